@@ -7,7 +7,6 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <QThreadPool>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -18,11 +17,7 @@
 #include "DozuViD/Camera.h"
 #include "InterfaceCore/BatchFile.h"
 #include "InterfaceCore/BatchPhotoImport.h"
-#include "InterfaceCore/BramorDriverQt.h"
-#include "InterfaceCore/PoissonDriverQt.h"
-#include "InterfaceCore/TexturedMeshDriverQt.h"
-#include "InterfaceCore/MiravelDriverQt.h"
-#include "InterfaceCore/ProgressBarQt.h"
+#include "InterfaceCore/ReconstructionChain.h"
 #include "InterfaceSettings/SettingsQt.h"
 #include "VeskCore/Assert.h"
 #include "VeskCore/Logger.h"
@@ -34,7 +29,6 @@
 #include "Workspace/WorkspaceAsyncLoader.h"
 #include "Workspace/SaveResult.h"
 #include "Workspace/WorkspaceCamera.h"
-#include "Workspace/WorkspacePointCloud.h"
 #include "Workspace/WorkspaceDocument.h"
 
 namespace {
@@ -85,15 +79,6 @@ private:
     int mFd = -1;
 };
 
-// Every camera of the document, as the engines take them.
-BramorDriverQt::CameraList documentCameras(const WorkspaceDocument& document)
-{
-    BramorDriverQt::CameraList cameras;
-    for (const WorkspaceCameraPtr& camera : document.getCameras(false))
-        cameras.push_back(camera->getCamera());
-    return cameras;
-}
-
 } // namespace
 
 BatchDriverQt::BatchDriverQt(ApplicationContext& context) : QThread(nullptr), mContext(context) {}
@@ -114,9 +99,9 @@ QString BatchDriverQt::projectFilePath(const QDir& outputFolder, const QString& 
 void BatchDriverQt::abort()
 {
     mAborted = true;
-    std::lock_guard<std::mutex> lock(mDriverLock);
-    if (mRunningDriver)
-        mRunningDriver->terminate();
+    std::lock_guard<std::mutex> lock(mChainLock);
+    if (mRunningChain)
+        mRunningChain->abort("the batch job was aborted");
 }
 
 QStringList BatchDriverQt::clearStaleScratchFolders(const QDir& temp)
@@ -213,16 +198,10 @@ bool BatchDriverQt::runBatchFile(const QString& path)
     }
     settings->parseXml(path, false);
 
-    // Every stage's threads: Batch/Threads when positive, else the CPUs the
-    // process may use; a file's choice does not outlive it.
+    // Every job's threads: Batch/Threads when positive, else the process's
+    // budget; a field of this file's jobs, nothing the process keeps.
     const int threads = settings->contains("Batch", "Threads") ? settings->getInt("Batch", "Threads") : 0;
-    if (threads > 0)
-        VeskCore::Threads::setNumThreads(threads);
-    else
-        VeskCore::Threads::setMaxNumThreads();
-    // Qt's pool (the drivers' concurrent maps) keeps to it as well.
-    QThreadPool::globalInstance()->setMaxThreadCount(VeskCore::Threads::workerThreads());
-    log("BatchDriver: " + QString::number(VeskCore::Threads::workerThreads()) + " threads");
+    log("BatchDriver: " + QString::number(threads > 0 ? threads : VeskCore::Threads::workerThreads()) + " threads");
 
     const QDir base(QFileInfo(path).absolutePath());
     mInputFolder = QDir(base.absoluteFilePath(value(*settings, "Batch", "InputDirectory")));
@@ -267,60 +246,82 @@ bool BatchDriverQt::runBatchFile(const QString& path)
     bar->resetGlobalTicks(0, "");
     bar->resetTicks(0, "");
 
-    struct Phase {
-        const char* word;
-        const char* logLine;
-        const char* globalText;
-        bool (BatchDriverQt::*procedure)(WorkspaceDocument&, SettingsQt&);
-    };
-    const Phase table[] = {
-        {"Miravel", "BatchDriver: running miravel", "Running Miravel...", &BatchDriverQt::runMiravelPhase},
-        {"Stereo", "BatchDriver: running Stereo", "Running Stereo...", &BatchDriverQt::runStereoPhase},
-        {"Surface", "BatchDriver: running Surface", "Running Surface...", &BatchDriverQt::runSurfacePhase},
-        {"Texture", "BatchDriver: running Texture", "Running Texture...", &BatchDriverQt::runTexturePhase},
-    };
-    bool ok = true;
-    for (const Phase& phase : table) {
-        if (!phases.contains(phase.word))
-            continue;
-        const QString word = phase.word;
-        if (word == "Stereo" && document.getNumberOfPointClouds() == 0)
-            continue;
-        if (word == "Surface" && document.getNumberOfStereoPointClouds(true) == 0)
-            continue;
-        if (word == "Texture" && document.getNumberOfStereoMeshes(true) == 0)
-            continue;
-        log(phase.logLine);
-        bar->resetGlobalTicks(0, phase.globalText);
+    ReconstructionChain chain(document, *settings);
+    ReconstructionChain::Options options;
+    options.orientation = phases.contains("Miravel");
+    options.denseCloud = phases.contains("Stereo");
+    options.mesh = phases.contains("Surface");
+    options.texture = phases.contains("Texture");
+    options.threads = threads;
+    chain.setOptions(options);
+    chain.setBeforePhase([&](ReconstructionChain::Phase phase) {
+        const QString word = ReconstructionChain::groupName(phase);
+        log(phase == ReconstructionChain::Phase::Orientation ? QString("BatchDriver: running miravel")
+                                                             : "BatchDriver: running " + word);
+        bar->resetGlobalTicks(0, qUtf8Printable("Running " + word + "..."));
         emit batchUpdate(path, word);
-        if (mAborted || !(this->*phase.procedure)(document, *settings)) {
-            // The project of the last good phase stays as it is on disk.
-            log("BatchDriver: phase `" + word + "` of batch `" + path + "` failed; its later phases are not run.");
-            const QVector<PhaseSummary> ran = mSummaries.value(path);
-            QString failure = "phase " + word + " failed";
-            if (!ran.isEmpty() && ran.back().phase == word) {
-                log("BatchDriver: phase `" + word + "` of batch `" + path +
-                    "` failed: " + QString::fromStdString(ran.back().summary.message));
-                if (!ran.back().summary.message.empty())
-                    failure += ": " + QString::fromStdString(ran.back().summary.message);
-            } else if (mAborted) {
-                failure += ": the batch job was aborted";
-            }
-            if (!mFailures.contains(path))
-                mFailures[path] = failure;
-            ok = false;
-            break;
-        }
+        if (mAborted)
+            return false;
+        if (phase == ReconstructionChain::Phase::Orientation)
+            return prepareOrientation(chain, *settings);
+        // The texture phase keeps the mesh's preset.
+        if (phase != ReconstructionChain::Phase::Texture)
+            applyPreset(word, *settings);
+        return true;
+    });
+    bool saveFailed = false;
+    chain.setAfterPhase([&](const ReconstructionChain::PhaseRun& run) {
+        const QString word = ReconstructionChain::groupName(run.phase);
+        mSummaries[path].append(PhaseSummary{word, run.summary});
+        if (!run.succeeded)
+            return false;
+        if (run.phase == ReconstructionChain::Phase::Orientation)
+            reportUnoriented(chain.orientationInput().cameras);
         const SaveResult saved = save(document, project);
         if (!saved.ok) {
             const QString reason = QString::fromStdString(saved.reason);
             VESK_FAIL("BatchDriver: batch `%s`: cannot save the project %s%s", qUtf8Printable(path),
                       qUtf8Printable(project), qUtf8Printable(reason.isEmpty() ? QString() : ": " + reason));
             mFailures[path] = "cannot save the project " + project + (reason.isEmpty() ? QString() : ": " + reason);
-            ok = false;
-            break;
+            saveFailed = true;
+            return false;
         }
         mProjectPaths[path] = project;
+        return true;
+    });
+    {
+        std::lock_guard<std::mutex> lock(mChainLock);
+        mRunningChain = &chain;
+    }
+    if (mAborted)
+        chain.abort("the batch job was aborted");
+    // The chain runs from this thread's events; its finished() ends the
+    // loop (queued, so that a chain that ends at once still does).
+    QEventLoop loop;
+    QObject::connect(&chain, &ReconstructionChain::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+    chain.start();
+    loop.exec();
+    {
+        std::lock_guard<std::mutex> lock(mChainLock);
+        mRunningChain = nullptr;
+    }
+    const bool ok = !chain.failed();
+    if (!ok && !saveFailed) {
+        // The project of the last good phase stays as it is on disk.
+        const QString word = ReconstructionChain::groupName(chain.failedPhase());
+        log("BatchDriver: phase `" + word + "` of batch `" + path + "` failed; its later phases are not run.");
+        const QVector<PhaseSummary> ran = mSummaries.value(path);
+        QString failure = "phase " + word + " failed";
+        if (!ran.isEmpty() && ran.back().phase == word) {
+            log("BatchDriver: phase `" + word + "` of batch `" + path +
+                "` failed: " + QString::fromStdString(ran.back().summary.message));
+            if (!ran.back().summary.message.empty())
+                failure += ": " + QString::fromStdString(ran.back().summary.message);
+        } else if (mAborted) {
+            failure += ": the batch job was aborted";
+        }
+        if (!mFailures.contains(path))
+            mFailures[path] = failure;
     }
     bar->finish();
     emit batchFinished(path);
@@ -363,46 +364,7 @@ void BatchDriverQt::applyPreset(const QString& phase, SettingsQt& settings)
     settings.parseXml(mCurrentFile, false);
 }
 
-bool BatchDriverQt::runDriver(EngineDriverQt& driver, const QString& phase)
-{
-    // An abort of the progress dialog reaches the driver through a direct
-    // connection, while this thread waits in its event loop.
-    QMetaObject::Connection connection;
-    if (ProgressBarQt* dialog = ProgressBarQt::of(&mContext))
-        connection = QObject::connect(dialog, &ProgressBarQt::aborted, &driver, &EngineDriverQt::terminate,
-                                      Qt::DirectConnection);
-    {
-        std::lock_guard<std::mutex> lock(mDriverLock);
-        mRunningDriver = &driver;
-    }
-    // The driver hands its results back through its queued signal, before
-    // its queued finished() ends the loop.
-    QEventLoop loop;
-    QObject::connect(&driver, &EngineDriverQt::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
-    // The OpenMP thread count is per thread: the driver's thread takes the
-    // job's budget before its run begins.
-    const QMetaObject::Connection budget =
-        QObject::connect(&driver, &EngineDriverQt::started, &driver, [] { VeskCore::Threads::applyToThisThread(); },
-                         Qt::DirectConnection);
-    driver.start(QThread::InheritPriority);
-    if (mAborted)
-        driver.terminate();
-    loop.exec();
-    driver.wait();
-    {
-        std::lock_guard<std::mutex> lock(mDriverLock);
-        mRunningDriver = nullptr;
-    }
-    QObject::disconnect(connection);
-    QObject::disconnect(budget);
-    VeskCore::RunSummary summary = driver.summary();
-    if (mAborted && summary.termination == VeskCore::RunSummary::Termination::Success)
-        summary.end(VeskCore::RunSummary::Termination::Aborted, "the batch job was aborted");
-    mSummaries[mCurrentFile].append(PhaseSummary{phase, summary});
-    return driver.succeeded() && !mAborted;
-}
-
-bool BatchDriverQt::runMiravelPhase(WorkspaceDocument& document, SettingsQt& settings)
+bool BatchDriverQt::prepareOrientation(ReconstructionChain& chain, SettingsQt& settings)
 {
     BatchPhotoImport import;
     const QString calibrationFile = value(settings, "Batch", "CalibrationFile");
@@ -428,54 +390,23 @@ bool BatchDriverQt::runMiravelPhase(WorkspaceDocument& document, SettingsQt& set
     for (const QString& warning : import.warnings())
         emit batchMessage(mCurrentFile, warning);
     applyPreset("Miravel", settings);
-    MiravelDriverQt driver(&document, cameras, &settings);
-    driver.setCreateWorkspaceElements(true);
-    if (!runDriver(driver, "Miravel"))
-        return false;
+    chain.orientationInput().cameras.assign(cameras.begin(), cameras.end());
+    return true;
+}
+
+void BatchDriverQt::reportUnoriented(const ReconstructionChain::CameraList& cameras)
+{
     // Which photographs the orientation left out.
     QStringList missing;
     for (const auto& camera : cameras)
         if (!camera->isOriented())
             missing << QString::fromStdString(camera->getName());
-    if (!missing.isEmpty()) {
-        const QString text = QString("WARNING: %1 of %2 photographs were not oriented: %3")
-                                 .arg(missing.size())
-                                 .arg(cameras.size())
-                                 .arg(missing.join(' '));
-        log("BatchDriver: " + text);
-        emit batchMessage(mCurrentFile, text);
-    }
-    return true;
-}
-
-bool BatchDriverQt::runStereoPhase(WorkspaceDocument& document, SettingsQt& settings)
-{
-    applyPreset("Stereo", settings);
-    const BramorDriverQt::CameraList cameras = documentCameras(document);
-    const QVector<WorkspacePointCloudPtr> clouds = document.pointClouds();
-    if (clouds.isEmpty())
-        return false;
-    BramorDriverQt driver(&document, cameras, clouds.front()->getPointCloud(), &settings);
-    return runDriver(driver, "Stereo");
-}
-
-bool BatchDriverQt::runSurfacePhase(WorkspaceDocument& document, SettingsQt& settings)
-{
-    applyPreset("Surface", settings);
-    const QVector<WorkspacePointCloudPtr> clouds = document.pointClouds();
-    const QVector<WorkspaceStereoPointCloudPtr> dense = document.getStereoPointClouds(true);
-    if (clouds.isEmpty() || dense.isEmpty())
-        return false;
-    PoissonDriverQt driver(&document, clouds.front(), dense.front(), &settings);
-    return runDriver(driver, "Surface");
-}
-
-bool BatchDriverQt::runTexturePhase(WorkspaceDocument& document, SettingsQt& settings)
-{
-    const TexturedMeshDriverQt::CameraList cameras = documentCameras(document);
-    const QVector<WorkspaceStereoMeshPtr> meshes = document.getStereoMeshes(true);
-    if (meshes.isEmpty())
-        return false;
-    TexturedMeshDriverQt driver(&document, cameras, meshes.front()->getStereoMesh(), &settings);
-    return runDriver(driver, "Texture");
+    if (missing.isEmpty())
+        return;
+    const QString text = QString("WARNING: %1 of %2 photographs were not oriented: %3")
+                             .arg(missing.size())
+                             .arg(cameras.size())
+                             .arg(missing.join(' '));
+    log("BatchDriver: " + text);
+    emit batchMessage(mCurrentFile, text);
 }

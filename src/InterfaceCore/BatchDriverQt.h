@@ -24,12 +24,14 @@
 #include <QStringList>
 #include <QThread>
 #include <QVector>
+#include <vector>
 
+#include "DozuViD/Camera.h"
 #include "InterfaceCore/PresetStore.h"
 #include "VeskCore/RunSummary.h"
 
 class ApplicationContext;
-class EngineDriverQt;
+class ReconstructionChain;
 class SettingsQt;
 class WorkspaceDocument;
 struct SaveResult;
@@ -101,14 +103,10 @@ private:
     // Logs the reason as a failed check and keeps it as the file's failure.
     bool fail(const QString& path, const QString& reason);
     void applyPreset(const QString& phase, SettingsQt& settings);
-    bool runMiravelPhase(WorkspaceDocument& document, SettingsQt& settings);
-    bool runStereoPhase(WorkspaceDocument& document, SettingsQt& settings);
-    bool runSurfacePhase(WorkspaceDocument& document, SettingsQt& settings);
-    bool runTexturePhase(WorkspaceDocument& document, SettingsQt& settings);
-    // Starts the driver, carries an abort of the progress dialog or of the
-    // runner to it, and runs this thread's events until it has finished (its
-    // results come back through them); keeps its summary for the phase.
-    bool runDriver(EngineDriverQt& driver, const QString& phase);
+    // The photographs imported (and the calibration file read) for the
+    // chain's orientation, and its preset applied.
+    bool prepareOrientation(ReconstructionChain& chain, SettingsQt& settings);
+    void reportUnoriented(const std::vector<VeskCore::Pointer0<DozuViD::Camera>>& cameras);
     SaveResult save(WorkspaceDocument& document, const QString& path);
 
     QStringList mBatchFiles;
@@ -126,7 +124,7 @@ private:
     QMap<QString, QVector<PhaseSummary>> mSummaries;
 
     std::atomic<bool> mAborted{false};
-    std::mutex mDriverLock;
-    EngineDriverQt* mRunningDriver = nullptr;
+    std::mutex mChainLock;
+    ReconstructionChain* mRunningChain = nullptr;
     ApplicationContext& mContext;
 };

@@ -10,6 +10,7 @@
 
 #include "InterfaceSettings/SettingsQt.h"
 #include "InterfaceCore/ProgressBarQt.h"
+#include "VeskCore/Threads/Threads.h"
 #include "VeskCore/Assert.h"
 #include "VeskCore/Logger.h"
 #include "Workspace/ApplicationContext.h"
@@ -32,6 +33,8 @@ public:
             mFinished = false;
         }
         mThread = std::thread([this] {
+            // The run's OpenMP regions and pools keep to the job's budget.
+            VeskCore::Threads::applyToThisThread(mDriver.mThreads);
             emit mDriver.started();
             // Nothing thrown by the run leaves this thread: it ends the run
             // as a failure, which its creator shows like any other.

@@ -61,6 +61,10 @@ public:
     VeskCore::RunSummary summary() const;
     WorkspaceDocument* document() const { return mDocument; }
     SettingsQt* settings() const { return mSettings; }
+    // The job's thread budget (0: the process's), which the worker thread
+    // takes before its run; set before start().
+    void setThreads(int threads) { mThreads = threads; }
+    int threads() const { return mThreads; }
 
     // On the driver's thread after a successful run: pushes the command that
     // adds the results, once. The queued resultsReady() connection calls it;
@@ -138,6 +142,7 @@ private:
     mutable std::mutex mHandOverLock;
     VeskCore::RunSummary mSummary;
     bool mAdded = false;
+    int mThreads = 0;
     std::mutex mEngineLock;
     std::atomic<bool> mSucceeded{false};
 };

@@ -268,6 +268,19 @@ QStringList SettingsQt::categoryKeys(const QString& category) const
     return out;
 }
 
+int SettingsQt::commitChangesTo(SettingsQt& store) const
+{
+    int changed = 0;
+    for (auto it = mValues.constBegin(); it != mValues.constEnd(); ++it) {
+        const auto there = store.mValues.constFind(it.key());
+        if (there != store.mValues.constEnd() && there.value() == it.value())
+            continue;
+        store.store(it.key(), it.value());
+        ++changed;
+    }
+    return changed;
+}
+
 void SettingsQt::restoreCategory(const SettingsQt& source, const QString& category)
 {
     for (const QString& name : source.categoryKeys(category)) {

@@ -76,6 +76,9 @@ public:
     void restoreCategory(const SettingsQt& source, const QString& category);
     void copyCategory(const SettingsQt& source, const QString& category) { restoreCategory(source, category); }
     void copyValuesFrom(const SettingsQt& source, const QString& category) { restoreCategory(source, category); }
+    // Sets in the store every value of this one that the store lacks or
+    // holds otherwise (its watchers told); returns how many.
+    int commitChangesTo(SettingsQt& store) const;
     // Writes every value to the ini files when persistent.
     void save();
     // Reads the values of the known keys persisted in the ini files, as a

@@ -1,6 +1,8 @@
 #include <cmath>
 #include <thread>
 
+#include <omp.h>
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTemporaryDir>
@@ -20,6 +22,7 @@
 #include "VeskBramor/MeshOptions.h"
 #include "VeskBramor/SmallPhotoPolicy.h"
 #include "VeskBramor/TextureOptions.h"
+#include "VeskCore/Threads/Threads.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/WorkspaceDocument.h"
 #include "Workspace/UndoStack.h"
@@ -38,6 +41,7 @@ public:
     ~QuickDriver() override { stopAndWait(); }
 
     std::thread::id snapshotThread, runThread, commandThread;
+    int runBudget = 0, runOpenMp = 0;
     int value = 0;
     int redone = 0;
 
@@ -46,6 +50,8 @@ protected:
     void run() override
     {
         runThread = std::this_thread::get_id();
+        runBudget = VeskCore::Threads::workerThreads();
+        runOpenMp = omp_get_max_threads();
         value = 42;
         setSucceeded(mSucceed);
         VeskCore::RunSummary summary;
@@ -112,6 +118,30 @@ TEST(EngineDriver, ResultsComeBackThroughTheQueuedSignalAsOneCommandBeforeFinish
     EXPECT_EQ(document.undoStack()->count(), 1);
     EXPECT_EQ(failing.commandThread, std::thread::id());
     EXPECT_EQ(failing.summary().message, "nothing found");
+}
+
+TEST(EngineDriver, TheJobsThreadBudgetHoldsOnItsWorkerAndNowhereElse)
+{
+    InterfaceTest::ensureApplication();
+    SettingsQt settings(false, false);
+    WorkspaceDocument document;
+    const int process = VeskCore::Threads::workerThreads();
+    for (const int threads : {1, 3}) {
+        QuickDriver driver(&document, &settings, true);
+        driver.setThreads(threads);
+        driver.start();
+        ASSERT_TRUE(driver.wait(60000));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(driver.runBudget, threads);
+        EXPECT_EQ(driver.runOpenMp, threads);
+        EXPECT_EQ(VeskCore::Threads::workerThreads(), process);
+    }
+    // None given: the process's budget.
+    QuickDriver driver(&document, &settings, true);
+    driver.start();
+    ASSERT_TRUE(driver.wait(60000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(driver.runBudget, process);
 }
 
 TEST(EngineDriver, GenerationInfoListsTheGroupThenTimeApplicationDateAndLog)

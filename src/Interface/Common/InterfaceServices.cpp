@@ -7,6 +7,7 @@
 #include <QThread>
 #include <QWidget>
 
+#include "InterfaceSettings/SettingsQt.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/UserPrompts.h"
 #include "Workspace/WorkspaceDocument.h"
@@ -41,6 +42,16 @@ InterfaceServices::InterfaceServices(WorkspaceDocument& document, QWidget* windo
 }
 
 ApplicationContext& InterfaceServices::context() const { return mDocument->context(); }
+
+SettingsQt* InterfaceServices::settingsStore() const
+{
+    return mSettingsStore ? mSettingsStore : context().settingsStore();
+}
+
+VeskCore::Settings* InterfaceServices::settings() const
+{
+    return mSettingsStore ? mSettingsStore : context().settings();
+}
 
 void InterfaceServices::showInfoMessageBox(const QString& text, QWidget* parent) const
 {

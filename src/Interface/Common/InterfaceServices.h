@@ -19,7 +19,11 @@ class QDialog;
 struct QMetaObject;
 class QString;
 class QWidget;
+class SettingsQt;
 class WorkspaceDocument;
+namespace VeskCore {
+class Settings;
+}
 
 class InterfaceServices {
 public:
@@ -29,6 +33,11 @@ public:
     ApplicationContext& context() const;
     // The parent of the dialogs and boxes; may be null.
     QWidget* window() const { return mWindow; }
+    // The store the pages read and edit: a wizard's working copy when it set
+    // one (WizardSettingsCopy), else the application's (may be null).
+    SettingsQt* settingsStore() const;
+    VeskCore::Settings* settings() const;
+    void setSettingsStore(SettingsQt* store) { mSettingsStore = store; }
 
     // The context's boxes, from any thread: from a worker the box is posted
     // to the GUI thread and the call returns at once. A null parent is the
@@ -93,5 +102,6 @@ private:
     std::function<bool(bool)> mWarnIfPhotosMissing;
     ToolWindowOpener mToolWindowOpener;
     COCmanager* mCalibrationExchange = nullptr;
+    SettingsQt* mSettingsStore = nullptr;
     SelectionToolContext mViewTools;
 };

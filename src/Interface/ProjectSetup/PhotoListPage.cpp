@@ -144,7 +144,7 @@ void PhotoListPage::addPhotos(const QStringList& paths)
 
 void PhotoListPage::browseForPhotos()
 {
-    VeskCore::Settings* settings = mServices.context().settings();
+    VeskCore::Settings* settings = mServices.settings();
     const QString start = settings && settings->contains("Directories", "ImageLoading")
                               ? QString::fromStdString(settings->getString("Directories", "ImageLoading"))
                               : QString();

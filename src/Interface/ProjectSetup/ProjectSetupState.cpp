@@ -30,9 +30,9 @@ ProjectSetupState* ProjectSetupState::of(QWizard* wizard) { return dynamic_cast<
 
 WorkspaceDocument& ProjectSetupState::workspaceDocument() const { return mServices.workspaceDocument(); }
 
-VeskCore::Settings* ProjectSetupState::applicationSettings() const { return mServices.context().settings(); }
+VeskCore::Settings* ProjectSetupState::applicationSettings() const { return mServices.settings(); }
 
-SettingsQt* ProjectSetupState::applicationStore() const { return mServices.context().settingsStore(); }
+SettingsQt* ProjectSetupState::applicationStore() const { return mServices.settingsStore(); }
 
 void ProjectSetupState::setMiravelSettings(const SettingsQt& settings) { *mMiravelSettings = settings; }
 

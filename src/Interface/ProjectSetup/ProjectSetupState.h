@@ -17,6 +17,7 @@
 #include "DozuViD/Clusterization/PointConstraint.h"
 #include "DozuViD/PointCloud.h"
 #include "Interface/Common/InterfaceServices.h"
+#include "Interface/Common/WizardSettingsCopy.h"
 #include "VeskBramor/StereoMesh.h"
 #include "VeskBramor/StereoPointCloud.h"
 #include "VeskBramor/StereoTexturedMesh.h"
@@ -49,6 +50,10 @@ public:
     static ProjectSetupState* of(QWizard* wizard);
 
     const InterfaceServices& services() const { return mServices; }
+    // The values the pages changed, into the application's store.
+    void commitSettings() { mSettingsCopy.commit(); }
+    // The copy the pages edit.
+    SettingsQt& editedSettings() const { return mSettingsCopy.copy(); }
     WorkspaceDocument& workspaceDocument() const;
     // The application's settings store; null without one.
     VeskCore::Settings* applicationSettings() const;
@@ -74,6 +79,9 @@ public:
     // How the last phase of the run ended (the one that ended the chain).
     const VeskCore::RunSummary& lastRunSummary() const { return mLastRunSummary; }
     void setLastRunSummary(const VeskCore::RunSummary& summary) { mLastRunSummary = summary; }
+    // How every phase of the last run ended, in their order.
+    const std::vector<VeskCore::RunSummary>& runSummaries() const { return mRunSummaries; }
+    void setRunSummaries(std::vector<VeskCore::RunSummary> summaries) { mRunSummaries = std::move(summaries); }
     // The names of the photographs the orientation left out because they
     // could not be read.
     const std::vector<std::string>& skippedPhotos() const { return mSkippedPhotos; }
@@ -151,6 +159,8 @@ public:
 
 private:
     InterfaceServices mServices;
+    // The pages edit it; the wizard commits it on Finish.
+    WizardSettingsCopy mSettingsCopy{mServices};
     QStringList mPhotos;
     std::list<CameraPtr> mCameras;
     std::unique_ptr<SettingsQt> mMiravelSettings;
@@ -162,6 +172,7 @@ private:
     VeskCore::Pointer0<VeskBramor::StereoMesh> mMesh;
     VeskCore::Pointer0<VeskBramor::StereoTexturedMesh> mTexturedMesh;
     VeskCore::RunSummary mLastRunSummary;
+    std::vector<VeskCore::RunSummary> mRunSummaries;
     std::vector<std::string> mSkippedPhotos;
     bool mOrientationSucceeded = false;
     bool mDenseSucceeded = false;

@@ -154,7 +154,7 @@ QString presetPageTextFor(const PresetPageText (&table)[N], const QString& shown
 ProjectWizardPresetsPage::ProjectWizardPresetsPage(const QString& title, const QString& phase, QWizard* wizard,
                                                    const InterfaceServices& services)
     : StyledWizardPage(wizard), mTitle(title), mPhase(phase), mServices(services),
-      mSettings(services.context().settingsStore())
+      mSettings(services.settingsStore())
 {
     VESK_ASSERT(mSettings, "The presets page needs the application's settings store");
     setObjectName("ProjectWizardPresetsPage" + phase);

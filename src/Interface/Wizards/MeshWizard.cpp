@@ -44,7 +44,7 @@ void MeshWizard::createPages()
     mIds.presets = addPage(new ProjectWizardPresetsPage(tr("Surface reconstruction"), "Surface", this, mServices));
     mIds.advanced = addPage(new MeshWizardSettingsPage(this, mServices));
     auto* custom = new ProjectWizardCustomSettingsPage("Surface", false);
-    custom->setSettings(mServices.context().settingsStore());
+    custom->setSettings(mServices.settingsStore());
     mIds.custom = addPage(custom);
     mIds.run = addPage(new MeshWizardRunPage(this, mServices));
     mIds.result = addPage(new MeshWizardResultPage(this, mServices));
@@ -53,14 +53,21 @@ void MeshWizard::createPages()
 
 int MeshWizard::pageForSettingsMode(int presetsId, int advancedId, int customId) const
 {
-    return ProjectWizardRoute::pageForSettingsMode(PhaseWizardRules::settingsMode(mServices.context().settings()),
+    return ProjectWizardRoute::pageForSettingsMode(PhaseWizardRules::settingsMode(mServices.settings()),
                                                    presetsId, advancedId, customId);
 }
 
 int MeshWizard::nextId() const
 {
-    return PhaseWizardRules::next(mIds, currentId(), PhaseWizardRules::settingsMode(mServices.context().settings()),
+    return PhaseWizardRules::next(mIds, currentId(), PhaseWizardRules::settingsMode(mServices.settings()),
                                   QWizard::nextId());
 }
 
-SettingsQt MeshWizard::settings() const { return PhaseWizardRules::snapshot(mServices.context().settingsStore()); }
+SettingsQt MeshWizard::settings() const { return PhaseWizardRules::snapshot(mServices.settingsStore()); }
+
+void MeshWizard::done(int result)
+{
+    if (result == QDialog::Accepted)
+        mSettingsCopy.commit();
+    QWizard::done(result);
+}

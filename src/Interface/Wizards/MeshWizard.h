@@ -3,11 +3,13 @@
 // those with camera visibility) into a new mesh. Welcome page with the
 // input's choice, the page of the settings mode (presets, advanced,
 // custom), the run page, then the result or the error page. The settings
-// pages edit the application's Surface group directly; the run hands the
-// driver a snapshot of it taken when Run is pressed.
+// pages edit the wizard's copy of the application's settings (committed on
+// Finish); the run hands the driver a snapshot of it taken when Run is
+// pressed.
 #include <QWizard>
 
 #include "Interface/Common/InterfaceServices.h"
+#include "Interface/Common/WizardSettingsCopy.h"
 #include "Interface/Wizards/PhaseWizardRules.h"
 #include "VeskBramor/StereoPointCloud.h"
 #include "VeskCore/memory/Pointer0.h"
@@ -25,6 +27,11 @@ class MeshWizard : public QWizard {
     Q_OBJECT
 public:
     explicit MeshWizard(const InterfaceServices& services);
+    // Finish commits the pages' settings to the application's store;
+    // Cancel leaves it as it was.
+    void done(int result) override;
+    // The copy the pages edit.
+    SettingsQt& editedSettings() const { return mSettingsCopy.copy(); }
 
     int nextId() const override;
     // The page of Presets/SettingsMode: 0 presets, 1 advanced, 2 custom,
@@ -49,6 +56,8 @@ private:
     void createPages();
 
     InterfaceServices mServices;
+    // Made before the pages: they edit it.
+    WizardSettingsCopy mSettingsCopy{mServices};
     PhaseWizardRules::PageIds mIds;
     bool mSucceeded = false;
     VeskCore::Pointer0<VeskBramor::StereoPointCloud> mStereoPointCloud;

@@ -30,7 +30,7 @@ const char* const surfaceGroup = "Surface";
 } // namespace
 
 MeshWizardSettingsPage::MeshWizardSettingsPage(QWizard* wizard, const InterfaceServices& services)
-    : StyledWizardPage(wizard), mSettings(services.context().settingsStore())
+    : StyledWizardPage(wizard), mSettings(services.settingsStore())
 {
     setObjectName("MeshWizardSettingsPage");
     setStyledTitle(tr("Mesh creation Settings Page"));

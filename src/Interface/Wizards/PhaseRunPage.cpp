@@ -57,7 +57,7 @@ PhaseRunPage::~PhaseRunPage()
 
 SettingsQt* PhaseRunPage::applicationSettings() const
 {
-    return mServices.context().settingsStore();
+    return mServices.settingsStore();
 }
 
 void PhaseRunPage::setSummaryText(const QString& text)

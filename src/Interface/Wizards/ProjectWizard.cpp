@@ -41,19 +41,19 @@ ProjectWizard::ProjectWizard(const InterfaceServices& services, bool knownCamera
     mIds.cameraParametersChoice = addPage(new ProjectWizardCameraParametersChoice(this));
     mIds.cameraParameters = addPage(new ProjectCameraParametersPage(this));
     mIds.externalParameters = addPage(new ProjectWizardImportExternals(this));
-    mIds.orientationPresets = addPage(new ProjectWizardPresetsPage(tr("Camera orientation"), "Miravel", this, services));
+    mIds.orientationPresets = addPage(new ProjectWizardPresetsPage(tr("Camera orientation"), "Miravel", this, this->services()));
     mIds.orientationSettings = addPage(new ProjectWizardSettingsPage(*this, this));
     mIds.orientationCustomSettings = addPage(new ProjectWizardCustomSettingsPage("Miravel", false, this));
-    mIds.densePresets = addPage(new ProjectWizardPresetsPage(tr("Dense Point Cloud creation"), "Stereo", this, services));
+    mIds.densePresets = addPage(new ProjectWizardPresetsPage(tr("Dense Point Cloud creation"), "Stereo", this, this->services()));
     mIds.denseCustomSettings = addPage(new ProjectWizardCustomSettingsPage("Stereo", false, this));
-    mIds.meshPresets = addPage(new ProjectWizardPresetsPage(tr("Surface reconstruction"), "Surface", this, services));
+    mIds.meshPresets = addPage(new ProjectWizardPresetsPage(tr("Surface reconstruction"), "Surface", this, this->services()));
     mIds.meshCustomSettings = addPage(new ProjectWizardCustomSettingsPage("Surface", false, this));
     mIds.textureCustomSettings = addPage(new ProjectWizardCustomSettingsPage("Texture", true, this));
     // The phases' advanced settings pages, each after its phase's presets
     // page and before its custom settings page.
-    mIds.denseSettings = addPage(new StereoWizardSettingsPage(this, services));
-    mIds.meshSettings = addPage(new MeshWizardSettingsPage(this, services));
-    mIds.textureSettings = addPage(new TexturedMeshWizardSettingsPage(this, services));
+    mIds.denseSettings = addPage(new StereoWizardSettingsPage(this, this->services()));
+    mIds.meshSettings = addPage(new MeshWizardSettingsPage(this, this->services()));
+    mIds.textureSettings = addPage(new TexturedMeshWizardSettingsPage(this, this->services()));
 
     // The run and its two ends.
     mIds.run = addPage(new ProjectWizardRunPage(this));
@@ -69,6 +69,13 @@ ProjectWizard::ProjectWizard(const InterfaceServices& services, bool knownCamera
 }
 
 ProjectWizard::~ProjectWizard() = default;
+
+void ProjectWizard::done(int result)
+{
+    if (result == QDialog::Accepted)
+        commitSettings();
+    QWizard::done(result);
+}
 
 ProjectWizardOptions ProjectWizard::options() const
 {

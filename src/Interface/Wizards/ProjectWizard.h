@@ -21,6 +21,9 @@ public:
     // welcome page, no calibration page); photos prefill the photo list.
     ProjectWizard(const InterfaceServices& services, bool knownCameraParameters, const QStringList& photos = QStringList());
     ~ProjectWizard() override;
+    // Finish commits the pages' settings to the application's store;
+    // Cancel leaves it as it was.
+    void done(int result) override;
 
     int nextId() const override;
 

@@ -21,6 +21,7 @@
 #include "Interface/Wizards/RunOutcomeText.h"
 #include "InterfaceCore/InterfaceHelpers.h"
 #include "VeskCore/Assert.h"
+#include "VeskCore/RunSummary.h"
 #include "VeskCore/Settings/Settings.h"
 #include "Workspace/WorkspaceCamera.h"
 #include "Workspace/WorkspaceDocument.h"
@@ -35,6 +36,10 @@ ProjectWizardResultsPage::ProjectWizardResultsPage(ProjectWizard* wizard) : Styl
     mOutcome = new QLabel(this);
     mOutcome->setObjectName("Outcome");
     mOutcome->setWordWrap(true);
+    mRunSummary = new QLabel(this);
+    mRunSummary->setObjectName("RunSummary");
+    mRunSummary->setWordWrap(true);
+    mRunSummary->setTextInteractionFlags(Qt::TextSelectableByMouse);
     mSummaryLabel = new QLabel(tr("Summary:"), this);
     mTable = new QTableWidget(0, 2, this);
     mTable->setObjectName("OrientedCameras");
@@ -47,6 +52,7 @@ ProjectWizardResultsPage::ProjectWizardResultsPage(ProjectWizard* wizard) : Styl
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(mOutcome);
+    layout->addWidget(mRunSummary);
     layout->addWidget(mSummaryLabel);
     layout->addWidget(mTable);
 
@@ -158,6 +164,19 @@ void ProjectWizardResultsPage::initializePage()
         setStyledSubTitle(tr("Results have been added to the workspace."));
     }
     mOutcome->setText(outcomeText(*owner));
+    QStringList lines;
+    for (const VeskCore::RunSummary& summary : owner->runSummaries()) {
+        QString head = QString::fromStdString(summary.task) + ": " +
+                       QString::fromLatin1(VeskCore::RunSummary::nameOf(summary.termination));
+        if (!summary.message.empty())
+            head += ": " + QString::fromStdString(summary.message);
+        lines << head;
+        const QString stages = RunOutcomeText::stages(summary);
+        if (!stages.isEmpty())
+            lines << "    " + QString(stages).replace('\n', "\n    ");
+    }
+    mRunSummary->setText(lines.join('\n'));
+    mRunSummary->setVisible(!lines.isEmpty());
     fillTable(*owner);
     if (QAbstractButton* cancel = owner->button(QWizard::CancelButton))
         cancel->hide();

@@ -23,6 +23,8 @@ public:
     int nextId() const override { return -1; }
 
     QLabel* outcomeLabel() const { return mOutcome; }
+    // How each phase of the run ended: its summary line, then its stages'.
+    QLabel* runSummaryLabel() const { return mRunSummary; }
     // One row per input camera; the camera's name item holds the
     // DozuViD::Camera pointer (as void*) under Qt::UserRole.
     QTableWidget* camerasTable() const { return mTable; }
@@ -41,6 +43,7 @@ private:
     void fillTable(ProjectWizard& wizard);
 
     QLabel* mOutcome;
+    QLabel* mRunSummary;
     QLabel* mSummaryLabel;
     QTableWidget* mTable;
     COCmanager* mSharing = nullptr;

@@ -14,20 +14,13 @@
 #include "Interface/ProjectSetup/Calibration/BAParametersWidget.h"
 #include "Interface/Common/InterfaceServices.h"
 #include "Interface/Wizards/ProjectWizard.h"
-#include "InterfaceCore/BramorDriverQt.h"
 #include "InterfaceCore/CameraModelHelpers.h"
-#include "InterfaceCore/MiravelDriverQt.h"
-#include "InterfaceCore/PoissonDriverQt.h"
-#include "InterfaceCore/TexturedMeshDriverQt.h"
 #include "InterfaceSettings/SettingsQt.h"
 #include "Output/WktParser.h"
 #include "VeskCore/Assert.h"
 #include "VeskCore/ProgressBar.h"
-#include "VeskCore/Threads/Threads.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/WorkspaceDocument.h"
-#include "Workspace/WorkspacePointCloud.h"
-#include "Workspace/WorkspaceStereoPointCloud.h"
 #include "Workspace/WorkspaceView.h"
 
 namespace {
@@ -73,14 +66,9 @@ ProjectWizardRunPage::ProjectWizardRunPage(ProjectWizard* wizard)
 ProjectWizardRunPage::~ProjectWizardRunPage()
 {
     // A phase that still runs is aborted; its end reaches nobody.
-    for (EngineDriverQt* driver : std::initializer_list<EngineDriverQt*>{mMiravel.get(), mBramor.get(),
-                                                                          mPoisson.get(), mTexturing.get()})
-        if (driver)
-            disconnect(driver, nullptr, this, nullptr);
-    mTexturing.reset();
-    mPoisson.reset();
-    mBramor.reset();
-    mMiravel.reset();
+    if (mChain)
+        disconnect(mChain.get(), nullptr, this, nullptr);
+    mChain.reset();
     if (mRunning)
         mDocument->context().viewport().startRendering();
 }
@@ -241,16 +229,19 @@ void ProjectWizardRunPage::onRunButtonClicked()
         back->setEnabled(false);
     // The drivers of an earlier chain that failed go first: they read the
     // store that is replaced now.
-    mTexturing.reset();
-    mPoisson.reset();
-    mBramor.reset();
-    mMiravel.reset();
+    mChain.reset();
     refreshRunSettings();
 
-    const std::vector<CameraPtr> cameras(owner->cameras().begin(), owner->cameras().end());
-    mMiravel = std::make_unique<MiravelDriverQt>(mDocument, cameras, mRunSettings.get());
-    mMiravel->setKnownCameraParameters(owner->knownCameraParameters());
-
+    mChain = std::make_unique<ReconstructionChain>(*mDocument, *mRunSettings);
+    owner->setRunSummaries({});
+    ReconstructionChain::Options options;
+    options.denseCloud = owner->computeDense();
+    options.mesh = owner->computeMesh();
+    options.texture = owner->computeTexture();
+    mChain->setOptions(options);
+    ReconstructionChain::OrientationInput& input = mChain->orientationInput();
+    input.cameras.assign(owner->cameras().begin(), owner->cameras().end());
+    input.knownCameraParameters = owner->knownCameraParameters();
     // The constrained adjustment needs three control points and the
     // constraints page's panel; two or fewer never enable it.
     const BAParametersWidget* adjustment = owner->baParametersWidget();
@@ -258,21 +249,23 @@ void ProjectWizardRunPage::onRunButtonClicked()
     if (constrained)
         adjustment->writeSettings(*mRunSettings);
     mRunSettings->setValue("Miravel", "ConstrainedBAEnabled", constrained);
-    mMiravel->setPointConstraints(preparedPointConstraints(owner->pointConstraints(), adjustment));
-    mMiravel->setCameraConstraints(owner->cameraConstraints());
-    mMiravel->setProjectionMethod(owner->projectionMethod());
-    startDriver(*mMiravel, &ProjectWizardRunPage::onMiravelFinished);
+    input.pointConstraints = preparedPointConstraints(owner->pointConstraints(), adjustment);
+    input.cameraConstraints = owner->cameraConstraints();
+    input.projectionMethod = owner->projectionMethod();
+    mChain->setBeforePhase([this](ReconstructionChain::Phase phase) { return beforePhase(phase); });
+    mChain->setAfterPhase([this](const ReconstructionChain::PhaseRun& run) { return afterPhase(run); });
+    connect(mChain.get(), &ReconstructionChain::finished, this, &ProjectWizardRunPage::endChain);
+    mChain->start();
 }
 
-void ProjectWizardRunPage::startDriver(EngineDriverQt& driver, void (ProjectWizardRunPage::*slot)())
+bool ProjectWizardRunPage::beforePhase(ReconstructionChain::Phase phase)
 {
-    connect(&driver, &EngineDriverQt::finished, this, slot);
-    // The engine's OpenMP regions keep to the program's thread budget.
-    connect(
-        &driver, &EngineDriverQt::started, &driver, [] { VeskCore::Threads::applyToThisThread(); },
-        Qt::DirectConnection);
+    // The project is saved between phases (on this thread, before the next
+    // driver reads the document).
+    if (phase != ReconstructionChain::Phase::Orientation)
+        autosave(false);
     mDocument->context().viewport().stopRendering();
-    driver.start(QThread::InheritPriority);
+    return true;
 }
 
 void ProjectWizardRunPage::showNewResults()
@@ -291,141 +284,63 @@ void ProjectWizardRunPage::autosave(bool onSeparateThread)
     mOwner->services().autosave(onSeparateThread);
 }
 
-void ProjectWizardRunPage::onMiravelFinished()
-{
-    if (mMiravel)
-        disconnect(mMiravel.get(), &EngineDriverQt::finished, this, &ProjectWizardRunPage::onMiravelFinished);
-    ProjectWizard* owner = projectWizard();
-    if (!owner)
-        return;
-    owner->setOrientationSucceeded(false);
-    owner->setLastRunSummary(mMiravel ? mMiravel->summary() : VeskCore::RunSummary());
-    owner->setSkippedPhotos(mMiravel ? mMiravel->skippedPhotos() : std::vector<std::string>());
-    const bool succeeded = mMiravel && mMiravel->succeeded();
-    if (succeeded) {
-        owner->setOrientedCameras(mMiravel->orientedCameras());
-        owner->setSparsePointCloud(mMiravel->pointCloud());
-        owner->setOrientationSucceeded(true);
-        // The driver's results are in the document once its run has handed
-        // them over; this adds whatever has not been added yet.
-        VeskCore::ProgressBar& bar = mDocument->context().progress();
-        bar.start("Adding Cameras and Points to Workspace", false, false);
-        bar.resetTicks(0, "Adding Cameras and Points to Workspace");
-        mMiravel->addResultsToWorkspace();
-        bar.finish();
-        mMiravel.reset();
-        mDocument->context().viewport().resetView();
-        showNewResults();
-    }
-    endPhase(succeeded, owner->computeDense(), &ProjectWizardRunPage::startDense);
-}
-
-void ProjectWizardRunPage::startDense()
-{
-    mBramor = std::make_unique<BramorDriverQt>(mDocument, mOwner->orientedCameras(),
-                                               mOwner->sparsePointCloud(), mRunSettings.get());
-    startDriver(*mBramor, &ProjectWizardRunPage::onBramorFinished);
-}
-
-void ProjectWizardRunPage::onBramorFinished()
-{
-    if (mBramor)
-        disconnect(mBramor.get(), &EngineDriverQt::finished, this, &ProjectWizardRunPage::onBramorFinished);
-    ProjectWizard* owner = projectWizard();
-    if (!owner)
-        return;
-    owner->setDenseSucceeded(false);
-    owner->setLastRunSummary(mBramor ? mBramor->summary() : VeskCore::RunSummary());
-    const bool succeeded = mBramor && mBramor->succeeded();
-    if (succeeded) {
-        owner->setDensePointCloud(mBramor->stereoPointCloud());
-        owner->setDenseSucceeded(true);
-        mBramor.reset();
-        showNewResults();
-    }
-    endPhase(succeeded, owner->computeMesh(), &ProjectWizardRunPage::startMesh);
-}
-
-void ProjectWizardRunPage::startMesh()
-{
-    // The project's elements that hold the wizard's clouds (null when none
-    // does: the driver then reports that it has nothing to mesh).
-    const WorkspaceDocument& document = *mDocument;
-    WorkspacePointCloudPtr sparse;
-    for (const WorkspacePointCloudPtr& element : document.pointClouds())
-        if (element->getPointCloud().get() == mOwner->sparsePointCloud().get()) {
-            sparse = element;
-            break;
-        }
-    WorkspaceStereoPointCloudPtr dense;
-    for (const WorkspaceStereoPointCloudPtr& element : document.getStereoPointClouds(true))
-        if (element->getStereoPointCloud().get() == mOwner->densePointCloud().get()) {
-            dense = element;
-            break;
-        }
-    mPoisson = std::make_unique<PoissonDriverQt>(mDocument, sparse, dense, mRunSettings.get());
-    startDriver(*mPoisson, &ProjectWizardRunPage::onPoissonFinished);
-}
-
-void ProjectWizardRunPage::onPoissonFinished()
-{
-    if (mPoisson)
-        disconnect(mPoisson.get(), &EngineDriverQt::finished, this, &ProjectWizardRunPage::onPoissonFinished);
-    ProjectWizard* owner = projectWizard();
-    if (!owner)
-        return;
-    owner->setMeshSucceeded(false);
-    owner->setLastRunSummary(mPoisson ? mPoisson->summary() : VeskCore::RunSummary());
-    const bool succeeded = mPoisson && mPoisson->succeeded();
-    if (succeeded) {
-        owner->setMesh(mPoisson->mesh());
-        owner->setMeshSucceeded(true);
-        mPoisson.reset();
-        showNewResults();
-    }
-    endPhase(succeeded, owner->computeTexture(), &ProjectWizardRunPage::startTexturing);
-}
-
-void ProjectWizardRunPage::startTexturing()
-{
-    mTexturing = std::make_unique<TexturedMeshDriverQt>(mDocument, mOwner->orientedCameras(),
-                                                        mOwner->mesh(), mRunSettings.get());
-    startDriver(*mTexturing, &ProjectWizardRunPage::onTexturingFinished);
-}
-
-void ProjectWizardRunPage::onTexturingFinished()
-{
-    if (mTexturing)
-        disconnect(mTexturing.get(), &EngineDriverQt::finished, this, &ProjectWizardRunPage::onTexturingFinished);
-    ProjectWizard* owner = projectWizard();
-    if (!owner)
-        return;
-    owner->setTexturingSucceeded(false);
-    owner->setLastRunSummary(mTexturing ? mTexturing->summary() : VeskCore::RunSummary());
-    const bool succeeded = mTexturing && mTexturing->succeeded();
-    if (succeeded) {
-        owner->setTexturedMesh(mTexturing->texturedMesh());
-        owner->setTexturingSucceeded(true);
-        mTexturing.reset();
-        showNewResults();
-    }
-    endPhase(succeeded, false, nullptr);
-}
-
-void ProjectWizardRunPage::endPhase(bool succeeded, bool wantNext, void (ProjectWizardRunPage::*startNext)())
+bool ProjectWizardRunPage::afterPhase(const ReconstructionChain::PhaseRun& run)
 {
     mDocument->context().viewport().startRendering();
-    if (succeeded && wantNext && startNext) {
-        autosave(false);
-        (this->*startNext)();
-        return;
+    ProjectWizard* owner = projectWizard();
+    if (!owner)
+        return false;
+    const ReconstructionChain::Results& results = mChain->results();
+    owner->setLastRunSummary(run.summary);
+    std::vector<VeskCore::RunSummary> summaries = owner->runSummaries();
+    summaries.push_back(run.summary);
+    owner->setRunSummaries(std::move(summaries));
+    switch (run.phase) {
+    case ReconstructionChain::Phase::Orientation:
+        owner->setOrientationSucceeded(false);
+        owner->setSkippedPhotos(results.skippedPhotos);
+        if (run.succeeded) {
+            owner->setOrientedCameras(ReconstructionChain::CameraList(results.orientedCameras));
+            owner->setSparsePointCloud(results.sparseCloud);
+            owner->setOrientationSucceeded(true);
+            // The driver's command has added the cameras and points by now.
+            VeskCore::ProgressBar& bar = mDocument->context().progress();
+            bar.start("Adding Cameras and Points to Workspace", false, false);
+            bar.resetTicks(0, "Adding Cameras and Points to Workspace");
+            bar.finish();
+            mDocument->context().viewport().resetView();
+        }
+        break;
+    case ReconstructionChain::Phase::DenseCloud:
+        owner->setDenseSucceeded(false);
+        if (run.succeeded) {
+            owner->setDensePointCloud(results.denseCloud);
+            owner->setDenseSucceeded(true);
+        }
+        break;
+    case ReconstructionChain::Phase::Mesh:
+        owner->setMeshSucceeded(false);
+        if (run.succeeded) {
+            owner->setMesh(results.mesh);
+            owner->setMeshSucceeded(true);
+        }
+        break;
+    case ReconstructionChain::Phase::Texture:
+        owner->setTexturingSucceeded(false);
+        if (run.succeeded) {
+            owner->setTexturedMesh(results.texturedMesh);
+            owner->setTexturingSucceeded(true);
+        }
+        break;
     }
-    endChain(succeeded);
+    if (run.succeeded)
+        showNewResults();
+    return run.succeeded;
 }
 
-void ProjectWizardRunPage::endChain(bool lastSucceeded)
+void ProjectWizardRunPage::endChain(bool succeeded)
 {
-    if (lastSucceeded)
+    if (succeeded)
         autosave(true);
     mRunning = false;
     mRunButton->setEnabled(true);

@@ -1,8 +1,8 @@
 #pragma once
 // The new-project wizard's run page: a summary of what will run, and the
-// Run button that starts the chain of phases, each on its own driver
-// thread: orientation, then as chosen on the welcome page the dense cloud,
-// the mesh and the textured mesh. The drivers read a snapshot of the
+// Run button that starts the reconstruction chain (ReconstructionChain):
+// orientation, then as chosen on the welcome page the dense cloud, the mesh
+// and the textured mesh. The drivers read a snapshot of the
 // application's settings that the page owns (taken on entry and again at
 // Run). Each phase's result goes into the wizard; the 3-D view's rendering
 // stops while a driver runs; a phase that fails ends the chain, and the
@@ -22,18 +22,14 @@
 #include "DozuViD/CameraConstraint.h"
 #include "DozuViD/Clusterization/PointConstraint.h"
 #include "Interface/Common/StyledWizardPage.h"
+#include "InterfaceCore/ReconstructionChain.h"
 #include "VeskCore/memory/Pointer0.h"
 
 class BAParametersWidget;
-class BramorDriverQt;
-class EngineDriverQt;
-class MiravelDriverQt;
-class PoissonDriverQt;
 class ProjectWizard;
 class QPushButton;
 class QTextBrowser;
 class SettingsQt;
-class TexturedMeshDriverQt;
 class WorkspaceDocument;
 
 class ProjectWizardRunPage : public StyledWizardPage {
@@ -76,24 +72,15 @@ public:
 
 protected slots:
     void onRunButtonClicked();
-    void onMiravelFinished();
-    void onBramorFinished();
-    void onPoissonFinished();
-    void onTexturingFinished();
 
 private:
     ProjectWizard* projectWizard() const;
     void refreshRunSettings();
     QString summaryText(ProjectWizard& wizard) const;
-    // Connects the driver's end to the slot, stops rendering and starts it.
-    void startDriver(EngineDriverQt& driver, void (ProjectWizardRunPage::*slot)());
-    // The common end of a phase: rendering back on, then the next phase
-    // (after an autosave) or the end of the chain.
-    void endPhase(bool succeeded, bool wantNext, void (ProjectWizardRunPage::*startNext)());
-    void endChain(bool lastSucceeded);
-    void startDense();
-    void startMesh();
-    void startTexturing();
+    bool beforePhase(ReconstructionChain::Phase phase);
+    // Hands the phase's results to the wizard; true when the chain goes on.
+    bool afterPhase(const ReconstructionChain::PhaseRun& run);
+    void endChain(bool succeeded);
     void autosave(bool onSeparateThread);
     void showNewResults();
 
@@ -103,10 +90,7 @@ private:
     QPushButton* mRunButton;
     QTextBrowser* mSummary;
     std::unique_ptr<SettingsQt> mRunSettings;
-    std::unique_ptr<MiravelDriverQt> mMiravel;
-    std::unique_ptr<BramorDriverQt> mBramor;
-    std::unique_ptr<PoissonDriverQt> mPoisson;
-    std::unique_ptr<TexturedMeshDriverQt> mTexturing;
+    std::unique_ptr<ReconstructionChain> mChain;
     std::function<void(bool)> mAutosave;
     bool mRunning = false;
 };

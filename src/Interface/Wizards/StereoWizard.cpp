@@ -29,7 +29,7 @@ void StereoWizard::createPages()
     mIds.presets = addPage(new ProjectWizardPresetsPage(tr("Dense Point Cloud creation"), "Stereo", this, mServices));
     mIds.advanced = addPage(new StereoWizardSettingsPage(this, mServices));
     auto* custom = new ProjectWizardCustomSettingsPage("Stereo", false);
-    custom->setSettings(mServices.context().settingsStore());
+    custom->setSettings(mServices.settingsStore());
     mIds.custom = addPage(custom);
     mIds.run = addPage(new StereoWizardRunPage(this, mServices));
     mIds.result = addPage(new StereoWizardResultPage(this, mServices));
@@ -38,14 +38,21 @@ void StereoWizard::createPages()
 
 int StereoWizard::pageForSettingsMode(int presetsId, int advancedId, int customId) const
 {
-    return ProjectWizardRoute::pageForSettingsMode(PhaseWizardRules::settingsMode(mServices.context().settings()),
+    return ProjectWizardRoute::pageForSettingsMode(PhaseWizardRules::settingsMode(mServices.settings()),
                                                    presetsId, advancedId, customId);
 }
 
 int StereoWizard::nextId() const
 {
-    return PhaseWizardRules::next(mIds, currentId(), PhaseWizardRules::settingsMode(mServices.context().settings()),
+    return PhaseWizardRules::next(mIds, currentId(), PhaseWizardRules::settingsMode(mServices.settings()),
                                   QWizard::nextId());
 }
 
-SettingsQt StereoWizard::settings() const { return PhaseWizardRules::snapshot(mServices.context().settingsStore()); }
+SettingsQt StereoWizard::settings() const { return PhaseWizardRules::snapshot(mServices.settingsStore()); }
+
+void StereoWizard::done(int result)
+{
+    if (result == QDialog::Accepted)
+        mSettingsCopy.commit();
+    QWizard::done(result);
+}

@@ -43,7 +43,7 @@ void setStereoSlider(QSlider* slider, QLabel* label, int value)
 } // namespace
 
 StereoWizardSettingsPage::StereoWizardSettingsPage(QWizard* wizard, const InterfaceServices& services)
-    : StyledWizardPage(wizard), mServices(services), mSettings(services.context().settingsStore())
+    : StyledWizardPage(wizard), mServices(services), mSettings(services.settingsStore())
 {
     setObjectName("StereoWizardSettingsPage");
     setStyledTitle(tr("Stereo Settings Page"));

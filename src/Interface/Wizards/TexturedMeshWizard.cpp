@@ -38,7 +38,7 @@ TexturedMeshWizard::TexturedMeshWizard(const InterfaceServices& services) : QWiz
     setPage(SettingsPage, new TexturedMeshWizardSettingsPage(this, mServices));
     mIds.advanced = SettingsPage;
     auto* custom = new ProjectWizardCustomSettingsPage("Texture", true);
-    custom->setSettings(mServices.context().settingsStore());
+    custom->setSettings(mServices.settingsStore());
     setPage(CustomSettingsPage, custom);
     mIds.custom = CustomSettingsPage;
     setPage(RunPage, new TexturedMeshWizardRunPage(this, mServices));
@@ -50,6 +50,13 @@ TexturedMeshWizard::TexturedMeshWizard(const InterfaceServices& services) : QWiz
 int TexturedMeshWizard::nextId() const
 {
     return PhaseWizardRules::nextTextured(mIds, currentId(),
-                                          PhaseWizardRules::settingsMode(mServices.context().settings()),
+                                          PhaseWizardRules::settingsMode(mServices.settings()),
                                           QWizard::nextId());
+}
+
+void TexturedMeshWizard::done(int result)
+{
+    if (result == QDialog::Accepted)
+        mSettingsCopy.commit();
+    QWizard::done(result);
 }

@@ -63,21 +63,21 @@ TexturedMeshWizardSettingsPage::TexturedMeshWizardSettingsPage(QWizard* wizard, 
     layout->addLayout(grid);
 
     connect(mVertices, QOverload<int>::of(&QSpinBox::valueChanged), this, [this](int value) {
-        if (VeskCore::Settings* settings = mServices.context().settings())
+        if (VeskCore::Settings* settings = mServices.settings())
             settings->setValue(textureGroup, "MaxNumberOfVertices", value);
     });
     connect(mMaximum, &QCheckBox::toggled, this, [this](bool on) {
         mVertices->setEnabled(!on);
-        if (VeskCore::Settings* settings = mServices.context().settings())
+        if (VeskCore::Settings* settings = mServices.settings())
             settings->setValue(textureGroup, "MaxNumberOfVertices", on ? 0 : mVertices->value());
     });
     connect(mTextureSize, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [this](int index) {
-        VeskCore::Settings* settings = mServices.context().settings();
+        VeskCore::Settings* settings = mServices.settings();
         if (settings && index >= 0)
             settings->setValue(textureGroup, "MaxTextureSize", mTextureSize->itemData(index, Qt::UserRole).toInt());
     });
     connect(mResolution, &QSlider::valueChanged, this, [this](int value) {
-        if (VeskCore::Settings* settings = mServices.context().settings())
+        if (VeskCore::Settings* settings = mServices.settings())
             settings->setValue(textureGroup, "ImageResolutionPercent", value / 100.0);
         mResolutionLabel->setText(QStringLiteral("%1 %").arg(value));
     });
@@ -94,7 +94,7 @@ VeskCore::Pointer0<VeskBramor::StereoMesh> TexturedMeshWizardSettingsPage::selec
 
 void TexturedMeshWizardSettingsPage::initializePage()
 {
-    VeskCore::Settings* settings = mServices.context().settings();
+    VeskCore::Settings* settings = mServices.settings();
     const VeskCore::Pointer0<VeskBramor::StereoMesh> mesh = selectedMesh();
     const int limit = mesh ? static_cast<int>(mesh->getNumVertices()) : textureVertexLimit;
     {
@@ -149,7 +149,7 @@ bool TexturedMeshWizardSettingsPage::validatePage()
 
 void TexturedMeshWizardSettingsPage::onSettingsModeChanged(int mode)
 {
-    if (VeskCore::Settings* settings = mServices.context().settings()) {
+    if (VeskCore::Settings* settings = mServices.settings()) {
         settings->setValue("Presets", "WasPresetsChoosen", mode == 0);
         settings->setValue("Presets", "SettingsMode", mode);
     }

@@ -112,7 +112,7 @@ bool TexturedMeshWizardWelcomePage::validatePage()
     const VeskCore::Pointer0<VeskBramor::StereoMesh> mesh = selectedMesh();
     if (!mesh)
         return false;
-    if (VeskCore::Settings* settings = mServices.context().settings())
+    if (VeskCore::Settings* settings = mServices.settings())
         settings->setValue("Texture", "MaxNumberOfVertices", static_cast<int>(mesh->getNumVertices()));
     return true;
 }

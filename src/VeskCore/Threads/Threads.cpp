@@ -19,6 +19,8 @@ namespace {
 std::atomic<int> gNumThreads{1};
 // Set once a setter has been called: workerThreads then follows the record.
 std::atomic<bool> gSet{false};
+// A thread's own budget (0: none).
+thread_local int tBudget = 0;
 } // namespace
 
 int getNumThreads() { return gNumThreads.load(); }
@@ -68,11 +70,19 @@ int defaultThreads()
 
 int workerThreads()
 {
+    if (tBudget > 0)
+        return tBudget;
     const int n = gNumThreads.load();
     return gSet.load() && n > 0 ? n : defaultThreads();
 }
 
 void applyToThisThread() { omp_set_num_threads(workerThreads()); }
+
+void applyToThisThread(int n)
+{
+    tBudget = n > 0 ? n : 0;
+    applyToThisThread();
+}
 
 void sleep(unsigned int ms)
 {

@@ -19,14 +19,18 @@ int availableCpus();
 // user's OpenMP limit bounds the default budget too.
 int defaultThreads();
 // The thread budget every stage keeps to, OpenMP regions and thread pools
-// alike: the count last set with setNumThreads (or setMaxNumThreads), else
-// defaultThreads.
+// alike: the calling thread's own (applyToThisThread(n)), else the count
+// last set with setNumThreads (or setMaxNumThreads), else defaultThreads.
 int workerThreads();
 // Makes the calling thread's later OpenMP regions use workerThreads(): the
 // OpenMP thread count is per thread, so every thread that opens parallel
 // regions (an engine's worker thread, a scheduler's device thread) calls
 // this when it starts.
 void applyToThisThread();
+// Gives the calling thread a budget of its own: workerThreads() answers n
+// there and its later OpenMP regions use n. n < 1 takes the process's
+// budget back.
+void applyToThisThread(int n);
 // Other names of the thread-count operations.
 inline int maxThreads() { return getNumThreads(); }
 inline void setMaxThreads(int n) { setNumThreads(n); }

@@ -30,6 +30,7 @@
 
 #include "DozuViD/Camera.h"
 #include "DozuViD/CameraCalibration.h"
+#include "Interface/Wizards/WizardEditedSettings.h"
 #include "Interface/ProjectSetup/Calibration/AddIntrinsicParameterDialog.h"
 #include "Interface/ProjectSetup/Calibration/CalibrationsComboBox.h"
 #include "Interface/ProjectSetup/Calibration/CalibrationsTableWidget.h"
@@ -83,8 +84,8 @@ public:
     int abortAfter = 0;
 };
 
-struct WizardPagesFixture : ::testing::Test, InterfaceTest::WindowFixture {
-    WizardPagesFixture()
+struct WizardPagesFixture : ::testing::Test, InterfaceTest::WindowFixture, WizardEditedSettings {
+    WizardPagesFixture() : WizardEditedSettings(settings)
     {
         display.bar = &progress;
         progress.setDisplay(&display);
@@ -180,6 +181,7 @@ TEST_F(PhotoListPage_, NextNeedsThreePhotosAndTheSubtitleCountsThem)
 {
     const QString first = smallPhoto("a/b.jpg");
     ProjectWizard wizard(window->services(), false, {QString(first).replace('/', '\\')});
+    edit(wizard);
     ProjectWizardAddPhotosPage* page = photoPage(wizard);
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->styledTitle(), "Photos selection page");
@@ -215,7 +217,7 @@ TEST_F(PhotoListPage_, NextNeedsThreePhotosAndTheSubtitleCountsThem)
         EXPECT_EQ(pagesText(page->styledSubTitle()), pagesText(step.subtitle));
     }
     EXPECT_EQ(promptsOf("files"), std::vector<std::string>(3, "files Select one or more files to open."));
-    EXPECT_EQ(QString::fromStdString(settings.getString("Directories", "ImageLoading")), folderText);
+    EXPECT_EQ(QString::fromStdString(edited().getString("Directories", "ImageLoading")), folderText);
 
     // Removing: one left is "image", none the empty list's text.
     page->photoList()->selectAll();
@@ -255,6 +257,7 @@ TEST_F(PhotoListPage_, DroppedFilesAlreadyListedAreNotListedAgain)
     for (const char* name : {"a[1].jpg", "b.jpg", "c.jpg"})
         smallPhoto(name);
     ProjectWizard wizard(window->services(), false, {path("a[1].jpg")});
+    edit(wizard);
     ProjectWizardAddPhotosPage* page = photoPage(wizard);
     toPhotos(wizard);
     auto drop = [&](const QStringList& files, bool urls = true) {
@@ -293,6 +296,7 @@ TEST_F(PhotoListPage_, LoadingNamesCamerasUniquelyAndLeavesOutUnreadableFiles)
     bad.close();
     // A file that is no photograph is refused as it is listed, by name.
     ProjectWizard wizard(window->services(), false, {first, second, path("bad.jpg"), photos[2], photos[2]});
+    edit(wizard);
     EXPECT_EQ(promptsOf("warning"),
               std::vector<std::string>{"warning This file is not a photograph and was not added:\nbad.jpg"});
     toPhotos(wizard);
@@ -329,6 +333,7 @@ TEST_F(PhotoListPage_, AbortEndsTheRunWithTheCamerasMadeSoFar)
 {
     const QStringList photos = scenePhotos(6);
     ProjectWizard wizard(window->services(), false, photos);
+    edit(wizard);
     toPhotos(wizard);
     display.abortAfter = 2;
     loadPhotos(wizard);
@@ -351,6 +356,7 @@ TEST_F(CalibrationPage_, SamplePhotosFormOneGroupWithACalibrationFromExif)
     const QString other = retagged(photos[0], "other/other.jpg", {"-Model=Other Cam"});
     const QString noFocal = retagged(photos[1], "other/nofocal.jpg", {"-FocalLength=", "-FocalLengthIn35mmFormat="});
     ProjectWizard wizard(window->services(), false, photos + QStringList{other, noFocal});
+    edit(wizard);
     toPhotos(wizard);
     loadPhotos(wizard);
     ProjectWizardCalibrationPageLite* page = calibrationPage(wizard);
@@ -395,7 +401,7 @@ TEST_F(CalibrationPage_, SamplePhotosFormOneGroupWithACalibrationFromExif)
               std::vector<std::string>(
                   {"start:Online Calibration", "ticks:Checking online calibration data...", "finish"}));
     EXPECT_TRUE(promptsOf("error").empty());
-    EXPECT_FALSE(settings.getBool("Presets", "UsingHavrex"));
+    EXPECT_FALSE(edited().getBool("Presets", "UsingHavrex"));
 }
 
 TEST_F(CalibrationPage_, TheDroneSoftwaresInstallationMarksItsCameras)
@@ -410,6 +416,7 @@ TEST_F(CalibrationPage_, TheDroneSoftwaresInstallationMarksItsCameras)
     }
     for (const bool installed : {false, true}) {
         ProjectWizard wizard(window->services(), false, tagged);
+        edit(wizard);
         wizard.setCheckOnlineCalibration(false);
         ProjectWizardCalibrationPageLite* page = calibrationPage(wizard);
         page->setInstallRegistry(std::make_unique<InstallRegistry>(installed ? path("install.ini") : QString()));
@@ -428,6 +435,7 @@ TEST_F(CalibrationPage_, TheDroneSoftwaresInstallationMarksItsCameras)
 TEST_F(CalibrationPage_, ChoicesAddModifyAndCloneReachThePhotos)
 {
     ProjectWizard wizard(window->services(), false, scenePhotos(4));
+    edit(wizard);
     wizard.setCheckOnlineCalibration(false);
     toPhotos(wizard);
     loadPhotos(wizard);
@@ -572,6 +580,7 @@ TEST_F(CalibrationPage_, TheOnlineLookupAppliesTheExchangesReplyOrSaysItFailed)
         const int requestsBefore = stub.requests();
         settings.setValue("Network", "Endpoint", c.endpoint ? stub.url() : std::string());
         ProjectWizard wizard(window->services(), false, tagged);
+        edit(wizard);
         toPhotos(wizard);
         loadPhotos(wizard);
         ProjectWizardCalibrationPageLite* page = calibrationPage(wizard);
@@ -625,6 +634,7 @@ struct PresetsPage_ : WizardPagesFixture {
 TEST_F(PresetsPage_, TheShippedPresetsAreListedAndApplyingOneWritesThePhasesKeys)
 {
     ProjectWizard wizard(window->services(), false);
+    edit(wizard);
     wizard.setComputeDense(true);
     const ProjectWizardPageIds& ids = wizard.pageIds();
     ProjectWizardPresetsPage* orientation = presetsPage(wizard, ids.orientationPresets);
@@ -634,8 +644,8 @@ TEST_F(PresetsPage_, TheShippedPresetsAreListedAndApplyingOneWritesThePhasesKeys
     EXPECT_EQ(dense->styledTitle(), "Dense Point Cloud creation");
 
     // A preset file never changes masking.
-    settings.setValue("Miravel", "UseMasking", false);
-    settings.setValue("Miravel", "MaxResolution", 1234);
+    edited().setValue("Miravel", "UseMasking", false);
+    edited().setValue("Miravel", "MaxResolution", 1234);
     wizard.restart();
     orientation->initializePage();
     EXPECT_EQ(orientation->categoryComboBox()->count(), 1);
@@ -649,9 +659,9 @@ TEST_F(PresetsPage_, TheShippedPresetsAreListedAndApplyingOneWritesThePhasesKeys
     EXPECT_EQ(pagesText(orientation->presetComboBox()->currentText()), pagesText("Default"));
     EXPECT_EQ(pagesText(orientation->presetDescription()->text()), pagesText("Default settings suitable for most use cases."));
     EXPECT_TRUE(orientation->isComplete());
-    EXPECT_EQ(settings.getString("Miravel", "Preset"), "Default");
-    EXPECT_EQ(settings.getString("Miravel", "PresetCategory"), "Close Range");
-    EXPECT_NE(settings.getInt("Miravel", "MaxResolution"), 1234);
+    EXPECT_EQ(edited().getString("Miravel", "Preset"), "Default");
+    EXPECT_EQ(edited().getString("Miravel", "PresetCategory"), "Close Range");
+    EXPECT_NE(edited().getInt("Miravel", "MaxResolution"), 1234);
 
     // Fast: its file's values, the positions and the phase applied last.
     SettingsQt fast(false, true);
@@ -661,23 +671,23 @@ TEST_F(PresetsPage_, TheShippedPresetsAreListedAndApplyingOneWritesThePhasesKeys
     EXPECT_TRUE(orientation->presetDescription()->text().startsWith("Reduced resolution"));
     EXPECT_TRUE(orientation->validatePage());
     for (const QString& key : fast.categoryKeys("Miravel"))
-        EXPECT_EQ(settings.getString("Miravel", key.toStdString()), fast.getString("Miravel", key.toStdString()))
+        EXPECT_EQ(edited().getString("Miravel", key.toStdString()), fast.getString("Miravel", key.toStdString()))
             << key.toStdString();
-    EXPECT_EQ(settings.getString("Miravel", "Preset"), "Fast");
-    EXPECT_EQ(settings.getInt("Presets", "LastMiravelCategory"), 0);
-    EXPECT_EQ(settings.getInt("Presets", "LastMiravelPreset"), 0);
-    EXPECT_EQ(settings.getString("Presets", "LastPresetCategory"), "Miravel");
-    EXPECT_FALSE(settings.getBool("Miravel", "UseMasking"));
+    EXPECT_EQ(edited().getString("Miravel", "Preset"), "Fast");
+    EXPECT_EQ(edited().getInt("Presets", "LastMiravelCategory"), 0);
+    EXPECT_EQ(edited().getInt("Presets", "LastMiravelPreset"), 0);
+    EXPECT_EQ(edited().getString("Presets", "LastPresetCategory"), "Miravel");
+    EXPECT_FALSE(edited().getBool("Miravel", "UseMasking"));
 
     // The dense page starts on the positions chosen last; shape from
     // silhouette ends off.
-    settings.setValue("Stereo", "UseShapeFromSilhouette", true);
+    edited().setValue("Stereo", "UseShapeFromSilhouette", true);
     dense->initializePage();
     EXPECT_EQ(pagesText(dense->presetComboBox()->currentText()), pagesText("Fast"));
     EXPECT_EQ(pagesText(dense->presetDescription()->text()), pagesText("Low resolution and discretization level. Slightly faster than default."));
-    EXPECT_EQ(settings.getString("Stereo", "Preset"), "Fast");
-    EXPECT_FALSE(settings.getBool("Stereo", "UseShapeFromSilhouette"));
-    EXPECT_EQ(settings.getString("Presets", "LastPresetCategory"), "Stereo");
+    EXPECT_EQ(edited().getString("Stereo", "Preset"), "Fast");
+    EXPECT_FALSE(edited().getBool("Stereo", "UseShapeFromSilhouette"));
+    EXPECT_EQ(edited().getString("Presets", "LastPresetCategory"), "Stereo");
     // Entering again restores the choice.
     orientation->presetComboBox()->setCurrentIndex(2);
     orientation->validatePage();
@@ -688,6 +698,7 @@ TEST_F(PresetsPage_, TheShippedPresetsAreListedAndApplyingOneWritesThePhasesKeys
 TEST_F(PresetsPage_, AnotherModeIsWrittenAndTheWizardShowsItsPage)
 {
     ProjectWizard wizard(window->services(), false, scenePhotos(3));
+    edit(wizard);
     wizard.setCheckOnlineCalibration(false);
     ProjectWizardPresetsPage* orientation = presetsPage(wizard, wizard.pageIds().orientationPresets);
     toPhotos(wizard);
@@ -702,18 +713,18 @@ TEST_F(PresetsPage_, AnotherModeIsWrittenAndTheWizardShowsItsPage)
     // Custom: written, the preset shown still applied, and the wizard goes
     // to the custom page.
     orientation->modeSwitch()->setMode(SettingsModeWidget::CustomMode);
-    EXPECT_EQ(settings.getInt("Presets", "SettingsMode"), 2);
-    EXPECT_FALSE(settings.getBool("Presets", "WasPresetsChoosen"));
-    EXPECT_EQ(settings.getString("Miravel", "Preset"), "Fast");
+    EXPECT_EQ(edited().getInt("Presets", "SettingsMode"), 2);
+    EXPECT_FALSE(edited().getBool("Presets", "WasPresetsChoosen"));
+    EXPECT_EQ(edited().getString("Miravel", "Preset"), "Fast");
     EXPECT_EQ(wizard.currentId(), wizard.pageIds().orientationCustomSettings);
     wizard.back();
     EXPECT_EQ(wizard.currentId(), wizard.pageIds().calibration);
-    settings.setValue("Presets", "SettingsMode", 0);
+    edited().setValue("Presets", "SettingsMode", 0);
     wizard.next();
     EXPECT_EQ(wizard.currentId(), wizard.pageIds().orientationPresets);
     // Entering the page sets the switch back without a change of mode.
     EXPECT_EQ(orientation->modeSwitch()->mode(), 0);
-    EXPECT_EQ(settings.getInt("Presets", "SettingsMode"), 0);
+    EXPECT_EQ(edited().getInt("Presets", "SettingsMode"), 0);
 
     wizard.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&wizard));
@@ -723,6 +734,7 @@ TEST_F(PresetsPage_, AnotherModeIsWrittenAndTheWizardShowsItsPage)
 TEST_F(PresetsPage_, ThePhasesPresetsPagesFollowOneAnotherAsTheOptionsSay)
 {
     ProjectWizard wizard(window->services(), false, scenePhotos(3));
+    edit(wizard);
     wizard.setCheckOnlineCalibration(false);
     const ProjectWizardPageIds& ids = wizard.pageIds();
     for (int id : {ids.orientationPresets, ids.densePresets, ids.meshPresets})
@@ -741,12 +753,12 @@ TEST_F(PresetsPage_, ThePhasesPresetsPagesFollowOneAnotherAsTheOptionsSay)
     EXPECT_EQ(wizard.currentId(), ids.densePresets);
     wizard.next();
     EXPECT_EQ(wizard.currentId(), ids.meshPresets);
-    EXPECT_EQ(settings.getString("Surface", "Preset"), "Default");
+    EXPECT_EQ(edited().getString("Surface", "Preset"), "Default");
     // The texture phase has no presets page: its settings page, not built.
     wizard.setComputeTexture(true);
     EXPECT_EQ(wizard.nextId(), ids.textureSettings);
     // Another mode: the settings pages of the phases.
-    settings.setValue("Presets", "SettingsMode", 1);
+    edited().setValue("Presets", "SettingsMode", 1);
     wizard.back();
     EXPECT_EQ(wizard.nextId(), ids.meshSettings);
 }
@@ -754,18 +766,19 @@ TEST_F(PresetsPage_, ThePhasesPresetsPagesFollowOneAnotherAsTheOptionsSay)
 TEST_F(PresetsPage_, NoPresetsFoundIsAnErrorAndKeepsThePage)
 {
     ProjectWizard wizard(window->services(), false);
+    edit(wizard);
     auto* page = qobject_cast<ProjectWizardPresetsPage*>(wizard.page(wizard.pageIds().meshPresets));
     ASSERT_NE(page, nullptr);
     QDir().mkpath(path("empty/Forest/Miravel"));
     page->setPresetStore(PresetStore(QStringList{path("empty")}));
-    settings.setValue("Surface", "Preset", std::string("before"));
+    edited().setValue("Surface", "Preset", std::string("before"));
     page->initializePage();
     EXPECT_EQ(promptsOf("error"),
               std::vector<std::string>({"error Presets not found. Please reinstall Ovt Corvane"}));
     EXPECT_EQ(page->categoryComboBox()->count(), 0);
     EXPECT_FALSE(page->isComplete());
     EXPECT_FALSE(page->validatePage());
-    EXPECT_EQ(settings.getString("Surface", "Preset"), "");
+    EXPECT_EQ(edited().getString("Surface", "Preset"), "");
 }
 
 } // namespace

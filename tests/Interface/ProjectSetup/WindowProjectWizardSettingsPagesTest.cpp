@@ -13,6 +13,7 @@
 #include <QWizard>
 
 #include "DozuViD/Camera.h"
+#include "Interface/Wizards/WizardEditedSettings.h"
 #include "Interface/Wizards/ProjectWizard.h"
 #include "Interface/ProjectSetup/ProjectWizardCustomSettingsPage.h"
 #include "Interface/Wizards/ProjectWizardRoute.h"
@@ -24,13 +25,14 @@
 
 namespace {
 
-struct ProjectWizardSettingsPages : ::testing::Test, InterfaceTest::WindowFixture {
-    ProjectWizardSettingsPages() { makeWindow(); }
+struct ProjectWizardSettingsPages : ::testing::Test, InterfaceTest::WindowFixture, WizardEditedSettings {
+    ProjectWizardSettingsPages() : WizardEditedSettings(settings) { makeWindow(); }
 
     // A wizard started on the page.
     std::unique_ptr<ProjectWizard> wizardOn(int ProjectWizardPageIds::*page)
     {
         auto wizard = std::make_unique<ProjectWizard>(window->services(), false);
+        edit(*wizard);
         wizard->setStartId(wizard->pageIds().*page);
         wizard->restart();
         return wizard;
@@ -41,7 +43,7 @@ struct ProjectWizardSettingsPages : ::testing::Test, InterfaceTest::WindowFixtur
         EXPECT_NE(page, nullptr);
         return *page;
     }
-    std::string miravel(const char* key) { return settings.getString("Miravel", key); }
+    std::string miravel(const char* key) { return edited().getString("Miravel", key); }
 };
 
 // A group's keys as "key=value" texts, in the order given.
@@ -102,6 +104,7 @@ TEST_F(ProjectWizardSettingsPages, EachChoiceWritesItsKeysAndIsFoundAgainOnEntry
     };
     // Photos without position constraints: the ordering can be chosen.
     auto wizard = std::make_unique<ProjectWizard>(window->services(), false);
+    edit(*wizard);
     wizard->cameras().push_back(ProjectWizard::CameraPtr(new DozuViD::Camera));
     wizard->setStartId(wizard->pageIds().orientationSettings);
     wizard->restart();
@@ -113,11 +116,11 @@ TEST_F(ProjectWizardSettingsPages, EachChoiceWritesItsKeysAndIsFoundAgainOnEntry
             ASSERT_NE(button, nullptr);
             ASSERT_TRUE(button->isEnabled());
             button->click();
-            EXPECT_EQ(keysOf(settings, group.keys), written);
+            EXPECT_EQ(keysOf(edited(), group.keys), written);
             // Entering the page again picks the same choice and keeps its values.
             page.initializePage();
             EXPECT_EQ(page.group(group.index)->checkedId(), id);
-            EXPECT_EQ(keysOf(settings, group.keys), written);
+            EXPECT_EQ(keysOf(edited(), group.keys), written);
         }
 }
 
@@ -161,8 +164,8 @@ TEST_F(ProjectWizardSettingsPages, EntrySnapsTheStoredValuesToAChoice)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.key) + " " + c.stored);
         // The preemptive case needs the breakup on.
-        settings.setValue("Miravel", "MatchingBreakup", 1);
-        settings.setValue("Miravel", c.key, std::string(c.stored));
+        edited().setValue("Miravel", "MatchingBreakup", 1);
+        edited().setValue("Miravel", c.key, std::string(c.stored));
         page.initializePage();
         EXPECT_EQ(page.group(c.group)->checkedId(), c.chosen);
         EXPECT_EQ(miravel(c.key), c.written);
@@ -179,12 +182,13 @@ TEST_F(ProjectWizardSettingsPages, PhotoOrderingIsOffWhenEveryPhotoHasAKnownPosi
     for (const Case& c : {Case{0, 0, false}, Case{3, 0, true}, Case{3, 2, true}, Case{3, 3, false}}) {
         SCOPED_TRACE(::testing::Message() << c.cameras << " photos, " << c.constraints << " positions");
         auto wizard = std::make_unique<ProjectWizard>(window->services(), false);
+        edit(*wizard);
         for (int i = 0; i < c.cameras; ++i)
             wizard->cameras().push_back(ProjectWizard::CameraPtr(new DozuViD::Camera));
         for (int i = 0; i < c.constraints; ++i)
             wizard->cameraConstraints().emplace_back();
         // A stored sequential order is still snapped to and written.
-        settings.setValue("Miravel", "StructSequence", 1);
+        edited().setValue("Miravel", "StructSequence", 1);
         wizard->setStartId(wizard->pageIds().orientationSettings);
         wizard->restart();
         ProjectWizardSettingsPage& page = orientationPage(*wizard);
@@ -192,7 +196,7 @@ TEST_F(ProjectWizardSettingsPages, PhotoOrderingIsOffWhenEveryPhotoHasAKnownPosi
             EXPECT_EQ(button->isEnabled(), c.enabled);
         EXPECT_EQ(page.group(6)->checkedId(), 1);
         // Re-entering with the buttons greyed still applies the stored choice.
-        settings.setValue("Miravel", "StructSequence", 2);
+        edited().setValue("Miravel", "StructSequence", 2);
         page.initializePage();
         EXPECT_EQ(page.group(6)->checkedId(), 2);
     }
@@ -213,17 +217,18 @@ TEST_F(ProjectWizardSettingsPages, LeavingMarksTheSettingsCustomAndTheModeSwitch
     // The switch writes the mode (the stepping is checked on a wizard with
     // the page before it, below).
     page.modeWidget()->setMode(SettingsModeWidget::CustomMode);
-    EXPECT_EQ(settings.getInt("Presets", "SettingsMode"), 2);
-    EXPECT_FALSE(settings.getBool("Presets", "WasPresetsChoosen"));
+    EXPECT_EQ(edited().getInt("Presets", "SettingsMode"), 2);
+    EXPECT_FALSE(edited().getBool("Presets", "WasPresetsChoosen"));
     page.modeWidget()->setMode(SettingsModeWidget::PresetsMode);
-    EXPECT_EQ(settings.getInt("Presets", "SettingsMode"), 0);
-    EXPECT_TRUE(settings.getBool("Presets", "WasPresetsChoosen"));
+    EXPECT_EQ(edited().getInt("Presets", "SettingsMode"), 0);
+    EXPECT_TRUE(edited().getBool("Presets", "WasPresetsChoosen"));
 }
 
 TEST_F(ProjectWizardSettingsPages, TheWizardRoutesThroughTheCustomPagesOfEachPhase)
 {
-    settings.setValue("Presets", "SettingsMode", 2);
+    edited().setValue("Presets", "SettingsMode", 2);
     auto wizard = std::make_unique<ProjectWizard>(window->services(), false);
+    edit(*wizard);
     const ProjectWizardPageIds& ids = wizard->pageIds();
     for (int id : {ids.masks, ids.orientationSettings, ids.orientationCustomSettings, ids.denseCustomSettings,
                    ids.meshCustomSettings, ids.textureCustomSettings})
@@ -243,12 +248,12 @@ TEST_F(ProjectWizardSettingsPages, TheWizardRoutesThroughTheCustomPagesOfEachPha
     EXPECT_EQ(categories, (std::vector<QString>{"Miravel", "Stereo", "Surface", "Texture"}));
     // Every phase was marked custom on the way.
     for (const char* category : {"Miravel", "Stereo", "Surface"})
-        EXPECT_EQ(settings.getString(category, "Preset"), "Custom settings used") << category;
+        EXPECT_EQ(edited().getString(category, "Preset"), "Custom settings used") << category;
 }
 
 TEST_F(ProjectWizardSettingsPages, TheCustomPageEditsOneCategoryAndShowsTheKeysHelp)
 {
-    settings.setValue("Presets", "SettingsMode", 2);
+    edited().setValue("Presets", "SettingsMode", 2);
     auto wizard = wizardOn(&ProjectWizardPageIds::meshCustomSettings);
     auto* page = qobject_cast<ProjectWizardCustomSettingsPage*>(wizard->currentPage());
     ASSERT_NE(page, nullptr);
@@ -277,7 +282,7 @@ TEST_F(ProjectWizardSettingsPages, TheCustomPageEditsOneCategoryAndShowsTheKeysH
     EXPECT_EQ(page->descriptionLabel()->text(), help);
     // Edits reach the application's store at once.
     depth->setText(1, "10");
-    EXPECT_EQ(settings.getInt("Surface", "OctreeDepth"), 10);
+    EXPECT_EQ(edited().getInt("Surface", "OctreeDepth"), 10);
 
     // The texture page offers no presets.
     wizard = wizardOn(&ProjectWizardPageIds::textureCustomSettings);
@@ -323,7 +328,7 @@ TEST_F(ProjectWizardSettingsPages, TheModeSwitchStepsToThePageOfTheNewMode)
     };
     for (const Case& c : {Case{0, 1, true}, Case{1, 2, false}}) {
         SCOPED_TRACE(c.mode);
-        settings.setValue("Presets", "SettingsMode", 2);
+        edited().setValue("Presets", "SettingsMode", 2);
         OnePhaseWizard wizard(settings);
         wizard.restart();
         wizard.next();
@@ -334,11 +339,11 @@ TEST_F(ProjectWizardSettingsPages, TheModeSwitchStepsToThePageOfTheNewMode)
         EXPECT_EQ(changes.count(), 0);
 
         wizard.custom->modeWidget()->setMode(SettingsModeWidget::Mode(c.mode));
-        EXPECT_EQ(settings.getInt("Presets", "SettingsMode"), c.mode);
-        EXPECT_EQ(settings.getBool("Presets", "WasPresetsChoosen"), c.presetsChosen);
+        EXPECT_EQ(edited().getInt("Presets", "SettingsMode"), c.mode);
+        EXPECT_EQ(edited().getBool("Presets", "WasPresetsChoosen"), c.presetsChosen);
         EXPECT_EQ(wizard.currentId(), c.page);
         // Leaving by the switch marks nothing custom.
-        EXPECT_NE(settings.getString("Stereo", "Preset"), "Custom settings used");
+        EXPECT_NE(edited().getString("Stereo", "Preset"), "Custom settings used");
     }
 }
 

@@ -11,13 +11,16 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QSlider>
+#include <QMap>
 #include <QSpinBox>
 #include <QTest>
 #include <QTextEdit>
+#include <QVariant>
 
 #include <functional>
 #include <memory>
 
+#include "Interface/Wizards/WizardEditedSettings.h"
 #include "Interface/Wizards/MeshWizard.h"
 #include "Interface/Wizards/MeshWizardSettingsPage.h"
 #include "Interface/Wizards/PhaseRunPage.h"
@@ -34,8 +37,8 @@
 
 namespace {
 
-struct PhasePages : ::testing::Test, InterfaceTest::WindowFixture {
-    PhasePages()
+struct PhasePages : ::testing::Test, InterfaceTest::WindowFixture, WizardEditedSettings {
+    PhasePages() : WizardEditedSettings(settings)
     {
         makeWindow();
         settings.setValue("Presets", "SettingsMode", 1);
@@ -52,9 +55,9 @@ struct PhasePages : ::testing::Test, InterfaceTest::WindowFixture {
         EXPECT_NE(page, nullptr);
         return page;
     }
-    int integer(const char* group, const char* key) { return settings.getInt(group, key); }
-    double real(const char* group, const char* key) { return settings.getDouble(group, key); }
-    std::string text(const char* group, const char* key) { return settings.getString(group, key); }
+    int integer(const char* group, const char* key) { return edited().getInt(group, key); }
+    double real(const char* group, const char* key) { return edited().getDouble(group, key); }
+    std::string text(const char* group, const char* key) { return edited().getString(group, key); }
     // Chooses a mode in the page's switch as the user does.
     static void chooseMode(SettingsModeWidget* modeSwitch, int mode)
     {
@@ -69,6 +72,7 @@ TEST_F(PhasePages, DenseEntryShowsTheStoreAndNormalisesBinsVotingAndCameras)
 {
     project.addCameras(4);
     StereoWizard wizard(window->services());
+    edit(wizard);
     auto* page = settingsPage<StereoWizardSettingsPage>(wizard);
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->styledTitle(), "Stereo Settings Page");
@@ -77,7 +81,7 @@ TEST_F(PhasePages, DenseEntryShowsTheStoreAndNormalisesBinsVotingAndCameras)
     EXPECT_EQ(page->discretizationGroup()->checkedId(), 1);
     EXPECT_EQ(page->votingTypeGroup()->checkedId(), 0);
     EXPECT_EQ(page->outputTypeGroup()->checkedId(), 1);
-    EXPECT_TRUE(settings.getBool("Stereo", "UseSteerableNCC"));
+    EXPECT_TRUE(edited().getBool("Stereo", "UseSteerableNCC"));
     EXPECT_EQ(page->modeSwitch()->mode(), 1);
 
     const struct {
@@ -94,9 +98,9 @@ TEST_F(PhasePages, DenseEntryShowsTheStoreAndNormalisesBinsVotingAndCameras)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.bins);
-        settings.setValue("Stereo", "NumberOfBins", c.bins);
-        settings.setValue("Stereo", "NumberOfBinsMin", c.minimum);
-        settings.setValue("Stereo", "NumberOfNearestCameras", c.nearest);
+        edited().setValue("Stereo", "NumberOfBins", c.bins);
+        edited().setValue("Stereo", "NumberOfBinsMin", c.minimum);
+        edited().setValue("Stereo", "NumberOfNearestCameras", c.nearest);
         page->initializePage();
         EXPECT_EQ(page->discretizationGroup()->checkedId(), c.level);
         EXPECT_EQ(page->votingTypeGroup()->checkedId(), c.voting);
@@ -106,8 +110,8 @@ TEST_F(PhasePages, DenseEntryShowsTheStoreAndNormalisesBinsVotingAndCameras)
     }
 
     // Fractions on the sliders are truncated.
-    settings.setValue("Stereo", "NoiseFiltering", 0.29);
-    settings.setValue("Stereo", "MaxResolutionPercent", 2);
+    edited().setValue("Stereo", "NoiseFiltering", 0.29);
+    edited().setValue("Stereo", "MaxResolutionPercent", 2);
     page->initializePage();
     EXPECT_EQ(page->noiseSlider()->value(), 28);
     EXPECT_EQ(page->resolutionSlider()->value(), 5);
@@ -121,6 +125,7 @@ TEST_F(PhasePages, DenseControlsWriteTheirKeys)
 {
     project.addCameras(4);
     StereoWizard wizard(window->services());
+    edit(wizard);
     auto* page = settingsPage<StereoWizardSettingsPage>(wizard);
     ASSERT_NE(page, nullptr);
     QButtonGroup* level = page->discretizationGroup();
@@ -137,7 +142,7 @@ TEST_F(PhasePages, DenseControlsWriteTheirKeys)
     EXPECT_EQ(integer("Stereo", "NumberOfBinsMin"), 512);
 
     page->outputTypeGroup()->button(0)->click();
-    EXPECT_TRUE(settings.getBool("Stereo", "RawOutput"));
+    EXPECT_TRUE(edited().getBool("Stereo", "RawOutput"));
     page->nearestCamerasBox()->setCurrentIndex(2);
     EXPECT_EQ(text("Stereo", "NumberOfNearestCameras"), "4");
     page->depthLevelsBox()->setCurrentIndex(2);
@@ -166,40 +171,42 @@ TEST_F(PhasePages, ShapeFromSilhouetteNeedsFourMaskedCamerasAndOnLocksTheStereoC
     settings.setValue("Stereo", "UseShapeFromSilhouetteForInitialization", true);
     {
         StereoWizard wizard(window->services());
+        edit(wizard);
         auto* page = settingsPage<StereoWizardSettingsPage>(wizard);
         ASSERT_NE(page, nullptr);
         for (QAbstractButton* b : page->shapeFromSilhouetteGroup()->buttons())
             EXPECT_FALSE(b->isEnabled());
         EXPECT_EQ(page->shapeFromSilhouetteGroup()->checkedId(), -1);
-        EXPECT_TRUE(settings.getBool("Stereo", "UseShapeFromSilhouette"));
-        EXPECT_TRUE(settings.getBool("Stereo", "UseShapeFromSilhouetteForInitialization"));
+        EXPECT_TRUE(edited().getBool("Stereo", "UseShapeFromSilhouette"));
+        EXPECT_TRUE(edited().getBool("Stereo", "UseShapeFromSilhouetteForInitialization"));
     }
 
     project.addCameras(1, 0, 1);
     StereoWizard wizard(window->services());
+    edit(wizard);
     auto* page = settingsPage<StereoWizardSettingsPage>(wizard);
     ASSERT_NE(page, nullptr);
     QButtonGroup* silhouette = page->shapeFromSilhouetteGroup();
     EXPECT_TRUE(silhouette->button(1)->isEnabled());
     EXPECT_EQ(silhouette->checkedId(), 0);
-    EXPECT_FALSE(settings.getBool("Stereo", "UseShapeFromSilhouette"));
-    EXPECT_FALSE(settings.getBool("Stereo", "UseShapeFromSilhouetteForInitialization"));
+    EXPECT_FALSE(edited().getBool("Stereo", "UseShapeFromSilhouette"));
+    EXPECT_FALSE(edited().getBool("Stereo", "UseShapeFromSilhouetteForInitialization"));
     EXPECT_FALSE(page->loosenessSlider()->isEnabled());
 
     const QList<QWidget*> locked = {page->nearestCamerasBox(), page->resolutionSlider(), page->noiseSlider(),
                                     page->depthLevelsBox(), page->outputTypeGroup()->button(0),
                                     page->votingTypeGroup()->button(1)};
     silhouette->button(1)->click();
-    EXPECT_TRUE(settings.getBool("Stereo", "UseShapeFromSilhouette"));
-    EXPECT_FALSE(settings.getBool("Stereo", "UseShapeFromSilhouetteForInitialization"));
+    EXPECT_TRUE(edited().getBool("Stereo", "UseShapeFromSilhouette"));
+    EXPECT_FALSE(edited().getBool("Stereo", "UseShapeFromSilhouetteForInitialization"));
     for (QWidget* w : locked)
         EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
     EXPECT_TRUE(page->loosenessSlider()->isEnabled());
     EXPECT_TRUE(page->discretizationGroup()->button(2)->isEnabled());
 
     silhouette->button(2)->click();
-    EXPECT_FALSE(settings.getBool("Stereo", "UseShapeFromSilhouette"));
-    EXPECT_TRUE(settings.getBool("Stereo", "UseShapeFromSilhouetteForInitialization"));
+    EXPECT_FALSE(edited().getBool("Stereo", "UseShapeFromSilhouette"));
+    EXPECT_TRUE(edited().getBool("Stereo", "UseShapeFromSilhouetteForInitialization"));
     for (QWidget* w : locked)
         EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();
     EXPECT_TRUE(page->loosenessSlider()->isEnabled());
@@ -235,8 +242,15 @@ TEST_F(PhasePages, TheModeSwitchRoutesAgainThroughTheWelcomePage)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        store = nullptr;
         settings.setValue("Presets", "SettingsMode", 1);
         std::unique_ptr<QWizard> wizard(c.make());
+        if (auto* dense = qobject_cast<StereoWizard*>(wizard.get()))
+            edit(*dense);
+        else if (auto* mesh = qobject_cast<MeshWizard*>(wizard.get()))
+            edit(*mesh);
+        else if (auto* texture = qobject_cast<TexturedMeshWizard*>(wizard.get()))
+            edit(*texture);
         const PhaseWizardRules::PageIds ids = c.ids(wizard.get());
         wizard->restart();
         ASSERT_EQ(wizard->currentId(), ids.welcome);
@@ -245,12 +259,12 @@ TEST_F(PhasePages, TheModeSwitchRoutesAgainThroughTheWelcomePage)
         // Custom: back through the welcome page to the custom page.
         chooseMode(c.modeSwitch(wizard.get()), 2);
         EXPECT_EQ(integer("Presets", "SettingsMode"), 2);
-        EXPECT_FALSE(settings.getBool("Presets", "WasPresetsChoosen"));
+        EXPECT_FALSE(edited().getBool("Presets", "WasPresetsChoosen"));
         ASSERT_EQ(wizard->currentId(), ids.custom);
         // Advanced again from the welcome page.
         wizard->back();
         ASSERT_EQ(wizard->currentId(), ids.welcome);
-        settings.setValue("Presets", "SettingsMode", 1);
+        edited().setValue("Presets", "SettingsMode", 1);
         wizard->next();
         ASSERT_EQ(wizard->currentId(), ids.advanced);
         // Mode 0: the presets page for the dense and mesh phases (the
@@ -258,13 +272,15 @@ TEST_F(PhasePages, TheModeSwitchRoutesAgainThroughTheWelcomePage)
         if (std::string(c.name) != "texture") {
             chooseMode(c.modeSwitch(wizard.get()), 0);
             EXPECT_EQ(integer("Presets", "SettingsMode"), 0);
-            EXPECT_TRUE(settings.getBool("Presets", "WasPresetsChoosen"));
+            EXPECT_TRUE(edited().getBool("Presets", "WasPresetsChoosen"));
             EXPECT_EQ(wizard->currentId(), ids.presets);
         }
     }
     // Mode 0 leads the texture phase to its settings page.
+    store = nullptr;
     settings.setValue("Presets", "SettingsMode", 0);
     TexturedMeshWizard texture(window->services());
+    edit(texture);
     texture.restart();
     texture.next();
     EXPECT_EQ(texture.currentId(), int(TexturedMeshWizard::SettingsPage));
@@ -273,6 +289,7 @@ TEST_F(PhasePages, TheModeSwitchRoutesAgainThroughTheWelcomePage)
 TEST_F(PhasePages, MeshEntryNormalisesDepthSmoothnessAndFilter)
 {
     MeshWizard wizard(window->services());
+    edit(wizard);
     auto* page = settingsPage<MeshWizardSettingsPage>(wizard);
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->styledTitle(), "Mesh creation Settings Page");
@@ -292,16 +309,16 @@ TEST_F(PhasePages, MeshEntryNormalisesDepthSmoothnessAndFilter)
         int depth, level, depthAfter;
     } depths[] = {{11, 3, 12}, {14, 4, 13}, {4, 0, 6}, {9, 2, 10}};
     for (const auto& c : depths) {
-        settings.setValue("Surface", "OctreeDepth", c.depth);
+        edited().setValue("Surface", "OctreeDepth", c.depth);
         page->initializePage();
         EXPECT_EQ(page->polygonCountGroup()->checkedId(), c.level) << c.depth;
         EXPECT_EQ(integer("Surface", "OctreeDepth"), c.depthAfter) << c.depth;
     }
 
     // Sharp: the slider from the smoothing iterations, then its three keys.
-    settings.setValue("Surface", "Sharp", true);
-    settings.setValue("Surface", "SmoothingIterations", 3);
-    settings.setValue("Surface", "OctreeDepth", 11);
+    edited().setValue("Surface", "Sharp", true);
+    edited().setValue("Surface", "SmoothingIterations", 3);
+    edited().setValue("Surface", "OctreeDepth", 11);
     page->initializePage();
     EXPECT_EQ(page->smoothnessSlider()->value(), 30);
     EXPECT_EQ(integer("Surface", "KNNormal"), 150);
@@ -312,12 +329,12 @@ TEST_F(PhasePages, MeshEntryNormalisesDepthSmoothnessAndFilter)
     for (QAbstractButton* b : page->polygonCountGroup()->buttons())
         EXPECT_FALSE(b->isEnabled());
     page->reconstructionTypeGroup()->button(0)->click();
-    EXPECT_FALSE(settings.getBool("Surface", "Sharp"));
+    EXPECT_FALSE(edited().getBool("Surface", "Sharp"));
     for (QAbstractButton* b : page->polygonCountGroup()->buttons())
         EXPECT_TRUE(b->isEnabled());
 
     // Smooth: the slider from the neighbour count.
-    settings.setValue("Surface", "KNNormal", 1000);
+    edited().setValue("Surface", "KNNormal", 1000);
     page->initializePage();
     EXPECT_EQ(page->smoothnessSlider()->value(), 100);
     page->smoothnessSlider()->setValue(24);
@@ -331,6 +348,7 @@ TEST_F(PhasePages, MeshEntryNormalisesDepthSmoothnessAndFilter)
 TEST_F(PhasePages, MeshPhotoconsistencyRowsFollowTheSwitch)
 {
     MeshWizard wizard(window->services());
+    edit(wizard);
     auto* page = settingsPage<MeshWizardSettingsPage>(wizard);
     ASSERT_NE(page, nullptr);
     const QList<QWidget*> rows = page->findChildren<QWidget*>(QRegularExpression("^PC"));
@@ -338,18 +356,18 @@ TEST_F(PhasePages, MeshPhotoconsistencyRowsFollowTheSwitch)
     for (QWidget* w : rows)
         EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
     page->photoconsistencyGroup()->button(1)->click();
-    EXPECT_TRUE(settings.getBool("Surface", "UsePhotoconsistency"));
+    EXPECT_TRUE(edited().getBool("Surface", "UsePhotoconsistency"));
     for (QWidget* w : rows)
         EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();
     page->symmetricPairsBox()->setChecked(true);
-    EXPECT_TRUE(settings.getBool("Surface", "PCSymmetricPairs"));
+    EXPECT_TRUE(edited().getBool("Surface", "PCSymmetricPairs"));
     page->findChild<QSpinBox*>("PCMaxIterations")->setValue(12);
     EXPECT_EQ(integer("Surface", "PCMaxIterations"), 12);
     page->findChild<QSlider*>("PCResolution")->setValue(70);
     EXPECT_EQ(real("Surface", "PCMaxResolutionPercent"), 70.0);
 
     for (const auto& c : {std::make_pair(0, "1"), std::make_pair(15, "10"), std::make_pair(6, "6")}) {
-        settings.setValue("Surface", "PCNumberOfNeighbors", c.first);
+        edited().setValue("Surface", "PCNumberOfNeighbors", c.first);
         page->initializePage();
         EXPECT_EQ(page->neighborsBox()->currentText(), c.second) << c.first;
     }
@@ -371,6 +389,7 @@ TEST_F(PhasePages, TextureSettingsFollowTheChosenMeshAndAskBeforeLongRuns)
     settings.setValue("Texture", "MaxTextureSize", 0);
     settings.setValue("Texture", "ImageResolutionPercent", 0.5);
     TexturedMeshWizard wizard(window->services());
+    edit(wizard);
     wizard.restart();
     auto* welcome = qobject_cast<TexturedMeshWizardWelcomePage*>(wizard.currentPage());
     ASSERT_NE(welcome, nullptr);
@@ -437,6 +456,7 @@ TEST_F(PhasePages, TextureEntryKeepsUnknownSizesAndClampsTheResolution)
     settings.setValue("Texture", "MaxTextureSize", 3000);
     settings.setValue("Texture", "ImageResolutionPercent", 0.004);
     TexturedMeshWizard wizard(window->services());
+    edit(wizard);
     wizard.restart();
     wizard.next();
     auto* page = qobject_cast<TexturedMeshWizardSettingsPage*>(wizard.currentPage());
@@ -454,6 +474,7 @@ TEST_F(PhasePages, TextureEntryKeepsUnknownSizesAndClampsTheResolution)
 TEST_F(PhasePages, TheNewProjectWizardHoldsThePhasesSettingsPages)
 {
     ProjectWizard wizard(window->services(), false);
+    edit(wizard);
     const ProjectWizardPageIds& ids = wizard.pageIds();
     EXPECT_NE(qobject_cast<StereoWizardSettingsPage*>(wizard.page(ids.denseSettings)), nullptr);
     EXPECT_NE(qobject_cast<MeshWizardSettingsPage*>(wizard.page(ids.meshSettings)), nullptr);
@@ -514,3 +535,50 @@ TEST_F(PhasePages, EachSettingsPageShowsItsFormUnderTheOrangeTitle)
 }
 
 } // namespace
+
+namespace {
+// Every value of the store by its full key.
+QMap<QString, QVariant> valuesOf(const SettingsQt& store)
+{
+    QMap<QString, QVariant> values;
+    for (const QString& key : store.categoryKeys(QString()))
+        values.insert(key, store.value(key));
+    return values;
+}
+} // namespace
+
+// The pages edit the wizard's copy: Cancel leaves the application's store as
+// it was, Finish writes exactly what was changed.
+TEST_F(PhasePages, FinishCommitsTheEditedSettingsAndCancelLeavesTheStore)
+{
+    project.addCameras(4);
+    const QMap<QString, QVariant> before = valuesOf(settings);
+    for (const bool finish : {false, true}) {
+        SCOPED_TRACE(finish ? "Finish" : "Cancel");
+        StereoWizard wizard(window->services());
+        auto* page = settingsPage<StereoWizardSettingsPage>(wizard);
+        ASSERT_NE(page, nullptr);
+        page->nearestCamerasBox()->setCurrentIndex(2);
+        page->noiseSlider()->setValue(40);
+        EXPECT_EQ(wizard.editedSettings().getString("Stereo", "NumberOfNearestCameras"), "4");
+        EXPECT_EQ(valuesOf(settings), before) << "nothing reaches the store while the wizard is open";
+        if (finish)
+            wizard.accept();
+        else
+            wizard.reject();
+        QMap<QString, QVariant> after = valuesOf(settings);
+        if (!finish) {
+            EXPECT_EQ(after, before);
+            continue;
+        }
+        EXPECT_EQ(settings.getString("Stereo", "NumberOfNearestCameras"), "4");
+        EXPECT_DOUBLE_EQ(settings.getDouble("Stereo", "NoiseFiltering"), 0.4);
+        // Every other value is the store's as before, or the copy's where
+        // the pages normalised it on entry.
+        const QMap<QString, QVariant> edited = valuesOf(wizard.editedSettings());
+        for (auto it = after.constBegin(); it != after.constEnd(); ++it)
+            EXPECT_EQ(it.value(), edited.value(it.key(), before.value(it.key()))) << it.key().toStdString();
+        for (auto it = before.constBegin(); it != before.constEnd(); ++it)
+            EXPECT_TRUE(after.contains(it.key())) << it.key().toStdString();
+    }
+}

@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QTextEdit>
 
+#include "Interface/Wizards/WizardEditedSettings.h"
 #include "Interface/Common/InsufficientResourcesWidget.h"
 #include "Interface/Wizards/MeshWizard.h"
 #include "Interface/Wizards/MeshWizardRunPage.h"
@@ -53,8 +54,8 @@ struct PhaseViewport : InterfaceTest::CountingViewport {
     std::vector<const void*> shownAlone;
 };
 
-struct WorkflowWizards : ::testing::Test, InterfaceTest::WindowFixture {
-    WorkflowWizards()
+struct WorkflowWizards : ::testing::Test, InterfaceTest::WindowFixture, WizardEditedSettings {
+    WorkflowWizards() : WizardEditedSettings(settings)
     {
         settings.setValue("Presets", "SettingsMode", 1);
         context.setViewport(&view);
@@ -137,6 +138,9 @@ TEST_F(WorkflowWizards, TheSettingsModeChoosesThePresetsAdvancedOrCustomPage)
                    {&texture, texture.pageIds(), "Texture", nullptr}};
     for (const auto& w : wizards) {
         SCOPED_TRACE(w.category);
+        store = w.wizard == &stereo ? &stereo.editedSettings()
+                : w.wizard == &mesh ? &mesh.editedSettings()
+                                    : &texture.editedSettings();
         auto* presets = qobject_cast<ProjectWizardPresetsPage*>(w.wizard->page(w.ids.presets));
         auto* custom = qobject_cast<ProjectWizardCustomSettingsPage*>(w.wizard->page(w.ids.custom));
         ASSERT_NE(custom, nullptr);
@@ -154,7 +158,7 @@ TEST_F(WorkflowWizards, TheSettingsModeChoosesThePresetsAdvancedOrCustomPage)
         const int settingsPage[] = {w.presetsTitle ? w.ids.presets : w.ids.advanced, w.ids.advanced, w.ids.custom};
         for (int mode = 0; mode <= 3; ++mode) {
             SCOPED_TRACE(mode);
-            settings.setValue("Presets", "SettingsMode", mode);
+            edited().setValue("Presets", "SettingsMode", mode);
             w.wizard->restart();
             w.wizard->next();
             if (mode == 3) {
@@ -167,20 +171,21 @@ TEST_F(WorkflowWizards, TheSettingsModeChoosesThePresetsAdvancedOrCustomPage)
             // Leaving a presets page applies the preset; the custom page
             // marks the phase's settings as custom.
             if (mode != 1 && w.presetsTitle)
-                EXPECT_EQ(settings.getString(w.category, "PresetCategory"),
+                EXPECT_EQ(edited().getString(w.category, "PresetCategory"),
                           mode == 0 ? "Close Range" : "Custom settings used");
         }
     }
 
     // The switch on the presets page re-routes through the welcome page.
-    settings.setValue("Presets", "SettingsMode", 0);
+    edit(stereo);
+    edited().setValue("Presets", "SettingsMode", 0);
     stereo.restart();
     stereo.next();
     auto* presets = qobject_cast<ProjectWizardPresetsPage*>(stereo.currentPage());
     ASSERT_NE(presets, nullptr);
     presets->modeSwitch()->setMode(SettingsModeWidget::CustomMode);
     EXPECT_EQ(stereo.currentId(), stereo.pageIds().custom);
-    EXPECT_EQ(settings.getInt("Presets", "SettingsMode"), 2);
+    EXPECT_EQ(edited().getInt("Presets", "SettingsMode"), 2);
     SettingsQt::setStorageFolder(QString());
 }
 
@@ -192,6 +197,7 @@ TEST_F(WorkflowWizards, DenseRunUsesTheOrientedCamerasAndTheFirstSparseCloud)
     {
         InterfaceTest::LogRecorder log;
         StereoWizard wizard(window->services());
+        edit(wizard);
         auto* run = runPage<StereoWizardRunPage>(wizard);
         ASSERT_NE(run, nullptr);
         EXPECT_EQ(run->driver(), nullptr);
@@ -209,6 +215,7 @@ TEST_F(WorkflowWizards, DenseRunUsesTheOrientedCamerasAndTheFirstSparseCloud)
     project.addSparseCloud();
     project.addCameras(1);
     StereoWizard wizard(window->services());
+    edit(wizard);
     auto* run = runPage<StereoWizardRunPage>(wizard);
     ASSERT_NE(run, nullptr);
     ASSERT_NE(run->stereoDriver(), nullptr);
@@ -229,11 +236,11 @@ TEST_F(WorkflowWizards, DenseRunUsesTheOrientedCamerasAndTheFirstSparseCloud)
     // Back to the advanced page, a change, and again: a new driver with it.
     const BramorDriverQt* before = run->stereoDriver();
     wizard.back();
-    settings.setValue("Stereo", "NoiseFiltering", 0.4);
+    edited().setValue("Stereo", "NoiseFiltering", 0.4);
     wizard.next();
     EXPECT_NE(run->stereoDriver(), before);
     EXPECT_DOUBLE_EQ(run->runSettings().getDouble("Stereo", "NoiseFiltering"), 0.4);
-    settings.setValue("Stereo", "NoiseFiltering", 0.1);
+    edited().setValue("Stereo", "NoiseFiltering", 0.1);
     EXPECT_DOUBLE_EQ(run->runSettings().getDouble("Stereo", "NoiseFiltering"), 0.4) << "a snapshot";
 }
 
@@ -244,13 +251,14 @@ TEST_F(WorkflowWizards, TheMemoryWarningFollowsTheBinsAndThePhysicalMemory)
     project.addSparseCloud();
     Platform::setTotalMemoryProvider([] { return std::uint64_t(3) << 30; });
     StereoWizard wizard(window->services());
+    edit(wizard);
     // 1024 bins need 4 GiB, 512 need 2, 4096 need 16.
     const struct {
         int bins;
         bool warned;
     } cases[] = {{1024, true}, {512, false}, {4096, true}};
     for (const auto& c : cases) {
-        settings.setValue("Stereo", "NumberOfBins", c.bins);
+        edited().setValue("Stereo", "NumberOfBins", c.bins);
         auto* run = runPage<StereoWizardRunPage>(wizard);
         ASSERT_NE(run, nullptr);
         EXPECT_EQ(run->memoryWarning()->isVisibleTo(run), c.warned) << c.bins;
@@ -273,6 +281,7 @@ TEST_F(WorkflowWizards, RunIsOffFromThePressUntilTheDriverHasFinished)
     project.addCameras(3);
     project.addSparseCloud();
     StereoWizard wizard(window->services());
+    edit(wizard);
     wizard.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&wizard));
     auto* run = runPage<StereoWizardRunPage>(wizard);
@@ -316,6 +325,7 @@ TEST_F(WorkflowWizards, MeshInputIsAListedDenseCloudAndTheFirstSparseCloud)
     {
         // No sparse cloud: Run refuses.
         MeshWizard wizard(window->services());
+        edit(wizard);
         auto* run = runPage<MeshWizardRunPage>(wizard);
         ASSERT_NE(run, nullptr);
         run->runButton()->click();
@@ -327,6 +337,7 @@ TEST_F(WorkflowWizards, MeshInputIsAListedDenseCloudAndTheFirstSparseCloud)
     const WorkspacePointCloudPtr sparse = project.addSparseCloud();
     project.addSparseCloud();
     MeshWizard wizard(window->services());
+    edit(wizard);
     // At first the first listed cloud, then the welcome page's last.
     EXPECT_EQ(wizard.stereoPointCloud().get(), first->getStereoPointCloud().get());
     wizard.restart();
@@ -375,6 +386,7 @@ TEST_F(WorkflowWizards, TextureSummaryAndCameraChoice)
     project.addSparseCloud();
     const WorkspaceStereoMeshPtr mesh = project.addMesh(true);
     TexturedMeshWizard wizard(window->services());
+    edit(wizard);
     wizard.restart();
     auto* welcome = qobject_cast<TexturedMeshWizardWelcomePage*>(wizard.currentPage());
     ASSERT_NE(welcome, nullptr);
@@ -491,6 +503,7 @@ TEST_F(WorkflowWizards, TheRunPageShowsTheMemoryWarningAboveRunAndTheSummary)
     project.addSparseCloud();
     Platform::setTotalMemoryProvider([] { return std::uint64_t(1) << 30; });
     StereoWizard wizard(window->services());
+    edit(wizard);
     wizard.resize(800, 700);
     wizard.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&wizard));

@@ -23,6 +23,7 @@
 #include <QUrl>
 
 #include "DozuViD/CameraCalibration.h"
+#include "VeskCore/RunSummary.h"
 #include "Interface/ProjectSetup/Calibration/BAParametersWidget.h"
 #include "Interface/ProjectSetup/Calibration/COCmanager.h"
 #include "Interface/Wizards/ProjectWizard.h"
@@ -593,3 +594,34 @@ TEST_F(ProjectWizardResults, CalibrationsAreSharedOnlyWhenAllowedAndWithAnExchan
 } // namespace
 
 #include "WindowProjectWizardRunTest.moc"
+
+// Below the outcome, how each phase of the run ended: its task, how it
+// ended and its message, then its stages one a line.
+TEST_F(ProjectWizardResults, EachPhasesSummaryIsShownWithItsMessageAndStages)
+{
+    VeskCore::RunSummary orientation;
+    orientation.task = "Orientation";
+    orientation.addStage("matching", 2.5).count("matches", 1234);
+    orientation.addStage("adjustment", 1.0);
+    orientation.end(VeskCore::RunSummary::Termination::Success, "4 of 5 photographs oriented");
+    VeskCore::RunSummary dense;
+    dense.task = "Dense cloud";
+    dense.end(VeskCore::RunSummary::Termination::Failed, "no depth map could be computed");
+    auto wizard = finished([&](ProjectWizard& w) { w.setRunSummaries({orientation, dense}); });
+    QLabel* label = resultsPage(*wizard).runSummaryLabel();
+    ASSERT_NE(label, nullptr);
+    const QStringList lines = label->text().split('\n');
+    ASSERT_EQ(lines.size(), 4) << label->text().toStdString();
+    EXPECT_TRUE(lines[0].startsWith("Orientation: ")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].endsWith(": 4 of 5 photographs oriented")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].startsWith("    matching") && lines[1].contains("1234")) << lines[1].toStdString();
+    EXPECT_TRUE(lines[2].startsWith("    adjustment")) << lines[2].toStdString();
+    EXPECT_TRUE(lines[3].startsWith("Dense cloud: ") && lines[3].endsWith(": no depth map could be computed"))
+        << lines[3].toStdString();
+    EXPECT_FALSE(label->isHidden());
+
+    // No run summaries (a project wizard opened on its results): nothing.
+    auto empty = finished([](ProjectWizard&) {});
+    EXPECT_TRUE(resultsPage(*empty).runSummaryLabel()->text().isEmpty());
+    EXPECT_TRUE(resultsPage(*empty).runSummaryLabel()->isHidden());
+}

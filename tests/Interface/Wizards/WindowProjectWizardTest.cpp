@@ -63,7 +63,7 @@ TEST_F(ProjectWizardFixture, WelcomeOptionsEnableTheLaterPhasesInTurn)
     settings.setValue("Miravel", "UseMasking", false);
     ProjectWizard wizard(window->services(), false);
     // Built, the page has the masks used.
-    EXPECT_TRUE(settings.getBool("Miravel", "UseMasking"));
+    EXPECT_TRUE(wizard.editedSettings().getBool("Miravel", "UseMasking"));
     QCheckBox* dense = box(wizard, "ComputeDense");
     QCheckBox* mesh = box(wizard, "ComputeMesh");
     QCheckBox* texture = box(wizard, "ComputeTexture");
@@ -104,7 +104,7 @@ TEST_F(ProjectWizardFixture, WelcomeOptionsEnableTheLaterPhasesInTurn)
     masks->setChecked(false);
     EXPECT_TRUE(ignore->isChecked());
     EXPECT_FALSE(ignore->isEnabled() || wizard.maskCameras());
-    EXPECT_FALSE(settings.getBool("Miravel", "UseMasking"));
+    EXPECT_FALSE(wizard.editedSettings().getBool("Miravel", "UseMasking"));
 
     box(wizard, "CheckOnlineCalibration")->setChecked(false);
     EXPECT_FALSE(wizard.checkOnlineCalibration());
