@@ -20,6 +20,7 @@
 #include "Rendering/OgreCameraController.h"
 #include "Rendering/OgreScene.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/RenderDocument/ScenePicker.h"
 #include "Rendering/Viewport/Viewport.h"
 #include "Rendering/RenderObjectType.h"
 #include "Workspace/CameraWorkflow.h"
@@ -219,7 +220,7 @@ PickingRay OgreRenderWidget::pickingRay(double x, double y) const
 bool OgreRenderWidget::pickPoint(const PickingRay& ray, Eigen::Vector3d& point) const
 {
     Eigen::VectorXd hit;
-    if (!mDocument || !mDocument->pickPoint(ray, hit) || hit.size() != 3)
+    if (!mDocument || !mDocument->picker().pick(ray, hit) || hit.size() != 3)
         return false;
     point = hit;
     return true;
@@ -390,14 +391,14 @@ void OgreRenderWidget::mouseMoveEvent(QMouseEvent* event)
     } else {
         // Hover: the last camera under the mouse is marked, and the gizmo's
         // handle there lights up.
-        mDocument->setSelectedRenderObject(nullptr);
+        mDocument->picker().setSelected(nullptr);
         Viewport* view = viewport();
         if (!view || !view->currentCamera()) {
             const qreal ratio = devicePixelRatioF();
             for (AbstractRenderObject* object :
-                 mDocument->renderObjectsAt(event->localPos().x() * ratio, event->localPos().y() * ratio))
+                 mDocument->picker().objectsAt(event->localPos().x() * ratio, event->localPos().y() * ratio))
                 if (object->type() == RenderObjectType::Camera)
-                    mDocument->setSelectedRenderObject(object);
+                    mDocument->picker().setSelected(object);
             mDocument->transformsToolHandleAt(pickAt(event->localPos()));
         }
     }
@@ -443,7 +444,7 @@ void OgreRenderWidget::mouseReleaseEvent(QMouseEvent* event)
 void OgreRenderWidget::mouseDoubleClickEvent(QMouseEvent* /*event*/)
 {
     Viewport* view = viewport();
-    auto* object = view ? dynamic_cast<CameraRenderObject*>(mDocument->selectedRenderObject()) : nullptr;
+    auto* object = view ? dynamic_cast<CameraRenderObject*>(mDocument->picker().selected()) : nullptr;
     if (!object || !object->workspaceCamera())
         return;
     WorkspaceCamera* workspaceCamera = object->workspaceCamera();

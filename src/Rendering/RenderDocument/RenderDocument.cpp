@@ -27,6 +27,7 @@
 #include "Rendering/PointCloudRenderObject.h"
 #include "Rendering/RenameHelper.h"
 #include "Rendering/RenderDocument/ActiveView.h"
+#include "Rendering/RenderDocument/ScenePicker.h"
 #include "Rendering/RenderObjectType.h"
 #include "Rendering/RenderingSettingsListener.h"
 #include "Rendering/Viewport/Viewport.h"
@@ -131,7 +132,7 @@ std::optional<Eigen::Vector3d> geometryCentre(const WorkspaceObject& element)
 } // namespace
 
 RenderDocument::RenderDocument(WorkspaceDocument& document, QObject* parent)
-    : QObject(parent), mDocument(&document), mContext(document.context())
+    : QObject(parent), mDocument(&document), mContext(document.context()), mPicker(std::make_unique<ScenePicker>(*this))
 {
     connect(&document, &WorkspaceDocument::elementAdded, this, &RenderDocument::elementAdded);
     connect(&document, &WorkspaceDocument::elementAboutToBeRemoved, this, &RenderDocument::elementAboutToBeRemoved);
@@ -437,8 +438,7 @@ void RenderDocument::destroyObject(AbstractRenderObject* object)
 {
     if (!object)
         return;
-    if (object == mSelectedObject)
-        mSelectedObject = nullptr;
+    mPicker->forget(object);
     if (mSceneAvailable)
         mScene->removeRenderObject(object);
     mIndex.remove(object);

@@ -67,6 +67,7 @@ class QTimerEvent;
 class OgreScene;
 class PointCloudRenderObject;
 class RenameHelper;
+class ScenePicker;
 class SettingsQt;
 class SingleManualObject;
 class StereoMeshRenderObject;
@@ -336,20 +337,9 @@ public:
     void dragTransformsTool(const ViewPick& pick);
     void finishTransformsToolDrag();
 
-    // ---- Picking (RenderDocumentPicking.cpp) ----
-
-    // The first visible textured mesh, mesh, dense cloud or sparse cloud
-    // (in that order of kinds, each in element-address order) that the ray
-    // (workspace coordinates) meets: the point hit, the engine cameras that
-    // see it and the element. On a miss nothing is written.
-    bool pickPoint(const PickingRay& ray, Eigen::VectorXd& coordinates,
-                   std::vector<DozuViD::Camera*>* cameras = nullptr, WorkspaceObject* object = nullptr) const;
-    // The render objects whose bounding boxes the ray through the active
-    // view's pixel crosses, nearest first.
-    QVector<AbstractRenderObject*> renderObjectsAt(double x, double y) const;
-    // The object marked under the mouse (hovered); null clears.
-    void setSelectedRenderObject(AbstractRenderObject* object);
-    AbstractRenderObject* selectedRenderObject() const { return mSelectedObject; }
+    // Picking and the object marked under the mouse.
+    ScenePicker& picker() { return *mPicker; }
+    const ScenePicker& picker() const { return *mPicker; }
 
     // Null does nothing; the per-object signal only on a change, the group
     // signal always.
@@ -517,20 +507,6 @@ private:
     // The box object takes the document's box.
     void showDocumentBox();
 
-    // The per-kind tests of pickPoint: O and T are the ray's origin and
-    // origin + direction.
-    using CameraList = std::vector<DozuViD::Camera*>;
-    bool pickSparsePointCloud(const PointCloudRenderObject& object, const Eigen::Vector3d& o, const Eigen::Vector3d& t,
-                              Eigen::VectorXd& coordinates, CameraList* cameras, WorkspaceObject* element) const;
-    bool pickStereoPointCloud(const StereoPointCloudRenderObject& object, const Eigen::Vector3d& o,
-                              const Eigen::Vector3d& t, Eigen::VectorXd& coordinates, CameraList* cameras,
-                              WorkspaceObject* element) const;
-    bool pickStereoMesh(const StereoMeshRenderObject& object, const Eigen::Vector3d& o, const Eigen::Vector3d& t,
-                        Eigen::VectorXd& coordinates, CameraList* cameras, WorkspaceObject* element) const;
-    bool pickStereoTexturedMesh(const StereoTexturedMeshRenderObject& object, const Eigen::Vector3d& o,
-                                const Eigen::Vector3d& t, Eigen::VectorXd& coordinates, CameraList* cameras,
-                                WorkspaceObject* element) const;
-
     // The key points' render object, once, with its settings.
     void setUpKeyPoints();
 
@@ -541,6 +517,7 @@ private:
     QPointer<WorkspaceDocument> mDocument;
     ApplicationContext& mContext;
     std::unique_ptr<OgreScene> mScene;
+    std::unique_ptr<ScenePicker> mPicker;
     bool mSceneAvailable = false;
     bool mNoticeShown = false;
     RenderObjectIndex mIndex;
@@ -551,7 +528,6 @@ private:
     BoundingBoxRenderObject* mBoundingBoxObject = nullptr;
     ControlPointsRenderObject* mControlPoints = nullptr;
     DistancesRenderObject* mDistances = nullptr;
-    AbstractRenderObject* mSelectedObject = nullptr;
     TransformsRenderTool* mTransformsTool = nullptr;
     RenameHelper* mRenameHelper = nullptr;
     bool mWireframeEnabled = false;

@@ -34,6 +34,7 @@
 #include "Rendering/OgreScene.h"
 #include "Rendering/PickerTool.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/RenderDocument/ScenePicker.h"
 #include "Rendering/Viewport/ReferenceSystemOverlay.h"
 #include "Rendering/Viewport/Viewport.h"
 #include "Workspace/CameraWorkflow.h"
@@ -378,9 +379,9 @@ TEST_F(View3D, HoveredCameraAndDoubleClickLookThroughIt)
     // the pixel's rounding decides.
     const QPoint over = pixelOf(centre + 0.05 * (object->derivedOrientation() * Eigen::Vector3d::UnitZ()));
     sendMouse(QEvent::MouseMove, over, Qt::NoButton, Qt::NoButton);
-    EXPECT_EQ(render->selectedRenderObject(), object);
+    EXPECT_EQ(render->picker().selected(), object);
     sendMouse(QEvent::MouseMove, QPoint(5, 5), Qt::NoButton, Qt::NoButton);
-    EXPECT_EQ(render->selectedRenderObject(), nullptr);
+    EXPECT_EQ(render->picker().selected(), nullptr);
     sendMouse(QEvent::MouseMove, over, Qt::NoButton, Qt::NoButton);
     sendMouse(QEvent::MouseButtonDblClick, over, Qt::LeftButton, Qt::LeftButton);
     EXPECT_EQ(render->activeViewport()->currentCamera(), camera.get());
