@@ -11,6 +11,7 @@
 #include "Rendering/GhostRenderObject.h"
 #include "Rendering/GridRenderObject.h"
 #include "Rendering/KeyPointsTrackerRenderObject.h"
+#include "Rendering/RenderDocument/WorkspaceBoxEditor.h"
 #include "Rendering/RenderObjectType.h"
 #include "Workspace/WorkspaceDrawingElement.h"
 
@@ -131,13 +132,13 @@ void RenderingSettingsListener::cameraPyramidScaleChanged(const QVariant& value)
 
 void RenderingSettingsListener::bbColorChanged(const QVariant& value)
 {
-    if (BoundingBoxRenderObject* box = mDocument->boundingBox())
+    if (BoundingBoxRenderObject* box = mDocument->boxEditor().object())
         box->setBoxColour(colourOf(value));
 }
 
 void RenderingSettingsListener::bbBorderChanged(const QVariant& value)
 {
-    if (BoundingBoxRenderObject* box = mDocument->boundingBox())
+    if (BoundingBoxRenderObject* box = mDocument->boxEditor().object())
         box->setBorderColour(colourOf(value));
 }
 

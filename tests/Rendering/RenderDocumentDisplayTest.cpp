@@ -27,6 +27,7 @@
 #include "Rendering/PointCloudRenderObject.h"
 #include "Rendering/RenderDocument/ActiveView.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/RenderDocument/WorkspaceBoxEditor.h"
 #include "Rendering/RenderingSettingsListener.h"
 #include "Rendering/SceneTestSupport.h"
 #include "Rendering/StereoMeshRenderObject.h"
@@ -698,7 +699,7 @@ TEST(RenderingSettings, ObjectKeysReachTheirObjects)
     EXPECT_NEAR(pyramid->pyramidScale(), 0.2, 1e-6) << "the default on creation";
     auto* ghost = new AxisAlignRenderObject("Axis ghost", s.render.scene()->renderFrame(), &s.settings);
     s.render.addGhost(ghost);
-    BoundingBoxRenderObject* box = s.render.boundingBox();
+    BoundingBoxRenderObject* box = s.render.boxEditor().object();
     ControlPointsRenderObject* points = s.render.controlPointsRenderObject();
     DistancesRenderObject* distances = s.render.distancesRenderObject();
     ASSERT_TRUE(box && points && distances);

@@ -29,6 +29,8 @@
 #include "Rendering/OgreScene.h"
 #include "Rendering/TransformsRenderTool.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/RenderDocument/TransformsToolSlot.h"
+#include "Rendering/RenderDocument/WorkspaceBoxEditor.h"
 #include "Rendering/StereoPointCloudRenderObject.h"
 #include "Rendering/Viewport/Viewport.h"
 #include "VeskBramor/StereoPointCloud.h"
@@ -203,7 +205,7 @@ TEST(Viewport, StandardViewsLookAtTheBoxFromItsSides)
         ViewScene s(grid);
         ASSERT_TRUE(s.available);
         ASSERT_NE(s.viewport, nullptr);
-        s.render.setBoundingBox({3, 4, 5}, {m.x(), m.y(), m.z()}, {1, 0, 0, 0});
+        s.render.boxEditor().setBoundingBox({3, 4, 5}, {m.x(), m.y(), m.z()}, {1, 0, 0, 0});
         const double d = grid == 50.0 ? 25.0 : 5.0;
         struct Case {
             void (Viewport::*view)();
@@ -243,13 +245,13 @@ TEST(Viewport, ResetViewFromTheCameras)
     };
     for (const BoxCase& c : {BoxCase{{200, 10, -300}, {3, 4, 5}, {0, 50, -100}},
                              BoxCase{{-40, 5, 60}, {10, 40, 20}, {0, 80, -160}}}) {
-        s.render.setBoundingBox({c.half.x(), c.half.y(), c.half.z()}, {c.centre.x(), c.centre.y(), c.centre.z()},
+        s.render.boxEditor().setBoundingBox({c.half.x(), c.half.y(), c.half.z()}, {c.centre.x(), c.centre.y(), c.centre.z()},
                                 {1, 0, 0, 0});
         s.viewport->resetView();
         EXPECT_LT((s.position() - (c.centre + c.offset)).norm(), 1e-9) << s.position().transpose();
         EXPECT_LT((s.viewDirection() + c.offset.normalized()).norm(), 1e-9) << s.viewDirection().transpose();
     }
-    s.render.resetBBox();
+    s.render.boxEditor().resetBBox();
 
     // Three photographs taken from above (looking down), two from the left.
     for (int i = 0; i < 3; ++i)
@@ -488,7 +490,7 @@ TEST(RenderLoop, ElementsAddedBeforeTheWindowAreDrawn)
     // The view was reset onto the elements drawn late: it looks at the box
     // fitted to the sparse cloud.
     const OgreCameraController& camera = *render.activeCameraController();
-    const Eigen::Vector3d box = render.boundingBox()->derivedPosition();
+    const Eigen::Vector3d box = render.boxEditor().object()->derivedPosition();
     EXPECT_LT((box - centre).norm(), 0.5) << box.transpose();
     const Eigen::Vector3d look = camera.cameraOrientation() * -Eigen::Vector3d::UnitZ();
     EXPECT_GT((box - camera.cameraPosition()).normalized().dot(look), 0.9999);
@@ -520,7 +522,7 @@ TEST(Viewport, FramesKeepMarkersLabelsAndTheGizmoAtScreenSize)
     Ogre::SceneNode* target = s.render.scene()->objectsNode()->createChildSceneNode();
     TransformsRenderTool gizmo(target, "FrameGizmo", Eigen::Vector3d::Ones(), Eigen::Vector3d::Zero(),
                                &s.render.scene()->renderFrame());
-    ASSERT_TRUE(s.render.acquireTransformsTool(&gizmo));
+    ASSERT_TRUE(s.render.transformsTools().acquire(&gizmo));
 
     auto scalesFrom = [&](double distanceToScene) {
         s.viewport->lookAt(Eigen::Vector3d(0, 0, distanceToScene), Eigen::Vector3d::Zero(), Eigen::Vector3d::UnitY());
@@ -533,7 +535,7 @@ TEST(Viewport, FramesKeepMarkersLabelsAndTheGizmoAtScreenSize)
         EXPECT_GT(near[i], 0.0) << i;
         EXPECT_NEAR(far[i] / near[i], 2.0, 0.05) << i;
     }
-    s.render.releaseTransformsTool(&gizmo);
+    s.render.transformsTools().release(&gizmo);
 }
 
 // A grab with options shows the named element's object alone and the aids

@@ -20,6 +20,8 @@
 #include "Rendering/OgreCameraController.h"
 #include "Rendering/OgreScene.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/RenderDocument/TransformsToolSlot.h"
+#include "Rendering/RenderDocument/WorkspaceBoxEditor.h"
 #include "Rendering/RenderDocument/ScenePicker.h"
 #include "Rendering/Viewport/Viewport.h"
 #include "Rendering/RenderObjectType.h"
@@ -343,17 +345,17 @@ void OgreRenderWidget::mousePressEvent(QMouseEvent* event)
         return;
     const ViewPick pick = pickAt(event->localPos());
     // A hidden box cannot be grabbed.
-    BoundingBoxRenderObject* box = mDocument->boundingBox();
+    BoundingBoxRenderObject* box = mDocument->boxEditor().object();
     const std::string boxHit =
         box && box->isVisible() ? box->pick(pick.origin, pick.direction, 1.0f) : std::string();
-    const std::string gizmoHit = mDocument->transformsToolHandleAt(pick);
+    const std::string gizmoHit = mDocument->transformsTools().handleAt(pick);
     mBoxDragging = !boxHit.empty();
     mGizmoDragging = !gizmoHit.empty();
     if (!mBoxDragging && !mGizmoDragging) {
         mCameraDragging = true;
         camera->mousePressed(event);
     } else if (mBoxDragging && (event->buttons() & Qt::LeftButton)) {
-        mDocument->beginBoundingBoxDrag(pick.origin, pick.direction, boxHit);
+        mDocument->boxEditor().beginDrag(pick.origin, pick.direction, boxHit);
         QString text;
         switch (box->editMode()) {
         case BoundingBoxDrag::Translation: text = tr("Bounding Box Translation"); break;
@@ -363,9 +365,9 @@ void OgreRenderWidget::mousePressEvent(QMouseEvent* event)
         }
         delete mPendingBoxCommand;
         mPendingBoxCommand = new BoundingBoxTransformCommand(text);
-        mPendingBoxCommand->setOldTransform(mDocument->workspaceBox());
+        mPendingBoxCommand->setOldTransform(mDocument->boxEditor().box());
     } else if (mGizmoDragging && (event->buttons() & Qt::LeftButton)) {
-        mDocument->beginTransformsToolDrag(pick, gizmoHit);
+        mDocument->transformsTools().beginDrag(pick, gizmoHit);
     }
     if (Viewport* view = viewport())
         if (view->currentCamera())
@@ -383,10 +385,10 @@ void OgreRenderWidget::mouseMoveEvent(QMouseEvent* event)
         } else if (mBoxDragging) {
             if (mPendingBoxCommand) {
                 const ViewPick pick = pickAt(event->localPos());
-                mDocument->dragBoundingBox(pick.origin, pick.direction);
+                mDocument->boxEditor().dragTo(pick.origin, pick.direction);
             }
         } else {
-            mDocument->dragTransformsTool(pickAt(event->localPos()));
+            mDocument->transformsTools().drag(pickAt(event->localPos()));
         }
     } else {
         // Hover: the last camera under the mouse is marked, and the gizmo's
@@ -399,7 +401,7 @@ void OgreRenderWidget::mouseMoveEvent(QMouseEvent* event)
                  mDocument->picker().objectsAt(event->localPos().x() * ratio, event->localPos().y() * ratio))
                 if (object->type() == RenderObjectType::Camera)
                     mDocument->picker().setSelected(object);
-            mDocument->transformsToolHandleAt(pickAt(event->localPos()));
+            mDocument->transformsTools().handleAt(pickAt(event->localPos()));
         }
     }
     emitFreeLookStyle();
@@ -407,12 +409,12 @@ void OgreRenderWidget::mouseMoveEvent(QMouseEvent* event)
 
 void OgreRenderWidget::finishBoxDrag()
 {
-    mDocument->endBoundingBoxDrag();
+    mDocument->boxEditor().endDrag();
     if (!mPendingBoxCommand)
         return;
     BoundingBoxTransformCommand* command = mPendingBoxCommand;
     mPendingBoxCommand = nullptr;
-    command->setNewTransform(mDocument->workspaceBox());
+    command->setNewTransform(mDocument->boxEditor().box());
     if (WorkspaceDocument* document = mDocument->document()) {
         document->pushCommand(command);
         document->setChanged(true);
@@ -435,7 +437,7 @@ void OgreRenderWidget::mouseReleaseEvent(QMouseEvent* event)
     } else if (mBoxDragging) {
         finishBoxDrag();
     } else {
-        mDocument->finishTransformsToolDrag();
+        mDocument->transformsTools().endDrag();
     }
     mBoxDragging = false;
     mGizmoDragging = false;

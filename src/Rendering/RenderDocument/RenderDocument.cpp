@@ -28,6 +28,8 @@
 #include "Rendering/RenameHelper.h"
 #include "Rendering/RenderDocument/ActiveView.h"
 #include "Rendering/RenderDocument/ScenePicker.h"
+#include "Rendering/RenderDocument/TransformsToolSlot.h"
+#include "Rendering/RenderDocument/WorkspaceBoxEditor.h"
 #include "Rendering/RenderObjectType.h"
 #include "Rendering/RenderingSettingsListener.h"
 #include "Rendering/Viewport/Viewport.h"
@@ -132,7 +134,9 @@ std::optional<Eigen::Vector3d> geometryCentre(const WorkspaceObject& element)
 } // namespace
 
 RenderDocument::RenderDocument(WorkspaceDocument& document, QObject* parent)
-    : QObject(parent), mDocument(&document), mContext(document.context()), mPicker(std::make_unique<ScenePicker>(*this))
+    : QObject(parent), mDocument(&document), mContext(document.context()), mPicker(std::make_unique<ScenePicker>(*this)),
+      mBoxEditor(std::make_unique<WorkspaceBoxEditor>(*this)),
+      mTransformsTools(std::make_unique<TransformsToolSlot>(*this))
 {
     connect(&document, &WorkspaceDocument::elementAdded, this, &RenderDocument::elementAdded);
     connect(&document, &WorkspaceDocument::elementAboutToBeRemoved, this, &RenderDocument::elementAboutToBeRemoved);
@@ -146,7 +150,7 @@ RenderDocument::RenderDocument(WorkspaceDocument& document, QObject* parent)
             mActiveView->setUnit(unit.toStdString());
     });
     connect(&document, &WorkspaceDocument::objectsTransformed, this, [this] { updateAllObjects(true); });
-    connect(&document, &WorkspaceDocument::workspaceBoxChanged, this, &RenderDocument::showDocumentBox);
+    connect(&document, &WorkspaceDocument::workspaceBoxChanged, this, [this] { mBoxEditor->showDocumentBox(); });
     // The view draws on demand: whatever the document or this object's own
     // display switches announce shows in the next frame.
     requestFrameOnSignalsOf(&document);
@@ -415,8 +419,8 @@ bool RenderDocument::addElementObject(const WorkspaceObject& element, bool rebui
     // The document fitted its box to its first sparse cloud: the view looks
     // at it.
     if (!rebuilt && kind == WorkspaceObject::PointCloud && elementRenderObjects(kind, false).isEmpty() &&
-        mBoundingBoxObject)
-        moveCameraTarget(mBoundingBoxObject->derivedPosition());
+        mBoxEditor->object())
+        moveCameraTarget(mBoxEditor->object()->derivedPosition());
     // An element seen twice keeps one render object: the older one goes.
     auto it = mElements.find(key);
     if (it != mElements.end() && it->second.object)
@@ -709,10 +713,10 @@ void RenderDocument::clearScene()
     reindexDisplayAids();
     if (mSceneAvailable)
         mScene->unloadResources();
-    if (mBoundingBoxObject) {
-        mBoundingBoxObject->reset();
-        mBoundingBoxObject->setVisible(false);
-        showDocumentBox();
+    if (BoundingBoxRenderObject* box = mBoxEditor->object()) {
+        box->reset();
+        box->setVisible(false);
+        mBoxEditor->showDocumentBox();
     }
     if (mControlPoints)
         mControlPoints->clear();

@@ -46,7 +46,6 @@ class RenderWindow;
 
 class AbstractRenderObject;
 class ActiveView;
-class BoundingBoxRenderObject;
 class CameraKeyPointsTracker;
 class CameraRenderObject;
 class ControlPointsRenderObject;
@@ -56,7 +55,7 @@ class GridRenderObject;
 class KeyPointsTrackerRenderObject;
 struct PickingRay;
 class StereoTexturedMeshRenderObject;
-class TransformsRenderTool;
+class TransformsToolSlot;
 class WorkspaceCamera;
 class QVariant;
 class RenderingSettingsListener;
@@ -73,6 +72,7 @@ class SingleManualObject;
 class StereoMeshRenderObject;
 class StereoPointCloudRenderObject;
 class Viewport;
+class WorkspaceBoxEditor;
 
 namespace DozuViD {
 class Camera;
@@ -274,9 +274,8 @@ public:
     // Null until the scene is set up.
     GridRenderObject* gridRenderObject() const { return mGrid; }
     GridRenderObject* grid() const { return mGrid; }
-    // The workspace box, the control points and the control distances,
-    // made when the scene is set up (null before).
-    BoundingBoxRenderObject* boundingBox() const { return mBoundingBoxObject; }
+    // The control points and the control distances, made when the scene is
+    // set up (null before).
     ControlPointsRenderObject* controlPointsRenderObject() const { return mControlPoints; }
     DistancesRenderObject* distancesRenderObject() const { return mDistances; }
     bool isBoundingBoxVisible() const;
@@ -288,54 +287,11 @@ public:
     bool isControlPointsNameVisible() const;
     bool isControlDistancesTextVisible() const;
 
-    // ---- The workspace box and the gizmo slot (RenderDocumentBoundingBox.cpp) ----
-
-    // Half-extents (3), position (3) and orientation (w, x, y, z) of the box;
-    // getBoundingBox is the same.
-    void boundingBoxParameters(std::vector<double>& size, std::vector<double>& position,
-                               std::vector<double>& orientation) const;
-    void getBoundingBox(std::vector<double>& size, std::vector<double>& position,
-                        std::vector<double>& orientation) const
-    {
-        boundingBoxParameters(size, position, orientation);
-    }
-    // Sets the document's box (size, position and orientation), without a
-    // command; other lengths than 3, 3 and 4 are refused ("Invalid bb
-    // parameters set").
-    void setBoundingBox(const std::vector<double>& size, const std::vector<double>& position,
-                        const std::vector<double>& orientation);
-    void setBoundingBox(const WorkspaceBox& box);
-    // The box as drawn: the document's, except during a drag with the mouse,
-    // which the drag's command then writes to the document.
-    WorkspaceBox workspaceBox() const;
-
-    // The box's edit modes: translation, scale, rotation, none.
-    void setBoundingBoxTranslationTool();
-    void setBoundingBoxScaleTool();
-    void setBoundingBoxRotationTool();
-    void clearBoundingBoxTool();
-    void enableBBoxTranslation() { setBoundingBoxTranslationTool(); }
-    void enableBBoxScaling() { setBoundingBoxScaleTool(); }
-    void enableBBoxRotation() { setBoundingBoxRotationTool(); }
-    void disableBBoxTools() { clearBoundingBoxTool(); }
-    // A drag of the box along world rays; the part's name from
-    // BoundingBoxRenderObject::pick.
-    void beginBoundingBoxDrag(const Eigen::Vector3d& origin, const Eigen::Vector3d& direction,
-                              const std::string& part);
-    void dragBoundingBox(const Eigen::Vector3d& origin, const Eigen::Vector3d& direction);
-    void endBoundingBoxDrag();
-
-    // The one move, rotate and scale gizmo (not owned): installing fails
-    // while another is in or for null; releasing fails for another one
-    // than the installed (null only empties the slot).
-    bool acquireTransformsTool(TransformsRenderTool* tool);
-    bool releaseTransformsTool(TransformsRenderTool* tool);
-    TransformsRenderTool* transformsTool() const { return mTransformsTool; }
-    // The handle under the pick, highlighted; empty without a gizmo.
-    std::string transformsToolHandleAt(const ViewPick& pick);
-    void beginTransformsToolDrag(const ViewPick& pick, const std::string& handle);
-    void dragTransformsTool(const ViewPick& pick);
-    void finishTransformsToolDrag();
+    // The workspace box and its editing with the mouse.
+    WorkspaceBoxEditor& boxEditor() { return *mBoxEditor; }
+    const WorkspaceBoxEditor& boxEditor() const { return *mBoxEditor; }
+    // The one move, rotate and scale gizmo.
+    TransformsToolSlot& transformsTools() { return *mTransformsTools; }
 
     // Picking and the object marked under the mouse.
     ScenePicker& picker() { return *mPicker; }
@@ -391,12 +347,6 @@ public slots:
     // Mesh volumes off, then every object, the control points, the
     // distances and the drawing elements redrawn.
     void updateAllRenderObjects();
-    // Fits the document's box to the sparse cloud (robust, 5 % margin)
-    // axis-aligned in the view; with spawnCommand as the undo step "Reset BB".
-    void recomputeAndResetBB(WorkspacePointCloud* pointCloud, bool spawnCommand);
-    // The document's box becomes the unit box: identity orientation, the
-    // origin, size (1, 1, 1); no command.
-    void resetBBox();
 
     void showGrid(bool show);
     void showCameraKeyPoints(bool show);
@@ -504,9 +454,6 @@ private:
     void setUpFixedObjects();
     void followCameraOfView();
 
-    // The box object takes the document's box.
-    void showDocumentBox();
-
     // The key points' render object, once, with its settings.
     void setUpKeyPoints();
 
@@ -518,6 +465,8 @@ private:
     ApplicationContext& mContext;
     std::unique_ptr<OgreScene> mScene;
     std::unique_ptr<ScenePicker> mPicker;
+    std::unique_ptr<WorkspaceBoxEditor> mBoxEditor;
+    std::unique_ptr<TransformsToolSlot> mTransformsTools;
     bool mSceneAvailable = false;
     bool mNoticeShown = false;
     RenderObjectIndex mIndex;
@@ -525,10 +474,8 @@ private:
     std::map<int, CreatorEntry> mCreators;
     QList<SingleManualObject*> mGhosts;
     ActiveView* mActiveView = nullptr;
-    BoundingBoxRenderObject* mBoundingBoxObject = nullptr;
     ControlPointsRenderObject* mControlPoints = nullptr;
     DistancesRenderObject* mDistances = nullptr;
-    TransformsRenderTool* mTransformsTool = nullptr;
     RenameHelper* mRenameHelper = nullptr;
     bool mWireframeEnabled = false;
     bool mMeshColorEnabled = true;

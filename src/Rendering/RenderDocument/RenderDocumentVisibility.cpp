@@ -19,6 +19,7 @@
 #include "Rendering/PointCloudRenderObject.h"
 #include "Rendering/RenderDocument/ActiveView.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/RenderDocument/WorkspaceBoxEditor.h"
 #include "Rendering/RenderObjectType.h"
 #include "Rendering/RenderingSettingsListener.h"
 #include "Rendering/SingleManualObject.h"
@@ -91,10 +92,10 @@ void RenderDocument::setUpFixedObjects()
     const VeskCore::Settings* settings = mContext.settings();
     auto stored = [settings](const char* key) { return settings && settings->contains("Rendering", key); };
     const RenderFrame* frame = &mScene->renderFrame();
-    if (!mBoundingBoxObject) {
+    if (!mBoxEditor->object()) {
         auto* box = new BoundingBoxRenderObject(frame);
         box->setName("BoundingBox");
-        mBoundingBoxObject = box;
+        mBoxEditor->setObject(box);
         setDisplayAid(RenderObjectType::BoundingBox, box);
         box->update(true);
         box->setVisible(false);
@@ -106,7 +107,7 @@ void RenderDocument::setUpFixedObjects()
         }
         if (stored("GridSize"))
             box->setMaximumSize(float(2.0 * settings->getDouble("Rendering", "GridSize")));
-        showDocumentBox();
+        mBoxEditor->showDocumentBox();
     }
     if (!mControlPoints) {
         auto* points = new ControlPointsRenderObject("ControlPointsRenderer", settings, frame);
@@ -134,8 +135,8 @@ void RenderDocument::setUpFixedObjects()
 void RenderDocument::followCameraOfView()
 {
     OgreCameraController* controller = mActiveView ? mActiveView->cameraController() : nullptr;
-    if (mBoundingBoxObject && controller)
-        mBoundingBoxObject->setCamera(controller->camera());
+    if (mBoxEditor->object() && controller)
+        mBoxEditor->object()->setCamera(controller->camera());
 }
 
 bool RenderDocument::isBoundingBoxVisible() const { return isAidVisible(RenderObjectType::BoundingBox); }
@@ -152,8 +153,8 @@ void RenderDocument::setDisplayAid(int renderObjectKind, AbstractRenderObject* o
     if (aid.object && aid.object != object) {
         if (aid.object == mGrid)
             mGrid = nullptr;
-        if (aid.object == mBoundingBoxObject)
-            mBoundingBoxObject = nullptr;
+        if (aid.object == mBoxEditor->object())
+            mBoxEditor->setObject(nullptr);
         if (aid.object == mControlPoints)
             mControlPoints = nullptr;
         if (aid.object == mDistances)
