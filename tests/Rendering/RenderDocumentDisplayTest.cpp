@@ -26,6 +26,7 @@
 #include "Rendering/GridRenderObject.h"
 #include "Rendering/PointCloudRenderObject.h"
 #include "Rendering/RenderDocument/ActiveView.h"
+#include "Rendering/RenderDocument/DisplayOptions.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
 #include "Rendering/RenderDocument/WorkspaceBoxEditor.h"
 #include "Rendering/RenderingSettingsListener.h"
@@ -466,7 +467,7 @@ TEST(RenderDocumentDisplay, DisplayModesReachEveryObject)
          [&] { return s.render.isMeshColorEnabled(); }, [](auto* m) { return m->isMeshColorEnabled(); },
          [](auto* c) { return c->isColorEnabled(); }, [](auto* t) { return t->isColorEnabled(); }},
         {"wireframe", [&](bool v) { v ? s.render.enableMeshWireframe() : s.render.disableMeshWireframe(); },
-         [&] { return s.render.isMeshWireframeEnabled(); }, [](auto* m) { return m->isWireframeEnabled(); }, nullptr,
+         [&] { return s.render.isWireframeEnabled(); }, [](auto* m) { return m->isWireframeEnabled(); }, nullptr,
          [](auto* t) { return t->isWireframeEnabled(); }},
         {"lighting", [&](bool v) { s.render.setLightingEnabled(v); }, [&] { return s.render.isLightingEnabled(); },
          [](auto* m) { return m->isLightingEnabled(); }, [](auto* c) { return c->isLightingEnabled(); },
@@ -804,7 +805,9 @@ TEST(GridRenderObject, LogoWhileTheWorkspaceIsEmpty)
 
     // Still drawn after the scene was cleared, in the size of the moment.
     s.settings.setValue("Rendering", "GridSize", 2.0);
-    s.render.setGridColor(Ogre::ColourValue(0, 1, 0, 1));
+    DisplayOptions greenGrid;
+    greenGrid.gridColour = Ogre::ColourValue(0, 1, 0, 1);
+    s.render.setDisplayOptions(greenGrid);
     s.render.clearScene();
     EXPECT_EQ(grid->size(), 2.0);
     grid->update(true);

@@ -13,6 +13,7 @@
 #include "Rendering/StereoPointCloudRenderObject.h"
 #include "Rendering/StereoTexturedMeshRenderObject.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/RenderDocument/SceneCapture.h"
 #include "Rendering/RenderDocument/ScenePicker.h"
 #include "Rendering/RenderObjectType.h"
 #include "Rendering/SceneTestSupport.h"
@@ -390,7 +391,7 @@ TEST(ScenePicker, MarkedObjectAndObjectsUnderAPixel)
     ASSERT_NE(object, nullptr);
     s.viewport->lookAt(Eigen::Vector3d(0, 0, 3), Eigen::Vector3d::Zero(), Eigen::Vector3d::UnitY());
     // The bounds the query tests are those of the last frame.
-    s.render.grabImage(320, 240, false);
+    s.render.capture().grabImage(320, 240, false);
     const QVector<AbstractRenderObject*> centre = s.render.picker().objectsAt(160, 120);
     EXPECT_TRUE(centre.contains(object));
     EXPECT_FALSE(s.render.picker().objectsAt(5, 5).contains(object));

@@ -29,6 +29,7 @@
 #include "Rendering/OgreScene.h"
 #include "Rendering/TransformsRenderTool.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/RenderDocument/SceneCapture.h"
 #include "Rendering/RenderDocument/TransformsToolSlot.h"
 #include "Rendering/RenderDocument/WorkspaceBoxEditor.h"
 #include "Rendering/StereoPointCloudRenderObject.h"
@@ -425,13 +426,13 @@ TEST(RenderLoop, GrabImageHasTheSizeAndAlphaAsked)
     s.render.addRenderObject(shapes);
     s.viewport->lookAt(Eigen::Vector3d(0, 0, 5), Eigen::Vector3d::Zero(), Eigen::Vector3d::UnitY());
 
-    const QImage opaque = s.render.grabImage(200, 150, false);
+    const QImage opaque = s.render.capture().grabImage(200, 150, false);
     ASSERT_EQ(opaque.size(), QSize(200, 150));
     EXPECT_EQ(qAlpha(opaque.pixel(2, 2)), 255);
     EXPECT_EQ(qAlpha(opaque.pixel(100, 75)), 255);
     EXPECT_GT(qRed(opaque.pixel(100, 75)), 200) << "the cube at the centre";
 
-    const QImage clear = s.render.grabImage(240, 120, true);
+    const QImage clear = s.render.capture().grabImage(240, 120, true);
     ASSERT_EQ(clear.size(), QSize(240, 120));
     EXPECT_EQ(qAlpha(clear.pixel(2, 2)), 0);
     EXPECT_EQ(qAlpha(clear.pixel(120, 60)), 255);
@@ -444,7 +445,7 @@ TEST(RenderLoop, GrabImageHasTheSizeAndAlphaAsked)
     ImageCaptureSpec spec;
     spec.name = "Other";
     spec.keepAlpha = true;
-    const QImage alone = s.render.grabObjectImage(200, 150, spec);
+    const QImage alone = s.render.capture().grabObjectImage(200, 150, spec);
     ASSERT_EQ(alone.size(), QSize(200, 150));
     EXPECT_EQ(qAlpha(alone.pixel(100, 75)), 0) << "the named object alone";
     EXPECT_TRUE(shapes->isVisible());
@@ -485,7 +486,7 @@ TEST(RenderLoop, ElementsAddedBeforeTheWindowAreDrawn)
     ASSERT_NE(render.createViewport(0, 320, 240), nullptr);
     EXPECT_NE(render.stereoPointCloudRenderObject(early.get()), nullptr);
     EXPECT_FALSE(render.isRenderingStopped()) << "the scene's set-up ran on the first window";
-    EXPECT_FALSE(render.grabImage(160, 120, false).isNull());
+    EXPECT_FALSE(render.capture().grabImage(160, 120, false).isNull());
     EXPECT_TRUE(prompts.lines.empty());
     // The view was reset onto the elements drawn late: it looks at the box
     // fitted to the sparse cloud.
@@ -526,7 +527,7 @@ TEST(Viewport, FramesKeepMarkersLabelsAndTheGizmoAtScreenSize)
 
     auto scalesFrom = [&](double distanceToScene) {
         s.viewport->lookAt(Eigen::Vector3d(0, 0, distanceToScene), Eigen::Vector3d::Zero(), Eigen::Vector3d::UnitY());
-        s.render.grabImage(320, 240, false);
+        s.render.capture().grabImage(320, 240, false);
         return Eigen::Vector3d(points->entries().at(point.get()).markerNode->getScale().x,
                                distances->labelNode(distance)->getScale().x, gizmo.gizmoNode()->getScale().x);
     };
@@ -567,7 +568,7 @@ TEST(RenderLoop, GrabWithOptionsShowsTheNamedElementAndTheAidsAsked)
     options.show.grid = false;
     options.show.boundingBox = false;
     options.keepAlpha = true;
-    const QImage image = s.render.grabImageWithOptions(200, 150, options);
+    const QImage image = s.render.capture().grabImageWithOptions(200, 150, options);
     ASSERT_EQ(image.size(), QSize(200, 150));
 
     int reds = 0, greens = 0, lit = 0;

@@ -263,7 +263,7 @@ void SceneMenu::setRenderDocument(RenderDocument* document)
         setCheckedQuietly(mLight, enabled);
         renderingToggled(mLight, enabled);
     });
-    setCheckedQuietly(mWireframe, document->isMeshWireframeEnabled());
+    setCheckedQuietly(mWireframe, document->isWireframeEnabled());
     setCheckedQuietly(mMeshColor, document->isMeshColorEnabled());
     setCheckedQuietly(mUniformColor, document->isUniformColorEnabled());
 }

@@ -27,6 +27,8 @@
 #include "Rendering/PointCloudRenderObject.h"
 #include "Rendering/RenameHelper.h"
 #include "Rendering/RenderDocument/ActiveView.h"
+#include "Rendering/RenderDocument/DisplayOptions.h"
+#include "Rendering/RenderDocument/SceneCapture.h"
 #include "Rendering/RenderDocument/ScenePicker.h"
 #include "Rendering/RenderDocument/TransformsToolSlot.h"
 #include "Rendering/RenderDocument/WorkspaceBoxEditor.h"
@@ -134,7 +136,8 @@ std::optional<Eigen::Vector3d> geometryCentre(const WorkspaceObject& element)
 } // namespace
 
 RenderDocument::RenderDocument(WorkspaceDocument& document, QObject* parent)
-    : QObject(parent), mDocument(&document), mContext(document.context()), mPicker(std::make_unique<ScenePicker>(*this)),
+    : QObject(parent), mDocument(&document), mContext(document.context()),
+      mDisplayOptions(std::make_unique<DisplayOptions>()), mPicker(std::make_unique<ScenePicker>(*this)), mCapture(std::make_unique<SceneCapture>(*this)),
       mBoxEditor(std::make_unique<WorkspaceBoxEditor>(*this)),
       mTransformsTools(std::make_unique<TransformsToolSlot>(*this))
 {
@@ -541,8 +544,9 @@ DrawingElementRenderObject* RenderDocument::drawingElementRenderObject(const Wor
 QList<AbstractRenderObject*> RenderDocument::elementRenderObjects(int elementKind, bool onlyVisible) const
 {
     QList<AbstractRenderObject*> objects;
-    for (auto it = mElements.lower_bound(Key(elementKind, nullptr));
-         it != mElements.end() && it->first.first == elementKind; ++it)
+    const bool any = elementKind == kAnyElementKind;
+    for (auto it = any ? mElements.begin() : mElements.lower_bound(Key(elementKind, nullptr));
+         it != mElements.end() && (any || it->first.first == elementKind); ++it)
         if (it->second.object && (!onlyVisible || it->second.object->isVisible()))
             objects.append(it->second.object);
     return objects;

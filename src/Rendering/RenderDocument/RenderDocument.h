@@ -50,6 +50,7 @@ class CameraKeyPointsTracker;
 class CameraRenderObject;
 class ControlPointsRenderObject;
 class DistancesRenderObject;
+struct DisplayOptions;
 class DrawingElementRenderObject;
 class GridRenderObject;
 class KeyPointsTrackerRenderObject;
@@ -66,6 +67,7 @@ class QTimerEvent;
 class OgreScene;
 class PointCloudRenderObject;
 class RenameHelper;
+class SceneCapture;
 class ScenePicker;
 class SettingsQt;
 class SingleManualObject;
@@ -80,27 +82,6 @@ class Camera;
 namespace VeskCore {
 class Settings;
 }
-
-// What grabObjectImage renders: one render object alone (by name; empty:
-// none singled out), a dense cloud's colour mode for the capture (0: as it
-// is) and whether the image keeps the rendered alpha.
-struct ImageCaptureSpec {
-    std::string name;
-    std::uint8_t colourMode = 0;
-    bool keepAlpha = false;
-};
-
-// What grabImageWithOptions renders: the object of that name alone among
-// the elements' objects (empty: all as they are, unless drawingElementsOnly),
-// the eight display aids as shown, the named dense cloud in confidence
-// colours, the rendered alpha kept, or only the drawing elements.
-struct ScreenshotOptions {
-    std::string name;
-    RenderDocumentShowState show;
-    bool confidenceColours = false;
-    bool keepAlpha = false;
-    bool drawingElementsOnly = false;
-};
 
 // The mouse under a press or a move: its widget pixel and the world ray
 // through it (not in workspace coordinates).
@@ -170,17 +151,10 @@ public:
     std::uint64_t framesRendered() const { return mFramesRendered; }
     // The camera ticks so far (whether or not they refined anything).
     std::uint64_t cameraTicks() const { return mCameraTicks; }
-    // The active view rendered off screen at that size; null without one,
-    // and for a size above maxImageSize.
-    QImage grabImage(unsigned width, unsigned height, bool keepAlpha);
-    // The largest width and height the adapter renders off screen; 0 when
-    // unknown (no scene, or OpenGL cannot be asked).
-    unsigned maxImageSize() const;
-    // The same with the capture's object alone; the view is restored after.
-    QImage grabObjectImage(unsigned width, unsigned height, const ImageCaptureSpec& spec);
-    // The view with the options' objects and aids for the grab; every
-    // visibility and colouring is restored after.
-    QImage grabImageWithOptions(unsigned width, unsigned height, const ScreenshotOptions& options);
+    // One frame of the active view now, between the frame events.
+    void renderActiveView();
+    // Off-screen captures of the active view.
+    SceneCapture& capture() { return *mCapture; }
 
     WorkspaceDocument* document() const { return mDocument; }
     VeskCore::Settings* settings() const;
@@ -211,7 +185,8 @@ public:
     CameraRenderObject* cameraRenderObject(const WorkspaceCamera* element) const;
     DrawingElementRenderObject* drawingElementRenderObject(const WorkspaceDrawingElement* element) const;
     // The objects of one element kind in element-address order, only the
-    // visible ones with onlyVisible.
+    // visible ones with onlyVisible; kAnyElementKind: those of every kind.
+    static constexpr int kAnyElementKind = -1;
     QList<AbstractRenderObject*> elementRenderObjects(int elementKind, bool onlyVisible) const;
     QList<PointCloudRenderObject*> pointCloudRenderObjects(bool onlyVisible) const;
     QList<StereoPointCloudRenderObject*> stereoPointCloudRenderObjects(bool onlyVisible) const;
@@ -227,7 +202,6 @@ public:
     // Detach and delete; null does nothing.
     void removeGhost(SingleManualObject* ghost);
     void removeRenderObject(AbstractRenderObject* object);
-    void removeAllGhosts();
 
     // The display flags applied to new meshes and dense clouds.
     bool isWireframeEnabled() const { return mWireframeEnabled; }
@@ -280,11 +254,8 @@ public:
     DistancesRenderObject* distancesRenderObject() const { return mDistances; }
     bool isBoundingBoxVisible() const;
     bool isGridVisible() const;
-    bool isCameraKeyPointsVisible() const;
     bool isControlPointsVisible() const;
-    bool controlPointsVisible() const { return isControlPointsVisible(); }
     bool isControlDistancesVisible() const;
-    bool isControlPointsNameVisible() const;
     bool isControlDistancesTextVisible() const;
 
     // The workspace box and its editing with the mouse.
@@ -304,40 +275,17 @@ public:
     RenderDocumentShowState currentShowState() const;
     // Hides every render object, then shows the one.
     void showSingleRenderObject(AbstractRenderObject* object);
-    bool isMeshWireframeEnabled() const { return mWireframeEnabled; }
     void setLightingEnabled(bool enabled);
     // Without a range: the whole float range.
     void setConfidenceVisualization(bool enabled);
     void setConfidenceVisualization(bool enabled, float minimum, float maximum);
-    // Rendering/GridSize to the grid; shows at its next redraw.
-    void resetGridSize();
-    void setCameraTopSpeed(double speed);
-    void setCameraZoomSpeed(double speed);
-    // The view's background and the fog that fades distant geometry into
-    // it, from 5 to 7.5 times Rendering/GridSize.
-    void setBackgroundColour(const Ogre::ColourValue& colour);
-    void setGridColor(const Ogre::ColourValue& colour);
-    void setPointCloudPointSize(double size);
-    void setStereoPointCloudPointSize(double size);
     // Rebuilds every dense cloud, its densification chunks under the point
     // budget of the moment included.
     void redrawStereoPointClouds();
-    void resetObjectsTransform();
-    void setObjectsTransform(const Eigen::Vector3d& position, const Eigen::Vector3d& rotationDegrees,
-                             const Eigen::Vector3d& scale);
-    // Every camera object takes the value and is redrawn.
-    void setCameraPyramidColor(const Ogre::ColourValue& colour);
-    void setCameraPyramidAlpha(float alpha);
-    void setCameraPyramidScale(float scale);
-    // The control-point markers and labels, the distances' lines and texts.
-    void setControlPointsColor(const Ogre::ColourValue& colour);
-    void setUnstructuredControlPointsColor(const Ogre::ColourValue& colour);
-    void setControlPointsSize(float size);
-    void setControlPointsTextColor(const Ogre::ColourValue& colour);
-    void setControlPointsTextSize(float size);
-    void setControlDistancesColor(const Ogre::ColourValue& colour);
-    void setControlDistancesTextColor(const Ogre::ColourValue& colour);
-    void setControlDistancesTextSize(float size);
+    // The display options applied so far; setting them applies the fields
+    // that are set and differ, and announces a change once.
+    const DisplayOptions& displayOptions() const;
+    void setDisplayOptions(const DisplayOptions& options);
 
 public slots:
     // The render tick draws the next frame: something drawn has changed.
@@ -351,7 +299,6 @@ public slots:
     void showGrid(bool show);
     void showCameraKeyPoints(bool show);
     void showControlPoints(bool show);
-    void showControlPointsName(bool show);
     void showControlDistances(bool show);
     void showControlDistancesText(bool show);
     void showCameras(bool show);
@@ -388,6 +335,7 @@ signals:
     void confidenceVisualizationChanged(bool enabled);
     void showMeshVolumeEnabledChanged(bool enabled);
     void lightingEnabledChanged(bool enabled);
+    void displayOptionsChanged();
 
 protected:
     void timerEvent(QTimerEvent* event) override;
@@ -435,6 +383,7 @@ private:
     void setMeshWireframe(bool enabled);
     void showOnlyKind(int renderObjectKind, bool throughVisibility);
     void setUpDisplayAids();
+    void removeAllGhosts();
     void reindexDisplayAids();
     void setAidVisible(int renderObjectKind, bool visible);
     bool isAidVisible(int renderObjectKind) const;
@@ -442,8 +391,6 @@ private:
     bool aidLabels(int renderObjectKind) const;
     bool incrementalRenderingEnabled() const;
     bool isCameraMoving() const;
-    // One frame of the active view between the frame events.
-    void renderActiveView();
     void destroyViewport();
     // The render objects of the elements added before the resources; true
     // when there were any.
@@ -464,7 +411,9 @@ private:
     QPointer<WorkspaceDocument> mDocument;
     ApplicationContext& mContext;
     std::unique_ptr<OgreScene> mScene;
+    std::unique_ptr<DisplayOptions> mDisplayOptions;
     std::unique_ptr<ScenePicker> mPicker;
+    std::unique_ptr<SceneCapture> mCapture;
     std::unique_ptr<WorkspaceBoxEditor> mBoxEditor;
     std::unique_ptr<TransformsToolSlot> mTransformsTools;
     bool mSceneAvailable = false;
