@@ -438,7 +438,7 @@ TEST(RenderDocumentDisplay, DisplayModesReachEveryObject)
     ASSERT_EQ(clouds.size(), 2);
     ASSERT_EQ(s.render.stereoTexturedMeshRenderObjects(false).size(), 1);
 
-    s.render.enableUniformColour();
+    s.render.setUniformColour(true);
     EXPECT_TRUE(s.render.isUniformColorEnabled());
     for (int i = 0; i < meshes.size(); ++i) {
         EXPECT_TRUE(meshes[i]->isUniformColorEnabled());
@@ -447,7 +447,7 @@ TEST(RenderDocumentDisplay, DisplayModesReachEveryObject)
     EXPECT_EQ(meshes[20]->uniformColour(), RenderDocument::paletteColour(0));
     EXPECT_EQ(clouds[0]->uniformColour(), RenderDocument::paletteColour(0));
     EXPECT_EQ(clouds[1]->uniformColour(), RenderDocument::paletteColour(1));
-    s.render.disableUniformColour();
+    s.render.setUniformColour(false);
     for (auto* m : meshes)
         EXPECT_FALSE(m->isUniformColorEnabled());
     for (auto* c : clouds)
@@ -463,10 +463,10 @@ TEST(RenderDocumentDisplay, DisplayModesReachEveryObject)
         std::function<bool(StereoTexturedMeshRenderObject*)> textured;
     };
     const std::vector<Mode> modes = {
-        {"colour", [&](bool v) { v ? s.render.enableMeshColour() : s.render.disableMeshColour(); },
+        {"colour", [&](bool v) { s.render.setMeshColour(v); },
          [&] { return s.render.isMeshColorEnabled(); }, [](auto* m) { return m->isMeshColorEnabled(); },
          [](auto* c) { return c->isColorEnabled(); }, [](auto* t) { return t->isColorEnabled(); }},
-        {"wireframe", [&](bool v) { v ? s.render.enableMeshWireframe() : s.render.disableMeshWireframe(); },
+        {"wireframe", [&](bool v) { s.render.setMeshWireframe(v); },
          [&] { return s.render.isWireframeEnabled(); }, [](auto* m) { return m->isWireframeEnabled(); }, nullptr,
          [](auto* t) { return t->isWireframeEnabled(); }},
         {"lighting", [&](bool v) { s.render.setLightingEnabled(v); }, [&] { return s.render.isLightingEnabled(); },
@@ -600,16 +600,16 @@ TEST(RenderDocumentDisplay, DisplayModesInPixels)
         return image.pixel(int(inside.x()), int(inside.y()));
     };
     EXPECT_TRUE(displayIsGreen(pixel())) << std::hex << pixel();
-    s.render.enableUniformColour();
+    s.render.setUniformColour(true);
     const QRgb uniform = pixel();
     const Ogre::ColourValue first = RenderDocument::paletteColour(0);
     EXPECT_NEAR(qRed(uniform), first.r * 255, 3);
     EXPECT_NEAR(qGreen(uniform), first.g * 255, 3);
     EXPECT_NEAR(qBlue(uniform), first.b * 255, 3);
-    s.render.disableUniformColour();
-    s.render.enableMeshWireframe();
+    s.render.setUniformColour(false);
+    s.render.setMeshWireframe(true);
     EXPECT_LT(qGreen(pixel()), 60) << "inside a wireframe triangle is the background";
-    s.render.disableMeshWireframe();
+    s.render.setMeshWireframe(false);
     EXPECT_TRUE(displayIsGreen(pixel()));
 }
 

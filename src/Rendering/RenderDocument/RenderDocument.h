@@ -247,7 +247,6 @@ public:
     AbstractRenderObject* displayAid(int renderObjectKind) const;
     // Null until the scene is set up.
     GridRenderObject* gridRenderObject() const { return mGrid; }
-    GridRenderObject* grid() const { return mGrid; }
     // The control points and the control distances, made when the scene is
     // set up (null before).
     ControlPointsRenderObject* controlPointsRenderObject() const { return mControlPoints; }
@@ -313,12 +312,11 @@ public slots:
     void showOnlyDrawingElements();
     // The most processed kind present: all of it, or its last object alone.
     void showBestAvailableObjects(bool all);
-    void enableMeshColour();
-    void disableMeshColour();
-    void enableUniformColour();
-    void disableUniformColour();
-    void enableMeshWireframe();
-    void disableMeshWireframe();
+    // The display modes of meshes and dense clouds: their own colours, one
+    // palette colour per element, the wireframe.
+    void setMeshColour(bool enabled);
+    void setUniformColour(bool enabled);
+    void setMeshWireframe(bool enabled);
     void setShowMeshVolume(bool enabled);
     void showRefenceSystemOverlay(bool show);
     void setReferenceSystemOverlayPosition(int position);
@@ -379,8 +377,6 @@ private:
     double renderingDouble(const char* key, double fallback) const;
     std::string renderingString(const char* key, const char* fallback) const;
     void moveCameraTarget(const Eigen::Vector3d& target);
-    void setMeshColour(bool enabled);
-    void setMeshWireframe(bool enabled);
     void showOnlyKind(int renderObjectKind, bool throughVisibility);
     void setUpDisplayAids();
     void removeAllGhosts();

@@ -346,38 +346,22 @@ void RenderDocument::setMeshColour(bool enabled)
     mMeshColorEnabled = enabled;
 }
 
-void RenderDocument::enableMeshColour() { setMeshColour(true); }
-void RenderDocument::disableMeshColour() { setMeshColour(false); }
-
-void RenderDocument::enableUniformColour()
+void RenderDocument::setUniformColour(bool enabled)
 {
+    const Ogre::ColourValue white(1.0f, 1.0f, 1.0f, 1.0f);
     int i = 0;
     for (StereoMeshRenderObject* mesh : stereoMeshRenderObjects(false)) {
-        mesh->setUniformColor(true, paletteColour(i));
+        mesh->setUniformColor(enabled, enabled ? paletteColour(i) : white);
         mesh->update(false);
         i = (i + 1) % 20;
     }
     int j = 0;
     for (StereoPointCloudRenderObject* cloud : stereoPointCloudRenderObjects(false)) {
-        cloud->setUniformColor(true, paletteColour(j));
+        cloud->setUniformColor(enabled, enabled ? paletteColour(j) : white);
         cloud->update(false);
         j = (j + 1) % 20;
     }
-    mUniformColorEnabled = true;
-}
-
-void RenderDocument::disableUniformColour()
-{
-    const Ogre::ColourValue white(1.0f, 1.0f, 1.0f, 1.0f);
-    for (StereoMeshRenderObject* mesh : stereoMeshRenderObjects(false)) {
-        mesh->setUniformColor(false, white);
-        mesh->update(false);
-    }
-    for (StereoPointCloudRenderObject* cloud : stereoPointCloudRenderObjects(false)) {
-        cloud->setUniformColor(false, white);
-        cloud->update(false);
-    }
-    mUniformColorEnabled = false;
+    mUniformColorEnabled = enabled;
 }
 
 void RenderDocument::setMeshWireframe(bool enabled)
@@ -392,9 +376,6 @@ void RenderDocument::setMeshWireframe(bool enabled)
     }
     mWireframeEnabled = enabled;
 }
-
-void RenderDocument::enableMeshWireframe() { setMeshWireframe(true); }
-void RenderDocument::disableMeshWireframe() { setMeshWireframe(false); }
 
 void RenderDocument::setLightingEnabled(bool enabled)
 {
