@@ -11,6 +11,8 @@
 #include "Rendering/GhostRenderObject.h"
 #include "Rendering/GridRenderObject.h"
 #include "Rendering/KeyPointsTrackerRenderObject.h"
+#include "Rendering/RenderDocument/DisplayOptions.h"
+#include "Rendering/RenderDocument/WorkspaceBoxEditor.h"
 #include "Rendering/RenderObjectType.h"
 #include "Workspace/WorkspaceDrawingElement.h"
 
@@ -43,6 +45,19 @@ const RenderingSettingsListener::FollowedKey RenderingSettingsListener::kFollowe
     {"Rendering/KeyPointsColor", &RenderingSettingsListener::keyPointsColorChanged},
     {"Rendering/KeyPointsSize", &RenderingSettingsListener::keyPointsSizeChanged},
 };
+
+namespace {
+
+// One field of the render document's display options.
+template <class T>
+void setOption(RenderDocument& document, std::optional<T> DisplayOptions::*field, T value)
+{
+    DisplayOptions options = document.displayOptions();
+    options.*field = value;
+    document.setDisplayOptions(options);
+}
+
+} // namespace
 
 RenderingSettingsListener::RenderingSettingsListener(RenderDocument* document,
                                                      const RenderDocument::SettingsSubscriber& subscribe,
@@ -87,98 +102,101 @@ void RenderingSettingsListener::showGridChanged(const QVariant& value)
     mDocument->setRenderObjectVisible(mDocument->gridRenderObject(), value.toBool());
 }
 
-void RenderingSettingsListener::gridColorChanged(const QVariant& value) { mDocument->setGridColor(colourOf(value)); }
+void RenderingSettingsListener::gridColorChanged(const QVariant& value)
+{
+    setOption(*mDocument, &DisplayOptions::gridColour, colourOf(value));
+}
 
 void RenderingSettingsListener::cameraTopSpeedChanged(const QVariant& value)
 {
-    mDocument->setCameraTopSpeed(value.toDouble());
+    setOption(*mDocument, &DisplayOptions::cameraTopSpeed, value.toDouble());
 }
 
 void RenderingSettingsListener::cameraZoomSpeedChanged(const QVariant& value)
 {
-    mDocument->setCameraZoomSpeed(value.toDouble());
+    setOption(*mDocument, &DisplayOptions::cameraZoomSpeed, value.toDouble());
 }
 
 void RenderingSettingsListener::viewportBackgroundColorChanged(const QVariant& value)
 {
-    mDocument->setBackgroundColour(colourOf(value));
+    setOption(*mDocument, &DisplayOptions::backgroundColour, colourOf(value));
 }
 
 void RenderingSettingsListener::pointCloudPointSizeChanged(const QVariant& value)
 {
-    mDocument->setPointCloudPointSize(value.toReal());
+    setOption(*mDocument, &DisplayOptions::pointCloudPointSize, double(value.toReal()));
 }
 
 void RenderingSettingsListener::stereoPointCloudPointSizeChanged(const QVariant& value)
 {
-    mDocument->setStereoPointCloudPointSize(value.toReal());
+    setOption(*mDocument, &DisplayOptions::stereoPointCloudPointSize, double(value.toReal()));
 }
 
 void RenderingSettingsListener::cameraPyramidColorChanged(const QVariant& value)
 {
-    mDocument->setCameraPyramidColor(colourOf(value));
+    setOption(*mDocument, &DisplayOptions::cameraPyramidColour, colourOf(value));
 }
 
 void RenderingSettingsListener::cameraPyramidAlphaChanged(const QVariant& value)
 {
-    mDocument->setCameraPyramidAlpha(value.toFloat());
+    setOption(*mDocument, &DisplayOptions::cameraPyramidAlpha, value.toFloat());
 }
 
 void RenderingSettingsListener::cameraPyramidScaleChanged(const QVariant& value)
 {
-    mDocument->setCameraPyramidScale(value.toFloat());
+    setOption(*mDocument, &DisplayOptions::cameraPyramidScale, value.toFloat());
 }
 
 void RenderingSettingsListener::bbColorChanged(const QVariant& value)
 {
-    if (BoundingBoxRenderObject* box = mDocument->boundingBox())
+    if (BoundingBoxRenderObject* box = mDocument->boxEditor().object())
         box->setBoxColour(colourOf(value));
 }
 
 void RenderingSettingsListener::bbBorderChanged(const QVariant& value)
 {
-    if (BoundingBoxRenderObject* box = mDocument->boundingBox())
+    if (BoundingBoxRenderObject* box = mDocument->boxEditor().object())
         box->setBorderColour(colourOf(value));
 }
 
 void RenderingSettingsListener::controlPointsColorChanged(const QVariant& value)
 {
-    mDocument->setControlPointsColor(colourOf(value));
+    setOption(*mDocument, &DisplayOptions::controlPointsColour, colourOf(value));
 }
 
 void RenderingSettingsListener::unstructuredControlPointsColorChanged(const QVariant& value)
 {
-    mDocument->setUnstructuredControlPointsColor(colourOf(value));
+    setOption(*mDocument, &DisplayOptions::unstructuredControlPointsColour, colourOf(value));
 }
 
 void RenderingSettingsListener::controlPointsSizeChanged(const QVariant& value)
 {
-    mDocument->setControlPointsSize(float(value.toDouble()));
+    setOption(*mDocument, &DisplayOptions::controlPointsSize, float(value.toDouble()));
 }
 
 void RenderingSettingsListener::controlPointsTextColorChanged(const QVariant& value)
 {
-    mDocument->setControlPointsTextColor(colourOf(value));
+    setOption(*mDocument, &DisplayOptions::controlPointsTextColour, colourOf(value));
 }
 
 void RenderingSettingsListener::controlPointsTextSizeChanged(const QVariant& value)
 {
-    mDocument->setControlPointsTextSize(float(value.toDouble()));
+    setOption(*mDocument, &DisplayOptions::controlPointsTextSize, float(value.toDouble()));
 }
 
 void RenderingSettingsListener::controlDistancesColorChanged(const QVariant& value)
 {
-    mDocument->setControlDistancesColor(colourOf(value));
+    setOption(*mDocument, &DisplayOptions::controlDistancesColour, colourOf(value));
 }
 
 void RenderingSettingsListener::controlDistancesTextColorChanged(const QVariant& value)
 {
-    mDocument->setControlDistancesTextColor(colourOf(value));
+    setOption(*mDocument, &DisplayOptions::controlDistancesTextColour, colourOf(value));
 }
 
 void RenderingSettingsListener::controlDistancesTextSizeChanged(const QVariant& value)
 {
-    mDocument->setControlDistancesTextSize(float(value.toDouble()));
+    setOption(*mDocument, &DisplayOptions::controlDistancesTextSize, float(value.toDouble()));
 }
 
 void RenderingSettingsListener::lineWidthChanged(const QVariant& value)

@@ -48,6 +48,7 @@
 #include "Interface/Wizards/TexturedMeshWizardSettingsPage.h"
 #include "InterfaceCore/Calibration/CalibrationsManager.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/RenderDocument/SceneCapture.h"
 #include "UserFolders.h"
 #include "VeskBramor/StereoMesh.h"
 #include "VeskBramor/StereoPointCloud.h"
@@ -357,7 +358,7 @@ TEST(WizardRoad, NewProjectRunsEveryPhaseAndTheSavedProjectMatchesTheBatchJob)
             // left it.
             VeskTest::processPendingEvents();
             ASSERT_NE(app.renderDocument(), nullptr);
-            view = app.renderDocument()->grabImage(1280, 720, false);
+            view = app.renderDocument()->capture().grabImage(1280, 720, false);
             // The view on the screen, and the same scene from the same
             // camera rendered off screen at its size.
             auto* widget = window->findChild<OgreRenderWidget*>();
@@ -365,7 +366,7 @@ TEST(WizardRoad, NewProjectRunsEveryPhaseAndTheSavedProjectMatchesTheBatchJob)
             VeskTest::ViewFrames frames(*widget);
             onScreen = frames.grab("wizard-road-screen");
             screenView = onScreen.image();
-            offScreenView = app.renderDocument()->grabImage(unsigned(screenView.width()),
+            offScreenView = app.renderDocument()->capture().grabImage(unsigned(screenView.width()),
                                                             unsigned(screenView.height()), false);
 
             // File > Exit, not saving what may be left.

@@ -11,6 +11,7 @@
 #include "Rendering/FillHolesRenderObject.h"
 #include "Rendering/LineDrawer.h"
 #include "Rendering/ManualObjectReadback.h"
+#include "Rendering/NormalisedFrame.h"
 #include "Rendering/OrthoPhotoRenderObject.h"
 #include "Rendering/ProjectionVolumeRenderObject.h"
 #include "Rendering/RenderFrame.h"

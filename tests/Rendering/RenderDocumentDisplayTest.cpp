@@ -26,7 +26,9 @@
 #include "Rendering/GridRenderObject.h"
 #include "Rendering/PointCloudRenderObject.h"
 #include "Rendering/RenderDocument/ActiveView.h"
+#include "Rendering/RenderDocument/DisplayOptions.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/RenderDocument/WorkspaceBoxEditor.h"
 #include "Rendering/RenderingSettingsListener.h"
 #include "Rendering/SceneTestSupport.h"
 #include "Rendering/StereoMeshRenderObject.h"
@@ -436,7 +438,7 @@ TEST(RenderDocumentDisplay, DisplayModesReachEveryObject)
     ASSERT_EQ(clouds.size(), 2);
     ASSERT_EQ(s.render.stereoTexturedMeshRenderObjects(false).size(), 1);
 
-    s.render.enableUniformColour();
+    s.render.setUniformColour(true);
     EXPECT_TRUE(s.render.isUniformColorEnabled());
     for (int i = 0; i < meshes.size(); ++i) {
         EXPECT_TRUE(meshes[i]->isUniformColorEnabled());
@@ -445,7 +447,7 @@ TEST(RenderDocumentDisplay, DisplayModesReachEveryObject)
     EXPECT_EQ(meshes[20]->uniformColour(), RenderDocument::paletteColour(0));
     EXPECT_EQ(clouds[0]->uniformColour(), RenderDocument::paletteColour(0));
     EXPECT_EQ(clouds[1]->uniformColour(), RenderDocument::paletteColour(1));
-    s.render.disableUniformColour();
+    s.render.setUniformColour(false);
     for (auto* m : meshes)
         EXPECT_FALSE(m->isUniformColorEnabled());
     for (auto* c : clouds)
@@ -461,11 +463,11 @@ TEST(RenderDocumentDisplay, DisplayModesReachEveryObject)
         std::function<bool(StereoTexturedMeshRenderObject*)> textured;
     };
     const std::vector<Mode> modes = {
-        {"colour", [&](bool v) { v ? s.render.enableMeshColour() : s.render.disableMeshColour(); },
+        {"colour", [&](bool v) { s.render.setMeshColour(v); },
          [&] { return s.render.isMeshColorEnabled(); }, [](auto* m) { return m->isMeshColorEnabled(); },
          [](auto* c) { return c->isColorEnabled(); }, [](auto* t) { return t->isColorEnabled(); }},
-        {"wireframe", [&](bool v) { v ? s.render.enableMeshWireframe() : s.render.disableMeshWireframe(); },
-         [&] { return s.render.isMeshWireframeEnabled(); }, [](auto* m) { return m->isWireframeEnabled(); }, nullptr,
+        {"wireframe", [&](bool v) { s.render.setMeshWireframe(v); },
+         [&] { return s.render.isWireframeEnabled(); }, [](auto* m) { return m->isWireframeEnabled(); }, nullptr,
          [](auto* t) { return t->isWireframeEnabled(); }},
         {"lighting", [&](bool v) { s.render.setLightingEnabled(v); }, [&] { return s.render.isLightingEnabled(); },
          [](auto* m) { return m->isLightingEnabled(); }, [](auto* c) { return c->isLightingEnabled(); },
@@ -598,16 +600,16 @@ TEST(RenderDocumentDisplay, DisplayModesInPixels)
         return image.pixel(int(inside.x()), int(inside.y()));
     };
     EXPECT_TRUE(displayIsGreen(pixel())) << std::hex << pixel();
-    s.render.enableUniformColour();
+    s.render.setUniformColour(true);
     const QRgb uniform = pixel();
     const Ogre::ColourValue first = RenderDocument::paletteColour(0);
     EXPECT_NEAR(qRed(uniform), first.r * 255, 3);
     EXPECT_NEAR(qGreen(uniform), first.g * 255, 3);
     EXPECT_NEAR(qBlue(uniform), first.b * 255, 3);
-    s.render.disableUniformColour();
-    s.render.enableMeshWireframe();
+    s.render.setUniformColour(false);
+    s.render.setMeshWireframe(true);
     EXPECT_LT(qGreen(pixel()), 60) << "inside a wireframe triangle is the background";
-    s.render.disableMeshWireframe();
+    s.render.setMeshWireframe(false);
     EXPECT_TRUE(displayIsGreen(pixel()));
 }
 
@@ -698,7 +700,7 @@ TEST(RenderingSettings, ObjectKeysReachTheirObjects)
     EXPECT_NEAR(pyramid->pyramidScale(), 0.2, 1e-6) << "the default on creation";
     auto* ghost = new AxisAlignRenderObject("Axis ghost", s.render.scene()->renderFrame(), &s.settings);
     s.render.addGhost(ghost);
-    BoundingBoxRenderObject* box = s.render.boundingBox();
+    BoundingBoxRenderObject* box = s.render.boxEditor().object();
     ControlPointsRenderObject* points = s.render.controlPointsRenderObject();
     DistancesRenderObject* distances = s.render.distancesRenderObject();
     ASSERT_TRUE(box && points && distances);
@@ -803,7 +805,9 @@ TEST(GridRenderObject, LogoWhileTheWorkspaceIsEmpty)
 
     // Still drawn after the scene was cleared, in the size of the moment.
     s.settings.setValue("Rendering", "GridSize", 2.0);
-    s.render.setGridColor(Ogre::ColourValue(0, 1, 0, 1));
+    DisplayOptions greenGrid;
+    greenGrid.gridColour = Ogre::ColourValue(0, 1, 0, 1);
+    s.render.setDisplayOptions(greenGrid);
     s.render.clearScene();
     EXPECT_EQ(grid->size(), 2.0);
     grid->update(true);

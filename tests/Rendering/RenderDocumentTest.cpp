@@ -13,6 +13,7 @@
 #include "Rendering/PointCloudRenderObject.h"
 #include "Rendering/RenderDocument/ActiveView.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/RenderDocument/WorkspaceBoxEditor.h"
 #include "Rendering/BoundingBoxRenderObject.h"
 #include "Rendering/SceneTestSupport.h"
 #include "Rendering/StereoMeshRenderObject.h"
@@ -240,14 +241,14 @@ TEST(RenderDocument, FirstSparseCloudFitsTheBox)
     VESK_SKIP_WITHOUT_DISPLAY();
     DocumentScene s;
     ASSERT_TRUE(s.available);
-    ASSERT_NE(s.render.boundingBox(), nullptr);
+    ASSERT_NE(s.render.boxEditor().object(), nullptr);
     const WorkspacePointCloudPtr first =
         documentSparseCloud("First", {Eigen::Vector3d(1, 1, 1), Eigen::Vector3d(3, 2, 5), Eigen::Vector3d(2, 4, 3)});
     const WorkspacePointCloudPtr second = documentSparseCloud("Second", {Eigen::Vector3d(9, 9, 9)});
     s.document.addPointCloud(first);
     const WorkspaceBox fitted = s.document.workspaceBox();
     EXPECT_NE(fitted, WorkspaceBox());
-    EXPECT_EQ(s.render.workspaceBox(), fitted);
+    EXPECT_EQ(s.render.boxEditor().box(), fitted);
     ASSERT_EQ(s.view.targets.size(), 1u);
     EXPECT_LT((s.view.targets[0] - fitted.centre).norm(), 1e-6);
     s.document.addPointCloud(second);
@@ -259,7 +260,7 @@ TEST(RenderDocument, FirstSparseCloudFitsTheBox)
     EXPECT_EQ(s.view.targets.size(), 1u);
     s.document.removePointCloud(first);
     EXPECT_EQ(s.document.workspaceBox(), WorkspaceBox());
-    EXPECT_EQ(s.render.workspaceBox(), WorkspaceBox());
+    EXPECT_EQ(s.render.boxEditor().box(), WorkspaceBox());
     ASSERT_EQ(s.view.targets.size(), 2u);
     EXPECT_EQ(s.view.targets[1], Eigen::Vector3d::Zero());
     EXPECT_TRUE(s.render.pointCloudRenderObjects(false).isEmpty());
@@ -394,7 +395,7 @@ TEST(RenderDocument, ClearSceneDeletesEachObjectOnce)
     EXPECT_TRUE(s.render.ghosts().isEmpty());
     EXPECT_TRUE(s.render.pointCloudRenderObjects(false).isEmpty());
     EXPECT_TRUE(s.render.stereoMeshRenderObjects(false).isEmpty());
-    EXPECT_FALSE(s.render.boundingBox()->isVisible());
+    EXPECT_FALSE(s.render.boxEditor().object()->isVisible());
 
     s.document.cleanup();
     for (const char* name : {"Camera", "Ghost A", "Ghost B", "Handed in"})

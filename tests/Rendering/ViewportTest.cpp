@@ -29,6 +29,9 @@
 #include "Rendering/OgreScene.h"
 #include "Rendering/TransformsRenderTool.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/RenderDocument/SceneCapture.h"
+#include "Rendering/RenderDocument/TransformsToolSlot.h"
+#include "Rendering/RenderDocument/WorkspaceBoxEditor.h"
 #include "Rendering/StereoPointCloudRenderObject.h"
 #include "Rendering/Viewport/Viewport.h"
 #include "VeskBramor/StereoPointCloud.h"
@@ -203,7 +206,7 @@ TEST(Viewport, StandardViewsLookAtTheBoxFromItsSides)
         ViewScene s(grid);
         ASSERT_TRUE(s.available);
         ASSERT_NE(s.viewport, nullptr);
-        s.render.setBoundingBox({3, 4, 5}, {m.x(), m.y(), m.z()}, {1, 0, 0, 0});
+        s.render.boxEditor().setBoundingBox({3, 4, 5}, {m.x(), m.y(), m.z()}, {1, 0, 0, 0});
         const double d = grid == 50.0 ? 25.0 : 5.0;
         struct Case {
             void (Viewport::*view)();
@@ -243,13 +246,13 @@ TEST(Viewport, ResetViewFromTheCameras)
     };
     for (const BoxCase& c : {BoxCase{{200, 10, -300}, {3, 4, 5}, {0, 50, -100}},
                              BoxCase{{-40, 5, 60}, {10, 40, 20}, {0, 80, -160}}}) {
-        s.render.setBoundingBox({c.half.x(), c.half.y(), c.half.z()}, {c.centre.x(), c.centre.y(), c.centre.z()},
+        s.render.boxEditor().setBoundingBox({c.half.x(), c.half.y(), c.half.z()}, {c.centre.x(), c.centre.y(), c.centre.z()},
                                 {1, 0, 0, 0});
         s.viewport->resetView();
         EXPECT_LT((s.position() - (c.centre + c.offset)).norm(), 1e-9) << s.position().transpose();
         EXPECT_LT((s.viewDirection() + c.offset.normalized()).norm(), 1e-9) << s.viewDirection().transpose();
     }
-    s.render.resetBBox();
+    s.render.boxEditor().resetBBox();
 
     // Three photographs taken from above (looking down), two from the left.
     for (int i = 0; i < 3; ++i)
@@ -423,13 +426,13 @@ TEST(RenderLoop, GrabImageHasTheSizeAndAlphaAsked)
     s.render.addRenderObject(shapes);
     s.viewport->lookAt(Eigen::Vector3d(0, 0, 5), Eigen::Vector3d::Zero(), Eigen::Vector3d::UnitY());
 
-    const QImage opaque = s.render.grabImage(200, 150, false);
+    const QImage opaque = s.render.capture().grabImage(200, 150, false);
     ASSERT_EQ(opaque.size(), QSize(200, 150));
     EXPECT_EQ(qAlpha(opaque.pixel(2, 2)), 255);
     EXPECT_EQ(qAlpha(opaque.pixel(100, 75)), 255);
     EXPECT_GT(qRed(opaque.pixel(100, 75)), 200) << "the cube at the centre";
 
-    const QImage clear = s.render.grabImage(240, 120, true);
+    const QImage clear = s.render.capture().grabImage(240, 120, true);
     ASSERT_EQ(clear.size(), QSize(240, 120));
     EXPECT_EQ(qAlpha(clear.pixel(2, 2)), 0);
     EXPECT_EQ(qAlpha(clear.pixel(120, 60)), 255);
@@ -442,7 +445,7 @@ TEST(RenderLoop, GrabImageHasTheSizeAndAlphaAsked)
     ImageCaptureSpec spec;
     spec.name = "Other";
     spec.keepAlpha = true;
-    const QImage alone = s.render.grabObjectImage(200, 150, spec);
+    const QImage alone = s.render.capture().grabObjectImage(200, 150, spec);
     ASSERT_EQ(alone.size(), QSize(200, 150));
     EXPECT_EQ(qAlpha(alone.pixel(100, 75)), 0) << "the named object alone";
     EXPECT_TRUE(shapes->isVisible());
@@ -483,12 +486,12 @@ TEST(RenderLoop, ElementsAddedBeforeTheWindowAreDrawn)
     ASSERT_NE(render.createViewport(0, 320, 240), nullptr);
     EXPECT_NE(render.stereoPointCloudRenderObject(early.get()), nullptr);
     EXPECT_FALSE(render.isRenderingStopped()) << "the scene's set-up ran on the first window";
-    EXPECT_FALSE(render.grabImage(160, 120, false).isNull());
+    EXPECT_FALSE(render.capture().grabImage(160, 120, false).isNull());
     EXPECT_TRUE(prompts.lines.empty());
     // The view was reset onto the elements drawn late: it looks at the box
     // fitted to the sparse cloud.
     const OgreCameraController& camera = *render.activeCameraController();
-    const Eigen::Vector3d box = render.boundingBox()->derivedPosition();
+    const Eigen::Vector3d box = render.boxEditor().object()->derivedPosition();
     EXPECT_LT((box - centre).norm(), 0.5) << box.transpose();
     const Eigen::Vector3d look = camera.cameraOrientation() * -Eigen::Vector3d::UnitZ();
     EXPECT_GT((box - camera.cameraPosition()).normalized().dot(look), 0.9999);
@@ -520,11 +523,11 @@ TEST(Viewport, FramesKeepMarkersLabelsAndTheGizmoAtScreenSize)
     Ogre::SceneNode* target = s.render.scene()->objectsNode()->createChildSceneNode();
     TransformsRenderTool gizmo(target, "FrameGizmo", Eigen::Vector3d::Ones(), Eigen::Vector3d::Zero(),
                                &s.render.scene()->renderFrame());
-    ASSERT_TRUE(s.render.acquireTransformsTool(&gizmo));
+    ASSERT_TRUE(s.render.transformsTools().acquire(&gizmo));
 
     auto scalesFrom = [&](double distanceToScene) {
         s.viewport->lookAt(Eigen::Vector3d(0, 0, distanceToScene), Eigen::Vector3d::Zero(), Eigen::Vector3d::UnitY());
-        s.render.grabImage(320, 240, false);
+        s.render.capture().grabImage(320, 240, false);
         return Eigen::Vector3d(points->entries().at(point.get()).markerNode->getScale().x,
                                distances->labelNode(distance)->getScale().x, gizmo.gizmoNode()->getScale().x);
     };
@@ -533,7 +536,7 @@ TEST(Viewport, FramesKeepMarkersLabelsAndTheGizmoAtScreenSize)
         EXPECT_GT(near[i], 0.0) << i;
         EXPECT_NEAR(far[i] / near[i], 2.0, 0.05) << i;
     }
-    s.render.releaseTransformsTool(&gizmo);
+    s.render.transformsTools().release(&gizmo);
 }
 
 // A grab with options shows the named element's object alone and the aids
@@ -565,7 +568,7 @@ TEST(RenderLoop, GrabWithOptionsShowsTheNamedElementAndTheAidsAsked)
     options.show.grid = false;
     options.show.boundingBox = false;
     options.keepAlpha = true;
-    const QImage image = s.render.grabImageWithOptions(200, 150, options);
+    const QImage image = s.render.capture().grabImageWithOptions(200, 150, options);
     ASSERT_EQ(image.size(), QSize(200, 150));
 
     int reds = 0, greens = 0, lit = 0;

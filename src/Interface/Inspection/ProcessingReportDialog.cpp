@@ -23,6 +23,7 @@
 
 #include "InterfaceCore/StartFolder.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/RenderDocument/SceneCapture.h"
 #include "Rendering/AbstractRenderObject.h"
 #include "Rendering/PointCloudRenderObject.h"
 #include "Rendering/StereoMeshRenderObject.h"
@@ -113,13 +114,13 @@ public:
         // Beyond the adapter's largest target the view is grabbed smaller
         // and enlarged.
         unsigned width = static_cast<unsigned>(request.width), height = static_cast<unsigned>(request.height);
-        const unsigned largest = mRender->maxImageSize();
+        const unsigned largest = mRender->capture().maxImageSize();
         if (largest > 0 && (width > largest || height > largest)) {
             const double shrink = static_cast<double>(largest) / std::max(width, height);
             width = std::max(1u, static_cast<unsigned>(width * shrink));
             height = std::max(1u, static_cast<unsigned>(height * shrink));
         }
-        QImage picture = mRender->grabImageWithOptions(width, height, options);
+        QImage picture = mRender->capture().grabImageWithOptions(width, height, options);
         if (!picture.isNull() && (picture.width() != request.width || picture.height() != request.height))
             picture = picture.scaled(request.width, request.height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         return picture;

@@ -354,7 +354,7 @@ void OrthoPhotoCameraPositionPage::initializePage()
     render.showCameraKeyPoints(false);
     render.showGrid(false);
     render.setBoundingBoxVisible(false);
-    mShowPoints->setChecked(render.controlPointsVisible());
+    mShowPoints->setChecked(render.isControlPointsVisible());
     showControlPointsAndDistances(mShowPoints->isChecked());
 
     if (axisMode) {

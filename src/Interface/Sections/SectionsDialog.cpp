@@ -19,6 +19,7 @@
 #include "Interface/Sections/SectionsTarget.h"
 #include "Rendering/OgreScene.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/RenderDocument/TransformsToolSlot.h"
 #include "Rendering/RenderFrame.h"
 #include "Rendering/SectionsRenderObject.h"
 #include "Rendering/TransformsGizmo.h"
@@ -198,7 +199,7 @@ void SectionsDialog::createGizmo()
     connect(mGizmo, &TransformsRenderTool::translationFinished, this, &SectionsDialog::applyGizmoChange);
     connect(mGizmo, &TransformsRenderTool::rotationFinished, this, &SectionsDialog::applyGizmoChange);
     connect(mGizmo, &TransformsRenderTool::scalingFinished, this, &SectionsDialog::applyGizmoChange);
-    if (!mRender->acquireTransformsTool(mGizmo)) {
+    if (!mRender->transformsTools().acquire(mGizmo)) {
         releaseGizmo();
         return;
     }
@@ -215,7 +216,7 @@ void SectionsDialog::releaseGizmo()
         return;
     }
     if (mGizmo) {
-        mRender->releaseTransformsTool(mGizmo);
+        mRender->transformsTools().release(mGizmo);
         delete mGizmo;
         mGizmo = nullptr;
     }

@@ -15,6 +15,7 @@
 #include "Interface/Shell/SceneMenu.h"
 #include "Interface/Shell/ScreenShotDialog.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/RenderDocument/SceneCapture.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/UserPrompts.h"
 #include "Workspace/WorkspaceDocument.h"
@@ -157,7 +158,7 @@ void ExportMenu::generatePDFTriggered()
 {
     auto* scene = qobject_cast<SceneMenu*>(mWindow->menu(MainWindow::SceneMenuId));
     RenderDocument* render = scene ? scene->renderDocument() : nullptr;
-    const QImage view = render ? render->grabImage(1920, 1080, false) : QImage();
+    const QImage view = render ? render->capture().grabImage(1920, 1080, false) : QImage();
     const InterfaceServices services = mWindow->services();
     if (view.isNull()) {
         services.showErrorMessageBox(tr("Unable to Generate current pdf File"));

@@ -20,6 +20,9 @@
 #include "Rendering/OgreCameraController.h"
 #include "Rendering/OgreScene.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/RenderDocument/TransformsToolSlot.h"
+#include "Rendering/RenderDocument/WorkspaceBoxEditor.h"
+#include "Rendering/RenderDocument/ScenePicker.h"
 #include "Rendering/Viewport/Viewport.h"
 #include "Rendering/RenderObjectType.h"
 #include "Workspace/CameraWorkflow.h"
@@ -219,7 +222,7 @@ PickingRay OgreRenderWidget::pickingRay(double x, double y) const
 bool OgreRenderWidget::pickPoint(const PickingRay& ray, Eigen::Vector3d& point) const
 {
     Eigen::VectorXd hit;
-    if (!mDocument || !mDocument->pickPoint(ray, hit) || hit.size() != 3)
+    if (!mDocument || !mDocument->picker().pick(ray, hit) || hit.size() != 3)
         return false;
     point = hit;
     return true;
@@ -342,17 +345,17 @@ void OgreRenderWidget::mousePressEvent(QMouseEvent* event)
         return;
     const ViewPick pick = pickAt(event->localPos());
     // A hidden box cannot be grabbed.
-    BoundingBoxRenderObject* box = mDocument->boundingBox();
+    BoundingBoxRenderObject* box = mDocument->boxEditor().object();
     const std::string boxHit =
         box && box->isVisible() ? box->pick(pick.origin, pick.direction, 1.0f) : std::string();
-    const std::string gizmoHit = mDocument->transformsToolHandleAt(pick);
+    const std::string gizmoHit = mDocument->transformsTools().handleAt(pick);
     mBoxDragging = !boxHit.empty();
     mGizmoDragging = !gizmoHit.empty();
     if (!mBoxDragging && !mGizmoDragging) {
         mCameraDragging = true;
         camera->mousePressed(event);
     } else if (mBoxDragging && (event->buttons() & Qt::LeftButton)) {
-        mDocument->beginBoundingBoxDrag(pick.origin, pick.direction, boxHit);
+        mDocument->boxEditor().beginDrag(pick.origin, pick.direction, boxHit);
         QString text;
         switch (box->editMode()) {
         case BoundingBoxDrag::Translation: text = tr("Bounding Box Translation"); break;
@@ -362,9 +365,9 @@ void OgreRenderWidget::mousePressEvent(QMouseEvent* event)
         }
         delete mPendingBoxCommand;
         mPendingBoxCommand = new BoundingBoxTransformCommand(text);
-        mPendingBoxCommand->setOldTransform(mDocument->workspaceBox());
+        mPendingBoxCommand->setOldTransform(mDocument->boxEditor().box());
     } else if (mGizmoDragging && (event->buttons() & Qt::LeftButton)) {
-        mDocument->beginTransformsToolDrag(pick, gizmoHit);
+        mDocument->transformsTools().beginDrag(pick, gizmoHit);
     }
     if (Viewport* view = viewport())
         if (view->currentCamera())
@@ -382,23 +385,23 @@ void OgreRenderWidget::mouseMoveEvent(QMouseEvent* event)
         } else if (mBoxDragging) {
             if (mPendingBoxCommand) {
                 const ViewPick pick = pickAt(event->localPos());
-                mDocument->dragBoundingBox(pick.origin, pick.direction);
+                mDocument->boxEditor().dragTo(pick.origin, pick.direction);
             }
         } else {
-            mDocument->dragTransformsTool(pickAt(event->localPos()));
+            mDocument->transformsTools().drag(pickAt(event->localPos()));
         }
     } else {
         // Hover: the last camera under the mouse is marked, and the gizmo's
         // handle there lights up.
-        mDocument->setSelectedRenderObject(nullptr);
+        mDocument->picker().setSelected(nullptr);
         Viewport* view = viewport();
         if (!view || !view->currentCamera()) {
             const qreal ratio = devicePixelRatioF();
             for (AbstractRenderObject* object :
-                 mDocument->renderObjectsAt(event->localPos().x() * ratio, event->localPos().y() * ratio))
+                 mDocument->picker().objectsAt(event->localPos().x() * ratio, event->localPos().y() * ratio))
                 if (object->type() == RenderObjectType::Camera)
-                    mDocument->setSelectedRenderObject(object);
-            mDocument->transformsToolHandleAt(pickAt(event->localPos()));
+                    mDocument->picker().setSelected(object);
+            mDocument->transformsTools().handleAt(pickAt(event->localPos()));
         }
     }
     emitFreeLookStyle();
@@ -406,12 +409,12 @@ void OgreRenderWidget::mouseMoveEvent(QMouseEvent* event)
 
 void OgreRenderWidget::finishBoxDrag()
 {
-    mDocument->endBoundingBoxDrag();
+    mDocument->boxEditor().endDrag();
     if (!mPendingBoxCommand)
         return;
     BoundingBoxTransformCommand* command = mPendingBoxCommand;
     mPendingBoxCommand = nullptr;
-    command->setNewTransform(mDocument->workspaceBox());
+    command->setNewTransform(mDocument->boxEditor().box());
     if (WorkspaceDocument* document = mDocument->document()) {
         document->pushCommand(command);
         document->setChanged(true);
@@ -434,7 +437,7 @@ void OgreRenderWidget::mouseReleaseEvent(QMouseEvent* event)
     } else if (mBoxDragging) {
         finishBoxDrag();
     } else {
-        mDocument->finishTransformsToolDrag();
+        mDocument->transformsTools().endDrag();
     }
     mBoxDragging = false;
     mGizmoDragging = false;
@@ -443,7 +446,7 @@ void OgreRenderWidget::mouseReleaseEvent(QMouseEvent* event)
 void OgreRenderWidget::mouseDoubleClickEvent(QMouseEvent* /*event*/)
 {
     Viewport* view = viewport();
-    auto* object = view ? dynamic_cast<CameraRenderObject*>(mDocument->selectedRenderObject()) : nullptr;
+    auto* object = view ? dynamic_cast<CameraRenderObject*>(mDocument->picker().selected()) : nullptr;
     if (!object || !object->workspaceCamera())
         return;
     WorkspaceCamera* workspaceCamera = object->workspaceCamera();

@@ -263,7 +263,7 @@ void SceneMenu::setRenderDocument(RenderDocument* document)
         setCheckedQuietly(mLight, enabled);
         renderingToggled(mLight, enabled);
     });
-    setCheckedQuietly(mWireframe, document->isMeshWireframeEnabled());
+    setCheckedQuietly(mWireframe, document->isWireframeEnabled());
     setCheckedQuietly(mMeshColor, document->isMeshColorEnabled());
     setCheckedQuietly(mUniformColor, document->isUniformColorEnabled());
 }
@@ -375,32 +375,23 @@ void SceneMenu::meshColorOnOffTriggered()
 {
     if (!mRenderDocument)
         return;
-    mRenderDocument->disableUniformColour();
-    if (mMeshColor->isChecked())
-        mRenderDocument->enableMeshColour();
-    else
-        mRenderDocument->disableMeshColour();
+    mRenderDocument->setUniformColour(false);
+    mRenderDocument->setMeshColour(mMeshColor->isChecked());
 }
 
 void SceneMenu::uniformColorOnOffTriggered()
 {
     if (!mRenderDocument)
         return;
-    mRenderDocument->disableMeshColour();
-    if (mUniformColor->isChecked())
-        mRenderDocument->enableUniformColour();
-    else
-        mRenderDocument->disableUniformColour();
+    mRenderDocument->setMeshColour(false);
+    mRenderDocument->setUniformColour(mUniformColor->isChecked());
 }
 
 void SceneMenu::wireframeOnOffTriggered()
 {
     if (!mRenderDocument)
         return;
-    if (mWireframe->isChecked())
-        mRenderDocument->enableMeshWireframe();
-    else
-        mRenderDocument->disableMeshWireframe();
+    mRenderDocument->setMeshWireframe(mWireframe->isChecked());
 }
 
 void SceneMenu::cullingToggled(bool value)

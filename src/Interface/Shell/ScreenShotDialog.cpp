@@ -18,6 +18,7 @@
 #include "Interface/Shell/SceneMenu.h"
 #include "Interface/Shell/ScreenShotRules.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/RenderDocument/SceneCapture.h"
 #include "Rendering/Viewport/Viewport.h"
 #include "VeskCore/Settings/Settings.h"
 #include "Workspace/ApplicationContext.h"
@@ -124,7 +125,7 @@ void ScreenShotDialog::accept()
 {
     UserPrompts& prompts = mWindow->context().prompts();
     const int width = mWidth->value(), height = mHeight->value();
-    const unsigned limit = mRender ? mRender->maxImageSize() : 0;
+    const unsigned limit = mRender ? mRender->capture().maxImageSize() : 0;
     if (!ScreenShotRules::fits(width, height, limit)) {
         prompts.showBox(UserPrompts::Box::Warning,
                         tr("The graphics adapter renders images of at most %1 x %1 pixels: %2 x %3 is too large.")
@@ -145,7 +146,8 @@ void ScreenShotDialog::accept()
         return;
     }
     const QString file = ScreenShotRules::fileName(chosen, filter);
-    const QImage image = mRender ? mRender->grabImage(unsigned(width), unsigned(height), transparent) : QImage();
+    const QImage image =
+        mRender ? mRender->capture().grabImage(unsigned(width), unsigned(height), transparent) : QImage();
     if (image.isNull() || !image.save(file, nullptr, mQuality->value())) {
         prompts.showBox(UserPrompts::Box::Warning, tr("The image could not be saved to %1.").arg(file), this);
         return;

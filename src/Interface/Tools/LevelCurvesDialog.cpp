@@ -19,6 +19,7 @@
 #include "Output/MeshSection.h"
 #include "Rendering/OgreScene.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/RenderDocument/TransformsToolSlot.h"
 #include "Rendering/RenderFrame.h"
 #include "Rendering/SectionsRenderObject.h"
 #include "Rendering/TransformsGizmo.h"
@@ -181,7 +182,7 @@ void LevelCurvesDialog::createGizmo()
     for (auto finished : {&TransformsRenderTool::translationFinished, &TransformsRenderTool::rotationFinished,
                           &TransformsRenderTool::scalingFinished})
         connect(mGizmo, finished, this, &LevelCurvesDialog::applyGizmoChange);
-    if (!mRender->acquireTransformsTool(mGizmo)) {
+    if (!mRender->transformsTools().acquire(mGizmo)) {
         releaseGizmo();
         return;
     }
@@ -198,7 +199,7 @@ void LevelCurvesDialog::releaseGizmo()
         return;
     }
     if (mGizmo) {
-        mRender->releaseTransformsTool(mGizmo);
+        mRender->transformsTools().release(mGizmo);
         delete mGizmo;
         mGizmo = nullptr;
     }

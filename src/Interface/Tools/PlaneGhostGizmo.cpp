@@ -9,6 +9,7 @@
 #include "Output/SectionPlane.h"
 #include "Rendering/OgreScene.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/RenderDocument/TransformsToolSlot.h"
 #include "Rendering/RenderFrame.h"
 #include "Rendering/SectionsRenderObject.h"
 #include "Rendering/TransformsRenderTool.h"
@@ -40,7 +41,7 @@ void PlaneGhostGizmo::create(double side)
     for (auto finished : {&TransformsRenderTool::translationFinished, &TransformsRenderTool::rotationFinished,
                           &TransformsRenderTool::scalingFinished})
         connect(mGizmo, finished, this, &PlaneGhostGizmo::onGizmoFinished);
-    if (!mRender->acquireTransformsTool(mGizmo)) {
+    if (!mRender->transformsTools().acquire(mGizmo)) {
         // Another tool's gizmo is in: the plane is placed by its fields only.
         releaseGizmo();
         return;
@@ -66,7 +67,7 @@ void PlaneGhostGizmo::releaseGizmo()
         return;
     }
     if (mGizmo)
-        mRender->releaseTransformsTool(mGizmo);
+        mRender->transformsTools().release(mGizmo);
     delete mGizmo;
     mGizmo = nullptr;
     if (mGizmoNode) {

@@ -18,6 +18,8 @@
 #include "Rendering/OgreScene.h"
 #include "Rendering/BoundingBoxRenderObject.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/RenderDocument/TransformsToolSlot.h"
+#include "Rendering/RenderDocument/WorkspaceBoxEditor.h"
 #include "Rendering/RenderFrame.h"
 #include "Rendering/TransformsGizmo.h"
 #include "Rendering/TransformsRenderTool.h"
@@ -211,8 +213,8 @@ void TransformObjectsDialog::createGizmo()
     // project coordinates), or the element's own node.
     Eigen::Vector3d pivot = Eigen::Vector3d::Zero();
     if (target.world) {
-        if (mRender->boundingBox())
-            pivot = mRender->boundingBox()->position() - mRender->scene()->renderFrame().origin();
+        if (mRender->boxEditor().object())
+            pivot = mRender->boxEditor().object()->position() - mRender->scene()->renderFrame().origin();
     } else if (const AbstractRenderObject* object = mRender->renderObject(target.element)) {
         const Ogre::Vector3 p = object->sceneNode()->getPosition();
         pivot = Eigen::Vector3d(p.x, p.y, p.z);
@@ -222,7 +224,7 @@ void TransformObjectsDialog::createGizmo()
     setNodeTransform(node, Eigen::Matrix4d::Identity());
     mGizmo = new TransformsRenderTool(node, "DatGizmo", Eigen::Vector3d::Ones(), pivot,
                                       &mRender->scene()->renderFrame());
-    if (!mRender->acquireTransformsTool(mGizmo)) {
+    if (!mRender->transformsTools().acquire(mGizmo)) {
         delete mGizmo;
         mGizmo = nullptr;
         setNodeTransform(node, matrix);
@@ -245,7 +247,7 @@ void TransformObjectsDialog::releaseGizmo()
         return;
     const Eigen::Matrix4d matrix = mGizmo->gizmo().targetMatrix();
     if (mRender)
-        mRender->releaseTransformsTool(mGizmo);
+        mRender->transformsTools().release(mGizmo);
     delete mGizmo;
     mGizmo = nullptr;
     // Back in its place, the node carries the whole matrix itself.

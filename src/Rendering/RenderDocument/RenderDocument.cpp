@@ -27,6 +27,11 @@
 #include "Rendering/PointCloudRenderObject.h"
 #include "Rendering/RenameHelper.h"
 #include "Rendering/RenderDocument/ActiveView.h"
+#include "Rendering/RenderDocument/DisplayOptions.h"
+#include "Rendering/RenderDocument/SceneCapture.h"
+#include "Rendering/RenderDocument/ScenePicker.h"
+#include "Rendering/RenderDocument/TransformsToolSlot.h"
+#include "Rendering/RenderDocument/WorkspaceBoxEditor.h"
 #include "Rendering/RenderObjectType.h"
 #include "Rendering/RenderingSettingsListener.h"
 #include "Rendering/Viewport/Viewport.h"
@@ -131,7 +136,10 @@ std::optional<Eigen::Vector3d> geometryCentre(const WorkspaceObject& element)
 } // namespace
 
 RenderDocument::RenderDocument(WorkspaceDocument& document, QObject* parent)
-    : QObject(parent), mDocument(&document), mContext(document.context())
+    : QObject(parent), mDocument(&document), mContext(document.context()),
+      mDisplayOptions(std::make_unique<DisplayOptions>()), mPicker(std::make_unique<ScenePicker>(*this)), mCapture(std::make_unique<SceneCapture>(*this)),
+      mBoxEditor(std::make_unique<WorkspaceBoxEditor>(*this)),
+      mTransformsTools(std::make_unique<TransformsToolSlot>(*this))
 {
     connect(&document, &WorkspaceDocument::elementAdded, this, &RenderDocument::elementAdded);
     connect(&document, &WorkspaceDocument::elementAboutToBeRemoved, this, &RenderDocument::elementAboutToBeRemoved);
@@ -145,7 +153,7 @@ RenderDocument::RenderDocument(WorkspaceDocument& document, QObject* parent)
             mActiveView->setUnit(unit.toStdString());
     });
     connect(&document, &WorkspaceDocument::objectsTransformed, this, [this] { updateAllObjects(true); });
-    connect(&document, &WorkspaceDocument::workspaceBoxChanged, this, &RenderDocument::showDocumentBox);
+    connect(&document, &WorkspaceDocument::workspaceBoxChanged, this, [this] { mBoxEditor->showDocumentBox(); });
     // The view draws on demand: whatever the document or this object's own
     // display switches announce shows in the next frame.
     requestFrameOnSignalsOf(&document);
@@ -414,8 +422,8 @@ bool RenderDocument::addElementObject(const WorkspaceObject& element, bool rebui
     // The document fitted its box to its first sparse cloud: the view looks
     // at it.
     if (!rebuilt && kind == WorkspaceObject::PointCloud && elementRenderObjects(kind, false).isEmpty() &&
-        mBoundingBoxObject)
-        moveCameraTarget(mBoundingBoxObject->derivedPosition());
+        mBoxEditor->object())
+        moveCameraTarget(mBoxEditor->object()->derivedPosition());
     // An element seen twice keeps one render object: the older one goes.
     auto it = mElements.find(key);
     if (it != mElements.end() && it->second.object)
@@ -437,8 +445,7 @@ void RenderDocument::destroyObject(AbstractRenderObject* object)
 {
     if (!object)
         return;
-    if (object == mSelectedObject)
-        mSelectedObject = nullptr;
+    mPicker->forget(object);
     if (mSceneAvailable)
         mScene->removeRenderObject(object);
     mIndex.remove(object);
@@ -537,8 +544,9 @@ DrawingElementRenderObject* RenderDocument::drawingElementRenderObject(const Wor
 QList<AbstractRenderObject*> RenderDocument::elementRenderObjects(int elementKind, bool onlyVisible) const
 {
     QList<AbstractRenderObject*> objects;
-    for (auto it = mElements.lower_bound(Key(elementKind, nullptr));
-         it != mElements.end() && it->first.first == elementKind; ++it)
+    const bool any = elementKind == kAnyElementKind;
+    for (auto it = any ? mElements.begin() : mElements.lower_bound(Key(elementKind, nullptr));
+         it != mElements.end() && (any || it->first.first == elementKind); ++it)
         if (it->second.object && (!onlyVisible || it->second.object->isVisible()))
             objects.append(it->second.object);
     return objects;
@@ -709,10 +717,10 @@ void RenderDocument::clearScene()
     reindexDisplayAids();
     if (mSceneAvailable)
         mScene->unloadResources();
-    if (mBoundingBoxObject) {
-        mBoundingBoxObject->reset();
-        mBoundingBoxObject->setVisible(false);
-        showDocumentBox();
+    if (BoundingBoxRenderObject* box = mBoxEditor->object()) {
+        box->reset();
+        box->setVisible(false);
+        mBoxEditor->showDocumentBox();
     }
     if (mControlPoints)
         mControlPoints->clear();

@@ -46,17 +46,17 @@ class RenderWindow;
 
 class AbstractRenderObject;
 class ActiveView;
-class BoundingBoxRenderObject;
 class CameraKeyPointsTracker;
 class CameraRenderObject;
 class ControlPointsRenderObject;
 class DistancesRenderObject;
+struct DisplayOptions;
 class DrawingElementRenderObject;
 class GridRenderObject;
 class KeyPointsTrackerRenderObject;
 struct PickingRay;
 class StereoTexturedMeshRenderObject;
-class TransformsRenderTool;
+class TransformsToolSlot;
 class WorkspaceCamera;
 class QVariant;
 class RenderingSettingsListener;
@@ -67,11 +67,14 @@ class QTimerEvent;
 class OgreScene;
 class PointCloudRenderObject;
 class RenameHelper;
+class SceneCapture;
+class ScenePicker;
 class SettingsQt;
 class SingleManualObject;
 class StereoMeshRenderObject;
 class StereoPointCloudRenderObject;
 class Viewport;
+class WorkspaceBoxEditor;
 
 namespace DozuViD {
 class Camera;
@@ -79,27 +82,6 @@ class Camera;
 namespace VeskCore {
 class Settings;
 }
-
-// What grabObjectImage renders: one render object alone (by name; empty:
-// none singled out), a dense cloud's colour mode for the capture (0: as it
-// is) and whether the image keeps the rendered alpha.
-struct ImageCaptureSpec {
-    std::string name;
-    std::uint8_t colourMode = 0;
-    bool keepAlpha = false;
-};
-
-// What grabImageWithOptions renders: the object of that name alone among
-// the elements' objects (empty: all as they are, unless drawingElementsOnly),
-// the eight display aids as shown, the named dense cloud in confidence
-// colours, the rendered alpha kept, or only the drawing elements.
-struct ScreenshotOptions {
-    std::string name;
-    RenderDocumentShowState show;
-    bool confidenceColours = false;
-    bool keepAlpha = false;
-    bool drawingElementsOnly = false;
-};
 
 // The mouse under a press or a move: its widget pixel and the world ray
 // through it (not in workspace coordinates).
@@ -169,17 +151,10 @@ public:
     std::uint64_t framesRendered() const { return mFramesRendered; }
     // The camera ticks so far (whether or not they refined anything).
     std::uint64_t cameraTicks() const { return mCameraTicks; }
-    // The active view rendered off screen at that size; null without one,
-    // and for a size above maxImageSize.
-    QImage grabImage(unsigned width, unsigned height, bool keepAlpha);
-    // The largest width and height the adapter renders off screen; 0 when
-    // unknown (no scene, or OpenGL cannot be asked).
-    unsigned maxImageSize() const;
-    // The same with the capture's object alone; the view is restored after.
-    QImage grabObjectImage(unsigned width, unsigned height, const ImageCaptureSpec& spec);
-    // The view with the options' objects and aids for the grab; every
-    // visibility and colouring is restored after.
-    QImage grabImageWithOptions(unsigned width, unsigned height, const ScreenshotOptions& options);
+    // One frame of the active view now, between the frame events.
+    void renderActiveView();
+    // Off-screen captures of the active view.
+    SceneCapture& capture() { return *mCapture; }
 
     WorkspaceDocument* document() const { return mDocument; }
     VeskCore::Settings* settings() const;
@@ -210,7 +185,8 @@ public:
     CameraRenderObject* cameraRenderObject(const WorkspaceCamera* element) const;
     DrawingElementRenderObject* drawingElementRenderObject(const WorkspaceDrawingElement* element) const;
     // The objects of one element kind in element-address order, only the
-    // visible ones with onlyVisible.
+    // visible ones with onlyVisible; kAnyElementKind: those of every kind.
+    static constexpr int kAnyElementKind = -1;
     QList<AbstractRenderObject*> elementRenderObjects(int elementKind, bool onlyVisible) const;
     QList<PointCloudRenderObject*> pointCloudRenderObjects(bool onlyVisible) const;
     QList<StereoPointCloudRenderObject*> stereoPointCloudRenderObjects(bool onlyVisible) const;
@@ -226,7 +202,6 @@ public:
     // Detach and delete; null does nothing.
     void removeGhost(SingleManualObject* ghost);
     void removeRenderObject(AbstractRenderObject* object);
-    void removeAllGhosts();
 
     // The display flags applied to new meshes and dense clouds.
     bool isWireframeEnabled() const { return mWireframeEnabled; }
@@ -272,84 +247,25 @@ public:
     AbstractRenderObject* displayAid(int renderObjectKind) const;
     // Null until the scene is set up.
     GridRenderObject* gridRenderObject() const { return mGrid; }
-    GridRenderObject* grid() const { return mGrid; }
-    // The workspace box, the control points and the control distances,
-    // made when the scene is set up (null before).
-    BoundingBoxRenderObject* boundingBox() const { return mBoundingBoxObject; }
+    // The control points and the control distances, made when the scene is
+    // set up (null before).
     ControlPointsRenderObject* controlPointsRenderObject() const { return mControlPoints; }
     DistancesRenderObject* distancesRenderObject() const { return mDistances; }
     bool isBoundingBoxVisible() const;
     bool isGridVisible() const;
-    bool isCameraKeyPointsVisible() const;
     bool isControlPointsVisible() const;
-    bool controlPointsVisible() const { return isControlPointsVisible(); }
     bool isControlDistancesVisible() const;
-    bool isControlPointsNameVisible() const;
     bool isControlDistancesTextVisible() const;
 
-    // ---- The workspace box and the gizmo slot (RenderDocumentBoundingBox.cpp) ----
+    // The workspace box and its editing with the mouse.
+    WorkspaceBoxEditor& boxEditor() { return *mBoxEditor; }
+    const WorkspaceBoxEditor& boxEditor() const { return *mBoxEditor; }
+    // The one move, rotate and scale gizmo.
+    TransformsToolSlot& transformsTools() { return *mTransformsTools; }
 
-    // Half-extents (3), position (3) and orientation (w, x, y, z) of the box;
-    // getBoundingBox is the same.
-    void boundingBoxParameters(std::vector<double>& size, std::vector<double>& position,
-                               std::vector<double>& orientation) const;
-    void getBoundingBox(std::vector<double>& size, std::vector<double>& position,
-                        std::vector<double>& orientation) const
-    {
-        boundingBoxParameters(size, position, orientation);
-    }
-    // Sets the document's box (size, position and orientation), without a
-    // command; other lengths than 3, 3 and 4 are refused ("Invalid bb
-    // parameters set").
-    void setBoundingBox(const std::vector<double>& size, const std::vector<double>& position,
-                        const std::vector<double>& orientation);
-    void setBoundingBox(const WorkspaceBox& box);
-    // The box as drawn: the document's, except during a drag with the mouse,
-    // which the drag's command then writes to the document.
-    WorkspaceBox workspaceBox() const;
-
-    // The box's edit modes: translation, scale, rotation, none.
-    void setBoundingBoxTranslationTool();
-    void setBoundingBoxScaleTool();
-    void setBoundingBoxRotationTool();
-    void clearBoundingBoxTool();
-    void enableBBoxTranslation() { setBoundingBoxTranslationTool(); }
-    void enableBBoxScaling() { setBoundingBoxScaleTool(); }
-    void enableBBoxRotation() { setBoundingBoxRotationTool(); }
-    void disableBBoxTools() { clearBoundingBoxTool(); }
-    // A drag of the box along world rays; the part's name from
-    // BoundingBoxRenderObject::pick.
-    void beginBoundingBoxDrag(const Eigen::Vector3d& origin, const Eigen::Vector3d& direction,
-                              const std::string& part);
-    void dragBoundingBox(const Eigen::Vector3d& origin, const Eigen::Vector3d& direction);
-    void endBoundingBoxDrag();
-
-    // The one move, rotate and scale gizmo (not owned): installing fails
-    // while another is in or for null; releasing fails for another one
-    // than the installed (null only empties the slot).
-    bool acquireTransformsTool(TransformsRenderTool* tool);
-    bool releaseTransformsTool(TransformsRenderTool* tool);
-    TransformsRenderTool* transformsTool() const { return mTransformsTool; }
-    // The handle under the pick, highlighted; empty without a gizmo.
-    std::string transformsToolHandleAt(const ViewPick& pick);
-    void beginTransformsToolDrag(const ViewPick& pick, const std::string& handle);
-    void dragTransformsTool(const ViewPick& pick);
-    void finishTransformsToolDrag();
-
-    // ---- Picking (RenderDocumentPicking.cpp) ----
-
-    // The first visible textured mesh, mesh, dense cloud or sparse cloud
-    // (in that order of kinds, each in element-address order) that the ray
-    // (workspace coordinates) meets: the point hit, the engine cameras that
-    // see it and the element. On a miss nothing is written.
-    bool pickPoint(const PickingRay& ray, Eigen::VectorXd& coordinates,
-                   std::vector<DozuViD::Camera*>* cameras = nullptr, WorkspaceObject* object = nullptr) const;
-    // The render objects whose bounding boxes the ray through the active
-    // view's pixel crosses, nearest first.
-    QVector<AbstractRenderObject*> renderObjectsAt(double x, double y) const;
-    // The object marked under the mouse (hovered); null clears.
-    void setSelectedRenderObject(AbstractRenderObject* object);
-    AbstractRenderObject* selectedRenderObject() const { return mSelectedObject; }
+    // Picking and the object marked under the mouse.
+    ScenePicker& picker() { return *mPicker; }
+    const ScenePicker& picker() const { return *mPicker; }
 
     // Null does nothing; the per-object signal only on a change, the group
     // signal always.
@@ -358,40 +274,17 @@ public:
     RenderDocumentShowState currentShowState() const;
     // Hides every render object, then shows the one.
     void showSingleRenderObject(AbstractRenderObject* object);
-    bool isMeshWireframeEnabled() const { return mWireframeEnabled; }
     void setLightingEnabled(bool enabled);
     // Without a range: the whole float range.
     void setConfidenceVisualization(bool enabled);
     void setConfidenceVisualization(bool enabled, float minimum, float maximum);
-    // Rendering/GridSize to the grid; shows at its next redraw.
-    void resetGridSize();
-    void setCameraTopSpeed(double speed);
-    void setCameraZoomSpeed(double speed);
-    // The view's background and the fog that fades distant geometry into
-    // it, from 5 to 7.5 times Rendering/GridSize.
-    void setBackgroundColour(const Ogre::ColourValue& colour);
-    void setGridColor(const Ogre::ColourValue& colour);
-    void setPointCloudPointSize(double size);
-    void setStereoPointCloudPointSize(double size);
     // Rebuilds every dense cloud, its densification chunks under the point
     // budget of the moment included.
     void redrawStereoPointClouds();
-    void resetObjectsTransform();
-    void setObjectsTransform(const Eigen::Vector3d& position, const Eigen::Vector3d& rotationDegrees,
-                             const Eigen::Vector3d& scale);
-    // Every camera object takes the value and is redrawn.
-    void setCameraPyramidColor(const Ogre::ColourValue& colour);
-    void setCameraPyramidAlpha(float alpha);
-    void setCameraPyramidScale(float scale);
-    // The control-point markers and labels, the distances' lines and texts.
-    void setControlPointsColor(const Ogre::ColourValue& colour);
-    void setUnstructuredControlPointsColor(const Ogre::ColourValue& colour);
-    void setControlPointsSize(float size);
-    void setControlPointsTextColor(const Ogre::ColourValue& colour);
-    void setControlPointsTextSize(float size);
-    void setControlDistancesColor(const Ogre::ColourValue& colour);
-    void setControlDistancesTextColor(const Ogre::ColourValue& colour);
-    void setControlDistancesTextSize(float size);
+    // The display options applied so far; setting them applies the fields
+    // that are set and differ, and announces a change once.
+    const DisplayOptions& displayOptions() const;
+    void setDisplayOptions(const DisplayOptions& options);
 
 public slots:
     // The render tick draws the next frame: something drawn has changed.
@@ -401,17 +294,10 @@ public slots:
     // Mesh volumes off, then every object, the control points, the
     // distances and the drawing elements redrawn.
     void updateAllRenderObjects();
-    // Fits the document's box to the sparse cloud (robust, 5 % margin)
-    // axis-aligned in the view; with spawnCommand as the undo step "Reset BB".
-    void recomputeAndResetBB(WorkspacePointCloud* pointCloud, bool spawnCommand);
-    // The document's box becomes the unit box: identity orientation, the
-    // origin, size (1, 1, 1); no command.
-    void resetBBox();
 
     void showGrid(bool show);
     void showCameraKeyPoints(bool show);
     void showControlPoints(bool show);
-    void showControlPointsName(bool show);
     void showControlDistances(bool show);
     void showControlDistancesText(bool show);
     void showCameras(bool show);
@@ -426,12 +312,11 @@ public slots:
     void showOnlyDrawingElements();
     // The most processed kind present: all of it, or its last object alone.
     void showBestAvailableObjects(bool all);
-    void enableMeshColour();
-    void disableMeshColour();
-    void enableUniformColour();
-    void disableUniformColour();
-    void enableMeshWireframe();
-    void disableMeshWireframe();
+    // The display modes of meshes and dense clouds: their own colours, one
+    // palette colour per element, the wireframe.
+    void setMeshColour(bool enabled);
+    void setUniformColour(bool enabled);
+    void setMeshWireframe(bool enabled);
     void setShowMeshVolume(bool enabled);
     void showRefenceSystemOverlay(bool show);
     void setReferenceSystemOverlayPosition(int position);
@@ -448,6 +333,7 @@ signals:
     void confidenceVisualizationChanged(bool enabled);
     void showMeshVolumeEnabledChanged(bool enabled);
     void lightingEnabledChanged(bool enabled);
+    void displayOptionsChanged();
 
 protected:
     void timerEvent(QTimerEvent* event) override;
@@ -491,10 +377,9 @@ private:
     double renderingDouble(const char* key, double fallback) const;
     std::string renderingString(const char* key, const char* fallback) const;
     void moveCameraTarget(const Eigen::Vector3d& target);
-    void setMeshColour(bool enabled);
-    void setMeshWireframe(bool enabled);
     void showOnlyKind(int renderObjectKind, bool throughVisibility);
     void setUpDisplayAids();
+    void removeAllGhosts();
     void reindexDisplayAids();
     void setAidVisible(int renderObjectKind, bool visible);
     bool isAidVisible(int renderObjectKind) const;
@@ -502,8 +387,6 @@ private:
     bool aidLabels(int renderObjectKind) const;
     bool incrementalRenderingEnabled() const;
     bool isCameraMoving() const;
-    // One frame of the active view between the frame events.
-    void renderActiveView();
     void destroyViewport();
     // The render objects of the elements added before the resources; true
     // when there were any.
@@ -513,23 +396,6 @@ private:
     // The box, the control points and the distances, once.
     void setUpFixedObjects();
     void followCameraOfView();
-
-    // The box object takes the document's box.
-    void showDocumentBox();
-
-    // The per-kind tests of pickPoint: O and T are the ray's origin and
-    // origin + direction.
-    using CameraList = std::vector<DozuViD::Camera*>;
-    bool pickSparsePointCloud(const PointCloudRenderObject& object, const Eigen::Vector3d& o, const Eigen::Vector3d& t,
-                              Eigen::VectorXd& coordinates, CameraList* cameras, WorkspaceObject* element) const;
-    bool pickStereoPointCloud(const StereoPointCloudRenderObject& object, const Eigen::Vector3d& o,
-                              const Eigen::Vector3d& t, Eigen::VectorXd& coordinates, CameraList* cameras,
-                              WorkspaceObject* element) const;
-    bool pickStereoMesh(const StereoMeshRenderObject& object, const Eigen::Vector3d& o, const Eigen::Vector3d& t,
-                        Eigen::VectorXd& coordinates, CameraList* cameras, WorkspaceObject* element) const;
-    bool pickStereoTexturedMesh(const StereoTexturedMeshRenderObject& object, const Eigen::Vector3d& o,
-                                const Eigen::Vector3d& t, Eigen::VectorXd& coordinates, CameraList* cameras,
-                                WorkspaceObject* element) const;
 
     // The key points' render object, once, with its settings.
     void setUpKeyPoints();
@@ -541,6 +407,11 @@ private:
     QPointer<WorkspaceDocument> mDocument;
     ApplicationContext& mContext;
     std::unique_ptr<OgreScene> mScene;
+    std::unique_ptr<DisplayOptions> mDisplayOptions;
+    std::unique_ptr<ScenePicker> mPicker;
+    std::unique_ptr<SceneCapture> mCapture;
+    std::unique_ptr<WorkspaceBoxEditor> mBoxEditor;
+    std::unique_ptr<TransformsToolSlot> mTransformsTools;
     bool mSceneAvailable = false;
     bool mNoticeShown = false;
     RenderObjectIndex mIndex;
@@ -548,11 +419,8 @@ private:
     std::map<int, CreatorEntry> mCreators;
     QList<SingleManualObject*> mGhosts;
     ActiveView* mActiveView = nullptr;
-    BoundingBoxRenderObject* mBoundingBoxObject = nullptr;
     ControlPointsRenderObject* mControlPoints = nullptr;
     DistancesRenderObject* mDistances = nullptr;
-    AbstractRenderObject* mSelectedObject = nullptr;
-    TransformsRenderTool* mTransformsTool = nullptr;
     RenameHelper* mRenameHelper = nullptr;
     bool mWireframeEnabled = false;
     bool mMeshColorEnabled = true;

@@ -2,6 +2,7 @@
 // follows the document's key points, their render object and the
 // key-point flight of the camera controllers.
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/RenderDocument/TransformsToolSlot.h"
 
 #include <QString>
 
@@ -37,8 +38,8 @@ void RenderDocument::setUpKeyPoints()
         return;
     auto* object = new KeyPointsTrackerRenderObject(mKeyPointsTracker, &mScene->renderFrame());
     // The gizmo goes through the view's one slot, so the mouse can drag it.
-    object->setGizmoSlot([this](TransformsRenderTool* tool) { return acquireTransformsTool(tool); },
-                         [this](TransformsRenderTool* tool) { return releaseTransformsTool(tool); });
+    object->setGizmoSlot([this](TransformsRenderTool* tool) { return mTransformsTools->acquire(tool); },
+                         [this](TransformsRenderTool* tool) { return mTransformsTools->release(tool); });
     // Added hidden; the document's key-point flag shows it.
     setDisplayAid(RenderObjectType::KeyPointsTracker, object);
     object->setMarkerSize(float(renderingDouble("KeyPointsSize", object->markerSize())));

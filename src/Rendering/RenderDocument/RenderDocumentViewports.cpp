@@ -1,5 +1,5 @@
-// The render document's view: its viewport and camera controller, the
-// render loop and the off-screen captures.
+// The render document's view: its viewport and camera controller and the
+// render loop.
 #include "Rendering/RenderDocument/RenderDocument.h"
 
 #include <algorithm>
@@ -265,100 +265,4 @@ void RenderDocument::requestFrameOnSignalsOf(QObject* source)
         if (method.methodType() == QMetaMethod::Signal)
             connect(source, method, this, slot);
     }
-}
-
-unsigned RenderDocument::maxImageSize() const { return mSceneAvailable ? AdapterLimits::renderTargetSize() : 0; }
-
-QImage RenderDocument::grabImage(unsigned width, unsigned height, bool keepAlpha)
-{
-    if (!mSceneAvailable || !mViewport)
-        return QImage();
-    mViewport->startRenderToTexture(width, height);
-    renderActiveView();
-    QImage image = mViewport->isRenderingToTexture() ? mViewport->grabImage(keepAlpha) : QImage();
-    mViewport->stopRenderToTexture();
-    return image;
-}
-
-QImage RenderDocument::grabObjectImage(unsigned width, unsigned height, const ImageCaptureSpec& spec)
-{
-    if (!mSceneAvailable || !mViewport)
-        return QImage();
-    mViewport->startRenderToTexture(width, height);
-    // The named object alone, in the capture's colour mode.
-    std::map<AbstractRenderObject*, bool> visibility;
-    StereoPointCloudRenderObject* recoloured = nullptr;
-    bool previousMode = false;
-    if (!spec.name.empty() && renderObject(spec.name)) {
-        for (AbstractRenderObject* object : renderObjects()) {
-            visibility.emplace(object, object->isVisible());
-            const bool named = object->name() == spec.name;
-            object->setVisible(named);
-            if (named && spec.colourMode != 0 && object->type() == RenderObjectType::StereoPointCloud && !recoloured) {
-                if (auto* cloud = dynamic_cast<StereoPointCloudRenderObject*>(object)) {
-                    recoloured = cloud;
-                    previousMode = cloud->colorMode();
-                    cloud->setColorMode(spec.colourMode != 0);
-                }
-            }
-        }
-    }
-    renderActiveView();
-    // Only the objects that still exist get their visibility back.
-    for (AbstractRenderObject* object : renderObjects()) {
-        auto it = visibility.find(object);
-        if (it != visibility.end())
-            object->setVisible(it->second);
-    }
-    if (recoloured && renderObjects().contains(recoloured))
-        recoloured->setColorMode(previousMode);
-    QImage image = mViewport->isRenderingToTexture() ? mViewport->grabImage(spec.keepAlpha) : QImage();
-    mViewport->stopRenderToTexture();
-    return image;
-}
-
-QImage RenderDocument::grabImageWithOptions(unsigned width, unsigned height, const ScreenshotOptions& options)
-{
-    if (!mSceneAvailable || !mViewport)
-        return QImage();
-    const RenderDocumentShowState shown = currentShowState();
-    std::map<AbstractRenderObject*, bool> visibility;
-    for (AbstractRenderObject* object : renderObjects())
-        visibility.emplace(object, object->isVisible());
-    StereoPointCloudRenderObject* recoloured = nullptr;
-    bool previousMode = false;
-    const bool single = !options.name.empty() && renderObject(options.name);
-    if (single || options.drawingElementsOnly) {
-        for (const auto& [key, entry] : mElements) {
-            AbstractRenderObject* object = entry.object;
-            if (!object)
-                continue;
-            const bool named = single && object->name() == options.name;
-            const bool drawing = options.drawingElementsOnly && key.first == WorkspaceObject::DrawingElement;
-            object->setVisible(named || drawing);
-            if (named && !recoloured && object->type() == RenderObjectType::StereoPointCloud)
-                if (auto* cloud = dynamic_cast<StereoPointCloudRenderObject*>(object)) {
-                    recoloured = cloud;
-                    previousMode = cloud->colorMode();
-                    cloud->setColorMode(options.confidenceColours);
-                }
-        }
-    }
-    applyShowState(options.show);
-    mViewport->startRenderToTexture(width, height);
-    renderActiveView();
-    QImage image = mViewport->isRenderingToTexture() ? mViewport->grabImage(options.keepAlpha) : QImage();
-    mViewport->stopRenderToTexture();
-    // The labels and the camera switch, then every object that still
-    // exists as it was.
-    applyShowState(shown);
-    const QList<AbstractRenderObject*> objects = renderObjects();
-    for (AbstractRenderObject* object : objects) {
-        auto it = visibility.find(object);
-        if (it != visibility.end())
-            object->setVisible(it->second);
-    }
-    if (recoloured && objects.contains(recoloured))
-        recoloured->setColorMode(previousMode);
-    return image;
 }

@@ -18,7 +18,9 @@
 #include "Rendering/OgreScene.h"
 #include "Rendering/PointCloudRenderObject.h"
 #include "Rendering/RenderDocument/ActiveView.h"
+#include "Rendering/RenderDocument/DisplayOptions.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/RenderDocument/WorkspaceBoxEditor.h"
 #include "Rendering/RenderObjectType.h"
 #include "Rendering/RenderingSettingsListener.h"
 #include "Rendering/SingleManualObject.h"
@@ -91,10 +93,10 @@ void RenderDocument::setUpFixedObjects()
     const VeskCore::Settings* settings = mContext.settings();
     auto stored = [settings](const char* key) { return settings && settings->contains("Rendering", key); };
     const RenderFrame* frame = &mScene->renderFrame();
-    if (!mBoundingBoxObject) {
+    if (!mBoxEditor->object()) {
         auto* box = new BoundingBoxRenderObject(frame);
         box->setName("BoundingBox");
-        mBoundingBoxObject = box;
+        mBoxEditor->setObject(box);
         setDisplayAid(RenderObjectType::BoundingBox, box);
         box->update(true);
         box->setVisible(false);
@@ -106,7 +108,7 @@ void RenderDocument::setUpFixedObjects()
         }
         if (stored("GridSize"))
             box->setMaximumSize(float(2.0 * settings->getDouble("Rendering", "GridSize")));
-        showDocumentBox();
+        mBoxEditor->showDocumentBox();
     }
     if (!mControlPoints) {
         auto* points = new ControlPointsRenderObject("ControlPointsRenderer", settings, frame);
@@ -134,16 +136,14 @@ void RenderDocument::setUpFixedObjects()
 void RenderDocument::followCameraOfView()
 {
     OgreCameraController* controller = mActiveView ? mActiveView->cameraController() : nullptr;
-    if (mBoundingBoxObject && controller)
-        mBoundingBoxObject->setCamera(controller->camera());
+    if (mBoxEditor->object() && controller)
+        mBoxEditor->object()->setCamera(controller->camera());
 }
 
 bool RenderDocument::isBoundingBoxVisible() const { return isAidVisible(RenderObjectType::BoundingBox); }
 bool RenderDocument::isGridVisible() const { return isAidVisible(RenderObjectType::Grid); }
-bool RenderDocument::isCameraKeyPointsVisible() const { return isAidVisible(RenderObjectType::KeyPointsTracker); }
 bool RenderDocument::isControlPointsVisible() const { return isAidVisible(RenderObjectType::ControlPoints); }
 bool RenderDocument::isControlDistancesVisible() const { return isAidVisible(RenderObjectType::Distances); }
-bool RenderDocument::isControlPointsNameVisible() const { return aidLabels(RenderObjectType::ControlPoints); }
 bool RenderDocument::isControlDistancesTextVisible() const { return aidLabels(RenderObjectType::Distances); }
 
 void RenderDocument::setDisplayAid(int renderObjectKind, AbstractRenderObject* object, LabelSwitch labels)
@@ -152,8 +152,8 @@ void RenderDocument::setDisplayAid(int renderObjectKind, AbstractRenderObject* o
     if (aid.object && aid.object != object) {
         if (aid.object == mGrid)
             mGrid = nullptr;
-        if (aid.object == mBoundingBoxObject)
-            mBoundingBoxObject = nullptr;
+        if (aid.object == mBoxEditor->object())
+            mBoxEditor->setObject(nullptr);
         if (aid.object == mControlPoints)
             mControlPoints = nullptr;
         if (aid.object == mDistances)
@@ -209,7 +209,6 @@ bool RenderDocument::aidLabels(int renderObjectKind) const
 void RenderDocument::showGrid(bool show) { setAidVisible(RenderObjectType::Grid, show); }
 void RenderDocument::showCameraKeyPoints(bool show) { setAidVisible(RenderObjectType::KeyPointsTracker, show); }
 void RenderDocument::showControlPoints(bool show) { setAidVisible(RenderObjectType::ControlPoints, show); }
-void RenderDocument::showControlPointsName(bool show) { setAidLabels(RenderObjectType::ControlPoints, show); }
 void RenderDocument::showControlDistances(bool show) { setAidVisible(RenderObjectType::Distances, show); }
 void RenderDocument::showControlDistancesText(bool show) { setAidLabels(RenderObjectType::Distances, show); }
 void RenderDocument::setBoundingBoxVisible(bool visible) { setAidVisible(RenderObjectType::BoundingBox, visible); }
@@ -347,38 +346,22 @@ void RenderDocument::setMeshColour(bool enabled)
     mMeshColorEnabled = enabled;
 }
 
-void RenderDocument::enableMeshColour() { setMeshColour(true); }
-void RenderDocument::disableMeshColour() { setMeshColour(false); }
-
-void RenderDocument::enableUniformColour()
+void RenderDocument::setUniformColour(bool enabled)
 {
+    const Ogre::ColourValue white(1.0f, 1.0f, 1.0f, 1.0f);
     int i = 0;
     for (StereoMeshRenderObject* mesh : stereoMeshRenderObjects(false)) {
-        mesh->setUniformColor(true, paletteColour(i));
+        mesh->setUniformColor(enabled, enabled ? paletteColour(i) : white);
         mesh->update(false);
         i = (i + 1) % 20;
     }
     int j = 0;
     for (StereoPointCloudRenderObject* cloud : stereoPointCloudRenderObjects(false)) {
-        cloud->setUniformColor(true, paletteColour(j));
+        cloud->setUniformColor(enabled, enabled ? paletteColour(j) : white);
         cloud->update(false);
         j = (j + 1) % 20;
     }
-    mUniformColorEnabled = true;
-}
-
-void RenderDocument::disableUniformColour()
-{
-    const Ogre::ColourValue white(1.0f, 1.0f, 1.0f, 1.0f);
-    for (StereoMeshRenderObject* mesh : stereoMeshRenderObjects(false)) {
-        mesh->setUniformColor(false, white);
-        mesh->update(false);
-    }
-    for (StereoPointCloudRenderObject* cloud : stereoPointCloudRenderObjects(false)) {
-        cloud->setUniformColor(false, white);
-        cloud->update(false);
-    }
-    mUniformColorEnabled = false;
+    mUniformColorEnabled = enabled;
 }
 
 void RenderDocument::setMeshWireframe(bool enabled)
@@ -393,9 +376,6 @@ void RenderDocument::setMeshWireframe(bool enabled)
     }
     mWireframeEnabled = enabled;
 }
-
-void RenderDocument::enableMeshWireframe() { setMeshWireframe(true); }
-void RenderDocument::disableMeshWireframe() { setMeshWireframe(false); }
 
 void RenderDocument::setLightingEnabled(bool enabled)
 {
@@ -456,59 +436,6 @@ void RenderDocument::updateRenderingReferenceSystem()
         mGrid->update(true);
 }
 
-void RenderDocument::resetGridSize()
-{
-    if (mGrid)
-        mGrid->setSize(renderingDouble("GridSize", 50.0));
-}
-
-void RenderDocument::setCameraTopSpeed(double speed)
-{
-    if (OgreCameraController* controller = mActiveView ? mActiveView->cameraController() : nullptr)
-        controller->setTopSpeed(speed);
-}
-
-void RenderDocument::setCameraZoomSpeed(double speed)
-{
-    if (OgreCameraController* controller = mActiveView ? mActiveView->cameraController() : nullptr)
-        controller->setZoomSpeed(speed);
-}
-
-void RenderDocument::setBackgroundColour(const Ogre::ColourValue& colour)
-{
-    if (Ogre::Viewport* viewport = mActiveView ? mActiveView->ogreViewport() : nullptr)
-        viewport->setBackgroundColour(colour);
-    if (!mSceneAvailable)
-        return;
-    const double gridSize = renderingDouble("GridSize", 50.0);
-    mScene->sceneManager()->setFog(Ogre::FOG_LINEAR, colour, 0.0f, Ogre::Real(5.0 * gridSize),
-                                   Ogre::Real(7.5 * gridSize));
-}
-
-void RenderDocument::setGridColor(const Ogre::ColourValue& colour)
-{
-    if (!mGrid)
-        return;
-    mGrid->setColour(colour);
-    mGrid->update(true);
-}
-
-void RenderDocument::setPointCloudPointSize(double size)
-{
-    for (PointCloudRenderObject* cloud : pointCloudRenderObjects(false)) {
-        cloud->setPointSize(size);
-        cloud->update(true);
-    }
-}
-
-void RenderDocument::setStereoPointCloudPointSize(double size)
-{
-    for (StereoPointCloudRenderObject* cloud : stereoPointCloudRenderObjects(false)) {
-        cloud->setPointSize(size);
-        cloud->update(true);
-    }
-}
-
 void RenderDocument::redrawStereoPointClouds()
 {
     for (StereoPointCloudRenderObject* cloud : stereoPointCloudRenderObjects(false))
@@ -527,87 +454,80 @@ void RenderDocument::setReferenceSystemOverlayPosition(int position)
         mActiveView->setReferenceSystemOverlayCorner(position >= 0 && position <= 3 ? position : 2);
 }
 
-void RenderDocument::resetObjectsTransform()
-{
-    if (mSceneAvailable)
-        mScene->resetObjectsTransform();
-}
+// ---- Display options ----
 
-void RenderDocument::setObjectsTransform(const Eigen::Vector3d& position, const Eigen::Vector3d& rotationDegrees,
-                                         const Eigen::Vector3d& scale)
-{
-    if (mSceneAvailable)
-        mScene->setObjectsTransform(position, rotationDegrees, scale);
-}
+const DisplayOptions& RenderDocument::displayOptions() const { return *mDisplayOptions; }
 
-void RenderDocument::setCameraPyramidColor(const Ogre::ColourValue& colour)
+void RenderDocument::setDisplayOptions(const DisplayOptions& options)
 {
-    for (CameraRenderObject* camera : cameraRenderObjects(false)) {
-        camera->setPyramidColor(colour);
-        camera->update(true);
+    DisplayOptions& current = *mDisplayOptions;
+    bool changed = false;
+    // Whether the field is set and differs from the one applied; takes it.
+    auto take = [&changed](auto& applied, const auto& wanted) {
+        if (!wanted || applied == wanted)
+            return false;
+        applied = wanted;
+        changed = true;
+        return true;
+    };
+    OgreCameraController* controller = mActiveView ? mActiveView->cameraController() : nullptr;
+    if (take(current.cameraTopSpeed, options.cameraTopSpeed) && controller)
+        controller->setTopSpeed(*current.cameraTopSpeed);
+    if (take(current.cameraZoomSpeed, options.cameraZoomSpeed) && controller)
+        controller->setZoomSpeed(*current.cameraZoomSpeed);
+    if (take(current.backgroundColour, options.backgroundColour)) {
+        const Ogre::ColourValue colour = *current.backgroundColour;
+        if (Ogre::Viewport* viewport = mActiveView ? mActiveView->ogreViewport() : nullptr)
+            viewport->setBackgroundColour(colour);
+        if (mSceneAvailable) {
+            const double gridSize = renderingDouble("GridSize", 50.0);
+            mScene->sceneManager()->setFog(Ogre::FOG_LINEAR, colour, 0.0f, Ogre::Real(5.0 * gridSize),
+                                           Ogre::Real(7.5 * gridSize));
+        }
     }
-}
-
-void RenderDocument::setCameraPyramidAlpha(float alpha)
-{
-    for (CameraRenderObject* camera : cameraRenderObjects(false)) {
-        camera->setPyramidAlpha(alpha);
-        camera->update(true);
+    if (take(current.gridColour, options.gridColour) && mGrid) {
+        mGrid->setColour(*current.gridColour);
+        mGrid->update(true);
     }
-}
-
-void RenderDocument::setCameraPyramidScale(float scale)
-{
-    for (CameraRenderObject* camera : cameraRenderObjects(false)) {
-        camera->setPyramidScale(scale);
-        camera->update(true);
-    }
-}
-
-void RenderDocument::setControlPointsColor(const Ogre::ColourValue& colour)
-{
-    if (mControlPoints)
-        mControlPoints->setColor(colour);
-}
-
-void RenderDocument::setUnstructuredControlPointsColor(const Ogre::ColourValue& colour)
-{
-    if (mControlPoints)
-        mControlPoints->setUnstructuredColor(colour);
-}
-
-void RenderDocument::setControlPointsSize(float size)
-{
-    if (mControlPoints)
-        mControlPoints->setSize(size);
-}
-
-void RenderDocument::setControlPointsTextColor(const Ogre::ColourValue& colour)
-{
-    if (mControlPoints)
-        mControlPoints->setTextColor(colour);
-}
-
-void RenderDocument::setControlPointsTextSize(float size)
-{
-    if (mControlPoints)
-        mControlPoints->setTextSize(size);
-}
-
-void RenderDocument::setControlDistancesColor(const Ogre::ColourValue& colour)
-{
-    if (mDistances)
-        mDistances->setLineColour(colour);
-}
-
-void RenderDocument::setControlDistancesTextColor(const Ogre::ColourValue& colour)
-{
-    if (mDistances)
-        mDistances->setTextColour(colour);
-}
-
-void RenderDocument::setControlDistancesTextSize(float size)
-{
-    if (mDistances)
-        mDistances->setTextSize(size);
+    if (take(current.pointCloudPointSize, options.pointCloudPointSize))
+        for (PointCloudRenderObject* cloud : pointCloudRenderObjects(false)) {
+            cloud->setPointSize(*current.pointCloudPointSize);
+            cloud->update(true);
+        }
+    if (take(current.stereoPointCloudPointSize, options.stereoPointCloudPointSize))
+        for (StereoPointCloudRenderObject* cloud : stereoPointCloudRenderObjects(false)) {
+            cloud->setPointSize(*current.stereoPointCloudPointSize);
+            cloud->update(true);
+        }
+    const bool pyramidColour = take(current.cameraPyramidColour, options.cameraPyramidColour);
+    const bool pyramidAlpha = take(current.cameraPyramidAlpha, options.cameraPyramidAlpha);
+    const bool pyramidScale = take(current.cameraPyramidScale, options.cameraPyramidScale);
+    if (pyramidColour || pyramidAlpha || pyramidScale)
+        for (CameraRenderObject* camera : cameraRenderObjects(false)) {
+            if (pyramidColour)
+                camera->setPyramidColor(*current.cameraPyramidColour);
+            if (pyramidAlpha)
+                camera->setPyramidAlpha(*current.cameraPyramidAlpha);
+            if (pyramidScale)
+                camera->setPyramidScale(*current.cameraPyramidScale);
+            camera->update(true);
+        }
+    if (take(current.controlPointsColour, options.controlPointsColour) && mControlPoints)
+        mControlPoints->setColor(*current.controlPointsColour);
+    if (take(current.unstructuredControlPointsColour, options.unstructuredControlPointsColour) && mControlPoints)
+        mControlPoints->setUnstructuredColor(*current.unstructuredControlPointsColour);
+    if (take(current.controlPointsSize, options.controlPointsSize) && mControlPoints)
+        mControlPoints->setSize(*current.controlPointsSize);
+    if (take(current.controlPointsTextColour, options.controlPointsTextColour) && mControlPoints)
+        mControlPoints->setTextColor(*current.controlPointsTextColour);
+    if (take(current.controlPointsTextSize, options.controlPointsTextSize) && mControlPoints)
+        mControlPoints->setTextSize(*current.controlPointsTextSize);
+    if (take(current.controlDistancesColour, options.controlDistancesColour) && mDistances)
+        mDistances->setLineColour(*current.controlDistancesColour);
+    if (take(current.controlDistancesTextColour, options.controlDistancesTextColour) && mDistances)
+        mDistances->setTextColour(*current.controlDistancesTextColour);
+    if (take(current.controlDistancesTextSize, options.controlDistancesTextSize) && mDistances)
+        mDistances->setTextSize(*current.controlDistancesTextSize);
+    if (changed)
+        emit displayOptionsChanged();
 }

@@ -16,6 +16,8 @@
 #include "Rendering/OgreCameraController.h"
 #include "Rendering/OgreScene.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/RenderDocument/TransformsToolSlot.h"
+#include "Rendering/RenderDocument/WorkspaceBoxEditor.h"
 #include "Rendering/RenderObjectType.h"
 #include "Rendering/TransformsRenderTool.h"
 #include "Rendering/Viewport/ConfidenceOverlay.h"
@@ -185,7 +187,7 @@ void Viewport::standardView(const Eigen::Vector3d& direction, const Eigen::Vecto
     // at the origin before the scene is set up).
     Eigen::Vector3d centre = Eigen::Vector3d::Zero();
     Eigen::Vector3d half = Eigen::Vector3d::Ones();
-    if (const BoundingBoxRenderObject* box = mDocument ? mDocument->boundingBox() : nullptr) {
+    if (const BoundingBoxRenderObject* box = mDocument ? mDocument->boxEditor().object() : nullptr) {
         centre = box->derivedPosition();
         half = box->derivedScale().cwiseAbs();
     }
@@ -290,7 +292,7 @@ void Viewport::resetView()
         // origin gives one grid size up and two in front of the origin.
         Eigen::Vector3d centre = Eigen::Vector3d::Zero();
         double e = g;
-        if (const BoundingBoxRenderObject* box = mDocument ? mDocument->boundingBox() : nullptr) {
+        if (const BoundingBoxRenderObject* box = mDocument ? mDocument->boxEditor().object() : nullptr) {
             centre = box->derivedPosition();
             e = std::max(g, 2.0 * box->derivedScale().cwiseAbs().maxCoeff());
         }
@@ -446,7 +448,7 @@ void Viewport::adaptObjectsToCamera()
     if (!mDocument || !mController)
         return;
     Ogre::Camera* camera = mController->camera();
-    if (TransformsRenderTool* gizmo = mDocument->transformsTool())
+    if (TransformsRenderTool* gizmo = mDocument->transformsTools().tool())
         gizmo->scaleToCamera(camera);
     if (ControlPointsRenderObject* points = mDocument->controlPointsRenderObject())
         points->scaleAllToScreen(camera);

@@ -37,6 +37,7 @@
 #include "InterfaceSettings/SettingsQt.h"
 #include "Rendering/DrawingElementRenderObject.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/RenderDocument/TransformsToolSlot.h"
 #include "Rendering/SectionsRenderObject.h"
 #include "Rendering/TransformsRenderTool.h"
 #include "Rendering/Viewport/Viewport.h"
@@ -187,7 +188,7 @@ TEST_F(SectionsOnTheRing, SectionsCutTheMeshIntoLevelCurvesInOneStep)
     EXPECT_TRUE(render->ghosts().contains(dialog->ghost()));
     EXPECT_FALSE(window->menuBar()->isEnabled()) << "the menu bar waits while the planes are placed";
     ASSERT_NE(dialog->gizmo(), nullptr);
-    EXPECT_EQ(render->transformsTool(), dialog->gizmo());
+    EXPECT_EQ(render->transformsTools().tool(), dialog->gizmo());
 
     // Moving the gizmo moves the limits with it; Z restores a level stack.
     const double x0 = dialog->limitBox(0, false)->value();
@@ -207,7 +208,7 @@ TEST_F(SectionsOnTheRing, SectionsCutTheMeshIntoLevelCurvesInOneStep)
     QTest::mouseClick(dialog->okButton(), Qt::LeftButton);
     ASSERT_TRUE(VeskTest::processEventsUntil([&] { return !dialog || !dialog->isVisible(); }));
     EXPECT_TRUE(window->menuBar()->isEnabled());
-    EXPECT_EQ(render->transformsTool(), nullptr) << "the gizmo is released";
+    EXPECT_EQ(render->transformsTools().tool(), nullptr) << "the gizmo is released";
 
     ASSERT_EQ(stack.count(), steps + 1) << "one undo step";
     const QVector<WorkspaceDrawingElementPtr> elements = document->drawingElements();

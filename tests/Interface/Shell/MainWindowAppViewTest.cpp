@@ -36,6 +36,7 @@
 #include "Rendering/OgreCameraController.h"
 #include "Rendering/OgreScene.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/RenderDocument/WorkspaceBoxEditor.h"
 #include "Rendering/Viewport/Viewport.h"
 #include "Workspace/UndoStack.h"
 #include "Workspace/WorkspaceDocument.h"
@@ -270,7 +271,7 @@ TEST_F(AppView3D, WorkspaceBoxFromTheSceneMenuAndItsToolBar)
     QMenu* boxMenu = scene.boundingBoxMenu();
     QToolBar* bar = window->toolBar(MainWindow::SceneToolBarId);
     auto button = [&](const char* key) { return bar->widgetForAction(scene.action(key)); };
-    BoundingBoxRenderObject* box = render->boundingBox();
+    BoundingBoxRenderObject* box = render->boxEditor().object();
     ASSERT_NE(box, nullptr);
     // The first sparse cloud fitted the box around it, hidden.
     const Eigen::Vector3d fitted = box->position(), half = box->size();

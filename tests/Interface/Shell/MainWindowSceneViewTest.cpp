@@ -45,6 +45,7 @@
 #include "Rendering/OgreCameraController.h"
 #include "Rendering/OgreScene.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/RenderDocument/SceneCapture.h"
 #include "Rendering/Viewport/Viewport.h"
 #include "VeskBramor/StereoMesh.h"
 #include "VeskBramor/StereoPointCloud.h"
@@ -531,7 +532,7 @@ TEST_F(View3DScene, ScreenshotDialogWritesTheViewAtItsSize)
 
     // Opaque JPEG at two qualities, ratio unlocked: the lower one strays
     // further from the view.
-    const QImage reference = render->grabImage(300, 200, false).convertToFormat(QImage::Format_RGB32);
+    const QImage reference = render->capture().grabImage(300, 200, false).convertToFormat(QImage::Format_RGB32);
     auto error = [&reference](const QImage& image) {
         double sum = 0.0;
         for (int y = 0; y < reference.height(); ++y)
@@ -571,7 +572,7 @@ TEST_F(View3DScene, ScreenshotDialogWritesTheViewAtItsSize)
     EXPECT_EQ(prompts.take(), std::vector<std::string>(3, "savefile Save Image")) << "no warning";
 
     // Above the adapter's limit: a warning, no file dialog, still open.
-    const unsigned limit = render->maxImageSize();
+    const unsigned limit = render->capture().maxImageSize();
     ASSERT_GT(limit, 0u);
     ASSERT_LT(limit, unsigned(ScreenShotRules::kMaximumSide)) << "llvmpipe renders less than the dialog offers";
     dialog.show();

@@ -34,6 +34,8 @@
 #include "Rendering/OgreScene.h"
 #include "Rendering/PickerTool.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/RenderDocument/WorkspaceBoxEditor.h"
+#include "Rendering/RenderDocument/ScenePicker.h"
 #include "Rendering/Viewport/ReferenceSystemOverlay.h"
 #include "Rendering/Viewport/Viewport.h"
 #include "Workspace/CameraWorkflow.h"
@@ -307,7 +309,7 @@ TEST_F(View3D, SpeedKeysStepAndShowTheSpeed)
 // drags it nor reaches the camera.
 TEST_F(View3D, BoxDragThroughTheViewIsOneUndoStep)
 {
-    render->setBoundingBoxTranslationTool();
+    render->boxEditor().setEditMode(BoundingBoxDrag::Translation);
     render->activeViewport()->lookAt(Eigen::Vector3d(6, 4, 8), Eigen::Vector3d::Zero(), Eigen::Vector3d::UnitY());
     drawFrame();
     const QPoint face = pixelOf(Eigen::Vector3d(1.0, 0.0, 0.0));
@@ -323,7 +325,7 @@ TEST_F(View3D, BoxDragThroughTheViewIsOneUndoStep)
     }
     sendMouse(QEvent::MouseButtonRelease, face + QPoint(40, 0), Qt::LeftButton, Qt::NoButton);
     EXPECT_EQ(document.undoStack()->count(), 0);
-    EXPECT_LT(render->boundingBox()->position().norm(), 1e-12);
+    EXPECT_LT(render->boxEditor().object()->position().norm(), 1e-12);
     EXPECT_TRUE(VeskTest::processEventsUntil([this] { return !controller().isMoving(); }));
     EXPECT_GT((controller().cameraPosition() - start).norm(), 1e-3) << "the camera orbited";
 
@@ -336,7 +338,7 @@ TEST_F(View3D, BoxDragThroughTheViewIsOneUndoStep)
     sendMouse(QEvent::MouseMove, face + QPoint(40, 0), Qt::NoButton, Qt::RightButton);
     sendMouse(QEvent::MouseButtonRelease, face + QPoint(40, 0), Qt::RightButton, Qt::NoButton);
     EXPECT_EQ(document.undoStack()->count(), 0);
-    EXPECT_LT(render->boundingBox()->position().norm(), 1e-12);
+    EXPECT_LT(render->boxEditor().object()->position().norm(), 1e-12);
     EXPECT_LT((controller().cameraPosition() - eye).norm(), 1e-12) << "the press did not reach the camera";
 
     sendMouse(QEvent::MouseButtonPress, face, Qt::LeftButton, Qt::LeftButton);
@@ -345,7 +347,7 @@ TEST_F(View3D, BoxDragThroughTheViewIsOneUndoStep)
         sendMouse(QEvent::MouseMove, pixelOf(along), Qt::NoButton, Qt::LeftButton);
     }
     sendMouse(QEvent::MouseButtonRelease, pixelOf(Eigen::Vector3d(2, 0, 0)), Qt::LeftButton, Qt::NoButton);
-    const Eigen::Vector3d moved = render->boundingBox()->position();
+    const Eigen::Vector3d moved = render->boxEditor().object()->position();
     EXPECT_NEAR(moved.x(), 1.0, 0.1) << moved.transpose();
     EXPECT_NEAR(moved.y(), 0.0, 1e-9);
     EXPECT_NEAR(moved.z(), 0.0, 1e-9);
@@ -355,9 +357,9 @@ TEST_F(View3D, BoxDragThroughTheViewIsOneUndoStep)
     EXPECT_LT((controller().cameraPosition() - eye).norm(), 1e-12);
     grabView("view3d-box-dragged");
     document.undoStack()->undo();
-    EXPECT_LT(render->boundingBox()->position().norm(), 1e-12);
+    EXPECT_LT(render->boxEditor().object()->position().norm(), 1e-12);
     document.undoStack()->redo();
-    EXPECT_LT((render->boundingBox()->position() - moved).norm(), 1e-12);
+    EXPECT_LT((render->boxEditor().object()->position() - moved).norm(), 1e-12);
     document.undoStack()->clear();
 }
 
@@ -378,9 +380,9 @@ TEST_F(View3D, HoveredCameraAndDoubleClickLookThroughIt)
     // the pixel's rounding decides.
     const QPoint over = pixelOf(centre + 0.05 * (object->derivedOrientation() * Eigen::Vector3d::UnitZ()));
     sendMouse(QEvent::MouseMove, over, Qt::NoButton, Qt::NoButton);
-    EXPECT_EQ(render->selectedRenderObject(), object);
+    EXPECT_EQ(render->picker().selected(), object);
     sendMouse(QEvent::MouseMove, QPoint(5, 5), Qt::NoButton, Qt::NoButton);
-    EXPECT_EQ(render->selectedRenderObject(), nullptr);
+    EXPECT_EQ(render->picker().selected(), nullptr);
     sendMouse(QEvent::MouseMove, over, Qt::NoButton, Qt::NoButton);
     sendMouse(QEvent::MouseButtonDblClick, over, Qt::LeftButton, Qt::LeftButton);
     EXPECT_EQ(render->activeViewport()->currentCamera(), camera.get());

@@ -38,6 +38,7 @@
 #include "Rendering/RenderFrame.h"
 #include "Rendering/ProjectionVolumeRenderObject.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/RenderDocument/TransformsToolSlot.h"
 #include "Rendering/SectionsRenderObject.h"
 #include "Rendering/TransformsRenderTool.h"
 #include "Rendering/Viewport/Viewport.h"
@@ -159,7 +160,7 @@ TEST_F(AppViewPlaneTools, VolumeAfterProjectionPlacesItsPlaneByTheGizmo)
     PlaneGhostGizmo* plane = dialog->planeView();
     ASSERT_TRUE(plane->ghost() && plane->gizmo());
     EXPECT_TRUE(render->ghosts().contains(plane->ghost()));
-    EXPECT_EQ(render->transformsTool(), plane->gizmo());
+    EXPECT_EQ(render->transformsTools().tool(), plane->gizmo());
     ASSERT_TRUE(dialog->previewGhost());
     EXPECT_TRUE(render->ghosts().contains(dialog->previewGhost()));
     // The project's box (about the tie points): its centre, its largest side.
@@ -190,7 +191,7 @@ TEST_F(AppViewPlaneTools, VolumeAfterProjectionPlacesItsPlaneByTheGizmo)
     QTest::mouseClick(dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel), Qt::LeftButton);
     ASSERT_TRUE(VeskTest::processEventsUntil([&] { return dialog.isNull() || !dialog->isVisible(); }));
     EXPECT_TRUE(render->ghosts().isEmpty());
-    EXPECT_EQ(render->transformsTool(), nullptr);
+    EXPECT_EQ(render->transformsTools().tool(), nullptr);
     const Picture closed = frames->grab("plane-tools-closed");
     ASSERT_TRUE(closed.usable());
     EXPECT_LT(changedNear(closed, before, pixelOf(Eigen::Vector3d(2.5, 1.5, 2)), 4), 3) << "a ghost stayed";
@@ -255,7 +256,7 @@ TEST_F(AppViewPlaneTools, TransformWindowHidesThePointAidsWhileShown)
     // The gizmo on "All structured objects": its move is the translation,
     // the fields' turn is its orientation; the box moves in the view.
     ASSERT_TRUE(dialog->gizmo());
-    EXPECT_EQ(render->transformsTool(), dialog->gizmo());
+    EXPECT_EQ(render->transformsTools().tool(), dialog->gizmo());
     dialog->gizmo()->setTargetPosition(dialog->gizmo()->targetPosition() + Eigen::Vector3d(1, 0, 0));
     EXPECT_LT((dialog->translationWidget()->value() - Eigen::Vector3d(1, 0, 0)).norm(), 1e-6);
     const Picture moved = frames->grab("transform-moved");
@@ -272,7 +273,7 @@ TEST_F(AppViewPlaneTools, TransformWindowHidesThePointAidsWhileShown)
     EXPECT_TRUE(render->isControlDistancesVisible());
     EXPECT_TRUE(window->dockWidget(MainWindow::ControlPointsDockId)->isEnabled());
     EXPECT_TRUE(dock->isEnabled());
-    EXPECT_EQ(render->transformsTool(), nullptr);
+    EXPECT_EQ(render->transformsTools().tool(), nullptr);
     // Cancel leaves the box where it was.
     const Picture after = frames->grab("transform-closed");
     ASSERT_TRUE(after.usable());
@@ -338,7 +339,7 @@ TEST_F(AppViewPlaneTools, ContourLinesGizmoMovesTheLimits)
     ASSERT_TRUE(VeskTest::processEventsUntil(
         [&] { return !dialog->frameGeometry().intersects(QRect(widget->mapToGlobal(QPoint()), widget->size())); }));
     ASSERT_TRUE(dialog->gizmo());
-    EXPECT_EQ(render->transformsTool(), dialog->gizmo());
+    EXPECT_EQ(render->transformsTools().tool(), dialog->gizmo());
     const auto value = [&](const char* name) { return dialog->field(name)->value(); };
     const double u0 = value("U0"), u1 = value("U1"), v0 = value("V0"), v1 = value("V1"), low = value("Min"),
                  high = value("Max");
@@ -361,5 +362,5 @@ TEST_F(AppViewPlaneTools, ContourLinesGizmoMovesTheLimits)
 
     dialog->reject();
     ASSERT_TRUE(VeskTest::processEventsUntil([&] { return dialog.isNull() || !dialog->isVisible(); }));
-    EXPECT_EQ(render->transformsTool(), nullptr);
+    EXPECT_EQ(render->transformsTools().tool(), nullptr);
 }

@@ -1,4 +1,4 @@
-// Picking in the render document: the order of kinds, the widening radii
+// The scene picker: the order of kinds, the widening radii
 // of the clouds, the densification refinement, mesh intersections, the
 // cameras that see the hit, and the objects marked under the mouse.
 #include <gtest/gtest.h>
@@ -13,6 +13,8 @@
 #include "Rendering/StereoPointCloudRenderObject.h"
 #include "Rendering/StereoTexturedMeshRenderObject.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/RenderDocument/SceneCapture.h"
+#include "Rendering/RenderDocument/ScenePicker.h"
 #include "Rendering/RenderObjectType.h"
 #include "Rendering/SceneTestSupport.h"
 #include "Rendering/SingleManualObject.h"
@@ -186,7 +188,7 @@ private:
 // Textured meshes, then meshes, dense clouds and sparse clouds: the first
 // visible one hit wins even when a later kind lies nearer the viewer;
 // hidden objects are never picked, and a miss writes nothing.
-TEST(RenderDocumentPicking, KindsInOrderOnlyVisibleAndAMissWritesNothing)
+TEST(ScenePicker, KindsInOrderOnlyVisibleAndAMissWritesNothing)
 {
     VESK_SKIP_WITHOUT_DISPLAY();
     PickingScene s;
@@ -213,7 +215,7 @@ TEST(RenderDocumentPicking, KindsInOrderOnlyVisibleAndAMissWritesNothing)
             s.render.setRenderObjectVisible(step.hidden, false);
         Eigen::VectorXd point;
         WorkspaceObject hit;
-        ASSERT_TRUE(s.render.pickPoint(PickingScene::down(0, 0), point, nullptr, &hit));
+        ASSERT_TRUE(s.render.picker().pick(PickingScene::down(0, 0), point, nullptr, &hit));
         EXPECT_TRUE(hit == step.expected) << hit.displayName().toStdString();
         ASSERT_EQ(point.size(), 3);
         EXPECT_LT((point - step.point).norm(), 1e-12) << point.transpose();
@@ -222,7 +224,7 @@ TEST(RenderDocumentPicking, KindsInOrderOnlyVisibleAndAMissWritesNothing)
     Eigen::VectorXd untouched = Eigen::Vector3d(7, 7, 7);
     PickedCameras cameras = s.named({4});
     WorkspaceObject object(mesh);
-    EXPECT_FALSE(s.render.pickPoint(PickingScene::down(0, 0), untouched, &cameras, &object));
+    EXPECT_FALSE(s.render.picker().pick(PickingScene::down(0, 0), untouched, &cameras, &object));
     EXPECT_EQ(untouched, Eigen::VectorXd(Eigen::Vector3d(7, 7, 7)));
     EXPECT_EQ(cameras, s.named({4}));
     EXPECT_TRUE(object == WorkspaceObject(mesh));
@@ -231,7 +233,7 @@ TEST(RenderDocumentPicking, KindsInOrderOnlyVisibleAndAMissWritesNothing)
 // A sparse cloud is tried with the radii r, 5r, ... 37r (r its mean point
 // radius): a point 3r off the ray is found, one 37.5r off never; points
 // behind the origin are not picked; the hit brings its point's cameras.
-TEST(RenderDocumentPicking, SparseCloudRadiiAndSides)
+TEST(ScenePicker, SparseCloudRadiiAndSides)
 {
     VESK_SKIP_WITHOUT_DISPLAY();
     PickingScene s;
@@ -252,14 +254,14 @@ TEST(RenderDocumentPicking, SparseCloudRadiiAndSides)
     };
     for (const Case& c : cases) {
         Eigen::VectorXd point;
-        ASSERT_EQ(s.render.pickPoint(c.ray, point), c.hit) << c.ray.origin.transpose();
+        ASSERT_EQ(s.render.picker().pick(c.ray, point), c.hit) << c.ray.origin.transpose();
         if (c.hit)
             EXPECT_LT((point - c.point).norm(), 1e-12) << point.transpose();
     }
     Eigen::VectorXd point;
     PickedCameras cameras;
     WorkspaceObject element;
-    ASSERT_TRUE(s.render.pickPoint(PickingScene::down(0, 0.5), point, &cameras, &element));
+    ASSERT_TRUE(s.render.picker().pick(PickingScene::down(0, 0.5), point, &cameras, &element));
     PickedCameras expected = s.named({3, 1});
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(cameras, expected) << "the point's cameras, in the order of its set";
@@ -268,7 +270,7 @@ TEST(RenderDocumentPicking, SparseCloudRadiiAndSides)
     // Of two clouds under the ray, the one first in address order.
     const WorkspacePointCloudPtr second = s.addSparse({{0, 0, 0}, {0, 0, -2}});
     const WorkspaceObject first = cloud.get() < second.get() ? WorkspaceObject(cloud) : WorkspaceObject(second);
-    ASSERT_TRUE(s.render.pickPoint(PickingScene::down(0, 0.5), point, nullptr, &element));
+    ASSERT_TRUE(s.render.picker().pick(PickingScene::down(0, 0.5), point, nullptr, &element));
     EXPECT_TRUE(element == first);
 }
 
@@ -277,7 +279,7 @@ TEST(RenderDocumentPicking, SparseCloudRadiiAndSides)
 // half the spacing and finds a far point 0.4 s off the ray before a near
 // one 0.9 s off; among the hit's densification points the one nearest the
 // line is returned, with the main point's cameras.
-TEST(RenderDocumentPicking, DenseCloudRadiiAndDensification)
+TEST(ScenePicker, DenseCloudRadiiAndDensification)
 {
     VESK_SKIP_WITHOUT_DISPLAY();
     const std::vector<Eigen::Vector3d> main = {{0, 0, -5}, {1, 0, 0}, {1, 1, 0}, {0, 1, -5}};
@@ -295,7 +297,7 @@ TEST(RenderDocumentPicking, DenseCloudRadiiAndDensification)
     ASSERT_GE(a * a, x * x);
     const double y = -std::sqrt(a * a - x * x);
     Eigen::VectorXd point;
-    ASSERT_TRUE(s.render.pickPoint(PickingScene::down(x, y), point));
+    ASSERT_TRUE(s.render.picker().pick(PickingScene::down(x, y), point));
     EXPECT_LT((point - main[1]).norm(), 1e-12) << "step 1: radius s takes both, the nearer along the ray wins";
 
     s.render.setRenderObjectVisible(s.render.stereoPointCloudRenderObject(plain.get()), false);
@@ -303,14 +305,14 @@ TEST(RenderDocumentPicking, DenseCloudRadiiAndDensification)
     const Eigen::Vector3d nearest(x + 0.05, y, -4.0);
     s.addDense(main, seenBy, {{x + 0.3, y, -4.5}, nearest, {5, 5, 0}, {6, 6, 0}}, {0, 0, 1, 2});
     PickedCameras cameras;
-    ASSERT_TRUE(s.render.pickPoint(PickingScene::down(x, y), point, &cameras));
+    ASSERT_TRUE(s.render.picker().pick(PickingScene::down(x, y), point, &cameras));
     EXPECT_LT((point - nearest).norm(), 1e-12) << point.transpose();
     EXPECT_EQ(cameras, s.named({2, 0})) << "the main point's cameras";
 }
 
 // A mesh hit is the intersection inside the triangle, with the cameras of
 // the corner nearest the ray; a triangle behind the origin is hit too.
-TEST(RenderDocumentPicking, MeshHitIsTheIntersectionWithTheNearestCornersCameras)
+TEST(ScenePicker, MeshHitIsTheIntersectionWithTheNearestCornersCameras)
 {
     VESK_SKIP_WITHOUT_DISPLAY();
     PickingScene s;
@@ -321,7 +323,7 @@ TEST(RenderDocumentPicking, MeshHitIsTheIntersectionWithTheNearestCornersCameras
     for (double originZ : {10.0, -5.0}) {
         Eigen::VectorXd point;
         PickedCameras cameras;
-        ASSERT_TRUE(s.render.pickPoint(PickingScene::down(1.0, 0.5, originZ), point, &cameras)) << originZ;
+        ASSERT_TRUE(s.render.picker().pick(PickingScene::down(1.0, 0.5, originZ), point, &cameras)) << originZ;
         EXPECT_LT((point - Eigen::Vector3d(1.0, 0.5, 0.0)).norm(), 1e-12) << point.transpose();
         EXPECT_EQ(cameras, s.named({1, 0}));
     }
@@ -330,7 +332,7 @@ TEST(RenderDocumentPicking, MeshHitIsTheIntersectionWithTheNearestCornersCameras
 // A textured mesh keeps no visibility: its hit takes the cameras of the
 // first sparse cloud's point nearest to it, and none without a sparse
 // cloud (the list is left as it was).
-TEST(RenderDocumentPicking, TexturedMeshTakesTheCamerasOfTheNearestSparsePoint)
+TEST(ScenePicker, TexturedMeshTakesTheCamerasOfTheNearestSparsePoint)
 {
     VESK_SKIP_WITHOUT_DISPLAY();
     PickingScene s;
@@ -338,12 +340,12 @@ TEST(RenderDocumentPicking, TexturedMeshTakesTheCamerasOfTheNearestSparsePoint)
     s.addTexturedSquare(Eigen::Vector3d(0, 0, 0));
     Eigen::VectorXd point;
     PickedCameras cameras = s.named({4});
-    ASSERT_TRUE(s.render.pickPoint(PickingScene::down(0.5, 0.5), point, &cameras));
+    ASSERT_TRUE(s.render.picker().pick(PickingScene::down(0.5, 0.5), point, &cameras));
     EXPECT_EQ(cameras, s.named({4}));
     const WorkspacePointCloudPtr sparse = s.addSparse({{-3, -3, 0}, {0.6, 0.4, 0.2}}, {{0}, {2}});
     s.render.setRenderObjectVisible(s.render.pointCloudRenderObject(sparse.get()), false);
     cameras.clear();
-    ASSERT_TRUE(s.render.pickPoint(PickingScene::down(0.5, 0.5), point, &cameras));
+    ASSERT_TRUE(s.render.picker().pick(PickingScene::down(0.5, 0.5), point, &cameras));
     EXPECT_LT((point - Eigen::Vector3d(0.5, 0.5, 0)).norm(), 1e-12);
     EXPECT_EQ(cameras, s.named({2}));
 }
@@ -351,7 +353,7 @@ TEST(RenderDocumentPicking, TexturedMeshTakesTheCamerasOfTheNearestSparsePoint)
 // The marked object gets its highlight off before the next one's on (the
 // same object again: off, then on); a removed object is no longer marked;
 // the ray through a pixel lists the camera drawn there.
-TEST(RenderDocumentPicking, MarkedObjectAndObjectsUnderAPixel)
+TEST(ScenePicker, MarkedObjectAndObjectsUnderAPixel)
 {
     VESK_SKIP_WITHOUT_DISPLAY();
     PickingScene s;
@@ -359,11 +361,11 @@ TEST(RenderDocumentPicking, MarkedObjectAndObjectsUnderAPixel)
     std::vector<bool> calls;
     auto* recorder = new HoverRecorder(calls);
     s.render.addRenderObject(recorder);
-    s.render.setSelectedRenderObject(recorder);
-    s.render.setSelectedRenderObject(recorder);
+    s.render.picker().setSelected(recorder);
+    s.render.picker().setSelected(recorder);
     EXPECT_EQ(calls, (std::vector<bool>{true, false, true}));
     s.render.removeRenderObject(recorder);
-    EXPECT_EQ(s.render.selectedRenderObject(), nullptr);
+    EXPECT_EQ(s.render.picker().selected(), nullptr);
 
     // An oriented 640 x 480 camera at the origin looking down, seen from
     // above.
@@ -389,8 +391,8 @@ TEST(RenderDocumentPicking, MarkedObjectAndObjectsUnderAPixel)
     ASSERT_NE(object, nullptr);
     s.viewport->lookAt(Eigen::Vector3d(0, 0, 3), Eigen::Vector3d::Zero(), Eigen::Vector3d::UnitY());
     // The bounds the query tests are those of the last frame.
-    s.render.grabImage(320, 240, false);
-    const QVector<AbstractRenderObject*> centre = s.render.renderObjectsAt(160, 120);
+    s.render.capture().grabImage(320, 240, false);
+    const QVector<AbstractRenderObject*> centre = s.render.picker().objectsAt(160, 120);
     EXPECT_TRUE(centre.contains(object));
-    EXPECT_FALSE(s.render.renderObjectsAt(5, 5).contains(object));
+    EXPECT_FALSE(s.render.picker().objectsAt(5, 5).contains(object));
 }

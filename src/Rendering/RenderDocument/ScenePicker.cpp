@@ -1,6 +1,3 @@
-// Picking in the render document: the model point under a ray, with the
-// cameras that see it and the element hit, and the render objects whose
-// bounds a pixel's ray crosses (for marking the camera under the mouse).
 #include <limits>
 
 #include <OgreRay.h>
@@ -19,6 +16,7 @@
 #include "Rendering/RayPicker.h"
 #include "Rendering/RenderDocument/ActiveView.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/RenderDocument/ScenePicker.h"
 #include "Rendering/StereoMeshRenderObject.h"
 #include "Rendering/StereoPointCloudRenderObject.h"
 #include "Rendering/StereoTexturedMeshRenderObject.h"
@@ -63,31 +61,9 @@ void appendPointCameras(const DozuViD::Point& point, std::vector<DozuViD::Camera
         cameras.push_back(camera);
 }
 
-} // namespace
-
-bool RenderDocument::pickPoint(const PickingRay& ray, Eigen::VectorXd& coordinates,
-                               std::vector<DozuViD::Camera*>* cameras, WorkspaceObject* object) const
-{
-    const Eigen::Vector3d o = ray.origin;
-    const Eigen::Vector3d t = ray.origin + ray.direction;
-    for (StereoTexturedMeshRenderObject* mesh : stereoTexturedMeshRenderObjects(true))
-        if (pickStereoTexturedMesh(*mesh, o, t, coordinates, cameras, object))
-            return true;
-    for (StereoMeshRenderObject* mesh : stereoMeshRenderObjects(true))
-        if (pickStereoMesh(*mesh, o, t, coordinates, cameras, object))
-            return true;
-    for (StereoPointCloudRenderObject* cloud : stereoPointCloudRenderObjects(true))
-        if (pickStereoPointCloud(*cloud, o, t, coordinates, cameras, object))
-            return true;
-    for (PointCloudRenderObject* cloud : pointCloudRenderObjects(true))
-        if (pickSparsePointCloud(*cloud, o, t, coordinates, cameras, object))
-            return true;
-    return false;
-}
-
-bool RenderDocument::pickSparsePointCloud(const PointCloudRenderObject& renderObject, const Eigen::Vector3d& o,
-                                          const Eigen::Vector3d& t, Eigen::VectorXd& coordinates,
-                                          CameraList* cameras, WorkspaceObject* element) const
+bool pickSparsePointCloud(const PointCloudRenderObject& renderObject, const Eigen::Vector3d& o,
+                          const Eigen::Vector3d& t, Eigen::VectorXd& coordinates,
+                          std::vector<DozuViD::Camera*>* cameras, WorkspaceObject* element)
 {
     const WorkspacePointCloudPtr workspaceCloud = renderObject.pointCloud();
     const VeskCore::Pointer0<DozuViD::PointCloud> cloud =
@@ -115,9 +91,9 @@ bool RenderDocument::pickSparsePointCloud(const PointCloudRenderObject& renderOb
     return true;
 }
 
-bool RenderDocument::pickStereoPointCloud(const StereoPointCloudRenderObject& renderObject, const Eigen::Vector3d& o,
-                                          const Eigen::Vector3d& t, Eigen::VectorXd& coordinates,
-                                          CameraList* cameras, WorkspaceObject* element) const
+bool pickStereoPointCloud(const StereoPointCloudRenderObject& renderObject, const Eigen::Vector3d& o,
+                          const Eigen::Vector3d& t, Eigen::VectorXd& coordinates,
+                          std::vector<DozuViD::Camera*>* cameras, WorkspaceObject* element)
 {
     const WorkspaceStereoPointCloudPtr workspaceCloud = renderObject.stereoPointCloud();
     const VeskCore::Pointer0<VeskBramor::StereoPointCloud> cloud =
@@ -168,9 +144,8 @@ bool RenderDocument::pickStereoPointCloud(const StereoPointCloudRenderObject& re
     return true;
 }
 
-bool RenderDocument::pickStereoMesh(const StereoMeshRenderObject& renderObject, const Eigen::Vector3d& o,
-                                    const Eigen::Vector3d& t, Eigen::VectorXd& coordinates, CameraList* cameras,
-                                    WorkspaceObject* element) const
+bool pickStereoMesh(const StereoMeshRenderObject& renderObject, const Eigen::Vector3d& o, const Eigen::Vector3d& t,
+                    Eigen::VectorXd& coordinates, std::vector<DozuViD::Camera*>* cameras, WorkspaceObject* element)
 {
     const WorkspaceStereoMeshPtr workspaceMesh = renderObject.stereoMesh();
     const VeskCore::Pointer0<VeskBramor::StereoMesh> mesh =
@@ -181,8 +156,8 @@ bool RenderDocument::pickStereoMesh(const StereoMeshRenderObject& renderObject, 
     const auto& triangles = mesh->triangles();
     RayPicker picker;
     double x = 0.0, y = 0.0, z = 0.0;
-    const RayPicker::Index vertex = picker.pickMeshPoint(vertices.data(), vertices.cols(), triangles.data(),
-                                                         triangles.size() / 3, o, t, x, y, z);
+    const RayPicker::Index vertex =
+        picker.pickMeshPoint(vertices.data(), vertices.cols(), triangles.data(), triangles.size() / 3, o, t, x, y, z);
     if (vertex < 0)
         return false;
     coordinates = Eigen::Vector3d(x, y, z);
@@ -197,10 +172,10 @@ bool RenderDocument::pickStereoMesh(const StereoMeshRenderObject& renderObject, 
     return true;
 }
 
-bool RenderDocument::pickStereoTexturedMesh(const StereoTexturedMeshRenderObject& renderObject,
-                                            const Eigen::Vector3d& o, const Eigen::Vector3d& t,
-                                            Eigen::VectorXd& coordinates, CameraList* cameras,
-                                            WorkspaceObject* element) const
+bool pickStereoTexturedMesh(const StereoTexturedMeshRenderObject& renderObject, const Eigen::Vector3d& o,
+                            const Eigen::Vector3d& t, Eigen::VectorXd& coordinates,
+                            std::vector<DozuViD::Camera*>* cameras, WorkspaceObject* element,
+                            const WorkspaceDocument* document)
 {
     const WorkspaceStereoTexturedMeshPtr workspaceMesh = renderObject.texturedMesh();
     const VeskCore::Pointer0<VeskBramor::StereoTexturedMesh> mesh =
@@ -218,8 +193,8 @@ bool RenderDocument::pickStereoTexturedMesh(const StereoTexturedMeshRenderObject
     coordinates = hit;
     // A textured mesh keeps no visibility: the cameras of the first sparse
     // cloud's point nearest to the hit.
-    if (cameras && mDocument && mDocument->getNumberOfPointClouds() > 0) {
-        const WorkspacePointCloudPtr first = mDocument->pointClouds().first();
+    if (cameras && document && document->getNumberOfPointClouds() > 0) {
+        const WorkspacePointCloudPtr first = document->pointClouds().first();
         const auto cloud = first ? first->getPointCloud() : VeskCore::Pointer0<DozuViD::PointCloud>();
         if (cloud) {
             const DozuViD::Point* nearest = nullptr;
@@ -240,18 +215,42 @@ bool RenderDocument::pickStereoTexturedMesh(const StereoTexturedMeshRenderObject
     return true;
 }
 
-QVector<AbstractRenderObject*> RenderDocument::renderObjectsAt(double x, double y) const
+} // namespace
+
+bool ScenePicker::pick(const PickingRay& ray, Eigen::VectorXd& coordinates, std::vector<DozuViD::Camera*>* cameras,
+                       WorkspaceObject* object) const
+{
+    const Eigen::Vector3d o = ray.origin;
+    const Eigen::Vector3d t = ray.origin + ray.direction;
+    for (StereoTexturedMeshRenderObject* mesh : mRender.stereoTexturedMeshRenderObjects(true))
+        if (pickStereoTexturedMesh(*mesh, o, t, coordinates, cameras, object, mRender.document()))
+            return true;
+    for (StereoMeshRenderObject* mesh : mRender.stereoMeshRenderObjects(true))
+        if (pickStereoMesh(*mesh, o, t, coordinates, cameras, object))
+            return true;
+    for (StereoPointCloudRenderObject* cloud : mRender.stereoPointCloudRenderObjects(true))
+        if (pickStereoPointCloud(*cloud, o, t, coordinates, cameras, object))
+            return true;
+    for (PointCloudRenderObject* cloud : mRender.pointCloudRenderObjects(true))
+        if (pickSparsePointCloud(*cloud, o, t, coordinates, cameras, object))
+            return true;
+    return false;
+}
+
+QVector<AbstractRenderObject*> ScenePicker::objectsAt(double x, double y) const
 {
     QVector<AbstractRenderObject*> objects;
-    OgreCameraController* controller = mActiveView ? mActiveView->cameraController() : nullptr;
-    const Ogre::Viewport* viewport = mActiveView ? mActiveView->ogreViewport() : nullptr;
-    if (!mSceneAvailable || !controller || !viewport || viewport->getActualWidth() <= 0 ||
+    const ActiveView* view = mRender.activeView();
+    OgreCameraController* controller = view ? view->cameraController() : nullptr;
+    const Ogre::Viewport* viewport = view ? view->ogreViewport() : nullptr;
+    OgreScene* scene = mRender.scene();
+    if (!scene || !controller || !viewport || viewport->getActualWidth() <= 0 ||
         viewport->getActualHeight() <= 0)
         return objects;
     const ViewCamera::Ray world =
         controller->cameraToViewportRay(x / viewport->getActualWidth(), y / viewport->getActualHeight());
-    const RenderFrame& frame = mScene->renderFrame();
-    Ogre::RaySceneQuery* query = mScene->createRayQuery();
+    const RenderFrame& frame = scene->renderFrame();
+    Ogre::RaySceneQuery* query = scene->createRayQuery();
     query->setRay(Ogre::Ray(frame.ogreFromWorld(world.origin), RenderFrame::direction(world.direction.normalized())));
     query->setQueryMask(0xFFFFFFFF);
     query->setSortByDistance(true);
@@ -260,20 +259,26 @@ QVector<AbstractRenderObject*> RenderDocument::renderObjectsAt(double x, double 
             continue;
         // The object that owns the movable's node or one above it.
         for (Ogre::SceneNode* node = entry.movable->getParentSceneNode(); node; node = node->getParentSceneNode())
-            if (AbstractRenderObject* owner = mScene->renderObjectOf(node)) {
+            if (AbstractRenderObject* owner = scene->renderObjectOf(node)) {
                 objects.append(owner);
                 break;
             }
     }
-    mScene->destroyQuery(query);
+    scene->destroyQuery(query);
     return objects;
 }
 
-void RenderDocument::setSelectedRenderObject(AbstractRenderObject* object)
+void ScenePicker::setSelected(AbstractRenderObject* object)
 {
-    if (mSelectedObject)
-        mSelectedObject->setHovered(false);
-    mSelectedObject = object;
-    if (mSelectedObject)
-        mSelectedObject->setHovered(true);
+    if (mSelected)
+        mSelected->setHovered(false);
+    mSelected = object;
+    if (mSelected)
+        mSelected->setHovered(true);
+}
+
+void ScenePicker::forget(const AbstractRenderObject* object)
+{
+    if (object == mSelected)
+        mSelected = nullptr;
 }

@@ -1,0 +1,110 @@
+#include "Rendering/RenderDocument/SceneCapture.h"
+
+#include <map>
+
+#include <QImage>
+
+#include "Rendering/AbstractRenderObject.h"
+#include "Rendering/AdapterLimits.h"
+#include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/RenderObjectType.h"
+#include "Rendering/StereoPointCloudRenderObject.h"
+#include "Rendering/Viewport/Viewport.h"
+
+unsigned SceneCapture::maxImageSize() const { return mRender.isSceneAvailable() ? AdapterLimits::renderTargetSize() : 0; }
+
+QImage SceneCapture::grabImage(unsigned width, unsigned height, bool keepAlpha)
+{
+    Viewport* viewport = mRender.isSceneAvailable() ? mRender.activeViewport() : nullptr;
+    if (!viewport)
+        return QImage();
+    viewport->startRenderToTexture(width, height);
+    mRender.renderActiveView();
+    QImage image = viewport->isRenderingToTexture() ? viewport->grabImage(keepAlpha) : QImage();
+    viewport->stopRenderToTexture();
+    return image;
+}
+
+QImage SceneCapture::grabObjectImage(unsigned width, unsigned height, const ImageCaptureSpec& spec)
+{
+    Viewport* viewport = mRender.isSceneAvailable() ? mRender.activeViewport() : nullptr;
+    if (!viewport)
+        return QImage();
+    viewport->startRenderToTexture(width, height);
+    // The named object alone, in the capture's colour mode.
+    std::map<AbstractRenderObject*, bool> visibility;
+    StereoPointCloudRenderObject* recoloured = nullptr;
+    bool previousMode = false;
+    if (!spec.name.empty() && mRender.renderObject(spec.name)) {
+        for (AbstractRenderObject* object : mRender.renderObjects()) {
+            visibility.emplace(object, object->isVisible());
+            const bool named = object->name() == spec.name;
+            object->setVisible(named);
+            if (named && spec.colourMode != 0 && object->type() == RenderObjectType::StereoPointCloud && !recoloured) {
+                if (auto* cloud = dynamic_cast<StereoPointCloudRenderObject*>(object)) {
+                    recoloured = cloud;
+                    previousMode = cloud->colorMode();
+                    cloud->setColorMode(spec.colourMode != 0);
+                }
+            }
+        }
+    }
+    mRender.renderActiveView();
+    // Only the objects that still exist get their visibility back.
+    for (AbstractRenderObject* object : mRender.renderObjects()) {
+        auto it = visibility.find(object);
+        if (it != visibility.end())
+            object->setVisible(it->second);
+    }
+    if (recoloured && mRender.renderObjects().contains(recoloured))
+        recoloured->setColorMode(previousMode);
+    QImage image = viewport->isRenderingToTexture() ? viewport->grabImage(spec.keepAlpha) : QImage();
+    viewport->stopRenderToTexture();
+    return image;
+}
+
+QImage SceneCapture::grabImageWithOptions(unsigned width, unsigned height, const ScreenshotOptions& options)
+{
+    Viewport* viewport = mRender.isSceneAvailable() ? mRender.activeViewport() : nullptr;
+    if (!viewport)
+        return QImage();
+    const RenderDocumentShowState shown = mRender.currentShowState();
+    std::map<AbstractRenderObject*, bool> visibility;
+    for (AbstractRenderObject* object : mRender.renderObjects())
+        visibility.emplace(object, object->isVisible());
+    StereoPointCloudRenderObject* recoloured = nullptr;
+    bool previousMode = false;
+    const bool single = !options.name.empty() && mRender.renderObject(options.name);
+    if (single || options.drawingElementsOnly) {
+        const QList<AbstractRenderObject*> drawings =
+            mRender.elementRenderObjects(WorkspaceObject::DrawingElement, false);
+        for (AbstractRenderObject* object : mRender.elementRenderObjects(RenderDocument::kAnyElementKind, false)) {
+            const bool named = single && object->name() == options.name;
+            const bool drawing = options.drawingElementsOnly && drawings.contains(object);
+            object->setVisible(named || drawing);
+            if (named && !recoloured && object->type() == RenderObjectType::StereoPointCloud)
+                if (auto* cloud = dynamic_cast<StereoPointCloudRenderObject*>(object)) {
+                    recoloured = cloud;
+                    previousMode = cloud->colorMode();
+                    cloud->setColorMode(options.confidenceColours);
+                }
+        }
+    }
+    mRender.applyShowState(options.show);
+    viewport->startRenderToTexture(width, height);
+    mRender.renderActiveView();
+    QImage image = viewport->isRenderingToTexture() ? viewport->grabImage(options.keepAlpha) : QImage();
+    viewport->stopRenderToTexture();
+    // The labels and the camera switch, then every object that still
+    // exists as it was.
+    mRender.applyShowState(shown);
+    const QList<AbstractRenderObject*> objects = mRender.renderObjects();
+    for (AbstractRenderObject* object : objects) {
+        auto it = visibility.find(object);
+        if (it != visibility.end())
+            object->setVisible(it->second);
+    }
+    if (recoloured && objects.contains(recoloured))
+        recoloured->setColorMode(previousMode);
+    return image;
+}
