@@ -88,10 +88,11 @@ struct PickingScene {
             cloud->colors().col(Eigen::Index(i)) << 0, 255, 0;
             cloud->normals().col(Eigen::Index(i)) << 0.0f, 0.0f, 1.0f;
         }
+        cloud->densificationPositions() = VeskBramor::QuantisedPositions(Eigen::Matrix3Xd(), cloud->mainFrame());
         cloud->densificationPositions().resize(3, Eigen::Index(densification.size()));
         cloud->densificationColors().resize(3, Eigen::Index(densification.size()));
         for (std::size_t j = 0; j < densification.size(); ++j) {
-            cloud->densificationPositions().col(Eigen::Index(j)) = densification[j];
+            cloud->densificationPositions().setCol(Eigen::Index(j), densification[j]);
             cloud->densificationColors().col(Eigen::Index(j)) << 0, 0, 255;
             cloud->densificationParents().push_back(parents[j]);
         }
