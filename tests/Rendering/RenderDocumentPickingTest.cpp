@@ -305,7 +305,8 @@ TEST(RenderDocumentPicking, DenseCloudRadiiAndDensification)
     s.addDense(main, seenBy, {{x + 0.3, y, -4.5}, nearest, {5, 5, 0}, {6, 6, 0}}, {0, 0, 1, 2});
     PickedCameras cameras;
     ASSERT_TRUE(s.render.pickPoint(PickingScene::down(x, y), point, &cameras));
-    EXPECT_LT((point - nearest).norm(), 1e-12) << point.transpose();
+    // Densification points are held to float precision in the cloud's frame.
+    EXPECT_LT((point - nearest).norm(), 1e-6) << point.transpose();
     EXPECT_EQ(cameras, s.named({2, 0})) << "the main point's cameras";
 }
 
