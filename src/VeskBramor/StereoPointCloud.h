@@ -4,8 +4,9 @@
 // the index of their nearest main point), stored in levels so that a prefix
 // covers the whole cloud evenly. The whole-cloud index names main points
 // 0 .. N-1, then densification points N .. N+M-1. Densification positions
-// are float offsets (QuantisedPositions), kept in the main points' frame
-// as the project file stores them.
+// are float offsets (QuantisedPositions), made in the main points' frame
+// as the project file stores them; the writer re-expresses them when the
+// main points changed since.
 #include <cstdint>
 #include <iosfwd>
 #include <string>
