@@ -56,7 +56,9 @@ WorkspaceStereoPointCloudPtr benchDenseCloud(Eigen::Index R, Eigen::Index D)
     fill(cloud->positions(), cloud->colors(), R, 0.0);
     cloud->normals() = Eigen::Matrix3Xf::Zero(3, R);
     cloud->normals().row(2).setOnes();
-    fill(cloud->densificationPositions(), cloud->densificationColors(), D, 0.005);
+    Eigen::Matrix3Xd dense;
+    fill(dense, cloud->densificationColors(), D, 0.005);
+    cloud->setDensificationPositions(dense);
     cloud->densificationParents().assign(std::size_t(D), 0);
     return WorkspaceStereoPointCloudPtr(new WorkspaceStereoPointCloud(cloud));
 }

@@ -87,11 +87,12 @@ int main(int argc, char** argv)
         for (int k = 0; k < 2; ++k)
             cloud->visibility()[static_cast<std::size_t>(i)].push_back({std::uint16_t((i + k) % 20), 200});
     }
+    cloud->densificationPositions() = VeskBramor::QuantisedPositions(Eigen::Matrix3Xd(), cloud->mainFrame());
     cloud->densificationPositions().resize(3, densification);
     cloud->densificationColors().resize(3, densification);
     cloud->densificationParents().resize(static_cast<std::size_t>(densification));
     for (long j = 0; j < densification; ++j) {
-        cloud->densificationPositions().col(j) = cloud->positions().col(j % main).array() + 0.003;
+        cloud->densificationPositions().setCol(j, cloud->positions().col(j % main).array() + 0.003);
         cloud->densificationColors().col(j) << 1, 2, 3;
         cloud->densificationParents()[static_cast<std::size_t>(j)] = static_cast<std::int32_t>(j % main);
     }

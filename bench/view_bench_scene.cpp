@@ -75,6 +75,7 @@ VeskCore::Pointer0<VeskBramor::StereoPointCloud> makeCloud(long side)
         }
     // Nine densification points per regular point, one level per offset.
     const long levels = 9;
+    cloud->densificationPositions() = VeskBramor::QuantisedPositions(Eigen::Matrix3Xd(), cloud->mainFrame());
     cloud->densificationPositions().resize(3, regular * levels);
     cloud->densificationColors().resize(3, regular * levels);
     cloud->densificationParents().resize(std::size_t(regular * levels));
@@ -84,7 +85,7 @@ VeskCore::Pointer0<VeskBramor::StereoPointCloud> makeCloud(long side)
         for (long k = 0; k < regular; ++k) {
             const long d = level * regular + k;
             const double x = cloud->positions()(0, k) + dx, y = cloud->positions()(1, k) + dy;
-            cloud->densificationPositions().col(d) << x, y, terrainHeight(x, y);
+            cloud->densificationPositions().setCol(d, Eigen::Vector3d(x, y, terrainHeight(x, y)));
             terrainColour(x, y, &cloud->densificationColors()(0, d));
             cloud->densificationParents()[std::size_t(d)] = std::int32_t(k);
         }
@@ -141,7 +142,7 @@ bool writePly(const VeskBramor::StereoPointCloud& cloud, const std::string& path
     Eigen::MatrixXd vertices(3, r + d);
     VeskIO::MeshWriter::ByteMatrix colours(3, r + d);
     vertices.leftCols(r) = cloud.positions();
-    vertices.rightCols(d) = cloud.densificationPositions();
+    vertices.rightCols(d) = cloud.densificationPositions().toMatrix();
     colours.leftCols(r) = cloud.colors();
     colours.rightCols(d) = cloud.densificationColors();
     VeskIO::MeshWriter writer(false);

@@ -72,6 +72,7 @@ void StereoPointCloudSelection::deleteItems()
     mNormals.resize(3, k);
     mColors.resize(3, k);
     mVisibility.assign(static_cast<std::size_t>(k), {});
+    mDensificationPositions = VeskBramor::QuantisedPositions(Cloud::Matrix3Xd(), cloud.densificationPositions().frame());
     mDensificationPositions.resize(3, d);
     mDensificationColors.resize(3, d);
     Eigen::Index a = 0, b = 0;
@@ -88,7 +89,7 @@ void StereoPointCloudSelection::deleteItems()
             ++a;
         } else {
             const Eigen::Index j = i - n;
-            mDensificationPositions.col(b) = cloud.densificationPositions().col(j);
+            mDensificationPositions.offsets().col(b) = cloud.densificationPositions().offsets().col(j);
             mDensificationColors.col(b) = j < cloud.densificationColors().cols()
                                               ? Eigen::Matrix<std::uint8_t, 3, 1>(cloud.densificationColors().col(j))
                                               : Eigen::Matrix<std::uint8_t, 3, 1>(255, 255, 255);

@@ -4,6 +4,7 @@
 // points for their restoration; a cloud must keep at least 10 points,
 // counting the densification points that go with their main point.
 #include "Commands/Selection.h"
+#include "VeskBramor/QuantisedPositions.h"
 #include "Workspace/WorkspaceStereoPointCloud.h"
 
 class StereoPointCloudSelection : public Selection {
@@ -32,6 +33,6 @@ private:
     Cloud::Matrix3Xf mNormals;
     Cloud::Matrix3Xb mColors;
     std::vector<Cloud::VisibilityList> mVisibility;
-    Cloud::Matrix3Xd mDensificationPositions;
+    VeskBramor::QuantisedPositions mDensificationPositions;
     Cloud::Matrix3Xb mDensificationColors;
 };

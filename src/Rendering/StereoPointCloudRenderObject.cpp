@@ -266,6 +266,10 @@ void StereoPointCloudRenderObject::buildDensificationChunk(unsigned a)
     // Every vertex of a section has the same parts: a point whose lender is
     // missing gets a zero normal.
     const bool withNormals = mBuiltWithNormals && normals.cols() > 0;
+    // Densification offsets in the frame of the regular points are the
+    // vertices themselves.
+    const auto& dense = cloud.densificationPositions();
+    const bool sameFrame = dense.frame().origin == mLocal.centre() && dense.frame().scale == mLocal.halfExtent();
     for (std::uint64_t i = first; i < last; ++i) {
         if (mConfidenceColouring && mRangeLow > 0.0f)
             continue;
@@ -275,7 +279,11 @@ void StereoPointCloudRenderObject::buildDensificationChunk(unsigned a)
         if (mConfidenceColouring)
             colour = mSelectionMask.size() == N && selected(i, N) ? Ogre::ColourValue(1.0f, 0.4f, 0.0f, 1.0f)
                                                                     : Ogre::ColourValue(0.0f, 0.1f, 1.0f, 1.0f);
-        chunk->position(mLocal.vertex(densePosition(cloud, std::uint32_t(i))));
+        if (sameFrame && i >= S) {
+            const auto q = dense.offsets().col(Eigen::Index(i - S));
+            chunk->position(q.x(), q.y(), q.z());
+        } else
+            chunk->position(mLocal.vertex(densePosition(cloud, std::uint32_t(i))));
         chunk->colour(colour);
         if (withNormals) {
             const std::uint64_t j = i - S;

@@ -41,10 +41,20 @@ bool StereoPointCloud::hasVisibility() const
 
 StereoPointCloud::Matrix3Xd StereoPointCloud::getAllPositions() const
 {
-    Matrix3Xd all(3, mPositions.cols() + mDensificationPositions.cols());
-    all.leftCols(mPositions.cols()) = mPositions;
-    all.rightCols(mDensificationPositions.cols()) = mDensificationPositions;
+    const Eigen::Index n = mPositions.cols(), m = mDensificationPositions.cols();
+    Matrix3Xd all(3, n + m);
+    all.leftCols(n) = mPositions;
+#pragma omp parallel for schedule(static) if (m > 65536)
+    for (Eigen::Index j = 0; j < m; ++j)
+        all.col(n + j) = mDensificationPositions.col(j);
     return all;
+}
+
+void StereoPointCloud::setDensificationPositions(const Matrix3Xd& positions)
+{
+    // Without main points the points' own frame keeps their precision.
+    mDensificationPositions =
+        mPositions.cols() > 0 ? QuantisedPositions(positions, mainFrame()) : QuantisedPositions(positions);
 }
 
 StereoPointCloud::Matrix3Xb StereoPointCloud::getAllColors() const

@@ -3,7 +3,10 @@
 // that see them with a weight) and densification points (position, colour,
 // the index of their nearest main point), stored in levels so that a prefix
 // covers the whole cloud evenly. The whole-cloud index names main points
-// 0 .. N-1, then densification points N .. N+M-1.
+// 0 .. N-1, then densification points N .. N+M-1. Densification positions
+// are float offsets (QuantisedPositions), made in the main points' frame
+// as the project file stores them; the writer re-expresses them when the
+// main points changed since.
 #include <cstdint>
 #include <iosfwd>
 #include <string>
@@ -14,6 +17,7 @@
 #include "DozuViD/Camera.h"
 #include "VeskCore/ObjectSystems/Object.h"
 #include "VeskCore/memory/Pointer0.h"
+#include "VeskBramor/QuantisedPositions.h"
 #include "VeskBramor/VolumePoint.h"
 #include "edge-preserving-meshing/CloudVisibilityEntry.h"
 
@@ -112,8 +116,13 @@ public:
     const std::vector<VisibilityList>& visibility() const { return mVisibility; }
     CameraList& cameras() { return mCameras; }
     const CameraList& cameras() const { return mCameras; }
-    Matrix3Xd& densificationPositions() { return mDensificationPositions; }
-    const Matrix3Xd& densificationPositions() const { return mDensificationPositions; }
+    QuantisedPositions& densificationPositions() { return mDensificationPositions; }
+    const QuantisedPositions& densificationPositions() const { return mDensificationPositions; }
+    // Replaces the densification positions, held in the main points' frame
+    // (their own without main points).
+    void setDensificationPositions(const Matrix3Xd& positions);
+    // The frame the dense block stores densification points in.
+    QuantisedPositions::Frame mainFrame() const { return QuantisedPositions::frameOf(mPositions); }
     Matrix3Xb& densificationColors() { return mDensificationColors; }
     const Matrix3Xb& densificationColors() const { return mDensificationColors; }
     std::vector<std::int32_t>& densificationParents() { return mDensificationParents; }
@@ -197,7 +206,7 @@ public:
     void updateDensificationParents(bool onlyNew);
     void addPoints(const Matrix3Xd& positions, const Matrix3Xf& normals, const Matrix3Xb& colors,
                    const std::vector<VisibilityList>& visibility, const CameraList& cameras,
-                   const Matrix3Xd& densificationPositions, const Matrix3Xb& densificationColors, bool merge);
+                   const QuantisedPositions& densificationPositions, const Matrix3Xb& densificationColors, bool merge);
     void removePoints(const std::vector<std::uint8_t>& mask);
     void removeDuplicates();
     void setCameras(const CameraList& cameras, const std::vector<VisibilityList>& visibility);
@@ -221,7 +230,7 @@ private:
     Matrix3Xb mColors;
     std::vector<VisibilityList> mVisibility;
     CameraList mCameras;
-    Matrix3Xd mDensificationPositions;
+    QuantisedPositions mDensificationPositions;
     Matrix3Xb mDensificationColors;
     std::vector<std::int32_t> mDensificationParents;
     const VeskCore::Settings* mSettings = nullptr;

@@ -48,7 +48,7 @@ void StereoPointCloud::computeColors()
         for (std::size_t k = 0; k < index.size(); ++k) {
             const Eigen::Index w = static_cast<Eigen::Index>(index[k]);
             points.col(static_cast<Eigen::Index>(k)) =
-                (w < n ? mPositions.col(w) : mDensificationPositions.col(w - n)).cast<float>();
+                (w < n ? Eigen::Vector3d(mPositions.col(w)) : mDensificationPositions.col(w - n)).cast<float>();
         }
         const Eigen::MatrixXf samples = camera->sampleColors(points, mSettings, false, 1.0, 0);
         std::lock_guard<std::mutex> guard(lock);

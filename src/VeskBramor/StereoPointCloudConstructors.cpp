@@ -157,10 +157,11 @@ StereoPointCloud::StereoPointCloud(const Eigen::MatrixXd& positions, const ByteM
                 static_cast<std::int32_t>(owners[order[static_cast<std::size_t>(d)]]);
         }
         std::vector<std::uint32_t>().swap(owners);
+        mDensificationPositions = QuantisedPositions(Matrix3Xd(), mainFrame());
         mDensificationPositions.resize(3, m);
         mDensificationColors.resize(3, m);
-        VeskCore::adviseHugePages(mDensificationPositions.data(),
-                                  sizeof(*mDensificationPositions.data()) * static_cast<std::size_t>(3 * m));
+        VeskCore::adviseHugePages(mDensificationPositions.offsets().data(),
+                                  sizeof(*mDensificationPositions.offsets().data()) * static_cast<std::size_t>(3 * m));
         const bool withColors = colors.rows() == 3 && colors.cols() == n;
 #pragma omp parallel for schedule(dynamic, 65536)
         for (Eigen::Index d = 0; d < m; ++d) {
@@ -171,7 +172,7 @@ StereoPointCloud::StereoPointCloud(const Eigen::MatrixXd& positions, const ByteM
                     __builtin_prefetch(colors.data() + 3 * ahead);
             }
             const Eigen::Index j = static_cast<Eigen::Index>(order[static_cast<std::size_t>(d)]);
-            mDensificationPositions.col(d) = positions.col(j);
+            mDensificationPositions.setCol(d, positions.col(j));
             mDensificationColors.col(d) = colourOr(colors, j, white);
         }
     } else {
@@ -245,13 +246,14 @@ StereoPointCloud::StereoPointCloud(const Eigen::MatrixXd& positions, std::vector
         if (static_cast<std::size_t>(i) < visibility.size() && !visibility[static_cast<std::size_t>(i)].empty())
             ++mainCount;
     mPositions.resize(3, mainCount);
-    mDensificationPositions.resize(3, n - mainCount);
     mVisibility.reserve(static_cast<std::size_t>(mainCount));
-    Eigen::Index a = 0, b = 0;
+    std::vector<Eigen::Index> unseen;
+    unseen.reserve(static_cast<std::size_t>(n - mainCount));
+    Eigen::Index a = 0;
     for (Eigen::Index i = 0; i < n; ++i) {
         const bool seen = static_cast<std::size_t>(i) < visibility.size() && !visibility[static_cast<std::size_t>(i)].empty();
         if (!seen) {
-            mDensificationPositions.col(b++) = positions.col(i);
+            unseen.push_back(i);
             continue;
         }
         mPositions.col(a++) = positions.col(i);
@@ -260,6 +262,13 @@ StereoPointCloud::StereoPointCloud(const Eigen::MatrixXd& positions, std::vector
             if (e.camera < mCameras.size())
                 list.push_back(e);
         mVisibility.push_back(std::move(list));
+    }
+    const Eigen::Index b = static_cast<Eigen::Index>(unseen.size());
+    {
+        Matrix3Xd points(3, b);
+        for (Eigen::Index j = 0; j < b; ++j)
+            points.col(j) = positions.col(unseen[static_cast<std::size_t>(j)]);
+        setDensificationPositions(points);
     }
     mDensificationColors = Matrix3Xb::Zero(3, b);
     reindex();
@@ -318,15 +327,12 @@ StereoPointCloud::StereoPointCloud(const std::vector<VolumePoint>& points, const
         mainCount += p.visibility.empty() ? 0 : 1;
     const Eigen::Index total = static_cast<Eigen::Index>(points.size());
     mPositions.resize(3, mainCount);
-    mDensificationPositions.resize(3, total - mainCount);
     mVisibility.reserve(static_cast<std::size_t>(mainCount));
-    Eigen::Index a = 0, b = 0;
+    Eigen::Index a = 0;
     for (const VolumePoint& p : points) {
         const Eigen::Vector3d x(p.x, p.y, p.z);
-        if (p.visibility.empty()) {
-            mDensificationPositions.col(b++) = x;
+        if (p.visibility.empty())
             continue;
-        }
         mPositions.col(a++) = x;
         VisibilityList list;
         for (const auto& observation : p.visibility) {
@@ -339,6 +345,14 @@ StereoPointCloud::StereoPointCloud(const std::vector<VolumePoint>& points, const
             list.push_back(VisibilityEntry{it->second, static_cast<std::uint8_t>(score * 255.0f)});
         }
         mVisibility.push_back(std::move(list));
+    }
+    Eigen::Index b = 0;
+    {
+        Matrix3Xd unseen(3, total - mainCount);
+        for (const VolumePoint& p : points)
+            if (p.visibility.empty())
+                unseen.col(b++) << p.x, p.y, p.z;
+        setDensificationPositions(unseen);
     }
     mDensificationColors = Matrix3Xb::Zero(3, b);
     reindex();

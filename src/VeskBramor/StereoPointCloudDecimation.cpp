@@ -26,16 +26,17 @@ void StereoPointCloud::decimate(std::uint32_t targetCount)
     if (static_cast<std::uint32_t>(n + m) <= targetCount)
         return;
     if (static_cast<std::uint64_t>(n) < targetCount) {
-        VeskCore::EigenKdTree reducer{Eigen::MatrixXd(mDensificationPositions)};
+        VeskCore::EigenKdTree reducer{Eigen::MatrixXd(mDensificationPositions.toMatrix())};
         reducer.reduce(targetCount - static_cast<std::uint32_t>(n));
         const std::vector<std::uint64_t>& kept = reducer.getIndices();
         const Eigen::Index k = static_cast<Eigen::Index>(kept.size());
-        Matrix3Xd positions(3, k);
+        QuantisedPositions positions(Matrix3Xd(), mDensificationPositions.frame());
+        positions.resize(3, k);
         const bool withColors = mDensificationColors.cols() == m;
         Matrix3Xb colors(3, withColors ? k : 0);
         for (Eigen::Index a = 0; a < k; ++a) {
             const Eigen::Index j = static_cast<Eigen::Index>(kept[static_cast<std::size_t>(a)]);
-            positions.col(a) = mDensificationPositions.col(j);
+            positions.offsets().col(a) = mDensificationPositions.offsets().col(j);
             if (withColors)
                 colors.col(a) = mDensificationColors.col(j);
         }
@@ -85,7 +86,9 @@ void StereoPointCloud::rebuildFromWholeCloudIndices(const std::vector<std::uint6
     Eigen::Index keptMain = 0, keptDense = 0;
     for (std::uint64_t q : kept)
         (static_cast<Eigen::Index>(q) < n ? keptMain : keptDense) += 1;
-    Matrix3Xd positions(3, keptMain), densification(3, keptDense);
+    Matrix3Xd positions(3, keptMain);
+    QuantisedPositions densification(Matrix3Xd(), mDensificationPositions.frame());
+    densification.resize(3, keptDense);
     Matrix3Xf normals(3, withNormals ? keptMain : 0);
     Matrix3Xb colors(3, withColors ? keptMain : 0), densificationColors(3, withColors ? keptDense : 0);
     std::vector<VisibilityList> lists;
@@ -103,7 +106,7 @@ void StereoPointCloud::rebuildFromWholeCloudIndices(const std::vector<std::uint6
                 colors.col(a) = mColors.col(q);
             ++a;
         } else if (q < n + m) {
-            densification.col(b) = mDensificationPositions.col(q - n);
+            densification.offsets().col(b) = mDensificationPositions.offsets().col(q - n);
             if (withColors)
                 densificationColors.col(b) = mDensificationColors.col(q - n);
             ++b;

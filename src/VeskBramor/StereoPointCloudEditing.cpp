@@ -82,7 +82,7 @@ void StereoPointCloud::reindex(std::vector<std::int32_t> parent)
         }
     }
 
-    const Matrix3Xd positions = mDensificationPositions;
+    const Matrix3Xf offsets = mDensificationPositions.offsets();
     const Matrix3Xb colors = mDensificationColors;
     const bool withColors = colors.cols() == m;
     mDensificationParents.assign(mm, 0);
@@ -94,7 +94,7 @@ void StereoPointCloud::reindex(std::vector<std::int32_t> parent)
         std::mt19937 generator(0);
         VeskCore::shuffle(list, generator);
         for (std::uint32_t j : list) {
-            mDensificationPositions.col(out) = positions.col(j);
+            mDensificationPositions.offsets().col(out) = offsets.col(j);
             mDensificationParents[static_cast<std::size_t>(out)] = parent[j];
             if (withColors)
                 mDensificationColors.col(out) = colors.col(j);
@@ -130,8 +130,8 @@ void StereoPointCloud::updateDensificationParents(bool onlyNew)
 
 void StereoPointCloud::addPoints(const Matrix3Xd& positions, const Matrix3Xf& normals, const Matrix3Xb& colors,
                                  const std::vector<VisibilityList>& visibility, const CameraList& cameras,
-                                 const Matrix3Xd& densificationPositions, const Matrix3Xb& densificationColors,
-                                 bool merge)
+                                 const QuantisedPositions& densificationPositions,
+                                 const Matrix3Xb& densificationColors, bool merge)
 {
     resolvePendingSpacing();
     const Eigen::Index n0 = mPositions.cols();
@@ -203,8 +203,7 @@ void StereoPointCloud::addPoints(const Matrix3Xd& positions, const Matrix3Xf& no
     const Eigen::Index m0 = mDensificationPositions.cols();
     const Eigen::Index d = densificationPositions.cols();
     const Eigen::Index dc0 = mDensificationColors.cols();
-    mDensificationPositions.conservativeResize(3, m0 + d);
-    mDensificationPositions.rightCols(d) = densificationPositions;
+    mDensificationPositions.append(densificationPositions);
     mDensificationColors.conservativeResize(3, dc0 + d);
     for (Eigen::Index j = 0; j < d; ++j)
         mDensificationColors.col(dc0 + j) = j < densificationColors.cols()
@@ -231,7 +230,9 @@ void StereoPointCloud::removePoints(const std::vector<std::uint8_t>& mask)
     const bool withNormals = mNormals.cols() == n;
     const bool withColors = mColors.cols() == n;
     const bool withDenseColors = mDensificationColors.cols() == m;
-    Matrix3Xd positions(3, keptMain), densification(3, keptDense);
+    Matrix3Xd positions(3, keptMain);
+    QuantisedPositions densification(Matrix3Xd(), mDensificationPositions.frame());
+    densification.resize(3, keptDense);
     Matrix3Xf normals(3, withNormals ? keptMain : 0);
     Matrix3Xb colors(3, withColors ? keptMain : 0), densificationColors(3, withDenseColors ? keptDense : 0);
     std::vector<VisibilityList> lists;
@@ -257,7 +258,7 @@ void StereoPointCloud::removePoints(const std::vector<std::uint8_t>& mask)
             ++a;
         } else {
             const Eigen::Index j = i - n;
-            densification.col(b) = mDensificationPositions.col(j);
+            densification.offsets().col(b) = mDensificationPositions.offsets().col(j);
             if (withDenseColors)
                 densificationColors.col(b) = mDensificationColors.col(j);
             const std::int32_t old =
@@ -367,7 +368,7 @@ void StereoPointCloud::setPosition(std::uint32_t index, double x, double y, doub
         resolvePendingSpacing();
         mPositions.col(index) << x, y, z;
     } else if (index < n + m)
-        mDensificationPositions.col(static_cast<Eigen::Index>(index - n)) << x, y, z;
+        mDensificationPositions.setCol(static_cast<Eigen::Index>(index - n), Eigen::Vector3d(x, y, z));
 }
 
 void StereoPointCloud::setColor(std::uint32_t index, std::uint8_t r, std::uint8_t g, std::uint8_t b)

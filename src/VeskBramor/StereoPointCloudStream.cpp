@@ -184,6 +184,7 @@ void StereoPointCloud::load(VeskCore::InStream& stream)
         if (!checkCount(stream, m, 31, "densification point"))
             return;
     }
+    mDensificationPositions = QuantisedPositions(Matrix3Xd(), mainFrame());
     mDensificationPositions.resize(3, m);
     mDensificationColors.resize(3, m);
     mDensificationParents.assign(static_cast<std::size_t>(m), 0);
@@ -194,7 +195,7 @@ void StereoPointCloud::load(VeskCore::InStream& stream)
         stream.read(3, p);
         stream.read(3, c);
         stream.read(parent);
-        mDensificationPositions.col(j) = Eigen::Vector3d(p[0], p[1], p[2]);
+        mDensificationPositions.setCol(j, Eigen::Vector3d(p[0], p[1], p[2]));
         mDensificationColors.col(j) << c[0], c[1], c[2];
         mDensificationParents[static_cast<std::size_t>(j)] = parent;
     }
@@ -309,7 +310,7 @@ void StereoPointCloud::postLink()
             mNormals.swap(normals);
             mColors.swap(colors);
             mVisibility.swap(lists);
-            mDensificationPositions.swap(densification);
+            mDensificationPositions = QuantisedPositions(densification, mainFrame());
             mDensificationColors.swap(densificationColors);
             mDensificationParents.clear();
             reindex();
@@ -461,12 +462,10 @@ bool StereoPointCloud::writeDenseData(std::ostream& output, int, int) const
         return false;
     const Eigen::Index n = mPositions.cols();
     const Eigen::Index m = mDensificationPositions.cols();
-    Eigen::Vector3d c = Eigen::Vector3d::Zero();
-    for (Eigen::Index k = 0; k < n; ++k)
-        c = (mPositions.col(k) + c * static_cast<double>(k)) / static_cast<double>(k + 1);
-    double s = 1.1920928955078125e-7;
-    for (Eigen::Index k = 0; k < n; ++k)
-        s = std::max(s, (mPositions.col(k) - c).cwiseAbs().maxCoeff());
+    const QuantisedPositions::Frame frame = QuantisedPositions::frameOf(mPositions);
+    const Eigen::Vector3d c = frame.origin;
+    const double s = frame.scale;
+    const bool sameFrame = mDensificationPositions.frame() == frame;
 
     std::vector<char> block(static_cast<std::size_t>(getDenseDataSize()));
     char* p = block.data();
@@ -479,12 +478,16 @@ bool StereoPointCloud::writeDenseData(std::ostream& output, int, int) const
     put(&s, 8);
     put(c.data(), 24);
     char* quantised = p;
+    if (sameFrame && m > 0)
+        std::memcpy(quantised, mDensificationPositions.offsets().data(), static_cast<std::size_t>(12 * m));
+    else {
 #pragma omp parallel for schedule(static)
-    for (Eigen::Index j = 0; j < m; ++j) {
-        float q[3];
-        for (int r = 0; r < 3; ++r)
-            q[r] = static_cast<float>((mDensificationPositions(r, j) - c(r)) / s);
-        std::memcpy(quantised + 12 * j, q, 12);
+        for (Eigen::Index j = 0; j < m; ++j) {
+            float q[3];
+            for (int r = 0; r < 3; ++r)
+                q[r] = static_cast<float>((mDensificationPositions(r, j) - c(r)) / s);
+            std::memcpy(quantised + 12 * j, q, 12);
+        }
     }
     p += 12 * m;
     for (Eigen::Index j = 0; j < m; ++j) {
@@ -548,9 +551,18 @@ bool StereoPointCloud::loadDenseData(std::istream& input, int, int layout)
         source = &bodyStream;
     }
 
-    Matrix3Xd positions(3, m);
+    // Layout 3 holds the offsets in the frame it names; the older layouts'
+    // doubles go into the main points' frame.
+    QuantisedPositions::Frame frame = mainFrame();
+    Matrix3Xf offsets(3, m);
     Matrix3Xb colors(3, m);
     std::vector<std::int32_t> parents(count);
+    auto offset = [&](const char*& p, Eigen::Index j) {
+        Eigen::Vector3d x;
+        for (int r = 0; r < 3; ++r)
+            x(r) = take<double>(p);
+        offsets.col(j) = ((x - frame.origin) / frame.scale).cast<float>();
+    };
     std::vector<char> piece;
     auto section = [&](std::size_t itemBytes, auto decode) {
         return readItems(*source, count, itemBytes, piece, [&](const char* p, std::uint64_t first, std::uint64_t n) {
@@ -566,18 +578,12 @@ bool StereoPointCloud::loadDenseData(std::istream& input, int, int layout)
     bool complete = false;
     if (layout <= 1) {
         complete = section(31, [&](const char*& p, Eigen::Index j) {
-            for (int r = 0; r < 3; ++r)
-                positions(r, j) = take<double>(p);
+            offset(p, j);
             colour(p, j);
             parent(p, j);
         });
     } else if (layout == 2) {
-        complete = section(24,
-                           [&](const char*& p, Eigen::Index j) {
-                               for (int r = 0; r < 3; ++r)
-                                   positions(r, j) = take<double>(p);
-                           }) &&
-                   section(3, colour) && section(4, parent);
+        complete = section(24, offset) && section(3, colour) && section(4, parent);
     } else {
         char head32[32];
         if (!source->read(head32, 32)) {
@@ -593,10 +599,12 @@ bool StereoPointCloud::loadDenseData(std::istream& input, int, int layout)
             denseFailure("invalid scale or offset");
             return false;
         }
+        frame.origin = Eigen::Vector3d(c[0], c[1], c[2]);
+        frame.scale = s;
         complete = section(12,
                            [&](const char*& q, Eigen::Index j) {
                                for (int r = 0; r < 3; ++r)
-                                   positions(r, j) = static_cast<double>(take<float>(q)) * s + c[r];
+                                   offsets(r, j) = take<float>(q);
                            }) &&
                    section(3, colour) && section(4, parent);
     }
@@ -619,12 +627,12 @@ bool StereoPointCloud::loadDenseData(std::istream& input, int, int layout)
         // they join the saved ones, and every parent is found again among
         // the main points left.
         mMainCountAsSaved = -1;
-        const Eigen::Index loaded = positions.cols();
+        const Eigen::Index loaded = offsets.cols();
         const Eigen::Index moved = mDensificationPositions.cols();
-        Matrix3Xd joined(3, loaded + moved);
+        QuantisedPositions joined;
+        joined.assign(frame, std::move(offsets));
+        joined.append(mDensificationPositions);
         Matrix3Xb joinedColors(3, loaded + moved);
-        joined.leftCols(loaded) = positions;
-        joined.rightCols(moved) = mDensificationPositions;
         joinedColors.leftCols(loaded) = colors;
         joinedColors.rightCols(moved) = mDensificationColors;
         mDensificationPositions.swap(joined);
@@ -634,7 +642,7 @@ bool StereoPointCloud::loadDenseData(std::istream& input, int, int layout)
         updateDensificationParents(false);
         return true;
     }
-    mDensificationPositions.swap(positions);
+    mDensificationPositions.assign(frame, std::move(offsets));
     mDensificationColors.swap(colors);
     mDensificationParents.swap(parents);
     return true;

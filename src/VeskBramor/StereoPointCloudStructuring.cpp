@@ -32,6 +32,14 @@ struct NormalisedFrame {
     }
     void apply(StereoPointCloud::Matrix3Xd& points) const { points = (points.colwise() - centroid) * scale; }
     void undo(StereoPointCloud::Matrix3Xd& points) const { points = (points / scale).colwise() + centroid; }
+    void apply(QuantisedPositions& points) const
+    {
+        points.transform(scale * Eigen::Matrix3d::Identity(), -scale * centroid);
+    }
+    void undo(QuantisedPositions& points) const
+    {
+        points.transform(Eigen::Matrix3d::Identity() / scale, centroid);
+    }
     void moveCameras(const StereoPointCloud::CameraList& cameras)
     {
         rotations.clear();
@@ -89,8 +97,7 @@ bool StereoPointCloud::densify(std::uint32_t targetCount, bool useShapeFromSilho
     const Eigen::MatrixXd added = densifyExtractedSurface(reconstructor, count);
 
     const Eigen::Index k = added.cols();
-    mDensificationPositions.conservativeResize(3, m + k);
-    mDensificationPositions.rightCols(k) = added;
+    mDensificationPositions.append(Matrix3Xd(added));
     mDensificationColors.conservativeResize(3, m + k);
     mDensificationColors.rightCols(k).setZero();
     reindex();
@@ -112,7 +119,7 @@ bool StereoPointCloud::makeStructured(const CameraList& cameras, bool withColors
     const Matrix3Xd savedPositions = mPositions;
     const std::vector<VisibilityList> savedVisibility = mVisibility;
     const CameraList savedCameras = mCameras;
-    const Matrix3Xd savedDense = mDensificationPositions;
+    const QuantisedPositions savedDense = mDensificationPositions;
     const Matrix3Xb savedDenseColors = mDensificationColors;
     const std::vector<std::int32_t> savedParents = mDensificationParents;
 
@@ -204,11 +211,12 @@ bool StereoPointCloud::makeStructured(const CameraList& cameras, bool withColors
     mNormals.swap(normals);
     mColors.swap(colors);
     mVisibility.swap(lists);
+    mDensificationPositions = QuantisedPositions(Matrix3Xd(), QuantisedPositions::frameOf(mPositions));
     mDensificationPositions.resize(3, static_cast<Eigen::Index>(others.size()));
     mDensificationColors.resize(3, static_cast<Eigen::Index>(others.size()));
     for (std::size_t j = 0; j < others.size(); ++j) {
         const Eigen::Index q = static_cast<Eigen::Index>(others[j]);
-        mDensificationPositions.col(static_cast<Eigen::Index>(j)) = normalised.col(q);
+        mDensificationPositions.setCol(static_cast<Eigen::Index>(j), normalised.col(q));
         mDensificationColors.col(static_cast<Eigen::Index>(j)) =
             colorsCover ? Eigen::Matrix<std::uint8_t, 3, 1>(allColors.col(q)) : Eigen::Matrix<std::uint8_t, 3, 1>(255, 255, 255);
     }

@@ -37,7 +37,7 @@ void StereoPointCloud::rotate(double ax, double ay, double az, double angle)
     const Eigen::Matrix3d R = axisAngle(ax, ay, az, angle);
     const Eigen::Matrix3f Rf = R.cast<float>();
     mapColumns(mPositions, R, Eigen::Vector3d::Zero());
-    mapColumns(mDensificationPositions, R, Eigen::Vector3d::Zero());
+    mDensificationPositions.transform(R, Eigen::Vector3d::Zero());
     for (Eigen::Index i = 0; i < mNormals.cols(); ++i)
         mNormals.col(i) = Rf * mNormals.col(i);
 }
@@ -47,10 +47,10 @@ void StereoPointCloud::rotateAroundPoint(double cx, double cy, double cz, double
 {
     const Eigen::Vector3d c(cx, cy, cz);
     mPositions.colwise() -= c;
-    mDensificationPositions.colwise() -= c;
+    mDensificationPositions.transform(Eigen::Matrix3d::Identity(), -c);
     rotate(ax, ay, az, angle);
     mPositions.colwise() += c;
-    mDensificationPositions.colwise() += c;
+    mDensificationPositions.transform(Eigen::Matrix3d::Identity(), c);
 }
 
 void StereoPointCloud::scale(double sx, double sy, double sz)
@@ -58,7 +58,7 @@ void StereoPointCloud::scale(double sx, double sy, double sz)
     resolvePendingSpacing();
     const Eigen::Matrix3d S = Eigen::Vector3d(sx, sy, sz).asDiagonal();
     mapColumns(mPositions, S, Eigen::Vector3d::Zero());
-    mapColumns(mDensificationPositions, S, Eigen::Vector3d::Zero());
+    mDensificationPositions.transform(S, Eigen::Vector3d::Zero());
     mAverageSpacing *= (sx + sy + sz) / 3.0;
 }
 
@@ -66,7 +66,7 @@ void StereoPointCloud::translate(double dx, double dy, double dz)
 {
     const Eigen::Vector3d d(dx, dy, dz);
     mapColumns(mPositions, Eigen::Matrix3d::Identity(), d);
-    mapColumns(mDensificationPositions, Eigen::Matrix3d::Identity(), d);
+    mDensificationPositions.transform(Eigen::Matrix3d::Identity(), d);
 }
 
 void StereoPointCloud::transform(const Eigen::Matrix4d& T)
@@ -75,7 +75,7 @@ void StereoPointCloud::transform(const Eigen::Matrix4d& T)
     const Eigen::Matrix3d A = T.topLeftCorner<3, 3>();
     const Eigen::Vector3d t = T.block<3, 1>(0, 3);
     mapColumns(mPositions, A, t);
-    mapColumns(mDensificationPositions, A, t);
+    mDensificationPositions.transform(A, t);
     const Eigen::Matrix3f Nf = A.cast<float>().partialPivLu().inverse().transpose();
     const Eigen::Index n = mNormals.cols();
 #pragma omp parallel for schedule(static)

@@ -665,7 +665,7 @@ VeskCore::AABB WorkspaceDocument::boundingBox() const
         return boxOfAll(mStereoPointClouds, [](const WorkspaceStereoPointCloudPtr& element, VeskCore::AABB& box) {
             const auto cloud = element->getStereoPointCloud();
             if (cloud)
-                box = boxOfBlocks({cloud->positions(), cloud->densificationPositions()});
+                box = boxOfBlocks({cloud->positions(), cloud->densificationPositions().extremes()});
             return static_cast<bool>(cloud);
         });
     if (!mStereoMeshes.isEmpty())

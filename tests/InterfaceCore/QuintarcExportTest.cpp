@@ -215,11 +215,12 @@ protected:
             cloud->normals().col(i) << 0.f, 0.f, 1.f;
             cloud->colors().col(i) << std::uint8_t(i), std::uint8_t(2 * i), std::uint8_t(3 * i);
         }
+        cloud->densificationPositions() = VeskBramor::QuantisedPositions(Eigen::Matrix3Xd(), cloud->mainFrame());
         cloud->densificationPositions().resize(3, densification);
         cloud->densificationColors().resize(3, densification);
         cloud->densificationParents().resize(static_cast<std::size_t>(densification));
         for (int j = 0; j < densification; ++j) {
-            cloud->densificationPositions().col(j) << 1234567.3 + 0.1 * j, 123456.7, 0.5;
+            cloud->densificationPositions().setCol(j, Eigen::Vector3d(1234567.3 + 0.1 * j, 123456.7, 0.5));
             cloud->densificationColors().col(j) << 9, 8, 7;
             cloud->densificationParents()[static_cast<std::size_t>(j)] = j % points;
         }

@@ -55,10 +55,11 @@ WorkspaceStereoPointCloudPtr denseCloudAt(const std::vector<Eigen::Vector3d>& re
         cloud->colors().col(Eigen::Index(i)) << 0, 255, 0;
         cloud->normals().col(Eigen::Index(i)) << 0.0f, 0.0f, 1.0f;
     }
+    cloud->densificationPositions() = VeskBramor::QuantisedPositions(Eigen::Matrix3Xd(), cloud->mainFrame());
     cloud->densificationPositions().resize(3, Eigen::Index(densification.size()));
     cloud->densificationColors().resize(3, Eigen::Index(densification.size()));
     for (std::size_t i = 0; i < densification.size(); ++i) {
-        cloud->densificationPositions().col(Eigen::Index(i)) = densification[i];
+        cloud->densificationPositions().setCol(Eigen::Index(i), densification[i]);
         cloud->densificationColors().col(Eigen::Index(i)) << 0, 0, 255;
         cloud->densificationParents().push_back(0);
     }

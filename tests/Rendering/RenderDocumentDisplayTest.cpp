@@ -134,7 +134,7 @@ WorkspaceStereoPointCloudPtr displayDenseCloud(const std::string& name)
     cloud->normals() << 0, 0, 0, 0, 1, 1;
     cloud->densificationPositions().resize(3, 2);
     cloud->densificationColors().resize(3, 2);
-    cloud->densificationPositions() << 0.5, 0.5, 0.1, 0.2, 0, 0;
+    cloud->densificationPositions() = (Eigen::Matrix3Xd(3, cloud->densificationPositions().cols()) << 0.5, 0.5, 0.1, 0.2, 0, 0).finished();
     cloud->densificationColors().setConstant(100);
     cloud->densificationParents() = {0, 1};
     WorkspaceStereoPointCloudPtr element(new WorkspaceStereoPointCloud(cloud));

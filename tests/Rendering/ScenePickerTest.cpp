@@ -90,10 +90,11 @@ struct PickingScene {
             cloud->colors().col(Eigen::Index(i)) << 0, 255, 0;
             cloud->normals().col(Eigen::Index(i)) << 0.0f, 0.0f, 1.0f;
         }
+        cloud->densificationPositions() = VeskBramor::QuantisedPositions(Eigen::Matrix3Xd(), cloud->mainFrame());
         cloud->densificationPositions().resize(3, Eigen::Index(densification.size()));
         cloud->densificationColors().resize(3, Eigen::Index(densification.size()));
         for (std::size_t j = 0; j < densification.size(); ++j) {
-            cloud->densificationPositions().col(Eigen::Index(j)) = densification[j];
+            cloud->densificationPositions().setCol(Eigen::Index(j), densification[j]);
             cloud->densificationColors().col(Eigen::Index(j)) << 0, 0, 255;
             cloud->densificationParents().push_back(parents[j]);
         }
@@ -306,7 +307,8 @@ TEST(ScenePicker, DenseCloudRadiiAndDensification)
     s.addDense(main, seenBy, {{x + 0.3, y, -4.5}, nearest, {5, 5, 0}, {6, 6, 0}}, {0, 0, 1, 2});
     PickedCameras cameras;
     ASSERT_TRUE(s.render.picker().pick(PickingScene::down(x, y), point, &cameras));
-    EXPECT_LT((point - nearest).norm(), 1e-12) << point.transpose();
+    // Densification points are held to float precision in the cloud's frame.
+    EXPECT_LT((point - nearest).norm(), 1e-6) << point.transpose();
     EXPECT_EQ(cameras, s.named({2, 0})) << "the main point's cameras";
 }
 

@@ -150,10 +150,11 @@ WorkspaceStereoPointCloudPtr denseCloud(int regular, int densification)
         cloud->colors().col(i) << 0, 255, 0;
         cloud->normals().col(i) << 0.0f, 0.0f, 1.0f;
     }
+    cloud->densificationPositions() = VeskBramor::QuantisedPositions(Eigen::Matrix3Xd(), cloud->mainFrame());
     cloud->densificationPositions().resize(3, densification);
     cloud->densificationColors().resize(3, densification);
     for (int i = 0; i < densification; ++i) {
-        cloud->densificationPositions().col(i) << 0.1 * i, 0.1, 0.0;
+        cloud->densificationPositions().setCol(i, Eigen::Vector3d(0.1 * i, 0.1, 0.0));
         cloud->densificationColors().col(i) << 0, 0, 255;
         cloud->densificationParents().push_back(0);
     }

@@ -57,9 +57,10 @@ TEST(StereoPointCloudAttributes, ColoursAreTheMeanOfValidSamples)
     cloud.visibility() = {{Entry{0, 255}, Entry{1, 255}}, {Entry{1, 255}}, {Entry{0, 255}, Entry{1, 255}}, {}};
     // One densification point beside point 1 and one outside: the first is
     // sampled at its own projection through its parent's cameras.
+    cloud.densificationPositions() = VeskBramor::QuantisedPositions(Eigen::Matrix3Xd(), cloud.mainFrame());
     cloud.densificationPositions().resize(3, 2);
-    cloud.densificationPositions().col(0) = at(13, 13);
-    cloud.densificationPositions().col(1) = at(90, 10);
+    cloud.densificationPositions().setCol(0, at(13, 13));
+    cloud.densificationPositions().setCol(1, at(90, 10));
     cloud.densificationParents() = {1, 2};
     cloud.computeColors();
     ASSERT_EQ(cloud.colors().cols(), 4);

@@ -43,7 +43,8 @@ TEST(StereoPointCloudConstructors, ImportedPointsWithinAndAboveTheBudget)
     // densification colours follow their source columns; each derives from
     // a main point of its own voxel, so a near one.
     const StereoPointCloud::Matrix3Xd all = above.getAllPositions();
-    EXPECT_NEAR(all.colwise().squaredNorm().sum(), 3000.0, 1e-9);
+    // (densification points to float precision)
+    EXPECT_NEAR(all.colwise().squaredNorm().sum(), 3000.0, 1e-3);
     for (Eigen::Index i = 0; i < Eigen::Index(kept); ++i) {
         const Eigen::Vector3f n = above.normals().col(i);
         EXPECT_TRUE(n == Eigen::Vector3f(1, 0, 0) || n == Eigen::Vector3f::Constant(0.5f));

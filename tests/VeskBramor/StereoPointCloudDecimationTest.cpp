@@ -31,10 +31,11 @@ StereoPointCloud makeCloud(int n, int m)
             if ((i >> c) & 1)
                 cloud.visibility()[static_cast<std::size_t>(i)].push_back(Entry{static_cast<std::uint16_t>(c), static_cast<std::uint8_t>(50 * c + 5)});
     }
+    cloud.densificationPositions() = VeskBramor::QuantisedPositions(Eigen::Matrix3Xd(), cloud.mainFrame());
     cloud.densificationPositions().resize(3, m);
     cloud.densificationColors().resize(3, m);
     for (int j = 0; j < m; ++j) {
-        cloud.densificationPositions().col(j) << u(random), u(random), u(random);
+        cloud.densificationPositions().setCol(j, Eigen::Vector3d(u(random), u(random), u(random)));
         cloud.densificationColors().col(j) << 9, 9, static_cast<std::uint8_t>(j % 256);
     }
     cloud.reindex();

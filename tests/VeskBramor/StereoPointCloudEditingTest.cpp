@@ -93,9 +93,10 @@ TEST(StereoPointCloud, WholeCloudViews)
     cloud.normals().col(1) << 0, 1, 0;
     cloud.colors().col(2) << 1, 2, 3;
     cloud.visibility()[0] = {Entry{0, 255}, Entry{1, 255}, Entry{2, 51}};
-    cloud.densificationPositions() = StereoPointCloud::Matrix3Xd::Zero(3, 2);
-    cloud.densificationPositions()(0, 0) = 1.2;
-    cloud.densificationPositions()(0, 1) = 5.0;
+    StereoPointCloud::Matrix3Xd dense = StereoPointCloud::Matrix3Xd::Zero(3, 2);
+    dense(0, 0) = 1.2;
+    dense(0, 1) = 5.0;
+    cloud.setDensificationPositions(dense);
     cloud.densificationColors() = StereoPointCloud::Matrix3Xb::Constant(3, 2, 9);
     cloud.updateDensificationParents(false);
     EXPECT_EQ(cloud.densificationParents(), (std::vector<std::int32_t>{1, 2}));
@@ -117,7 +118,7 @@ TEST(StereoPointCloud, WholeCloudViews)
     cloud.getPosition(5, p);
     EXPECT_EQ(p[0], -7);
     cloud.getPosition(3, p);
-    EXPECT_EQ(p[0], 1.2);
+    EXPECT_NEAR(p[0], 1.2, 1e-6); // a densification point, to float precision
     std::uint8_t c[3] = {0, 0, 0};
     cloud.getColor(2, c);
     EXPECT_EQ(c[2], 3);
@@ -132,13 +133,14 @@ TEST(StereoPointCloud, ReindexFillsLevelsWithOneChildPerMainPoint)
     for (int i = 0; i < 10; ++i)
         xs.push_back(10.0 * i);
     StereoPointCloud cloud = lineCloud(xs);
-    cloud.densificationPositions().resize(3, 35);
+    StereoPointCloud::Matrix3Xd dense(3, 35);
     cloud.densificationColors().resize(3, 35);
     for (int j = 0; j < 35; ++j) {
-        cloud.densificationPositions().col(j) << 10.0 * (j % 10) + 0.1 * (j / 10 + 1), 0, 0;
+        dense.col(j) << 10.0 * (j % 10) + 0.1 * (j / 10 + 1), 0, 0;
         cloud.densificationColors().col(j) << static_cast<std::uint8_t>(j), 0, 0;
     }
-    const StereoPointCloud::Matrix3Xd before = cloud.densificationPositions();
+    cloud.setDensificationPositions(dense);
+    const StereoPointCloud::Matrix3Xd before = cloud.densificationPositions().toMatrix();
     cloud.reindex();
     EXPECT_TRUE(log.contains("Level 0: 10 points."));
     EXPECT_TRUE(log.contains("Level 1: 10 points."));
@@ -158,7 +160,7 @@ TEST(StereoPointCloud, ReindexFillsLevelsWithOneChildPerMainPoint)
     }
     // Reproducible.
     StereoPointCloud again = lineCloud(xs);
-    again.densificationPositions() = before;
+    again.setDensificationPositions(before);
     again.densificationColors() = StereoPointCloud::Matrix3Xb::Zero(3, 35);
     again.reindex();
     EXPECT_EQ(again.densificationPositions(), cloud.densificationPositions());
@@ -168,8 +170,9 @@ TEST(StereoPointCloud, ReindexWithFewDenseOrNarrowColours)
 {
     VeskTest::LogCapture log;
     StereoPointCloud cloud = lineCloud({0, 1, 2, 3});
-    cloud.densificationPositions() = StereoPointCloud::Matrix3Xd::Zero(3, 3);
-    cloud.densificationPositions().row(0) << 0.1, 1.1, 2.9;
+    StereoPointCloud::Matrix3Xd dense = StereoPointCloud::Matrix3Xd::Zero(3, 3);
+    dense.row(0) << 0.1, 1.1, 2.9;
+    cloud.setDensificationPositions(dense);
     cloud.densificationColors() = StereoPointCloud::Matrix3Xb::Constant(3, 1, 4);
     cloud.reindex();
     EXPECT_EQ(log.count("Level "), 1);
@@ -189,7 +192,8 @@ TEST(StereoPointCloud, AddPointsMapsCamerasAndMergesBySpacing)
     incoming.row(0) << 0.4, 0.6, 5;
     const std::vector<StereoPointCloud::VisibilityList> lists = {{Entry{1, 9}}, {Entry{0, 8}}, {Entry{1, 7}, Entry{0, 6}}};
     cloud.addPoints(incoming, StereoPointCloud::Matrix3Xf::Zero(3, 3), StereoPointCloud::Matrix3Xb::Zero(3, 3), lists,
-                    {b, a}, StereoPointCloud::Matrix3Xd::Ones(3, 2), StereoPointCloud::Matrix3Xb::Ones(3, 2), true);
+                    {b, a}, VeskBramor::QuantisedPositions(StereoPointCloud::Matrix3Xd::Ones(3, 2)),
+                    StereoPointCloud::Matrix3Xb::Ones(3, 2), true);
     // 0.4 and 0.6 lie within half the spacing of a main point: dropped.
     ASSERT_EQ(cloud.getNumPoints(), 4u);
     EXPECT_EQ(cloud.positions()(0, 3), 5.0);
@@ -208,7 +212,7 @@ TEST(StereoPointCloud, AddPointsMapsCamerasAndMergesBySpacing)
     StereoPointCloud::Matrix3Xd two = StereoPointCloud::Matrix3Xd::Zero(3, 2);
     two(0, 1) = 1e-9;
     zero.addPoints(two, StereoPointCloud::Matrix3Xf::Zero(3, 2), StereoPointCloud::Matrix3Xb::Zero(3, 2), {{}, {}}, {},
-                   StereoPointCloud::Matrix3Xd(3, 0), StereoPointCloud::Matrix3Xb(3, 0), true);
+                   VeskBramor::QuantisedPositions(), StereoPointCloud::Matrix3Xb(3, 0), true);
     EXPECT_EQ(zero.getNumPoints(), 3u);
 }
 
@@ -216,8 +220,9 @@ TEST(StereoPointCloud, RemovePointsKeepsParentsNearest)
 {
     StereoPointCloud cloud = lineCloud({0, 1, 2, 3});
     cloud.visibility()[3] = {Entry{0, 255}};
-    cloud.densificationPositions() = StereoPointCloud::Matrix3Xd::Zero(3, 3);
-    cloud.densificationPositions().row(0) << 0.9, 2.9, 0.1;
+    StereoPointCloud::Matrix3Xd dense = StereoPointCloud::Matrix3Xd::Zero(3, 3);
+    dense.row(0) << 0.9, 2.9, 0.1;
+    cloud.setDensificationPositions(dense);
     cloud.densificationColors() = StereoPointCloud::Matrix3Xb::Zero(3, 3);
     cloud.updateDensificationParents(false);
 

@@ -45,7 +45,7 @@ StereoPointCloud exportCloud()
     cloud.colors() << 1, 2, 3, 4, 5, 6, 7, 8, 9;
     cloud.visibility() = {{Entry{1, 255}, Entry{0, 10}}, {}, {Entry{0, 255}}};
     cloud.densificationPositions().resize(3, 1);
-    cloud.densificationPositions() << 1.1, 0, 0;
+    cloud.densificationPositions() = (Eigen::Matrix3Xd(3, cloud.densificationPositions().cols()) << 1.1, 0, 0).finished();
     cloud.densificationColors() = StereoPointCloud::Matrix3Xb::Constant(3, 1, 200);
     cloud.updateDensificationParents(false);
     return cloud;

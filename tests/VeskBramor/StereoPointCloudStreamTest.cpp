@@ -266,7 +266,7 @@ TEST(StereoPointCloudStream, SaveLoadSaveGivesIdenticalBytes)
     EXPECT_EQ(loaded->densificationParents(), scene.cloud->densificationParents());
     EXPECT_EQ(loaded->densificationColors(), scene.cloud->densificationColors());
     // Layout 3 keeps positions to float precision relative to the scale.
-    EXPECT_LT((loaded->densificationPositions() - scene.cloud->densificationPositions()).cwiseAbs().maxCoeff(), 1e-6);
+    EXPECT_LT((loaded->densificationPositions().toMatrix() - scene.cloud->densificationPositions().toMatrix()).cwiseAbs().maxCoeff(), 1e-6);
 
     const std::vector<char> second = saveObjects({loaded});
     EXPECT_EQ(first, second);
@@ -443,11 +443,12 @@ TEST(StereoPointCloudStream, DenseBlockOfManyPiecesLoads)
 {
     StereoPointCloud saved = twoMainPoints();
     const Eigen::Index m = 150000; // 19 bytes each: 2.85 MB
+    saved.densificationPositions() = VeskBramor::QuantisedPositions(Eigen::Matrix3Xd(), saved.mainFrame());
     saved.densificationPositions().resize(3, m);
     saved.densificationColors().resize(3, m);
     saved.densificationParents().resize(std::size_t(m));
     for (Eigen::Index j = 0; j < m; ++j) {
-        saved.densificationPositions().col(j) << double(j) * 1e-3, 0.5, -double(j % 7);
+        saved.densificationPositions().setCol(j, Eigen::Vector3d(double(j) * 1e-3, 0.5, -double(j % 7)));
         saved.densificationColors().col(j) << std::uint8_t(j), std::uint8_t(j / 256), 9;
         saved.densificationParents()[std::size_t(j)] = std::int32_t(j % 2);
     }
@@ -467,7 +468,7 @@ TEST(StereoPointCloudStream, DenseBlockOfManyPiecesLoads)
                 continue;
             }
             ASSERT_EQ(cloud.densificationPositions().cols(), m);
-            EXPECT_LT((cloud.densificationPositions() - saved.densificationPositions()).cwiseAbs().maxCoeff(), 1e-4);
+            EXPECT_LT((cloud.densificationPositions().toMatrix() - saved.densificationPositions().toMatrix()).cwiseAbs().maxCoeff(), 1e-4);
             EXPECT_EQ(cloud.densificationColors(), saved.densificationColors());
             EXPECT_EQ(cloud.densificationParents(), saved.densificationParents());
         }

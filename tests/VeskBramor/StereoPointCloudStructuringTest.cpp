@@ -95,7 +95,7 @@ TEST(StereoPointCloudStructuring, MakeStructuredAroundSeenSeeds)
         EXPECT_EQ(list[0].camera, 0);
     }
     // Positions are back in the cloud's own frame; colours were kept.
-    EXPECT_NEAR((cloud.getAllPositions().colwise() - Eigen::Vector3d(1, 2, 3)).colwise().norm().maxCoeff(), 2.0, 1e-9);
+    EXPECT_NEAR((cloud.getAllPositions().colwise() - Eigen::Vector3d(1, 2, 3)).colwise().norm().maxCoeff(), 2.0, 1e-6);
     EXPECT_EQ(cloud.getAllColors(), StereoPointCloud::Matrix3Xb::Constant(3, 8000, 66));
     for (std::int32_t p : cloud.densificationParents())
         EXPECT_LT(p, n);

@@ -17,7 +17,7 @@ StereoPointCloud unitCloud()
     cloud.colors() = StereoPointCloud::Matrix3Xb::Zero(3, 3);
     cloud.visibility().resize(3);
     cloud.densificationPositions().resize(3, 1);
-    cloud.densificationPositions() << 0, 1, 0;
+    cloud.densificationPositions() = (Eigen::Matrix3Xd(3, cloud.densificationPositions().cols()) << 0, 1, 0).finished();
     cloud.densificationParents() = {1};
     auto camera = lookAt({0, 0, 5}, {0, 0, 0});
     auto other = lookAt({5, 0, 0}, {0, 0, 0});

@@ -153,7 +153,7 @@ TEST_F(DenseProject_, DenseBlocksRoundTripToTheSameBytes)
     EXPECT_EQ(cloud->getNumPoints(), 20u);
     EXPECT_EQ(cloud->getNumDensificationPoints(), 9u);
     // The block keeps densification positions as floats about the centre.
-    EXPECT_LT((cloud->densificationPositions() - original->densificationPositions()).cwiseAbs().maxCoeff(), 1e-6);
+    EXPECT_LT((cloud->densificationPositions().toMatrix() - original->densificationPositions().toMatrix()).cwiseAbs().maxCoeff(), 1e-6);
     EXPECT_EQ(cloud->densificationParents(), original->densificationParents());
     EXPECT_TRUE(cloud->hasVisibility());
     EXPECT_TRUE(root.stereoPointClouds()[0]->useShapeFromSilhouette());

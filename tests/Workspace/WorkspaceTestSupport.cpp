@@ -62,11 +62,12 @@ VeskCore::Pointer0<VeskBramor::StereoPointCloud> makeDenseCloud(
                 cloud->visibility()[static_cast<std::size_t>(i)].push_back(entry);
             }
     }
+    cloud->densificationPositions() = VeskBramor::QuantisedPositions(Eigen::Matrix3Xd(), cloud->mainFrame());
     cloud->densificationPositions().resize(3, densification);
     cloud->densificationColors().resize(3, densification);
     cloud->densificationParents().resize(static_cast<std::size_t>(densification));
     for (int j = 0; j < densification; ++j) {
-        cloud->densificationPositions().col(j) << 0.05 + 0.1 * (j % 7), 0.2 * (j / 7), 0.5;
+        cloud->densificationPositions().setCol(j, Eigen::Vector3d(0.05 + 0.1 * (j % 7), 0.2 * (j / 7), 0.5));
         cloud->densificationColors().col(j) << 9, 8, 7;
         cloud->densificationParents()[static_cast<std::size_t>(j)] = j % points;
     }

@@ -41,10 +41,10 @@ VeskCore::Pointer0<MultipleSelection> VisibleElementSelection::build(const Works
     for (const auto& cloud : document.getStereoPointClouds(true)) {
         if (!cloud->getStereoPointCloud() || !shown(renderDocument, WorkspaceObject(cloud)))
             continue;
-        // The main points, then the densification points, without a copy.
+        // The main points in place, then the densification points.
         const auto& engine = *cloud->getStereoPointCloud();
         std::vector<std::uint8_t> mask = maskOf(engine.positions().data(), engine.positions().cols());
-        const auto& extra = engine.densificationPositions();
+        const Eigen::Matrix3Xd extra = engine.densificationPositions().toMatrix();
         if (extra.cols() > 0) {
             const std::vector<std::uint8_t> more = maskOf(extra.data(), extra.cols());
             mask.insert(mask.end(), more.begin(), more.end());

@@ -103,8 +103,8 @@ void SelectByPlaneDialog::updateSelection()
             continue;
         const auto& engine = *cloud->getStereoPointCloud();
         auto mask = SelectionCriteria::abovePlane(engine.positions().data(), engine.positions().cols(), p0, n);
-        const auto more = SelectionCriteria::abovePlane(engine.densificationPositions().data(),
-                                                        engine.densificationPositions().cols(), p0, n);
+        const Eigen::Matrix3Xd extra = engine.densificationPositions().toMatrix();
+        const auto more = SelectionCriteria::abovePlane(extra.data(), extra.cols(), p0, n);
         mask.insert(mask.end(), more.begin(), more.end());
         selection->add(Part(new StereoPointCloudSelection(cloud, mask)));
     }

@@ -104,8 +104,8 @@ bool pickStereoPointCloud(const StereoPointCloudRenderObject& renderObject, cons
     const std::uint32_t n = std::uint32_t(main.cols());
     if (n == 0)
         return false;
-    const Eigen::Matrix3Xd all = cloud->getAllPositions();
-    const std::uint32_t m = std::uint32_t(all.cols()) - n;
+    const auto& dense = cloud->densificationPositions();
+    const std::uint32_t m = std::uint32_t(dense.cols());
     const double s = cloud->getAverageSpacing();
     // The radius grows in steps of the main points' share of the spacing up
     // to twice the spacing.
@@ -118,7 +118,7 @@ bool pickStereoPointCloud(const StereoPointCloudRenderObject& renderObject, cons
         return false;
 
     // The densification points of the main point hit, nearest to the line.
-    const std::vector<std::int32_t> parents = cloud->getDensificationValues();
+    const std::vector<std::int32_t>& parents = cloud->densificationParents();
     std::vector<Eigen::Index> candidates;
     for (std::size_t j = 0; j < parents.size(); ++j)
         if (parents[j] == std::int32_t(i))
@@ -128,12 +128,12 @@ bool pickStereoPointCloud(const StereoPointCloudRenderObject& renderObject, cons
         Eigen::Matrix3Xd group(3, Eigen::Index(candidates.size()) + 1);
         group.col(0) = main.col(i);
         for (std::size_t c = 0; c < candidates.size(); ++c)
-            group.col(Eigen::Index(c) + 1) = all.col(candidates[c]);
+            group.col(Eigen::Index(c) + 1) = dense.col(candidates[c] - Eigen::Index(n));
         const RayPicker::Index k = picker.nearestPointToRay(group.data(), group.cols(), o, t);
         if (k > 0)
             p = candidates[std::size_t(k - 1)];
     }
-    coordinates = all.col(p);
+    coordinates = p < Eigen::Index(n) ? Eigen::Vector3d(main.col(p)) : dense.col(p - Eigen::Index(n));
     // The main point's cameras, even for a densification point.
     if (cameras && cloud->hasVisibility() && std::size_t(i) < cloud->visibility().size())
         for (const auto& entry : cloud->visibility()[std::size_t(i)])
