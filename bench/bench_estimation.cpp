@@ -204,8 +204,8 @@ void BM_ResectionSample6(benchmark::State& state)
 BENCHMARK(BM_ResectionSample6);
 
 // The pose correspondences of data() in a world frame turned by a quarter
-// turn about x: the camera's rotation there is far from a half turn, which
-// the DLS estimate cannot give (its Cayley parameters are infinite there).
+// turn about x: the camera's rotation there is far from a half turn, where
+// it is close to one in data() (Cayley parameters large).
 const Eigen::MatrixXd& turnedPose()
 {
     static const Eigen::MatrixXd m = [] {

@@ -30,13 +30,16 @@ void Pnp::compute(const Eigen::MatrixXd& data)
     if (!kOk || data.rows() != 5 || data.cols() < 3)
         return;
 
+    // The Cayley parameters of a rotation grow without bound near a half turn,
+    // where the roots of the cubics are lost. The estimate is solved in four
+    // world frames, the identity and the half turns about x, y and z: their
+    // quaternions are orthonormal, so in one of them the camera's rotation is
+    // at most 120 degrees. The candidate with the smallest cost in any wins.
     const Eigen::Index n = data.cols();
     const Eigen::Matrix3d Kinv = mKinv;
-    std::vector<Eigen::Vector3d> X(n);
     std::vector<Eigen::Matrix3d> B(n);
     Eigen::Matrix3d sumB = Eigen::Matrix3d::Zero();
     for (Eigen::Index i = 0; i < n; ++i) {
-        X[i] = data.block<3, 1>(0, i);
         const Eigen::Vector3d b = (Kinv * Eigen::Vector3d(data(3, i), data(4, i), 1.0)).normalized();
         B[i] = b * b.transpose();
         sumB += B[i];
@@ -44,43 +47,53 @@ void Pnp::compute(const Eigen::MatrixXd& data)
     const Eigen::Matrix3d I = Eigen::Matrix3d::Identity();
     const Eigen::Matrix3d H = (static_cast<double>(n) * I - sumB).inverse();
 
-    Eigen::Matrix<double, 3, 9> T = Eigen::Matrix<double, 3, 9>::Zero();
-    for (Eigen::Index i = 0; i < n; ++i)
-        T += (B[i] - I) * Math::leftMultiplyMatrix(X[i]);
-    T = H * T;
-
-    Eigen::Matrix<double, 9, 9> G = Eigen::Matrix<double, 9, 9>::Zero();
-    for (Eigen::Index i = 0; i < n; ++i) {
-        const Eigen::Matrix<double, 3, 9> E = Math::leftMultiplyMatrix(X[i]) + T;
-        G += E.transpose() * (I - B[i]) * E;
-    }
-
-    const double u[4] = {0.0, 0.1, 0.2, 0.3};
-    Eigen::Vector3d roots[27];
-    const int count = Math::dlsRealRoots(G.data(), u, roots);
-
+    std::vector<Eigen::Vector3d> X(n);
     double best = std::numeric_limits<double>::max();
     Eigen::VectorXd errors;
-    for (int k = 0; k < count; ++k) {
-        const Eigen::Matrix3d R = Math::dlsRotationFromCayley(roots[k]);
-        Eigen::Matrix<double, 9, 1> r;
-        r << R.row(0).transpose(), R.row(1).transpose(), R.row(2).transpose();
-        const Eigen::Vector3d t = T * r;
-        bool inFront = true;
-        for (Eigen::Index j = 0; j < n && inFront; ++j)
-            inFront = (R * X[j] + t)(2) >= 0.0;
-        if (!inFront)
-            continue;
-        const Eigen::MatrixXd previous = mP;
-        Eigen::MatrixXd Rt(3, 4);
-        Rt << R, t;
-        mP = mK * Rt;
-        computeErrors(data, errors);
-        const double cost = errors.sum() / static_cast<double>(n);
-        if (best > cost)
-            best = cost;
-        else
-            mP = previous;
+    for (int frame = 0; frame < 4; ++frame) {
+        // Q: world to solving frame, X' = Q X; a rotation R' found there is R' Q.
+        Eigen::Matrix3d Q = I;
+        if (frame > 0)
+            Q = 2.0 * I.col(frame - 1) * I.col(frame - 1).transpose() - I;
+        for (Eigen::Index i = 0; i < n; ++i)
+            X[i] = Q * data.block<3, 1>(0, i);
+
+        Eigen::Matrix<double, 3, 9> T = Eigen::Matrix<double, 3, 9>::Zero();
+        for (Eigen::Index i = 0; i < n; ++i)
+            T += (B[i] - I) * Math::leftMultiplyMatrix(X[i]);
+        T = H * T;
+
+        Eigen::Matrix<double, 9, 9> G = Eigen::Matrix<double, 9, 9>::Zero();
+        for (Eigen::Index i = 0; i < n; ++i) {
+            const Eigen::Matrix<double, 3, 9> E = Math::leftMultiplyMatrix(X[i]) + T;
+            G += E.transpose() * (I - B[i]) * E;
+        }
+
+        const double u[4] = {0.0, 0.1, 0.2, 0.3};
+        Eigen::Vector3d roots[27];
+        const int count = Math::dlsRealRoots(G.data(), u, roots);
+
+        for (int k = 0; k < count; ++k) {
+            const Eigen::Matrix3d Rf = Math::dlsRotationFromCayley(roots[k]);
+            Eigen::Matrix<double, 9, 1> r;
+            r << Rf.row(0).transpose(), Rf.row(1).transpose(), Rf.row(2).transpose();
+            const Eigen::Vector3d t = T * r;
+            bool inFront = true;
+            for (Eigen::Index j = 0; j < n && inFront; ++j)
+                inFront = (Rf * X[j] + t)(2) >= 0.0;
+            if (!inFront)
+                continue;
+            const Eigen::MatrixXd previous = mP;
+            Eigen::MatrixXd Rt(3, 4);
+            Rt << Rf * Q, t;
+            mP = mK * Rt;
+            computeErrors(data, errors);
+            const double cost = errors.sum() / static_cast<double>(n);
+            if (best > cost)
+                best = cost;
+            else
+                mP = previous;
+        }
     }
 }
 

@@ -10,8 +10,10 @@ class Pnp {
 public:
     explicit Pnp(const Eigen::MatrixXd& K);
 
-    // DLS estimate from at least 3 columns; P is unchanged when no candidate
-    // pose survives (all behind the camera, no real root).
+    // DLS estimate from at least 3 columns, solved in four world frames so
+    // that no rotation is near the Cayley singularity in all of them; P is
+    // unchanged when no candidate pose survives (all behind the camera, no
+    // real root).
     void compute(const Eigen::MatrixXd& data);
     // Refinement of rotation vector and translation; needs at least 6 columns.
     void refine(const Eigen::MatrixXd& data);

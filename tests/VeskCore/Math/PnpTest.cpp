@@ -4,8 +4,13 @@
 
 #include "support/LogCapture.h"
 #include "EstimationScenes.h"
+#include "support/SyntheticDataset.h"
+
+#include <Eigen/Geometry>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using VeskCore::Pnp;
 
@@ -107,4 +112,42 @@ TEST(Pnp, RefusalsAndUnchangedModels)
     exact.computeErrors(Eigen::MatrixXd::Ones(4, 3), e);
     EXPECT_TRUE(log.contains("Invalid input."));
     EXPECT_EQ(e.size(), 3);
+}
+
+// A camera turned close to a half turn (its Cayley parameters are large):
+// 200 points at half a pixel, the estimate refined to the noise.
+TEST(Pnp, CameraNearAHalfTurn)
+{
+    VeskTest::SyntheticDatasetOptions o;
+    o.seed = 12345;
+    o.numCameras = 2;
+    o.numPoints = 200;
+    o.focalLength = 800.0;
+    o.width = 640;
+    o.height = 480;
+    o.cameraDistance = 7.0;
+    o.cameraAngleStep = 0.15;
+    o.pointExtent = Eigen::Vector3d(2.0, 1.5, 2.0);
+    VeskTest::SyntheticDataset scene = VeskTest::SynthesizeDataset(o);
+    VeskTest::SyntheticNoiseOptions noise;
+    noise.pixelSigma = 0.5;
+    VeskTest::SynthesizeNoise(noise, &scene);
+    const VeskTest::SyntheticCamera& camera = scene.cameras[1];
+    Eigen::MatrixXd data(5, 200);
+    for (const VeskTest::SyntheticObservation& obs : scene.observations)
+        if (obs.camera == 1)
+            data.col(obs.point) << scene.points[static_cast<std::size_t>(obs.point)], obs.uv;
+    ASSERT_GT(Eigen::AngleAxisd(camera.R).angle(), 3.0);
+
+    Pnp pnp(camera.K);
+    pnp.compute(data);
+    pnp.refine(data);
+    Eigen::VectorXd e;
+    pnp.computeErrors(data, e);
+    EXPECT_LT(std::sqrt(e.mean()), 1.0);
+    Eigen::MatrixXd K, R;
+    Eigen::VectorXd t;
+    VeskCore::CvUtils::decomposeProjectionMatrix(pnp.getProjectionMatrix(), K, R, t);
+    EXPECT_LT(VeskTest::rotationErrorDegrees(R, camera.R), 0.1);
+    EXPECT_LT((-R.transpose() * Eigen::Vector3d(t) - camera.center()).norm(), 0.01);
 }
