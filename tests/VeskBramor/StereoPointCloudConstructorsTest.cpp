@@ -80,9 +80,13 @@ TEST(StereoPointCloudConstructors, ImportedLevelsTakeOnePointPerParentFirstOnAny
     // densification points covers the cloud evenly.
     const std::vector<std::int32_t>& parents = one.densificationParents();
     ASSERT_EQ(parents.size(), std::size_t(one.getNumDensificationPoints()));
+    // Densification points are held in the cloud's float frame: each source
+    // point is looked up as that frame holds it.
+    const VeskBramor::QuantisedPositions held(VeskBramor::QuantisedPositions::Matrix3Xd(points),
+                                              one.densificationPositions().frame());
     std::map<std::array<double, 3>, Eigen::Index> column;
     for (Eigen::Index j = 0; j < points.cols(); ++j)
-        column[{points(0, j), points(1, j), points(2, j)}] = j;
+        column[{held(0, j), held(1, j), held(2, j)}] = j;
     for (Eigen::Index d = 0; d < one.densificationPositions().cols(); ++d) {
         const auto& p = one.densificationPositions();
         const auto it = column.find({p(0, d), p(1, d), p(2, d)});
