@@ -213,7 +213,9 @@ TEST_F(CameraPagesFixture, ExternalsAndInternalsFilesGiveEveryCameraItsParameter
 {
     ProjectWizard wizard(window->services(), true);
     addCameras(wizard, {"IMG_1.jpg", "IMG_10.jpg", "my photo.jpg"});
-    settings.setValue("Directories", "ImageLoading", path("").toStdString());
+    // The pages edit the wizard's copy of the settings.
+    SettingsQt& edited = wizard.editedSettings();
+    edited.setValue("Directories", "ImageLoading", path("").toStdString());
     auto* choice = startOn<ProjectWizardCameraParametersChoice>(wizard, wizard.pageIds().cameraParametersChoice);
     ASSERT_NE(choice, nullptr);
     choice->importBox()->setChecked(true);
@@ -237,7 +239,7 @@ TEST_F(CameraPagesFixture, ExternalsAndInternalsFilesGiveEveryCameraItsParameter
     EXPECT_TRUE(page->internalsLoaded());
     EXPECT_FALSE(page->internalsButton()->isEnabled());
     EXPECT_FALSE(page->isComplete());
-    EXPECT_EQ(settings.getString("Directories", "ControlPoints"), folder.dir().string());
+    EXPECT_EQ(edited.getString("Directories", "ControlPoints"), folder.dir().string());
     const VeskCore::Pointer0<DozuViD::CameraCalibration> first = camera(wizard, 0)->getCalibration();
     ASSERT_TRUE(first);
     EXPECT_EQ(first->getFocals(), Eigen::Vector2d(1000, 1001));
