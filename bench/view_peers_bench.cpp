@@ -89,7 +89,8 @@ struct Run {
     double finalFrame = -1;        // s: the complete picture
     std::vector<double> orbitMs;   // frame times while orbiting
     std::vector<double> orbitPoints; // primitives drawn by those frames
-    int viewWidth = 0, viewHeight = 0;
+    int viewWidth = 0, viewHeight = 0;           // at the final picture
+    int orbitViewWidth = 0, orbitViewHeight = 0; // while orbiting and resting
     double restToFull = -1;        // s
     double peakRssMb = 0;
     double idleCpu = -1; // CPU seconds per second while idle
@@ -462,7 +463,9 @@ private:
 Geometry Bench::fitView(const QString& window, HudLog& hud)
 {
     Geometry view;
-    for (int attempt = 0; attempt < 4; ++attempt) {
+    // A main window shares a change of its size among the view and its docks:
+    // the view nears the size over a few steps.
+    for (int attempt = 0; attempt < 12; ++attempt) {
         // Until the layout settles: the same view twice.
         Geometry before{-1, -1, -1, -1};
         for (int i = 0; i < 50; ++i) {
@@ -613,10 +616,20 @@ Run Bench::run(const Program& program, bool orbit, bool calibrate)
         }
     }
     if (!calibrate && !window.isEmpty()) {
-        // The view as it is at the end (a check of the fitted size).
+        // The view the final picture was drawn in; a program may lay its
+        // panels out anew after it took its window size, so the view is
+        // fitted again for the orbit and the rest.
         const Geometry view = viewOf(window);
         result.viewWidth = view.width;
         result.viewHeight = view.height;
+        if (result.firstFrame >= 0 && (view.width != kViewWidth || view.height != kViewHeight)) {
+            mView = fitView(window, hud);
+            result.orbitViewWidth = mView.width;
+            result.orbitViewHeight = mView.height;
+        } else {
+            result.orbitViewWidth = view.width;
+            result.orbitViewHeight = view.height;
+        }
     }
     if (calibrate && window.isEmpty()) {
         result.note = "no window";
@@ -829,9 +842,10 @@ int main(int argc, char** argv)
                 // Orbit once per program; the other runs time the opening.
                 const Run run = bench.run(*p, c.orbit && r == 0);
                 runsOf[p->name].push_back(run);
-                std::printf("%s | %s run %d: view %d x %d, first frame %.2f s, final picture %.2f s, peak RSS %.0f MB, %zu orbit frames (median %.1f ms, "
+                std::printf("%s | %s run %d: view %d x %d (then %d x %d), first frame %.2f s, final picture %.2f s, peak RSS %.0f MB, %zu orbit frames (median %.1f ms, "
                             "p95 %.1f ms), rest to full %.2f s, idle CPU %.4f s/s, idle frames %.0f %s\n",
-                            c.label, qPrintable(p->name), r + 1, run.viewWidth, run.viewHeight, run.firstFrame, run.finalFrame, run.peakRssMb, run.orbitMs.size(),
+                            c.label, qPrintable(p->name), r + 1, run.viewWidth, run.viewHeight, run.orbitViewWidth,
+                            run.orbitViewHeight, run.firstFrame, run.finalFrame, run.peakRssMb, run.orbitMs.size(),
                             median(run.orbitMs), percentile(run.orbitMs, 0.95), run.restToFull, run.idleCpu,
                             run.idleFrames, qPrintable(run.note));
                 std::fflush(stdout);
