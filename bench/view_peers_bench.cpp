@@ -462,27 +462,46 @@ private:
 
 Geometry Bench::fitView(const QString& window, HudLog& hud)
 {
-    Geometry view;
-    // A main window shares a change of its size among the view and its docks:
-    // the view nears the size over a few steps.
-    for (int attempt = 0; attempt < 12; ++attempt) {
-        // Until the layout settles: the same view twice.
-        Geometry before{-1, -1, -1, -1};
-        for (int i = 0; i < 50; ++i) {
-            sleep(0.2, hud);
+    // The view once the layout settled: the same view and window size
+    // three times, half a second apart (a program busy drawing a large
+    // scene lays its panels out late).
+    auto settled = [&] {
+        Geometry view, before{-1, -1, -1, -1}, size, sizeBefore{-1, -1, -1, -1};
+        for (int i = 0, same = 0; i < 40 && same < 2; ++i) {
+            sleep(0.5, hud);
             view = viewOf(window);
-            if (view.x == before.x && view.y == before.y && view.width == before.width && view.height == before.height)
-                break;
+            size = geometryOf(window);
+            const bool unchanged = view.x == before.x && view.y == before.y && view.width == before.width &&
+                                   view.height == before.height && size.width == sizeBefore.width &&
+                                   size.height == sizeBefore.height;
+            same = unchanged ? same + 1 : 0;
             before = view;
+            sizeBefore = size;
         }
-        mWindow = geometryOf(window);
-        if (view.width == kViewWidth && view.height == kViewHeight)
+        mWindow = size;
+        return view;
+    };
+    auto error = [](const Geometry& v) { return std::abs(v.width - kViewWidth) + std::abs(v.height - kViewHeight); };
+    // A main window shares a change of its size among the view and its
+    // docks: the view nears the size over a few steps. The best window seen
+    // is kept; the window stays on the screen.
+    Geometry view = settled(), best = view, bestWindow = mWindow;
+    const QSize screen = QGuiApplication::primaryScreen()->size();
+    for (int attempt = 0; attempt < 8 && error(view) > 0 && view.width > 0 && view.height > 0; ++attempt) {
+        const int width = std::clamp(mWindow.width + kViewWidth - view.width, kViewWidth, screen.width() - 20);
+        const int height = std::clamp(mWindow.height + kViewHeight - view.height, kViewHeight, screen.height() - 20);
+        if (width == mWindow.width && height == mWindow.height)
             break;
-        if (view.width <= 0 || view.height <= 0)
-            break;
-        mWindow.width += kViewWidth - view.width;
-        mWindow.height += kViewHeight - view.height;
-        xdotool({"windowsize", window, QString::number(mWindow.width), QString::number(mWindow.height)});
+        xdotool({"windowsize", window, QString::number(width), QString::number(height)});
+        view = settled();
+        if (error(view) < error(best)) {
+            best = view;
+            bestWindow = mWindow;
+        }
+    }
+    if (error(view) > error(best)) {
+        xdotool({"windowsize", window, QString::number(bestWindow.width), QString::number(bestWindow.height)});
+        view = settled();
     }
     return view;
 }
