@@ -1,6 +1,10 @@
 // The 3-D view beside two peers (bench/view.cmake): each program is started
 // on the benchmark scene under the X server of DISPLAY (Xvfb with Mesa's
-// llvmpipe), its main window set to 1280 x 800, and measured the same way:
+// llvmpipe), its main window sized so that its 3-D view is 880 x 620
+// pixels (the view: the deepest native child window of the main window, or,
+// for a program that draws its view into the main window, the largest
+// rectangle of dark or coloured pixels amid its light panels), and measured
+// the same way:
 // - open to first frame: from the start of the process to the first frame
 //   the Gallium HUD dumps (GALLIUM_HUD_PERIOD=0: one line per frame) after which
 //   the screen shows the scene's colours (a peer's import dialog is accepted
@@ -11,7 +15,10 @@
 //   only at the next frame, so a resize of the window draws one more;
 // - frame time while orbiting: left-button drags of fixed length from the
 //   centre of the drawn scene, sent with xdotool; the first frame of each
-//   drag (whose interval holds the pause before it) is left out;
+//   drag (whose interval holds the pause before it) is left out. Beside the
+//   frame time (what the user sees, with whatever a program leaves out while
+//   the camera moves) the points drawn per frame and the frame time per
+//   million points drawn: the comparison at equal drawn points;
 // - peak RSS (VmHWM of the process and its children) at the end;
 // - for a program that refines while the camera rests, the time from the
 //   end of the last drag to the first frame that draws as many primitives
@@ -29,7 +36,8 @@
 // "sample" opens the sample job's project in SCENE_FOLDER, sample-batch/,
 // beside its dense cloud and textured mesh exports; NAME.cvn a batch job's
 // project in SCENE_FOLDER beside NAME-dense.ply and, when there is one,
-// NAME-textured.obj).
+// NAME-textured.obj; meshlab is given the textured mesh's PLY export,
+// sample-textured.ply or NAME-textured.ply, where there is one).
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -47,6 +55,7 @@
 #include <QImage>
 #include <QPixmap>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -54,6 +63,10 @@
 
 namespace {
 
+// The 3-D view every program is given.
+constexpr int kViewWidth = 880;
+constexpr int kViewHeight = 620;
+// The window's first size, before it is fitted to the view.
 constexpr int kWidth = 1280;
 constexpr int kHeight = 800;
 
@@ -75,6 +88,9 @@ struct Run {
     double firstFrame = -1;        // s
     double finalFrame = -1;        // s: the complete picture
     std::vector<double> orbitMs;   // frame times while orbiting
+    std::vector<double> orbitPoints; // primitives drawn by those frames
+    int viewWidth = 0, viewHeight = 0;           // at the final picture
+    int orbitViewWidth = 0, orbitViewHeight = 0; // while orbiting and resting
     double restToFull = -1;        // s
     double peakRssMb = 0;
     double idleCpu = -1; // CPU seconds per second while idle
@@ -112,6 +128,98 @@ Geometry geometryOf(const QString& window)
             g.height = v;
     }
     return g;
+}
+
+// The deepest window under the main window (a program whose 3-D view is a
+// native window makes its ancestors native as well); none when the main
+// window has no child with children of its own.
+Geometry nativeView(const QString& window)
+{
+    QProcess process;
+    process.start("xwininfo", {"-tree", "-id", window});
+    process.waitForFinished(10000);
+    const QStringList lines = QString::fromLocal8Bit(process.readAllStandardOutput()).split('\n');
+    // "     0x20001f "name": ("class" "Class")  708x476+262+59  +262+59": the
+    // indentation gives the depth, the last field the position on the screen.
+    const QRegularExpression entry(R"(^(\s*)0x[0-9a-f]+ .*\s(\d+)x(\d+)[+-]-?\d+[+-]-?\d+\s+([+-]-?\d+)([+-]-?\d+)\s*$)");
+    Geometry best;
+    int bestDepth = 2, base = -1;
+    for (const QString& line : lines) {
+        const QRegularExpressionMatch m = entry.match(line);
+        if (!m.hasMatch())
+            continue;
+        const int indent = m.captured(1).size();
+        if (base < 0) {
+            base = indent;
+            continue;
+        }
+        const int depth = (indent - base) / 3;
+        Geometry g;
+        g.width = m.captured(2).toInt();
+        g.height = m.captured(3).toInt();
+        g.x = m.captured(4).toInt();
+        g.y = m.captured(5).toInt();
+        if (g.width < 200 || g.height < 200)
+            continue;
+        if (depth > bestDepth || (depth == bestDepth && best.width * best.height < g.width * g.height)) {
+            best = g;
+            bestDepth = depth;
+        }
+    }
+    return best;
+}
+
+// The largest block of columns, then of rows, of the window whose pixels
+// are mostly dark or coloured: a 3-D view drawn amid light grey panels.
+Geometry drawnView(const Geometry& window)
+{
+    const QImage image =
+        QGuiApplication::primaryScreen()->grabWindow(0, window.x, window.y, window.width, window.height).toImage();
+    auto isView = [&](int x, int y) {
+        const QColor p(image.pixel(x, y));
+        const int hi = std::max({p.red(), p.green(), p.blue()}), lo = std::min({p.red(), p.green(), p.blue()});
+        return hi < 150 || hi - lo > 40;
+    };
+    auto longestRun = [](const std::vector<bool>& in) {
+        std::pair<int, int> best{0, 0};
+        for (int i = 0, n = int(in.size()); i < n;) {
+            int j = i;
+            while (j < n && in[j])
+                ++j;
+            if (j - i > best.second - best.first)
+                best = {i, j};
+            i = j + 1;
+        }
+        return best;
+    };
+    std::vector<bool> columns(image.width());
+    for (int x = 0; x < image.width(); ++x) {
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            n += isView(x, y);
+        columns[x] = n > image.height() / 2;
+    }
+    const auto [x0, x1] = longestRun(columns);
+    std::vector<bool> rows(image.height());
+    for (int y = 0; y < image.height(); ++y) {
+        int n = 0;
+        for (int x = x0; x < x1; ++x)
+            n += isView(x, y);
+        rows[y] = x1 > x0 && n > 9 * (x1 - x0) / 10;
+    }
+    const auto [y0, y1] = longestRun(rows);
+    Geometry g;
+    g.x = window.x + x0;
+    g.y = window.y + y0;
+    g.width = x1 - x0;
+    g.height = y1 - y0;
+    return g;
+}
+
+Geometry viewOf(const QString& window)
+{
+    const Geometry native = nativeView(window);
+    return native.width > 0 ? native : drawnView(geometryOf(window));
 }
 
 // The process and its descendants.
@@ -224,10 +332,11 @@ struct SceneCoverage {
     double cx = 0, cy = 0;
 };
 
-SceneCoverage sceneCoverage(int chroma = 60)
+SceneCoverage sceneCoverage(const Geometry& view, int chroma = 60)
 {
     SceneCoverage c;
-    const QImage image = QGuiApplication::primaryScreen()->grabWindow(0, 0, 0, kWidth, kHeight).toImage();
+    const QImage image =
+        QGuiApplication::primaryScreen()->grabWindow(0, view.x, view.y, view.width, view.height).toImage();
     for (int y = 0; y < image.height(); y += 2)
         for (int x = 0; x < image.width(); x += 2) {
             const QColor p(image.pixel(x, y));
@@ -240,17 +349,17 @@ SceneCoverage sceneCoverage(int chroma = 60)
             c.cy += y;
         }
     if (c.pixels) {
-        c.cx /= c.pixels;
-        c.cy /= c.pixels;
+        c.cx = view.x + c.cx / c.pixels;
+        c.cy = view.y + c.cy / c.pixels;
     }
     return c;
 }
 
-// Whether enough sextants gained enough of the window (the benchmark
-// scene: five or more, 0.3 % each).
+// Whether enough sextants gained enough of the view (the benchmark scene:
+// five or more, 0.3 % each).
 bool showsScene(const SceneCoverage& now, const SceneCoverage& before, const Program& program)
 {
-    const double least = program.least * double(kWidth) * kHeight / 4.0;
+    const double least = program.least * double(kViewWidth) * kViewHeight / 4.0;
     int gained = 0;
     for (int k = 0; k < 6; ++k)
         gained += now.sextant[k] - before.sextant[k] >= least ? 1 : 0;
@@ -297,7 +406,9 @@ public:
     {
     }
 
-    Run run(const Program& program, bool orbit);
+    // calibrate: a run only to fit the window to the view, once the scene
+    // showed; later runs of the program are given that window size.
+    Run run(const Program& program, bool orbit, bool calibrate = false);
 
 private:
     double now() const { return double(mClock.nsecsElapsed()) * 1e-9; }
@@ -314,9 +425,9 @@ private:
     // dumps the primitives of the frame before.
     void provokeFrames(const QString& window, HudLog& hud)
     {
-        for (int width : {kWidth + 8, kWidth}) {
+        for (int width : {mWindow.width + 8, mWindow.width}) {
             const std::size_t frames = hud.fps.size();
-            xdotool({"windowsize", window, QString::number(width), QString::number(kHeight)});
+            xdotool({"windowsize", window, QString::number(width), QString::number(mWindow.height)});
             const double until = now() + 5.0;
             while (now() < until && hud.fps.size() <= frames) {
                 QThread::msleep(20);
@@ -337,13 +448,65 @@ private:
         }
     }
 
+    // Sizes the window so that its 3-D view has the size every program
+    // is given; the view it then has.
+    Geometry fitView(const QString& window, HudLog& hud);
+
     QString mScratch;
+    Geometry mWindow, mView;
+    std::map<QString, Geometry> mSizes; // of each program's window, and its view ("NAME/view")
     int mThreads;
     double mIdleSeconds;
     QElapsedTimer mClock;
 };
 
-Run Bench::run(const Program& program, bool orbit)
+Geometry Bench::fitView(const QString& window, HudLog& hud)
+{
+    // The view once the layout settled: the same view and window size
+    // three times, half a second apart (a program busy drawing a large
+    // scene lays its panels out late).
+    auto settled = [&] {
+        Geometry view, before{-1, -1, -1, -1}, size, sizeBefore{-1, -1, -1, -1};
+        for (int i = 0, same = 0; i < 40 && same < 2; ++i) {
+            sleep(0.5, hud);
+            view = viewOf(window);
+            size = geometryOf(window);
+            const bool unchanged = view.x == before.x && view.y == before.y && view.width == before.width &&
+                                   view.height == before.height && size.width == sizeBefore.width &&
+                                   size.height == sizeBefore.height;
+            same = unchanged ? same + 1 : 0;
+            before = view;
+            sizeBefore = size;
+        }
+        mWindow = size;
+        return view;
+    };
+    auto error = [](const Geometry& v) { return std::abs(v.width - kViewWidth) + std::abs(v.height - kViewHeight); };
+    // A main window shares a change of its size among the view and its
+    // docks: the view nears the size over a few steps. The best window seen
+    // is kept; the window stays on the screen.
+    Geometry view = settled(), best = view, bestWindow = mWindow;
+    const QSize screen = QGuiApplication::primaryScreen()->size();
+    for (int attempt = 0; attempt < 8 && error(view) > 0 && view.width > 0 && view.height > 0; ++attempt) {
+        const int width = std::clamp(mWindow.width + kViewWidth - view.width, kViewWidth, screen.width() - 20);
+        const int height = std::clamp(mWindow.height + kViewHeight - view.height, kViewHeight, screen.height() - 20);
+        if (width == mWindow.width && height == mWindow.height)
+            break;
+        xdotool({"windowsize", window, QString::number(width), QString::number(height)});
+        view = settled();
+        if (error(view) < error(best)) {
+            best = view;
+            bestWindow = mWindow;
+        }
+    }
+    if (error(view) > error(best)) {
+        xdotool({"windowsize", window, QString::number(bestWindow.width), QString::number(bestWindow.height)});
+        view = settled();
+    }
+    return view;
+}
+
+Run Bench::run(const Program& program, bool orbit, bool calibrate)
 {
     Run result;
     const QString hudFolder = mScratch + "/hud-" + program.name;
@@ -401,7 +564,17 @@ Run Bench::run(const Program& program, bool orbit)
                 if (g.width >= 600 && g.height >= 400) {
                     window = w;
                     xdotool({"windowmove", w, "0", "0"});
-                    xdotool({"windowsize", w, QString::number(kWidth), QString::number(kHeight)});
+                    if (calibrate) {
+                        xdotool({"windowsize", w, QString::number(kWidth), QString::number(kHeight)});
+                        mWindow = geometryOf(w);
+                        mView = viewOf(w);
+                    } else {
+                        mWindow = mSizes[program.name];
+                        xdotool({"windowsize", w, QString::number(mWindow.width), QString::number(mWindow.height)});
+                        // The view where it will be once the layout follows the size.
+                        mView = Geometry{mSizes[program.name + "/view"].x, mSizes[program.name + "/view"].y,
+                                         kViewWidth, kViewHeight};
+                    }
                     break;
                 }
             }
@@ -420,7 +593,7 @@ Run Bench::run(const Program& program, bool orbit)
         if (window.isEmpty())
             continue;
         const double grabbedAt = now();
-        coverage = sceneCoverage(program.chroma);
+        coverage = sceneCoverage(mView, program.chroma);
         hud.poll(now());
         if (!haveBaseline) {
             baseline = coverage;
@@ -461,11 +634,41 @@ Run Bench::run(const Program& program, bool orbit)
             result.note = "no primitive count for the last frame";
         }
     }
-    if (result.firstFrame < 0) {
+    if (!calibrate && !window.isEmpty()) {
+        // The view the final picture was drawn in; a program may lay its
+        // panels out anew after it took its window size, so the view is
+        // fitted again for the orbit and the rest.
+        const Geometry view = viewOf(window);
+        result.viewWidth = view.width;
+        result.viewHeight = view.height;
+        if (result.firstFrame >= 0 && (view.width != kViewWidth || view.height != kViewHeight)) {
+            mView = fitView(window, hud);
+            result.orbitViewWidth = mView.width;
+            result.orbitViewHeight = mView.height;
+        } else {
+            result.orbitViewWidth = view.width;
+            result.orbitViewHeight = view.height;
+        }
+    }
+    if (calibrate && window.isEmpty()) {
+        result.note = "no window";
+        orbit = false;
+    } else if (calibrate) {
+        // Fitted with the scene shown: a program may lay its panels out anew
+        // once a file is open.
+        mView = fitView(window, hud);
+        mSizes[program.name] = mWindow;
+        mSizes[program.name + "/view"] = mView;
+        result.viewWidth = mView.width;
+        result.viewHeight = mView.height;
+        if (result.viewWidth != kViewWidth || result.viewHeight != kViewHeight)
+            result.note = "the view could not be fitted";
+        orbit = false;
+    } else if (result.firstFrame < 0) {
         result.note = "the scene never showed";
     } else if (orbit) {
         sleep(3.0, hud);
-        coverage = sceneCoverage();
+        coverage = sceneCoverage(mView);
         const QString cx = QString::number(int(coverage.cx)), cy = QString::number(int(coverage.cy));
         constexpr int kDrags = 5, kSteps = 40, kStep = 5;
         std::vector<std::pair<double, double>> drags;
@@ -493,8 +696,12 @@ Run Bench::run(const Program& program, bool orbit)
             int inDrag = 0;
             for (std::size_t i = 0; i < hud.fps.size(); ++i)
                 if (hud.seenAt[i] > begin && hud.seenAt[i] <= end + 0.05 && hud.fps[i] > 0)
-                    if (++inDrag > 1)
+                    if (++inDrag > 1) {
                         result.orbitMs.push_back(1000.0 / hud.fps[i]);
+                        // The HUD gives a frame's count with the next frame.
+                        if (i < hud.primitives.size())
+                            result.orbitPoints.push_back(hud.primitives[i]);
+                    }
         }
         const double stop = drags.back().second;
         sleep(program.refines ? 20.0 : 2.0, hud);
@@ -513,10 +720,10 @@ Run Bench::run(const Program& program, bool orbit)
                     break;
                 }
         }
-    } else {
+    } else if (!calibrate) {
         // Nothing moves over the window while it settles and rests.
         if (mIdleSeconds > 0)
-            xdotool({"mousemove", QString::number(kWidth + 200), QString::number(kHeight + 100)});
+            xdotool({"mousemove", QString::number(mWindow.width + 200), QString::number(mWindow.height + 100)});
         // Long enough for a program that refines at rest to show everything.
         sleep(12.0, hud);
         if (mIdleSeconds > 0) {
@@ -550,7 +757,7 @@ void printRow(const char* label, const std::vector<double>& ours, const std::vec
               const std::vector<double>& b, const char* unit)
 {
     const double o = median(ours), pa = median(a), pb = median(b);
-    const double better = std::min(pa, pb);
+    const double better = std::fmin(pa, pb);
     std::printf("%-34s %10.3f %10.3f %10.3f %s   ratio %.2f\n", label, o, pa, pb, unit, o / better);
 }
 
@@ -609,23 +816,30 @@ int main(int argc, char** argv)
     std::vector<Case> all = cases;
     if (only == QLatin1String("sample")) {
         const QString dense = scene + "/sample-dense.ply", textured = scene + "/sample-textured.obj";
+        // meshlab's OBJ reader stops on this mesh: it reads the PLY export.
+        const QString texturedPly = scene + "/sample-textured.ply";
         Case sample{"sample", "the sample job's project",
                     {"vesk", vesk, {scene + "/sample.cvn"}, QString(), false, 2, 0.01, 20},
-                    {"meshlab", "meshlab", {dense, textured}, QString(), false, 2, 0.01, 20},
+                    {"meshlab", "meshlab", {dense, QFile::exists(texturedPly) ? texturedPly : textured}, QString(), false, 2,
+                     0.01, 20},
                     {"CloudCompare", "CloudCompare", {dense, textured}, "Ply File Open", false, 2, 0.01, 20},
                     false};
         all = {sample};
     } else if (only.endsWith(QLatin1String(".cvn"))) {
         // A batch job's project beside its exports.
         const QString base = scene + "/" + only.left(only.size() - 4);
-        QStringList exports{base + "-dense.ply"};
+        QStringList exports{base + "-dense.ply"}, meshlabExports{base + "-dense.ply"};
         if (QFile::exists(base + "-textured.obj"))
             exports << base + "-textured.obj";
+        if (QFile::exists(base + "-textured.ply"))
+            meshlabExports << base + "-textured.ply";
+        else if (QFile::exists(base + "-textured.obj"))
+            meshlabExports << base + "-textured.obj";
         // Stone and plaster: one hue sextant of weakly coloured pixels.
         static const std::string label = ("the project " + only).toStdString();
         Case project{"project", label.c_str(),
                      {"vesk", vesk, {scene + "/" + only}, QString(), false, 1, 0.003, 12},
-                     {"meshlab", "meshlab", exports, QString(), false, 1, 0.003, 12},
+                     {"meshlab", "meshlab", meshlabExports, QString(), false, 1, 0.003, 12},
                      {"CloudCompare", "CloudCompare", exports, "Ply File Open", false, 1, 0.003, 12},
                      false};
         all = {project};
@@ -635,14 +849,22 @@ int main(int argc, char** argv)
         if (!only.isEmpty() && only != QLatin1String(c.key) && !project)
             continue;
         std::map<QString, std::vector<Run>> runsOf;
+        // Each program's window fitted to the common view on this case.
+        for (const Program* p : {&c.ours, &c.meshlab, &c.cloudCompare}) {
+            const Run run = bench.run(*p, false, true);
+            std::printf("%s | %s fitted: view %d x %d %s\n", c.label, qPrintable(p->name), run.viewWidth,
+                        run.viewHeight, qPrintable(run.note));
+            std::fflush(stdout);
+        }
         for (int r = 0; r < runs; ++r)
             for (const Program* p : {&c.ours, &c.meshlab, &c.cloudCompare}) {
                 // Orbit once per program; the other runs time the opening.
                 const Run run = bench.run(*p, c.orbit && r == 0);
                 runsOf[p->name].push_back(run);
-                std::printf("%s | %s run %d: first frame %.2f s, final picture %.2f s, peak RSS %.0f MB, %zu orbit frames (median %.1f ms, "
+                std::printf("%s | %s run %d: view %d x %d (then %d x %d), first frame %.2f s, final picture %.2f s, peak RSS %.0f MB, %zu orbit frames (median %.1f ms, "
                             "p95 %.1f ms), rest to full %.2f s, idle CPU %.4f s/s, idle frames %.0f %s\n",
-                            c.label, qPrintable(p->name), r + 1, run.firstFrame, run.finalFrame, run.peakRssMb, run.orbitMs.size(),
+                            c.label, qPrintable(p->name), r + 1, run.viewWidth, run.viewHeight, run.orbitViewWidth,
+                            run.orbitViewHeight, run.firstFrame, run.finalFrame, run.peakRssMb, run.orbitMs.size(),
                             median(run.orbitMs), percentile(run.orbitMs, 0.95), run.restToFull, run.idleCpu,
                             run.idleFrames, qPrintable(run.note));
                 std::fflush(stdout);
@@ -656,7 +878,8 @@ int main(int argc, char** argv)
             }
             return v;
         };
-        std::printf("\n%s (median of %d runs; columns: vesk, meshlab, CloudCompare)\n", c.label, runs);
+        std::printf("\n%s (median of %d runs; 3-D view %d x %d; columns: vesk, meshlab, CloudCompare)\n", c.label, runs,
+                    kViewWidth, kViewHeight);
         auto first = [](const Run& r) { return r.firstFrame; };
         auto final = [](const Run& r) { return r.finalFrame; };
         auto rss = [](const Run& r) { return r.peakRssMb; };
@@ -679,6 +902,26 @@ int main(int argc, char** argv)
             printRow("orbit frame time, median", {median(o)}, {median(m)}, {median(cc)}, "ms");
             printRow("orbit frame time, 95th percentile", {percentile(o, 0.95)}, {percentile(m, 0.95)},
                      {percentile(cc, 0.95)}, "ms");
+            // At equal drawn points: each orbit frame's time per million
+            // points (primitives) it drew.
+            auto perMillion = [&](const QString& name) {
+                const Run& run = runsOf[name][0];
+                std::vector<double> v;
+                // A program whose draws the HUD does not count (a few
+                // primitives a frame) has no figure.
+                for (std::size_t i = 0; i < run.orbitPoints.size(); ++i)
+                    if (run.orbitPoints[i] >= 1000)
+                        v.push_back(run.orbitMs[i] / (run.orbitPoints[i] * 1e-6));
+                return median(v);
+            };
+            auto points = [&](const QString& name) {
+                const double m = median(runsOf[name][0].orbitPoints);
+                return m >= 1000 ? m * 1e-6 : NAN;
+            };
+            printRow("orbit points drawn per frame", {points("vesk")}, {points("meshlab")}, {points("CloudCompare")},
+                     "M");
+            printRow("orbit at equal points, per 1 M", {perMillion("vesk")}, {perMillion("meshlab")},
+                     {perMillion("CloudCompare")}, "ms");
             std::printf("%-34s %10.3f s\n", "vesk: camera stop to all chunks", runsOf["vesk"][0].restToFull);
         }
         std::printf("\n");
