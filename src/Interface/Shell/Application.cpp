@@ -184,9 +184,10 @@ void Application::build(int& argc, char** argv)
     showSplashMessage(tr("Initializing application..."));
     processEvents();
 
-    mSettings = new SettingsQt(true, true);
+    mContext.setSettingsFolder(mOptions.settingsFolder);
+    mSettings = new SettingsQt(true, true, QString::fromStdString(mContext.settingsFolder()));
     mContext.setSettings(mSettings);
-    WorkflowPointMatcher::install(mSettings);
+    WorkflowPointMatcher::install(mContext, mSettings);
     mSound = std::make_unique<QtSoundPlayer>();
     mContext.setSound(mSound.get());
     // The crash report of a signal runs in a fresh image: it is told the
@@ -345,7 +346,7 @@ Application::~Application()
     mKeyPointsTracker = nullptr;
     delete mWorkspaceDocument;
     mWorkspaceDocument = nullptr;
-    CamerasPointMatcher::setFactory(nullptr);
+    mContext.setPointMatcherFactory(nullptr);
     mContext.setSettings(nullptr);
     mContext.setSound(nullptr);
     mSound.reset();

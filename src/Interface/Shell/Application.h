@@ -64,6 +64,9 @@ public:
         // mode ("--crash-report DUMP"); empty: the crash only leaves its dump
         // and exits with 1.
         std::string reportProgram;
+        // The folder of the settings files (tests give a temporary one);
+        // empty: the user's configuration folder.
+        std::string settingsFolder;
     };
 
     Application(int& argc, char** argv);
