@@ -24,6 +24,7 @@
 #include "Interface/Shell/CrashReportDialog.h"
 #include "Interface/Shell/QtSoundPlayer.h"
 #include "Interface/Shell/IgnorableWarningDialog.h"
+#include "Interface/Common/CameraWorkflow.h"
 #include "Interface/Shell/CameraWorkflowHooks.h"
 #include "Interface/Shell/CentralWidget.h"
 #include "Interface/Shell/LogListenerOgre.h"
@@ -283,8 +284,9 @@ void Application::build(int& argc, char** argv)
 
     showSplashMessage(tr("Initializing tools..."));
     mWorkflowManager->init();
+    mCameraWorkflow = new CameraWorkflow(this);
     if (mMainWindow)
-        mMainWindow->setCameraWorkflow(mWorkflowManager->cameraWorkflow());
+        mMainWindow->setCameraWorkflow(mCameraWorkflow);
     connectView();
 
     const std::string last = mSettings->getString("Application", "LastVersion");
@@ -395,7 +397,7 @@ void Application::connectView()
         mMainWindow && mMainWindow->getCentralWidget() ? mMainWindow->getCentralWidget()->ogreRenderWidget() : nullptr;
     if (mToolManager)
         mToolManager->setView(widget);
-    CameraWorkflow* workflow = mWorkflowManager ? mWorkflowManager->cameraWorkflow() : nullptr;
+    CameraWorkflow* workflow = mCameraWorkflow;
     if (workflow && mRenderDocument)
         CameraWorkflowHooks::install(*workflow, *mRenderDocument, widget, selectionManager());
     // The axis-definition tools pick on the view through the tool manager.

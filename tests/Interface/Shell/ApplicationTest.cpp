@@ -79,6 +79,7 @@ TEST(ApplicationStartup, StagesArriveInOrderWithTheirSplashMessages)
     EXPECT_TRUE(app.context().createPointMatcher(7, 5, 10.0));
     EXPECT_EQ(app.context().settingsFolder(), fixture.configHome().toStdString());
     EXPECT_EQ(app.settings()->storageFolder(), fixture.configHome());
+    EXPECT_NE(app.cameraWorkflow(), nullptr);
 
     const std::vector<std::string> expected = {
         "splash Initializing application...", "splash Initializing workspace...", "log Initialize Workspace",
