@@ -5,9 +5,7 @@
 // its own threshold. Created through the factory the application context
 // holds (ApplicationContext::createPointMatcher); without one matching
 // finds nothing.
-#include <functional>
 #include <map>
-#include <memory>
 
 #include <Eigen/Core>
 
@@ -16,8 +14,6 @@
 class CamerasPointMatcher {
 public:
     using Marks = std::map<WorkspaceCameraPtr, Eigen::VectorXd>;
-    using Factory =
-        std::function<std::unique_ptr<CamerasPointMatcher>(int windowSize, int neighbourCount, double searchRange)>;
 
     virtual ~CamerasPointMatcher() = default;
     // The score (NaN or very low when nothing could be compared); the found
