@@ -204,7 +204,6 @@ bool settingsIni(const std::uint8_t* data, std::size_t size)
 {
     // The store's own ini file in a folder of this process.
     static const std::string folder = scratchFolder("ini");
-    SettingsQt::setStorageFolder(QString::fromStdString(folder));
     const std::string path = folder + "Vesk/Vesk.ini";
     std::filesystem::create_directories(folder + "Vesk");
     writeFile(path, data, size);
@@ -220,7 +219,7 @@ bool settingsIni(const std::uint8_t* data, std::size_t size)
     {
         // Read as the application reads it: defaults, then the file. The
         // store is persistent, so it writes the file back when it goes.
-        SettingsQt settings(true, true);
+        SettingsQt settings(true, true, QString::fromStdString(folder));
         for (const QString& key : settings.categoryKeys(QString())) {
             const int slash = key.indexOf('/');
             const QString category = key.left(slash), name = key.mid(slash + 1);
@@ -228,7 +227,6 @@ bool settingsIni(const std::uint8_t* data, std::size_t size)
                 __builtin_trap(); // an out-of-range value from the file is never kept
         }
     }
-    SettingsQt::setStorageFolder(QString());
     return known;
 }
 

@@ -403,14 +403,12 @@ std::string iniFile(const std::string& scratch)
 {
     const std::string folder = scratch + "/ini/";
     std::filesystem::remove_all(folder);
-    SettingsQt::setStorageFolder(QString::fromStdString(folder));
     {
-        SettingsQt settings(true, true);
+        SettingsQt settings(true, true, QString::fromStdString(folder));
         settings.setValue("Miravel", "MaxKeypointsPerImage", 9000);
         settings.setValue("Miravel", "PInlier", 0.7);
         settings.setValue("Application", "Language", std::string("it"));
     }
-    SettingsQt::setStorageFolder(QString());
     return readFile(folder + "Vesk/Vesk.ini");
 }
 

@@ -1,6 +1,7 @@
 #include "InterfaceSettings/SettingsQt.h"
 
 #include "InterfaceSettings/SettingsValueWatcher.h"
+#include "VeskCore/Assert.h"
 #include "VeskCore/Logger.h"
 
 #include <QCoreApplication>
@@ -8,7 +9,6 @@
 #include <QFile>
 #include <QSaveFile>
 #include <QSettings>
-#include <QStandardPaths>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -26,26 +26,17 @@ const char kDefaultSettings[] = ":/DefaultSettings.xml";
 const char kSharedOrganisation[] = "Pelvar s.r.l.";
 const char kSharedApplication[] = "Common";
 
-QString& storageFolder()
-{
-    static QString folder;
-    return folder;
-}
-
 // The ini file of an organisation's application under the storage folder.
-QString iniPath(const QString& organisation, const QString& application)
+QString iniPath(const QString& base, const QString& organisation, const QString& application)
 {
-    QString base = storageFolder();
-    if (base.isEmpty())
-        base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     const QString org = organisation.isEmpty() ? QStringLiteral("Vesk") : organisation;
     const QString app = application.isEmpty() ? QStringLiteral("Vesk") : application;
     return QDir(base).filePath(org + "/" + app + ".ini");
 }
 
-std::unique_ptr<QSettings> openStore(const QString& organisation, const QString& application)
+std::unique_ptr<QSettings> openStore(const QString& base, const QString& organisation, const QString& application)
 {
-    auto settings = std::make_unique<QSettings>(iniPath(organisation, application), QSettings::IniFormat);
+    auto settings = std::make_unique<QSettings>(iniPath(base, organisation, application), QSettings::IniFormat);
     settings->setIniCodec("UTF-8");
     return settings;
 }
@@ -62,14 +53,16 @@ QString categoryOf(const QString& fullKey)
 
 // ------------------------------------------------------------ construction
 
-SettingsQt::SettingsQt(bool persistent, bool loadDefaults) : mPersistent(persistent)
+SettingsQt::SettingsQt(bool persistent, bool loadDefaults, const QString& storageFolder)
+    : mStorageFolder(persistent ? storageFolder : QString()), mPersistent(persistent)
 {
+    VESK_THROW_CHECK(!persistent || !storageFolder.isEmpty(), "A persistent settings store needs its folder.");
     if (loadDefaults) {
         initDefaultSettingsResource();
         parseXml(QString::fromLatin1(kDefaultSettings), true);
     }
     if (mPersistent)
-        loadFromSystem();
+        loadFromSystem(mStorageFolder);
 }
 
 SettingsQt::SettingsQt(const QString& fileName) : mFileName(fileName) { parseXml(fileName, false); }
@@ -99,12 +92,17 @@ SettingsQt::~SettingsQt()
     qDeleteAll(mWatchers);
 }
 
-void SettingsQt::setStorageFolder(const QString& folder) { storageFolder() = folder; }
-
-void SettingsQt::loadFromSystem()
+void SettingsQt::readPersistedValues(const QString& storageFolder)
 {
-    auto own = openStore(QCoreApplication::organizationName(), QCoreApplication::applicationName());
-    auto shared = openStore(QString::fromLatin1(kSharedOrganisation), QString::fromLatin1(kSharedApplication));
+    VESK_CHECK(!storageFolder.isEmpty(), , "No settings folder to read from.");
+    loadFromSystem(storageFolder);
+}
+
+void SettingsQt::loadFromSystem(const QString& storageFolder)
+{
+    auto own = openStore(storageFolder, QCoreApplication::organizationName(), QCoreApplication::applicationName());
+    auto shared =
+        openStore(storageFolder, QString::fromLatin1(kSharedOrganisation), QString::fromLatin1(kSharedApplication));
     const QStringList known = mValues.keys();
     for (const QString& key : known) {
         if (mSecret.contains(key))
@@ -129,8 +127,9 @@ void SettingsQt::save()
 {
     if (!mPersistent)
         return;
-    auto own = openStore(QCoreApplication::organizationName(), QCoreApplication::applicationName());
-    auto shared = openStore(QString::fromLatin1(kSharedOrganisation), QString::fromLatin1(kSharedApplication));
+    auto own = openStore(mStorageFolder, QCoreApplication::organizationName(), QCoreApplication::applicationName());
+    auto shared =
+        openStore(mStorageFolder, QString::fromLatin1(kSharedOrganisation), QString::fromLatin1(kSharedApplication));
     for (auto it = mValues.constBegin(); it != mValues.constEnd(); ++it) {
         if (mSecret.contains(it.key()))
             continue;

@@ -29,8 +29,10 @@ class SettingsValueWatcher;
 class SettingsQt : public VeskCore::Settings {
 public:
     // With loadDefaults the embedded defaults are read first (as defaults);
-    // with persistent the known keys are then read from the ini files.
-    SettingsQt(bool persistent, bool loadDefaults);
+    // with persistent the known keys are then read from the ini files under
+    // storageFolder (the application context's settings folder), which a
+    // persistent store must be given.
+    SettingsQt(bool persistent, bool loadDefaults, const QString& storageFolder = QString());
     // A working store holding the file's values (no defaults).
     explicit SettingsQt(const QString& fileName);
     // Not persistent: the source's marks and values, no defaults, ranges or
@@ -81,12 +83,14 @@ public:
     int commitChangesTo(SettingsQt& store) const;
     // Writes every value to the ini files when persistent.
     void save();
-    // Reads the values of the known keys persisted in the ini files, as a
-    // persistent store starts; the store itself stays as it is (a store
-    // that is not persistent never writes them back).
-    void readPersistedValues() { loadFromSystem(); }
+    // Reads the values of the known keys persisted in the ini files under
+    // the folder, as a persistent store starts; the store itself stays as
+    // it is (a store that is not persistent never writes them back).
+    void readPersistedValues(const QString& storageFolder);
     const QString& fileName() const { return mFileName; }
     bool isPersistent() const { return mPersistent; }
+    // Empty unless persistent.
+    const QString& storageFolder() const { return mStorageFolder; }
 
     // Marks and ranges.
     bool isHidden(const QString& category, const QString& key) const;
@@ -120,16 +124,13 @@ public:
     bool writeXml(const QString& fileName, const QStringList& categories, bool includeHidden,
                   bool includeKeysWithoutDefault) const;
 
-    // Where the persistent store's ini files live; tests point it at a
-    // temporary folder. Empty: the user's configuration folder.
-    static void setStorageFolder(const QString& folder);
-
 private:
     QString fullKey(const std::string& category, const std::string& key) const;
     void store(const QString& fullKey, const QVariant& value);
-    void loadFromSystem();
+    void loadFromSystem(const QString& storageFolder);
 
     QString mFileName;
+    QString mStorageFolder;
     QMap<QString, SettingsValueWatcher*> mWatchers;
     bool mPersistent = false;
     QSet<QString> mHidden;

@@ -1,12 +1,16 @@
 #include "Workspace/ApplicationContext.h"
 
 #include "InterfaceSettings/SettingsQt.h"
+#include "Workspace/CamerasPointMatcher.h"
 #include "VeskCore/ProgressBar.h"
 #include "VeskCore/Settings/Settings.h"
 #include "VeskCore/Utils/FilePathHelpers.h"
 #include "Workspace/SoundPlayer.h"
 #include "Workspace/UserPrompts.h"
 #include "Workspace/WorkspaceView.h"
+
+#include <QDir>
+#include <QStandardPaths>
 
 namespace {
 
@@ -83,6 +87,20 @@ UserPrompts& ApplicationContext::prompts() const { return mPrompts ? *mPrompts :
 WorkspaceView& ApplicationContext::viewport() const { return mViewport ? *mViewport : quietViewport(); }
 
 SoundPlayer& ApplicationContext::sound() const { return mSound ? *mSound : nullSound(); }
+
+std::unique_ptr<CamerasPointMatcher> ApplicationContext::createPointMatcher(int windowSize, int neighbourCount,
+                                                                            double searchRange) const
+{
+    return mPointMatcherFactory ? mPointMatcherFactory(windowSize, neighbourCount, searchRange) : nullptr;
+}
+
+std::string ApplicationContext::settingsFolder() const
+{
+    QString folder = QString::fromStdString(mSettingsFolder);
+    if (folder.isEmpty())
+        folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    return QDir::cleanPath(folder).toStdString();
+}
 
 std::string ApplicationContext::tempPath() const
 {

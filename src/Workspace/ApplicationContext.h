@@ -3,16 +3,19 @@
 // handed down (the document keeps a reference, the commands reach it through
 // the document they were pushed on, the drivers and dialogs are given it):
 // the settings store, the progress display, the one prompt interface, the
-// one viewport interface and the sound. The application object will own it; until it
+// one viewport interface, the sound, the image point matcher and the folder
+// of the settings files. The application object will own it; until it
 // exists, tests and vesk-batch create one.
 //
 // A new context has nothing installed: no settings, progress that shows
 // nothing, the quiet prompts (log, answer No) and a viewport that does
-// nothing, and the null sound. The services are not owned and must outlive the context. Install
+// nothing, the null sound, no point matcher and the user's configuration
+// folder for the settings files. The services are not owned and must outlive the context. Install
 // them on the GUI thread before any worker uses the context; workers only
 // read it.
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace VeskCore {
@@ -20,6 +23,7 @@ class ProgressBar;
 class Settings;
 } // namespace VeskCore
 
+class CamerasPointMatcher;
 class SettingsQt;
 class SoundPlayer;
 class UserPrompts;
@@ -71,6 +75,22 @@ public:
     SoundPlayer& sound() const;
     void setSound(SoundPlayer* sound) { mSound = sound; }
 
+    // Builds the matcher a multi-camera point asks for its mark in one more
+    // photo; the shell installs the control-point matcher's.
+    using PointMatcherFactory =
+        std::function<std::unique_ptr<CamerasPointMatcher>(int windowSize, int neighbourCount, double searchRange)>;
+    // An empty factory removes it.
+    void setPointMatcherFactory(PointMatcherFactory factory) { mPointMatcherFactory = std::move(factory); }
+    // Null without a factory.
+    std::unique_ptr<CamerasPointMatcher> createPointMatcher(int windowSize, int neighbourCount,
+                                                            double searchRange) const;
+
+    // The folder under which the persistent settings store keeps its ini
+    // files: the one given with setSettingsFolder (tests give a temporary
+    // one), else the user's configuration folder. Never ends in "/".
+    std::string settingsFolder() const;
+    void setSettingsFolder(std::string folder) { mSettingsFolder = std::move(folder); }
+
     // The text of Workspace/TempPath, the application's temporary folder,
     // ending in "/"; the system's temporary folder when it is not set. A
     // folder given with setTempPath (a batch job's scratch folder) comes
@@ -100,5 +120,7 @@ private:
     WorkspaceView* mViewport = nullptr;
     SoundPlayer* mSound = nullptr;
     std::string mTempPath;
+    std::string mSettingsFolder;
     std::function<void()> mCleanTemporaryFolder;
+    PointMatcherFactory mPointMatcherFactory;
 };

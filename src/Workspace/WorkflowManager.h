@@ -1,9 +1,7 @@
 #pragma once
-// Owns the application's workflow objects: the camera workflow, which moves
-// the active 3-D viewport to a camera, and the render workflow.
+// Owns the application's render workflow.
 #include <QObject>
 
-class CameraWorkflow;
 class RenderWorkflow;
 
 class WorkflowManager : public QObject {
@@ -11,12 +9,10 @@ class WorkflowManager : public QObject {
 public:
     explicit WorkflowManager(QObject* parent = nullptr);
 
-    // Creates the camera workflow, then the render workflow, as children.
+    // Creates the render workflow as a child.
     void init();
-    CameraWorkflow* cameraWorkflow() const { return mCameraWorkflow; }
     RenderWorkflow* renderWorkflow() const { return mRenderWorkflow; }
 
 private:
-    CameraWorkflow* mCameraWorkflow = nullptr;
     RenderWorkflow* mRenderWorkflow = nullptr;
 };

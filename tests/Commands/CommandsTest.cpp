@@ -22,6 +22,7 @@
 #include "Commands/RenameDrawingElementCommand.h"
 #include "Commands/RenamePointCloudCommand.h"
 #include "Commands/RotateCameraCommand.h"
+#include "Commands/SetUnitCommand.h"
 #include "Workspace/WaitForFuture.h"
 #include "DozuViD/Point.h"
 #include "VeskCore/ProgressBar.h"
@@ -133,6 +134,7 @@ TEST_F(Commands_, DoUndoRedoReturnTheProjectToTheSameBytes)
              return new AddPointsToPolylineCommand(scene.drawings[0], scene.drawings[0]->polylines()[0],
                                                    {{1, 1, 1}, {2, 2, 2}});
          }},
+        {"set unit", [&] { return new SetUnitCommand(QString::fromUtf8("\xc2\xb5m ")); }},
         {"remove camera", [&] { return new RemoveCameraCommand(d, lastCamera()); }},
     };
     for (const Case& c : cases) {

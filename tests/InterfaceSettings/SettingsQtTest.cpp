@@ -1,4 +1,5 @@
 #include "InterfaceSettings/SettingsQt.h"
+#include "VeskCore/Assert.h"
 #include "InterfaceSettings/SettingsValueWatcher.h"
 
 #include "support/ExternalTools.h"
@@ -250,16 +251,16 @@ TEST(SettingsQt, WatchersFollowSettersNotRestores)
 TEST(SettingsQt, PersistentStoreUsesTwoIniFilesAndKeepsSecretsOut)
 {
     TempFolder dir("settings");
-    SettingsQt::setStorageFolder(q(dir.dir().string()));
+    const QString folder = q(dir.dir().string());
     {
-        SettingsQt s(true, true);
+        SettingsQt s(true, true, folder);
         s.setValue("Application", "Language", std::string("cs"));
         s.setQString("Directories", "Temp", QString::fromUtf8("/tmp/fotky čerstvé"));
         s.setValue("Sketchfab", "APIkey", std::string("sk-very-secret"));
         s.setValue("Rendering", "GridSize", 25.0);
     }
     {
-        SettingsQt again(true, true);
+        SettingsQt again(true, true, folder);
         EXPECT_EQ(again.getString("Application", "Language"), "cs");
         EXPECT_EQ(again.getString("Directories", "Temp"), "/tmp/fotky čerstvé");
         EXPECT_EQ(again.getDouble("Rendering", "GridSize"), 25.0);
@@ -274,28 +275,29 @@ TEST(SettingsQt, PersistentStoreUsesTwoIniFilesAndKeepsSecretsOut)
     EXPECT_TRUE(found.empty()) << found;
 
     // A store without defaults reads nothing back.
-    SettingsQt bare(true, false);
+    SettingsQt bare(true, false, folder);
     EXPECT_TRUE(bare.categories().isEmpty());
-    SettingsQt::setStorageFolder(QString());
+    // A persistent store is always told its folder; a working one keeps none.
+    EXPECT_EQ(bare.storageFolder(), folder);
+    EXPECT_TRUE(SettingsQt(false, true, folder).storageFolder().isEmpty());
+    EXPECT_THROW(SettingsQt(true, true, QString()), VeskCore::ProgrammingError);
 }
 
 TEST(SettingsQt, IniValuesOutsideTheirRangeKeepTheDefault)
 {
     TempFolder dir("settings");
-    SettingsQt::setStorageFolder(q(dir.dir().string()));
     fs::create_directories(dir.path("Vesk"));
     std::ofstream(dir.path("Vesk/Vesk.ini")) << "[Miravel]\nMaxKeypointsPerImage=-5\nMinimumMatches=-2147483648\n"
                                                  "MaxResolution=abc\nPInlier=0.5\n";
     LogCapture log;
     {
-        SettingsQt s(true, true);
+        SettingsQt s(true, true, q(dir.dir().string()));
         EXPECT_EQ(s.getInt("Miravel", "MaxKeypointsPerImage"), 15000);
         EXPECT_EQ(s.getInt("Miravel", "MinimumMatches"), 10);
         EXPECT_EQ(s.getInt("Miravel", "MaxResolution"), 4000);
         EXPECT_DOUBLE_EQ(s.getDouble("Miravel", "PInlier"), 0.5);
     }
     EXPECT_TRUE(log.contains("SettingsQt: ignoring `Miravel/MaxKeypointsPerImage` = `-5`"));
-    SettingsQt::setStorageFolder(QString());
 }
 
 TEST(SettingsXml, WrittenFilesAreValidAndRoundTrip)

@@ -1,12 +1,17 @@
 #include "VeskCore/ProgressBar.h"
 #include "VeskCore/Settings/SettingsXml.h"
 #include "Workspace/ApplicationContext.h"
+#include "Workspace/CamerasPointMatcher.h"
 #include "Workspace/UserPrompts.h"
 #include "Workspace/WorkspaceView.h"
 #include "Workspace/WorkspaceObject.h"
 
 #include <gtest/gtest.h>
 
+#include <QStandardPaths>
+
+#include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,6 +39,43 @@ TEST(ApplicationContext, HasQuietServicesUntilSomeAreInstalled)
     EXPECT_EQ(&context.prompts(), &prompts);
     context.setPrompts(nullptr);
     EXPECT_NE(&context.prompts(), &prompts);
+}
+
+struct FixedMatcher : CamerasPointMatcher {
+    double matchPoint(const Marks&, const WorkspaceCameraPtr&, Eigen::VectorXd&) override { return score; }
+    double score = 0;
+};
+
+// The image matcher and the settings folder are each context's own.
+TEST(ApplicationContext, HoldsItsPointMatcherAndSettingsFolder)
+{
+    ApplicationContext context, other;
+    EXPECT_EQ(context.createPointMatcher(7, 5, 10.0), nullptr);
+    std::vector<double> asked;
+    context.setPointMatcherFactory([&asked](int window, int neighbours, double range) {
+        asked = {double(window), double(neighbours), range};
+        auto matcher = std::make_unique<FixedMatcher>();
+        matcher->score = 0.75;
+        return matcher;
+    });
+    std::unique_ptr<CamerasPointMatcher> matcher = context.createPointMatcher(7, 5, 10.0);
+    ASSERT_NE(matcher, nullptr);
+    Eigen::VectorXd found;
+    EXPECT_EQ(matcher->matchPoint({}, WorkspaceCameraPtr(), found), 0.75);
+    EXPECT_EQ(asked, (std::vector<double>{7, 5, 10.0}));
+    EXPECT_EQ(other.createPointMatcher(7, 5, 10.0), nullptr);
+    EXPECT_EQ(ApplicationContext::quiet().createPointMatcher(7, 5, 10.0), nullptr);
+    context.setPointMatcherFactory(nullptr);
+    EXPECT_EQ(context.createPointMatcher(7, 5, 10.0), nullptr);
+
+    const std::string user =
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation).toStdString();
+    EXPECT_EQ(context.settingsFolder(), user);
+    context.setSettingsFolder("/somewhere/config/");
+    EXPECT_EQ(context.settingsFolder(), "/somewhere/config");
+    EXPECT_EQ(other.settingsFolder(), user);
+    context.setSettingsFolder(std::string());
+    EXPECT_EQ(context.settingsFolder(), user);
 }
 
 TEST(ApplicationContext, RecordingPromptsAnswerInTurnThenAsTheQuietOnes)

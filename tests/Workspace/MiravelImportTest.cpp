@@ -7,7 +7,6 @@
 
 #include "Workspace/MiravelImport.h"
 #include "Workspace/WorkflowManager.h"
-#include "Workspace/CameraWorkflow.h"
 #include "Workspace/WorkspaceDocument.h"
 
 #include <gtest/gtest.h>
@@ -132,11 +131,9 @@ TEST_F(Miravel_, DocumentImportIsNotModifiedAndAFailureLeavesItEmpty)
     EXPECT_FALSE(document.isChanged());
 
     WorkflowManager manager;
-    EXPECT_EQ(manager.cameraWorkflow(), nullptr);
+    EXPECT_EQ(manager.renderWorkflow(), nullptr);
     manager.init();
-    ASSERT_NE(manager.cameraWorkflow(), nullptr);
-    EXPECT_EQ(manager.cameraWorkflow()->parent(), &manager);
-    EXPECT_NE(manager.renderWorkflow(), nullptr);
+    ASSERT_NE(manager.renderWorkflow(), nullptr);
 }
 
 } // namespace

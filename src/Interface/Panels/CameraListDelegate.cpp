@@ -28,7 +28,7 @@
 #include "VeskCore/Logger.h"
 #include "VeskCore/ProgressBar.h"
 #include "Workspace/ApplicationContext.h"
-#include "Workspace/CameraWorkflow.h"
+#include "Interface/Common/CameraWorkflow.h"
 #include "Workspace/SafeFileName.h"
 #include "Workspace/ToEnginePath.h"
 #include "Workspace/UserPrompts.h"

@@ -4,7 +4,7 @@
 
 #include "Interface/Panels/CameraNavigator.h"
 #include "Interface/Panels/RenderElementVisibility.h"
-#include "Workspace/CameraWorkflow.h"
+#include "Interface/Common/CameraWorkflow.h"
 
 CameraNavigatorDock::CameraNavigatorDock(WorkspaceDocument& document, QWidget* parent) : QDockWidget(parent)
 {

@@ -9,7 +9,8 @@
 #include "DozuViD/Camera.h"
 #include "DozuViD/CameraCalibration.h"
 #include "DozuViD/Point.h"
-#include "Interface/PhotoViews/CamerasPointMatcher.h"
+#include "Workspace/ApplicationContext.h"
+#include "Workspace/CamerasPointMatcher.h"
 #include "Interface/PhotoViews/GraphicsCameraPointItem.h"
 #include "VeskCore/Math/CvUtils.h"
 #include "VeskCore/Math/EpipolarSegment.h"
@@ -100,7 +101,8 @@ GraphicsCameraPointItem* CamerasPoint::addObservation(const WorkspaceCameraPtr& 
     return addObservation(camera, QPointF(x, y));
 }
 
-GraphicsCameraPointItem* CamerasPoint::addObservationByMatching(const WorkspaceCameraPtr& camera, double minimumScore)
+GraphicsCameraPointItem* CamerasPoint::addObservationByMatching(const ApplicationContext& context,
+                                                                const WorkspaceCameraPtr& camera, double minimumScore)
 {
     if (!camera || mItems.contains(camera) || mItems.isEmpty())
         return nullptr;
@@ -110,7 +112,7 @@ GraphicsCameraPointItem* CamerasPoint::addObservationByMatching(const WorkspaceC
         mark << it.value()->position().x(), it.value()->position().y();
         marks[it.key()] = mark;
     }
-    std::unique_ptr<CamerasPointMatcher> matcher = CamerasPointMatcher::create(7, 5, 10.0);
+    std::unique_ptr<CamerasPointMatcher> matcher = context.createPointMatcher(7, 5, 10.0);
     if (!matcher)
         return nullptr;
     Eigen::VectorXd found;

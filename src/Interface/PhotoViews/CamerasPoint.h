@@ -20,6 +20,7 @@
 
 #include "Workspace/WorkspaceCamera.h"
 
+class ApplicationContext;
 class GraphicsCameraPointItem;
 
 class CamerasPoint : public QObject {
@@ -33,10 +34,12 @@ public:
     // The new marker, or null for a null or already observing camera.
     GraphicsCameraPointItem* addObservation(const WorkspaceCameraPtr& camera, const QPointF& position);
     GraphicsCameraPointItem* addObservation(const WorkspaceCameraPtr& camera, double x, double y);
-    // Finds the point in the camera's photo with the image matcher and adds
-    // it there when the score reaches minimumScore; null otherwise (also
-    // without an observation to match from, or without a matcher).
-    GraphicsCameraPointItem* addObservationByMatching(const WorkspaceCameraPtr& camera, double minimumScore);
+    // Finds the point in the camera's photo with the context's image
+    // matcher and adds it there when the score reaches minimumScore; null
+    // otherwise (also without an observation to match from, or without a
+    // matcher).
+    GraphicsCameraPointItem* addObservationByMatching(const ApplicationContext& context,
+                                                      const WorkspaceCameraPtr& camera, double minimumScore);
     // Deletes the camera's marker at once.
     void removeObservation(const WorkspaceCameraPtr& camera);
     void clearObservations();

@@ -226,7 +226,7 @@ void ProjectWizardPresetsPage::initializePage()
 
     // Every preset starts from the values persisted in the user's settings.
     SettingsQt persisted(false, true);
-    persisted.readPersistedValues();
+    persisted.readPersistedValues(QString::fromStdString(mServices.context().settingsFolder()));
     for (const PresetStore::Category& category : mStore.categories()) {
         std::vector<PresetEntry> entries;
         for (const QString& file : mStore.presetFiles(category.name, mPhase, category.root)) {

@@ -24,6 +24,7 @@
 #include "Interface/Shell/CrashReportDialog.h"
 #include "Interface/Shell/QtSoundPlayer.h"
 #include "Interface/Shell/IgnorableWarningDialog.h"
+#include "Interface/Common/CameraWorkflow.h"
 #include "Interface/Shell/CameraWorkflowHooks.h"
 #include "Interface/Shell/CentralWidget.h"
 #include "Interface/Shell/LogListenerOgre.h"
@@ -184,9 +185,10 @@ void Application::build(int& argc, char** argv)
     showSplashMessage(tr("Initializing application..."));
     processEvents();
 
-    mSettings = new SettingsQt(true, true);
+    mContext.setSettingsFolder(mOptions.settingsFolder);
+    mSettings = new SettingsQt(true, true, QString::fromStdString(mContext.settingsFolder()));
     mContext.setSettings(mSettings);
-    WorkflowPointMatcher::install(mSettings);
+    WorkflowPointMatcher::install(mContext, mSettings);
     mSound = std::make_unique<QtSoundPlayer>();
     mContext.setSound(mSound.get());
     // The crash report of a signal runs in a fresh image: it is told the
@@ -282,8 +284,9 @@ void Application::build(int& argc, char** argv)
 
     showSplashMessage(tr("Initializing tools..."));
     mWorkflowManager->init();
+    mCameraWorkflow = new CameraWorkflow(this);
     if (mMainWindow)
-        mMainWindow->setCameraWorkflow(mWorkflowManager->cameraWorkflow());
+        mMainWindow->setCameraWorkflow(mCameraWorkflow);
     connectView();
 
     const std::string last = mSettings->getString("Application", "LastVersion");
@@ -345,7 +348,7 @@ Application::~Application()
     mKeyPointsTracker = nullptr;
     delete mWorkspaceDocument;
     mWorkspaceDocument = nullptr;
-    CamerasPointMatcher::setFactory(nullptr);
+    mContext.setPointMatcherFactory(nullptr);
     mContext.setSettings(nullptr);
     mContext.setSound(nullptr);
     mSound.reset();
@@ -394,7 +397,7 @@ void Application::connectView()
         mMainWindow && mMainWindow->getCentralWidget() ? mMainWindow->getCentralWidget()->ogreRenderWidget() : nullptr;
     if (mToolManager)
         mToolManager->setView(widget);
-    CameraWorkflow* workflow = mWorkflowManager ? mWorkflowManager->cameraWorkflow() : nullptr;
+    CameraWorkflow* workflow = mCameraWorkflow;
     if (workflow && mRenderDocument)
         CameraWorkflowHooks::install(*workflow, *mRenderDocument, widget, selectionManager());
     // The axis-definition tools pick on the view through the tool manager.

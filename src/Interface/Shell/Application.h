@@ -20,6 +20,7 @@
 #include "Workspace/ApplicationContext.h"
 
 class CameraKeyMapper;
+class CameraWorkflow;
 class CameraKeyPointsTracker;
 class COCmanager;
 class LogListenerOgre;
@@ -64,6 +65,9 @@ public:
         // mode ("--crash-report DUMP"); empty: the crash only leaves its dump
         // and exits with 1.
         std::string reportProgram;
+        // The folder of the settings files (tests give a temporary one);
+        // empty: the user's configuration folder.
+        std::string settingsFolder;
     };
 
     Application(int& argc, char** argv);
@@ -86,6 +90,8 @@ public:
     ToolManager* toolManager() const { return mToolManager; }
     UpdateManager* updateManager() const { return mUpdateManager; }
     WorkflowManager* workflowManager() const { return mWorkflowManager; }
+    // Null until the tools are initialised.
+    CameraWorkflow* cameraWorkflow() const { return mCameraWorkflow; }
     TaskManager* taskManager() const { return mTaskManager; }
     COCmanager* cocManager() const { return mCocManager; }
     CameraKeyMapper* cameraKeyMapper() const { return mCameraKeyMapper; }
@@ -193,6 +199,7 @@ private:
     LogListenerQt* mLogListener = nullptr;
     Splash* mSplash = nullptr;
     WorkflowManager* mWorkflowManager = nullptr;
+    CameraWorkflow* mCameraWorkflow = nullptr;
     ToolManager* mToolManager = nullptr;
     TaskManager* mTaskManager = nullptr;
     COCmanager* mCocManager = nullptr;

@@ -7,7 +7,7 @@
 #include "Interface/Shell/OgreRenderWidget.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
 #include "Rendering/Viewport/Viewport.h"
-#include "Workspace/CameraWorkflow.h"
+#include "Interface/Common/CameraWorkflow.h"
 
 void CameraWorkflowHooks::install(CameraWorkflow& workflow, RenderDocument& render, OgreRenderWidget* widget,
                                   SelectionManager* selections)

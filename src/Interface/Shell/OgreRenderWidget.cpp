@@ -25,7 +25,7 @@
 #include "Rendering/RenderDocument/ScenePicker.h"
 #include "Rendering/Viewport/Viewport.h"
 #include "Rendering/RenderObjectType.h"
-#include "Workspace/CameraWorkflow.h"
+#include "Interface/Common/CameraWorkflow.h"
 #include "Workspace/WorkspaceCamera.h"
 #include "Workspace/WorkspaceDocument.h"
 

@@ -1,6 +1,7 @@
 #include "Interface/Shell/WorkflowPointMatcher.h"
 
 #include "Workflow/ControlPointsMatcher.h"
+#include "Workspace/ApplicationContext.h"
 
 WorkflowPointMatcher::WorkflowPointMatcher(int windowSize, int neighbourCount, double searchRange,
                                            const VeskCore::Settings* settings)
@@ -17,9 +18,9 @@ double WorkflowPointMatcher::matchPoint(const Marks& marks, const WorkspaceCamer
     return mMatcher->matchPoint(marks, target, position);
 }
 
-void WorkflowPointMatcher::install(const VeskCore::Settings* settings)
+void WorkflowPointMatcher::install(ApplicationContext& context, const VeskCore::Settings* settings)
 {
-    CamerasPointMatcher::setFactory([settings](int windowSize, int neighbourCount, double searchRange) {
+    context.setPointMatcherFactory([settings](int windowSize, int neighbourCount, double searchRange) {
         return std::make_unique<WorkflowPointMatcher>(windowSize, neighbourCount, searchRange, settings);
     });
 }

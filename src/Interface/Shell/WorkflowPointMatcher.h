@@ -1,12 +1,13 @@
 #pragma once
 // The control-point matcher behind the multi-camera point's matching seam:
-// install() makes it the process-wide matcher, reading the undistorted
+// install() makes it the context's point matcher, reading the undistorted
 // images with the given settings (which must outlive the installation, or
-// be removed with CamerasPointMatcher::setFactory(nullptr)).
+// be removed with ApplicationContext::setPointMatcherFactory(nullptr)).
 #include <memory>
 
-#include "Interface/PhotoViews/CamerasPointMatcher.h"
+#include "Workspace/CamerasPointMatcher.h"
 
+class ApplicationContext;
 class ControlPointsMatcher;
 namespace VeskCore {
 class Settings;
@@ -19,7 +20,7 @@ public:
 
     double matchPoint(const Marks& marks, const WorkspaceCameraPtr& target, Eigen::VectorXd& position) override;
 
-    static void install(const VeskCore::Settings* settings);
+    static void install(ApplicationContext& context, const VeskCore::Settings* settings);
 
 private:
     std::unique_ptr<ControlPointsMatcher> mMatcher;

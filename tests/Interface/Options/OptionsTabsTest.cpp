@@ -52,12 +52,7 @@
 namespace {
 
 struct OptionsApplication {
-    OptionsApplication()
-    {
-        InterfaceTest::ensureApplication();
-        SettingsQt::setStorageFolder(config.path());
-    }
-    ~OptionsApplication() { SettingsQt::setStorageFolder(QString()); }
+    OptionsApplication() { InterfaceTest::ensureApplication(); }
     QTemporaryDir config;
 };
 
@@ -86,6 +81,9 @@ protected:
     ApplicationContext context{&settings, nullptr, &prompts, nullptr};
     WorkspaceDocument document{context};
     InterfaceServices services{document};
+
+public:
+    OptionsTabs() { context.setSettingsFolder(config.path().toStdString()); }
 };
 
 } // namespace

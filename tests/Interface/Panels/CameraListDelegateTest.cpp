@@ -17,7 +17,7 @@
 #include "Interface/Panels/CameraListModel.h"
 #include "Interface/Panels/PanelTestSupport.h"
 #include "VeskCore/BitArray2d.h"
-#include "Workspace/CameraWorkflow.h"
+#include "Interface/Common/CameraWorkflow.h"
 
 namespace {
 

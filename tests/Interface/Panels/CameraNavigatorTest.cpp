@@ -19,7 +19,7 @@
 #include "Interface/Panels/CameraNavigator.h"
 #include "Interface/Common/CameraPropertiesDialog.h"
 #include "Interface/Panels/PanelTestSupport.h"
-#include "Workspace/CameraWorkflow.h"
+#include "Interface/Common/CameraWorkflow.h"
 
 namespace CameraNavigatorTest {
 

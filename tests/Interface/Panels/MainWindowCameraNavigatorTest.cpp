@@ -14,7 +14,7 @@
 #include "Interface/Panels/CameraNavigatorDock.h"
 #include "Interface/Common/DockWidgetTitleBar.h"
 #include "Interface/Shell/MainWindowFixture.h"
-#include "Workspace/CameraWorkflow.h"
+#include "Interface/Common/CameraWorkflow.h"
 #include "support/ConditionWait.h"
 
 namespace {

@@ -25,7 +25,8 @@
 #include "Interface/PhotoViews/CameraGraphicsScene.h"
 #include "Interface/PhotoViews/CamerasGraphicsView.h"
 #include "Interface/PhotoViews/CamerasPoint.h"
-#include "Interface/PhotoViews/CamerasPointMatcher.h"
+#include "Workspace/ApplicationContext.h"
+#include "Workspace/CamerasPointMatcher.h"
 #include "Interface/PhotoViews/GraphicsCameraPointItem.h"
 #include "Interface/PhotoViews/GraphicsSimpleTextBoxItem.h"
 #include "InterfaceCore/InterfaceTestSupport.h"
@@ -408,12 +409,13 @@ TEST(CamerasPoint, MatchingAddsTheFoundPositionWhenItsScoreIsHighEnough)
     };
     const Case cases[] = {{0.9, true}, {0.7, true}, {0.5, false}, {std::numeric_limits<double>::quiet_NaN(), false}};
 
+    ApplicationContext context;
     CamerasPoint none;
     none.addObservation(rail[0], 100, 120);
-    EXPECT_EQ(none.addObservationByMatching(rail[1], 0.7), nullptr); // no matcher installed
+    EXPECT_EQ(none.addObservationByMatching(context, rail[1], 0.7), nullptr); // no matcher installed
 
     for (const Case& c : cases) {
-        CamerasPointMatcher::setFactory([&record, c](int window, int neighbours, double range) {
+        context.setPointMatcherFactory([&record, c](int window, int neighbours, double range) {
             record.windowSize = window;
             record.neighbourCount = neighbours;
             record.searchRange = range;
@@ -421,11 +423,11 @@ TEST(CamerasPoint, MatchingAddsTheFoundPositionWhenItsScoreIsHighEnough)
         });
         record.calls = 0;
         CamerasPoint point;
-        EXPECT_EQ(point.addObservationByMatching(rail[1], 0.7), nullptr); // nothing to match from
+        EXPECT_EQ(point.addObservationByMatching(context, rail[1], 0.7), nullptr); // nothing to match from
         EXPECT_EQ(record.calls, 0);
         point.addObservation(rail[0], 100, 120);
         point.addObservation(rail[2], 90, 120);
-        GraphicsCameraPointItem* item = point.addObservationByMatching(rail[1], 0.7);
+        GraphicsCameraPointItem* item = point.addObservationByMatching(context, rail[1], 0.7);
         EXPECT_EQ(record.calls, 1);
         EXPECT_EQ(item != nullptr, c.added) << c.score;
         EXPECT_EQ(point.hasObservation(rail[1]), c.added);
@@ -440,8 +442,11 @@ TEST(CamerasPoint, MatchingAddsTheFoundPositionWhenItsScoreIsHighEnough)
         EXPECT_EQ(record.marks.at(rail[2]), Eigen::Vector2d(90, 120));
         point.clearObservations();
     }
+    // The factory is the context's: another one still has none.
+    record.calls = 0;
+    EXPECT_EQ(none.addObservationByMatching(ApplicationContext::quiet(), rail[1], 0.0), nullptr);
+    EXPECT_EQ(record.calls, 0);
     none.clearObservations();
-    CamerasPointMatcher::setFactory(nullptr);
 }
 
 TEST(CamerasPointScene, MatchingFindsTheRingPointInAThirdPhoto)
@@ -468,7 +473,8 @@ TEST(CamerasPointScene, MatchingFindsTheRingPointInAThirdPhoto)
     // Two rings of 12 views (0 to 11 low, 12 to 23 high).
     ASSERT_EQ(elements.size(), 24u);
     const auto onRing = [](int view, int step) { return view / 12 * 12 + (view % 12 + 12 + step) % 12; };
-    WorkflowPointMatcher::install(nullptr);
+    ApplicationContext context;
+    WorkflowPointMatcher::install(context, nullptr);
     int marked = 0, added = 0, close = 0;
     for (DozuViD::Point* sparse : seed.cloud->getPoints()) {
         std::set<int> seeing;
@@ -484,7 +490,7 @@ TEST(CamerasPointScene, MatchingFindsTheRingPointInAThirdPhoto)
             point.addObservation(elements[before], toPoint(scene.cameras[before].project(X)));
             point.addObservation(elements[after], toPoint(scene.cameras[after].project(X)));
             ++marked;
-            if (GraphicsCameraPointItem* item = point.addObservationByMatching(elements[target], 0.5)) {
+            if (GraphicsCameraPointItem* item = point.addObservationByMatching(context, elements[target], 0.5)) {
                 ++added;
                 const QPointF truth = toPoint(scene.cameras[target].project(X));
                 close += QLineF(item->position(), truth).length() <= 1.0 + 1e-9;
@@ -493,7 +499,6 @@ TEST(CamerasPointScene, MatchingFindsTheRingPointInAThirdPhoto)
             break;
         }
     }
-    CamerasPointMatcher::setFactory(nullptr);
     ASSERT_GE(marked, 10);
     // 36 of 37 reach the score, 35 of them within a pixel of the truth.
     EXPECT_GE(added, 0.9 * marked) << added << " of " << marked;

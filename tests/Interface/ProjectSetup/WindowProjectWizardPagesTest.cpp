@@ -618,9 +618,9 @@ struct PresetsPage_ : WizardPagesFixture {
     {
         // The persisted settings the presets start from: none.
         QDir().mkpath(path("config"));
-        SettingsQt::setStorageFolder(path("config"));
+        context.setSettingsFolder(path("config").toStdString());
     }
-    ~PresetsPage_() override { SettingsQt::setStorageFolder(QString()); }
+    ~PresetsPage_() override { context.setSettingsFolder(std::string()); }
 
     ProjectWizardPresetsPage* presetsPage(ProjectWizard& wizard, int id)
     {

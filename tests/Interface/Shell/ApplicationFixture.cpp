@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 
-#include "InterfaceSettings/SettingsQt.h"
 
 namespace InterfaceTest {
 
@@ -17,7 +16,7 @@ ApplicationFixture::ApplicationFixture()
     qputenv("XDG_DATA_HOME", dataHome().toUtf8());
     qputenv("XDG_CONFIG_HOME", configHome().toUtf8());
     qputenv("TMPDIR", tempHome().toUtf8());
-    SettingsQt::setStorageFolder(configHome());
+    options.settingsFolder = configHome().toStdString();
     options.openGL = &openGL;
     options.prompts = &prompts;
     options.hasSse42 = [] { return true; };
@@ -28,7 +27,6 @@ ApplicationFixture::ApplicationFixture()
 ApplicationFixture::~ApplicationFixture()
 {
     stop();
-    SettingsQt::setStorageFolder(QString());
 }
 
 void ApplicationFixture::seedSettings(const QStringList& lines)

@@ -13,7 +13,8 @@
 #include <QFile>
 #include <QRadioButton>
 
-#include "Interface/PhotoViews/CamerasPointMatcher.h"
+#include "Workspace/ApplicationContext.h"
+#include "Workspace/CamerasPointMatcher.h"
 #include "Interface/Shell/ApplicationFixture.h"
 #include "Interface/ProjectSetup/Calibration/COCmanager.h"
 #include "Interface/Shell/IgnorableWarningDialog.h"
@@ -73,8 +74,12 @@ TEST(ApplicationStartup, StagesArriveInOrderWithTheirSplashMessages)
     };
     Application& app = fixture.start();
     VeskCore::Logger::instance().removeListener(&recorder);
-    // The multi-camera point matches with the control-point matcher.
-    EXPECT_TRUE(CamerasPointMatcher::create(7, 5, 10.0));
+    // The multi-camera point matches with the control-point matcher; the
+    // settings files live in the folder the context was given.
+    EXPECT_TRUE(app.context().createPointMatcher(7, 5, 10.0));
+    EXPECT_EQ(app.context().settingsFolder(), fixture.configHome().toStdString());
+    EXPECT_EQ(app.settings()->storageFolder(), fixture.configHome());
+    EXPECT_NE(app.cameraWorkflow(), nullptr);
 
     const std::vector<std::string> expected = {
         "splash Initializing application...", "splash Initializing workspace...", "log Initialize Workspace",

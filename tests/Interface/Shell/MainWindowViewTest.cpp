@@ -38,7 +38,7 @@
 #include "Rendering/RenderDocument/ScenePicker.h"
 #include "Rendering/Viewport/ReferenceSystemOverlay.h"
 #include "Rendering/Viewport/Viewport.h"
-#include "Workspace/CameraWorkflow.h"
+#include "Interface/Common/CameraWorkflow.h"
 #include "Workspace/UndoStack.h"
 #include "Workspace/WorkspaceCamera.h"
 #include "Workspace/WorkspacePointCloud.h"

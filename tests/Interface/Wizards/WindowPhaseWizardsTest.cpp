@@ -120,7 +120,7 @@ TEST_F(WorkflowWizards, TheSettingsModeChoosesThePresetsAdvancedOrCustomPage)
 {
     makeWindow();
     QDir().mkpath(path("config"));
-    SettingsQt::setStorageFolder(path("config"));
+    context.setSettingsFolder(path("config").toStdString());
     project.addCameras(3);
     project.addSparseCloud();
     project.addDenseCloud(true);
@@ -186,7 +186,6 @@ TEST_F(WorkflowWizards, TheSettingsModeChoosesThePresetsAdvancedOrCustomPage)
     presets->modeSwitch()->setMode(SettingsModeWidget::CustomMode);
     EXPECT_EQ(stereo.currentId(), stereo.pageIds().custom);
     EXPECT_EQ(edited().getInt("Presets", "SettingsMode"), 2);
-    SettingsQt::setStorageFolder(QString());
 }
 
 TEST_F(WorkflowWizards, DenseRunUsesTheOrientedCamerasAndTheFirstSparseCloud)

@@ -392,9 +392,8 @@ TEST_F(LoginFixture, CodeGrantChecksStateAndSendsTheVerifier)
 TEST_F(LoginFixture, TokensAreNeverSavedInTheSettingsFiles)
 {
     TempFolder config("online-config");
-    SettingsQt::setStorageFolder(QString::fromStdString(config.dir().string()));
     {
-        SettingsQt store(true, true);
+        SettingsQt store(true, true, QString::fromStdString(config.dir().string()));
         ApplicationContext persistent(&store, &progress, &prompts);
         HttpStub stub(httpOk(R"({"access_token":"ya29.SECRET-A","refresh_token":"1//SECRET-R","expires_in":60})"));
         OAuthLogin login(persistent, client(stub));
@@ -406,7 +405,6 @@ TEST_F(LoginFixture, TokensAreNeverSavedInTheSettingsFiles)
         EXPECT_FALSE(login.hasValidAccessToken()) << "a token about to expire is not used";
         store.save();
     }
-    SettingsQt::setStorageFolder(QString());
     QDirIterator files(QString::fromStdString(config.dir().string()), QDir::Files, QDirIterator::Subdirectories);
     int seen = 0;
     while (files.hasNext()) {

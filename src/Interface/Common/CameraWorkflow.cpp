@@ -1,4 +1,4 @@
-#include "Workspace/CameraWorkflow.h"
+#include "Interface/Common/CameraWorkflow.h"
 
 #include "DozuViD/Camera.h"
 #include "Workspace/WorkspaceCamera.h"

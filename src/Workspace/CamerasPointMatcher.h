@@ -2,12 +2,10 @@
 // The image matcher a multi-camera point asks where it lies in one more
 // photo: given the point's marks (photo pixels) in some cameras, the best
 // candidate in a target camera and its score, which the caller compares with
-// its own threshold. Created through an installed factory; none is
-// installed until the control-point matcher exists, and without one
-// matching finds nothing.
-#include <functional>
+// its own threshold. Created through the factory the application context
+// holds (ApplicationContext::createPointMatcher); without one matching
+// finds nothing.
 #include <map>
-#include <memory>
 
 #include <Eigen/Core>
 
@@ -16,16 +14,9 @@
 class CamerasPointMatcher {
 public:
     using Marks = std::map<WorkspaceCameraPtr, Eigen::VectorXd>;
-    using Factory =
-        std::function<std::unique_ptr<CamerasPointMatcher>(int windowSize, int neighbourCount, double searchRange)>;
 
     virtual ~CamerasPointMatcher() = default;
     // The score (NaN or very low when nothing could be compared); the found
     // position, a 2-vector, goes to `position`.
     virtual double matchPoint(const Marks& marks, const WorkspaceCameraPtr& target, Eigen::VectorXd& position) = 0;
-
-    // The process-wide factory; an empty one removes it.
-    static void setFactory(Factory factory);
-    // Null without a factory.
-    static std::unique_ptr<CamerasPointMatcher> create(int windowSize, int neighbourCount, double searchRange);
 };
