@@ -32,6 +32,7 @@
 #include "VeskBramor/StereoPointCloud.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 #include "support/MeshShapes.h"
 
 namespace {
@@ -92,7 +93,7 @@ int laplacian(int levels, int iterations)
     WorkspaceDocument document(context);
     WorkspaceStereoMeshPtr element(new WorkspaceStereoMesh(mesh));
     element->setName("Sphere");
-    document.addStereoMesh(element);
+    addStereoMesh(document, element);
     const double meshBytes = double(mesh->vertices().size()) * 8 + double(mesh->triangles().size()) * 4 +
                              double(mesh->colors().size()) + double(mesh->normals().size()) * 4;
     resetPeakResident();

@@ -40,6 +40,7 @@
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/WorkspaceCamera.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 #include "Workspace/WorkspacePointCloud.h"
 #include "Workspace/WorkspaceStereoMesh.h"
 #include "Workspace/WorkspaceStereoPointCloud.h"
@@ -197,12 +198,12 @@ int main(int argc, char** argv)
     const auto drop = [&](bool stereo, bool surface) {
         if (stereo)
             for (const auto& cloud : document.getStereoPointClouds(true))
-                document.removeStereoPointCloud(cloud);
+                removeStereoPointCloud(document, cloud);
         if (surface)
             for (const auto& mesh : document.getStereoMeshes(true))
-                document.removeStereoMesh(mesh);
+                removeStereoMesh(document, mesh);
         for (const auto& mesh : document.stereoTexturedMeshes())
-            document.removeStereoTexturedMesh(mesh);
+            removeStereoTexturedMesh(document, mesh);
     };
     drop(phases.contains("Stereo"), phases.contains("Stereo") || phases.contains("Surface"));
 

@@ -23,6 +23,7 @@
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/UserPrompts.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 #include "Workspace/WorkspaceStereoPointCloud.h"
 #include "Workspace/WorkspaceStereoTexturedMesh.h"
 
@@ -159,9 +160,9 @@ bool saveProject(const std::string& path, const WorkspaceStereoPointCloudPtr& cl
     ApplicationContext context(&settings, nullptr, &prompts);
     WorkspaceDocument document(context);
     if (cloud)
-        document.addStereoPointCloud(cloud);
+        addStereoPointCloud(document, cloud);
     if (mesh)
-        document.addStereoTexturedMesh(mesh);
+        addStereoTexturedMesh(document, mesh);
     const bool saved = document.save(QString::fromStdString(path), true, false).ok;
     document.cleanup();
     return saved;

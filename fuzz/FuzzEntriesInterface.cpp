@@ -27,6 +27,7 @@
 #include "Workspace/UndoCommand.h"
 #include "Workspace/WorkspaceControlPoint.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 #include "InterfaceSettings/SettingsQt.h"
 
 #include <QBuffer>
@@ -185,7 +186,7 @@ bool controlDistances(const std::uint8_t* data, std::size_t size)
         for (const char* name : {"A", "B", "Point 1"}) {
             WorkspaceControlPointPtr point(new WorkspaceControlPoint);
             point->setName(name);
-            document.addControlPoint(point);
+            addControlPoint(document, point);
         }
         return true;
     }();

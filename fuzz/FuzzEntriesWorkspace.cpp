@@ -17,6 +17,7 @@
 #include "Workspace/WorkspaceAsyncSaver.h"
 #include "Workspace/WorkspaceCamera.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 #include "Workspace/WorkspaceImporter.h"
 #include "Workspace/WorkspacePointCloud.h"
 
@@ -179,7 +180,7 @@ std::string projectSeed(const std::string& scratch, bool scene, bool checksums)
                 camera->setCalibration(calibration);
                 camera->setTranslation(Eigen::Vector3d(0.5 * i, 0, 5));
                 cameras.push_back(camera);
-                document.addCamera(WorkspaceCameraPtr(new WorkspaceCamera(camera, nullptr, 0, 0)));
+                addCamera(document, WorkspaceCameraPtr(new WorkspaceCamera(camera, nullptr, 0, 0)));
             }
             VeskCore::Pointer0<DozuViD::PointCloud> cloud(new DozuViD::PointCloud);
             cloud->setName("Sparse Point Cloud");
@@ -194,7 +195,7 @@ std::string projectSeed(const std::string& scratch, bool scene, bool checksums)
                 }
                 cloud->addPoint(point);
             }
-            document.addPointCloud(WorkspacePointCloudPtr(new WorkspacePointCloud(cloud)));
+            addPointCloud(document, WorkspacePointCloudPtr(new WorkspacePointCloud(cloud)));
         }
         if (checksums) {
             document.save(QString::fromStdString(path), false, false);

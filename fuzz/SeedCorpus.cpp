@@ -32,6 +32,7 @@
 #include "VeskCore/ZipArchive.h"
 #include "Workspace/WorkspaceControlPoint.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 #include "edge-preserving-meshing/Graph.h"
 #include "edge-preserving-meshing/Triangulation.h"
 #include "photoconsistency/MobImageBinary.h"
@@ -442,7 +443,7 @@ static std::string knownCoordinatesText()
         WorkspaceControlPointPtr point(new WorkspaceControlPoint);
         point->setName(i == 0 ? "GCP 1" : "B");
         point->setKnownCoordinates(Eigen::Vector3d(known[i][0], known[i][1], known[i][2]));
-        document.addControlPoint(point);
+        addControlPoint(document, point);
     }
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 AddControlPointCommand::AddControlPointCommand(const VeskCore::Pointer0<WorkspaceControlPoint>& point) : mPoint(point)
 {
@@ -14,11 +15,11 @@ AddControlPointCommand::~AddControlPointCommand() = default;
 void AddControlPointCommand::redo()
 {
     if (WorkspaceDocument* d = document())
-        d->addControlPoint(mPoint);
+        addControlPoint(*d, mPoint);
 }
 
 void AddControlPointCommand::undo()
 {
     if (WorkspaceDocument* d = document())
-        d->removeControlPoint(mPoint);
+        removeControlPoint(*d, mPoint);
 }

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 AddDistanceCommand::AddDistanceCommand(WorkspaceDocument* document, const VeskCore::Pointer0<WorkspaceDistance>& distance)
     : mDocument(document), mDistance(distance)
@@ -15,11 +16,11 @@ AddDistanceCommand::~AddDistanceCommand() = default;
 void AddDistanceCommand::redo()
 {
     if (WorkspaceDocument* d = mDocument)
-        d->addDistance(mDistance);
+        addDistance(*d, mDistance);
 }
 
 void AddDistanceCommand::undo()
 {
     if (WorkspaceDocument* d = mDocument)
-        d->removeDistance(mDistance);
+        removeDistance(*d, mDistance);
 }

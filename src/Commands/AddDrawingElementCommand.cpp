@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 AddDrawingElementCommand::AddDrawingElementCommand(const VeskCore::Pointer0<WorkspaceDrawingElement>& drawing) : mDrawing(drawing)
 {
@@ -14,11 +15,11 @@ AddDrawingElementCommand::~AddDrawingElementCommand() = default;
 void AddDrawingElementCommand::redo()
 {
     if (WorkspaceDocument* d = document())
-        d->addDrawingElement(mDrawing);
+        addDrawingElement(*d, mDrawing);
 }
 
 void AddDrawingElementCommand::undo()
 {
     if (WorkspaceDocument* d = document())
-        d->removeDrawingElement(mDrawing);
+        removeDrawingElement(*d, mDrawing);
 }

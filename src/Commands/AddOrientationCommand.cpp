@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 AddOrientationCommand::AddOrientationCommand(WorkspaceDocument* document, const QVector<WorkspaceCameraPtr>& cameras,
                                              const WorkspacePointCloudPtr& cloud,
@@ -25,11 +26,11 @@ void AddOrientationCommand::redo()
     const bool blocked = d->isChangedSignalBlocked();
     d->setChangedSignalBlocked(true);
     for (const WorkspaceCameraPtr& camera : mCameras)
-        d->addCamera(camera);
+        addCamera(*d, camera);
     if (mCloud)
-        d->addPointCloud(mCloud);
+        addPointCloud(*d, mCloud);
     for (const WorkspaceControlPointPtr& point : mControlPoints)
-        d->addControlPoint(point);
+        addControlPoint(*d, point);
     mPreviousProjectionMethod = d->projectionMethod();
     d->setProjectionMethod(mProjectionMethod);
     d->setChangedSignalBlocked(blocked);
@@ -45,11 +46,11 @@ void AddOrientationCommand::undo()
     d->setChangedSignalBlocked(true);
     d->setProjectionMethod(mPreviousProjectionMethod);
     for (int i = mControlPoints.size() - 1; i >= 0; --i)
-        d->removeControlPoint(mControlPoints[i]);
+        removeControlPoint(*d, mControlPoints[i]);
     if (mCloud)
-        d->removePointCloud(mCloud);
+        removePointCloud(*d, mCloud);
     for (int i = mCameras.size() - 1; i >= 0; --i)
-        d->removeCamera(mCameras[i]);
+        removeCamera(*d, mCameras[i]);
     d->setChangedSignalBlocked(blocked);
     d->setChanged(true);
 }

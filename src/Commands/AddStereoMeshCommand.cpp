@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 AddStereoMeshCommand::AddStereoMeshCommand(WorkspaceDocument* document, const VeskCore::Pointer0<WorkspaceStereoMesh>& mesh)
     : mDocument(document), mMesh(mesh)
@@ -15,11 +16,11 @@ AddStereoMeshCommand::~AddStereoMeshCommand() = default;
 void AddStereoMeshCommand::redo()
 {
     if (WorkspaceDocument* d = mDocument)
-        d->addStereoMesh(mMesh);
+        addStereoMesh(*d, mMesh);
 }
 
 void AddStereoMeshCommand::undo()
 {
     if (WorkspaceDocument* d = mDocument)
-        d->removeStereoMesh(mMesh);
+        removeStereoMesh(*d, mMesh);
 }

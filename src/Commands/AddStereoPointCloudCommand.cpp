@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 AddStereoPointCloudCommand::AddStereoPointCloudCommand(WorkspaceDocument* document, const VeskCore::Pointer0<WorkspaceStereoPointCloud>& cloud)
     : mDocument(document), mCloud(cloud)
@@ -15,11 +16,11 @@ AddStereoPointCloudCommand::~AddStereoPointCloudCommand() = default;
 void AddStereoPointCloudCommand::redo()
 {
     if (WorkspaceDocument* d = mDocument)
-        d->addStereoPointCloud(mCloud);
+        addStereoPointCloud(*d, mCloud);
 }
 
 void AddStereoPointCloudCommand::undo()
 {
     if (WorkspaceDocument* d = mDocument)
-        d->removeStereoPointCloud(mCloud);
+        removeStereoPointCloud(*d, mCloud);
 }

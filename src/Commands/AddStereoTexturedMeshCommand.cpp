@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 AddStereoTexturedMeshCommand::AddStereoTexturedMeshCommand(WorkspaceDocument* document, const VeskCore::Pointer0<WorkspaceStereoTexturedMesh>& mesh)
     : mDocument(document), mMesh(mesh)
@@ -15,11 +16,11 @@ AddStereoTexturedMeshCommand::~AddStereoTexturedMeshCommand() = default;
 void AddStereoTexturedMeshCommand::redo()
 {
     if (WorkspaceDocument* d = mDocument)
-        d->addStereoTexturedMesh(mMesh);
+        addStereoTexturedMesh(*d, mMesh);
 }
 
 void AddStereoTexturedMeshCommand::undo()
 {
     if (WorkspaceDocument* d = mDocument)
-        d->removeStereoTexturedMesh(mMesh);
+        removeStereoTexturedMesh(*d, mMesh);
 }

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 AddStructuredDataCommand::AddStructuredDataCommand(const QVector<WorkspaceCameraPtr>& cameras,
                                                    const WorkspacePointCloudPtr& cloud)
@@ -21,11 +22,11 @@ void AddStructuredDataCommand::redo()
     if (!document)
         return;
     for (const WorkspaceCameraPtr& camera : mCameras)
-        document->addCamera(camera);
+        addCamera(*document, camera);
     if (!mCloud || !mCloud->getPointCloud())
         return;
     if (document->getNumberOfPointClouds() == 0) {
-        document->addPointCloud(mCloud);
+        addPointCloud(*document, mCloud);
         mCloudAdded = true;
         return;
     }
@@ -45,7 +46,7 @@ void AddStructuredDataCommand::undo()
     if (!document)
         return;
     if (mCloudAdded) {
-        document->removePointCloud(mCloud);
+        removePointCloud(*document, mCloud);
     } else if (mTarget) {
         for (DozuViD::Point* point : mMovedPoints) {
             mTarget->getPointCloud()->removePoint(point);
@@ -56,5 +57,5 @@ void AddStructuredDataCommand::undo()
         mTarget = nullptr;
     }
     for (const WorkspaceCameraPtr& camera : mCameras)
-        document->removeCamera(camera);
+        removeCamera(*document, camera);
 }

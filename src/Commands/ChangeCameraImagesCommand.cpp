@@ -5,6 +5,7 @@
 #include "DozuViD/Camera.h"
 #include "VeskCore/Assert.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 ChangeCameraImagesCommand::ChangeCameraImagesCommand(WorkspaceDocument* document, QVector<WorkspaceCameraPtr> cameras,
                                                      std::vector<Image> images)
@@ -60,7 +61,7 @@ void ChangeCameraImagesCommand::apply(const std::vector<Image>& images, bool rev
         camera->thumbnail() = image.thumbnail;
         camera->setImageDataSize(image.dataSize);
         if (!image.name.isEmpty() && image.name.toStdString() != camera->getName())
-            mDocument->renameCamera(camera, image.name);
+            renameCamera(*mDocument, camera, image.name);
         mDocument->changeElement(WorkspaceObject(camera), WorkspaceDocument::ElementChange::Replaced);
     }
 }

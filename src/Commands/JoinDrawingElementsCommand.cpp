@@ -4,6 +4,7 @@
 
 #include "VeskCore/Assert.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 JoinDrawingElementsCommand::JoinDrawingElementsCommand(const QVector<WorkspaceDrawingElementPtr>& elements)
     : mElements(elements), mJoinedElement(new WorkspaceDrawingElement)
@@ -25,8 +26,8 @@ void JoinDrawingElementsCommand::redo()
     if (!document)
         return;
     for (const WorkspaceDrawingElementPtr& element : mElements)
-        document->removeDrawingElement(element);
-    document->addDrawingElement(mJoinedElement);
+        removeDrawingElement(*document, element);
+    addDrawingElement(*document, mJoinedElement);
 }
 
 void JoinDrawingElementsCommand::undo()
@@ -34,7 +35,7 @@ void JoinDrawingElementsCommand::undo()
     WorkspaceDocument* document = this->document();
     if (!document)
         return;
-    document->removeDrawingElement(mJoinedElement);
+    removeDrawingElement(*document, mJoinedElement);
     for (const WorkspaceDrawingElementPtr& element : mElements)
-        document->addDrawingElement(element);
+        addDrawingElement(*document, element);
 }

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 VeskCore::Pointer0<VeskBramor::StereoPointCloud> MergeStereoPointCloudsCommand::compute(
     const QVector<WorkspaceStereoPointCloudPtr>& sources)
@@ -68,9 +69,9 @@ void MergeStereoPointCloudsCommand::redo()
         mCloud->setName(name);
         mMerged = WorkspaceStereoPointCloudPtr(new WorkspaceStereoPointCloud(mCloud));
     }
-    document->addStereoPointCloud(mMerged);
+    addStereoPointCloud(*document, mMerged);
     for (const WorkspaceStereoPointCloudPtr& source : mSources)
-        document->removeStereoPointCloud(source);
+        removeStereoPointCloud(*document, source);
 }
 
 void MergeStereoPointCloudsCommand::undo()
@@ -78,7 +79,7 @@ void MergeStereoPointCloudsCommand::undo()
     WorkspaceDocument* document = this->document();
     if (!mMerged || !document)
         return;
-    document->removeStereoPointCloud(mMerged);
+    removeStereoPointCloud(*document, mMerged);
     for (const WorkspaceStereoPointCloudPtr& source : mSources)
-        document->addStereoPointCloud(source);
+        addStereoPointCloud(*document, source);
 }

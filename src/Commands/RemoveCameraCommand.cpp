@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 namespace {
 
@@ -150,14 +151,14 @@ void RemoveCameraCommand::redo()
     for (const Detached& record : mPlan.records) {
         if (!holds(all, record.camera))
             continue;
-        mDocument->removeCamera(record.camera);
+        removeCamera(*mDocument, record.camera);
         if (record.camera->getCamera())
             detach(record);
         mDetached.push_back(&record);
     }
-    if (mDocument->getNumberOfCameras(false) == 0 && mDocument->getNumberOfPointClouds() > 0) {
+    if (getNumberOfCameras(*mDocument, false) == 0 && mDocument->getNumberOfPointClouds() > 0) {
         mRemovedCloud = mDocument->pointClouds().front();
-        mDocument->removePointCloud(mRemovedCloud);
+        removePointCloud(*mDocument, mRemovedCloud);
     }
 }
 
@@ -166,10 +167,10 @@ void RemoveCameraCommand::undo()
     for (const Detached* record : mDetached) {
         if (record->camera->getCamera())
             attach(*record);
-        mDocument->addCamera(record->camera);
+        addCamera(*mDocument, record->camera);
     }
     mDetached.clear();
     if (mRemovedCloud)
-        mDocument->addPointCloud(mRemovedCloud);
+        addPointCloud(*mDocument, mRemovedCloud);
     mRemovedCloud = nullptr;
 }

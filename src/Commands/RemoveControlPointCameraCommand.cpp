@@ -1,6 +1,7 @@
 #include "Commands/RemoveControlPointCameraCommand.h"
 
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 RemoveControlPointCameraCommand::RemoveControlPointCameraCommand(const WorkspaceControlPointPtr& point,
                                                                  const WorkspaceCameraPtr& camera)
@@ -17,7 +18,7 @@ void RemoveControlPointCameraCommand::redo()
     mPoint->removeMeasurement(*mCamera);
     if (mPoint->measurementCameras().size() < 2) {
         if (WorkspaceDocument* document = this->document())
-            document->removeControlPoint(mPoint);
+            removeControlPoint(*document, mPoint);
         mPointRemoved = true;
     }
 }
@@ -28,5 +29,5 @@ void RemoveControlPointCameraCommand::undo()
         mPoint->addMeasurement(*mCamera, mMeasurement);
     if (mPointRemoved)
         if (WorkspaceDocument* document = this->document())
-            document->addControlPoint(mPoint);
+            addControlPoint(*document, mPoint);
 }

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 RemoveControlPointCommand::RemoveControlPointCommand(WorkspaceDocument* document, const WorkspaceControlPointPtr& point)
     : mDocument(document), mPoint(point)
@@ -19,19 +20,19 @@ void RemoveControlPointCommand::redo()
         if (distance->hasControlPoint(mPoint))
             mRemovedDistances.append(distance);
     for (const WorkspaceDistancePtr& distance : mRemovedDistances)
-        mDocument->removeDistance(distance);
-    mDocument->removeControlPoint(mPoint);
+        removeDistance(*mDocument, distance);
+    removeControlPoint(*mDocument, mPoint);
 }
 
 void RemoveControlPointCommand::undo()
 {
-    mDocument->addControlPoint(mPoint);
+    addControlPoint(*mDocument, mPoint);
     const QVector<WorkspaceDistancePtr> present = mDocument->distances();
     for (const WorkspaceDistancePtr& distance : mRemovedDistances) {
         bool there = false;
         for (const WorkspaceDistancePtr& d : present)
             there = there || d.get() == distance.get();
         if (!there)
-            mDocument->addDistance(distance);
+            addDistance(*mDocument, distance);
     }
 }

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 RemoveDistanceCommand::RemoveDistanceCommand(WorkspaceDocument* document, const VeskCore::Pointer0<WorkspaceDistance>& distance)
     : mDocument(document), mDistance(distance)
@@ -15,11 +16,11 @@ RemoveDistanceCommand::~RemoveDistanceCommand() = default;
 void RemoveDistanceCommand::redo()
 {
     if (WorkspaceDocument* d = mDocument)
-        d->removeDistance(mDistance);
+        removeDistance(*d, mDistance);
 }
 
 void RemoveDistanceCommand::undo()
 {
     if (WorkspaceDocument* d = mDocument)
-        d->addDistance(mDistance);
+        addDistance(*d, mDistance);
 }

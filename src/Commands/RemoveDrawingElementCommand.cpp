@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 RemoveDrawingElementCommand::RemoveDrawingElementCommand(const VeskCore::Pointer0<WorkspaceDrawingElement>& drawing) : mDrawing(drawing)
 {
@@ -14,11 +15,11 @@ RemoveDrawingElementCommand::~RemoveDrawingElementCommand() = default;
 void RemoveDrawingElementCommand::redo()
 {
     if (WorkspaceDocument* d = document())
-        d->removeDrawingElement(mDrawing);
+        removeDrawingElement(*d, mDrawing);
 }
 
 void RemoveDrawingElementCommand::undo()
 {
     if (WorkspaceDocument* d = document())
-        d->addDrawingElement(mDrawing);
+        addDrawingElement(*d, mDrawing);
 }

@@ -10,6 +10,7 @@
 #include "VeskCore/memory/Pointer0.h"
 #include "Workspace/WorkspaceControlPoint.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 template <class Kind>
 class RemoveElementCommand : public UndoCommand {
@@ -30,7 +31,7 @@ public:
             for (const WorkspaceControlPointPtr& point : points) {
                 if (point && Kind::on(*point, mElement.get())) {
                     mRemovedControlPoints.append(point);
-                    mDocument->removeControlPoint(point);
+                    removeControlPoint(*mDocument, point);
                 }
             }
         }
@@ -43,7 +44,7 @@ public:
             return;
         Kind::add(*mDocument, mElement);
         for (const WorkspaceControlPointPtr& point : mRemovedControlPoints)
-            mDocument->addControlPoint(point);
+            addControlPoint(*mDocument, point);
         mRemovedControlPoints.clear();
     }
 

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 RemovePointCloudCommand::RemovePointCloudCommand(WorkspaceDocument* document, const VeskCore::Pointer0<WorkspacePointCloud>& cloud)
     : mDocument(document), mCloud(cloud)
@@ -15,11 +16,11 @@ RemovePointCloudCommand::~RemovePointCloudCommand() = default;
 void RemovePointCloudCommand::redo()
 {
     if (WorkspaceDocument* d = mDocument)
-        d->removePointCloud(mCloud);
+        removePointCloud(*d, mCloud);
 }
 
 void RemovePointCloudCommand::undo()
 {
     if (WorkspaceDocument* d = mDocument)
-        d->addPointCloud(mCloud);
+        addPointCloud(*d, mCloud);
 }

@@ -2,6 +2,7 @@
 // Renames a camera; see RenameElementCommand.
 #include "Commands/RenameElementCommand.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 #include "Workspace/WorkspaceCamera.h"
 
 struct RenameCameraKind {
@@ -9,7 +10,7 @@ struct RenameCameraKind {
     static constexpr int Id = 1234;
     static void rename(WorkspaceDocument& d, const WorkspaceCameraPtr& e, const QString& name)
     {
-        d.renameCamera(e, name);
+        renameCamera(d, e, name);
     }
 };
 

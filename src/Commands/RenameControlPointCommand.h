@@ -2,6 +2,7 @@
 // Renames a control point; see RenameElementCommand.
 #include "Commands/RenameElementCommand.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 #include "Workspace/WorkspaceControlPoint.h"
 
 struct RenameControlPointKind {
@@ -9,7 +10,7 @@ struct RenameControlPointKind {
     static constexpr int Id = 1234;
     static void rename(WorkspaceDocument& d, const WorkspaceControlPointPtr& e, const QString& name)
     {
-        d.renameControlPoint(e, name);
+        renameControlPoint(d, e, name);
     }
 };
 

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 RenameDrawingElementCommand::RenameDrawingElementCommand(const VeskCore::Pointer0<WorkspaceDrawingElement>& element, const QString& newName)
     : mDocument(nullptr), mElement(element), mNewName(newName), mOldName(QString::fromStdString(element->getName()))
@@ -15,7 +16,7 @@ RenameDrawingElementCommand::~RenameDrawingElementCommand() = default;
 void RenameDrawingElementCommand::rename(const QString& name)
 {
     if (WorkspaceDocument* d = document())
-        d->renameDrawingElement(mElement, name);
+        renameDrawingElement(*d, mElement, name);
 }
 
 void RenameDrawingElementCommand::redo() { rename(mNewName); }

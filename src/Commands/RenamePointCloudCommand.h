@@ -2,6 +2,7 @@
 // Renames a sparse point cloud; see RenameElementCommand.
 #include "Commands/RenameElementCommand.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 #include "Workspace/WorkspacePointCloud.h"
 
 struct RenamePointCloudKind {
@@ -9,7 +10,7 @@ struct RenamePointCloudKind {
     static constexpr int Id = 5123857;
     static void rename(WorkspaceDocument& d, const WorkspacePointCloudPtr& e, const QString& name)
     {
-        d.renamePointCloud(e, name);
+        renamePointCloud(d, e, name);
     }
 };
 

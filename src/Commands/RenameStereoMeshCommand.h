@@ -2,6 +2,7 @@
 // Renames a mesh; see RenameElementCommand.
 #include "Commands/RenameElementCommand.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 #include "Workspace/WorkspaceStereoMesh.h"
 
 struct RenameStereoMeshKind {
@@ -9,7 +10,7 @@ struct RenameStereoMeshKind {
     static constexpr int Id = 4321;
     static void rename(WorkspaceDocument& d, const WorkspaceStereoMeshPtr& e, const QString& name)
     {
-        d.renameStereoMesh(e, name);
+        renameStereoMesh(d, e, name);
     }
 };
 

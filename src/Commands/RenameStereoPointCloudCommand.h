@@ -2,6 +2,7 @@
 // Renames a dense point cloud; see RenameElementCommand.
 #include "Commands/RenameElementCommand.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 #include "Workspace/WorkspaceStereoPointCloud.h"
 
 struct RenameStereoPointCloudKind {
@@ -9,7 +10,7 @@ struct RenameStereoPointCloudKind {
     static constexpr int Id = 19870014;
     static void rename(WorkspaceDocument& d, const WorkspaceStereoPointCloudPtr& e, const QString& name)
     {
-        d.renameStereoPointCloud(e, name);
+        renameStereoPointCloud(d, e, name);
     }
 };
 

@@ -2,6 +2,7 @@
 // Renames a textured mesh; see RenameElementCommand.
 #include "Commands/RenameElementCommand.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 #include "Workspace/WorkspaceStereoTexturedMesh.h"
 
 struct RenameStereoTexturedMeshKind {
@@ -9,7 +10,7 @@ struct RenameStereoTexturedMeshKind {
     static constexpr int Id = 4321;
     static void rename(WorkspaceDocument& d, const WorkspaceStereoTexturedMeshPtr& e, const QString& name)
     {
-        d.renameStereoTexturedMesh(e, name);
+        renameStereoTexturedMesh(d, e, name);
     }
 };
 

@@ -3,14 +3,15 @@
 // "Mesh via cut"); see SelectionNewObjCommand.
 #include "Commands/SelectionNewObjCommand.h"
 #include "Workspace/WorkspaceStereoMesh.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 struct StereoMeshKind {
     using Element = WorkspaceStereoMesh;
     using Engine = VeskBramor::StereoMesh;
     static VeskCore::Pointer0<Engine> engine(const Element& e) { return e.getStereoMesh(); }
     static void keepSelected(Engine& mesh, const std::vector<std::uint8_t>& unselected);
-    static void add(WorkspaceDocument& d, const WorkspaceStereoMeshPtr& e) { d.addStereoMesh(e); }
-    static void remove(WorkspaceDocument& d, const WorkspaceStereoMeshPtr& e) { d.removeStereoMesh(e); }
+    static void add(WorkspaceDocument& d, const WorkspaceStereoMeshPtr& e) { addStereoMesh(d, e); }
+    static void remove(WorkspaceDocument& d, const WorkspaceStereoMeshPtr& e) { removeStereoMesh(d, e); }
 };
 
 class StereoMeshNewObjCommand : public SelectionNewObjCommand<StereoMeshKind> {

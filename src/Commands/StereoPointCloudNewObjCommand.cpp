@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 StereoPointCloudNewObjCommand::StereoPointCloudNewObjCommand(const WorkspaceStereoPointCloudPtr& source,
                                                              const VeskCore::Pointer0<Selection>& selection, int mode)
@@ -40,7 +41,7 @@ void StereoPointCloudNewObjCommand::redo()
         mCreated = WorkspaceStereoPointCloudPtr(new WorkspaceStereoPointCloud(copy));
         mCreated->setName(name);
     }
-    document->addStereoPointCloud(mCreated);
+    addStereoPointCloud(*document, mCreated);
     CommandSupport::viewportOf(*this).showOnly(WorkspaceObject(mCreated));
     if (mMode == 1 && mSelection->canDelete()) {
         mSelection->deleteItems();
@@ -54,7 +55,7 @@ void StereoPointCloudNewObjCommand::undo()
     if (!document || !mCreated)
         return;
     CommandSupport::viewportOf(*this).showOnly(WorkspaceObject(mSource));
-    document->removeStereoPointCloud(mCreated);
+    removeStereoPointCloud(*document, mCreated);
     if (mMode == 1) {
         mSelection->restoreItems();
         CommandSupport::changed(*this, WorkspaceObject(mSource));

@@ -3,6 +3,7 @@
 // copy", "Mesh via cut"); see SelectionNewObjCommand.
 #include "Commands/SelectionNewObjCommand.h"
 #include "Workspace/WorkspaceStereoTexturedMesh.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 struct StereoTexturedMeshKind {
     using Element = WorkspaceStereoTexturedMesh;
@@ -12,10 +13,10 @@ struct StereoTexturedMeshKind {
     {
         mesh.removeVertices(unselected);
     }
-    static void add(WorkspaceDocument& d, const WorkspaceStereoTexturedMeshPtr& e) { d.addStereoTexturedMesh(e); }
+    static void add(WorkspaceDocument& d, const WorkspaceStereoTexturedMeshPtr& e) { addStereoTexturedMesh(d, e); }
     static void remove(WorkspaceDocument& d, const WorkspaceStereoTexturedMeshPtr& e)
     {
-        d.removeStereoTexturedMesh(e);
+        removeStereoTexturedMesh(d, e);
     }
 };
 

@@ -12,6 +12,7 @@
 #include "Workspace/ApplicationContext.h"
 #include "VeskCore/Assert.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 namespace {
 
@@ -279,7 +280,7 @@ void autoAlignWorkspace(WorkspaceDocument& workspace, const Eigen::Vector3d& upV
                         bool useCameraUpVectors)
 {
     WorkspaceDocument* document = &workspace;
-    if (document->getNumberOfCameras(false) == 0 || document->pointClouds().isEmpty())
+    if (getNumberOfCameras(*document, false) == 0 || document->pointClouds().isEmpty())
         return;
     const EngineCameraList cameras = engineCameras(document->getCameras(false));
     const VeskCore::Pointer0<DozuViD::PointCloud> cloud = document->pointClouds().front()->getPointCloud();

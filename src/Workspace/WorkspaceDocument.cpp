@@ -125,11 +125,6 @@ void WorkspaceDocument::setProjectionMethod(const QString& text)
 
 void WorkspaceDocument::_setFilePath(const QString& path) { mFilePath = QFileInfo(path).absoluteFilePath(); }
 
-void WorkspaceDocument::setProjectFileStream(std::unique_ptr<std::ifstream> stream)
-{
-    mProjectStream = std::move(stream);
-}
-
 void WorkspaceDocument::pushCommand(UndoCommand* command)
 {
     VESK_CHECK(command, , "WorkspaceDocument: no command to push.");
@@ -221,10 +216,7 @@ struct Kind<WorkspacePointCloud> {
     static void added(WorkspaceDocument& d, WorkspacePointCloud* e) { emit d.pointCloudAdded(e); }
     static void aboutToBeRemoved(WorkspaceDocument& d, WorkspacePointCloud* e) { emit d.pointCloudAboutToBeRemoved(e); }
     static void removed(WorkspaceDocument&, const std::string&) {}
-    static void renamed(WorkspaceDocument& d, WorkspacePointCloud* e, const QString& old)
-    {
-        emit d.pointCloudRenamed(e, old);
-    }
+    static void renamed(WorkspaceDocument&, WorkspacePointCloud*, const QString&) {}
     static void changed(WorkspaceDocument&) {}
 };
 
@@ -269,10 +261,7 @@ struct Kind<WorkspaceStereoTexturedMesh> {
         emit d.stereoTexturedMeshAboutToBeRemoved(e);
     }
     static void removed(WorkspaceDocument&, const std::string&) {}
-    static void renamed(WorkspaceDocument& d, WorkspaceStereoTexturedMesh* e, const QString& old)
-    {
-        emit d.stereoTexturedMeshRenamed(e, old);
-    }
+    static void renamed(WorkspaceDocument&, WorkspaceStereoTexturedMesh*, const QString&) {}
     static void changed(WorkspaceDocument&) {}
 };
 
@@ -503,11 +492,11 @@ void WorkspaceDocument::rotateCamera(const WorkspaceCameraPtr& camera, float del
 
 // ---- queries
 
-bool WorkspaceDocument::arePhotosAvailable() const { return mPhotosAvailable && getNumberOfCameras(false) > 0; }
+bool WorkspaceDocument::arePhotosAvailable() const { return mPhotosAvailable && getCameras(false).size() > 0; }
 
 bool WorkspaceDocument::isEmpty() const
 {
-    return getNumberOfCameras(false) == 0 && mPointClouds.isEmpty() && mStereoPointClouds.isEmpty() &&
+    return getCameras(false).size() == 0 && mPointClouds.isEmpty() && mStereoPointClouds.isEmpty() &&
            mStereoTexturedMeshes.isEmpty();
 }
 
@@ -545,11 +534,6 @@ QVector<WorkspaceObject> WorkspaceDocument::getUnstructuredWorkspaceObjects() co
     return models;
 }
 
-double WorkspaceDocument::getStereoPointCloudSpacing(const WorkspaceStereoPointCloudPtr& cloud) const
-{
-    return cloud->getStereoPointCloud()->getAverageSpacing();
-}
-
 QVector<WorkspaceCameraPtr> WorkspaceDocument::getCameras(bool all) const
 {
     if (all)
@@ -559,11 +543,6 @@ QVector<WorkspaceCameraPtr> WorkspaceDocument::getCameras(bool all) const
         if (camera->getCamera() && camera->getCamera()->isOriented())
             oriented.append(camera);
     return oriented;
-}
-
-int WorkspaceDocument::getNumberOfCameras(bool all) const
-{
-    return all ? mCameras.size() : getCameras(false).size();
 }
 
 namespace {
@@ -686,11 +665,6 @@ VeskCore::AABB WorkspaceDocument::boundingBox() const
     empty.min = Eigen::VectorXd();
     empty.max = Eigen::VectorXd();
     return empty;
-}
-
-double WorkspaceDocument::getPointCloudSpacing(const WorkspacePointCloudPtr& cloud) const
-{
-    return cloud->getPointCloud()->getAverageSpacing();
 }
 
 // ---- workspace box and camera key points
@@ -895,7 +869,7 @@ void WorkspaceDocument::cleanup()
     for (const WorkspaceCameraPtr& camera : QVector<WorkspaceCameraPtr>(mCameras)) {
         if (camera->getCamera())
             camera->getCamera()->clearPoints();
-        removeCamera(camera);
+        removeElement(WorkspaceObject(camera));
         if (QCoreApplication::instance())
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
     }
@@ -903,26 +877,26 @@ void WorkspaceDocument::cleanup()
         if (cloud->getPointCloud())
             for (DozuViD::Point* point : cloud->getPointCloud()->getPoints())
                 point->getCameras().clear();
-        removePointCloud(cloud);
+        removeElement(WorkspaceObject(cloud));
         processEvents();
     }
     for (const WorkspaceStereoPointCloudPtr& cloud : QVector<WorkspaceStereoPointCloudPtr>(mStereoPointClouds)) {
-        removeStereoPointCloud(cloud);
+        removeElement(WorkspaceObject(cloud));
         processEvents();
     }
     for (const WorkspaceStereoMeshPtr& mesh : QVector<WorkspaceStereoMeshPtr>(mStereoMeshes)) {
-        removeStereoMesh(mesh);
+        removeElement(WorkspaceObject(mesh));
         processEvents();
     }
     for (const WorkspaceControlPointPtr& point : QVector<WorkspaceControlPointPtr>(mControlPoints))
-        removeControlPoint(point);
+        removeElement(WorkspaceObject(point));
     processEvents();
     for (const WorkspaceDistancePtr& distance : QVector<WorkspaceDistancePtr>(mDistances))
-        removeDistance(distance);
+        removeElement(WorkspaceObject(distance));
     for (const WorkspaceDrawingElementPtr& drawing : QVector<WorkspaceDrawingElementPtr>(mDrawingElements))
-        removeDrawingElement(drawing);
+        removeElement(WorkspaceObject(drawing));
     for (const WorkspaceStereoTexturedMeshPtr& mesh : QVector<WorkspaceStereoTexturedMeshPtr>(mStereoTexturedMeshes)) {
-        removeStereoTexturedMesh(mesh);
+        removeElement(WorkspaceObject(mesh));
         processEvents();
     }
 

@@ -77,53 +77,8 @@ public:
     void renameElement(const WorkspaceObject& element, const QString& name);
     void changeElement(const WorkspaceObject& element, ElementChange what = ElementChange::Data);
 
-    // The per-kind names of the same operations.
-    void addCamera(const WorkspaceCameraPtr& camera) { addElement(WorkspaceObject(camera)); }
-    void addPointCloud(const WorkspacePointCloudPtr& cloud) { addElement(WorkspaceObject(cloud)); }
-    void addStereoPointCloud(const WorkspaceStereoPointCloudPtr& cloud) { addElement(WorkspaceObject(cloud)); }
-    void addStereoMesh(const WorkspaceStereoMeshPtr& mesh) { addElement(WorkspaceObject(mesh)); }
-    void addStereoTexturedMesh(const WorkspaceStereoTexturedMeshPtr& mesh) { addElement(WorkspaceObject(mesh)); }
-    void addDistance(const WorkspaceDistancePtr& distance) { addElement(WorkspaceObject(distance)); }
-    void addControlPoint(const WorkspaceControlPointPtr& point) { addElement(WorkspaceObject(point)); }
-    void addDrawingElement(const WorkspaceDrawingElementPtr& drawing) { addElement(WorkspaceObject(drawing)); }
-
-    void removeCamera(const WorkspaceCameraPtr& camera) { removeElement(WorkspaceObject(camera)); }
-    void removePointCloud(const WorkspacePointCloudPtr& cloud) { removeElement(WorkspaceObject(cloud)); }
-    void removeStereoPointCloud(const WorkspaceStereoPointCloudPtr& cloud) { removeElement(WorkspaceObject(cloud)); }
-    void removeStereoMesh(const WorkspaceStereoMeshPtr& mesh) { removeElement(WorkspaceObject(mesh)); }
-    void removeStereoTexturedMesh(const WorkspaceStereoTexturedMeshPtr& mesh) { removeElement(WorkspaceObject(mesh)); }
-    void removeDistance(const WorkspaceDistancePtr& distance) { removeElement(WorkspaceObject(distance)); }
-    void removeControlPoint(const WorkspaceControlPointPtr& point) { removeElement(WorkspaceObject(point)); }
-    void removeDrawingElement(const WorkspaceDrawingElementPtr& drawing) { removeElement(WorkspaceObject(drawing)); }
-
-    void renameCamera(const WorkspaceCameraPtr& camera, const QString& name)
-    {
-        renameElement(WorkspaceObject(camera), name);
-    }
-    void renamePointCloud(const WorkspacePointCloudPtr& cloud, const QString& name)
-    {
-        renameElement(WorkspaceObject(cloud), name);
-    }
-    void renameStereoPointCloud(const WorkspaceStereoPointCloudPtr& cloud, const QString& name)
-    {
-        renameElement(WorkspaceObject(cloud), name);
-    }
-    void renameStereoMesh(const WorkspaceStereoMeshPtr& mesh, const QString& name)
-    {
-        renameElement(WorkspaceObject(mesh), name);
-    }
-    void renameStereoTexturedMesh(const WorkspaceStereoTexturedMeshPtr& mesh, const QString& name)
-    {
-        renameElement(WorkspaceObject(mesh), name);
-    }
-    void renameControlPoint(const WorkspaceControlPointPtr& point, const QString& name)
-    {
-        renameElement(WorkspaceObject(point), name);
-    }
-    void renameDrawingElement(const WorkspaceDrawingElementPtr& drawing, const QString& name)
-    {
-        renameElement(WorkspaceObject(drawing), name);
-    }
+    // The per-kind names of these operations are free functions
+    // (WorkspaceDocumentKinds.h).
 
     // Turns the camera's photograph by delta radians: changed,
     // elementChanged (Rotated), cameraRotated.
@@ -141,8 +96,6 @@ public:
 
     QString filePath() const { return mFilePath; }
     std::ifstream* projectFileStream() const { return mProjectStream.get(); }
-    // Takes ownership of the stream kept open on the project file.
-    void setProjectFileStream(std::unique_ptr<std::ifstream> stream);
     UndoStack* undoStack() const { return mUndoStack; }
     // Pushes the command on the undo stack, which runs its first redo; a
     // DocumentCommand is handed the document first.
@@ -163,25 +116,17 @@ public:
     WorkspaceObject findObjectByName(const QString& name) const;
 
     QVector<WorkspaceCameraPtr> getCameras(bool all) const override;
-    int getNumberOfCameras(bool all) const;
     QVector<WorkspacePointCloudPtr> pointClouds() const override { return mPointClouds; }
     QVector<WorkspaceControlPointPtr> controlPoints() const override { return mControlPoints; }
     QVector<WorkspaceDistancePtr> distances() const override { return mDistances; }
     QVector<WorkspaceDrawingElementPtr> drawingElements() const override { return mDrawingElements; }
-    int getNumberOfPointClouds() const override { return mPointClouds.size(); }
     // All, or only those whose engine cloud has visibility.
     QVector<WorkspaceStereoPointCloudPtr> getStereoPointClouds(bool all) const;
-    int getNumberOfStereoPointClouds(bool all) const { return getStereoPointClouds(all).size(); }
     QVector<WorkspaceStereoPointCloudPtr> stereoPointClouds() const override { return mStereoPointClouds; }
     // All, or only those whose engine mesh has visibility.
     QVector<WorkspaceStereoMeshPtr> getStereoMeshes(bool all) const;
-    int getNumberOfStereoMeshes(bool all) const { return getStereoMeshes(all).size(); }
     QVector<WorkspaceStereoMeshPtr> stereoMeshes() const override { return mStereoMeshes; }
     QVector<WorkspaceStereoTexturedMeshPtr> stereoTexturedMeshes() const override { return mStereoTexturedMeshes; }
-    int getNumberOfStereoTexturedMeshes() const { return mStereoTexturedMeshes.size(); }
-    int getNumberOfDistances() const { return mDistances.size(); }
-    int getNumberOfControlPoints() const { return mControlPoints.size(); }
-    int getNumberOfDrawingElements() const { return mDrawingElements.size(); }
     QVector<WorkspaceObject> getAllWorkspaceObjects() const override;
     // Dense clouds (and meshes) without visibility.
     QVector<WorkspaceObject> getUnstructuredWorkspaceObjects() const;
@@ -189,8 +134,6 @@ public:
     // clouds, else of all meshes, else of all textured meshes; an empty box
     // without any.
     VeskCore::AABB boundingBox() const;
-    double getPointCloudSpacing(const WorkspacePointCloudPtr& cloud) const;
-    double getStereoPointCloudSpacing(const WorkspaceStereoPointCloudPtr& cloud) const;
 
     void resetRenderingReferenceSystem();
     // Copies both vectors as given; leaves the modified flag alone.
@@ -284,7 +227,6 @@ signals:
     void cameraRotated(WorkspaceCamera* camera, float deltaOrientation);
     void pointCloudAdded(WorkspacePointCloud* cloud);
     void pointCloudAboutToBeRemoved(WorkspacePointCloud* cloud);
-    void pointCloudRenamed(WorkspacePointCloud* cloud, QString previousName);
     void stereoPointCloudAdded(WorkspaceStereoPointCloud* cloud);
     void stereoPointCloudAboutToBeRemoved(WorkspaceStereoPointCloud* cloud);
     void stereoPointCloudRenamed(WorkspaceStereoPointCloud* cloud, QString previousName);
@@ -293,7 +235,6 @@ signals:
     void stereoMeshRenamed(WorkspaceStereoMesh* mesh, QString previousName);
     void stereoTexturedMeshAdded(WorkspaceStereoTexturedMesh* mesh);
     void stereoTexturedMeshAboutToBeRemoved(WorkspaceStereoTexturedMesh* mesh);
-    void stereoTexturedMeshRenamed(WorkspaceStereoTexturedMesh* mesh, QString previousName);
     void drawingElementAdded(WorkspaceDrawingElement* drawing);
     void drawingElementAboutToBeRemoved(WorkspaceDrawingElement* drawing);
     void drawingElementRenamed(WorkspaceDrawingElement* drawing, QString previousName);

@@ -195,21 +195,21 @@ bool WorkspaceDocument::load(QString filePath, bool userRequested)
         for (const WorkspaceCameraPtr& camera : root->cameras()) {
             if (!camera)
                 continue;
-            addCamera(camera);
+            addElement(WorkspaceObject(camera));
             if (QCoreApplication::instance() && sinceEvents.elapsed() >= 100) {
                 QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
                 sinceEvents.restart();
             }
         }
-        addEach(root->pointClouds(), [this](const WorkspacePointCloudPtr& e) { addPointCloud(e); });
-        addEach(root->stereoPointClouds(), [this](const WorkspaceStereoPointCloudPtr& e) { addStereoPointCloud(e); });
-        addEach(root->stereoMeshes(), [this](const WorkspaceStereoMeshPtr& e) { addStereoMesh(e); });
+        addEach(root->pointClouds(), [this](const WorkspacePointCloudPtr& e) { addElement(WorkspaceObject(e)); });
+        addEach(root->stereoPointClouds(), [this](const WorkspaceStereoPointCloudPtr& e) { addElement(WorkspaceObject(e)); });
+        addEach(root->stereoMeshes(), [this](const WorkspaceStereoMeshPtr& e) { addElement(WorkspaceObject(e)); });
         addEach(root->stereoTexturedMeshes(),
-                [this](const WorkspaceStereoTexturedMeshPtr& e) { addStereoTexturedMesh(e); });
-        addEach(root->controlPoints(), [this](const WorkspaceControlPointPtr& e) { addControlPoint(e); });
-        addEach(root->distances(), [this](const WorkspaceDistancePtr& e) { addDistance(e); }, false);
+                [this](const WorkspaceStereoTexturedMeshPtr& e) { addElement(WorkspaceObject(e)); });
+        addEach(root->controlPoints(), [this](const WorkspaceControlPointPtr& e) { addElement(WorkspaceObject(e)); });
+        addEach(root->distances(), [this](const WorkspaceDistancePtr& e) { addElement(WorkspaceObject(e)); }, false);
         processAll();
-        addEach(root->drawingElements(), [this](const WorkspaceDrawingElementPtr& e) { addDrawingElement(e); }, false);
+        addEach(root->drawingElements(), [this](const WorkspaceDrawingElementPtr& e) { addElement(WorkspaceObject(e)); }, false);
         processAll();
 
         // A file without a box (its orientation all zero) keeps the one
@@ -266,9 +266,9 @@ void WorkspaceDocument::importFromMiravel(QString dirPath)
         if (cloud)
             autoAlignCameras(record.cameras(), cloud, Eigen::Vector3d(0, 1, 0), true, true, this);
         for (const WorkspaceCameraPtr& camera : record.cameras())
-            addCamera(camera);
+            addElement(WorkspaceObject(camera));
         for (const WorkspacePointCloudPtr& c : record.pointClouds())
-            addPointCloud(c);
+            addElement(WorkspaceObject(c));
     }
     mContext->viewport().showBestAvailableObjects(false);
     mModified = false;

@@ -11,6 +11,7 @@
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/SceneLevelling.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 #include "Workspace/UserPrompts.h"
 #include "Workspace/WorkspaceView.h"
 
@@ -129,7 +130,7 @@ bool WorkspaceImporter::importIntoWorkspace()
         WorkspaceCameraPtr element(new WorkspaceCamera(cameras[i], pixels, width, height, context().tempPath()));
         if (static_cast<int>(i) < mImagePaths.size())
             element->setName(QFileInfo(mImagePaths[static_cast<int>(i)]).baseName().toStdString());
-        mDocument->addCamera(element);
+        addCamera(*mDocument, element);
         if (mAborted)
             return false;
         if (QCoreApplication::instance())
@@ -140,7 +141,7 @@ bool WorkspaceImporter::importIntoWorkspace()
     if (sparse) {
         sparse->setName("Sparse Point Cloud");
         WorkspacePointCloudPtr element(new WorkspacePointCloud(sparse));
-        mDocument->addPointCloud(element);
+        addPointCloud(*mDocument, element);
     }
 
     int number = 1;
@@ -149,7 +150,7 @@ bool WorkspaceImporter::importIntoWorkspace()
         if (!cloud)
             continue;
         cloud->setName("Dense Point Cloud " + std::to_string(number++));
-        mDocument->addStereoPointCloud(WorkspaceStereoPointCloudPtr(new WorkspaceStereoPointCloud(cloud)));
+        addStereoPointCloud(*mDocument, WorkspaceStereoPointCloudPtr(new WorkspaceStereoPointCloud(cloud)));
         if (QCoreApplication::instance())
             QCoreApplication::processEvents();
     }
@@ -161,7 +162,7 @@ bool WorkspaceImporter::importIntoWorkspace()
         if (!mesh)
             continue;
         mesh->setName("Mesh " + std::to_string(number++));
-        mDocument->addStereoMesh(WorkspaceStereoMeshPtr(new WorkspaceStereoMesh(mesh)));
+        addStereoMesh(*mDocument, WorkspaceStereoMeshPtr(new WorkspaceStereoMesh(mesh)));
         if (QCoreApplication::instance())
             QCoreApplication::processEvents();
     }
@@ -174,7 +175,7 @@ bool WorkspaceImporter::importIntoWorkspace()
         if (!mesh)
             continue;
         mesh->setName("Stereo Textured Mesh " + std::to_string(number++));
-        mDocument->addStereoTexturedMesh(WorkspaceStereoTexturedMeshPtr(new WorkspaceStereoTexturedMesh(mesh)));
+        addStereoTexturedMesh(*mDocument, WorkspaceStereoTexturedMeshPtr(new WorkspaceStereoTexturedMesh(mesh)));
         if (QCoreApplication::instance())
             QCoreApplication::processEvents();
     }

@@ -43,6 +43,7 @@
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/UserPrompts.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 #include "support/ConditionWait.h"
 #include "support/ScreenGrabs.h"
 
@@ -535,7 +536,7 @@ void writeCloudProject(const QString& path)
     }
     WorkspacePointCloudPtr element(new WorkspacePointCloud(cloud));
     element->setName("Kept");
-    document.addPointCloud(element);
+    addPointCloud(document, element);
     ASSERT_TRUE(document.save(path, true, false));
 }
 
@@ -647,7 +648,7 @@ TEST(ProgramOnScreen, AGeoreferencedProjectIsDrawnAtItsProjectedPixels)
         }
         WorkspacePointCloudPtr element(new WorkspacePointCloud(cloud));
         element->setName("Survey");
-        document.addPointCloud(element);
+        addPointCloud(document, element);
         document.setWorkspaceBox(box);
         ASSERT_TRUE(document.save(project, true, false));
     }

@@ -58,6 +58,7 @@
 #include "Workspace/WorkspaceAsyncLoader.h"
 #include "Workspace/WorkspaceCamera.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 #include "Workspace/WorkspaceObject.h"
 #include "Workspace/WorkspacePointCloud.h"
 #include "Workspace/WorkspaceSerializer.h"
@@ -245,9 +246,9 @@ public:
         const QMetaObject::Connection arrivals =
             QObject::connect(document, &WorkspaceDocument::elementAdded, [&](const WorkspaceObject&) {
                 const double at = clock.elapsed() / 1000.0;
-                const int counts[] = {document->getNumberOfPointClouds(), document->getNumberOfStereoPointClouds(true),
-                                      document->getNumberOfStereoMeshes(true),
-                                      document->getNumberOfStereoTexturedMeshes()};
+                const int counts[] = {document->getNumberOfPointClouds(), getNumberOfStereoPointClouds(*document, true),
+                                      getNumberOfStereoMeshes(*document, true),
+                                      getNumberOfStereoTexturedMeshes(*document)};
                 for (int k = 0; k < 4; ++k)
                     if (counts[k] > 0 && phaseEnds[k] < 0)
                         phaseEnds[k] = at;

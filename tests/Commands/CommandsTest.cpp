@@ -30,6 +30,7 @@
 #include "Workspace/DocumentCommand.h"
 #include "Workspace/UserPrompts.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 #include <stdexcept>
 #include <gtest/gtest.h>
@@ -68,15 +69,15 @@ protected:
         settings.context.setPrompts(&prompts);
         buildProject(scene, dir.dir().string(), 4, 20);
         for (auto& c : scene.cameras)
-            document.addCamera(c);
+            addCamera(document, c);
         for (auto& c : scene.clouds)
-            document.addPointCloud(c);
+            addPointCloud(document, c);
         for (auto& p : scene.points)
-            document.addControlPoint(p);
+            addControlPoint(document, p);
         for (auto& d : scene.distanceList)
-            document.addDistance(d);
+            addDistance(document, d);
         for (auto& d : scene.drawings)
-            document.addDrawingElement(d);
+            addDrawingElement(document, d);
     }
     ~Commands_() override
     {
@@ -175,12 +176,12 @@ TEST_F(Commands_, BatchesUndoTheirChildrenInReverse)
     // forward order the first would come back as "Mesh (2)".
     WorkspaceDrawingElementPtr other(new WorkspaceDrawingElement);
     other->setName("Other");
-    document.addDrawingElement(other);
+    addDrawingElement(document, other);
     scene.drawings[0]->setName("Mesh");
     auto* batch = new BatchCommand("Rename Drawings", true);
     batch->addCommand(new RenameDrawingElementCommand(scene.drawings[0], "Tmp"));
     batch->addCommand(new RenameDrawingElementCommand(other, "Mesh"));
-    document.renameDrawingElement(scene.drawings[0], "Mesh");
+    renameDrawingElement(document, scene.drawings[0], "Mesh");
     document.pushCommand(batch);
     EXPECT_EQ(other->getName(), "Mesh");
     EXPECT_EQ(progress.calls, (std::vector<std::string>{"start Working... global", "global 2 Working...",
@@ -226,13 +227,13 @@ TEST_F(Commands_, ControlPointRemovalTakesItsDistancesAndGivesBackOnlyMissingOne
     WorkspaceDistancePtr second(new WorkspaceDistance);
     second->setFirstControlPoint(scene.points[1]);
     second->setSecondControlPoint(scene.points[0]);
-    document.addDistance(second);
+    addDistance(document, second);
     document.pushCommand(new RemoveControlPointCommand(&document, scene.points[0]));
-    EXPECT_EQ(document.getNumberOfDistances(), 0);
-    document.addDistance(second);
+    EXPECT_EQ(getNumberOfDistances(document), 0);
+    addDistance(document, second);
     document.undoStack()->undo();
-    EXPECT_EQ(document.getNumberOfDistances(), 2);
-    EXPECT_EQ(document.getNumberOfControlPoints(), 2);
+    EXPECT_EQ(getNumberOfDistances(document), 2);
+    EXPECT_EQ(getNumberOfControlPoints(document), 2);
 }
 
 TEST_F(Commands_, MeasurementRemovalRemovesAPointLeftWithOneView)
@@ -241,9 +242,9 @@ TEST_F(Commands_, MeasurementRemovalRemovesAPointLeftWithOneView)
     ASSERT_EQ(point->measurementCameras().size(), 2u);
     const WorkspaceCameraPtr camera = scene.cameras[0];
     document.pushCommand(new RemoveControlPointCameraCommand(point, camera));
-    EXPECT_EQ(document.getNumberOfControlPoints(), 1);
+    EXPECT_EQ(getNumberOfControlPoints(document), 1);
     document.undoStack()->undo();
-    EXPECT_EQ(document.getNumberOfControlPoints(), 2);
+    EXPECT_EQ(getNumberOfControlPoints(document), 2);
     EXPECT_EQ(point->measurementCameras().size(), 2u);
 }
 
@@ -298,10 +299,10 @@ TEST_F(Commands_, CameraRemovalDetachesAndRestoresObservations)
         batch->addCommand(new RemoveCameraCommand(&document, c));
     document.pushCommand(batch);
     EXPECT_EQ(document.getNumberOfPointClouds(), 0);
-    EXPECT_EQ(document.getNumberOfCameras(true), 0);
+    EXPECT_EQ(getNumberOfCameras(document, true), 0);
     document.undoStack()->undo();
     EXPECT_EQ(document.getNumberOfPointClouds(), 1);
-    EXPECT_EQ(document.getNumberOfCameras(false), 4);
+    EXPECT_EQ(getNumberOfCameras(document, false), 4);
 }
 
 TEST_F(Commands_, EmptiedDrawingIsRemovedAsItsOwnEntryOnYes)
@@ -320,7 +321,7 @@ TEST_F(Commands_, EmptiedDrawingIsRemovedAsItsOwnEntryOnYes)
     UndoStack& stack = *document.undoStack();
     ASSERT_EQ(stack.count(), 3);
     EXPECT_EQ(stack.command(2)->text(), "Delete Drawing Element");
-    EXPECT_EQ(document.getNumberOfDrawingElements(), 0);
+    EXPECT_EQ(getNumberOfDrawingElements(document), 0);
     stack.undo();
     stack.undo();
     EXPECT_EQ(drawing->polylines().size(), 1);

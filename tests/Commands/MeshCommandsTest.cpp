@@ -18,6 +18,7 @@
 #include "Commands/StereoTexturedMeshSelection.h"
 #include "VeskCore/ProgressBar.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 #include <gtest/gtest.h>
 
@@ -66,7 +67,7 @@ protected:
         settings.context.setViewport(&view);
         mesh = WorkspaceStereoMeshPtr(new WorkspaceStereoMesh(tetrahedron()));
         mesh->setName("Mesh");
-        document.addStereoMesh(mesh);
+        addStereoMesh(document, mesh);
     }
     ~MeshCommands_() override
     {
@@ -144,10 +145,10 @@ TEST_F(MeshCommands_, VolumeIsSetAndUndoRestoresThePreviousRecord)
 
 TEST_F(MeshCommands_, SelectionBecomesANewMeshAndCutIsUndone)
 {
-    document.removeStereoMesh(mesh);
+    removeStereoMesh(document, mesh);
     mesh = WorkspaceStereoMeshPtr(new WorkspaceStereoMesh(tetrahedron(10)));
     mesh->setName("Mesh");
-    document.addStereoMesh(mesh);
+    addStereoMesh(document, mesh);
     const Eigen::Matrix3Xd before = mesh->getStereoMesh()->vertices();
     const auto firstThree = [&] {
         std::vector<std::uint8_t> mask(14, 0);
@@ -157,7 +158,7 @@ TEST_F(MeshCommands_, SelectionBecomesANewMeshAndCutIsUndone)
     auto* copy = new StereoMeshNewObjCommand(mesh, firstThree(), 0);
     EXPECT_EQ(copy->text(), "Mesh via copy");
     document.pushCommand(copy);
-    ASSERT_EQ(document.getNumberOfStereoMeshes(true), 2);
+    ASSERT_EQ(getNumberOfStereoMeshes(document, true), 2);
     const WorkspaceStereoMeshPtr created = copy->created();
     EXPECT_EQ(created->getName(), "Mesh Selection");
     EXPECT_EQ(created->getStereoMesh()->getNumVertices(), 3u);
@@ -167,7 +168,7 @@ TEST_F(MeshCommands_, SelectionBecomesANewMeshAndCutIsUndone)
     EXPECT_EQ(document.getStereoMeshes(true).back()->getName(), "Mesh Selection (2)");
     document.undoStack()->undo();
     document.undoStack()->undo();
-    EXPECT_EQ(document.getNumberOfStereoMeshes(true), 1);
+    EXPECT_EQ(getNumberOfStereoMeshes(document, true), 1);
     document.undoStack()->clear();
 
     view.calls.clear();
@@ -180,7 +181,7 @@ TEST_F(MeshCommands_, SelectionBecomesANewMeshAndCutIsUndone)
     document.undoStack()->undo();
     EXPECT_EQ(mesh->getStereoMesh()->vertices(), before);
     EXPECT_EQ(mesh->getStereoMesh()->getNumTriangles(), 4u);
-    EXPECT_EQ(document.getNumberOfStereoMeshes(true), 1);
+    EXPECT_EQ(getNumberOfStereoMeshes(document, true), 1);
     document.undoStack()->redo();
     EXPECT_EQ(mesh->getStereoMesh()->getNumVertices(), 11u);
     EXPECT_EQ(document.getStereoMeshes(true).back().get(), piece.get());
@@ -198,7 +199,7 @@ TEST_F(MeshCommands_, TexturedSelectionKeepsTheSelectedVerticesWithTheirCoordina
     engine->mTexCoords.leftCols(4) << 0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f, 0.8f;
     WorkspaceStereoTexturedMeshPtr textured(new WorkspaceStereoTexturedMesh(engine));
     textured->setName("Textured");
-    document.addStereoTexturedMesh(textured);
+    addStereoTexturedMesh(document, textured);
     const VeskBramor::StereoTexturedMesh original(*engine);
 
     // Vertex 0 goes: only the triangle of 1, 2 and 3 stays, renumbered.
@@ -228,16 +229,16 @@ TEST_F(MeshCommands_, RemovalTakesTheControlPointsOnTheMeshAndRenamesMergePerKin
     onMesh->setName("On mesh");
     onMesh->setRelatedObject(WorkspaceObject(mesh));
     elsewhere->setName("Elsewhere");
-    document.addControlPoint(onMesh);
-    document.addControlPoint(elsewhere);
+    addControlPoint(document, onMesh);
+    addControlPoint(document, elsewhere);
     auto* remove = new RemoveStereoMeshCommand(&document, mesh);
     EXPECT_EQ(remove->text(), "Remove Mesh");
     document.pushCommand(remove);
-    EXPECT_EQ(document.getNumberOfStereoMeshes(true), 0);
+    EXPECT_EQ(getNumberOfStereoMeshes(document, true), 0);
     ASSERT_EQ(document.controlPoints().size(), 1);
     EXPECT_EQ(document.controlPoints()[0].get(), elsewhere.get());
     document.undoStack()->undo();
-    EXPECT_EQ(document.getNumberOfStereoMeshes(true), 1);
+    EXPECT_EQ(getNumberOfStereoMeshes(document, true), 1);
     EXPECT_EQ(document.controlPoints().size(), 2);
     EXPECT_TRUE(remove->removedControlPoints().isEmpty());
     document.undoStack()->clear();
@@ -245,7 +246,7 @@ TEST_F(MeshCommands_, RemovalTakesTheControlPointsOnTheMeshAndRenamesMergePerKin
     VeskCore::Pointer0<VeskBramor::StereoTexturedMesh> engine(new VeskBramor::StereoTexturedMesh);
     WorkspaceStereoTexturedMeshPtr textured(new WorkspaceStereoTexturedMesh(engine));
     textured->setName("Textured");
-    document.addStereoTexturedMesh(textured);
+    addStereoTexturedMesh(document, textured);
     document.pushCommand(new RenameStereoMeshCommand(&document, mesh, "First"));
     document.pushCommand(new RenameStereoMeshCommand(&document, mesh, "Second"));
     // The same id, another kind: no merge.

@@ -32,6 +32,7 @@
 #include "Workspace/WorkspaceAsyncSaver.h"
 #include "Workspace/WorkspaceSerializer.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 #include <gtest/gtest.h>
 
@@ -127,20 +128,20 @@ protected:
         std::vector<VeskCore::Pointer0<DozuViD::Camera>> cameras;
         for (auto& c : scene.cameras) {
             cameras.push_back(c->getCamera());
-            document.addCamera(c);
+            addCamera(document, c);
         }
         for (auto& c : scene.clouds) {
             c->getPointCloud()->computeMeanPointRadius();
-            document.addPointCloud(c);
+            addPointCloud(document, c);
         }
         for (auto& p : scene.points)
-            document.addControlPoint(p);
+            addControlPoint(document, p);
         for (auto& d : scene.drawings)
-            document.addDrawingElement(d);
+            addDrawingElement(document, d);
         dense = WorkspaceStereoPointCloudPtr(new WorkspaceStereoPointCloud(makeDenseCloud("Dense", 20, 15, cameras)));
         model = WorkspaceStereoPointCloudPtr(new WorkspaceStereoPointCloud(makeDenseCloud("Model", 12, 3)));
-        document.addStereoPointCloud(dense);
-        document.addStereoPointCloud(model);
+        addStereoPointCloud(document, dense);
+        addStereoPointCloud(document, model);
         view.follow(document);
     }
     ~ResultCommands_() override { document.undoStack()->clear(); }
@@ -176,7 +177,7 @@ TEST_F(ResultCommands_, DoUndoRedoReturnTheProjectToTheSameBytes)
 {
     WorkspaceDrawingElementPtr second(new WorkspaceDrawingElement);
     second->setName("Second");
-    document.addDrawingElement(second);
+    addDrawingElement(document, second);
     VeskCore::Pointer0<Cloud> filtered(new Cloud(*dense->getStereoPointCloud()));
     std::vector<std::uint8_t> dropped(35, 0);
     dropped[3] = dropped[4] = 1;
@@ -321,7 +322,7 @@ TEST_F(ResultCommands_, ComputedEditsArePushedAsOneStepThatUndoesExactly)
     WorkspaceStereoMeshPtr mesh(new WorkspaceStereoMesh(VeskCore::Pointer0<VeskBramor::StereoMesh>(
         new VeskBramor::StereoMesh(corners, faces, Eigen::MatrixXf(), VeskBramor::StereoMesh::ByteMatrix()))));
     mesh->setName("Mesh");
-    document.addStereoMesh(mesh);
+    addStereoMesh(document, mesh);
     scene.points[0]->setRelatedObject(WorkspaceObject(dense));
     Eigen::Matrix4d M = Eigen::Matrix4d::Identity();
     M.topLeftCorner<3, 3>() = 0.7 * Eigen::AngleAxisd(0.3, Eigen::Vector3d(1, -2, 1).normalized()).toRotationMatrix();
@@ -398,7 +399,7 @@ TEST_F(ResultCommands_, MergeNamesTheCloudAndDropsOnlyExactDuplicates)
     EXPECT_EQ(document.getStereoPointClouds(true).size(), 1);
 
     WorkspaceStereoPointCloudPtr third(new WorkspaceStereoPointCloud(makeDenseCloud("Third", 4, 0)));
-    document.addStereoPointCloud(third);
+    addStereoPointCloud(document, third);
     auto* second = new MergeStereoPointCloudsCommand({third});
     document.pushCommand(second);
     EXPECT_EQ(second->merged()->getName(), "Merged Dense Point Cloud 2");
@@ -451,7 +452,7 @@ TEST_F(ResultCommands_, TransformMovesTheCloudAndItsControlPointsOnly)
     engineMesh->triangles() = VeskBramor::StereoMesh::IndexVector::LinSpaced(3, 0, 2);
     const Eigen::Matrix3Xd vertices = engineMesh->vertices();
     WorkspaceStereoMeshPtr mesh(new WorkspaceStereoMesh(engineMesh));
-    document.addStereoMesh(mesh);
+    addStereoMesh(document, mesh);
     document.pushCommand(new TransformWorkspaceObjectCommand(WorkspaceObject(mesh), M));
     const Eigen::Matrix3Xd movedVertices = (M.topLeftCorner<3, 3>() * vertices).colwise() + M.topRightCorner<3, 1>();
     EXPECT_LT((mesh->getStereoMesh()->vertices() - movedVertices).cwiseAbs().maxCoeff(), 1e-12);
@@ -496,10 +497,10 @@ TEST_F(ResultCommands_, SelectionCommandsCutCopyAndDelete)
     document.undoStack()->undo();
     EXPECT_EQ(view.calls, (std::vector<std::string>{"showOnly Dense", "changed Dense"}));
     EXPECT_EQ(pointSet(*dense->getStereoPointCloud()), all);
-    EXPECT_EQ(document.getNumberOfStereoPointClouds(true), 4);
+    EXPECT_EQ(getNumberOfStereoPointClouds(document, true), 4);
     document.undoStack()->redo();
     EXPECT_EQ(dense->getStereoPointCloud()->getNumPoints(), 14u);
-    EXPECT_EQ(document.getNumberOfStereoPointClouds(true), 5);
+    EXPECT_EQ(getNumberOfStereoPointClouds(document, true), 5);
 
     // Deleting a selection, and undo: the points are back, nothing selected.
     const std::size_t before = model->getStereoPointCloud()->getNumPoints();
@@ -760,7 +761,7 @@ TEST_F(ResultCommands_, BoxColourAndJoinCommands)
         drawings.emplace_back(new WorkspaceDrawingElement);
         drawings.back()->setName("D" + std::to_string(i));
         drawings.back()->setColor(colours[static_cast<std::size_t>(i)]);
-        document.addDrawingElement(drawings.back());
+        addDrawingElement(document, drawings.back());
     }
     auto* batch = new BatchCommand("Change Drawing Elements Color", false);
     for (const auto& d : drawings)
@@ -778,7 +779,7 @@ TEST_F(ResultCommands_, BoxColourAndJoinCommands)
     // element of that name already there gives the joined one a number.
     WorkspaceDrawingElementPtr taken(new WorkspaceDrawingElement);
     taken->setName("Joined Drawing Element");
-    document.addDrawingElement(taken);
+    addDrawingElement(document, taken);
     const WorkspaceDrawingElementPtr& a = drawings[0];
     const WorkspaceDrawingElementPtr& b = drawings[1];
     a->addPolyline(WorkspaceDrawingElement::PolylinePtr(new Drawing::Polyline));

@@ -14,6 +14,7 @@
 #include "Workspace/UndoStack.h"
 #include "Workspace/UserPrompts.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 #include "Workspace/WorkspaceTestSupport.h"
 #include "Workspace/WorkspaceView.h"
 #include "support/TempFolder.h"
@@ -245,7 +246,7 @@ TEST(Selections_, DeletingTheCurrentSelectionIsOneUndoStepOrARefusal)
     }
     const WorkspaceStereoMeshPtr mesh(new WorkspaceStereoMesh(VeskCore::Pointer0<VeskBramor::StereoMesh>(
         new VeskBramor::StereoMesh(v, t, Eigen::MatrixXf(), VeskBramor::StereoMesh::ByteMatrix()))));
-    document.addStereoMesh(mesh);
+    addStereoMesh(document, mesh);
     SelectionManager manager;
 
     // Nothing selected: refused with a message, nothing pushed.

@@ -10,6 +10,7 @@
 #include "DozuViD/Point.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 #include <gtest/gtest.h>
 
@@ -29,10 +30,10 @@ protected:
         settings.store.setValue("Application", "UpAxis", std::string("Z"));
         buildProject(scene, dir.dir().string(), 8, 40);
         for (auto& c : scene.cameras)
-            document.addCamera(c);
-        document.addPointCloud(scene.clouds[0]);
+            addCamera(document, c);
+        addPointCloud(document, scene.clouds[0]);
         for (auto& p : scene.points)
-            document.addControlPoint(p);
+            addControlPoint(document, p);
     }
     ~WorldCommand_() override
     {

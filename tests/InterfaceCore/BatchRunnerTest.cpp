@@ -21,6 +21,7 @@
 #include "Workspace/WorkspaceAsyncLoader.h"
 #include "Workspace/WorkspaceBoxFit.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 #include "Workspace/WorkspaceSerializer.h"
 #include "support/RenderedScene.h"
 #include "support/Waiting.h"
@@ -294,7 +295,7 @@ TEST(MiravelDriverOnTheObjectRing, AbortFromTheProgressDisplayStopsTheRun)
         EXPECT_TRUE(driver.orientedCameras().empty());
         driver.addToWorkspace();
     }
-    EXPECT_EQ(document.getNumberOfCameras(true), 0);
+    EXPECT_EQ(getNumberOfCameras(document, true), 0);
     EXPECT_EQ(document.getNumberOfPointClouds(), 0);
 }
 

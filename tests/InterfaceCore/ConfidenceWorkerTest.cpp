@@ -9,6 +9,7 @@
 #include "VeskBramor/StereoPointCloud.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 #include "Workspace/WorkspacePointCloud.h"
 
 namespace {
@@ -44,7 +45,7 @@ protected:
     void addSparseCloud()
     {
         VeskCore::Pointer0<DozuViD::PointCloud> cloud(new DozuViD::PointCloud);
-        document.addPointCloud(WorkspacePointCloudPtr(new WorkspacePointCloud(cloud, {})));
+        addPointCloud(document, WorkspacePointCloudPtr(new WorkspacePointCloud(cloud, {})));
     }
 
     SettingsQt settings;

@@ -27,6 +27,7 @@
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/WorkspaceCamera.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 #include "Workspace/WorkspacePointCloud.h"
 #include "Workspace/WorkspaceStereoMesh.h"
 #include "Workspace/WorkspaceStereoPointCloud.h"
@@ -115,7 +116,7 @@ TEST(MiravelDriverOnTheObjectRing, ATruncatedPhotoIsSkippedAndTheOrientationIsKe
         logged = logged || (line.find("broken.jpg") != std::string::npos && line.find("skipped") != std::string::npos);
     EXPECT_TRUE(logged);
     // The project holds the other photographs, oriented as the run left them.
-    EXPECT_EQ(document.getNumberOfCameras(false), 24);
+    EXPECT_EQ(getNumberOfCameras(document, false), 24);
     EXPECT_EQ(document.getNumberOfPointClouds(), 1);
     for (const WorkspaceCameraPtr& camera : document.getCameras(false))
         EXPECT_EQ(camera->getName().find("broken"), std::string::npos);
@@ -134,9 +135,9 @@ TEST(DriversOnTheObjectRingProject, AnErrorInAWorkerEndsTheRunAsAFailedSummary)
     for (const WorkspaceCameraPtr& camera : document.getCameras(false))
         cameras.push_back(camera->getCamera());
     const WorkspacePointCloudPtr sparse = document.pointClouds().front();
-    const int elements = document.getNumberOfCameras(false) + document.getNumberOfPointClouds() +
-                         document.getNumberOfStereoPointClouds(true) + document.getNumberOfStereoMeshes(true) +
-                         document.getNumberOfStereoTexturedMeshes();
+    const int elements = getNumberOfCameras(document, false) + document.getNumberOfPointClouds() +
+                         getNumberOfStereoPointClouds(document, true) + getNumberOfStereoMeshes(document, true) +
+                         getNumberOfStereoTexturedMeshes(document);
 
     struct Case {
         const char* task;
@@ -186,9 +187,9 @@ TEST(DriversOnTheObjectRingProject, AnErrorInAWorkerEndsTheRunAsAFailedSummary)
         ASSERT_FALSE(calls.empty());
         EXPECT_EQ(calls.back(), "finish");
         driver->addToWorkspace();
-        EXPECT_EQ(document.getNumberOfCameras(false) + document.getNumberOfPointClouds() +
-                      document.getNumberOfStereoPointClouds(true) + document.getNumberOfStereoMeshes(true) +
-                      document.getNumberOfStereoTexturedMeshes(),
+        EXPECT_EQ(getNumberOfCameras(document, false) + document.getNumberOfPointClouds() +
+                      getNumberOfStereoPointClouds(document, true) + getNumberOfStereoMeshes(document, true) +
+                      getNumberOfStereoTexturedMeshes(document),
                   elements);
     }
 
@@ -197,7 +198,7 @@ TEST(DriversOnTheObjectRingProject, AnErrorInAWorkerEndsTheRunAsAFailedSummary)
         ThrowingProgress progress;
         ApplicationContext context(&settings, &progress);
         WorkspaceDocument own(context);
-        own.addPointCloud(sparse);
+        addPointCloud(own, sparse);
         ConfidenceWorker worker(own);
         const auto clouds = document.getStereoPointClouds(true);
         worker.setStereoPointClouds({clouds.begin(), clouds.end()});

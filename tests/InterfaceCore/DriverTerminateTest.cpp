@@ -23,6 +23,7 @@
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/WorkspaceCamera.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 #include "Workspace/WorkspacePointCloud.h"
 #include "Workspace/WorkspaceStereoMesh.h"
 #include "Workspace/WorkspaceStereoPointCloud.h"
@@ -57,8 +58,8 @@ struct Counts {
 
 Counts counts(const WorkspaceDocument& document)
 {
-    return {document.getNumberOfStereoPointClouds(true), document.getNumberOfStereoMeshes(true),
-            document.getNumberOfStereoTexturedMeshes(), document.undoStack()->count()};
+    return {getNumberOfStereoPointClouds(document, true), getNumberOfStereoMeshes(document, true),
+            getNumberOfStereoTexturedMeshes(document), document.undoStack()->count()};
 }
 
 } // namespace
@@ -72,10 +73,10 @@ TEST(DriversOnTheObjectRingProject, TerminateDuringTheRunStopsItAndTheProjectKee
     WorkspaceDocument document;
     InterfaceTest::buildRingProject(document, settings, true);
     ASSERT_FALSE(HasFatalFailure());
-    ASSERT_EQ(document.getNumberOfCameras(false), 24);
+    ASSERT_EQ(getNumberOfCameras(document, false), 24);
     ASSERT_EQ(document.getNumberOfPointClouds(), 1);
-    ASSERT_EQ(document.getNumberOfStereoPointClouds(true), 1);
-    ASSERT_EQ(document.getNumberOfStereoMeshes(true), 1);
+    ASSERT_EQ(getNumberOfStereoPointClouds(document, true), 1);
+    ASSERT_EQ(getNumberOfStereoMeshes(document, true), 1);
     std::vector<VeskCore::Pointer0<DozuViD::Camera>> cameras;
     for (const WorkspaceCameraPtr& camera : document.getCameras(false))
         cameras.push_back(camera->getCamera());
@@ -180,7 +181,7 @@ TEST(DriversOnTheObjectRingProject, TexturingFromTheProgressDialogAndItsUndoable
     WorkspaceStereoTexturedMeshPtr second(
         new WorkspaceStereoTexturedMesh(VeskCore::Pointer0<VeskBramor::StereoTexturedMesh>(new VeskBramor::StereoTexturedMesh)));
     second->setName("Textured Mesh 2");
-    document.addStereoTexturedMesh(second);
+    addStereoTexturedMesh(document, second);
     std::vector<VeskCore::Pointer0<DozuViD::Camera>> cameras;
     for (const WorkspaceCameraPtr& camera : document.getCameras(false))
         cameras.push_back(camera->getCamera());
@@ -216,7 +217,7 @@ TEST(DriversOnTheObjectRingProject, TexturingFromTheProgressDialogAndItsUndoable
         EXPECT_FALSE(driver.texturedMesh());
         EXPECT_TRUE(driver.texturedMeshName().empty());
         document.context().setProgress(nullptr);
-        EXPECT_EQ(document.getNumberOfStereoTexturedMeshes(), 1);
+        EXPECT_EQ(getNumberOfStereoTexturedMeshes(document), 1);
         EXPECT_EQ(document.undoStack()->count(), 0);
     }
 
@@ -234,7 +235,7 @@ TEST(DriversOnTheObjectRingProject, TexturingFromTheProgressDialogAndItsUndoable
     ASSERT_TRUE(driver.succeeded());
     EXPECT_EQ(driver.texturedMeshName(), "Textured Mesh 1");
     EXPECT_FALSE(log.contains("Mesh updating..."));
-    ASSERT_EQ(document.getNumberOfStereoTexturedMeshes(), 2);
+    ASSERT_EQ(getNumberOfStereoTexturedMeshes(document), 2);
     const WorkspaceStereoTexturedMeshPtr made = document.stereoTexturedMeshes().back();
     EXPECT_EQ(made->getName(), "Textured Mesh 1");
     EXPECT_EQ(made->getStereoTexturedMesh().get(), driver.texturedMesh().get());
@@ -258,7 +259,7 @@ TEST(DriversOnTheObjectRingProject, TexturingFromTheProgressDialogAndItsUndoable
     ASSERT_EQ(document.undoStack()->count(), 1);
     EXPECT_EQ(document.undoStack()->command(0)->text(), "New Stereo Textured Mesh");
     document.undoStack()->undo();
-    EXPECT_EQ(document.getNumberOfStereoTexturedMeshes(), 1);
+    EXPECT_EQ(getNumberOfStereoTexturedMeshes(document), 1);
     document.undoStack()->redo();
-    EXPECT_EQ(document.getNumberOfStereoTexturedMeshes(), 2);
+    EXPECT_EQ(getNumberOfStereoTexturedMeshes(document), 2);
 }

@@ -25,6 +25,7 @@
 #include "VeskCore/Threads/Threads.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 #include "Workspace/UndoStack.h"
 #include "Workspace/WorkspacePointCloud.h"
 
@@ -182,10 +183,10 @@ TEST(EngineDriver, ElementNamesTakeTheFirstFreeCounter)
     for (const char* name : {"Dense Point Cloud 1", "Dense Point Cloud 2"}) {
         WorkspacePointCloudPtr cloud(new WorkspacePointCloud);
         cloud->setName(name);
-        document.addPointCloud(cloud);
+        addPointCloud(document, cloud);
     }
     EXPECT_EQ(EngineDriverQt::uniqueElementName(document, "Dense Point Cloud "), "Dense Point Cloud 3");
-    document.renamePointCloud(document.pointClouds()[0], "Sparse");
+    renamePointCloud(document, document.pointClouds()[0], "Sparse");
     EXPECT_EQ(EngineDriverQt::uniqueElementName(document, "Dense Point Cloud "), "Dense Point Cloud 1");
 }
 
@@ -230,7 +231,7 @@ TEST(MiravelDriver, AFailedRunRestoresTheThresholdsAndAddsNothing)
     EXPECT_DOUBLE_EQ(settings.getDouble("Miravel", "FinalMaxReprojectionError"), 3.0);
     EXPECT_TRUE(driver.orientedCameras().empty());
     driver.addToWorkspace();
-    EXPECT_EQ(document.getNumberOfCameras(true), 0);
+    EXPECT_EQ(getNumberOfCameras(document, true), 0);
     const auto calls = progress.calls();
     ASSERT_FALSE(calls.empty());
     EXPECT_EQ(calls.front(), "start:Ovt Miravel");

@@ -16,6 +16,7 @@
 #include "Workspace/WorkspaceAsyncLoader.h"
 #include "Workspace/WorkspaceCamera.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 #include "Workspace/WorkspacePointCloud.h"
 #include "Workspace/WorkspaceSerializer.h"
 #include "Workspace/WorkspaceStereoMesh.h"
@@ -100,8 +101,8 @@ void buildRingProject(WorkspaceDocument& document, const SettingsQt& settings, b
     const StereoTest::SparseSeed seed = StereoTest::makeSparseSeed(
         scene, cameras, all, depths, scale, StereoTest::sceneBox(object, 0.1), options, random);
     for (const auto& camera : cameras)
-        document.addCamera(WorkspaceCameraPtr(new WorkspaceCamera(camera, nullptr, 0, 0)));
-    document.addPointCloud(WorkspacePointCloudPtr(new WorkspacePointCloud(seed.cloud)));
+        addCamera(document, WorkspaceCameraPtr(new WorkspaceCamera(camera, nullptr, 0, 0)));
+    addPointCloud(document, WorkspacePointCloudPtr(new WorkspacePointCloud(seed.cloud)));
     if (!truthElements)
         return;
     Eigen::VectorXi triangles(3 * object.triangles.cols());
@@ -111,8 +112,8 @@ void buildRingProject(WorkspaceDocument& document, const SettingsQt& settings, b
         object.vertices, VeskBramor::StereoMesh::toIndices(triangles), cameras, &settings, true, true, false, true));
     const VeskCore::Pointer0<VeskBramor::StereoPointCloud> dense(
         new VeskBramor::StereoPointCloud(*mesh, &settings, true));
-    document.addStereoPointCloud(WorkspaceStereoPointCloudPtr(new WorkspaceStereoPointCloud(dense)));
-    document.addStereoMesh(WorkspaceStereoMeshPtr(new WorkspaceStereoMesh(mesh)));
+    addStereoPointCloud(document, WorkspaceStereoPointCloudPtr(new WorkspaceStereoPointCloud(dense)));
+    addStereoMesh(document, WorkspaceStereoMeshPtr(new WorkspaceStereoMesh(mesh)));
 }
 
 HttpStub::HttpStub(QByteArray response) : mResponse(std::move(response))

@@ -13,6 +13,7 @@
 #include "Rendering/SceneTestSupport.h"
 #include "VeskCore/Settings/SettingsXml.h"
 #include "Workspace/WorkspaceDrawingElement.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 using RenderingTest::GrabCamera;
 using RenderingTest::StartedScene;
@@ -144,7 +145,7 @@ TEST(DrawingElementRenderObjects, TheRenderDocumentDrawsAddedDrawings)
     WorkspaceDrawingElementPtr element(new WorkspaceDrawingElement(
         drawingPolyline({Eigen::Vector3d(0, 0, 0), Eigen::Vector3d(1, 0, 0)})));
     element->setName("Outline");
-    document.addDrawingElement(element);
+    addDrawingElement(document, element);
     auto* drawing = dynamic_cast<DrawingElementRenderObject*>(render.renderObject(WorkspaceObject(element)));
     ASSERT_NE(drawing, nullptr);
     EXPECT_EQ(drawing->name(), "_Outline");

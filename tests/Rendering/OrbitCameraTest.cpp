@@ -5,6 +5,7 @@
 #include "DozuViD/PointCloud.h"
 #include "Rendering/OrbitCameraController.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 #include "Workspace/WorkspacePointCloud.h"
 
 namespace {
@@ -185,7 +186,7 @@ protected:
             point->setPosition(p.x(), p.y(), p.z());
             cloud->addPoint(point);
         }
-        document.addPointCloud(WorkspacePointCloudPtr(new WorkspacePointCloud(cloud, {})));
+        addPointCloud(document, WorkspacePointCloudPtr(new WorkspacePointCloud(cloud, {})));
     }
     Environment environment;
     WorkspaceDocument document;

@@ -9,6 +9,7 @@
 #include "Rendering/RenderObjectType.h"
 #include "Workspace/WorkspaceControlPoint.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 #include "Workspace/WorkspaceDrawingElement.h"
 #include "Workspace/WorkspaceObject.h"
 
@@ -76,8 +77,8 @@ TEST(RenameHelper, RenderObjectsFollowTheirElementsNames)
     WorkspaceDrawingElementPtr first = drawingNamed("First"), second = drawingNamed("Second");
     WorkspaceControlPointPtr point(new WorkspaceControlPoint);
     point->setName("Point A");
-    document.addDrawingElement(first);
-    document.addDrawingElement(second);
+    addDrawingElement(document, first);
+    addDrawingElement(document, second);
     document.addElement(WorkspaceObject(point));
 
     NamedRenderObject firstObject("Drawing First"), secondObject("Drawing Second"), bystander("Renamed");

@@ -37,6 +37,7 @@
 #include "Workspace/WorkspaceCamera.h"
 #include "Workspace/WorkspaceStereoTexturedMesh.h"
 #include "VeskBramor/StereoTexturedMesh.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 namespace {
 
@@ -217,7 +218,7 @@ TEST(RenderDocumentDisplay, VisibilitySignals)
     DisplayScene s;
     ASSERT_TRUE(s.available);
     const WorkspacePointCloudPtr cloud = displaySparseCloud("Tie points", Eigen::Vector3d::Zero());
-    s.document.addPointCloud(cloud);
+    addPointCloud(s.document, cloud);
     AbstractRenderObject* object = s.render.pointCloudRenderObject(cloud.get());
     ASSERT_NE(object, nullptr);
     ASSERT_TRUE(object->isVisible());
@@ -264,12 +265,12 @@ TEST(RenderDocumentDisplay, ShowOnlyKeepsCamerasAndGhosts)
     ASSERT_TRUE(s.available);
     const WorkspacePointCloudPtr sparseA = displaySparseCloud("Sparse A", Eigen::Vector3d::Zero());
     const WorkspacePointCloudPtr sparseB = displaySparseCloud("Sparse B", Eigen::Vector3d::UnitX());
-    s.document.addPointCloud(sparseA);
-    s.document.addPointCloud(sparseB);
+    addPointCloud(s.document, sparseA);
+    addPointCloud(s.document, sparseB);
     const WorkspaceStereoMeshPtr mesh = displayMesh("Surface");
-    s.document.addStereoMesh(mesh);
+    addStereoMesh(s.document, mesh);
     const WorkspaceStereoPointCloudPtr dense = displayDenseCloud("Dense");
-    s.document.addStereoPointCloud(dense);
+    addStereoPointCloud(s.document, dense);
     s.render.setRenderObjectCreator(WorkspaceObject::Camera, [](const WorkspaceObject& element) {
         return static_cast<AbstractRenderObject*>(
             new DisplayTestObject(RenderObjectType::Camera, element.toCamera()->getName()));
@@ -277,7 +278,7 @@ TEST(RenderDocumentDisplay, ShowOnlyKeepsCamerasAndGhosts)
     const WorkspaceCameraPtr camera(
         new WorkspaceCamera(VeskCore::Pointer0<DozuViD::Camera>(new DozuViD::Camera), nullptr, 0, 0));
     camera->setName("Camera 1");
-    s.document.addCamera(camera);
+    addCamera(s.document, camera);
     AbstractRenderObject* cameraObject = s.render.renderObject(WorkspaceObject(camera));
     ASSERT_NE(cameraObject, nullptr);
     DisplayTestObject* ghost = s.addObject(RenderObjectType::Ghost, "Preview");
@@ -365,8 +366,8 @@ TEST(RenderDocumentDisplay, BestAvailableWithOnlySparseClouds)
     EXPECT_TRUE(s.groupSignals.empty()) << "an empty project changes nothing";
     const WorkspacePointCloudPtr a = displaySparseCloud("A", Eigen::Vector3d::Zero());
     const WorkspacePointCloudPtr b = displaySparseCloud("B", Eigen::Vector3d::UnitY());
-    s.document.addPointCloud(a);
-    s.document.addPointCloud(b);
+    addPointCloud(s.document, a);
+    addPointCloud(s.document, b);
     const QList<PointCloudRenderObject*> clouds = s.render.pointCloudRenderObjects(false);
     ASSERT_EQ(clouds.size(), 2);
     s.render.showBestAvailableObjects(false);
@@ -428,10 +429,10 @@ TEST(RenderDocumentDisplay, DisplayModesReachEveryObject)
     DisplayScene s;
     ASSERT_TRUE(s.available);
     for (int i = 0; i < 21; ++i)
-        s.document.addStereoMesh(displayMesh("Mesh " + std::to_string(i)));
-    s.document.addStereoPointCloud(displayDenseCloud("Dense 0"));
-    s.document.addStereoPointCloud(displayDenseCloud("Dense 1"));
-    s.document.addStereoTexturedMesh(displayTexturedMesh("Textured 0"));
+        addStereoMesh(s.document, displayMesh("Mesh " + std::to_string(i)));
+    addStereoPointCloud(s.document, displayDenseCloud("Dense 0"));
+    addStereoPointCloud(s.document, displayDenseCloud("Dense 1"));
+    addStereoTexturedMesh(s.document, displayTexturedMesh("Textured 0"));
     const auto meshes = s.render.stereoMeshRenderObjects(false);
     const auto clouds = s.render.stereoPointCloudRenderObjects(false);
     ASSERT_EQ(meshes.size(), 21);
@@ -491,7 +492,7 @@ TEST(RenderDocumentDisplay, DisplayModesReachEveryObject)
         // A mesh added now starts in the mode (the volume is not kept).
         if (std::string(mode.name) != "volume") {
             const WorkspaceStereoMeshPtr late = displayMesh(std::string("Late ") + mode.name);
-            s.document.addStereoMesh(late);
+            addStereoMesh(s.document, late);
             EXPECT_TRUE(mode.mesh(s.render.stereoMeshRenderObject(late.get()))) << mode.name;
         }
     }
@@ -539,10 +540,10 @@ TEST(RenderDocumentDisplay, ConfidenceColouring)
     VESK_SKIP_WITHOUT_DISPLAY();
     DisplayScene s;
     ASSERT_TRUE(s.available);
-    s.document.addStereoPointCloud(displayDenseCloud("Dense 0"));
-    s.document.addStereoPointCloud(displayDenseCloud("Dense 1"));
+    addStereoPointCloud(s.document, displayDenseCloud("Dense 0"));
+    addStereoPointCloud(s.document, displayDenseCloud("Dense 1"));
     const WorkspaceStereoMeshPtr mesh = displayMesh("Surface");
-    s.document.addStereoMesh(mesh);
+    addStereoMesh(s.document, mesh);
     const auto clouds = s.render.stereoPointCloudRenderObjects(false);
     ASSERT_EQ(clouds.size(), 2);
 
@@ -573,7 +574,7 @@ TEST(RenderDocumentDisplay, ConfidenceColouring)
 
     s.render.setConfidenceVisualization(true, 0.5f, 0.6f);
     const WorkspaceStereoPointCloudPtr late = displayDenseCloud("Late");
-    s.document.addStereoPointCloud(late);
+    addStereoPointCloud(s.document, late);
     StereoPointCloudRenderObject* lateObject = s.render.stereoPointCloudRenderObject(late.get());
     ASSERT_NE(lateObject, nullptr);
     EXPECT_TRUE(lateObject->colorMode());
@@ -592,7 +593,7 @@ TEST(RenderDocumentDisplay, DisplayModesInPixels)
     DisplayScene s;
     ASSERT_TRUE(s.available);
     s.render.showGrid(false);
-    s.document.addStereoMesh(displayMesh("Surface", 0, 255, 0));
+    addStereoMesh(s.document, displayMesh("Surface", 0, 255, 0));
     const RenderingTest::GrabCamera view = displayCameraAbove(Eigen::Vector3d(0.0, 0.4, 0.0), 3.0);
     const Eigen::Vector2d inside = view.project(Eigen::Vector3d(0.0, 0.3, 0.0));
     auto pixel = [&] {
@@ -623,8 +624,8 @@ TEST(RenderingSettings, ChangedSettingTakesEffect)
     ASSERT_TRUE(s.available);
     ASSERT_NE(s.render.settingsListener(), nullptr);
     const WorkspacePointCloudPtr cloud = displaySparseCloud("Tie points", Eigen::Vector3d::Zero());
-    s.document.addPointCloud(cloud);
-    s.document.addStereoPointCloud(displayDenseCloud("Dense"));
+    addPointCloud(s.document, cloud);
+    addStereoPointCloud(s.document, displayDenseCloud("Dense"));
     PointCloudRenderObject* sparse = s.render.pointCloudRenderObject(cloud.get());
     sparse->setVisible(false);
 
@@ -694,7 +695,7 @@ TEST(RenderingSettings, ObjectKeysReachTheirObjects)
     seen.addPoint(point);
     engine->addPoint(point, Eigen::Vector2d::Zero());
     const WorkspaceCameraPtr camera(new WorkspaceCamera(engine, nullptr, 0, 0));
-    s.document.addCamera(camera);
+    addCamera(s.document, camera);
     CameraRenderObject* pyramid = s.render.cameraRenderObject(camera.get());
     ASSERT_NE(pyramid, nullptr);
     EXPECT_NEAR(pyramid->pyramidScale(), 0.2, 1e-6) << "the default on creation";
@@ -798,9 +799,9 @@ TEST(GridRenderObject, LogoWhileTheWorkspaceIsEmpty)
     EXPECT_EQ(grid->style(), GridRenderObject::Logo);
     EXPECT_TRUE(grid->isVisible());
     const WorkspacePointCloudPtr cloud = displaySparseCloud("Tie points", Eigen::Vector3d::Zero());
-    s.document.addPointCloud(cloud);
+    addPointCloud(s.document, cloud);
     EXPECT_EQ(grid->style(), GridRenderObject::Plain);
-    s.document.removePointCloud(cloud);
+    removePointCloud(s.document, cloud);
     EXPECT_EQ(grid->style(), GridRenderObject::Logo);
 
     // Still drawn after the scene was cleared, in the size of the moment.

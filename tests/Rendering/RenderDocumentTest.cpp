@@ -20,6 +20,7 @@
 #include "Rendering/StereoPointCloudRenderObject.h"
 #include "VeskCore/Settings/SettingsXml.h"
 #include "Workspace/WorkspaceCamera.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 namespace {
 
@@ -129,7 +130,7 @@ TEST(RenderDocument, DrawsTheDocumentsElements)
     for (int i = 0; i < 5; ++i)
         points.emplace_back(-1.0 + 0.5 * i, 0.3 * i - 0.6, 0.0);
     const WorkspacePointCloudPtr cloud = documentSparseCloud("Tie points", points);
-    s.document.addPointCloud(cloud);
+    addPointCloud(s.document, cloud);
     PointCloudRenderObject* object = s.render.pointCloudRenderObject(cloud.get());
     ASSERT_NE(object, nullptr);
     EXPECT_EQ(object->name(), "Point Cloud Tie points");
@@ -166,7 +167,7 @@ TEST(RenderDocument, NothingIsDrawnBeforeOgreStarts)
     EXPECT_FALSE(render.isSceneAvailable());
     EXPECT_EQ(render.createRenderWindow(0, 32, 32), nullptr);
     const WorkspacePointCloudPtr cloud = documentSparseCloud("Cloud", {Eigen::Vector3d::Zero()});
-    document.addPointCloud(cloud);
+    addPointCloud(document, cloud);
     EXPECT_EQ(render.pointCloudRenderObject(cloud.get()), nullptr);
     EXPECT_TRUE(render.renderObjects().isEmpty());
     EXPECT_TRUE(prompts.lines.empty());
@@ -190,8 +191,8 @@ TEST(RenderDocument, FailedOgreStartLeavesTheViewUnavailable)
     EXPECT_TRUE(s.view.calls.empty()) << "no overlays without a scene";
 
     const WorkspacePointCloudPtr cloud = documentSparseCloud("Cloud", {Eigen::Vector3d::Zero()});
-    s.document.addPointCloud(cloud);
-    s.document.addStereoMesh(documentMesh("Mesh"));
+    addPointCloud(s.document, cloud);
+    addStereoMesh(s.document, documentMesh("Mesh"));
     EXPECT_EQ(s.render.pointCloudRenderObject(cloud.get()), nullptr);
     EXPECT_TRUE(s.render.renderObjects().isEmpty());
     s.document.renameElement(WorkspaceObject(cloud), "Renamed");
@@ -210,7 +211,7 @@ TEST(RenderDocument, MeshColoursCycleThroughThePalette)
     std::vector<WorkspaceStereoMeshPtr> meshes;
     for (int i = 0; i < 21; ++i) {
         meshes.push_back(documentMesh("Mesh " + std::to_string(i)));
-        s.document.addStereoMesh(meshes.back());
+        addStereoMesh(s.document, meshes.back());
     }
     struct Case {
         int position;
@@ -245,20 +246,20 @@ TEST(RenderDocument, FirstSparseCloudFitsTheBox)
     const WorkspacePointCloudPtr first =
         documentSparseCloud("First", {Eigen::Vector3d(1, 1, 1), Eigen::Vector3d(3, 2, 5), Eigen::Vector3d(2, 4, 3)});
     const WorkspacePointCloudPtr second = documentSparseCloud("Second", {Eigen::Vector3d(9, 9, 9)});
-    s.document.addPointCloud(first);
+    addPointCloud(s.document, first);
     const WorkspaceBox fitted = s.document.workspaceBox();
     EXPECT_NE(fitted, WorkspaceBox());
     EXPECT_EQ(s.render.boxEditor().box(), fitted);
     ASSERT_EQ(s.view.targets.size(), 1u);
     EXPECT_LT((s.view.targets[0] - fitted.centre).norm(), 1e-6);
-    s.document.addPointCloud(second);
+    addPointCloud(s.document, second);
     EXPECT_EQ(s.document.workspaceBox(), fitted);
     EXPECT_EQ(s.view.targets.size(), 1u);
 
-    s.document.removePointCloud(second);
+    removePointCloud(s.document, second);
     EXPECT_EQ(s.document.workspaceBox(), fitted);
     EXPECT_EQ(s.view.targets.size(), 1u);
-    s.document.removePointCloud(first);
+    removePointCloud(s.document, first);
     EXPECT_EQ(s.document.workspaceBox(), WorkspaceBox());
     EXPECT_EQ(s.render.boxEditor().box(), WorkspaceBox());
     ASSERT_EQ(s.view.targets.size(), 2u);
@@ -280,7 +281,7 @@ TEST(RenderDocument, FirstGeometrySetsTheRenderOriginNearTheData)
     std::vector<Eigen::Vector3d> points;
     for (int i = 0; i < 5; ++i)
         points.push_back(geo + Eigen::Vector3d(-1.0 + 0.5 * i, 0.3 * i - 0.6, 0.05 * i));
-    s.document.addPointCloud(documentSparseCloud("Georeferenced", points));
+    addPointCloud(s.document, documentSparseCloud("Georeferenced", points));
     const Eigen::Vector3d origin = s.render.renderOrigin();
     EXPECT_LT((origin - geo).norm(), 2.0) << origin.transpose();
 
@@ -295,10 +296,10 @@ TEST(RenderDocument, FirstGeometrySetsTheRenderOriginNearTheData)
         EXPECT_LT(nearest, 1.0) << p.transpose();
     }
 
-    s.document.addStereoMesh(documentMesh("Near the origin"));
+    addStereoMesh(s.document, documentMesh("Near the origin"));
     EXPECT_EQ(s.render.renderOrigin(), origin) << "a later element keeps the origin";
     s.render.clearScene();
-    s.document.addStereoMesh(documentMesh("Next project"));
+    addStereoMesh(s.document, documentMesh("Next project"));
     EXPECT_LT(s.render.renderOrigin().norm(), 2.0) << s.render.renderOrigin().transpose();
 }
 
@@ -325,22 +326,22 @@ TEST(RenderDocument, RemovedCameraIsForgottenBeforeItsObjectGoes)
         new WorkspaceCamera(VeskCore::Pointer0<DozuViD::Camera>(new DozuViD::Camera), nullptr, 0, 0));
     undrawn->setName("Undrawn");
     drawn.insert(current.get());
-    s.document.addCamera(current);
-    s.document.addCamera(undrawn);
+    addCamera(s.document, current);
+    addCamera(s.document, undrawn);
     ASSERT_NE(s.render.renderObject(WorkspaceObject(current)), nullptr);
     EXPECT_EQ(s.render.renderObject(WorkspaceObject(undrawn)), nullptr);
     EXPECT_EQ(s.render.elementRenderObjects(WorkspaceObject::Camera, false).size(), 1);
 
     bool objectAliveAtClear = false;
     s.view.onClear = [&] { objectAliveAtClear = documentTestDeletions()["Current"] == 0; };
-    s.document.removeCamera(current);
+    removeCamera(s.document, current);
     EXPECT_TRUE(objectAliveAtClear);
     EXPECT_EQ(documentTestDeletions()["Current"], 1);
     EXPECT_EQ(s.render.renderObject(WorkspaceObject(current)), nullptr);
     EXPECT_EQ(s.render.renderObject("Current"), nullptr);
 
     s.view.calls.clear();
-    s.document.removeCamera(undrawn);
+    removeCamera(s.document, undrawn);
     EXPECT_EQ(s.view.calls, std::vector<std::string>{"clearCurrentCamera"});
 }
 
@@ -361,9 +362,9 @@ TEST(RenderDocument, ClearSceneDeletesEachObjectOnce)
     const WorkspaceCameraPtr camera(
         new WorkspaceCamera(VeskCore::Pointer0<DozuViD::Camera>(new DozuViD::Camera), nullptr, 0, 0));
     camera->setName("Camera");
-    s.document.addPointCloud(cloud);
-    s.document.addStereoMesh(mesh);
-    s.document.addCamera(camera);
+    addPointCloud(s.document, cloud);
+    addStereoMesh(s.document, mesh);
+    addCamera(s.document, camera);
     auto* ghostA = new DeletionCountedObject(RenderObjectType::Ghost, "Ghost A");
     auto* ghostB = new DeletionCountedObject(RenderObjectType::Ghost, "Ghost B");
     auto* handedIn = new DeletionCountedObject(RenderObjectType::PointCloudAlign, "Handed in");
@@ -419,14 +420,14 @@ TEST(RenderDocument, RenameToAnotherObjectsNameKeepsBoth)
     ASSERT_TRUE(s.available);
     const WorkspacePointCloudPtr a = documentSparseCloud("A", {Eigen::Vector3d::Zero()});
     const WorkspacePointCloudPtr b = documentSparseCloud("B", {Eigen::Vector3d::Ones()});
-    s.document.addPointCloud(a);
-    s.document.addPointCloud(b);
+    addPointCloud(s.document, a);
+    addPointCloud(s.document, b);
     PointCloudRenderObject* objectA = s.render.pointCloudRenderObject(a.get());
     PointCloudRenderObject* objectB = s.render.pointCloudRenderObject(b.get());
     ASSERT_NE(objectA, nullptr);
     ASSERT_NE(objectB, nullptr);
 
-    s.document.renamePointCloud(a, "Point Cloud B");
+    renamePointCloud(s.document, a, "Point Cloud B");
     EXPECT_EQ(objectA->name(), "Point Cloud B");
     EXPECT_EQ(objectB->name(), "Point Cloud B");
     EXPECT_EQ(s.render.pointCloudRenderObject(a.get()), objectA);
@@ -434,7 +435,7 @@ TEST(RenderDocument, RenameToAnotherObjectsNameKeepsBoth)
     EXPECT_EQ(s.render.renderObjects().size(), 6) << "both clouds and the four fixed aids";
     EXPECT_EQ(s.render.renderObject("Point Cloud A"), nullptr);
 
-    s.document.removePointCloud(b);
+    removePointCloud(s.document, b);
     EXPECT_EQ(s.render.renderObject("Point Cloud B"), objectA);
     EXPECT_EQ(s.render.renderObjects().size(), 5);
 
@@ -452,7 +453,7 @@ TEST(RenderDocument, ChangedElementsRedraw)
     DocumentScene s;
     ASSERT_TRUE(s.available);
     const WorkspacePointCloudPtr cloud = documentSparseCloud("Cloud", {Eigen::Vector3d::Zero()});
-    s.document.addPointCloud(cloud);
+    addPointCloud(s.document, cloud);
     auto* point = new DozuViD::Point;
     point->setPosition(1, 1, 1);
     cloud->getPointCloud()->addPoint(point);
@@ -467,7 +468,7 @@ TEST(RenderDocument, ChangedElementsRedraw)
     engine->colors() = VeskBramor::StereoPointCloud::Matrix3Xb::Zero(3, 4);
     const WorkspaceStereoPointCloudPtr dense(new WorkspaceStereoPointCloud(engine));
     dense->setName("Dense");
-    s.document.addStereoPointCloud(dense);
+    addStereoPointCloud(s.document, dense);
     StereoPointCloudRenderObject* denseObject = s.render.stereoPointCloudRenderObject(dense.get());
     ASSERT_NE(denseObject, nullptr);
     EXPECT_NE(denseObject->sceneNode()->getParentSceneNode(), s.render.scene()->objectsNode());

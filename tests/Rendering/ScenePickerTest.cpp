@@ -32,6 +32,7 @@
 #include "Workspace/WorkspaceStereoMesh.h"
 #include "Workspace/WorkspaceStereoPointCloud.h"
 #include "Workspace/WorkspaceStereoTexturedMesh.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 namespace {
 
@@ -70,7 +71,7 @@ struct PickingScene {
         }
         WorkspacePointCloudPtr element(new WorkspacePointCloud(cloud));
         element->setName("Sparse");
-        document.addPointCloud(element);
+        addPointCloud(document, element);
         return element;
     }
 
@@ -110,7 +111,7 @@ struct PickingScene {
         }
         WorkspaceStereoPointCloudPtr element(new WorkspaceStereoPointCloud(cloud));
         element->setName("Dense");
-        document.addStereoPointCloud(element);
+        addStereoPointCloud(document, element);
         return element;
     }
 
@@ -132,7 +133,7 @@ struct PickingScene {
         }
         WorkspaceStereoMeshPtr element(new WorkspaceStereoMesh(mesh));
         element->setName("Mesh");
-        document.addStereoMesh(element);
+        addStereoMesh(document, element);
         return element;
     }
 
@@ -148,7 +149,7 @@ struct PickingScene {
         mesh->mTexCoords = Eigen::MatrixXf::Zero(2, 4);
         WorkspaceStereoTexturedMeshPtr element(new WorkspaceStereoTexturedMesh(mesh));
         element->setName("Textured");
-        document.addStereoTexturedMesh(element);
+        addStereoTexturedMesh(document, element);
         return element;
     }
 
@@ -388,7 +389,7 @@ TEST(ScenePicker, MarkedObjectAndObjectsUnderAPixel)
     seen.addPoint(point);
     engine->addPoint(point, Eigen::Vector2d::Zero());
     const WorkspaceCameraPtr camera(new WorkspaceCamera(engine, nullptr, 0, 0));
-    s.document.addCamera(camera);
+    addCamera(s.document, camera);
     CameraRenderObject* object = s.render.cameraRenderObject(camera.get());
     ASSERT_NE(object, nullptr);
     s.viewport->lookAt(Eigen::Vector3d(0, 0, 3), Eigen::Vector3d::Zero(), Eigen::Vector3d::UnitY());

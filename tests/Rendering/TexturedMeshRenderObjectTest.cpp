@@ -14,6 +14,7 @@
 #include "Rendering/StereoTexturedMeshRenderObject.h"
 #include "VeskCore/Settings/SettingsXml.h"
 #include "support/LogCapture.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 using RenderingTest::GrabCamera;
 using RenderingTest::StartedScene;
@@ -229,7 +230,7 @@ TEST(TexturedMeshRenderObjects, TheRenderDocumentDrawsAddedTexturedMeshes)
     ASSERT_NE(render.createRenderWindow(0, RenderingTest::kGrabWidth, RenderingTest::kGrabHeight), nullptr);
     render.initializeScene(RenderingTest::programFolder());
     const WorkspaceStereoTexturedMeshPtr element = texturedQuad(Eigen::Vector3d(1, 2, 3));
-    document.addStereoTexturedMesh(element);
+    addStereoTexturedMesh(document, element);
     auto* mesh = dynamic_cast<StereoTexturedMeshRenderObject*>(render.renderObject(WorkspaceObject(element)));
     ASSERT_NE(mesh, nullptr);
     EXPECT_TRUE(mesh->isTextureLoaded());

@@ -8,6 +8,7 @@
 #include "Workspace/UndoStack.h"
 #include "Workspace/WorkspaceControlPoint.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 #include "Workspace/WorkspacePointCloud.h"
 
 namespace {
@@ -240,7 +241,7 @@ TEST(TransformsGizmo, OneDragIsOneUndoStep)
     const Eigen::Vector3d p(5e6 + 1.5, -3e6, 20.0);
     point->setPosition(p);
     point->setRelatedObject(WorkspaceObject(cloud));
-    document.addControlPoint(point);
+    addControlPoint(document, point);
     document.undoStack()->clear();
 
     const Eigen::Affine3d r0 = gizmo.railToWorld(1);

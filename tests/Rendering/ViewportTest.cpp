@@ -40,6 +40,7 @@
 #include "Workspace/WorkspaceControlPoint.h"
 #include "Workspace/WorkspaceDistance.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 #include "Workspace/WorkspacePointCloud.h"
 #include "Workspace/WorkspaceStereoPointCloud.h"
 
@@ -257,10 +258,10 @@ TEST(Viewport, ResetViewFromTheCameras)
 
     // Three photographs taken from above (looking down), two from the left.
     for (int i = 0; i < 3; ++i)
-        s.document.addCamera(cameraLookingAlong(Eigen::Vector3d(0.1 * i, 10, 0), -Eigen::Vector3d::UnitY()));
+        addCamera(s.document, cameraLookingAlong(Eigen::Vector3d(0.1 * i, 10, 0), -Eigen::Vector3d::UnitY()));
     for (int i = 0; i < 2; ++i)
-        s.document.addCamera(cameraLookingAlong(Eigen::Vector3d(-10, 0.1 * i, 0), Eigen::Vector3d::UnitX()));
-    ASSERT_EQ(s.document.getNumberOfCameras(false), 5);
+        addCamera(s.document, cameraLookingAlong(Eigen::Vector3d(-10, 0.1 * i, 0), Eigen::Vector3d::UnitX()));
+    ASSERT_EQ(getNumberOfCameras(s.document, false), 5);
     s.viewport->resetView();
     EXPECT_LT((s.position() - Eigen::Vector3d(0, 25, 0)).norm(), 1e-9) << s.position().transpose();
     EXPECT_LT((s.viewDirection() - Eigen::Vector3d(0, -1, 0)).norm(), 1e-9);
@@ -286,7 +287,7 @@ TEST(Viewport, LooksThroughAWorkspaceCamera)
     ViewScene s;
     ASSERT_NE(s.viewport, nullptr);
     const WorkspaceCameraPtr camera = cameraLookingAlong(Eigen::Vector3d(3, 4, 5), Eigen::Vector3d(0, 0, -1));
-    s.document.addCamera(camera);
+    addCamera(s.document, camera);
     s.viewport->setCurrentCamera(camera.get());
     EXPECT_EQ(s.viewport->currentCamera(), camera.get());
     OgreCameraController& controller = *s.render.activeCameraController();
@@ -365,7 +366,7 @@ TEST(RenderLoop, RefinesDenseCloudsOnlyWhileTheCameraRests)
     ASSERT_NE(s.viewport, nullptr);
     s.render.stopRendering();
     const WorkspaceStereoPointCloudPtr element = denseCloud(20, 400);
-    s.document.addStereoPointCloud(element);
+    addStereoPointCloud(s.document, element);
     StereoPointCloudRenderObject* cloud = s.render.stereoPointCloudRenderObject(element.get());
     ASSERT_NE(cloud, nullptr);
     cloud->setVisible(true);
@@ -468,7 +469,7 @@ TEST(RenderLoop, ElementsAddedBeforeTheWindowAreDrawn)
     ASSERT_TRUE(render.initializeOgre(OgreScene::defaultPluginFolder()));
     render.initializeScene(RenderingTest::programFolder());
     const WorkspaceStereoPointCloudPtr early = denseCloud(10, 0);
-    document.addStereoPointCloud(early);
+    addStereoPointCloud(document, early);
     // A sparse cloud away from the origin, as a project opened before the
     // window shows.
     const Eigen::Vector3d centre(200, 10, 40);
@@ -480,7 +481,7 @@ TEST(RenderLoop, ElementsAddedBeforeTheWindowAreDrawn)
         point->setPosition(p.x(), p.y(), p.z());
         cloud->addPoint(point);
     }
-    document.addPointCloud(WorkspacePointCloudPtr(new WorkspacePointCloud(cloud)));
+    addPointCloud(document, WorkspacePointCloudPtr(new WorkspacePointCloud(cloud)));
     EXPECT_EQ(render.stereoPointCloudRenderObject(early.get()), nullptr) << "nothing before the window";
     EXPECT_TRUE(render.isRenderingStopped());
 
@@ -508,15 +509,15 @@ TEST(Viewport, FramesKeepMarkersLabelsAndTheGizmoAtScreenSize)
     WorkspaceControlPointPtr point(new WorkspaceControlPoint);
     point->setName("GCP");
     point->setPosition(Eigen::VectorXd(Eigen::Vector3d(-1, 0, 0)));
-    s.document.addControlPoint(point);
+    addControlPoint(s.document, point);
     WorkspaceControlPointPtr other(new WorkspaceControlPoint);
     other->setName("GCP 2");
     other->setPosition(Eigen::VectorXd(Eigen::Vector3d(1, 0, 0)));
-    s.document.addControlPoint(other);
+    addControlPoint(s.document, other);
     WorkspaceDistancePtr distance(new WorkspaceDistance);
     distance->setFirstControlPoint(point);
     distance->setSecondControlPoint(other);
-    s.document.addDistance(distance);
+    addDistance(s.document, distance);
     ControlPointsRenderObject* points = s.render.controlPointsRenderObject();
     DistancesRenderObject* distances = s.render.distancesRenderObject();
     ASSERT_EQ(points->entries().size(), 2u);
@@ -557,7 +558,7 @@ TEST(RenderLoop, GrabWithOptionsShowsTheNamedElementAndTheAidsAsked)
         cloud->addPoint(point);
         WorkspacePointCloudPtr element(new WorkspacePointCloud(cloud));
         element->setName(name);
-        s.document.addPointCloud(element);
+        addPointCloud(s.document, element);
         return s.render.pointCloudRenderObject(element.get());
     };
     PointCloudRenderObject* red = cloudAt("Red", Eigen::Vector3d(-1, 0, 0), 255, 0);

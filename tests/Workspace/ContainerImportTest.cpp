@@ -10,6 +10,7 @@
 #include "VeskBramor/BramorContainer.h"
 #include "VeskCore/ProgressBar.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 #include "Workspace/UserPrompts.h"
 
 #include <gtest/gtest.h>
@@ -182,7 +183,7 @@ TEST_F(ContainerImport_, ResultFileBecomesTheProject)
     EXPECT_EQ(cameras[2]->getCamera()->getImagePath(), dir.path("moved/photo_2.png"));
     ASSERT_EQ(document.getNumberOfPointClouds(), 1);
     EXPECT_EQ(document.pointClouds()[0]->getName(), "Sparse Point Cloud");
-    ASSERT_EQ(document.getNumberOfStereoPointClouds(true), 1);
+    ASSERT_EQ(getNumberOfStereoPointClouds(document, true), 1);
     EXPECT_EQ(document.getStereoPointClouds(true)[0]->getName(), "Dense Point Cloud 1");
     EXPECT_EQ(std::vector<std::string>(progress.steps.begin() + 1, progress.steps.begin() + 4),
               (std::vector<std::string>{"Loading camera 0 / 3 ...", "Loading camera 1 / 3 ...",
@@ -202,7 +203,7 @@ TEST_F(ContainerImport_, FailuresEndWithImportFailedAndAnEmptyProject)
     EXPECT_EQ(boxes.lines, (std::vector<std::string>{"warning Failed to load photo_0", "locate Locate file photo_0.png",
                                                      "warning Failed to load photo_2", "locate Locate file photo_2.png",
                                                      "error Import failed"}));
-    EXPECT_EQ(document.getNumberOfCameras(true), 0);
+    EXPECT_EQ(getNumberOfCameras(document, true), 0);
 
     // A file whose first object is no result container, and a container
     // without a sparse cloud.
@@ -227,7 +228,7 @@ TEST_F(ContainerImport_, FailuresEndWithImportFailedAndAnEmptyProject)
         boxes.answers = {dir.path("moved/photo_0.img")};
         document.importFromQVK(QString::fromStdString(p));
         EXPECT_EQ(boxes.lines.back(), "error Import failed");
-        EXPECT_EQ(document.getNumberOfCameras(true), 0);
+        EXPECT_EQ(getNumberOfCameras(document, true), 0);
         EXPECT_EQ(document.getNumberOfPointClouds(), 0);
     }
 }
@@ -242,14 +243,14 @@ TEST_F(ContainerImport_, OrientationContainerFileIsImported)
     ASSERT_TRUE(writeObjectFile(path, mirvo.get()));
     document.importFromMirvoQVK(QString::fromStdString(path));
     EXPECT_TRUE(boxes.lines.empty()) << ::testing::PrintToString(boxes.lines);
-    EXPECT_EQ(document.getNumberOfCameras(true), 3);
+    EXPECT_EQ(getNumberOfCameras(document, true), 3);
     EXPECT_EQ(document.getNumberOfPointClouds(), 1);
 
     const std::string other = dir.path("photos/other.mqvk");
     ASSERT_TRUE(writeObjectFile(other, scene.clouds[0]->getPointCloud().get()));
     document.importFromMirvoQVK(QString::fromStdString(other));
     EXPECT_EQ(boxes.lines, (std::vector<std::string>{"error Import failed"}));
-    EXPECT_EQ(document.getNumberOfCameras(true), 0);
+    EXPECT_EQ(getNumberOfCameras(document, true), 0);
 }
 
 TEST_F(ContainerImport_, PszArchiveBecomesTheProject)
@@ -264,10 +265,10 @@ TEST_F(ContainerImport_, PszArchiveBecomesTheProject)
     ASSERT_TRUE(fixture.write(dir.path("psz/project.psz")));
     document.importFromPSZ(QString::fromStdString(dir.path("psz/project.psz")));
     EXPECT_TRUE(boxes.lines.empty()) << ::testing::PrintToString(boxes.lines);
-    EXPECT_EQ(document.getNumberOfCameras(true), 2);
+    EXPECT_EQ(getNumberOfCameras(document, true), 2);
     EXPECT_EQ(document.getNumberOfPointClouds(), 1);
     EXPECT_EQ(document.getStereoPointClouds(true).size(), 1);
-    EXPECT_EQ(document.getNumberOfStereoMeshes(true), 1);
+    EXPECT_EQ(getNumberOfStereoMeshes(document, true), 1);
 
     // Without sparse points the archive cannot be a project.
     fixture.withPoints = false;
@@ -286,7 +287,7 @@ TEST_F(ContainerImport_, AbortOfTheProgressDialogStopsBetweenCameras)
     settings.context.setProgress(&dialog);
     document.importFromQVK(QString::fromStdString(path));
     EXPECT_EQ(boxes.lines, (std::vector<std::string>{"error Import failed"}));
-    EXPECT_EQ(document.getNumberOfCameras(true), 2) << "the cameras added before the abort stay";
+    EXPECT_EQ(getNumberOfCameras(document, true), 2) << "the cameras added before the abort stay";
     EXPECT_EQ(document.getNumberOfPointClouds(), 0);
 
     // The link lasts as long as the import: an abort afterwards reaches
@@ -296,7 +297,7 @@ TEST_F(ContainerImport_, AbortOfTheProgressDialogStopsBetweenCameras)
     boxes.lines.clear();
     document.importFromQVK(QString::fromStdString(path));
     EXPECT_TRUE(boxes.lines.empty()) << ::testing::PrintToString(boxes.lines);
-    EXPECT_EQ(document.getNumberOfCameras(true), 3);
+    EXPECT_EQ(getNumberOfCameras(document, true), 3);
     EXPECT_EQ(document.getNumberOfPointClouds(), 1);
 }
 

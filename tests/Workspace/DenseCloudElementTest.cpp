@@ -8,6 +8,7 @@
 #include "Workspace/WorkspaceAsyncLoader.h"
 #include "Workspace/WorkspaceAsyncSaver.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 #include "Workspace/WorkspaceSerializer.h"
 
 #include <gtest/gtest.h>
@@ -242,21 +243,21 @@ TEST_F(DenseProject_, DocumentListsNamesAndTransformsDenseClouds)
                      });
     QObject::connect(&document, &WorkspaceDocument::changed, &context, [&](bool) { order.push_back("changed"); });
     for (const auto& c : scene.cameras)
-        document.addCamera(c);
+        addCamera(document, c);
     order.clear();
-    document.addStereoPointCloud(scene.dense[0]);
-    document.addStereoPointCloud(scene.dense[1]);
+    addStereoPointCloud(document, scene.dense[0]);
+    addStereoPointCloud(document, scene.dense[1]);
     WorkspaceStereoPointCloudPtr twin(new WorkspaceStereoPointCloud(makeDenseCloud("Model", 4, 0)));
-    document.addStereoPointCloud(twin);
-    document.renameStereoPointCloud(twin, "Dense Point Cloud");
+    addStereoPointCloud(document, twin);
+    renameStereoPointCloud(document, twin, "Dense Point Cloud");
     EXPECT_EQ(order, (std::vector<std::string>{"changed", "added Dense Point Cloud", "changed", "added Model",
                                                "changed", "added Model (2)", "changed",
                                                "renamed Dense Point Cloud (2) <- Model (2)"}));
     EXPECT_EQ(twin->getStereoPointCloud()->getName(), "Dense Point Cloud (2)");
     EXPECT_EQ(scene.dense[0]->getStereoPointCloud()->getSettings(), settings.context.settings());
 
-    EXPECT_EQ(document.getNumberOfStereoPointClouds(true), 3);
-    EXPECT_EQ(document.getNumberOfStereoPointClouds(false), 1);
+    EXPECT_EQ(getNumberOfStereoPointClouds(document, true), 3);
+    EXPECT_EQ(getNumberOfStereoPointClouds(document, false), 1);
     EXPECT_EQ(document.getUnstructuredWorkspaceObjects().size(), 2);
     EXPECT_TRUE(document.findObjectByName("Model").isStereoPointCloud());
     EXPECT_FALSE(document.findObjectByName("Model").isStructured());
@@ -274,11 +275,11 @@ TEST_F(DenseProject_, DocumentListsNamesAndTransformsDenseClouds)
     EXPECT_LT((scene.dense[0]->getStereoPointCloud()->positions() - seen).cwiseAbs().maxCoeff(), 1e-12);
 
     order.clear();
-    document.removeStereoPointCloud(twin);
+    removeStereoPointCloud(document, twin);
     EXPECT_EQ(order, (std::vector<std::string>{"removing Dense Point Cloud (2)", "changed"}));
     EXPECT_FALSE(document.isNameUsed("Dense Point Cloud (2)"));
     document.cleanup();
-    EXPECT_EQ(document.getNumberOfStereoPointClouds(true), 0);
+    EXPECT_EQ(getNumberOfStereoPointClouds(document, true), 0);
 }
 
 } // namespace

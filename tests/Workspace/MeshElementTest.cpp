@@ -8,6 +8,7 @@
 #include "Workspace/WorkspaceAsyncLoader.h"
 #include "Workspace/WorkspaceAsyncSaver.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 #include "Workspace/WorkspaceSerializer.h"
 
 #include <gtest/gtest.h>
@@ -143,13 +144,13 @@ TEST_F(MeshProject_, MeshesRoundTripAndJoinTheDocument)
                      [&](WorkspaceStereoMesh* m) { order.push_back("removing " + m->getName()); });
     QObject::connect(&document, &WorkspaceDocument::changed, &context, [&](bool) { order.push_back("changed"); });
     for (const auto& m : root.stereoMeshes())
-        document.addStereoMesh(m);
+        addStereoMesh(document, m);
     WorkspaceStereoMeshPtr twin(new WorkspaceStereoMesh(tetrahedron("Mesh", false)));
-    document.addStereoMesh(twin);
-    document.removeStereoMesh(twin);
+    addStereoMesh(document, twin);
+    removeStereoMesh(document, twin);
     EXPECT_EQ(order, (std::vector<std::string>{"changed", "added Mesh", "changed", "added Model", "changed",
                                                "added Mesh (2)", "removing Mesh (2)", "changed"}));
-    EXPECT_EQ(document.getNumberOfStereoMeshes(false), 1);
+    EXPECT_EQ(getNumberOfStereoMeshes(document, false), 1);
     EXPECT_EQ(document.getUnstructuredWorkspaceObjects().size(), 1);
     EXPECT_TRUE(document.findObjectByName("Model").isStereoMesh());
     EXPECT_EQ(WorkspaceObject(back).getPoints().cols(), 4);
@@ -161,7 +162,7 @@ TEST_F(MeshProject_, MeshesRoundTripAndJoinTheDocument)
     document.inverseTransformWorld({1, 2, 3}, {0, 90, 0}, 2.0, true);
     EXPECT_LT((back->getStereoMesh()->vertices() - seen).cwiseAbs().maxCoeff(), 1e-12);
     document.cleanup();
-    EXPECT_EQ(document.getNumberOfStereoMeshes(true), 0);
+    EXPECT_EQ(getNumberOfStereoMeshes(document, true), 0);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "Workspace/MiravelImport.h"
 #include "Workspace/WorkflowManager.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 #include <gtest/gtest.h>
 
@@ -120,13 +121,13 @@ TEST_F(Miravel_, DocumentImportIsNotModifiedAndAFailureLeavesItEmpty)
     writeResultFolder(folder, 4, true, true);
     WorkspaceDocument document{settings.context};
     document.importFromMiravel(QString::fromStdString(folder));
-    EXPECT_EQ(document.getNumberOfCameras(true), 4);
+    EXPECT_EQ(getNumberOfCameras(document, true), 4);
     EXPECT_EQ(document.getNumberOfPointClouds(), 1);
     EXPECT_FALSE(document.isChanged());
 
     writeResultFolder(dir.path("small"), 1, true, true);
     document.importFromMiravel(QString::fromStdString(dir.path("small")));
-    EXPECT_EQ(document.getNumberOfCameras(true), 0);
+    EXPECT_EQ(getNumberOfCameras(document, true), 0);
     EXPECT_EQ(document.getNumberOfPointClouds(), 0);
     EXPECT_FALSE(document.isChanged());
 

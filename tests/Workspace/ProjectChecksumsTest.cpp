@@ -11,6 +11,7 @@
 #include "Workspace/WorkspaceAsyncLoader.h"
 #include "Workspace/WorkspaceAsyncSaver.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 #include "Workspace/WorkspaceSerializer.h"
 #include "Workspace/internal/ProjectChecksums.h"
 #include "Workspace/internal/ProjectFileFormat.h"
@@ -348,7 +349,7 @@ TEST_F(Checksums_, TheDocumentAsksBeforeOpeningTheRest)
         // opens nothing and names the damage.
         WorkspaceDocument refused(settings.context);
         refused.load(QString::fromStdString(damaged), true);
-        EXPECT_EQ(refused.getNumberOfCameras(true), 0);
+        EXPECT_EQ(getNumberOfCameras(refused, true), 0);
         const std::vector<std::string> lines = prompts.take();
         ASSERT_EQ(lines.size(), 2u);
         EXPECT_EQ(lines[0], "yesno The project file is damaged: the dense point cloud 'Dense 1' is damaged.");
@@ -357,9 +358,9 @@ TEST_F(Checksums_, TheDocumentAsksBeforeOpeningTheRest)
     prompts.answers.push_back(true);
     WorkspaceDocument opened(settings.context);
     opened.load(QString::fromStdString(damaged), true);
-    EXPECT_EQ(opened.getNumberOfCameras(true), 3);
-    EXPECT_EQ(opened.getNumberOfStereoPointClouds(true), 0);
-    EXPECT_EQ(opened.getNumberOfStereoMeshes(true), 1);
+    EXPECT_EQ(getNumberOfCameras(opened, true), 3);
+    EXPECT_EQ(getNumberOfStereoPointClouds(opened, true), 0);
+    EXPECT_EQ(getNumberOfStereoMeshes(opened, true), 1);
     EXPECT_TRUE(opened.isChanged());
     settings.context.setPrompts(nullptr);
 }

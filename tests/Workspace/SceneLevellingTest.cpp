@@ -5,6 +5,7 @@
 #include "DozuViD/Point.h"
 #include "Workspace/SceneLevelling.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 #include <gtest/gtest.h>
 
@@ -113,7 +114,7 @@ TEST_F(Levelling_, RenderingOnlyAlignmentSetsTheReferenceSystem)
         auto* p = new DozuViD::Point;
         p->setPosition(1, 2, 3);
         cloud->addPoint(p);
-        document.addPointCloud(WorkspacePointCloudPtr(new WorkspacePointCloud(cloud)));
+        addPointCloud(document, WorkspacePointCloudPtr(new WorkspacePointCloud(cloud)));
         document.setChanged(false);
         document.alignToUpVector(c.up, Eigen::Vector3d::UnitY(), true);
         EXPECT_TRUE(document.renderingReferenceRotation().isApprox(c.q, 1e-12)) << c.up.transpose();
@@ -129,8 +130,8 @@ TEST_F(Levelling_, AppliedAlignmentMovesTheDataAsTheReferenceSystemWouldShowThem
     FakeDocument scene{&settings.context};
     buildProject(scene, dir.dir().string(), 8, 40);
     for (auto& c : scene.cameras)
-        document.addCamera(c);
-    document.addPointCloud(scene.clouds[0]);
+        addCamera(document, c);
+    addPointCloud(document, scene.clouds[0]);
     const Eigen::Matrix3Xd before = pointPositions(*scene.clouds[0]->getPointCloud());
 
     document.alignToUpVector(Eigen::Vector3d::UnitZ(), Eigen::Vector3d::UnitY(), true);

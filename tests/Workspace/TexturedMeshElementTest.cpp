@@ -7,6 +7,7 @@
 #include "Workspace/WorkspaceAsyncLoader.h"
 #include "Workspace/WorkspaceAsyncSaver.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 #include "Workspace/WorkspaceSerializer.h"
 
 #include <gtest/gtest.h>
@@ -66,7 +67,7 @@ TEST(TexturedMeshProject, RoundTripsAndMovesWithTheWorld)
     delete stream;
 
     WorkspaceDocument document{settings.context};
-    document.addStereoTexturedMesh(scene.textured[0]);
+    addStereoTexturedMesh(document, scene.textured[0]);
     EXPECT_FALSE(document.isEmpty());
     EXPECT_TRUE(document.findObjectByName("Textured").isStereoTexturedMesh());
     const Eigen::MatrixXd before = mesh->mVertices;
@@ -77,7 +78,7 @@ TEST(TexturedMeshProject, RoundTripsAndMovesWithTheWorld)
     document.inverseTransformWorld({1, 0, 0}, {0, 0, 90}, 1.0, true);
     EXPECT_LT((mesh->mVertices - before).cwiseAbs().maxCoeff(), 1e-12);
     document.cleanup();
-    EXPECT_EQ(document.getNumberOfStereoTexturedMeshes(), 0);
+    EXPECT_EQ(getNumberOfStereoTexturedMeshes(document), 0);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include "VeskCore/ProgressBar.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 #include "Workspace/UserPrompts.h"
 #include "Workspace/WorkspaceView.h"
 
@@ -91,18 +92,18 @@ protected:
         FakeDocument scene{&settings.context};
         buildProject(scene, dir.path("photos"), cameras, 12);
         for (auto& c : scene.cameras)
-            document.addCamera(c);
+            addCamera(document, c);
         for (auto& c : scene.clouds) {
             // As a load computes it.
             c->getPointCloud()->computeMeanPointRadius();
-            document.addPointCloud(c);
+            addPointCloud(document, c);
         }
         for (auto& p : scene.points)
-            document.addControlPoint(p);
+            addControlPoint(document, p);
         for (auto& d : scene.distanceList)
-            document.addDistance(d);
+            addDistance(document, d);
         for (auto& d : scene.drawings)
-            document.addDrawingElement(d);
+            addDrawingElement(document, d);
         document.setUnitOfMeasurement("m");
         document.setProjectionMethod("EPSG:32633");
     }
@@ -155,11 +156,11 @@ TEST_F(DocumentFile_, SavedClosedAndLoadedProjectEqualsTheOriginal)
     emitted.clear();
     document.load(QString::fromStdString(first), true);
     EXPECT_TRUE(environment.boxes.empty());
-    EXPECT_EQ(document.getNumberOfCameras(true), 4);
+    EXPECT_EQ(getNumberOfCameras(document, true), 4);
     EXPECT_EQ(document.getNumberOfPointClouds(), 1);
-    EXPECT_EQ(document.getNumberOfControlPoints(), 2);
-    EXPECT_EQ(document.getNumberOfDistances(), 1);
-    EXPECT_EQ(document.getNumberOfDrawingElements(), 1);
+    EXPECT_EQ(getNumberOfControlPoints(document), 2);
+    EXPECT_EQ(getNumberOfDistances(document), 1);
+    EXPECT_EQ(getNumberOfDrawingElements(document), 1);
     EXPECT_EQ(document.unitOfMeasurement(), "m");
     EXPECT_EQ(document.projectionMethod(), "EPSG:32633");
     EXPECT_EQ(imagePaths(), paths);
@@ -218,7 +219,7 @@ TEST_F(DocumentFile_, AutosaveAndUnrequestedLoadKeepPathAndMarkModified)
     document.load(QString::fromStdString(path), false);
     EXPECT_TRUE(document.filePath().isEmpty());
     EXPECT_TRUE(document.isChanged());
-    EXPECT_EQ(document.getNumberOfCameras(true), 4);
+    EXPECT_EQ(getNumberOfCameras(document, true), 4);
 
     document.load(QString::fromStdString(path), true);
     document.setChanged(true);

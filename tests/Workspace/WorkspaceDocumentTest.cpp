@@ -16,6 +16,7 @@
 #include "Workspace/WorkspaceStereoPointCloud.h"
 #include "Workspace/WorkspaceStereoTexturedMesh.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 #include "Workspace/WorkspaceView.h"
 
 #include <gtest/gtest.h>
@@ -152,15 +153,15 @@ protected:
         FakeDocument scene{&settings.context};
         buildProject(scene, dir.dir().string(), cameras, points);
         for (auto& c : scene.cameras)
-            document.addCamera(c);
+            addCamera(document, c);
         for (auto& c : scene.clouds)
-            document.addPointCloud(c);
+            addPointCloud(document, c);
         for (auto& p : scene.points)
-            document.addControlPoint(p);
+            addControlPoint(document, p);
         for (auto& d : scene.distanceList)
-            document.addDistance(d);
+            addDistance(document, d);
         for (auto& d : scene.drawings)
-            document.addDrawingElement(d);
+            addDrawingElement(document, d);
     }
 
     TempFolder dir;
@@ -185,9 +186,9 @@ TEST_F(Document_, UniqueNamesAppendTheCountToTheGivenName)
     for (const Case& c : cases) {
         WorkspaceDocument d{settings.context};
         for (const std::string& n : c.present)
-            d.addDrawingElement(drawing(n));
+            addDrawingElement(d, drawing(n));
         auto added = drawing(c.given);
-        d.addDrawingElement(added);
+        addDrawingElement(d, added);
         EXPECT_EQ(added->getName(), c.expected) << c.given;
     }
 }
@@ -197,27 +198,27 @@ TEST_F(Document_, NamesAreSharedAcrossKindsButNotByDistances)
     addScene(2, 4);
     const auto cameras = document.getCameras(true);
     WorkspaceCameraPtr again(new WorkspaceCamera(cameras[0]->getCamera(), nullptr, 0, 0));
-    document.addCamera(again);
+    addCamera(document, again);
     EXPECT_EQ(again->getName(), "photo_0 (2)");
     EXPECT_EQ(again->getCamera()->getName(), "photo_0 (2)");
 
     auto point = controlPoint("photo_1");
-    document.addControlPoint(point);
+    addControlPoint(document, point);
     EXPECT_EQ(point->getName(), "photo_1 (2)");
 
     WorkspaceDistancePtr a(new WorkspaceDistance), b(new WorkspaceDistance);
     a->setName("d");
     b->setName("d");
-    document.addDistance(a);
-    document.addDistance(b);
+    addDistance(document, a);
+    addDistance(document, b);
     EXPECT_EQ(b->getName(), "d");
 
     // A removed name is free again.
     auto mesh = drawing("Mesh");
-    document.addDrawingElement(mesh);
-    document.removeDrawingElement(mesh);
+    addDrawingElement(document, mesh);
+    removeDrawingElement(document, mesh);
     auto next = drawing("Mesh");
-    document.addDrawingElement(next);
+    addDrawingElement(document, next);
     EXPECT_EQ(next->getName(), "Mesh");
 }
 
@@ -227,36 +228,36 @@ TEST_F(Document_, ElementOperationsEmitTheirSignalsInOrder)
     FakeDocument scene{&settings.context};
     buildProject(scene, dir.dir().string(), 2, 4);
 
-    document.addCamera(scene.cameras[0]);
+    addCamera(document, scene.cameras[0]);
     EXPECT_EQ(log.take(), (std::vector<std::string>{"changed 1", "cameraAdded"}));
-    document.addPointCloud(scene.clouds[0]);
+    addPointCloud(document, scene.clouds[0]);
     EXPECT_EQ(log.take(), (std::vector<std::string>{"pointCloudAdded", "changed 1"}));
-    document.addControlPoint(scene.points[0]);
+    addControlPoint(document, scene.points[0]);
     EXPECT_EQ(log.take(), (std::vector<std::string>{"changed 1", "controlPointsChanged", "controlPointAdded used=0"}));
     EXPECT_TRUE(document.isNameUsed("Point A"));
-    document.addDistance(scene.distanceList[0]);
+    addDistance(document, scene.distanceList[0]);
     EXPECT_EQ(log.take(), (std::vector<std::string>{"changed 1", "controlDistancesChanged"}));
 
-    document.renameCamera(scene.cameras[0], "renamed");
+    renameCamera(document, scene.cameras[0], "renamed");
     EXPECT_EQ(log.take(), (std::vector<std::string>{"changed 1", "cameraRenamed renamed <- photo_0"}));
     EXPECT_EQ(scene.cameras[0]->getCamera()->getName(), "renamed");
     EXPECT_FALSE(document.isNameUsed("photo_0"));
-    document.renameCamera(scene.cameras[0], "renamed");
+    renameCamera(document, scene.cameras[0], "renamed");
     EXPECT_EQ(log.take(), (std::vector<std::string>{"changed 1", "cameraRenamed renamed <- renamed"}));
-    document.renameControlPoint(scene.points[0], "renamed");
+    renameControlPoint(document, scene.points[0], "renamed");
     EXPECT_EQ(log.take(),
               (std::vector<std::string>{"changed 1", "controlPointRenamed renamed (2) <- Point A", "controlPointsChanged"}));
 
-    document.removeControlPoint(scene.points[0]);
+    removeControlPoint(document, scene.points[0]);
     EXPECT_EQ(log.take(),
               (std::vector<std::string>{"changed 1", "controlPointRemoved renamed (2)", "controlPointsChanged"}));
-    document.removeCamera(scene.cameras[0]);
+    removeCamera(document, scene.cameras[0]);
     EXPECT_EQ(log.take(), (std::vector<std::string>{"cameraAboutToBeRemoved", "changed 1"}));
     EXPECT_FALSE(document.isNameUsed("renamed"));
 
     document.setChangedSignalBlocked(true);
     document.setChanged(false);
-    document.addDrawingElement(drawing("x"));
+    addDrawingElement(document, drawing("x"));
     EXPECT_TRUE(document.isChanged());
     document.setUnitOfMeasurement("m");
     EXPECT_EQ(log.take(), (std::vector<std::string>{"drawingElementAdded", "unitOfMeasurementChanged m"}));
@@ -271,7 +272,7 @@ TEST_F(Document_, TheGenericOperationsCarryTheElementAndItsKindBeforeTheKindsSig
     // The generic and the per-kind names are the same operation.
     document.addElement(WorkspaceObject(scene.cameras[0]));
     EXPECT_EQ(log.take(), (std::vector<std::string>{"changed 1", "elementAdded Camera photo_0", "cameraAdded"}));
-    document.addCamera(scene.cameras[1]);
+    addCamera(document, scene.cameras[1]);
     EXPECT_EQ(log.take(), (std::vector<std::string>{"changed 1", "elementAdded Camera photo_1", "cameraAdded"}));
     document.addElement(WorkspaceObject(scene.clouds[0]));
     EXPECT_EQ(log.take(),
@@ -300,7 +301,7 @@ TEST_F(Document_, TheGenericOperationsCarryTheElementAndItsKindBeforeTheKindsSig
     document.changeElement(WorkspaceObject(scene.points[0]));
     EXPECT_EQ(log.take(), (std::vector<std::string>{"changed 1", "elementChanged Control Point Point A Data",
                                                     "controlPointsChanged"}));
-    document.addDistance(scene.distanceList[0]);
+    addDistance(document, scene.distanceList[0]);
     log.take();
     document.changeElement(WorkspaceObject(scene.distanceList[0]));
     EXPECT_EQ(log.take(), (std::vector<std::string>{"changed 1", "elementChanged Distance " +
@@ -319,7 +320,7 @@ TEST_F(Document_, TheGenericOperationsCarryTheElementAndItsKindBeforeTheKindsSig
     // Identity, not names: a copy of a handle names the same element; an
     // element of the same name that is not in the document is not removed.
     WorkspaceDrawingElementPtr sketch = drawing("Sketch"), other = drawing("Sketch");
-    document.addDrawingElement(sketch);
+    addDrawingElement(document, sketch);
     log.take();
     {
         VeskTest::LogCapture capture;
@@ -329,14 +330,14 @@ TEST_F(Document_, TheGenericOperationsCarryTheElementAndItsKindBeforeTheKindsSig
         EXPECT_EQ(capture.count("it is not in the project."), 2);
     }
     EXPECT_TRUE(log.take().empty());
-    EXPECT_EQ(document.getNumberOfDrawingElements(), 1);
+    EXPECT_EQ(getNumberOfDrawingElements(document), 1);
     EXPECT_TRUE(document.isNameUsed("Sketch"));
     EXPECT_EQ(other->getName(), "Sketch");
     const WorkspaceObject handle(sketch), copy = handle;
     EXPECT_TRUE(copy.isSameElement(handle));
     EXPECT_FALSE(WorkspaceObject(other).isSameElement(handle));
     document.removeElement(copy);
-    EXPECT_EQ(document.getNumberOfDrawingElements(), 0);
+    EXPECT_EQ(getNumberOfDrawingElements(document), 0);
 }
 
 TEST_F(Document_, NullAndMetaHandlesAreRefusedWithACheck)
@@ -360,9 +361,9 @@ TEST_F(Document_, QueriesFilterUnorientedCameras)
     addScene(3, 6);
     WorkspaceCameraPtr loose(new WorkspaceCamera(VeskCore::Pointer0<DozuViD::Camera>(new DozuViD::Camera), nullptr, 0, 0));
     loose->setName("loose");
-    document.addCamera(loose);
-    EXPECT_EQ(document.getNumberOfCameras(true), 4);
-    EXPECT_EQ(document.getNumberOfCameras(false), 3);
+    addCamera(document, loose);
+    EXPECT_EQ(getNumberOfCameras(document, true), 4);
+    EXPECT_EQ(getNumberOfCameras(document, false), 3);
     EXPECT_TRUE(document.findObjectByName("loose").isNull());
     EXPECT_TRUE(document.findObjectByName("photo_1").isCamera());
     EXPECT_TRUE(document.findObjectByName("Bod B").isControlPoint());
@@ -390,13 +391,13 @@ TEST_F(Document_, TheBoxFallsBackFromDenseCloudsToMeshesToTexturedMeshes)
     };
     VeskCore::Pointer0<VeskBramor::StereoTexturedMesh> textured(new VeskBramor::StereoTexturedMesh);
     textured->mVertices = corners(5.0, 6.0);
-    document.addStereoTexturedMesh(WorkspaceStereoTexturedMeshPtr(new WorkspaceStereoTexturedMesh(textured)));
+    addStereoTexturedMesh(document, WorkspaceStereoTexturedMeshPtr(new WorkspaceStereoTexturedMesh(textured)));
     EXPECT_EQ(Eigen::Vector3d(document.boundingBox().min), Eigen::Vector3d::Constant(5.0));
     EXPECT_EQ(Eigen::Vector3d(document.boundingBox().max), Eigen::Vector3d::Constant(6.0));
 
     VeskCore::Pointer0<VeskBramor::StereoMesh> mesh(new VeskBramor::StereoMesh);
     mesh->vertices() = corners(-1.0, 2.0);
-    document.addStereoMesh(WorkspaceStereoMeshPtr(new WorkspaceStereoMesh(mesh)));
+    addStereoMesh(document, WorkspaceStereoMeshPtr(new WorkspaceStereoMesh(mesh)));
     EXPECT_EQ(Eigen::Vector3d(document.boundingBox().min), Eigen::Vector3d::Constant(-1.0));
     EXPECT_EQ(Eigen::Vector3d(document.boundingBox().max), Eigen::Vector3d::Constant(2.0));
 
@@ -405,7 +406,7 @@ TEST_F(Document_, TheBoxFallsBackFromDenseCloudsToMeshesToTexturedMeshes)
     VeskCore::Pointer0<VeskBramor::StereoPointCloud> dense(new VeskBramor::StereoPointCloud);
     dense->positions() = corners(0.0, 1.0).leftCols(2);
     dense->densificationPositions() = Eigen::Vector3d(-3.0, 0.5, 8.0);
-    document.addStereoPointCloud(WorkspaceStereoPointCloudPtr(new WorkspaceStereoPointCloud(dense)));
+    addStereoPointCloud(document, WorkspaceStereoPointCloudPtr(new WorkspaceStereoPointCloud(dense)));
     EXPECT_EQ(Eigen::Vector3d(document.boundingBox().min), Eigen::Vector3d(-3.0, 0.0, 0.0));
     EXPECT_EQ(Eigen::Vector3d(document.boundingBox().max), Eigen::Vector3d(1.0, 1.0, 8.0));
 }
@@ -445,9 +446,9 @@ TEST_F(Document_, CleanupEmptiesTheProjectWithEveryRemovalSignal)
                               "renderingReferenceSystemChanged", "changed 0", "cleaned"}));
     EXPECT_EQ(progress.calls, (std::vector<std::string>{"start Cleaning Workspace...", "finish"}));
     EXPECT_EQ(environment.calls, (std::vector<std::string>{"clearScene", "cleanTemporaryFolder", "resetView"}));
-    EXPECT_EQ(document.getNumberOfCameras(true) + document.getNumberOfPointClouds() +
-                  document.getNumberOfControlPoints() + document.getNumberOfDistances() +
-                  document.getNumberOfDrawingElements(),
+    EXPECT_EQ(getNumberOfCameras(document, true) + document.getNumberOfPointClouds() +
+                  getNumberOfControlPoints(document) + getNumberOfDistances(document) +
+                  getNumberOfDrawingElements(document),
               0);
     EXPECT_EQ(document.undoStack()->count(), 0);
     EXPECT_FALSE(document.isChanged());
@@ -493,7 +494,7 @@ TEST_F(Document_, WorldTransformAndItsInverseRestoreEveryElement)
     // A control point related to nothing stays where it is both ways.
     auto loose = controlPoint("loose");
     loose->position() = Eigen::Vector3d(1, 2, 3);
-    document.addControlPoint(loose);
+    addControlPoint(document, loose);
     const std::vector<double> before = coordinates(document);
 
     SignalLog log(document);
@@ -533,7 +534,7 @@ TEST_F(Document_, WorldTransformAppliesRxRyRzAfterTheScale)
         auto p = controlPoint("p");
         p->position() = c.from;
         p->setRelatedObject(WorkspaceObject(anchor));
-        d.addControlPoint(p);
+        addControlPoint(d, p);
         d.transformWorld(c.t, c.angles, c.scale, false);
         EXPECT_LT((Eigen::Vector3d(p->position()) - c.to).norm(), 1e-15) << c.to.transpose();
     }

@@ -16,6 +16,7 @@
 #include "Workspace/WaitForFuture.h"
 #include "Workspace/WorkspaceControlPoint.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 namespace {
 
@@ -49,8 +50,8 @@ BundleAdjustmentDialog::BundleAdjustmentDialog(const InterfaceServices& services
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(mParameters);
     const WorkspaceDocument& document = services.workspaceDocument();
-    if (document.getNumberOfStereoPointClouds(true) + document.getNumberOfStereoMeshes(true) +
-            document.getNumberOfStereoTexturedMeshes() >
+    if (getNumberOfStereoPointClouds(document, true) + getNumberOfStereoMeshes(document, true) +
+            getNumberOfStereoTexturedMeshes(document) >
         0) {
         auto* note = new QLabel(tr("The dense clouds and meshes stay where they are: the adjustment moves the "
                                    "cameras and the sparse points only."),

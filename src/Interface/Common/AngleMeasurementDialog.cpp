@@ -13,6 +13,7 @@
 
 #include "Workspace/WorkspaceControlPoint.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 AngleMeasurementDialog::AngleMeasurementDialog(WorkspaceDocument& document, QWidget* parent)
     : QDialog(parent), mDocument(document)
@@ -68,7 +69,7 @@ void AngleMeasurementDialog::showEvent(QShowEvent* event)
         const QSignalBlocker blocker(combo);
         combo->clear();
     }
-    if (mDocument.getNumberOfControlPoints() <= 2) {
+    if (getNumberOfControlPoints(mDocument) <= 2) {
         for (QComboBox* combo : mPoints)
             combo->setEnabled(false);
         return;

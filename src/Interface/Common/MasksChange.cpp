@@ -21,6 +21,7 @@
 #include "VeskCore/Logger.h"
 #include "VeskCore/Threads/RunLoggingFailure.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 namespace {
 
@@ -182,7 +183,7 @@ void MasksChange::run(const InterfaceServices& services)
         }
         document.pushCommand(new ChangeMasksCommand(&document, masked, std::move(masks)));
         services.showInfoMessageBox(
-            tr("%1 masks out of %2 imported.").arg(masked.size()).arg(document.getNumberOfCameras(false)));
+            tr("%1 masks out of %2 imported.").arg(masked.size()).arg(getNumberOfCameras(document, false)));
     });
     VeskCore::ProgressBar* progress = &services.context().progress();
     // What the work throws stays on its thread: no masks then.

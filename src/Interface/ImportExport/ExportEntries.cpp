@@ -8,6 +8,7 @@
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/UserPrompts.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 #include "Workspace/WorkspaceStereoTexturedMesh.h"
 
 namespace ExportEntries {
@@ -38,7 +39,7 @@ void exportDenseCloud(const InterfaceServices& services, const WorkspaceObjectLi
 
 void exportTexturedMesh(const InterfaceServices& services, const WorkspaceObjectList& elements)
 {
-    if (services.workspaceDocument().getNumberOfStereoTexturedMeshes() == 0)
+    if (getNumberOfStereoTexturedMeshes(services.workspaceDocument()) == 0)
         return;
     QString name;
     if (!elements.isEmpty())

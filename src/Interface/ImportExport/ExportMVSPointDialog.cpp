@@ -25,6 +25,7 @@
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/UserPrompts.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 namespace {
 
@@ -83,7 +84,7 @@ ExportMVSPointDialog::ExportMVSPointDialog(const InterfaceServices& services, in
     mElements = new QComboBox(frame);
     mElements->setObjectName("Elements");
     fillPointCloudList();
-    const int clouds = services.workspaceDocument().getNumberOfStereoPointClouds(true);
+    const int clouds = getNumberOfStereoPointClouds(services.workspaceDocument(), true);
     mElements->setCurrentIndex(index > 0 && index < clouds ? index : 0);
     grid->addWidget(new QLabel(tr("Point Cloud to export :"), frame), row, 0);
     grid->addWidget(mElements, row++, 1);

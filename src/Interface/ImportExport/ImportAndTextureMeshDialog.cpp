@@ -30,6 +30,7 @@
 #include "Workspace/ToEnginePath.h"
 #include "Workspace/UserPrompts.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 #include "Workspace/WorkspaceStereoTexturedMesh.h"
 
 namespace {
@@ -197,7 +198,7 @@ void ImportAndTextureMeshDialog::onTextureSelectCamerasPressed()
     mCameras.clear();
     for (const WorkspaceCameraPtr& camera : dialog.selectedCameras())
         mCameras.push_back(camera->getCamera());
-    mCamerasLabel->setText(int(mCameras.size()) != document.getNumberOfCameras(false)
+    mCamerasLabel->setText(int(mCameras.size()) != getNumberOfCameras(document, false)
                                ? tr("%1 cameras selected").arg(mCameras.size())
                                : tr("All cameras Selected"));
 }

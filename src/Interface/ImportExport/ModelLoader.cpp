@@ -26,6 +26,7 @@
 #include "Workspace/UserPrompts.h"
 #include "Workspace/WaitForFuture.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 #include "Workspace/WorkspaceStereoMesh.h"
 #include "Workspace/WorkspaceStereoPointCloud.h"
 #include "Workspace/WorkspaceStereoTexturedMesh.h"
@@ -214,18 +215,18 @@ bool ModelLoader::loadFile(const QString& path, bool quiet)
         case ModelScan::Kind::PointCloud:
             mLastCloud = VeskCore::Pointer0<WorkspaceStereoPointCloud>(new WorkspaceStereoPointCloud(scan.cloud()));
             mLastCloud->setName(baseName);
-            document.addStereoPointCloud(mLastCloud);
+            addStereoPointCloud(document, mLastCloud);
             break;
         case ModelScan::Kind::Mesh:
             mLastMesh = VeskCore::Pointer0<WorkspaceStereoMesh>(new WorkspaceStereoMesh(scan.mesh()));
             mLastMesh->setName(baseName);
-            document.addStereoMesh(mLastMesh);
+            addStereoMesh(document, mLastMesh);
             break;
         case ModelScan::Kind::TexturedMesh:
             mLastTexturedMesh =
                 VeskCore::Pointer0<WorkspaceStereoTexturedMesh>(new WorkspaceStereoTexturedMesh(scan.texturedMesh()));
             mLastTexturedMesh->setName(baseName);
-            document.addStereoTexturedMesh(mLastTexturedMesh);
+            addStereoTexturedMesh(document, mLastTexturedMesh);
             break;
         }
         if (!quiet)

@@ -54,6 +54,7 @@
 #include "Workspace/UserPrompts.h"
 #include "Workspace/WorkspaceCamera.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 #include "Workspace/WorkspacePointCloud.h"
 #include "Workspace/WorkspaceStereoMesh.h"
 
@@ -132,7 +133,7 @@ OrthoPhotoCameraPositionPage::OrthoPhotoCameraPositionPage(int kind, OrthoPhotoW
         extentGrid->addWidget(mExtent[i], 1 + i / 2, 2 * (i % 2) + 1);
     }
     mLimitsFromControlPoints = new QPushButton(tr("Set Limits from Control Points"), position);
-    mLimitsFromControlPoints->setEnabled(document.getNumberOfControlPoints() > 1);
+    mLimitsFromControlPoints->setEnabled(getNumberOfControlPoints(document) > 1);
     extentGrid->addWidget(mLimitsFromControlPoints, 4, 0, 1, 4);
     // The rectangle is drawn in the 3-D view, through its tool manager.
     const SelectionToolContext& viewTools = mWizard->services().viewTools();
@@ -918,7 +919,7 @@ void OrthoPhotoCameraPositionPage::onTextureSelectCamerasPressed()
     for (const WorkspaceCameraPtr& camera : dialog.selectedCameras())
         if (camera->getCamera())
             mSelectedCameras.push_back(camera->getCamera().get());
-    const int all = document.getNumberOfCameras(false);
+    const int all = getNumberOfCameras(document, false);
     const int n = static_cast<int>(mSelectedCameras.size());
     mSelectedCamerasLabel->setText(n > 0 && n != all ? tr("%1 cameras selected").arg(n) : tr("All cameras Selected"));
 }

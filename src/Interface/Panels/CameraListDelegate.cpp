@@ -36,6 +36,7 @@
 #include "Workspace/WorkspaceCamera.h"
 #include "Workspace/WorkspaceControlPoint.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 namespace {
 
@@ -318,7 +319,7 @@ void CameraListDelegate::newProjectFromSelectedTriggered()
     if (!mWizards.newProject)
         return;
     QString points2d, points3d;
-    if (document()->getNumberOfControlPoints() > 0 && !writeTemporaryConstraints(points2d, points3d))
+    if (getNumberOfControlPoints(*document()) > 0 && !writeTemporaryConstraints(points2d, points3d))
         VeskCore::logLine("Could not write temporary constraints data from existing project. Starting a new project "
                           "withouth constraints.");
     mWizards.newProject(photos, points2d, points3d);

@@ -29,6 +29,7 @@
 #include "Workspace/UserPrompts.h"
 #include "Workspace/WorkspaceCamera.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 #include "Workspace/WorkspaceObject.h"
 
 namespace {
@@ -218,7 +219,7 @@ void CameraNavigator::setFilteredCameras(std::vector<WorkspaceCamera*> showedCam
     mFilter = std::move(showedCameras);
     const int filtered = static_cast<int>(mFilter.size());
     if (QWidget* dock = parentWidget())
-        dock->setWindowTitle(mFilter.empty() || filtered == mDocument.getNumberOfCameras(false)
+        dock->setWindowTitle(mFilter.empty() || filtered == getNumberOfCameras(mDocument, false)
                                  ? tr("Camera Navigator")
                                  : tr("Camera Navigator (viewed by selection)"));
     for (QLabel* label : labels()) {

@@ -6,6 +6,7 @@
 #include "DozuViD/Point.h"
 #include "DozuViD/PointCloud.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 #include "Workspace/WorkspacePointCloud.h"
 
 PointCloudPropertiesDialog::PointCloudPropertiesDialog(WorkspaceDocument& document, QWidget* parent)
@@ -61,7 +62,7 @@ void PointCloudPropertiesDialog::fill()
             std::int64_t observations = 0;
             for (const DozuViD::Point* point : cloud->getPoints())
                 observations += static_cast<std::int64_t>(point->getCameras().size());
-            const std::int64_t oriented = document().getNumberOfCameras(false);
+            const std::int64_t oriented = getNumberOfCameras(document(), false);
             const std::int64_t unknowns = 6 * (oriented - 1) + 3 * static_cast<std::int64_t>(n);
             if (observations > unknowns) {
                 const double variance = error * static_cast<double>(n) / static_cast<double>(observations - unknowns);

@@ -16,6 +16,7 @@
 #include "Interface/Panels/StereoTexturedMeshListDelegate.h"
 #include "Interface/Panels/StereoTexturedMeshListModel.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 // Resources of a static library are registered by hand, outside any namespace.
 static void initPanelIcons() { Q_INIT_RESOURCE(PanelIcons); }
@@ -104,13 +105,13 @@ QListView* ProjectTabWidget::view(Page page) const { return mViews[page]; }
 void ProjectTabWidget::workspaceDocumentChanged()
 {
     const int current = currentIndex();
-    const int counts[5] = {mDocument.getNumberOfCameras(true), mDocument.getNumberOfPointClouds(),
-                           mDocument.getNumberOfStereoPointClouds(true), mDocument.getNumberOfStereoMeshes(true),
-                           mDocument.getNumberOfStereoTexturedMeshes()};
+    const int counts[5] = {getNumberOfCameras(mDocument, true), mDocument.getNumberOfPointClouds(),
+                           getNumberOfStereoPointClouds(mDocument, true), getNumberOfStereoMeshes(mDocument, true),
+                           getNumberOfStereoTexturedMeshes(mDocument)};
     for (int page = 0; page < 5; ++page)
         setItemEnabled(page, counts[page] > 0);
     setCurrentIndex(current);
-    setItemText(CamerasPage, tr("Cameras ") + QString("(%1").arg(mDocument.getNumberOfCameras(false)) +
+    setItemText(CamerasPage, tr("Cameras ") + QString("(%1").arg(getNumberOfCameras(mDocument, false)) +
                                  tr(" out of ") + QString("%1)").arg(counts[CamerasPage]));
     setItemText(SparsePage, tr("Sparse Point Cloud ") + QString("(%1)").arg(counts[SparsePage]));
     setItemText(DensePage, tr("Dense Point Clouds ") + QString("(%1)").arg(counts[DensePage]));

@@ -18,6 +18,7 @@
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/WaitForFuture.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 #include "Workspace/WorkspaceStereoMesh.h"
 #include "Workspace/WorkspaceStereoPointCloud.h"
 #include "Workspace/WorkspaceView.h"
@@ -63,7 +64,7 @@ std::unique_ptr<QMenu> StereoMeshListDelegate::createContextMenu(const QPoint& p
     connect(volume, &QAction::triggered, this, &StereoMeshListDelegate::computeVolumeMeshTriggered);
     QAction* makeStructured = addAction(*menu, "MakeStructured", tr("Make structured"), ":/Icons/CameraList.png");
     makeStructured->setVisible(!structured);
-    makeStructured->setEnabled(document()->getNumberOfCameras(false) > 0);
+    makeStructured->setEnabled(getNumberOfCameras(*document(), false) > 0);
     connect(makeStructured, &QAction::triggered, this, &StereoMeshListDelegate::makeStructuredActionTriggered);
     QAction* makeUnstructured =
         addAction(*menu, "MakeUnstructured", tr("Make unstructured"), ":/Icons/CameraList.png");

@@ -15,6 +15,7 @@
 #include "Interface/Panels/StereoPointCloudPropertiesDialog.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 #include "Workspace/WorkspacePointCloud.h"
 #include "Workspace/WorkspaceStereoPointCloud.h"
 #include "Workspace/WorkspaceView.h"
@@ -65,7 +66,7 @@ std::unique_ptr<QMenu> StereoPointCloudListDelegate::createContextMenu(const QPo
         allStructured = allStructured && isStructuredCloud(element);
         allWithNeighbours = allWithNeighbours && hasCameraWithNeighbours(element);
     }
-    const bool canStructure = document()->getNumberOfCameras(false) > 0 || allWithNeighbours;
+    const bool canStructure = getNumberOfCameras(*document(), false) > 0 || allWithNeighbours;
 
     auto menu = std::make_unique<QMenu>();
     QAction* merge = addAction(*menu, "Merge", tr("Merge"), ":/Icons/ExportStereoPoints.png");

@@ -10,6 +10,7 @@
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/UserPrompts.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 CameraSelectionWidget::CameraSelectionWidget(WorkspaceDocument& document, QWidget* parent)
     : QWidget(parent), mDocument(document)
@@ -49,7 +50,7 @@ QString CameraSelectionWidget::summaryText(const QVector<WorkspaceCameraPtr>& se
 void CameraSelectionWidget::setSelectedCameras(QVector<WorkspaceCameraPtr> selectedCameras)
 {
     mSelectedCameras = std::move(selectedCameras);
-    mSelectionLabel->setText(summaryText(mSelectedCameras, mDocument.getNumberOfCameras(false)));
+    mSelectionLabel->setText(summaryText(mSelectedCameras, getNumberOfCameras(mDocument, false)));
     emit cameraSelectionChanged();
 }
 

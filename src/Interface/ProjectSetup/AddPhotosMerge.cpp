@@ -9,6 +9,7 @@
 #include "InterfaceSettings/SettingsQt.h"
 #include "Workspace/WorkspaceCamera.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 #include "Workspace/WorkspacePointCloud.h"
 
 static_assert(std::is_same<AddPhotosMerge::CameraList, DozuViD::ClusterMerger::CameraList>::value &&
@@ -75,7 +76,7 @@ int AddPhotosMerge::addToProject(WorkspaceDocument& document, const CameraList& 
         for (DozuViD::Camera* placed : reference) {
             if (placed == own || !placed->isOriented() || comparablePath(placed->getImagePath()) != path)
                 continue;
-            document.removeCamera(element);
+            removeCamera(document, element);
             break;
         }
     }
@@ -90,7 +91,7 @@ int AddPhotosMerge::addToProject(WorkspaceDocument& document, const CameraList& 
         // The engine camera is shared with whoever holds it already.
         const WorkspaceCameraPtr element(
             new WorkspaceCamera(VeskCore::Pointer0<DozuViD::Camera>(camera), nullptr, 0, 0, tempFolder));
-        document.addCamera(element);
+        addCamera(document, element);
         if (camera->isOriented())
             held.insert(camera);
         ++added;

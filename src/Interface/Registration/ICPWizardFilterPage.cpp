@@ -7,6 +7,7 @@
 
 #include "Interface/Registration/ICPWizard.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 ICPWizardFilterPage::ICPWizardFilterPage(ICPWizard* wizard) : StyledWizardPage(wizard), mWizard(wizard)
 {
@@ -19,8 +20,8 @@ ICPWizardFilterPage::ICPWizardFilterPage(ICPWizard* wizard) : StyledWizardPage(w
     mUseStructured = new QCheckBox(tr("Use structured objects"), this);
     mUseStructured->setObjectName("UseStructuredCheckBox");
     const WorkspaceDocument& document = wizard->document();
-    mUseStructured->setEnabled(document.getNumberOfStereoMeshes(false) > 0 ||
-                               document.getNumberOfStereoPointClouds(false) > 0);
+    mUseStructured->setEnabled(getNumberOfStereoMeshes(document, false) > 0 ||
+                               getNumberOfStereoPointClouds(document, false) > 0);
     mLeaderLabel =
         new QLabel(tr("Select the reference object (the other structured objects will follow the leader):"), this);
     mLeaderLabel->setVisible(false);

@@ -29,6 +29,7 @@
 #include "Workspace/UserPrompts.h"
 #include "Workspace/WorkspaceControlPoint.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 namespace {
 
@@ -155,7 +156,7 @@ std::vector<SectionPlane> SectionsDialog::worldPlanes() const
 
 void SectionsDialog::onWorkspaceChanged(bool)
 {
-    mPickFirst->setEnabled(mServices.workspaceDocument().getNumberOfControlPoints() > 0);
+    mPickFirst->setEnabled(getNumberOfControlPoints(mServices.workspaceDocument()) > 0);
 }
 
 void SectionsDialog::updateTrack()

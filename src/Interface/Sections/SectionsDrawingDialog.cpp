@@ -42,6 +42,7 @@
 #include "Workspace/NextDistinctColor.h"
 #include "Workspace/UserPrompts.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 #include "Workspace/WorkspaceDrawingElement.h"
 #include "Workspace/WorkspaceStereoPointCloud.h"
 
@@ -467,7 +468,7 @@ void SectionsDrawingDialog::onImportToWorkspaceActionTriggered()
 {
     WorkspaceDocument& document = mServices.workspaceDocument();
     document.pushCommand(makeSectionsImportCommand({mSlicePlanes, mSlicePolylines}, mSliceKind == 1,
-                                                   document.getNumberOfDrawingElements()));
+                                                   getNumberOfDrawingElements(document)));
     mImportDone = true;
     if (mServices.showQuestionMessageBox(this, tr("Data has been successfully imported to the Workspace."),
                                          tr("Close this window?"),

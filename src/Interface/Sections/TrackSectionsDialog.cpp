@@ -21,6 +21,7 @@
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/UserPrompts.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 namespace {
 
@@ -155,7 +156,7 @@ void TrackSectionsDialog::updateGhost()
 
 void TrackSectionsDialog::updateButtons()
 {
-    const int c = mServices.workspaceDocument().getNumberOfControlPoints();
+    const int c = getNumberOfControlPoints(mServices.workspaceDocument());
     const int items = mList->count(), row = mList->currentRow(), n = mTrack.size();
     mButtons[0]->setEnabled(items < c);
     mButtons[2]->setEnabled(items < c);
@@ -246,7 +247,7 @@ void TrackSectionsDialog::accept()
 void TrackSectionsDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    const int c = mServices.workspaceDocument().getNumberOfControlPoints();
+    const int c = getNumberOfControlPoints(mServices.workspaceDocument());
     if (c < 2) {
         mServices.showWarningMessageBox(tr("Please add at least %1 %2 to the workspace to use track sections")
                                             .arg(2 - c)

@@ -29,6 +29,7 @@
 #include "Workspace/UndoStack.h"
 #include "Workspace/UserPrompts.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 EditMenu::EditMenu(QWidget* parent) : Menu(parent)
 {
@@ -119,9 +120,9 @@ void EditMenu::workspaceChanged(bool)
     if (!mDocument)
         return;
     const bool sparse = mDocument->getNumberOfPointClouds() > 0;
-    const bool dense = mDocument->getNumberOfStereoPointClouds(true) > 0;
-    const bool meshes = mDocument->getNumberOfStereoMeshes(true) > 0;
-    const bool textured = mDocument->getNumberOfStereoTexturedMeshes() > 0;
+    const bool dense = getNumberOfStereoPointClouds(*mDocument, true) > 0;
+    const bool meshes = getNumberOfStereoMeshes(*mDocument, true) > 0;
+    const bool textured = getNumberOfStereoTexturedMeshes(*mDocument) > 0;
     const bool any = sparse || dense || meshes || textured;
     for (QAction* action : {mPointSelection, mPolySelection, mInvert, mSelectAll})
         PendingActions::setEnabled(action, any);

@@ -19,6 +19,7 @@
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/UserPrompts.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 namespace {
 
@@ -88,14 +89,14 @@ QAction* ExportMenu::action(const QString& key) const
 void ExportMenu::onWorkspaceChanged(bool)
 {
     const WorkspaceDocument& document = mWindow->workspaceDocument();
-    const bool ready = document.getNumberOfCameras(false) > 0 && document.getNumberOfPointClouds() > 0;
+    const bool ready = getNumberOfCameras(document, false) > 0 && document.getNumberOfPointClouds() > 0;
     PendingActions::setEnabled(mScreenshot, true);
     for (QAction* a : {mViewPdf, mCamerasAndPoints, mProcessingReport, mProject})
         PendingActions::setEnabled(a, ready);
-    PendingActions::setEnabled(mMesh, document.getNumberOfStereoMeshes(true) > 0);
-    PendingActions::setEnabled(mTexturedMesh, document.getNumberOfStereoTexturedMeshes() > 0);
-    PendingActions::setEnabled(mDenseCloud, document.getNumberOfStereoPointClouds(true) > 0);
-    PendingActions::setEnabled(mControlPoints, document.getNumberOfControlPoints() > 0);
+    PendingActions::setEnabled(mMesh, getNumberOfStereoMeshes(document, true) > 0);
+    PendingActions::setEnabled(mTexturedMesh, getNumberOfStereoTexturedMeshes(document) > 0);
+    PendingActions::setEnabled(mDenseCloud, getNumberOfStereoPointClouds(document, true) > 0);
+    PendingActions::setEnabled(mControlPoints, getNumberOfControlPoints(document) > 0);
 }
 
 void ExportMenu::exportCamerasPPMsAndPoints()
@@ -108,7 +109,7 @@ void ExportMenu::exportCamerasPPMsAndPoints()
 void ExportMenu::exportMesh(int id)
 {
     const InterfaceServices services = mWindow->services();
-    if (services.workspaceDocument().getNumberOfStereoMeshes(true) == 0)
+    if (getNumberOfStereoMeshes(services.workspaceDocument(), true) == 0)
         return;
     ExportMVSMeshDialog dialog(services, id);
     services.context().prompts().exec(dialog);
@@ -117,7 +118,7 @@ void ExportMenu::exportMesh(int id)
 void ExportMenu::exportTexturedMesh()
 {
     const InterfaceServices services = mWindow->services();
-    if (services.workspaceDocument().getNumberOfStereoTexturedMeshes() == 0)
+    if (getNumberOfStereoTexturedMeshes(services.workspaceDocument()) == 0)
         return;
     ExportTexturedMeshDialog dialog(services, QString());
     services.context().prompts().exec(dialog);
@@ -126,7 +127,7 @@ void ExportMenu::exportTexturedMesh()
 void ExportMenu::exportStereoPointCloud(int id)
 {
     const InterfaceServices services = mWindow->services();
-    if (services.workspaceDocument().getNumberOfStereoPointClouds(true) == 0)
+    if (getNumberOfStereoPointClouds(services.workspaceDocument(), true) == 0)
         return;
     ExportMVSPointDialog dialog(services, id);
     services.context().prompts().exec(dialog);

@@ -13,6 +13,7 @@
 #include "Workspace/UserPrompts.h"
 #include "Workspace/WorkspaceCamera.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 ProjectsMenu::Steps ProjectsMenu::allowedSteps(const WorkspaceDocument& document)
 {
@@ -25,8 +26,8 @@ ProjectsMenu::Steps ProjectsMenu::allowedSteps(const WorkspaceDocument& document
         if (camera->getCamera() && !camera->getCamera()->hasBubbleViewSiblings())
             ++framed;
     steps.denseCloud = steps.addPhotos = framed >= 2;
-    steps.mesh = document.getNumberOfStereoPointClouds(false) > 0;
-    steps.texturedMesh = document.getNumberOfStereoMeshes(false) > 0;
+    steps.mesh = getNumberOfStereoPointClouds(document, false) > 0;
+    steps.texturedMesh = getNumberOfStereoMeshes(document, false) > 0;
     return steps;
 }
 

@@ -24,6 +24,7 @@
 #include "VeskCore/Settings/Settings.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 #include "Workspace/WorkspaceStereoMesh.h"
 #include "Workspace/WorkspaceStereoTexturedMesh.h"
 
@@ -520,15 +521,15 @@ void SceneMenu::workspaceChanged(bool wsChangedFromLastSave)
         for (QAction* action : {mBoxShow, mBoxTranslate, mBoxScale, mBoxRotate})
             action->setChecked(false);
     PendingActions::setEnabled(mWireframe, !empty);
-    PendingActions::setEnabled(mCulling, mDocument.getNumberOfStereoMeshes(true) > 0 ||
-                                             mDocument.getNumberOfStereoTexturedMeshes() > 0);
+    PendingActions::setEnabled(mCulling, getNumberOfStereoMeshes(mDocument, true) > 0 ||
+                                             getNumberOfStereoTexturedMeshes(mDocument) > 0);
     for (QAction* action : {mBoxShow, mBoxTranslate, mBoxRotate, mBoxScale, mBoxReset})
         PendingActions::setEnabled(action, !empty);
     PendingActions::setEnabled(action("ShowSparse"), mDocument.getNumberOfPointClouds() > 0);
-    PendingActions::setEnabled(action("ShowDense"), mDocument.getNumberOfStereoPointClouds(true) > 0);
-    PendingActions::setEnabled(action("ShowMeshes"), mDocument.getNumberOfStereoMeshes(true) > 0);
-    PendingActions::setEnabled(action("ShowTexturedMeshes"), mDocument.getNumberOfStereoTexturedMeshes() > 0);
-    PendingActions::setEnabled(mVolume, mDocument.getNumberOfStereoMeshes(false) > 0);
+    PendingActions::setEnabled(action("ShowDense"), getNumberOfStereoPointClouds(mDocument, true) > 0);
+    PendingActions::setEnabled(action("ShowMeshes"), getNumberOfStereoMeshes(mDocument, true) > 0);
+    PendingActions::setEnabled(action("ShowTexturedMeshes"), getNumberOfStereoTexturedMeshes(mDocument) > 0);
+    PendingActions::setEnabled(mVolume, getNumberOfStereoMeshes(mDocument, false) > 0);
     if (wsChangedFromLastSave || !mVolume->isEnabled())
         mVolume->setChecked(false);
 }

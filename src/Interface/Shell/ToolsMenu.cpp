@@ -67,6 +67,7 @@
 #include "Workspace/UserPrompts.h"
 #include "Workspace/WorkspaceCamera.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 #include "Workspace/WorkspacePointCloud.h"
 #include "Workspace/WorkspaceStereoPointCloud.h"
 
@@ -454,10 +455,10 @@ QMap<QString, bool> ToolsMenu::enabledStates(const WorkspaceDocument& d)
 {
     const bool empty = d.isEmpty();
     const bool sparse = d.getNumberOfPointClouds() > 0;
-    const bool dense = d.getNumberOfStereoPointClouds(true) > 0;
-    const bool denseWithVisibility = d.getNumberOfStereoPointClouds(false) > 0;
-    const bool meshes = d.getNumberOfStereoMeshes(true) > 0;
-    const bool meshesWithVisibility = d.getNumberOfStereoMeshes(false) > 0;
+    const bool dense = getNumberOfStereoPointClouds(d, true) > 0;
+    const bool denseWithVisibility = getNumberOfStereoPointClouds(d, false) > 0;
+    const bool meshes = getNumberOfStereoMeshes(d, true) > 0;
+    const bool meshesWithVisibility = getNumberOfStereoMeshes(d, false) > 0;
     int photoCameras = 0;
     for (const WorkspaceCameraPtr& camera : d.getCameras(false))
         if (camera->getCamera() && !camera->getCamera()->hasBubbleViewSiblings())
@@ -599,9 +600,9 @@ void ToolsMenu::alignWithPlane(const Eigen::Vector3d& xAxis, const Eigen::Vector
 ToolsMenu::RegistrationCounts ToolsMenu::registrationCounts(const WorkspaceDocument& document)
 {
     RegistrationCounts counts;
-    const int cloudsWithVisibility = document.getNumberOfStereoPointClouds(false);
-    const int meshesWithVisibility = document.getNumberOfStereoMeshes(false);
-    const int clouds = document.getNumberOfStereoPointClouds(true);
+    const int cloudsWithVisibility = getNumberOfStereoPointClouds(document, false);
+    const int meshesWithVisibility = getNumberOfStereoMeshes(document, false);
+    const int clouds = getNumberOfStereoPointClouds(document, true);
     // Cameras, sparse clouds, textured meshes and the rest are never
     // registered: only dense clouds and meshes, those from the photos
     // together as one.
@@ -724,14 +725,14 @@ void ToolsMenu::photoconsistencyTriggered()
 
 // The hole-filling and retopology windows stay open across changes of a
 // project with exactly one mesh.
-void ToolsMenu::retopologyTriggered() { run(kRetopology, mDocument.getNumberOfStereoMeshes(true) != 1); }
-void ToolsMenu::fillHolesFastTriggered() { run(kFillHolesSelective, mDocument.getNumberOfStereoMeshes(true) != 1); }
+void ToolsMenu::retopologyTriggered() { run(kRetopology, getNumberOfStereoMeshes(mDocument, true) != 1); }
+void ToolsMenu::fillHolesFastTriggered() { run(kFillHolesSelective, getNumberOfStereoMeshes(mDocument, true) != 1); }
 
 void ToolsMenu::fillHolesWaterTightTriggered()
 {
     if (photosMissing())
         return;
-    run(kFillHolesWaterTight, mDocument.getNumberOfStereoMeshes(true) != 1);
+    run(kFillHolesWaterTight, getNumberOfStereoMeshes(mDocument, true) != 1);
 }
 
 void ToolsMenu::generateOrthoPhoto()
@@ -760,7 +761,7 @@ void ToolsMenu::showConfidenceStatistics(QDialog* window, WorkspaceStereoPointCl
 {
     if (!window || !mConfidenceDisplay || !mConfidence->isChecked())
         return;
-    if (mDocument.getNumberOfStereoPointClouds(all) == 0)
+    if (getNumberOfStereoPointClouds(mDocument, all) == 0)
         return;
     if (mConfidenceDisplay->setStereoPointCloud(window, cloud))
         window->show();

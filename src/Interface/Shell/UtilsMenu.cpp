@@ -26,6 +26,7 @@
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/UserPrompts.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 UtilsMenu::UtilsMenu(MainWindow* parent)
     : Menu(parent), mWindow(parent), mRegistry(new InstallRegistry), mMaskingTool(new ExternalMaskingTool),
@@ -195,7 +196,7 @@ void UtilsMenu::launchBatchDriver()
 
 void UtilsMenu::workspaceChanged(bool /*wsChangedFromLastSave*/)
 {
-    PendingActions::setEnabled(mMatchesViewer, mWindow->workspaceDocument().getNumberOfCameras(false) > 1);
+    PendingActions::setEnabled(mMatchesViewer, getNumberOfCameras(mWindow->workspaceDocument(), false) > 1);
 }
 
 void UtilsMenu::openMPOFilesUtility()

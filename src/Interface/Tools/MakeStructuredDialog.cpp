@@ -20,6 +20,7 @@
 #include "Workspace/UndoCommand.h"
 #include "Workspace/WaitForFuture.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 namespace {
 
@@ -102,7 +103,7 @@ void MakeStructuredDialog::build(bool bubbleViewsPossible)
     layout->addWidget(method);
     layout->addWidget(buttons, 0, Qt::AlignRight);
 
-    mWorkspaceCameras->setEnabled(document.getNumberOfCameras(false) > 0);
+    mWorkspaceCameras->setEnabled(getNumberOfCameras(document, false) > 0);
     mBubbleViews->setEnabled(bubbleViewsPossible);
     connect(group, qOverload<QAbstractButton*, bool>(&QButtonGroup::buttonToggled), this,
             &MakeStructuredDialog::onMethodGroupButtonToggled);
@@ -138,7 +139,7 @@ void MakeStructuredDialog::run()
     options.computeNormals = mComputeNormals->isChecked();
     options.seedPoints = static_cast<std::uint32_t>(mSeedPoints->value());
     options.bubbleViews = clouds && mBubbleViews->isChecked();
-    options.projectHasOrientedCameras = document.getNumberOfCameras(false) > 0;
+    options.projectHasOrientedCameras = getNumberOfCameras(document, false) > 0;
 
     VeskCore::ProgressBar& progress = mServices.context().progress();
     progress.start("Working...", false, false);

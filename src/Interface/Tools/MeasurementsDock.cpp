@@ -15,6 +15,7 @@
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/UserPrompts.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 const char* const MeasurementsDock::kAddControlDistance = "AddControlDistance";
 const char* const MeasurementsDock::kScaleWithDistances = "ScaleWithControlDistances";
@@ -117,17 +118,17 @@ void MeasurementsDock::updateTable()
 {
     const WorkspaceDocument& document = mServices.workspaceDocument();
     mTable->setDistances(document.distances());
-    mButtons.value(kScaleWithDistances)->setEnabled(document.getNumberOfDistances() > 0);
+    mButtons.value(kScaleWithDistances)->setEnabled(getNumberOfDistances(document) > 0);
 }
 
 void MeasurementsDock::workspaceChanged(bool)
 {
     const WorkspaceDocument& document = mServices.workspaceDocument();
-    const int points = document.getNumberOfControlPoints();
-    const int meshes = document.getNumberOfStereoMeshes(true);
+    const int points = getNumberOfControlPoints(document);
+    const int meshes = getNumberOfStereoMeshes(document, true);
     const bool volume =
-        document.getNumberOfPointClouds() > 0 && (meshes > 0 || document.getNumberOfStereoPointClouds(true) > 0);
-    mButtons.value(kAddControlDistance)->setEnabled(document.getNumberOfCameras(false) >= 2 || points >= 2);
+        document.getNumberOfPointClouds() > 0 && (meshes > 0 || getNumberOfStereoPointClouds(document, true) > 0);
+    mButtons.value(kAddControlDistance)->setEnabled(getNumberOfCameras(document, false) >= 2 || points >= 2);
     mButtons.value(kImport)->setEnabled(points >= 2);
     mButtons.value(kMeasureVolume)->setEnabled(volume);
     mButtons.value(kVolumeAfterProjection)->setEnabled(volume);

@@ -8,6 +8,7 @@
 #include "Interface/Wizards/MeshWizard.h"
 #include "VeskCore/Assert.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 MeshWizardWelcomePage::MeshWizardWelcomePage(MeshWizard* wizard, const InterfaceServices& services)
     : StyledWizardPage(wizard), mServices(services)
@@ -57,7 +58,7 @@ void MeshWizardWelcomePage::initializePage()
 void MeshWizardWelcomePage::onCurrentStereoPointChanged(int index)
 {
     WorkspaceDocument& document = mServices.workspaceDocument();
-    VESK_ASSERT(index >= 0 && index < document.getNumberOfStereoPointClouds(true), "Wrong dense point cloud id");
+    VESK_ASSERT(index >= 0 && index < getNumberOfStereoPointClouds(document, true), "Wrong dense point cloud id");
     const QVector<WorkspaceStereoPointCloudPtr> clouds = document.getStereoPointClouds(false);
     if (index < 0 || index >= clouds.size())
         return;

@@ -13,6 +13,7 @@
 #include "VeskCore/Logger.h"
 #include "Workspace/WorkspaceCamera.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 #include "Workspace/WorkspaceObject.h"
 #include "Workspace/WorkspacePointCloud.h"
 #include "Workspace/WorkspaceStereoPointCloud.h"
@@ -60,7 +61,7 @@ void StereoWizardRunPage::initializePage()
     clearDriver();
     WorkspaceDocument& document = services().workspaceDocument();
     BramorDriverQt::CameraList cameras;
-    cameras.reserve(static_cast<std::size_t>(document.getNumberOfCameras(false)));
+    cameras.reserve(static_cast<std::size_t>(getNumberOfCameras(document, false)));
     for (const WorkspaceCameraPtr& camera : document.getCameras(false))
         cameras.push_back(camera->getCamera());
 

@@ -12,6 +12,7 @@
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/WorkspaceCamera.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 #include "Workspace/WorkspaceStereoMesh.h"
 
 TexturedMeshWizardWelcomePage::TexturedMeshWizardWelcomePage(QWizard* wizard, const InterfaceServices& services)
@@ -59,7 +60,7 @@ void TexturedMeshWizardWelcomePage::setCameraChooser(CameraChooser chooser)
 void TexturedMeshWizardWelcomePage::initializePage()
 {
     WorkspaceDocument& document = mServices.workspaceDocument();
-    VESK_ASSERT(document.getNumberOfStereoMeshes(true) > 0, "No Meshes");
+    VESK_ASSERT(getNumberOfStereoMeshes(document, true) > 0, "No Meshes");
     CameraList cameras;
     for (const WorkspaceCameraPtr& camera : document.getCameras(false))
         cameras.push_back(camera->getCamera());
@@ -70,7 +71,7 @@ void TexturedMeshWizardWelcomePage::initializePage()
         mMeshes->addItem(QString::fromStdString(mesh->getName()));
     mMeshes->setMinimumWidth(200);
     mMeshes->setCurrentIndex(-1);
-    mMeshes->setCurrentIndex(document.getNumberOfStereoMeshes(false) - 1);
+    mMeshes->setCurrentIndex(getNumberOfStereoMeshes(document, false) - 1);
 }
 
 VeskCore::Pointer0<VeskBramor::StereoMesh> TexturedMeshWizardWelcomePage::selectedMesh() const
@@ -86,7 +87,7 @@ void TexturedMeshWizardWelcomePage::setSelectedCameras(const CameraList& cameras
 {
     mSelectedCameras = cameras;
     const int count = static_cast<int>(cameras.size());
-    if (cameras.empty() || count == mServices.workspaceDocument().getNumberOfCameras(false))
+    if (cameras.empty() || count == getNumberOfCameras(mServices.workspaceDocument(), false))
         mSelectionLabel->setText(tr("All cameras Selected"));
     else
         mSelectionLabel->setText(tr("%1 %2 selected").arg(count).arg(count < 2 ? tr("camera") : tr("cameras")));

@@ -23,6 +23,7 @@
 #include "Workspace/WaitForFuture.h"
 #include "Workspace/WorkspaceControlPoint.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 #include "Workspace/WorkspaceObject.h"
 #include "Workspace/WorkspacePointCloud.h"
 #include "Workspace/WorkspaceStereoMesh.h"
@@ -52,7 +53,7 @@ void ConsoleExperimentalTools::purgeMaskedTriangles(lua_State* state)
 {
     LuaEngine& engine = mSession.engine();
     WorkspaceDocument* document = mSession.environment().document;
-    if (!document || document->getNumberOfStereoMeshes(true) == 0) {
+    if (!document || getNumberOfStereoMeshes(*document, true) == 0) {
         engine.print(kNotEnoughElements);
         return;
     }
@@ -145,7 +146,7 @@ void ConsoleExperimentalTools::pointsToObjectDistance(lua_State* state)
         WorkspaceControlPointPtr controlPoint(new WorkspaceControlPoint);
         controlPoint->setName(point.name.toStdString());
         controlPoint->setPosition(point.position);
-        document->addControlPoint(controlPoint);
+        addControlPoint(*document, controlPoint);
     }
     const double count = list.points.size();
     VeskCore::logLine("Mean distance X: ", sum.x() / count);
@@ -158,7 +159,7 @@ void ConsoleExperimentalTools::mob(lua_State* state)
 {
     LuaEngine& engine = mSession.engine();
     WorkspaceDocument* document = mSession.environment().document;
-    if (!document || document->getNumberOfStereoMeshes(true) == 0 || document->getNumberOfDrawingElements() == 0) {
+    if (!document || getNumberOfStereoMeshes(*document, true) == 0 || getNumberOfDrawingElements(*document) == 0) {
         engine.print(kNotEnoughElements);
         return;
     }
@@ -184,7 +185,7 @@ void ConsoleExperimentalTools::baPlanarAssumption(lua_State* state)
 {
     LuaEngine& engine = mSession.engine();
     WorkspaceDocument* document = mSession.environment().document;
-    if (!document || document->getNumberOfCameras(false) == 0 || document->getNumberOfPointClouds() == 0) {
+    if (!document || getNumberOfCameras(*document, false) == 0 || document->getNumberOfPointClouds() == 0) {
         engine.print(kNotEnoughElements);
         return;
     }

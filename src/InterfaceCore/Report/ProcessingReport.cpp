@@ -33,6 +33,7 @@
 #include "Workspace/WorkspaceCamera.h"
 #include "Workspace/WorkspaceControlPoint.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 #include "Workspace/WorkspacePointCloud.h"
 #include "Workspace/WorkspaceStereoMesh.h"
 #include "Workspace/WorkspaceStereoPointCloud.h"
@@ -301,7 +302,7 @@ void ProcessingReport::writeProjectData()
         table.addRow({cameraName(*s.calibration), s.calibration->getLens(),
                       intText(s.width) + " x " + intText(s.height)});
     mPdf->addTable(table);
-    const int oriented = mDocument.getNumberOfCameras(false);
+    const int oriented = getNumberOfCameras(mDocument, false);
     text(tr("3D points per image: ") +
          QString::fromStdString(oriented > 0 ? intText(observations / oriented) : std::string(kNotAvailable)));
     text(tr("Oriented images: ") + QString::fromStdString(intText(oriented)));
@@ -371,7 +372,7 @@ void ProcessingReport::writeReconstructionInfo()
 {
     mPdf->newPage();
     subheading(tr("3D Reconstruction Info"));
-    const int oriented = mDocument.getNumberOfCameras(false);
+    const int oriented = getNumberOfCameras(mDocument, false);
     const QString unit = mDocument.unitOfMeasurement();
     const auto block = [this](ReportViewRequest request, const ElementProperties& properties) {
         request.width = 2 * static_cast<int>(mPdf->pageWidth(true));

@@ -29,6 +29,7 @@
 #include "Rendering/StereoTexturedMeshRenderObject.h"
 #include "VeskCore/Settings/Settings.h"
 #include "Workspace/ApplicationContext.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 unsigned VisibilityGroup::ofKind(int renderObjectKind)
 {
@@ -302,13 +303,13 @@ void RenderDocument::showBestAvailableObjects(bool all)
         return;
     int elementKind = -1;
     void (RenderDocument::*showKind)() = nullptr;
-    if (mDocument->getNumberOfStereoTexturedMeshes() > 0) {
+    if (getNumberOfStereoTexturedMeshes(*mDocument) > 0) {
         elementKind = WorkspaceObject::StereoTexturedMesh;
         showKind = &RenderDocument::showOnlyStereoTexturedMeshes;
-    } else if (mDocument->getNumberOfStereoMeshes(true) > 0) {
+    } else if (getNumberOfStereoMeshes(*mDocument, true) > 0) {
         elementKind = WorkspaceObject::StereoMesh;
         showKind = &RenderDocument::showOnlyStereoMeshes;
-    } else if (mDocument->getNumberOfStereoPointClouds(true) > 0) {
+    } else if (getNumberOfStereoPointClouds(*mDocument, true) > 0) {
         elementKind = WorkspaceObject::StereoPointCloud;
         showKind = &RenderDocument::showOnlyStereoPointClouds;
     } else if (mDocument->getNumberOfPointClouds() > 0) {

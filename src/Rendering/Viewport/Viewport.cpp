@@ -27,6 +27,7 @@
 #include "VeskCore/Settings/Settings.h"
 #include "Workspace/WorkspaceCamera.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 namespace {
 
@@ -286,7 +287,7 @@ void Viewport::resetView()
     l = normalisedIfLong(l);
     const double g = gridSize();
     const WorkspaceDocument* document = mDocument ? mDocument->document() : nullptr;
-    if (!document || document->getNumberOfCameras(false) < 1) {
+    if (!document || getNumberOfCameras(*document, false) < 1) {
         // Above and in front of the workspace box (fitted to the first
         // sparse cloud), far enough to see all of it: the unit box at the
         // origin gives one grid size up and two in front of the origin.

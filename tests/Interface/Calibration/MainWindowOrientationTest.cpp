@@ -48,6 +48,7 @@
 #include "support/ConditionWait.h"
 #include "support/PixelChecks.h"
 #include "support/RenderedScene.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 namespace {
 
@@ -127,7 +128,7 @@ protected:
                 camera->getCamera()->setTranslation(Eigen::VectorXd(-R * c));
             }
             engine.push_back(camera->getCamera().get());
-            document.addCamera(camera);
+            addCamera(document, camera);
         }
         VeskCore::Pointer0<DozuViD::PointCloud> cloud(new DozuViD::PointCloud);
         while (cloud->getPoints().size() < o.points) {
@@ -162,7 +163,7 @@ protected:
             cloud->getPoints().push_back(point);
         }
         sparse = WorkspacePointCloudPtr(new WorkspacePointCloud(cloud, {}));
-        document.addPointCloud(sparse);
+        addPointCloud(document, sparse);
     }
 
     Values values() const
@@ -299,7 +300,7 @@ TEST_F(Orientation, BundleAdjustmentFromTheMenuBringsTheErrorDownToTheNoiseAndUn
 // dialog says so and pushes nothing.
 TEST_F(Orientation, BundleAdjustmentWithoutOrientedCamerasRefuses)
 {
-    document.addCamera(PhotoViewsTest::makeSyntheticCamera("a.jpg", Eigen::Matrix3d::Identity(),
+    addCamera(document, PhotoViewsTest::makeSyntheticCamera("a.jpg", Eigen::Matrix3d::Identity(),
                                                            Eigen::Matrix3d::Identity(), Eigen::Vector3d::Zero()));
     makeWindow();
     BundleAdjustmentDialog dialog(window->services(), window.get());
@@ -335,7 +336,7 @@ TEST_F(Orientation, BundleAdjustmentWithControlPointsMovesTheProjectIntoTheirFra
         }
         point->triangulate();
         point->setKnownCoordinates(X);
-        document.addControlPoint(point);
+        addControlPoint(document, point);
     }
     BundleAdjustmentDialog dialog(window->services(), window.get());
     ASSERT_TRUE(dialog.parameters()->useControlPointsBox()->isEnabled());

@@ -37,6 +37,7 @@
 #include "Video/VideoRecorderThread.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 #include "Workspace/WorkspacePointCloud.h"
 #include "support/ConditionWait.h"
 #include "support/PixelChecks.h"
@@ -110,7 +111,7 @@ protected:
             }
         WorkspacePointCloudPtr element(new WorkspacePointCloud(cloud));
         element->setName("Grid");
-        document->addPointCloud(element);
+        addPointCloud(*document, element);
     }
 
     // Five poses circling the grid, added with the panel's button: key

@@ -16,6 +16,7 @@
 #include "Workspace/UserPrompts.h"
 #include "Workspace/WorkspaceControlPoint.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ protected:
         WorkspaceControlPointPtr point(new WorkspaceControlPoint);
         point->position() = p;
         point->setName(name);
-        document.addControlPoint(point);
+        addControlPoint(document, point);
     }
     SettingsQt settings{false, true};
     RecordingPrompts prompts;

@@ -20,6 +20,7 @@
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/WorkspaceCamera.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 #include "support/TempFolder.h"
 
 namespace InterfaceTest {
@@ -113,7 +114,7 @@ TEST_F(CameraProperties, ShowsTheCalibrationPositionAndStatisticsOfAnOrientedCam
     camera->getCamera()->getCalibration()->setCameraMaker("Nikon");
     camera->getCamera()->getCalibration()->setCameraModel("D750");
     orient(camera);
-    document.addCamera(camera);
+    addCamera(document, camera);
     CameraPropertiesDialog dialog(document);
     EXPECT_EQ(dialog.objectName(), "CameraPropertiesDialog");
     EXPECT_FALSE(dialog.windowFlags() & Qt::WindowContextHelpButtonHint);
@@ -224,8 +225,8 @@ TEST_F(CameraProperties, TogglingRefreshesEveryFieldAndRemovalHidesTheDialog)
 {
     WorkspaceCameraPtr shown = makeCamera("shown", true);
     WorkspaceCameraPtr other = makeCamera("other", true);
-    document.addCamera(shown);
-    document.addCamera(other);
+    addCamera(document, shown);
+    addCamera(document, other);
     CameraPropertiesDialog dialog(document);
     dialog.setCamera(shown);
     dialog.show();
@@ -235,11 +236,11 @@ TEST_F(CameraProperties, TogglingRefreshesEveryFieldAndRemovalHidesTheDialog)
     dialog.findChild<QCheckBox*>("ShowMasked")->toggle();
     EXPECT_EQ(field(dialog, "VisiblePoints"), "2");
 
-    document.removeCamera(other);
+    removeCamera(document, other);
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_EQ(dialog.camera(), shown.get());
 
-    document.removeCamera(shown);
+    removeCamera(document, shown);
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(dialog.camera(), nullptr);
 

@@ -13,6 +13,7 @@
 #include "Rendering/StereoPointCloudRenderObject.h"
 #include "VeskBramor/StereoPointCloud.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 #include "Workspace/WorkspacePointCloud.h"
 
 namespace {
@@ -50,10 +51,10 @@ TEST_F(AppView3DConfidenceDialog, ColoursItsCloudWhileOpen)
     point->setPosition(0, 0, 0);
     sparse->addPoint(point);
     const WorkspacePointCloudPtr sparseElement(new WorkspacePointCloud(sparse));
-    document->addPointCloud(sparseElement);
+    addPointCloud(*document, sparseElement);
     const WorkspaceStereoPointCloudPtr first = denseCloud("First"), second = denseCloud("Second");
-    document->addStereoPointCloud(first);
-    document->addStereoPointCloud(second);
+    addStereoPointCloud(*document, first);
+    addStereoPointCloud(*document, second);
     StereoPointCloudRenderObject* firstObject = render->stereoPointCloudRenderObject(first.get());
     StereoPointCloudRenderObject* secondObject = render->stereoPointCloudRenderObject(second.get());
     ASSERT_TRUE(firstObject && secondObject);

@@ -32,6 +32,7 @@
 #include "Workspace/WorkspaceControlPoint.h"
 #include "Workspace/WorkspaceDistance.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 #include "Workspace/WorkspacePointCloud.h"
 
 namespace {
@@ -46,13 +47,13 @@ protected:
     {
         sparse = WorkspacePointCloudPtr(
             new WorkspacePointCloud(VeskCore::Pointer0<DozuViD::PointCloud>(new DozuViD::PointCloud), {}));
-        document.addPointCloud(sparse);
+        addPointCloud(document, sparse);
         const Eigen::Vector3d positions[] = {{0, 0, 0}, {3, 4, 0}};
         for (int i = 0; i < 2; ++i) {
             WorkspaceControlPointPtr point(new WorkspaceControlPoint);
             point->setName(i == 0 ? "GCP 1" : "B");
             point->setPosition(positions[i]);
-            document.addControlPoint(point);
+            addControlPoint(document, point);
         }
     }
     ~AlignmentDialogs() override { document.cleanup(); }
@@ -117,7 +118,7 @@ TEST_F(AlignmentDialogs, ChosenConstraintsTakeTheirWorldPositionAndRemoveTakesTh
     engine->setRotation(Eigen::MatrixXd(Eigen::Matrix3d::Identity()));
     engine->setTranslation(Eigen::VectorXd(Eigen::Vector3d(0, 0, 5)));
     engine->refreshProjection();
-    document.addCamera(WorkspaceCameraPtr(new WorkspaceCamera(engine, nullptr, 0, 0)));
+    addCamera(document, WorkspaceCameraPtr(new WorkspaceCamera(engine, nullptr, 0, 0)));
 
     ControlPointsAlignmentDialog dialog(services);
     ASSERT_EQ(dialog.constraints().size(), 3);
@@ -197,8 +198,8 @@ TEST_F(AlignmentDialogs, TheDistancesTableListsEachDistanceWithItsLength)
     WorkspaceDistancePtr distance(new WorkspaceDistance);
     distance->setFirstControlPoint(document.controlPoints()[0]);
     distance->setSecondControlPoint(document.controlPoints()[1]);
-    document.addDistance(distance);
-    document.addDistance(WorkspaceDistancePtr(new WorkspaceDistance));
+    addDistance(document, distance);
+    addDistance(document, WorkspaceDistancePtr(new WorkspaceDistance));
     DistancesTableWidget table;
     table.setDistances(document.distances());
     ASSERT_EQ(table.rowCount(), 2);

@@ -23,6 +23,7 @@
 #include "InterfaceCore/InterfaceTestSupport.h"
 #include "Workspace/UserPrompts.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 namespace {
 
@@ -219,7 +220,7 @@ protected:
         for (const char* name : {"P1", "P2", "", "P3"}) {
             WorkspaceControlPointPtr point(new WorkspaceControlPoint);
             point->setName(name);
-            document.addControlPoint(point);
+            addControlPoint(document, point);
         }
         // An empty name is kept only when set after the add, which names.
         document.controlPoints()[2]->setName("");

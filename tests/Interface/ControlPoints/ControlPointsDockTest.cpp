@@ -12,6 +12,7 @@
 #include "Interface/ControlPoints/ControlPointsDock.h"
 #include "Interface/Shell/MainWindowFixture.h"
 #include "Workspace/UndoStack.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 namespace {
 
@@ -102,7 +103,7 @@ TEST_F(ControlPointsDock_, RenameAndRemoveAreUndoneAndRedone)
     stack.redo();
     stack.redo();
     EXPECT_EQ(rows(), (QStringList{"North corner"}));
-    EXPECT_EQ(document.getNumberOfControlPoints(), 1);
+    EXPECT_EQ(getNumberOfControlPoints(document), 1);
 
     // A cancelled rename changes nothing.
     prompts.onExec = [](QDialog&) { return false; };

@@ -39,6 +39,7 @@
 #include "Workspace/WorkspaceControlPoint.h"
 #include "Workspace/WorkspaceDistance.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 #include "Workspace/WorkspacePointCloud.h"
 
 namespace {
@@ -56,7 +57,7 @@ protected:
         point->setName(name);
         point->setPosition(position);
         point->setKnownCoordinates(position * 2);
-        document.addControlPoint(point);
+        addControlPoint(document, point);
         return point;
     }
     void loadRing(int count)
@@ -70,9 +71,9 @@ protected:
         for (const WorkspaceCameraPtr& camera : photos.cameras) {
             camera->getCamera()->addPoint(point, Eigen::Vector2d(1.0, 1.0));
             point->addCamera(camera->getCamera().get());
-            document.addCamera(camera);
+            addCamera(document, camera);
         }
-        document.addPointCloud(WorkspacePointCloudPtr(new WorkspacePointCloud(sparse, {})));
+        addPointCloud(document, WorkspacePointCloudPtr(new WorkspacePointCloud(sparse, {})));
     }
 
     QTemporaryDir dir;
@@ -171,7 +172,7 @@ TEST_F(ControlPointsToolsDialogs, ExportedFilesReadBackUnderADecimalCommaLocale)
     WorkspaceDistancePtr distance(new WorkspaceDistance);
     distance->setFirstControlPoint(document.controlPoints()[0]);
     distance->setSecondControlPoint(document.controlPoints()[1]);
-    document.addDistance(distance);
+    addDistance(document, distance);
 
     ControlPointsExportDialog dialog(services);
     using Record = ControlPointsExportDialog::Record;

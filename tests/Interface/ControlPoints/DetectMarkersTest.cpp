@@ -35,6 +35,7 @@
 #include "support/ConditionWait.h"
 #include "support/PixelChecks.h"
 #include "support/ScreenGrabs.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 namespace {
 
@@ -59,9 +60,9 @@ protected:
         for (const WorkspaceCameraPtr& camera : photos.cameras) {
             camera->getCamera()->addPoint(point, Eigen::Vector2d(1.0, 1.0));
             point->addCamera(camera->getCamera().get());
-            document.addCamera(camera);
+            addCamera(document, camera);
         }
-        document.addPointCloud(WorkspacePointCloudPtr(new WorkspacePointCloud(sparse, {})));
+        addPointCloud(document, WorkspacePointCloudPtr(new WorkspacePointCloud(sparse, {})));
     }
 
     // Tools, Control Points and Distances, Detect Markers, with the mouse.
@@ -191,9 +192,9 @@ TEST_F(DetectMarkers_, FromTheToolsMenuTheVisibleMarkersBecomeControlPointsAtThe
     // One undo step takes them all back; redo adds them again.
     EXPECT_EQ(stack.count(), steps + 1);
     stack.undo();
-    EXPECT_EQ(document.getNumberOfControlPoints(), 0);
+    EXPECT_EQ(getNumberOfControlPoints(document), 0);
     stack.redo();
-    EXPECT_EQ(document.getNumberOfControlPoints(), points.size());
+    EXPECT_EQ(getNumberOfControlPoints(document), points.size());
 
     // A second search finds only markers the project has.
     DetectMarkersDialog again(window->services());
@@ -217,7 +218,7 @@ TEST_F(DetectMarkers_, PhotosWithoutMarkersAddNothing)
     EXPECT_FALSE(dialog.addButton()->isEnabled());
     dialog.accept();
     EXPECT_EQ(stack.count(), steps);
-    EXPECT_EQ(document.getNumberOfControlPoints(), 0);
+    EXPECT_EQ(getNumberOfControlPoints(document), 0);
 }
 
 TEST_F(DetectMarkers_, SearchesOnlyTheCamerasKeptInTheStripAndNotDuringTheSelection)

@@ -19,6 +19,7 @@
 #include "support/ConditionWait.h"
 #include "support/PixelChecks.h"
 #include "support/ScreenGrabs.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ protected:
             GTEST_SKIP() << "the map needs a real X server";
         // Three cameras 300 m apart along a road, 100 m up.
         for (int i = 0; i < 3; ++i)
-            document.addCamera(PhotoViewsTest::makeSyntheticCamera(
+            addCamera(document, PhotoViewsTest::makeSyntheticCamera(
                 "IMG_" + std::to_string(i), Eigen::Matrix3d::Identity(), Eigen::Matrix3d::Identity(),
                 -Eigen::Vector3d(500000.0 + 300.0 * i, 5000000.0, 100.0)));
         showWindow();

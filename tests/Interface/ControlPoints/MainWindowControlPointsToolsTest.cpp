@@ -43,6 +43,7 @@
 #include "Workspace/WorkspacePointCloud.h"
 #include "support/ConditionWait.h"
 #include "support/PixelChecks.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 namespace {
 
@@ -63,9 +64,9 @@ protected:
         for (const WorkspaceCameraPtr& camera : photos.cameras) {
             camera->getCamera()->addPoint(point, Eigen::Vector2d(1.0, 1.0));
             point->addCamera(camera->getCamera().get());
-            document.addCamera(camera);
+            addCamera(document, camera);
         }
-        document.addPointCloud(WorkspacePointCloudPtr(new WorkspacePointCloud(sparse, {})));
+        addPointCloud(document, WorkspacePointCloudPtr(new WorkspacePointCloud(sparse, {})));
     }
     WorkspaceControlPointPtr addPoint(const std::string& name, const Eigen::Vector3d& position,
                                       const WorkspaceObject& on)
@@ -74,7 +75,7 @@ protected:
         point->setName(name);
         point->setPosition(position);
         point->setRelatedObject(on);
-        document.addControlPoint(point);
+        addControlPoint(document, point);
         return point;
     }
     // Tools, Registration, Control points registration, with the mouse.
@@ -234,8 +235,8 @@ TEST_F(ControlPointsTools_, RegistrationFromTheToolsMenuMovesTheStructuredObject
         moved->vertices() = v;
         copy->setStereoMesh(moved);
     }
-    document.addStereoMesh(structured);
-    document.addStereoMesh(copy);
+    addStereoMesh(document, structured);
+    addStereoMesh(document, copy);
     // Marks on both: four box corners and two face points, the copy's
     // marked 0.2 mm off.
     const Eigen::Vector3d marks[] = {{0, 0, 0}, {2, 0, 0}, {0, 3, 0}, {0, 0, 4}, {2, 3, 4}, {1, 1.5, 4}};
@@ -302,8 +303,8 @@ TEST_F(ControlPointsTools_, RegistrationRefusesPairsOnOneLine)
     WorkspaceStereoMeshPtr copy = MeasurementFixtures::measuredBox();
     copy->setName("Scan");
     copy->getStereoMesh()->clearVisibility();
-    document.addStereoMesh(structured);
-    document.addStereoMesh(copy);
+    addStereoMesh(document, structured);
+    addStereoMesh(document, copy);
     for (int i = 0; i < 4; ++i) {
         addPoint("L" + std::to_string(i), {double(i), 0, 0}, WorkspaceObject(structured));
         addPoint("L" + std::to_string(i), {double(i), 1, 0}, WorkspaceObject(copy));

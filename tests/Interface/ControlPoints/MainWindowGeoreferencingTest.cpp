@@ -41,6 +41,7 @@
 #include "Workspace/WorkspaceControlPoint.h"
 #include "Workspace/WorkspaceDistance.h"
 #include "Workspace/WorkspacePointCloud.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 namespace {
 
@@ -100,12 +101,12 @@ protected:
         truth = markerCentres(scene.markersPath);
         ASSERT_EQ(truth.size(), 147u);
         for (const VeskTest::SceneCamera& view : scene.cameras)
-            document.addCamera(PhotoViewsTest::makeSyntheticCamera(view.name, view.K, view.R * R.transpose(),
+            addCamera(document, PhotoViewsTest::makeSyntheticCamera(view.name, view.K, view.R * R.transpose(),
                                                                    s * view.t - view.R * R.transpose() * t,
                                                                    scene.width, scene.height));
         sparse = WorkspacePointCloudPtr(
             new WorkspacePointCloud(VeskCore::Pointer0<DozuViD::PointCloud>(new DozuViD::PointCloud), {}));
-        document.addPointCloud(sparse);
+        addPointCloud(document, sparse);
 
         // Markers inside every view, spread ones first: each next one the
         // farthest from those taken.
@@ -147,7 +148,7 @@ protected:
             }
             point->triangulate();
             point->setRelatedObject(WorkspaceObject(sparse));
-            document.addControlPoint(point);
+            addControlPoint(document, point);
         }
     }
     void chooseFromControlPointsMenu(const QString& key)
@@ -382,7 +383,7 @@ TEST_F(Georeferencing, KnownDistancesScaleTheProjectBack)
         WorkspaceDistancePtr distance(new WorkspaceDistance);
         distance->setFirstControlPoint(points[pair[0]]);
         distance->setSecondControlPoint(points[pair[1]]);
-        document.addDistance(distance);
+        addDistance(document, distance);
     }
     const auto trueLength = [this, &ends](int row) {
         return (truth[chosen[ends[row][0]]] - truth[chosen[ends[row][1]]]).norm();

@@ -20,6 +20,7 @@
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/UserPrompts.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 #include "Workspace/WorkspaceStereoMesh.h"
 #include "Workspace/WorkspaceStereoPointCloud.h"
 
@@ -35,7 +36,7 @@ protected:
         cloud->setName(name);
         cloud->positions() = Eigen::MatrixXd::Random(3, points);
         cloud->densificationPositions() = Eigen::MatrixXd::Random(3, densification);
-        document.addStereoPointCloud(WorkspaceStereoPointCloudPtr(new WorkspaceStereoPointCloud(cloud)));
+        addStereoPointCloud(document, WorkspaceStereoPointCloudPtr(new WorkspaceStereoPointCloud(cloud)));
     }
     void addMesh(const std::string& name)
     {
@@ -45,7 +46,7 @@ protected:
         VeskCore::Pointer0<VeskBramor::StereoMesh> mesh(
             new VeskBramor::StereoMesh(v, t, Eigen::MatrixXf(), VeskBramor::StereoMesh::ByteMatrix()));
         mesh->setName(name);
-        document.addStereoMesh(WorkspaceStereoMeshPtr(new WorkspaceStereoMesh(mesh)));
+        addStereoMesh(document, WorkspaceStereoMeshPtr(new WorkspaceStereoMesh(mesh)));
     }
     template <class T>
     static T* child(QDialog& dialog, const char* name)

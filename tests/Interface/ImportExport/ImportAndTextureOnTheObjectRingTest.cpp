@@ -21,6 +21,7 @@
 #include "Workspace/WorkspaceStereoMesh.h"
 #include "Workspace/WorkspaceStereoTexturedMesh.h"
 #include "support/RenderedScene.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ TEST_F(ImportAndTextureOnTheObjectRing, AKnownUVMapIsTexturedFromThePhotographs)
 {
     makeWindow();
     InterfaceTest::buildRingProject(document, settings, true);
-    ASSERT_EQ(document.getNumberOfStereoMeshes(true), 1);
+    ASSERT_EQ(getNumberOfStereoMeshes(document, true), 1);
     const VeskBramor::StereoMesh& truth = *document.getStereoMeshes(true).front()->getStereoMesh();
     // The UV map: the generator's unwrap of the true surface.
     std::vector<VeskCore::Pointer0<DozuViD::Camera>> cameras;
@@ -56,7 +57,7 @@ TEST_F(ImportAndTextureOnTheObjectRing, AKnownUVMapIsTexturedFromThePhotographs)
     ASSERT_EQ(prompts.lines.back().rfind("info Imported mesh with", 0), 0u) << prompts.lines.back();
     QTest::mouseClick(dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
-    ASSERT_EQ(document.getNumberOfStereoTexturedMeshes(), 1);
+    ASSERT_EQ(getNumberOfStereoTexturedMeshes(document), 1);
     const VeskBramor::StereoTexturedMesh& textured =
         *document.stereoTexturedMeshes().front()->getStereoTexturedMesh();
     EXPECT_EQ(document.stereoTexturedMeshes().front()->getName(), "ring.ply");

@@ -31,6 +31,7 @@
 #include "Workspace/WorkspaceStereoMesh.h"
 #include "Workspace/WorkspaceStereoPointCloud.h"
 #include "support/PixelChecks.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ protected:
         v << 0, 1, 1, 0, 0, 0, 1, 1, 0, 0, 0, 0.5;
         VeskBramor::StereoMesh::IndexVector t(6);
         t << 0, 1, 2, 0, 2, 3;
-        document.addStereoMesh(WorkspaceStereoMeshPtr(new WorkspaceStereoMesh(VeskCore::Pointer0<VeskBramor::StereoMesh>(
+        addStereoMesh(document, WorkspaceStereoMeshPtr(new WorkspaceStereoMesh(VeskCore::Pointer0<VeskBramor::StereoMesh>(
             new VeskBramor::StereoMesh(v, t, Eigen::MatrixXf(), VeskBramor::StereoMesh::ByteMatrix())))));
     }
 

@@ -51,6 +51,7 @@
 #include "support/ConditionWait.h"
 #include "support/ExternalTools.h"
 #include "support/PixelChecks.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 namespace {
 
@@ -173,25 +174,25 @@ TEST_F(ExportMenu_, TheEnabledEntriesFollowTheProject)
     EXPECT_EQ(enabledEntries("ExportMenu"), QStringList({"CurrentViewPdf", "Screenshot"}));
 
     // A mesh alone: its export and the screenshot.
-    document.addStereoMesh(quadMesh());
+    addStereoMesh(document, quadMesh());
     EXPECT_EQ(enabledEntries("ExportMenu"), QStringList({"Mesh", "Screenshot"}));
-    document.removeStereoMesh(document.getStereoMeshes(true).front());
+    removeStereoMesh(document, document.getStereoMeshes(true).front());
 
     // An oriented camera without a sparse cloud in the project: not ready.
-    document.addCamera(orientedCamera());
-    ASSERT_GT(document.getNumberOfCameras(false), 0);
+    addCamera(document, orientedCamera());
+    ASSERT_GT(getNumberOfCameras(document, false), 0);
     EXPECT_EQ(enabledEntries("ExportMenu"), QStringList({"Screenshot"}));
 
     // The whole sample with meshes: everything but the control points (none).
     addSampleElements();
-    document.addStereoMesh(quadMesh());
-    document.addStereoTexturedMesh(texturedQuad("skin"));
+    addStereoMesh(document, quadMesh());
+    addStereoTexturedMesh(document, texturedQuad("skin"));
     EXPECT_EQ(enabledEntries("ExportMenu"),
               QStringList({"CamerasAndPoints", "CurrentViewPdf", "DensePointCloud", "Mesh", "ProcessingReport",
                            "Screenshot", "TexturedMesh", "Workspace"}));
 
     // A control point: its export opens the control points' dialog.
-    document.addControlPoint(WorkspaceControlPointPtr(new WorkspaceControlPoint));
+    addControlPoint(document, WorkspaceControlPointPtr(new WorkspaceControlPoint));
     EXPECT_TRUE(enabledEntries("ExportMenu").contains("ControlPoints"));
     prompts.take();
     chooseFromMenu("ExportMenu", "ExportMenu/ControlPoints");
@@ -202,7 +203,7 @@ TEST_F(ExportMenu_, TheProjectLeavesAsPlainFilesAndAsAQuintarcProject)
 {
     addSampleElements();
     fillDenseCloud();
-    document.addStereoMesh(quadMesh());
+    addStereoMesh(document, quadMesh());
     document.getStereoMeshes(true).front()->setName("surface");
     QDir().mkpath(path("out"));
     prompts.files.push_back({path("out/survey.old")});
@@ -235,7 +236,7 @@ TEST_F(ExportMenu_, AFolderThatTakesNoFilesGivesOneErrorBox)
 TEST_F(ExportMenu_, TheTexturedMeshLeavesAsFbxWithItsCameras)
 {
     addSampleElements();
-    document.addStereoTexturedMesh(texturedQuad("skin"));
+    addStereoTexturedMesh(document, texturedQuad("skin"));
     prompts.files.push_back({path("scene")});
     answerDialog("export-textured-mesh-dialog", [](QDialog& dialog) {
         EXPECT_EQ(dialog.windowTitle(), "Textured Mesh Export");
@@ -259,8 +260,8 @@ TEST_F(ExportMenu_, TheTexturedMeshLeavesAsFbxWithItsCameras)
 TEST_F(ExportMenu_, TheTexturedMeshPanelEntryWritesObjMtlThatOpens)
 {
     addSampleElements();
-    document.addStereoTexturedMesh(texturedQuad("first"));
-    document.addStereoTexturedMesh(texturedQuad("second"));
+    addStereoTexturedMesh(document, texturedQuad("first"));
+    addStereoTexturedMesh(document, texturedQuad("second"));
     QDir().mkpath(path("out"));
     prompts.files.push_back({path("out/my.mesh.obj")});
     answerDialog("export-textured-mesh-entry", [](QDialog& dialog) {
@@ -342,7 +343,7 @@ TEST_F(ExportMenu_, TheImportMenuFollowsTheProjectAndLoadsUntilAFileFails)
     EXPECT_TRUE(window->dropHandler().targets().modelLoader);
     // Without a loader the model entries wait.
     window->dropHandler().targets().modelLoader = nullptr;
-    document.addStereoMesh(quadMesh());
+    addStereoMesh(document, quadMesh());
     EXPECT_EQ(enabledEntries("ImportMenu"), QStringList{"VistrelApp"});
     std::vector<std::string> calls;
     window->dropHandler().targets().modelLoader = [&calls] {
@@ -350,7 +351,7 @@ TEST_F(ExportMenu_, TheImportMenuFollowsTheProjectAndLoadsUntilAFileFails)
     };
     // A dense cloud without a sparse one: no mesh with UV map.
     addSampleElements();
-    document.removePointCloud(document.pointClouds().front());
+    removePointCloud(document, document.pointClouds().front());
     EXPECT_EQ(enabledEntries("ImportMenu"), QStringList({"Mesh", "PointCloud", "VistrelApp", "Workspace"}));
     addSampleElements();
     EXPECT_EQ(enabledEntries("ImportMenu"),
@@ -438,7 +439,7 @@ TEST_F(ExportMenu_, TheTexturedMeshUploadSendsOneArchiveAndLeavesNoTemporaryFile
     const QString temp = path("temp/");
     QDir().mkpath(temp);
     settings.setQString("Workspace", "TempPath", temp);
-    document.addStereoTexturedMesh(texturedQuad("skin"));
+    addStereoTexturedMesh(document, texturedQuad("skin"));
 
     QStringList shown;
     prompts.onExec = [&](QDialog& dialog) {

@@ -32,6 +32,7 @@
 #include "support/ConditionWait.h"
 #include "support/LogCapture.h"
 #include "support/PixelChecks.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 namespace {
 
@@ -125,12 +126,12 @@ TEST_F(ModelLoaderWindow_, FileMenuLoadsEachKindAsItsElement)
         const QImage before = window->grab().toImage();
         chooseFromMenu("FileMenu", "FileMenu/LoadModel");
         ASSERT_TRUE(VeskTest::processEventsUntil([&] {
-            return document.getNumberOfStereoPointClouds(true) + document.getNumberOfStereoMeshes(true) +
-                       document.getNumberOfStereoTexturedMeshes() > 0;
+            return getNumberOfStereoPointClouds(document, true) + getNumberOfStereoMeshes(document, true) +
+                       getNumberOfStereoTexturedMeshes(document) > 0;
         }));
-        EXPECT_EQ(document.getNumberOfStereoPointClouds(true), c.clouds);
-        EXPECT_EQ(document.getNumberOfStereoMeshes(true), c.meshes);
-        EXPECT_EQ(document.getNumberOfStereoTexturedMeshes(), c.textured);
+        EXPECT_EQ(getNumberOfStereoPointClouds(document, true), c.clouds);
+        EXPECT_EQ(getNumberOfStereoMeshes(document, true), c.meshes);
+        EXPECT_EQ(getNumberOfStereoTexturedMeshes(document), c.textured);
         if (c.log)
             EXPECT_TRUE(log.contains(c.log));
         EXPECT_EQ(questionsAndBoxes(), Lines{});
@@ -157,7 +158,7 @@ TEST_F(ModelLoaderWindow_, BigCoordinatesAnswersHoldForTheWholeDropAndKeepDistan
     // Yes for the first, asked again for the second; Yes to All holds for
     // the third, and the fourth (norm 1e8 at most) is not big anyway.
     EXPECT_EQ(questionsAndBoxes(), Lines(2, "question Coordinates are very big!"));
-    ASSERT_EQ(document.getNumberOfStereoPointClouds(true), 4);
+    ASSERT_EQ(getNumberOfStereoPointClouds(document, true), 4);
     const Eigen::Matrix3Xd a = positionsOf(0), c = positionsOf(2);
     // Translated, not scaled: 1 km stays 1 km, and the scans keep their
     // relative place (one offset for the drop).
@@ -174,7 +175,7 @@ TEST_F(ModelLoaderWindow_, NoToAllKeepsTheCoordinates)
     prompts.buttons = {QMessageBox::NoToAll};
     drop({cloud("a.xyz", {1e8 + 1, 0, 0}), cloud("b.xyz", {1e8 + 1, 0, 0})});
     EXPECT_EQ(questionsAndBoxes(), Lines{"question Coordinates are very big!"});
-    ASSERT_EQ(document.getNumberOfStereoPointClouds(true), 2);
+    ASSERT_EQ(getNumberOfStereoPointClouds(document, true), 2);
     EXPECT_GT(positionsOf(1).row(0).minCoeff(), 1e8);
 }
 
@@ -191,7 +192,7 @@ TEST_F(ModelLoaderWindow_, AThreeScanFileWhoseThirdFailsKeepsTheFirstTwoAndWarns
     scan(3, 2, 20); // six points announced, two given
     const QString file = write("three.ptx", text);
     drop({file});
-    EXPECT_EQ(document.getNumberOfStereoPointClouds(true), 2);
+    EXPECT_EQ(getNumberOfStereoPointClouds(document, true), 2);
     EXPECT_EQ(questionsAndBoxes(), Lines{"warning Unable to read from the specified file"});
 }
 
@@ -201,7 +202,7 @@ TEST_F(ModelLoaderWindow_, BadFilesWarnOnceAndAddNothing)
     const QString two = write("two.xyz", "1 2 3\n4 5 6\n");
     const QString junk = write("junk.ply", "ply\nformat ascii 1.0\nelement vertex 99999999999\nend_header\n");
     drop({two, junk});
-    EXPECT_EQ(document.getNumberOfStereoPointClouds(true) + document.getNumberOfStereoMeshes(true), 0);
+    EXPECT_EQ(getNumberOfStereoPointClouds(document, true) + getNumberOfStereoMeshes(document, true), 0);
     EXPECT_EQ(questionsAndBoxes(), Lines{"warning Unable to read from the specified file"});
     EXPECT_TRUE(log.contains("Unable to read " + two.toStdString()));
 }
@@ -211,7 +212,7 @@ TEST_F(ModelLoaderWindow_, AScannerFileWithoutItsReaderLibraryGetsThePluginHint)
     VeskTest::LogCapture log;
     const QString scan = write("station.zfs", "not a scan");
     drop({scan});
-    EXPECT_EQ(document.getNumberOfStereoPointClouds(true), 0);
+    EXPECT_EQ(getNumberOfStereoPointClouds(document, true), 0);
     EXPECT_EQ(questionsAndBoxes(), Lines{"info Unable to load the specified file <br><br>Please try to install the "
                                          "latest plugin for this type of file available from"});
     EXPECT_TRUE(log.contains("Could not open " + scan.toStdString() + " - missing libraries? "));

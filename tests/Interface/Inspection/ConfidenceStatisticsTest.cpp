@@ -20,6 +20,7 @@
 #include "Workspace/UndoStack.h"
 #include "Workspace/UserPrompts.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 #include "Workspace/WorkspaceStereoPointCloud.h"
 
 namespace {
@@ -78,10 +79,10 @@ TEST_F(ConfidenceStatistics, BinsThePositiveConfidencesAndReportsTheSelection)
 {
     StereoPointCloudConfidenceStatisticsDialog empty(services, nullptr);
     EXPECT_FALSE(empty.setPointCloud(nullptr)) << "no dense cloud";
-    document.addStereoPointCloud(confidenceCloud(false));
+    addStereoPointCloud(document, confidenceCloud(false));
     EXPECT_FALSE(empty.setPointCloud(nullptr)) << "no confidences";
 
-    document.addStereoPointCloud(confidenceCloud());
+    addStereoPointCloud(document, confidenceCloud());
     StereoPointCloudConfidenceStatisticsDialog dialog(services, nullptr);
     ASSERT_TRUE(dialog.setPointCloud(document.getStereoPointClouds(false)[1].get()));
     const std::vector<QwtIntervalSample>& samples = dialog.samples();
@@ -112,7 +113,7 @@ TEST_F(ConfidenceStatistics, BinsThePositiveConfidencesAndReportsTheSelection)
 // lands in one of the 255 bins.
 TEST_F(ConfidenceStatistics, EqualConfidencesFallIntoOneBin)
 {
-    document.addStereoPointCloud(confidenceCloud(true, 120));
+    addStereoPointCloud(document, confidenceCloud(true, 120));
     StereoPointCloudConfidenceStatisticsDialog dialog(services, nullptr);
     ASSERT_TRUE(dialog.setPointCloud(document.getStereoPointClouds(false)[0].get()));
     const std::vector<QwtIntervalSample>& samples = dialog.samples();
@@ -129,7 +130,7 @@ TEST_F(ConfidenceStatistics, EqualConfidencesFallIntoOneBin)
 TEST_F(ConfidenceStatistics, RemovesThePointsBelowTheMinimumAsOneStep)
 {
     const WorkspaceStereoPointCloudPtr element = confidenceCloud();
-    document.addStereoPointCloud(element);
+    addStereoPointCloud(document, element);
     StereoPointCloudConfidenceStatisticsDialog dialog(services, nullptr);
     ASSERT_TRUE(dialog.setPointCloud(nullptr));
     // Bin 128 is about half way: the ten strongest points stay.

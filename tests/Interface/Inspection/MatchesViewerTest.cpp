@@ -31,6 +31,7 @@
 #include "InterfaceCore/InterfaceTestSupport.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -205,7 +206,7 @@ TEST_F(MatchesViewerParts, TheRightCameraIsTheFirstPartnerByNameOnceALeftOneIsCh
     point({0.2, 0.1, 2.0}, {zeta, alpha});
     point({0.3, 0.0, 2.0}, {lonely});
     for (const WorkspaceCameraPtr& c : {zeta, beta, alpha, unoriented, lonely})
-        document.addCamera(c);
+        addCamera(document, c);
     InterfaceServices services(document);
     MatchesViewerWizard wizard(services);
     MatchesViewerCamerasSelectionPage* page = wizard.camerasSelectionPage();
@@ -238,8 +239,8 @@ TEST_F(MatchesViewerParts, ViewPageCountsEveryPairingAndShowsTheLargestErrorKept
     point({0.0, 0.1, 2.0}, {left, right}, {{12345.6 * 2, 0}, {0, 0}});
     point({0.05, 0.05, 2.0}, {left});
     point({0.15, 0.05, 2.0}, {right}, {{0, 1.0}});
-    document.addCamera(left);
-    document.addCamera(right);
+    addCamera(document, left);
+    addCamera(document, right);
     InterfaceServices services(document);
     MatchesViewerWizard wizard(services);
     wizard.setLeftCamera(left);

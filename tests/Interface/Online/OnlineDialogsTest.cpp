@@ -33,6 +33,7 @@
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/UserPrompts.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 #include "Workspace/WorkspaceStereoPointCloud.h"
 #include "Workspace/WorkspaceView.h"
 
@@ -270,7 +271,7 @@ TEST_F(OnlineDialogs_, DenseCloudUploadPacksOneBinaryPlyAndLeavesNothingBehind)
     VeskCore::Pointer0<VeskBramor::StereoPointCloud> cloud(new VeskBramor::StereoPointCloud);
     cloud->setName("dense");
     cloud->positions() = Eigen::MatrixXd::Random(3, 50);
-    document.addStereoPointCloud(WorkspaceStereoPointCloudPtr(new WorkspaceStereoPointCloud(cloud)));
+    addStereoPointCloud(document, WorkspaceStereoPointCloudPtr(new WorkspaceStereoPointCloud(cloud)));
 
     // Cancelled upload settings: nothing runs, the export dialog stays.
     ExportMVSPointDialog dialog(services, 0);

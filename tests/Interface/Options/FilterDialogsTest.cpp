@@ -43,6 +43,7 @@
 #include "Workspace/UserPrompts.h"
 #include "DozuViD/PointCloud.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 #include "Workspace/WorkspacePointCloud.h"
 #include "photoconsistency/BumpySphereScene.h"
 #include "support/MeshShapes.h"
@@ -73,7 +74,7 @@ protected:
         MeshPtr engine(new VeskBramor::StereoMesh(vertices, triangles, Eigen::MatrixXf(), colours));
         WorkspaceStereoMeshPtr element(new WorkspaceStereoMesh(engine));
         element->setName(name);
-        project.addStereoMesh(element);
+        addStereoMesh(project, element);
         return element;
     }
 
@@ -120,7 +121,7 @@ protected:
         }
         WorkspaceStereoPointCloudPtr element(new WorkspaceStereoPointCloud(engine));
         element->setName("Cloud");
-        document.addStereoPointCloud(element);
+        addStereoPointCloud(document, element);
         return element;
     }
 
@@ -229,7 +230,7 @@ TEST_F(FilterDialogs, EveryMeshFilterIsOneUndoableStepThatSurvivesSaveAndLoad)
         ASSERT_TRUE(project.save(path, true, false));
         WorkspaceDocument loaded(context);
         ASSERT_TRUE(loaded.load(path, false));
-        ASSERT_EQ(loaded.getNumberOfStereoMeshes(true), 1);
+        ASSERT_EQ(getNumberOfStereoMeshes(loaded, true), 1);
         const MeshPtr back = loaded.getStereoMeshes(true).first()->getStereoMesh();
         ASSERT_EQ(back->vertices().cols(), filtered->vertices().cols());
         EXPECT_LT((back->vertices() - filtered->vertices()).cwiseAbs().maxCoeff(), 1e-9);
@@ -690,8 +691,8 @@ TEST_F(FilterDialogs, PhotoconsistencyRefinesTheMeshInOneStep)
         ASSERT_TRUE(engine->hasVisibility());
         for (const auto& camera : untied.cameras())
             camera->clearPoints();
-        project.addStereoMesh(WorkspaceStereoMeshPtr(new WorkspaceStereoMesh(engine)));
-        project.addPointCloud(WorkspacePointCloudPtr(new WorkspacePointCloud(
+        addStereoMesh(project, WorkspaceStereoMeshPtr(new WorkspaceStereoMesh(engine)));
+        addPointCloud(project, WorkspacePointCloudPtr(new WorkspacePointCloud(
             VeskCore::Pointer0<DozuViD::PointCloud>(new DozuViD::PointCloud))));
         FilterMeshPhotoconsistencyDialog dialog(projectServices, 0);
         dialog.applyButton()->click();
@@ -713,9 +714,9 @@ TEST_F(FilterDialogs, PhotoconsistencyRefinesTheMeshInOneStep)
     ASSERT_TRUE(engine->hasVisibility());
     WorkspaceStereoMeshPtr element(new WorkspaceStereoMesh(engine));
     element->setName("Bumpy sphere");
-    document.addStereoMesh(element);
+    addStereoMesh(document, element);
     VeskCore::Pointer0<DozuViD::PointCloud> sparse(new DozuViD::PointCloud);
-    document.addPointCloud(WorkspacePointCloudPtr(new WorkspacePointCloud(sparse)));
+    addPointCloud(document, WorkspacePointCloudPtr(new WorkspacePointCloud(sparse)));
 
     for (const auto& [key, value] : std::vector<std::pair<const char*, const char*>>{
              {"PCMaxResolutionPercent", "100"}, {"PCSubdivisions", "1"}, {"PCMaxNumberOfVertices", "100000"},

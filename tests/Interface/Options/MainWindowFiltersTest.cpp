@@ -61,6 +61,7 @@
 #include "Workspace/UndoStack.h"
 #include "Workspace/WorkspacePointCloud.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 #include "Workspace/WorkspaceStereoMesh.h"
 #include "Workspace/WorkspaceStereoPointCloud.h"
 #include "support/ConditionWait.h"
@@ -126,7 +127,7 @@ protected:
             new VeskBramor::StereoMesh(v, triangles, Eigen::MatrixXf(), colours));
         WorkspaceStereoMeshPtr element(new WorkspaceStereoMesh(engine));
         element->setName("Ring mesh");
-        document->addStereoMesh(element);
+        addStereoMesh(*document, element);
         return element;
     }
 
@@ -143,7 +144,7 @@ protected:
             points, colours, Eigen::MatrixXf(), std::uint32_t(points.cols()), {}));
         WorkspaceStereoPointCloudPtr element(new WorkspaceStereoPointCloud(engine));
         element->setName(name);
-        document->addStereoPointCloud(element);
+        addStereoPointCloud(*document, element);
         return element;
     }
 
@@ -249,7 +250,7 @@ protected:
         for (std::size_t c = 0; c < scene.cameras.size(); c += 2) {
             const WorkspaceCameraPtr camera =
                 PhotoViewsTest::makeSceneCamera(scene.cameras[c], temp.dir().string() + "/");
-            document->addCamera(camera);
+            addCamera(*document, camera);
             cameras.push_back(camera->getCamera());
             views.push_back(&scene.cameras[c]);
         }
@@ -267,7 +268,7 @@ protected:
                 }
             }
         }
-        document->addPointCloud(WorkspacePointCloudPtr(new WorkspacePointCloud(ties)));
+        addPointCloud(*document, WorkspacePointCloudPtr(new WorkspacePointCloud(ties)));
         return cameras;
     }
 
@@ -285,7 +286,7 @@ protected:
             true));
         WorkspaceStereoMeshPtr element(new WorkspaceStereoMesh(engine));
         element->setName("Ring mesh");
-        document->addStereoMesh(element);
+        addStereoMesh(*document, element);
         return element;
     }
 
@@ -506,9 +507,9 @@ TEST_F(FiltersOnTheRing, MakeStructuredFromTheMeshListGivesVisibility)
         ties->addPoint(point);
         point->addCamera(camera->getCamera().get());
         camera->getCamera()->addPoint(point, Eigen::Vector2d(1, 1));
-        document->addCamera(camera);
+        addCamera(*document, camera);
     }
-    document->addPointCloud(WorkspacePointCloudPtr(new WorkspacePointCloud(ties)));
+    addPointCloud(*document, WorkspacePointCloudPtr(new WorkspacePointCloud(ties)));
     lookAtTheRing();
     ASSERT_TRUE(frames->waitForFrame());
     const VeskTest::Picture before = frames->grab("structure-ring-before");
@@ -734,7 +735,7 @@ TEST_F(RefinementOnTheRing, CloudDensificationAndDecimationFromTheMenuApplyOneSt
     ASSERT_TRUE(engine->hasVisibility());
     WorkspaceStereoPointCloudPtr element(new WorkspaceStereoPointCloud(engine));
     element->setName("Ring cloud");
-    document->addStereoPointCloud(element);
+    addStereoPointCloud(*document, element);
     const std::uint32_t count = engine->getNumPoints() + engine->getNumDensificationPoints();
     lookAtTheRing();
     ASSERT_TRUE(frames->waitForFrame());
@@ -805,7 +806,7 @@ TEST_F(RefinementOnTheRing, CloudDensificationAndDecimationFromTheMenuApplyOneSt
     ApplicationContext away(document->context().settings());
     WorkspaceDocument loaded(away);
     ASSERT_TRUE(loaded.load(path, false));
-    ASSERT_EQ(loaded.getNumberOfStereoPointClouds(true), 1);
+    ASSERT_EQ(getNumberOfStereoPointClouds(loaded, true), 1);
     const auto back = loaded.getStereoPointClouds(true).first()->getStereoPointCloud();
     EXPECT_EQ(back->getNumPoints() + back->getNumDensificationPoints(), now);
 
@@ -843,7 +844,7 @@ TEST_F(RefinementOnTheRing, CloudDensificationAndDecimationFromTheMenuApplyOneSt
     ASSERT_TRUE(document->save(thinnedPath, true, false));
     WorkspaceDocument reloaded(away);
     ASSERT_TRUE(reloaded.load(thinnedPath, false));
-    ASSERT_EQ(reloaded.getNumberOfStereoPointClouds(true), 1);
+    ASSERT_EQ(getNumberOfStereoPointClouds(reloaded, true), 1);
     const auto thinnedBack = reloaded.getStereoPointClouds(true).first()->getStereoPointCloud();
     EXPECT_EQ(thinnedBack->getNumPoints() + thinnedBack->getNumDensificationPoints(), count / 2);
     stack.undo();
@@ -874,7 +875,7 @@ TEST_F(RefinementOnTheRing, ConfidenceEntriesShowTheStatisticsOfTheirCloud)
         cloud->computeColors();
         WorkspaceStereoPointCloudPtr element(new WorkspaceStereoPointCloud(cloud));
         element->setName(name);
-        document->addStereoPointCloud(element);
+        addStereoPointCloud(*document, element);
         return element;
     };
     addSeenCloud(8, "Ring cloud");

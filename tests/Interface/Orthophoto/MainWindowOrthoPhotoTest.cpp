@@ -69,6 +69,7 @@
 #include "Workspace/WorkspaceCamera.h"
 #include "Workspace/WorkspaceControlPoint.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 #include "Workspace/WorkspacePointCloud.h"
 #include "Workspace/WorkspaceStereoMesh.h"
 #include "support/ConditionWait.h"
@@ -279,10 +280,10 @@ protected:
             cloud->addPoint(point);
         }
         for (const auto& camera : visibility.cameras)
-            document->addCamera(WorkspaceCameraPtr(new WorkspaceCamera(camera, nullptr, 0, 0, temp)));
+            addCamera(*document, WorkspaceCameraPtr(new WorkspaceCamera(camera, nullptr, 0, 0, temp)));
         WorkspacePointCloudPtr sparse(new WorkspacePointCloud(cloud));
         sparse->setName("Sparse");
-        document->addPointCloud(sparse);
+        addPointCloud(*document, sparse);
 
         VeskBramor::StereoMesh::IndexVector t(static_cast<Eigen::Index>(triangles.size()));
         for (std::size_t i = 0; i < triangles.size(); ++i)
@@ -294,7 +295,7 @@ protected:
         mesh->cameraList() = visibility.cameras;
         WorkspaceStereoMeshPtr element(new WorkspaceStereoMesh(mesh));
         element->setName("Terrain");
-        document->addStereoMesh(element);
+        addStereoMesh(*document, element);
         document->setProjectionMethod(QString::fromStdString(findUtmProjection(45, 15).wkt()));
         ASSERT_TRUE(waitForNextFrame());
     }
@@ -715,7 +716,7 @@ TEST_F(AppOrthoPhoto, TheOrthomosaicHasNoElevationModelAndAProjectChangeClosesTh
     EXPECT_EQ(render->ghosts().size(), 1);
     const VeskCore::Pointer0<DozuViD::PointCloud> empty(new DozuViD::PointCloud);
     WorkspacePointCloudPtr other(new WorkspacePointCloud(empty));
-    document->addPointCloud(other);
+    addPointCloud(*document, other);
     ASSERT_TRUE(QTest::qWaitFor([&] { return wizard.isNull(); }, 5000));
     EXPECT_TRUE(render->ghosts().isEmpty());
     EXPECT_TRUE(window->menu(MainWindow::ToolsMenuId)->isEnabled());
@@ -734,7 +735,7 @@ TEST_F(AppOrthoPhoto, ControlPointsGiveThePlaneOfARunPlacedFromTheView)
         WorkspaceControlPointPtr point(new WorkspaceControlPoint);
         point->setName(name);
         point->setPosition(Eigen::VectorXd(Eigen::Vector3d(kOffset.x() + x, kOffset.y() + y, 30)));
-        document->addControlPoint(point);
+        addControlPoint(*document, point);
     };
     controlPoint("CP1", -20, -15);
     controlPoint("CP2", 20, -15);
@@ -831,7 +832,7 @@ TEST_F(AppOrthoPhoto, LimitsFromTwoControlPointsBoundTheOrthophoto)
         WorkspaceControlPointPtr point(new WorkspaceControlPoint);
         point->setName(name);
         point->setPosition(Eigen::VectorXd(Eigen::Vector3d(kOffset + local)));
-        document->addControlPoint(point);
+        addControlPoint(*document, point);
     };
     controlPoint("NE", {12, 9, 34});
     controlPoint("SW", {-8, -6, 28});

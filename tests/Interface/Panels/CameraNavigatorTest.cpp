@@ -20,6 +20,7 @@
 #include "Interface/Common/CameraPropertiesDialog.h"
 #include "Interface/Panels/PanelTestSupport.h"
 #include "Interface/Common/CameraWorkflow.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 namespace CameraNavigatorTest {
 
@@ -103,12 +104,12 @@ TEST(CameraNavigator, StripFollowsTheOrientedCamerasOfTheProject)
     EXPECT_EQ(n.selectedLabel(), n.labelOf(a.get()));
     EXPECT_FALSE(n.selectedLabel()->styleSheet().isEmpty());
     p.document.pushCommand(new RotateCameraCommand(&p.document, loose, static_cast<float>(M_PI / 2)));
-    p.document.removeCamera(loose);
+    removeCamera(p.document, loose);
     EXPECT_EQ(strip.names(), QStringList({"A", "B"}));
 
     // Removing the framed camera leaves no frame; the next one frames the
     // new label alone.
-    p.document.removeCamera(a);
+    removeCamera(p.document, a);
     EXPECT_EQ(n.selectedLabel(), nullptr);
     EXPECT_EQ(strip.names(), QStringList({"B"}));
     n.setSelectedCamera(b.get());

@@ -12,6 +12,7 @@
 #include "Interface/Panels/StereoTexturedMeshListDelegate.h"
 #include "Interface/Panels/StereoTexturedMeshListModel.h"
 #include "Interface/Panels/PanelTestSupport.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 namespace {
 
@@ -157,5 +158,5 @@ TEST(TexturedMeshDelegate, CopyNamesAndRemovalSteps)
     page.select({0, 2});
     expectOneUndoStep(p, [&] { entry(*page.menuAt(0), "Remove")->trigger(); }, "Remove Stereo Textured Meshes",
                       PanelTest::UndoCheck::Elements);
-    EXPECT_EQ(p.document.getNumberOfStereoTexturedMeshes(), 4);
+    EXPECT_EQ(getNumberOfStereoTexturedMeshes(p.document), 4);
 }

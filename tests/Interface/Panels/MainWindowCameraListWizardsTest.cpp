@@ -36,6 +36,7 @@
 #include "Workspace/WorkspaceControlPoint.h"
 #include "Workspace/WorkspacePointCloud.h"
 #include "support/LogCapture.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ protected:
         VeskCore::Pointer0<DozuViD::Camera> camera(new DozuViD::Camera);
         camera->setName("loose");
         camera->loadImage(photo.toStdString());
-        document.addCamera(WorkspaceCameraPtr(new WorkspaceCamera(camera, nullptr, 0, 0, context.tempPath())));
+        addCamera(document, WorkspaceCameraPtr(new WorkspaceCamera(camera, nullptr, 0, 0, context.tempPath())));
         document.setPhotosAvailable(true);
         showWindow();
         panel = static_cast<ProjectDock*>(window->dockWidget(MainWindow::ProjectDockId))->tabWidget();
@@ -136,7 +137,7 @@ protected:
             pixels.push_back(pixel);
         }
         point->setMeasurements(cameras, pixels);
-        document.addControlPoint(point);
+        ::addControlPoint(document, point);
     }
 
     ProjectTabWidget* panel = nullptr;
@@ -175,7 +176,7 @@ TEST_F(CameraListWizards, EachEntryOpensItsWizardOverTheSelectedPhotos)
     // Only oriented cameras selected: nothing to orient. Without a sparse
     // cloud photos cannot be added.
     EXPECT_FALSE(chooseOnSelection({0, 1}, "OrientSelected"));
-    document.removePointCloud(document.pointClouds().front());
+    removePointCloud(document, document.pointClouds().front());
     EXPECT_TRUE(chooseOnSelection({4}, "OrientSelected"));
     EXPECT_EQ(prompts.take(), Lines{"error This workspace is unstructured and images cannot be added."});
     // An unreadable photo opens no wizard.
@@ -193,7 +194,7 @@ TEST_F(CameraListWizards, EachEntryOpensItsWizardOverTheSelectedPhotos)
     const QStringList selected = {photo(2), photo(0), photo(4)};
     prompts.buttons = {QMessageBox::No};
     wizard->button(QWizard::NextButton)->click();
-    EXPECT_EQ(document.getNumberOfCameras(true), 0);
+    EXPECT_EQ(getNumberOfCameras(document, true), 0);
     ASSERT_EQ(wizard->currentId(), wizard->pageIds().photos);
     auto* page = qobject_cast<ProjectWizardAddPhotosPage*>(wizard->currentPage());
     ASSERT_NE(page, nullptr);

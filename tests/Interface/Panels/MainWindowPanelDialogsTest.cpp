@@ -22,6 +22,7 @@
 #include "VeskBramor/StereoTexturedMesh.h"
 #include "Workspace/WorkspaceStereoMesh.h"
 #include "Workspace/WorkspaceStereoTexturedMesh.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 namespace {
 
@@ -40,11 +41,11 @@ protected:
             VeskCore::Pointer0<VeskBramor::StereoMesh> mesh(
                 new VeskBramor::StereoMesh(v, t, Eigen::MatrixXf(), VeskBramor::StereoMesh::ByteMatrix()));
             mesh->setName(name);
-            document.addStereoMesh(WorkspaceStereoMeshPtr(new WorkspaceStereoMesh(mesh, {})));
+            addStereoMesh(document, WorkspaceStereoMeshPtr(new WorkspaceStereoMesh(mesh, {})));
         }
         VeskCore::Pointer0<VeskBramor::StereoTexturedMesh> textured(new VeskBramor::StereoTexturedMesh);
         textured->setName("Skin");
-        document.addStereoTexturedMesh(WorkspaceStereoTexturedMeshPtr(new WorkspaceStereoTexturedMesh(textured, {})));
+        addStereoTexturedMesh(document, WorkspaceStereoTexturedMeshPtr(new WorkspaceStereoTexturedMesh(textured, {})));
         showWindow();
         panel = static_cast<ProjectDock*>(window->dockWidget(MainWindow::ProjectDockId))->tabWidget();
     }
@@ -151,7 +152,7 @@ TEST_F(MainWindowPanelDialogs, PropertiesFromEachPageShowTheClickedElementInTheK
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->windowTitle(), "photo_2");
     // Removing its camera hides it.
-    document.removeCamera(document.getCameras(true)[2]);
+    removeCamera(document, document.getCameras(true)[2]);
     EXPECT_EQ(shownDialog("CameraPropertiesDialog"), nullptr);
 }
 

@@ -27,6 +27,7 @@
 #include "VeskBramor/StereoPointCloud.h"
 #include "Workspace/WorkspacePointCloud.h"
 #include "Workspace/WorkspaceStereoPointCloud.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 namespace {
 
@@ -98,7 +99,7 @@ protected:
         }
         WorkspacePointCloudPtr tie(new WorkspacePointCloud(sparse, {}));
         tie->setName("Green points");
-        document.addPointCloud(tie);
+        addPointCloud(document, tie);
 
         VeskCore::Pointer0<VeskBramor::StereoPointCloud> dense(new VeskBramor::StereoPointCloud);
         dense->setName("Red points");
@@ -108,7 +109,7 @@ protected:
         dense->colors().resize(3, 9);
         for (int i = 0; i < 9; ++i)
             dense->colors().col(i) << 255, 0, 0;
-        document.addStereoPointCloud(WorkspaceStereoPointCloudPtr(new WorkspaceStereoPointCloud(dense, {})));
+        addStereoPointCloud(document, WorkspaceStereoPointCloudPtr(new WorkspaceStereoPointCloud(dense, {})));
     }
 
     Picture grabView(const QString& name) { return frames->grab(name); }

@@ -17,6 +17,7 @@
 #include "VeskBramor/StereoTexturedMesh.h"
 #include "Workspace/WorkspaceAsyncSaver.h"
 #include "support/ConditionWait.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 namespace PanelTest {
 
@@ -108,7 +109,7 @@ WorkspaceCameraPtr Project::addCamera(const std::string& name, bool oriented)
         mObservedClouds.push_back(cloud);
     }
     WorkspaceCameraPtr element(new WorkspaceCamera(camera, nullptr, 0, 0, context.tempPath()));
-    document.addCamera(element);
+    ::addCamera(document, element);
     return element;
 }
 
@@ -122,7 +123,7 @@ WorkspacePointCloudPtr Project::addSparseCloud(const std::string& name)
     }
     WorkspacePointCloudPtr element(new WorkspacePointCloud(cloud, {}));
     element->setName(name);
-    document.addPointCloud(element);
+    addPointCloud(document, element);
     return element;
 }
 
@@ -132,7 +133,7 @@ WorkspaceStereoPointCloudPtr Project::addDenseCloud(const std::string& name, boo
     cloud->setName(name);
     const int n = 5;
     // Each cloud of the project apart from the others.
-    const double row = document.getNumberOfStereoPointClouds(true);
+    const double row = getNumberOfStereoPointClouds(document, true);
     cloud->positions().resize(3, n);
     cloud->normals().resize(3, n);
     cloud->colors().resize(3, n);
@@ -152,7 +153,7 @@ WorkspaceStereoPointCloudPtr Project::addDenseCloud(const std::string& name, boo
         }
     }
     WorkspaceStereoPointCloudPtr element(new WorkspaceStereoPointCloud(cloud, {{"Stage", name}}));
-    document.addStereoPointCloud(element);
+    addStereoPointCloud(document, element);
     return element;
 }
 
@@ -174,7 +175,7 @@ WorkspaceStereoMeshPtr Project::addMesh(const std::string& name, bool structured
         }
     }
     WorkspaceStereoMeshPtr element(new WorkspaceStereoMesh(mesh, {{"Stage", name}}));
-    document.addStereoMesh(element);
+    addStereoMesh(document, element);
     return element;
 }
 
@@ -183,7 +184,7 @@ WorkspaceStereoTexturedMeshPtr Project::addTexturedMesh(const std::string& name)
     VeskCore::Pointer0<VeskBramor::StereoTexturedMesh> mesh(new VeskBramor::StereoTexturedMesh);
     mesh->setName(name);
     WorkspaceStereoTexturedMeshPtr element(new WorkspaceStereoTexturedMesh(mesh, {{"Stage", name}}));
-    document.addStereoTexturedMesh(element);
+    addStereoTexturedMesh(document, element);
     return element;
 }
 

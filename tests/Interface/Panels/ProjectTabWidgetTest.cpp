@@ -8,6 +8,7 @@
 #include "Interface/Panels/ProjectTabWidget.h"
 #include "Interface/Panels/PanelTestSupport.h"
 #include "Workspace/WorkspaceDrawingElement.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ TEST(ProjectTabWidget, TitlesCountTheElementsAndEmptyPagesAreDisabled)
 
     // The last mesh goes: its page is disabled and stays current.
     panel.setCurrentIndex(ProjectTabWidget::MeshesPage);
-    p.document.removeStereoMesh(mesh);
+    removeStereoMesh(p.document, mesh);
     EXPECT_EQ(panel.itemText(ProjectTabWidget::MeshesPage), "Meshes (0)");
     EXPECT_FALSE(panel.isItemEnabled(ProjectTabWidget::MeshesPage));
     EXPECT_EQ(panel.currentIndex(), ProjectTabWidget::MeshesPage);

@@ -35,6 +35,7 @@
 #include "Workspace/UserPrompts.h"
 #include "Workspace/WorkspaceCamera.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 #include "Workspace/WorkspacePointCloud.h"
 #include "Workspace/WorkspaceStereoMesh.h"
 #include "Workspace/WorkspaceStereoPointCloud.h"
@@ -120,14 +121,14 @@ struct PropertiesDialogs : ::testing::Test {
             cloud->addPoint(point);
         }
         cloud->setReprojectionError(error);
-        if (document.getNumberOfCameras(false) == 0)
+        if (getNumberOfCameras(document, false) == 0)
             for (int i = 0; i < 2; ++i) {
                 VeskCore::Pointer0<DozuViD::Camera> oriented(new DozuViD::Camera);
                 oriented->addPoint(cloud->getPoints()[0], Eigen::Vector2d(1, 1));
-                document.addCamera(WorkspaceCameraPtr(new WorkspaceCamera(oriented, nullptr, 0, 0)));
+                addCamera(document, WorkspaceCameraPtr(new WorkspaceCamera(oriented, nullptr, 0, 0)));
             }
         WorkspacePointCloudPtr element(new WorkspacePointCloud(cloud, {}));
-        document.addPointCloud(element);
+        addPointCloud(document, element);
         return element;
     }
 
@@ -145,7 +146,7 @@ struct PropertiesDialogs : ::testing::Test {
             cloud->cameras().emplace_back(new DozuViD::Camera);
         WorkspaceStereoPointCloudPtr element(new WorkspaceStereoPointCloud(cloud, properties));
         element->setName(name);
-        document.addStereoPointCloud(element);
+        addStereoPointCloud(document, element);
         return element;
     }
 
@@ -156,7 +157,7 @@ struct PropertiesDialogs : ::testing::Test {
         mesh->triangles() = VeskBramor::StereoMesh::IndexVector::Zero(7);
         WorkspaceStereoMeshPtr element(new WorkspaceStereoMesh(mesh, properties));
         element->setName(name);
-        document.addStereoMesh(element);
+        addStereoMesh(document, element);
         return element;
     }
 
@@ -167,7 +168,7 @@ struct PropertiesDialogs : ::testing::Test {
         mesh->mTriangles = VeskBramor::StereoTexturedMesh::IndexColumn::Zero(9);
         WorkspaceStereoTexturedMeshPtr element(new WorkspaceStereoTexturedMesh(mesh, {}));
         element->setName(name);
-        document.addStereoTexturedMesh(element);
+        addStereoTexturedMesh(document, element);
         return element;
     }
 
@@ -212,7 +213,7 @@ TEST_F(PropertiesDialogs, SparseStatisticsFollowTheBundleAdjustment)
     // An empty cloud: no points, the extreme single-precision bounds.
     WorkspacePointCloudPtr empty(
         new WorkspacePointCloud(VeskCore::Pointer0<DozuViD::PointCloud>(new DozuViD::PointCloud), {}));
-    document.addPointCloud(empty);
+    addPointCloud(document, empty);
     dialog.setPointCloud(empty.get());
     settle(dialog);
     EXPECT_EQ(text(dialog, "Points"), "0");
@@ -420,13 +421,13 @@ TEST_F(PropertiesDialogs, RemovalsRefillTheDenseDialogAndLeaveTheMeshDialog)
 
     // The held cloud changed; another cloud's removal refills the dialog.
     held->getStereoPointCloud()->positions().conservativeResize(3, 7);
-    document.removeStereoPointCloud(other);
+    removeStereoPointCloud(document, other);
     EXPECT_FALSE(dense.findChildren<QVariantAnimation*>().isEmpty());
     settle(dense);
     EXPECT_EQ(text(dense, "Points"), "7");
     EXPECT_TRUE(dense.isVisible());
     // Its own removal hides it and lets the cloud go.
-    document.removeStereoPointCloud(held);
+    removeStereoPointCloud(document, held);
     EXPECT_FALSE(dense.isVisible());
     EXPECT_FALSE(dense.stereoPointCloud());
 
@@ -437,11 +438,11 @@ TEST_F(PropertiesDialogs, RemovalsRefillTheDenseDialogAndLeaveTheMeshDialog)
     meshDialog.show();
     settle(meshDialog);
     mesh->getStereoMesh()->vertices().conservativeResize(3, 9);
-    document.removeStereoMesh(otherMesh);
+    removeStereoMesh(document, otherMesh);
     EXPECT_TRUE(meshDialog.findChildren<QVariantAnimation*>().isEmpty());
     EXPECT_EQ(text(meshDialog, "Points"), "4");
     EXPECT_TRUE(meshDialog.isVisible());
-    document.removeStereoMesh(mesh);
+    removeStereoMesh(document, mesh);
     EXPECT_FALSE(meshDialog.isVisible());
     EXPECT_EQ(meshDialog.result(), QDialog::Rejected);
 
@@ -451,9 +452,9 @@ TEST_F(PropertiesDialogs, RemovalsRefillTheDenseDialogAndLeaveTheMeshDialog)
     PointCloudPropertiesDialog sparseDialog(document);
     sparseDialog.setPointCloud(sparse.get());
     sparseDialog.show();
-    document.removePointCloud(sparseOther);
+    removePointCloud(document, sparseOther);
     EXPECT_EQ(sparseDialog.pointCloud(), sparse.get());
-    document.removePointCloud(sparse);
+    removePointCloud(document, sparse);
     EXPECT_EQ(sparseDialog.pointCloud(), nullptr);
     EXPECT_FALSE(sparseDialog.isVisible());
 
@@ -461,7 +462,7 @@ TEST_F(PropertiesDialogs, RemovalsRefillTheDenseDialogAndLeaveTheMeshDialog)
     StereoTexturedMeshPropertiesDialog texturedDialog(document);
     texturedDialog.setStereoTexturedMesh(textured.get());
     texturedDialog.show();
-    document.removeStereoTexturedMesh(textured);
+    removeStereoTexturedMesh(document, textured);
     EXPECT_FALSE(texturedDialog.isVisible());
     EXPECT_EQ(texturedDialog.stereoTexturedMesh(), nullptr);
     settle(sparseDialog);

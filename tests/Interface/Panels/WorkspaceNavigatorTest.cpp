@@ -28,6 +28,7 @@
 #include "Workspace/WorkspaceDistance.h"
 #include "Workspace/WorkspaceDrawingElement.h"
 #include "support/ConditionWait.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 namespace {
 
@@ -141,7 +142,7 @@ WorkspaceCameraPtr addOrientedCamera(PanelTest::Project& p, const std::string& n
     point->addCamera(camera->getCamera().get());
     WorkspacePointCloudPtr sparse(new WorkspacePointCloud(cloud, {}));
     sparse->setName("Sparse");
-    p.document.addPointCloud(sparse);
+    addPointCloud(p.document, sparse);
     return camera;
 }
 
@@ -158,14 +159,14 @@ void addEveryKind(PanelTest::Project& p)
     WorkspaceControlPointPtr point(new WorkspaceControlPoint);
     point->setName("Marker");
     point->setRelatedObject(WorkspaceObject::meta());
-    p.document.addControlPoint(point);
+    addControlPoint(p.document, point);
     WorkspaceDistancePtr distance(new WorkspaceDistance);
     distance->setFirstControlPoint(point);
     distance->setSecondCamera(camera);
-    p.document.addDistance(distance);
+    addDistance(p.document, distance);
     WorkspaceDrawingElementPtr drawing(new WorkspaceDrawingElement);
     drawing->setName("Outline");
-    p.document.addDrawingElement(drawing);
+    addDrawingElement(p.document, drawing);
 }
 
 const std::string openContents = "Cameras: Oriented | Point Clouds: Sparse | Stereo Point Clouds: Dense | "

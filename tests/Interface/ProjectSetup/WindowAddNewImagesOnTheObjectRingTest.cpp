@@ -32,6 +32,7 @@
 #include "Workspace/WorkspacePointCloud.h"
 #include "support/RenderedScene.h"
 #include "support/ConditionWait.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 namespace {
 
@@ -98,13 +99,13 @@ TEST_F(AddNewImagesOnTheObjectRing, FourNewImagesMergeNextToTheChosenNearbyCamer
         ASSERT_TRUE(driver.succeeded());
         driver.addToWorkspace();
     }
-    const int oriented = document.getNumberOfCameras(false);
+    const int oriented = getNumberOfCameras(document, false);
     ASSERT_GE(oriented, 18);
     const QString file = path("ring.cvn");
     ASSERT_TRUE(document.save(file, true, false));
     document.load(file, true);
     ASSERT_TRUE(document.projectFileStream());
-    ASSERT_EQ(document.getNumberOfCameras(false), oriented);
+    ASSERT_EQ(getNumberOfCameras(document, false), oriented);
     prompts.take();
 
     // Workflow > Add Photos: the four photos, Next, Next, the two project
@@ -160,8 +161,8 @@ TEST_F(AddNewImagesOnTheObjectRing, FourNewImagesMergeNextToTheChosenNearbyCamer
     EXPECT_NE(std::find(shown.begin(), shown.end(), "warning 4 photos out of 4 has been added to the workspace."),
               shown.end())
         << ::testing::PrintToString(shown);
-    EXPECT_EQ(document.getNumberOfCameras(false), oriented + 4);
-    EXPECT_EQ(document.getNumberOfCameras(true), oriented + 4);
+    EXPECT_EQ(getNumberOfCameras(document, false), oriented + 4);
+    EXPECT_EQ(getNumberOfCameras(document, true), oriented + 4);
     EXPECT_EQ(document.undoStack()->count(), 0);
 
     // Every oriented camera against the truth, one similarity for all.

@@ -42,6 +42,7 @@
 #include "Workspace/UndoStack.h"
 #include "Workspace/WorkspaceCamera.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 #include "Workspace/WorkspacePointCloud.h"
 
 // Failures name the texts.
@@ -327,7 +328,7 @@ TEST_F(AddNewImages_, RunOrientationNeedsANearbyCameraAndThePageOffersNoOtherWay
     EXPECT_EQ(page->alignedList()->camera(0)->getCamera(), project.cameras()[0]);
     ASSERT_EQ(page->newList()->count(), 1);
     EXPECT_EQ(page->newList()->camera(0)->getCamera(), wizard.cameras()[0]);
-    EXPECT_EQ(document.getNumberOfCameras(true), 3) << "the thumbnails stay out of the project";
+    EXPECT_EQ(getNumberOfCameras(document, true), 3) << "the thumbnails stay out of the project";
     // The new photo's thumbnail (its orange) is drawn in the right-hand
     // list only; the project's photos are blue.
     const QImage shot = InterfaceTest::screenshot(wizard, "add-photos-nearby-cameras");
@@ -396,7 +397,7 @@ TEST_F(AddNewImages_, APlacingMergeAddsThePlacedImagesAndClearsTheHistory)
     CameraPtr loose(new DozuViD::Camera);
     loose->setName("loose");
     loose->setImagePath(QString(photos[1]).replace('/', '\\').toStdString(), 64, 48);
-    document.addCamera(WorkspaceCameraPtr(new WorkspaceCamera(loose, nullptr, 0, 0)));
+    addCamera(document, WorkspaceCameraPtr(new WorkspaceCamera(loose, nullptr, 0, 0)));
     const WorkspacePointCloudPtr cloud = document.pointClouds().front();
     document.undoStack()->push(new RenamePointCloudCommand(&document, cloud, "renamed"));
     ElementPropertyList::set(cloud->settings(), "ReprojectionThreshold", "6.5");

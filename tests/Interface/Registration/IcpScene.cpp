@@ -6,6 +6,7 @@
 #include "VeskBramor/StereoMesh.h"
 #include "VeskBramor/StereoPointCloud.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 namespace IcpTest {
 
@@ -78,7 +79,7 @@ WorkspaceStereoPointCloudPtr addCloud(WorkspaceDocument& document, const std::st
     }
     WorkspaceStereoPointCloudPtr element(new WorkspaceStereoPointCloud(cloud, {}));
     element->setName(name);
-    document.addStereoPointCloud(element);
+    addStereoPointCloud(document, element);
     return element;
 }
 
@@ -89,7 +90,7 @@ WorkspaceStereoMeshPtr addMesh(WorkspaceDocument& document, const std::string& n
     mesh->triangles() = VeskBramor::StereoMesh::IndexVector::LinSpaced(3, 0, 2);
     WorkspaceStereoMeshPtr element(new WorkspaceStereoMesh(mesh));
     element->setName(name);
-    document.addStereoMesh(element);
+    addStereoMesh(document, element);
     return element;
 }
 

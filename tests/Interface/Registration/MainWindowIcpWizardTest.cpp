@@ -37,6 +37,7 @@
 #include "VeskCore/ProgressBar.h"
 #include "Workspace/UndoStack.h"
 #include "support/ConditionWait.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 namespace {
 
@@ -156,7 +157,7 @@ TEST_F(IcpWizard_, ProjectsOfPhotoObjectsAloneAreRefusedWithTheKindsItNeeds)
     // Cameras, a sparse cloud and dense clouds from the photos: many
     // elements, but one object to register.
     addSampleElements();
-    document.removeStereoPointCloud(document.stereoPointClouds().front());
+    removeStereoPointCloud(document, document.stereoPointClouds().front());
     const Eigen::Matrix3Xd points = IcpTest::surface(20, 1.0);
     IcpTest::addCloud(document, "Photos", points, camera);
     IcpTest::addCloud(document, "Photos 2", points, camera);

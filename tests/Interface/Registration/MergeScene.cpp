@@ -17,6 +17,7 @@
 #include "Workspace/WorkspaceCamera.h"
 #include "Workspace/WorkspaceControlPoint.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 #include "Workspace/WorkspacePointCloud.h"
 
 namespace MergeTest {
@@ -121,7 +122,7 @@ void Ring::build(WorkspaceDocument& document, const std::vector<int>& views, con
         // As an added photo has, for the photo lists.
         camera->thumbnail() = photo.convertToFormat(QImage::Format_ARGB32);
         cameras.push_back(camera);
-        document.addCamera(camera);
+        addCamera(document, camera);
     }
     const auto indexOf = [&views](int v) {
         return static_cast<std::size_t>(std::find(views.begin(), views.end(), v) - views.begin());
@@ -174,7 +175,7 @@ void Ring::build(WorkspaceDocument& document, const std::vector<int>& views, con
         }
         cloud->getPoints().push_back(point);
     }
-    document.addPointCloud(WorkspacePointCloudPtr(new WorkspacePointCloud(cloud, {})));
+    addPointCloud(document, WorkspacePointCloudPtr(new WorkspacePointCloud(cloud, {})));
 
     const auto addPoint = [&](const std::string& name, const Eigen::Vector3d& X, std::size_t most,
                               const Eigen::Vector3d& position) {
@@ -185,7 +186,7 @@ void Ring::build(WorkspaceDocument& document, const std::vector<int>& views, con
             if (point->measurementCameras().size() < most && sees(scene.cameras[static_cast<std::size_t>(v)], scene, X, uv))
                 point->addMeasurement(*cameras[indexOf(v)], Eigen::VectorXd(uv));
         point->setPosition(Eigen::VectorXd(position));
-        document.addControlPoint(point);
+        addControlPoint(document, point);
     };
     for (std::size_t k = 0; k < controlPoints.size(); ++k)
         addPoint("CP" + std::to_string(k + 1), controlPoints[k], 99, frame.apply(controlPoints[k]));
@@ -206,7 +207,7 @@ void Ring::build(WorkspaceDocument& document, const std::vector<int>& views, con
             Eigen::MatrixXf(), MobImage<unsigned char>(4, 4, 3, 1, 200)));
         WorkspaceStereoTexturedMeshPtr element(new WorkspaceStereoTexturedMesh(textured));
         element->setName("Textured");
-        document.addStereoTexturedMesh(element);
+        addStereoTexturedMesh(document, element);
     }
 }
 

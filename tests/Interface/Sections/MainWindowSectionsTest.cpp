@@ -47,6 +47,7 @@
 #include "Workspace/UndoStack.h"
 #include "Workspace/WorkspaceControlPoint.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 #include "Workspace/WorkspaceDrawingElement.h"
 #include "Workspace/WorkspaceStereoMesh.h"
 #include "Workspace/WorkspaceStereoPointCloud.h"
@@ -101,7 +102,7 @@ protected:
             mesh.getVertices(), triangles, Eigen::MatrixXf(), VeskBramor::StereoMesh::ByteMatrix()));
         WorkspaceStereoMeshPtr element(new WorkspaceStereoMesh(engine));
         element->setName("Ring mesh");
-        document->addStereoMesh(element);
+        addStereoMesh(*document, element);
     }
 
     // The mesh's vertices as a dense cloud (grey).
@@ -114,7 +115,7 @@ protected:
             new VeskBramor::StereoPointCloud(v, colours, Eigen::MatrixXf(), std::uint32_t(v.cols()), {}));
         WorkspaceStereoPointCloudPtr element(new WorkspaceStereoPointCloud(engine));
         element->setName("Ring cloud");
-        document->addStereoPointCloud(element);
+        addStereoPointCloud(*document, element);
     }
 
     // The objects standing on the ground, seen from the side and above.
@@ -227,9 +228,9 @@ TEST_F(SectionsOnTheRing, SectionsCutTheMeshIntoLevelCurvesInOneStep)
     EXPECT_GT(VeskTest::changedPixels(after, before.image()), 200) << "the level curves are drawn";
 
     stack.undo();
-    EXPECT_EQ(document->getNumberOfDrawingElements(), 0);
+    EXPECT_EQ(getNumberOfDrawingElements(*document), 0);
     stack.redo();
-    EXPECT_EQ(document->getNumberOfDrawingElements(), int(planes.size()));
+    EXPECT_EQ(getNumberOfDrawingElements(*document), int(planes.size()));
 }
 
 // Tools > Sections on the dense cloud opens the drawing window over the
@@ -325,11 +326,11 @@ TEST_F(SectionsOnTheRing, DrawingWindowTracesExportsAndImportsTheCloudsSlices)
     EXPECT_TRUE(std::none_of(render->ghosts().begin(), render->ghosts().end(),
                              [](SingleManualObject* g) { return dynamic_cast<DrawingElementRenderObject*>(g); }))
         << "the preview goes with the window";
-    ASSERT_EQ(document->getNumberOfDrawingElements(), int(slices));
+    ASSERT_EQ(getNumberOfDrawingElements(*document), int(slices));
     stack.undo();
-    EXPECT_EQ(document->getNumberOfDrawingElements(), 0);
+    EXPECT_EQ(getNumberOfDrawingElements(*document), 0);
     stack.redo();
-    ASSERT_EQ(document->getNumberOfDrawingElements(), int(slices));
+    ASSERT_EQ(getNumberOfDrawingElements(*document), int(slices));
     std::vector<std::string> names;
     for (const WorkspaceDrawingElementPtr& e : document->drawingElements())
         names.push_back(e->getName());
@@ -355,7 +356,7 @@ TEST_F(SectionsOnTheRing, TrackSectionsCutAcrossTheTrack)
         WorkspaceControlPointPtr point(new WorkspaceControlPoint);
         point->position() = Eigen::Vector3d(i == 0 ? lo.x() : hi.x(), c.y(), c.z());
         point->setName(i == 0 ? "West" : "East");
-        document->addControlPoint(point);
+        addControlPoint(*document, point);
     }
     chooseTool("Sections");
     TrackSectionsDialog* dialog = nullptr;

@@ -21,6 +21,7 @@
 #include "Workspace/UserPrompts.h"
 #include "Workspace/WorkspaceControlPoint.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 #include "Workspace/WorkspacePointCloud.h"
 
 namespace {
@@ -39,14 +40,14 @@ protected:
             point->setPosition(p.x(), p.y(), p.z());
             cloud->addPoint(point);
         }
-        document.addPointCloud(WorkspacePointCloudPtr(new WorkspacePointCloud(cloud)));
+        addPointCloud(document, WorkspacePointCloudPtr(new WorkspacePointCloud(cloud)));
     }
     void addControlPoint(const char* name, const Eigen::Vector3d& p)
     {
         WorkspaceControlPointPtr point(new WorkspaceControlPoint);
         point->position() = p;
         point->setName(name);
-        document.addControlPoint(point);
+        ::addControlPoint(document, point);
     }
 
     SettingsQt settings{false, true};

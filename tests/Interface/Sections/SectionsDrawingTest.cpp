@@ -21,6 +21,7 @@
 #include "Workspace/UndoStack.h"
 #include "Workspace/UserPrompts.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 #include "Workspace/WorkspaceDrawingElement.h"
 
 namespace {
@@ -280,11 +281,11 @@ TEST_F(SectionsWindow, ExportsByExtensionAndImportsAsOneStep)
     window->action("Import to Workspace")->trigger();
     EXPECT_TRUE(window->importDone());
     EXPECT_TRUE(window->isVisible()) << "No keeps the window";
-    ASSERT_EQ(document.getNumberOfDrawingElements(), 1);
+    ASSERT_EQ(getNumberOfDrawingElements(document), 1);
     EXPECT_EQ(document.drawingElements()[0]->getName(), "Level Curve 0");
     EXPECT_EQ(document.undoStack()->count(), 1);
     document.undoStack()->undo();
-    EXPECT_EQ(document.getNumberOfDrawingElements(), 0);
+    EXPECT_EQ(getNumberOfDrawingElements(document), 0);
 }
 
 TEST_F(SectionsWindow, ClosingWithUnsavedLinesAsks)

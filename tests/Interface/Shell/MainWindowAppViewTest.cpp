@@ -40,6 +40,7 @@
 #include "Rendering/Viewport/Viewport.h"
 #include "Workspace/UndoStack.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 #include "Workspace/WorkspacePointCloud.h"
 #include "support/ScreenGrabs.h"
 
@@ -113,7 +114,7 @@ protected:
         }
         WorkspacePointCloudPtr element(new WorkspacePointCloud(cloud));
         element->setName("Tie points");
-        document->addPointCloud(element);
+        addPointCloud(*document, element);
         return element;
     }
 

@@ -26,6 +26,7 @@
 #include "Interface/Shell/MainWindowFixture.h"
 #include "Workspace/WorkspacePointCloud.h"
 #include "support/LogCapture.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 namespace {
 
@@ -184,7 +185,7 @@ TEST_F(Drops_, AProjectOpensAloneAndWithoutAQuestionOnAnEmptyWorkspace)
     prompts.take();
     drop({"site.cvn", "b.jpg"});
     EXPECT_EQ(document.filePath(), file);
-    EXPECT_EQ(document.getNumberOfCameras(true), 4);
+    EXPECT_EQ(getNumberOfCameras(document, true), 4);
     EXPECT_TRUE(calls.empty());
     EXPECT_EQ(prompts.take(), Lines{});
 
@@ -217,12 +218,12 @@ TEST_F(Drops_, PhotosOnAnOpenProjectNeedItsSparseCloudWithFeaturePoints)
     EXPECT_EQ(prompts.take(), Lines{oldVersion});
 
     const auto sample = document.pointClouds().front();
-    document.removePointCloud(sample);
+    removePointCloud(document, sample);
     drop({"b.jpg"});
     EXPECT_TRUE(calls.empty());
     EXPECT_EQ(prompts.take(), Lines{"error This workspace is unstructured and images cannot be added."});
 
-    document.addPointCloud(WorkspacePointCloudPtr(
+    addPointCloud(document, WorkspacePointCloudPtr(
         new WorkspacePointCloud(VeskCore::Pointer0<DozuViD::PointCloud>(new DozuViD::PointCloud), {})));
     drop({"b.jpg", "b.bim"});
     EXPECT_EQ(calls, Lines{"add photos b.jpg b.bim"});

@@ -23,6 +23,7 @@
 #include "Interface/Shell/MainWindowFixture.h"
 #include "support/ConditionWait.h"
 #include "support/LogCapture.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 namespace {
 
@@ -98,7 +99,7 @@ TEST_F(FileMenu_, SaveIsDisabledAfterASaveUntilTheNextChange)
     EXPECT_EQ(prompts.take(), std::vector<std::string>{"dialog SaveProjectDialog"});
     EXPECT_EQ(projectSummary(path("first.cvn")), "4/4 1 1 0 0");
     EXPECT_FALSE(save->isEnabled());
-    document.renamePointCloud(document.pointClouds().front(), "renamed");
+    renamePointCloud(document, document.pointClouds().front(), "renamed");
     EXPECT_TRUE(save->isEnabled());
     // Now Save writes the same file without a dialog.
     QFile::remove(path("first.cvn"));
@@ -129,9 +130,9 @@ TEST_F(FileMenu_, OpenLoadsTheChosenProjectAndRemembersItsFolder)
     chooseFromMenu("FileMenu", "FileMenu/Open");
     EXPECT_EQ(prompts.take(), std::vector<std::string>{"file Open Ovt Corvane project file"});
     EXPECT_EQ(document.filePath(), file);
-    EXPECT_EQ(document.getNumberOfCameras(false), 4);
+    EXPECT_EQ(getNumberOfCameras(document, false), 4);
     EXPECT_EQ(document.getNumberOfPointClouds(), 1);
-    EXPECT_EQ(document.getNumberOfStereoPointClouds(true), 1);
+    EXPECT_EQ(getNumberOfStereoPointClouds(document, true), 1);
     EXPECT_FALSE(document.isChanged());
     EXPECT_EQ(settings.getString("Directories", "OpenProject"), folder.dir().string());
     EXPECT_EQ(InterfaceTest::shownTitle(*window), "Ovt Corvane 3.100 (site)");
@@ -193,9 +194,9 @@ TEST_F(FileMenu_, AFileThatDoesNotReadLeavesTheOpenProjectAsItWasAndSaysWhy)
                                                                 ". The open project is unchanged."}));
         EXPECT_EQ(document.filePath(), project);
         EXPECT_TRUE(document.isChanged());
-        EXPECT_EQ(document.getNumberOfCameras(false), 4);
+        EXPECT_EQ(getNumberOfCameras(document, false), 4);
         EXPECT_EQ(document.getNumberOfPointClouds(), 1);
-        EXPECT_EQ(document.getNumberOfStereoPointClouds(true), 1);
+        EXPECT_EQ(getNumberOfStereoPointClouds(document, true), 1);
         EXPECT_EQ(InterfaceTest::shownTitle(*window), title);
         const std::string line = "Unable to load " + path(c.name).toStdString() + ": " + c.reason + ".";
         EXPECT_TRUE(shown.contains(QString::fromStdString(line))) << shown.toStdString();
@@ -214,7 +215,7 @@ TEST_F(FileMenu_, AFileThatDoesNotReadLeavesTheOpenProjectAsItWasAndSaysWhy)
     chooseFromMenu("FileMenu", "FileMenu/Open");
     EXPECT_EQ(prompts.take(), (std::vector<std::string>{"file Open Ovt Corvane project file", modified}));
     EXPECT_FALSE(document.isChanged());
-    EXPECT_EQ(document.getNumberOfCameras(false), 4);
+    EXPECT_EQ(getNumberOfCameras(document, false), 4);
 }
 
 TEST_F(FileMenu_, CancelledDialogOrQuestionKeepsTheProject)
@@ -375,7 +376,7 @@ TEST_F(FileMenu_, RecentListFollowsSaveAsOpensFromTheMenuAndClears)
 
     // File, Open Recent, the second entry: the first project, after the
     // question about the unsaved change.
-    document.renamePointCloud(document.pointClouds().front(), "renamed");
+    renamePointCloud(document, document.pointClouds().front(), "renamed");
     prompts.buttons = {QMessageBox::Discard};
     chooseRecent(*this, 1, "RecentProjectsMenu");
     EXPECT_EQ(prompts.take(), std::vector<std::string>{modified});

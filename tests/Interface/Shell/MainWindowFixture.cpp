@@ -29,6 +29,7 @@
 #include "support/ScreenGrabs.h"
 #include "support/SyntheticDataset.h"
 #include "support/ConditionWait.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 namespace InterfaceTest {
 
@@ -117,10 +118,10 @@ void WindowFixture::addSampleElements()
         point->addCamera(camera.get());
     }
     for (const auto& camera : engine)
-        document.addCamera(
+        addCamera(document, 
             WorkspaceCameraPtr(new WorkspaceCamera(camera, nullptr, 0, 0, context.tempPath())));
-    document.addPointCloud(WorkspacePointCloudPtr(new WorkspacePointCloud(sparse, {})));
-    document.addStereoPointCloud(WorkspaceStereoPointCloudPtr(new WorkspaceStereoPointCloud(
+    addPointCloud(document, WorkspacePointCloudPtr(new WorkspacePointCloud(sparse, {})));
+    addStereoPointCloud(document, WorkspaceStereoPointCloudPtr(new WorkspaceStereoPointCloud(
         VeskCore::Pointer0<VeskBramor::StereoPointCloud>(new VeskBramor::StereoPointCloud), {})));
 }
 

@@ -16,6 +16,7 @@
 
 #include "Interface/Wizards/ProjectWizard.h"
 #include "Interface/Shell/MainWindowFixture.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 namespace {
 
@@ -93,7 +94,7 @@ TEST_F(Imports_, AResultFolderBecomesTheProjectAfterTheSaveQuestion)
     prompts.files = {{folder}};
     prompts.buttons = {QMessageBox::No};
     chooseFromMenu("FileMenu", "FileMenu/LoadFromMiravel");
-    EXPECT_EQ(document.getNumberOfCameras(true), 4);
+    EXPECT_EQ(getNumberOfCameras(document, true), 4);
     EXPECT_EQ(document.getNumberOfPointClouds(), 1);
     EXPECT_FALSE(document.isChanged());
     EXPECT_EQ(directory("MiravelImporting"), folder);
@@ -152,7 +153,7 @@ TEST_F(Imports_, PhotosOfKnownParametersOpenTheWizardOnAClearedProjectAfterTheSa
     prompts.buttons = {QMessageBox::Cancel};
     chooseFromMenu("FileMenu", "FileMenu/LoadPhotos");
     EXPECT_EQ(prompts.take(), Lines{"question Workspace was never saved."});
-    EXPECT_EQ(document.getNumberOfCameras(true), 4);
+    EXPECT_EQ(getNumberOfCameras(document, true), 4);
 
     prompts.buttons = {QMessageBox::No};
     chooseFromMenu("FileMenu", "FileMenu/LoadPhotos");

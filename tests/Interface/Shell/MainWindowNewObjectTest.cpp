@@ -17,6 +17,7 @@
 #include "Workspace/UndoStack.h"
 #include "Workspace/WorkspaceStereoMesh.h"
 #include "Workspace/WorkspaceStereoPointCloud.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 namespace {
 
@@ -78,7 +79,7 @@ protected:
 TEST_F(NewObject_, CopyAndCutOfADenseCloudAreOneUndoStepEach)
 {
     const WorkspaceStereoPointCloudPtr site = denseCloud("Site", 30);
-    document.addStereoPointCloud(site);
+    addStereoPointCloud(document, site);
     EXPECT_FALSE(editMenu().newViaCopyAction()->isEnabled()) << "nothing selected";
     const int steps = document.undoStack()->count();
 
@@ -92,7 +93,7 @@ TEST_F(NewObject_, CopyAndCutOfADenseCloudAreOneUndoStepEach)
 
     select(selectFirst(site, 8));
     click(editMenu().newViaCutAction());
-    ASSERT_EQ(document.getNumberOfStereoPointClouds(true), 4);
+    ASSERT_EQ(getNumberOfStereoPointClouds(document, true), 4);
     const auto cut = document.getStereoPointClouds(true)[3];
     EXPECT_EQ(points(cut), 8);
     EXPECT_EQ(points(site), 22);
@@ -100,7 +101,7 @@ TEST_F(NewObject_, CopyAndCutOfADenseCloudAreOneUndoStepEach)
 
     document.undoStack()->undo();
     EXPECT_EQ(points(site), 30);
-    EXPECT_EQ(document.getNumberOfStereoPointClouds(true), 3);
+    EXPECT_EQ(getNumberOfStereoPointClouds(document, true), 3);
     document.undoStack()->redo();
     EXPECT_EQ(document.getStereoPointClouds(true)[3].get(), cut.get());
     EXPECT_EQ(points(site), 22);
@@ -109,8 +110,8 @@ TEST_F(NewObject_, CopyAndCutOfADenseCloudAreOneUndoStepEach)
 TEST_F(NewObject_, AMultipleSelectionAsksForTheElementByName)
 {
     const WorkspaceStereoPointCloudPtr a = denseCloud("A", 20), b = denseCloud("B", 20);
-    document.addStereoPointCloud(b);
-    document.addStereoPointCloud(a);
+    addStereoPointCloud(document, b);
+    addStereoPointCloud(document, a);
     auto* both = new MultipleSelection;
     both->add(selectFirst(b, 4));
     both->add(selectFirst(a, 6));
@@ -118,7 +119,7 @@ TEST_F(NewObject_, AMultipleSelectionAsksForTheElementByName)
 
     click(editMenu().newViaCopyAction());
     EXPECT_EQ(prompts.take(), Lines{"item Item: A|B"});
-    EXPECT_EQ(document.getNumberOfStereoPointClouds(true), 2) << "cancelled";
+    EXPECT_EQ(getNumberOfStereoPointClouds(document, true), 2) << "cancelled";
 
     prompts.items = {"B"};
     click(editMenu().newViaCopyAction());
@@ -151,12 +152,12 @@ TEST_F(NewObject_, AMeshSelectionAndTheRefusals)
     WorkspaceStereoMeshPtr mesh(new WorkspaceStereoMesh(VeskCore::Pointer0<VeskBramor::StereoMesh>(
         new VeskBramor::StereoMesh(corners, faces, Eigen::MatrixXf(), VeskBramor::StereoMesh::ByteMatrix()))));
     mesh->setName("Hull");
-    document.addStereoMesh(mesh);
+    addStereoMesh(document, mesh);
     std::vector<std::uint8_t> corner(16, 0);
     corner[0] = corner[1] = corner[5] = 1;
     select(VeskCore::Pointer0<Selection>(new StereoMeshSelection(mesh, corner)));
     click(editMenu().newViaCopyAction());
-    ASSERT_EQ(document.getNumberOfStereoMeshes(true), 2);
+    ASSERT_EQ(getNumberOfStereoMeshes(document, true), 2);
     const auto copy = document.getStereoMeshes(true)[1];
     EXPECT_EQ(copy->getName(), "Hull Selection");
     EXPECT_EQ(copy->getStereoMesh()->vertices().cols(), 3);
@@ -164,11 +165,11 @@ TEST_F(NewObject_, AMeshSelectionAndTheRefusals)
 
     // A cloud that would keep fewer than 10 points refuses, for a copy too.
     const WorkspaceStereoPointCloudPtr small = denseCloud("Small", 12);
-    document.addStereoPointCloud(small);
+    addStereoPointCloud(document, small);
     select(selectFirst(small, 5));
     click(editMenu().newViaCopyAction());
     EXPECT_EQ(prompts.take(), Lines{"question Error"});
-    EXPECT_EQ(document.getNumberOfStereoPointClouds(true), 1);
+    EXPECT_EQ(getNumberOfStereoPointClouds(document, true), 1);
 }
 
 } // namespace

@@ -35,6 +35,7 @@
 #include "Workspace/WorkspaceStereoMesh.h"
 #include "Workspace/WorkspaceStereoPointCloud.h"
 #include "Workspace/WorkspaceStereoTexturedMesh.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 namespace {
 
@@ -106,7 +107,7 @@ protected:
         }
         WorkspacePointCloudPtr element(new WorkspacePointCloud(cloud, {}));
         element->setName(name);
-        document.addPointCloud(element);
+        addPointCloud(document, element);
         return element;
     }
     WorkspaceStereoPointCloudPtr addDense(const std::string& name, double offset = 0.0)
@@ -119,7 +120,7 @@ protected:
         cloud->positions().array() += offset;
         WorkspaceStereoPointCloudPtr element(new WorkspaceStereoPointCloud(cloud, {}));
         element->setName(name);
-        document.addStereoPointCloud(element);
+        addStereoPointCloud(document, element);
         return element;
     }
     // A closed tetrahedron, with per-vertex visibility (from the photos) or
@@ -140,7 +141,7 @@ protected:
         }
         WorkspaceStereoMeshPtr element(new WorkspaceStereoMesh(mesh));
         element->setName(name);
-        document.addStereoMesh(element);
+        addStereoMesh(document, element);
         return element;
     }
     // 200 vertices over the unit sphere seen from 14 cameras around it: a
@@ -166,7 +167,7 @@ protected:
         }
         WorkspaceStereoMeshPtr element(new WorkspaceStereoMesh(mesh));
         element->setName("Sphere");
-        document.addStereoMesh(element);
+        addStereoMesh(document, element);
         return element;
     }
     WorkspaceStereoTexturedMeshPtr addTextured(const std::string& name = "Textured")
@@ -174,7 +175,7 @@ protected:
         VeskCore::Pointer0<VeskBramor::StereoTexturedMesh> mesh(new VeskBramor::StereoTexturedMesh);
         WorkspaceStereoTexturedMeshPtr element(new WorkspaceStereoTexturedMesh(mesh));
         element->setName(name);
-        document.addStereoTexturedMesh(element);
+        addStereoTexturedMesh(document, element);
         return element;
     }
 
@@ -336,7 +337,7 @@ TEST_F(SceneMenu_, ContextMenuBorrowsTheActionsAndListsEveryElement)
     EXPECT_TRUE(a("Light")->isChecked());
 
     // The entries keep their element alive until the menu goes.
-    document.removeStereoMesh(second);
+    removeStereoMesh(document, second);
     EXPECT_GT(second.useCount(), 1) << "the menu's entry still holds the removed mesh";
     QPointer<QMenu> guard(menu);
     menu->close();
@@ -477,7 +478,7 @@ TEST_F(SceneMenu_, RenderingButtonsWakeUpWhenAnEmptyProjectGetsContent)
     open();
     document.cleanup();
     EXPECT_FALSE(a("Light")->isEnabled());
-    document.addCamera(WorkspaceCameraPtr(new WorkspaceCamera(
+    addCamera(document, WorkspaceCameraPtr(new WorkspaceCamera(
         VeskCore::Pointer0<DozuViD::Camera>(new DozuViD::Camera), nullptr, 0, 0)));
     ASSERT_TRUE(document.isEmpty());
     EXPECT_FALSE(a("Light")->isEnabled());

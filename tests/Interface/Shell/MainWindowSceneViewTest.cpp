@@ -54,6 +54,7 @@
 #include "Workspace/WorkspaceStereoMesh.h"
 #include "Workspace/WorkspaceStereoPointCloud.h"
 #include "Workspace/WorkspaceStereoTexturedMesh.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 namespace {
 
@@ -173,7 +174,7 @@ protected:
         }
         WorkspacePointCloudPtr element(new WorkspacePointCloud(cloud));
         element->setName(name);
-        document.addPointCloud(element);
+        addPointCloud(document, element);
         return element;
     }
     // Green points.
@@ -191,7 +192,7 @@ protected:
         }
         WorkspaceStereoPointCloudPtr element(new WorkspaceStereoPointCloud(cloud));
         element->setName(name);
-        document.addStereoPointCloud(element);
+        addStereoPointCloud(document, element);
         return element;
     }
     // A square of side 2 around the centre in the z = 0 plane, its
@@ -215,7 +216,7 @@ protected:
         WorkspaceStereoMeshPtr element(new WorkspaceStereoMesh(VeskCore::Pointer0<VeskBramor::StereoMesh>(
             new VeskBramor::StereoMesh(corners, indices, normals, colours))));
         element->setName(name);
-        document.addStereoMesh(element);
+        addStereoMesh(document, element);
         return element;
     }
 
@@ -238,7 +239,7 @@ protected:
         mesh->mTextureHeight = 1;
         WorkspaceStereoTexturedMeshPtr element(new WorkspaceStereoTexturedMesh(mesh));
         element->setName(name);
-        document.addStereoTexturedMesh(element);
+        addStereoTexturedMesh(document, element);
         return element;
     }
 

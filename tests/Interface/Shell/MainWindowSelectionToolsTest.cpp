@@ -43,6 +43,7 @@
 #include "Workspace/UndoStack.h"
 #include "Workspace/WorkspacePointCloud.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 #include "Workspace/WorkspaceStereoMesh.h"
 #include "Workspace/WorkspaceStereoPointCloud.h"
 #include "support/ConditionWait.h"
@@ -81,7 +82,7 @@ protected:
         dense = WorkspaceStereoPointCloudPtr(new WorkspaceStereoPointCloud(VeskCore::Pointer0<VeskBramor::StereoPointCloud>(
             new VeskBramor::StereoPointCloud(positions, white, normals, 100000, {}))));
         dense->setName("Grid");
-        document->addStereoPointCloud(dense);
+        addStereoPointCloud(*document, dense);
 
         // A 5 x 5 vertex mesh below the points, partly hidden by them.
         Eigen::MatrixXd v(3, 25);
@@ -96,7 +97,7 @@ protected:
         mesh = WorkspaceStereoMeshPtr(new WorkspaceStereoMesh(VeskCore::Pointer0<VeskBramor::StereoMesh>(
             new VeskBramor::StereoMesh(v, t, Eigen::MatrixXf(), VeskBramor::StereoMesh::ByteMatrix()))));
         mesh->setName("Sheet");
-        document->addStereoMesh(mesh);
+        addStereoMesh(*document, mesh);
         for (const WorkspaceObject element : {WorkspaceObject(dense), WorkspaceObject(mesh)})
             render->setRenderObjectVisible(render->renderObject(element), true);
         render->activeViewport()->lookAt(Eigen::Vector3d(0, 0, 12), Eigen::Vector3d::Zero(), Eigen::Vector3d::UnitY());
@@ -453,8 +454,8 @@ TEST_F(AppViewSelection, EntriesFollowTheContentsTheSelectionAndTheModes)
             document->removeElement(e);
     }
 
-    document->addStereoPointCloud(dense);
-    document->addStereoMesh(mesh);
+    addStereoPointCloud(*document, dense);
+    addStereoMesh(*document, mesh);
     for (const WorkspaceObject element : {WorkspaceObject(dense), WorkspaceObject(mesh)})
         render->setRenderObjectVisible(render->renderObject(element), true);
     // The modes exclude each other; Escape in the view ends one.

@@ -38,6 +38,7 @@
 #include "Interface/Shell/ViewMenu.h"
 #include "Workspace/UndoStack.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 #include "Interface/Shell/MainWindowFixture.h"
 
 namespace {
@@ -350,9 +351,9 @@ TEST_F(MainWindow_, EveryHiddenEntryIsPendingAndEveryPendingRowExists)
     Eigen::MatrixXd v = Eigen::MatrixXd::Identity(3, 3);
     VeskBramor::StereoMesh::IndexVector t(3);
     t << 0, 1, 2;
-    document.addStereoMesh(WorkspaceStereoMeshPtr(new WorkspaceStereoMesh(VeskCore::Pointer0<VeskBramor::StereoMesh>(
+    addStereoMesh(document, WorkspaceStereoMeshPtr(new WorkspaceStereoMesh(VeskCore::Pointer0<VeskBramor::StereoMesh>(
         new VeskBramor::StereoMesh(v, t, Eigen::MatrixXf(), VeskBramor::StereoMesh::ByteMatrix())))));
-    document.addStereoTexturedMesh(WorkspaceStereoTexturedMeshPtr(new WorkspaceStereoTexturedMesh(
+    addStereoTexturedMesh(document, WorkspaceStereoTexturedMeshPtr(new WorkspaceStereoTexturedMesh(
         VeskCore::Pointer0<VeskBramor::StereoTexturedMesh>(new VeskBramor::StereoTexturedMesh))));
     ProjectTabWidget* panel = static_cast<ProjectDock*>(w.dockWidget(MainWindow::ProjectDockId))->tabWidget();
     for (int page = 0; page < panel->count(); ++page) {
@@ -497,7 +498,7 @@ TEST_F(MainWindow_, TitleIsNameAndVersionWithTheProjectsBaseName)
     const QString file = path("site.old.cvn");
     ASSERT_TRUE(document.save(file, true, false));
     EXPECT_EQ(InterfaceTest::shownTitle(w), "Ovt Corvane 3.100 (site)");
-    document.renamePointCloud(document.pointClouds().front(), "renamed");
+    renamePointCloud(document, document.pointClouds().front(), "renamed");
     EXPECT_EQ(InterfaceTest::shownTitle(w), "Ovt Corvane 3.100 (site)*");
     document.cleanup();
     document.setChanged(false);

@@ -40,6 +40,7 @@
 #include "Workspace/WorkspacePointCloud.h"
 #include "Workspace/WorkspaceStereoMesh.h"
 #include "Workspace/WorkspaceStereoPointCloud.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 namespace {
 
@@ -94,14 +95,14 @@ protected:
             if (i < bubbleViews)
                 camera->getBubbleViewSiblings().push_back(camera.get());
             cameras.push_back(camera);
-            document.addCamera(
+            addCamera(document, 
                 WorkspaceCameraPtr(new WorkspaceCamera(camera, pixels.data(), 512, 2, path("temp/").toStdString())));
         }
     }
     void addSparse()
     {
         VeskCore::Pointer0<DozuViD::PointCloud> cloud(new DozuViD::PointCloud);
-        document.addPointCloud(WorkspacePointCloudPtr(new WorkspacePointCloud(cloud, {})));
+        addPointCloud(document, WorkspacePointCloudPtr(new WorkspacePointCloud(cloud, {})));
     }
     // A weight of 0: no confidence computed yet.
     WorkspaceStereoPointCloudPtr addDense(bool withVisibility, std::uint8_t weight = 255)
@@ -117,7 +118,7 @@ protected:
             cloud->visibility().assign(4, {entry});
         }
         WorkspaceStereoPointCloudPtr element(new WorkspaceStereoPointCloud(cloud, {}));
-        document.addStereoPointCloud(element);
+        addStereoPointCloud(document, element);
         return element;
     }
     void addMesh(bool withVisibility)
@@ -132,7 +133,7 @@ protected:
             mesh->vertexGroups() = {0, 0, 0};
             mesh->visibilityGroups() = {{0}};
         }
-        document.addStereoMesh(WorkspaceStereoMeshPtr(new WorkspaceStereoMesh(mesh)));
+        addStereoMesh(document, WorkspaceStereoMeshPtr(new WorkspaceStereoMesh(mesh)));
     }
     // The keys the rule enables, in the rule's (sorted) order.
     std::string enabled()

@@ -44,6 +44,7 @@
 #include "VeskIO/MeshReader.h"
 #include "Workspace/WorkspaceCamera.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 #include "Workspace/WorkspacePointCloud.h"
 #include "support/RenderedScene.h"
 #include "support/SceneRender.h"
@@ -181,10 +182,10 @@ protected:
         const VeskCore::Pointer0<DozuViD::PointCloud> cloud = colouredSurfaces(scene, cameras);
         ASSERT_TRUE(cloud && cloud->getPoints().size() > 100000u) << "the scene's mesh did not read";
         for (const WorkspaceCameraPtr& camera : cameras)
-            document->addCamera(camera);
+            addCamera(*document, camera);
         WorkspacePointCloudPtr element(new WorkspacePointCloud(cloud));
         element->setName("Ring surfaces");
-        document->addPointCloud(element);
+        addPointCloud(*document, element);
         // The scene itself: the photo of the camera looked through (drawn in
         // its image plane) fully transparent, the other cameras hidden.
         app->settings()->setValue("Rendering", "CameraPyramidApha", 0.0);
@@ -327,7 +328,7 @@ TEST_F(AppViewRing, AnIdleViewDrawsNothingAndEachChangeDrawsAFrame)
                  }
              WorkspacePointCloudPtr element(new WorkspacePointCloud(square));
              element->setName("Red square");
-             document->addPointCloud(element);
+             addPointCloud(*document, element);
          }},
         {"a camera move",
          [&] {

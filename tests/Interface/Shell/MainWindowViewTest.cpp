@@ -42,6 +42,7 @@
 #include "Workspace/UndoStack.h"
 #include "Workspace/WorkspaceCamera.h"
 #include "Workspace/WorkspacePointCloud.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 namespace {
 
@@ -123,7 +124,7 @@ protected:
         }
         WorkspacePointCloudPtr element(new WorkspacePointCloud(cloud));
         element->setName("Tie points");
-        document.addPointCloud(element);
+        addPointCloud(document, element);
         return points;
     }
 
@@ -422,11 +423,11 @@ TEST_F(View3D, CameraWorkflowFollowsTheNavigatorTheCamerasAndTheSelection)
     EXPECT_EQ(render->activeViewport()->currentCamera(), cameras[1].get());
     controller().stopMotion();
 
-    document.removeCamera(cameras[1]);
+    removeCamera(document, cameras[1]);
     EXPECT_EQ(render->activeViewport()->currentCamera(), cameras[0].get()) << "the first other oriented camera";
     EXPECT_TRUE(controller().isAnimating());
     controller().stopMotion();
-    document.removeCamera(cameras[3]);
+    removeCamera(document, cameras[3]);
     EXPECT_EQ(render->activeViewport()->currentCamera(), nullptr) << "another camera left: the view forgets its own";
     EXPECT_FALSE(controller().isAnimating()) << "and does not move";
 
@@ -443,8 +444,8 @@ TEST_F(View3D, CameraWorkflowFollowsTheNavigatorTheCamerasAndTheSelection)
 
     // The last camera looked through leaving: the view looks through none.
     flow.moveActiveViewportToCamera(cameras[2].get());
-    document.removeCamera(cameras[0]);
-    document.removeCamera(cameras[2]);
+    removeCamera(document, cameras[0]);
+    removeCamera(document, cameras[2]);
     EXPECT_EQ(render->activeViewport()->currentCamera(), nullptr);
     controller().stopMotion();
 }

@@ -26,6 +26,7 @@
 #include "Workspace/WorkspacePointCloud.h"
 #include "Workspace/WorkspaceStereoMesh.h"
 #include "Workspace/WorkspaceStereoPointCloud.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 namespace {
 
@@ -53,13 +54,13 @@ protected:
             if (i < bubbleViews)
                 camera->getBubbleViewSiblings().push_back(camera.get());
             cameras.push_back(camera);
-            document.addCamera(WorkspaceCameraPtr(new WorkspaceCamera(camera, pixels.data(), 512, 2, path("temp/").toStdString())));
+            addCamera(document, WorkspaceCameraPtr(new WorkspaceCamera(camera, pixels.data(), 512, 2, path("temp/").toStdString())));
         }
     }
     void addSparse()
     {
         VeskCore::Pointer0<DozuViD::PointCloud> cloud(new DozuViD::PointCloud);
-        document.addPointCloud(WorkspacePointCloudPtr(new WorkspacePointCloud(cloud, {})));
+        addPointCloud(document, WorkspacePointCloudPtr(new WorkspacePointCloud(cloud, {})));
     }
     void addDense(bool withVisibility)
     {
@@ -69,7 +70,7 @@ protected:
             cloud->cameras() = {cameras.front()};
             cloud->visibility().assign(4, {VeskBramor::StereoPointCloud::VisibilityEntry()});
         }
-        document.addStereoPointCloud(WorkspaceStereoPointCloudPtr(new WorkspaceStereoPointCloud(cloud, {})));
+        addStereoPointCloud(document, WorkspaceStereoPointCloudPtr(new WorkspaceStereoPointCloud(cloud, {})));
     }
     void addMesh(bool withVisibility)
     {
@@ -81,7 +82,7 @@ protected:
             mesh->vertexGroups() = {0, 0, 0};
             mesh->visibilityGroups() = {{0}};
         }
-        document.addStereoMesh(WorkspaceStereoMeshPtr(new WorkspaceStereoMesh(mesh)));
+        addStereoMesh(document, WorkspaceStereoMeshPtr(new WorkspaceStereoMesh(mesh)));
     }
     std::string steps()
     {
@@ -112,7 +113,7 @@ TEST_F(Workflow_, LaterStepsFollowTheProjectsContents)
     EXPECT_EQ(steps(), "DM-A") << "a mesh without visibility";
     addMesh(true);
     EXPECT_EQ(steps(), "DMTA") << "a mesh from the photos";
-    document.removePointCloud(document.pointClouds().front());
+    removePointCloud(document, document.pointClouds().front());
     EXPECT_EQ(steps(), "----") << "no sparse cloud (an imported model)";
 }
 
@@ -193,7 +194,7 @@ TEST_F(Workflow_, AddPhotosOpensItsWizardOnlyOnAProjectThatTakesNewPhotos)
                                     "added. Please start a new project with a newer version."});
     EXPECT_TRUE(parents.empty());
 
-    document.removePointCloud(document.pointClouds().front());
+    removePointCloud(document, document.pointClouds().front());
     addSparse();
     chooseFromMenu("ProjectsMenu", "ProjectsMenu/AddPhotos");
     EXPECT_EQ(prompts.take(), Lines{"dialog AddNewImagesWizard"});

@@ -17,6 +17,7 @@
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/UserPrompts.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 #include "Workspace/WorkspacePointCloud.h"
 #include "support/ConditionWait.h"
 #include "support/TempFolder.h"
@@ -87,7 +88,7 @@ TEST(ProgramView, OpensAProjectAndShowsItsPoints)
             }
         WorkspacePointCloudPtr element(new WorkspacePointCloud(cloud));
         element->setName("Grid");
-        document.addPointCloud(element);
+        addPointCloud(document, element);
         ASSERT_TRUE(document.save(project, true, false));
     }
 

@@ -24,6 +24,7 @@
 #include "Workspace/WorkspaceStereoPointCloud.h"
 #include "Workspace/WorkspaceStereoTexturedMesh.h"
 #include "support/ConditionWait.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ WorkspaceStereoMeshPtr levelCurvesWindowCone()
 
 TEST_F(LevelCurvesWindow_, TheSlotOpensTheWindowAndOkAddsTheConesCurves)
 {
-    document.addStereoMesh(levelCurvesWindowCone());
+    addStereoMesh(document, levelCurvesWindowCone());
     const int steps = document.undoStack()->count();
     auto* tools = qobject_cast<ToolsMenu*>(window->menu(MainWindow::ToolsMenuId));
     ASSERT_TRUE(tools);
@@ -112,7 +113,7 @@ TEST_F(LevelCurvesWindow_, TheSlotOpensTheWindowAndOkAddsTheConesCurves)
 TEST_F(LevelCurvesWindow_, ADenseCloudOpensTheDrawingWindowWithThePlanes)
 {
     addSampleElements();
-    document.addStereoMesh(levelCurvesWindowCone());
+    addStereoMesh(document, levelCurvesWindowCone());
     const int steps = document.undoStack()->count();
     auto* tools = qobject_cast<ToolsMenu*>(window->menu(MainWindow::ToolsMenuId));
     tools->showLevelCurvesDialog();
@@ -155,7 +156,7 @@ TEST_F(LevelCurvesWindow_, ATexturedMeshIsListedAndCut)
         Eigen::MatrixXf(), texture));
     WorkspaceStereoTexturedMeshPtr element(new WorkspaceStereoTexturedMesh(textured));
     element->setName("Textured cone");
-    document.addStereoTexturedMesh(element);
+    addStereoTexturedMesh(document, element);
     auto* tools = qobject_cast<ToolsMenu*>(window->menu(MainWindow::ToolsMenuId));
     ASSERT_TRUE(tools);
     tools->showLevelCurvesDialog();

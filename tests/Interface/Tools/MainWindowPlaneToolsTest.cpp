@@ -46,6 +46,7 @@
 #include "Workspace/WorkspaceControlPoint.h"
 #include "Workspace/WorkspaceDistance.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 #include "Workspace/WorkspacePointCloud.h"
 #include "support/ConditionWait.h"
 #include "support/PixelChecks.h"
@@ -75,21 +76,21 @@ protected:
             point->setPosition(corner & 1 ? 2 : 0, corner & 2 ? 3 : 0, corner & 4 ? 4 : 0);
             sparse->addPoint(point);
         }
-        document->addPointCloud(WorkspacePointCloudPtr(new WorkspacePointCloud(sparse)));
+        addPointCloud(*document, WorkspacePointCloudPtr(new WorkspacePointCloud(sparse)));
         render->setRenderObjectVisible(render->renderObject(WorkspaceObject(document->pointClouds().front())), false);
         box = MeasurementFixtures::measuredBox();
-        document->addStereoMesh(box);
+        addStereoMesh(*document, box);
         WorkspaceControlPointPtr ends[2];
         for (int i = 0; i < 2; ++i) {
             ends[i] = WorkspaceControlPointPtr(new WorkspaceControlPoint);
             ends[i]->setName(i == 0 ? "A" : "B");
             ends[i]->setPosition(Eigen::Vector3d(i == 0 ? -3 : 5, -3, 4));
-            document->addControlPoint(ends[i]);
+            addControlPoint(*document, ends[i]);
         }
         WorkspaceDistancePtr distance(new WorkspaceDistance);
         distance->setFirstControlPoint(ends[0]);
         distance->setSecondControlPoint(ends[1]);
-        document->addDistance(distance);
+        addDistance(*document, distance);
         render->setRenderObjectVisible(render->renderObject(WorkspaceObject(box)), true);
         render->activeViewport()->lookAt(Eigen::Vector3d(1, 0, 18), Eigen::Vector3d(1, 0, 2), Eigen::Vector3d::UnitY());
         ASSERT_TRUE(frames->waitForFrame());
@@ -291,7 +292,7 @@ TEST_F(AppViewPlaneTools, TransformWindowHidesAgainOnlyWhatItShowed)
         loose[i] = MeasurementFixtures::measuredBox();
         loose[i]->setName(i == 0 ? "Loose A" : "Loose B");
         loose[i]->getStereoMesh()->clearVisibility();
-        document->addStereoMesh(loose[i]);
+        addStereoMesh(*document, loose[i]);
     }
     AbstractRenderObject* a = render->renderObject(WorkspaceObject(loose[0]));
     AbstractRenderObject* b = render->renderObject(WorkspaceObject(loose[1]));

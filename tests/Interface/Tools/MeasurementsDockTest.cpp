@@ -17,6 +17,7 @@
 #include "Workspace/WorkspaceControlPoint.h"
 #include "Workspace/WorkspaceDistance.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 #include "Workspace/WorkspacePointCloud.h"
 #include "Workspace/WorkspaceStereoMesh.h"
 #include "DozuViD/PointCloud.h"
@@ -31,7 +32,7 @@ protected:
         WorkspaceControlPointPtr point(new WorkspaceControlPoint);
         point->setName(name);
         point->setPosition(position);
-        document.addControlPoint(point);
+        addControlPoint(document, point);
     }
     QString file(const QByteArray& text)
     {
@@ -62,11 +63,11 @@ TEST_F(MeasurementsDock_, ButtonsFollowTheProjectsCounts)
     dock.setTarget(K::kMeasureAngles, [](bool) {});
     EXPECT_FALSE(dock.button(K::kMeasureAngles)->isHidden());
 
-    document.addStereoMesh(WorkspaceStereoMeshPtr(new WorkspaceStereoMesh(
+    addStereoMesh(document, WorkspaceStereoMeshPtr(new WorkspaceStereoMesh(
         VeskCore::Pointer0<VeskBramor::StereoMesh>(new VeskBramor::StereoMesh))));
     EXPECT_TRUE(enabled(dock, K::kMeasureArea));
     EXPECT_FALSE(enabled(dock, K::kMeasureVolume)) << "no sparse cloud";
-    document.addPointCloud(WorkspacePointCloudPtr(
+    addPointCloud(document, WorkspacePointCloudPtr(
         new WorkspacePointCloud(VeskCore::Pointer0<DozuViD::PointCloud>(new DozuViD::PointCloud), {})));
     EXPECT_TRUE(enabled(dock, K::kMeasureVolume));
     EXPECT_TRUE(enabled(dock, K::kVolumeAfterProjection));
@@ -93,23 +94,23 @@ TEST_F(MeasurementsDock_, ImportAddsEveryLineOrNothingAndRemoveTakesOneBack)
     ASSERT_EQ(refused.size(), 2u);  // the file choice, then the box
     EXPECT_EQ(refused[1].rfind("error Unable to import data from file.", 0), 0u) << refused[1];
     EXPECT_NE(refused[1].find("line 2"), std::string::npos);
-    EXPECT_EQ(document.getNumberOfDistances(), 0);
+    EXPECT_EQ(getNumberOfDistances(document), 0);
 
     prompts.files.push_back({file("\"Point 1\" \"Point 2\" 5\n\nC \"Point 1\" 1\n")});
     import->pressed();
     EXPECT_EQ(prompts.take().back(), "info 2 control distances imported to the workspace.");
-    ASSERT_EQ(document.getNumberOfDistances(), 2);
+    ASSERT_EQ(getNumberOfDistances(document), 2);
     EXPECT_NEAR(document.distances()[0]->length(), 5.0, 1e-12);
     EXPECT_EQ(dock.table()->rowCount(), 2);
     EXPECT_TRUE(enabled(dock, MeasurementsDock::kScaleWithDistances));
 
     dock.table()->setCurrentCell(1, 0);
     emit dock.table()->removeCurrent();
-    ASSERT_EQ(document.getNumberOfDistances(), 1);
+    ASSERT_EQ(getNumberOfDistances(document), 1);
     EXPECT_EQ(document.distances()[0]->secondControlPoint()->getName(), "Point 2");
     EXPECT_EQ(dock.table()->rowCount(), 1);
     document.undoStack()->undo();
-    EXPECT_EQ(document.getNumberOfDistances(), 2);
+    EXPECT_EQ(getNumberOfDistances(document), 2);
 
     // A cancelled choice does nothing; an unreadable file warns.
     prompts.files.push_back({QString()});

@@ -22,6 +22,7 @@
 #include "Workspace/WorkspaceDistance.h"
 #include "support/ConditionWait.h"
 #include "support/PixelChecks.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ TEST_F(MeasurementsDockWindow_, MeasuresAMeshAreaFromItsButton)
     ASSERT_TRUE(dock);
     EXPECT_EQ(dock->objectName(), "MeasurementsDock");
     addSampleElements();
-    document.addStereoMesh(MeasurementFixtures::measuredBox());
+    addStereoMesh(document, MeasurementFixtures::measuredBox());
     clickTab("Measurements");
     QPushButton* area = static_cast<QPushButton*>(dock->button(MeasurementsDock::kMeasureArea));
     ASSERT_TRUE(area->isVisible());
@@ -87,7 +88,7 @@ TEST_F(MeasurementsDockWindow_, MeasuresTheAngleAtAControlPoint)
         WorkspaceControlPointPtr point(new WorkspaceControlPoint);
         point->setName(name);
         point->position() = Eigen::Vector3d(x, y, 0);
-        document.addControlPoint(point);
+        addControlPoint(document, point);
     }
     clickTab("Measurements");
     QPushButton* angles = static_cast<QPushButton*>(dock->button(MeasurementsDock::kMeasureAngles));
@@ -112,7 +113,7 @@ TEST_F(MeasurementsDockWindow_, ImportsQuotedNamesFromItsButton)
         WorkspaceControlPointPtr point(new WorkspaceControlPoint);
         point->setName(name);
         point->setPosition(Eigen::Vector3d(name[6] == '1' ? 0 : 1.5, 0, 0));
-        document.addControlPoint(point);
+        addControlPoint(document, point);
     }
     const QString file = path("distances.txt");
     {
@@ -124,7 +125,7 @@ TEST_F(MeasurementsDockWindow_, ImportsQuotedNamesFromItsButton)
     prompts.files.push_back({file});
     QTest::mouseClick(dock->button(MeasurementsDock::kImport), Qt::LeftButton);
     EXPECT_EQ(prompts.take().back(), "info 1 control distances imported to the workspace.");
-    ASSERT_EQ(document.getNumberOfDistances(), 1);
+    ASSERT_EQ(getNumberOfDistances(document), 1);
     EXPECT_NEAR(document.distances()[0]->length(), 1.5, 1e-12);
     EXPECT_TRUE(dock->button(MeasurementsDock::kScaleWithDistances)->isEnabled());
 }
@@ -133,7 +134,7 @@ TEST_F(MeasurementsDockWindow_, VolumeAfterProjectionOpensItsToolWindowOnce)
 {
     ASSERT_TRUE(dock);
     addSampleElements();
-    document.addStereoMesh(MeasurementFixtures::measuredBox());
+    addStereoMesh(document, MeasurementFixtures::measuredBox());
     clickTab("Measurements");
     QAbstractButton* button = dock->button(MeasurementsDock::kVolumeAfterProjection);
     ASSERT_TRUE(button->isVisible() && button->isEnabled());
@@ -150,6 +151,6 @@ TEST_F(MeasurementsDockWindow_, VolumeAfterProjectionOpensItsToolWindowOnce)
     const QPointer<VolumePlaneProjectionDialog> gone(dialog);
     QTest::mouseClick(dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel), Qt::LeftButton);
     ASSERT_TRUE(VeskTest::processEventsUntil([&] { return gone.isNull(); })) << "not closed";
-    EXPECT_EQ(document.getNumberOfStereoMeshes(true), 1);
+    EXPECT_EQ(getNumberOfStereoMeshes(document, true), 1);
     EXPECT_TRUE(prompts.take().empty());
 }

@@ -15,6 +15,7 @@
 #include "Workspace/UndoStack.h"
 #include "Workspace/UserPrompts.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 #include "support/ConditionWait.h"
 
 class MeshMeasurementsDialog_ : public ::testing::Test {
@@ -39,8 +40,8 @@ protected:
 
 TEST_F(MeshMeasurementsDialog_, VolumeOfACloudAddsItsMeshAndAreaNeedsNoUnit)
 {
-    document.addStereoMesh(MeasurementFixtures::measuredBox());
-    document.addStereoPointCloud(MeasurementFixtures::measuredCloud(true));
+    addStereoMesh(document, MeasurementFixtures::measuredBox());
+    addStereoPointCloud(document, MeasurementFixtures::measuredCloud(true));
     document.setUnitOfMeasurement("m");
 
     MeshMeasurementsDialog volume(MeshMeasurementsDialog::VolumeMode, InterfaceServices(document));
@@ -53,7 +54,7 @@ TEST_F(MeshMeasurementsDialog_, VolumeOfACloudAddsItsMeshAndAreaNeedsNoUnit)
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].rfind("info Volume is: 2", 0), 0u) << lines[0];
     EXPECT_EQ(lines[0].substr(lines[0].size() - 4), " m\u00b3");
-    ASSERT_EQ(document.getNumberOfStereoMeshes(true), 2);
+    ASSERT_EQ(getNumberOfStereoMeshes(document, true), 2);
     EXPECT_EQ(document.getStereoMeshes(true).back()->getName(), "Cloud 1 volume");
     EXPECT_EQ(volume.result(), QDialog::Accepted);
 
@@ -67,12 +68,12 @@ TEST_F(MeshMeasurementsDialog_, VolumeOfACloudAddsItsMeshAndAreaNeedsNoUnit)
 
 TEST_F(MeshMeasurementsDialog_, AVolumeWithoutVisibilityFailsAndAddsNothing)
 {
-    document.addStereoPointCloud(MeasurementFixtures::measuredCloud(false));
+    addStereoPointCloud(document, MeasurementFixtures::measuredCloud(false));
     MeshMeasurementsDialog dialog(MeshMeasurementsDialog::VolumeMode, InterfaceServices(document));
     dialog.show();
     dialog.findChild<QCheckBox*>("saveVolumeMesh")->setChecked(true);
     EXPECT_EQ(compute(dialog, 0), (std::vector<std::string>{"error Computation failed"}));
-    EXPECT_EQ(document.getNumberOfStereoMeshes(true), 0);
+    EXPECT_EQ(getNumberOfStereoMeshes(document, true), 0);
     EXPECT_EQ(document.undoStack()->count(), 0);
     EXPECT_TRUE(dialog.isVisible());
 }

@@ -15,6 +15,7 @@
 #include "InterfaceCore/Measurements/MeasurementFixtures.h"
 #include "Workspace/UndoStack.h"
 #include "support/ConditionWait.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 namespace {
 
@@ -41,8 +42,8 @@ TEST_F(MoveObjectsWindow_, MovesALooseMeshOntoTheDestinationFromTheToolsMenu)
     WorkspaceStereoMeshPtr loose = MeasurementFixtures::measuredBox();
     loose->setName("Loose");
     loose->getStereoMesh()->clearVisibility();
-    document.addStereoMesh(structured);
-    document.addStereoMesh(loose);
+    addStereoMesh(document, structured);
+    addStereoMesh(document, loose);
     // The loose box 10 away along x.
     {
         VeskCore::Pointer0<VeskBramor::StereoMesh> moved(new VeskBramor::StereoMesh(*loose->getStereoMesh()));

@@ -15,6 +15,7 @@
 #include "Workspace/UndoStack.h"
 #include "Workspace/UserPrompts.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 class TransformObjectsDialog_ : public ::testing::Test {
 protected:
@@ -26,8 +27,8 @@ protected:
         loose = MeasurementFixtures::measuredBox();
         loose->setName("Loose");
         loose->getStereoMesh()->clearVisibility();
-        document.addStereoMesh(structured);
-        document.addStereoMesh(loose);
+        addStereoMesh(document, structured);
+        addStereoMesh(document, loose);
     }
     ~TransformObjectsDialog_() override { document.undoStack()->clear(); }
 
@@ -94,7 +95,7 @@ TEST_F(TransformObjectsDialog_, CancelAndProjectChangesLeaveEverythingAtIdentity
         if (closing == 0)
             dialog.reject();
         else
-            document.addStereoMesh(MeasurementFixtures::measuredBox());  // a new mesh closes the dialog
+            addStereoMesh(document, MeasurementFixtures::measuredBox());  // a new mesh closes the dialog
         EXPECT_FALSE(dialog.isVisible());
         for (const ObjectTransform::Target& target : dialog.targets())
             EXPECT_EQ(target.matrix, Eigen::Matrix4d::Identity());

@@ -15,6 +15,7 @@
 #include "InterfaceCore/Measurements/MeasurementFixtures.h"
 #include "Workspace/UndoStack.h"
 #include "support/ConditionWait.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ TEST_F(TransformObjectsWindow_, TurnsALooseMeshFromTheToolsMenu)
     WorkspaceStereoMeshPtr loose = MeasurementFixtures::measuredBox();
     loose->setName("Loose");
     loose->getStereoMesh()->clearVisibility();
-    document.addStereoMesh(loose);
+    addStereoMesh(document, loose);
     const int steps = document.undoStack()->count();
 
     chooseWorldTransform();

@@ -14,6 +14,7 @@
 #include "Workspace/UndoStack.h"
 #include "Workspace/UserPrompts.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 class VolumePlaneProjectionDialog_ : public ::testing::Test {
 protected:
@@ -24,7 +25,7 @@ protected:
         cloud->positions() = MeasurementFixtures::boxSurfacePoints();
         WorkspaceStereoPointCloudPtr element(new WorkspaceStereoPointCloud(cloud));
         element->setName("Box");
-        document.addStereoPointCloud(element);
+        addStereoPointCloud(document, element);
         document.setUnitOfMeasurement("m");
     }
     ~VolumePlaneProjectionDialog_() override { document.undoStack()->clear(); }
@@ -60,18 +61,18 @@ TEST_F(VolumePlaneProjectionDialog_, TheBoxAgainstZEqualsOneAndFlipped)
     const std::string above = measure(1, false, true);
     EXPECT_NEAR(volumeOf(above), 18, 0.02 * 18) << above;
     EXPECT_EQ(above.substr(above.size() - 4), " m^3");
-    ASSERT_EQ(document.getNumberOfStereoMeshes(true), 1) << "the saved volume mesh";
+    ASSERT_EQ(getNumberOfStereoMeshes(document, true), 1) << "the saved volume mesh";
     EXPECT_EQ(document.getStereoMeshes(true).front()->getName(), "Box volume");
     EXPECT_EQ(document.undoStack()->count(), 1) << "a cloud gets no volume record";
 
     const std::string below = measure(1, true, false);
     EXPECT_NEAR(volumeOf(below), 6, 0.02 * 6) << below;
-    EXPECT_EQ(document.getNumberOfStereoMeshes(true), 1) << "not saved";
+    EXPECT_EQ(getNumberOfStereoMeshes(document, true), 1) << "not saved";
 }
 
 TEST_F(VolumePlaneProjectionDialog_, APlaneAboveTheBoxFailsAndAddsNothing)
 {
     EXPECT_EQ(measure(5, false, true), "error Failed to compute the volume. Check the log for more details.");
-    EXPECT_EQ(document.getNumberOfStereoMeshes(true), 0);
+    EXPECT_EQ(getNumberOfStereoMeshes(document, true), 0);
     EXPECT_EQ(document.undoStack()->count(), 0);
 }

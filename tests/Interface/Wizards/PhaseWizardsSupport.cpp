@@ -13,6 +13,7 @@
 #include "VeskCore/BitArray2d.h"
 #include "Workspace/WorkspaceCamera.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 #include "support/SyntheticDataset.h"
 
 namespace PhaseWizardsTest {
@@ -56,7 +57,7 @@ std::vector<VeskCore::Pointer0<DozuViD::Camera>> Project::addCameras(int oriente
             camera->setMask(VeskCore::BitArray2d(camera->getWidth(), camera->getHeight()));
         mCameras.push_back(camera);
         added.push_back(camera);
-        mDocument.addCamera(WorkspaceCameraPtr(new WorkspaceCamera(camera, nullptr, 0, 0)));
+        addCamera(mDocument, WorkspaceCameraPtr(new WorkspaceCamera(camera, nullptr, 0, 0)));
     }
     return added;
 }
@@ -65,7 +66,7 @@ WorkspacePointCloudPtr Project::addSparseCloud()
 {
     VeskCore::Pointer0<DozuViD::PointCloud> cloud(new DozuViD::PointCloud);
     WorkspacePointCloudPtr element(new WorkspacePointCloud(cloud, {}));
-    mDocument.addPointCloud(element);
+    addPointCloud(mDocument, element);
     return element;
 }
 
@@ -79,7 +80,7 @@ WorkspaceStereoPointCloudPtr Project::addDenseCloud(bool withVisibility)
         cloud->visibility().assign(4, {VeskBramor::StereoPointCloud::VisibilityEntry()});
     }
     WorkspaceStereoPointCloudPtr element(new WorkspaceStereoPointCloud(cloud, {}));
-    mDocument.addStereoPointCloud(element);
+    addStereoPointCloud(mDocument, element);
     return element;
 }
 
@@ -97,7 +98,7 @@ WorkspaceStereoMeshPtr Project::addMesh(bool withVisibility, int vertices)
         mesh->visibilityGroups() = {{0}};
     }
     WorkspaceStereoMeshPtr element(new WorkspaceStereoMesh(mesh));
-    mDocument.addStereoMesh(element);
+    addStereoMesh(mDocument, element);
     return element;
 }
 

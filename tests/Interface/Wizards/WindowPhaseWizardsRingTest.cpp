@@ -26,6 +26,7 @@
 #include "VeskBramor/StereoTexturedMesh.h"
 #include "Workspace/UndoStack.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 #include "Workspace/WorkspaceObject.h"
 #include "Workspace/WorkspacePointCloud.h"
 #include "Workspace/WorkspaceStereoMesh.h"
@@ -127,8 +128,8 @@ struct PhaseWizardsOnTheObjectRing : ::testing::Test, InterfaceTest::WindowFixtu
     };
     Counts counts() const
     {
-        return {document.getNumberOfStereoPointClouds(true), document.getNumberOfStereoMeshes(true),
-                document.getNumberOfStereoTexturedMeshes(), document.undoStack()->count()};
+        return {getNumberOfStereoPointClouds(document, true), getNumberOfStereoMeshes(document, true),
+                getNumberOfStereoTexturedMeshes(document), document.undoStack()->count()};
     }
 
     ProgressBarQt progress;
@@ -207,7 +208,7 @@ TEST_F(PhaseWizardsOnTheObjectRing, EachWizardAddsItsElementAsOneUndoStepNearThe
 
     runFromMenu("ProjectsMenu/DenseCloud", nullptr,
                 [](QWizard& wizard) { EXPECT_EQ(title(wizard), "Dense point cloud generation successful"); });
-    ASSERT_EQ(document.getNumberOfStereoPointClouds(true), 1);
+    ASSERT_EQ(getNumberOfStereoPointClouds(document, true), 1);
     const WorkspaceStereoPointCloudPtr dense = document.getStereoPointClouds(true).front();
     EXPECT_EQ(dense->getName(), "Dense Point Cloud 1");
     EXPECT_EQ(document.undoStack()->count(), 1);
@@ -222,7 +223,7 @@ TEST_F(PhaseWizardsOnTheObjectRing, EachWizardAddsItsElementAsOneUndoStepNearThe
 
     runFromMenu("ProjectsMenu/Mesh", nullptr,
                 [](QWizard& wizard) { EXPECT_EQ(title(wizard), "Mesh Creation successful"); });
-    ASSERT_EQ(document.getNumberOfStereoMeshes(true), 1);
+    ASSERT_EQ(getNumberOfStereoMeshes(document, true), 1);
     const WorkspaceStereoMeshPtr mesh = document.getStereoMeshes(true).front();
     EXPECT_EQ(mesh->getName(), "Mesh 1");
     EXPECT_EQ(document.undoStack()->count(), 2);
@@ -249,7 +250,7 @@ TEST_F(PhaseWizardsOnTheObjectRing, EachWizardAddsItsElementAsOneUndoStepNearThe
             << outcome.toStdString();
         EXPECT_EQ(outcome.count('\n'), 3 + int(summary.stages.size()));
     });
-    ASSERT_EQ(document.getNumberOfStereoTexturedMeshes(), 1);
+    ASSERT_EQ(getNumberOfStereoTexturedMeshes(document), 1);
     const WorkspaceStereoTexturedMeshPtr textured = document.stereoTexturedMeshes().front();
     EXPECT_EQ(textured->getName(), "Textured Mesh 1");
     EXPECT_EQ(document.undoStack()->count(), 3);
@@ -272,7 +273,7 @@ TEST_F(PhaseWizardsOnTheObjectRing, EachWizardAddsItsElementAsOneUndoStepNearThe
     // Each run is one step: three undos take the three elements away.
     for (int i = 0; i < 3; ++i)
         document.undoStack()->undo();
-    EXPECT_EQ(document.getNumberOfStereoPointClouds(true) + document.getNumberOfStereoMeshes(true) +
-                  document.getNumberOfStereoTexturedMeshes(),
+    EXPECT_EQ(getNumberOfStereoPointClouds(document, true) + getNumberOfStereoMeshes(document, true) +
+                  getNumberOfStereoTexturedMeshes(document),
               0);
 }

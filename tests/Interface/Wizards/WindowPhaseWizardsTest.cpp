@@ -42,6 +42,7 @@
 #include "Workspace/WorkspaceCamera.h"
 #include "Workspace/UndoStack.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 #include "Workspace/WorkspaceObject.h"
 #include "Workspace/WorkspaceStereoTexturedMesh.h"
 
@@ -306,7 +307,7 @@ TEST_F(WorkflowWizards, RunIsOffFromThePressUntilTheDriverHasFinished)
     EXPECT_EQ(view.starts, starts + 1);
     EXPECT_TRUE(view.shownAlone.empty());
     EXPECT_EQ(dynamic_cast<StyledWizardPage*>(wizard.currentPage())->styledTitle(), "Densification process Failed");
-    EXPECT_EQ(document.getNumberOfStereoPointClouds(true), 0);
+    EXPECT_EQ(getNumberOfStereoPointClouds(document, true), 0);
     // The last page: no way back, Finish only.
     EXPECT_TRUE(wizard.currentPage()->isFinalPage());
     EXPECT_FALSE(wizard.button(QWizard::BackButton)->isVisible());
@@ -373,7 +374,7 @@ TEST_F(WorkflowWizards, MeshInputIsAListedDenseCloudAndTheFirstSparseCloud)
     // Four random points make no surface: the error page.
     ASSERT_TRUE(QTest::qWaitFor([&] { return wizard.currentId() == wizard.pageIds().error; }, 120000));
     EXPECT_EQ(dynamic_cast<StyledWizardPage*>(wizard.currentPage())->styledTitle(), "Mesh creation failed");
-    EXPECT_EQ(document.getNumberOfStereoMeshes(true), 0);
+    EXPECT_EQ(getNumberOfStereoMeshes(document, true), 0);
     EXPECT_EQ(view.stops, 1);
     EXPECT_EQ(view.starts, 1);
 }
@@ -485,7 +486,7 @@ TEST_F(WorkflowWizards, TextureSummaryAndCameraChoice)
                                    QString::fromStdString(runSummary.stages.front().name)))
         << outcome.toStdString();
     EXPECT_EQ(outcome.count('\n'), 3 + int(runSummary.stages.size()));
-    ASSERT_EQ(document.getNumberOfStereoTexturedMeshes(), 1);
+    ASSERT_EQ(getNumberOfStereoTexturedMeshes(document), 1);
     EXPECT_EQ(document.stereoTexturedMeshes().front()->getName(), "Textured Mesh 1");
     EXPECT_EQ(document.undoStack()->count(), steps + 1);
     EXPECT_EQ(view.shownAlone, std::vector<const void*>{document.stereoTexturedMeshes().front().get()});

@@ -37,6 +37,7 @@
 #include "Workspace/SoundPlayer.h"
 #include "Workspace/WorkspaceCamera.h"
 #include "support/Waiting.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 namespace {
 
@@ -287,7 +288,7 @@ TEST_F(ProjectWizardFailingRun, RunStaysOffUntilTheChainEndsAndAFailedOrientatio
     // stopped and restarted once.
     EXPECT_FALSE(wizard->orientationSucceeded());
     EXPECT_EQ(wizard->currentId(), wizard->pageIds().error);
-    EXPECT_EQ(document.getNumberOfCameras(true), 0);
+    EXPECT_EQ(getNumberOfCameras(document, true), 0);
     EXPECT_TRUE(saves.empty());
     EXPECT_EQ(viewport.stops, 1);
     EXPECT_EQ(viewport.starts, 1);
@@ -326,7 +327,7 @@ TEST_F(ProjectWizardFailingRun, ClosingTheWizardDuringARunStopsItAndTheViewDraws
     // The run's end, still queued, reaches nobody.
     QCoreApplication::processEvents();
     EXPECT_FALSE(viewport.stopped);
-    EXPECT_EQ(document.getNumberOfCameras(true), 0);
+    EXPECT_EQ(getNumberOfCameras(document, true), 0);
     EXPECT_TRUE(saves.empty());
 }
 

@@ -14,6 +14,7 @@
 #include "InterfaceCore/InterfaceTestSupport.h"
 #include "Interface/Shell/MainWindowFixture.h"
 #include "Workspace/WorkspaceCamera.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 namespace {
 
@@ -136,13 +137,13 @@ TEST_F(ProjectWizardFixture, NextAsksToSaveBeforeUnloadingTheProject)
     prompts.buttons.push_back(QMessageBox::Cancel);
     EXPECT_FALSE(welcome->validatePage());
     ASSERT_EQ(prompts.take().size(), 1u);
-    EXPECT_EQ(document.getNumberOfCameras(true), 4);
+    EXPECT_EQ(getNumberOfCameras(document, true), 4);
 
     // Don't save: the project is unloaded.
     prompts.buttons.push_back(QMessageBox::Discard);
     EXPECT_TRUE(welcome->validatePage());
     EXPECT_EQ(prompts.take().size(), 1u);
-    EXPECT_EQ(document.getNumberOfCameras(true), 0);
+    EXPECT_EQ(getNumberOfCameras(document, true), 0);
     EXPECT_EQ(document.getNumberOfPointClouds(), 0);
 
     // Nothing to save: no question.

@@ -42,6 +42,7 @@
 #include "Workspace/WorkspaceStereoTexturedMesh.h"
 #include "support/RenderedScene.h"
 #include "support/Waiting.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 namespace {
 
@@ -153,11 +154,11 @@ TEST_F(WizardRunOnTheObjectRing, EveryPhaseAddsItsElementAndTheResultsPageTellsW
     ASSERT_EQ(wizard.currentId(), wizard.pageIds().results);
     const std::size_t oriented = wizard.orientedCameras().size();
     EXPECT_GE(oriented, 20u);
-    EXPECT_EQ(document.getNumberOfCameras(false), static_cast<int>(oriented));
+    EXPECT_EQ(getNumberOfCameras(document, false), static_cast<int>(oriented));
     ASSERT_EQ(document.getNumberOfPointClouds(), 1);
-    ASSERT_EQ(document.getNumberOfStereoPointClouds(true), 1);
-    ASSERT_EQ(document.getNumberOfStereoMeshes(true), 1);
-    ASSERT_EQ(document.getNumberOfStereoTexturedMeshes(), 1);
+    ASSERT_EQ(getNumberOfStereoPointClouds(document, true), 1);
+    ASSERT_EQ(getNumberOfStereoMeshes(document, true), 1);
+    ASSERT_EQ(getNumberOfStereoTexturedMeshes(document), 1);
     const auto sparse = document.pointClouds().front()->getPointCloud();
     const auto dense = document.getStereoPointClouds(true).front()->getStereoPointCloud();
     const auto mesh = document.getStereoMeshes(true).front()->getStereoMesh();
@@ -284,7 +285,7 @@ TEST_F(WizardRunOnTheObjectRing, AnAbortedDenseCloudEndsTheChainOnTheResultsPage
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "start:Calculating Stereo Textured Mesh"), 0);
     EXPECT_EQ(saves, std::vector<bool>{false});
     EXPECT_EQ(document.getNumberOfPointClouds(), 1);
-    EXPECT_EQ(document.getNumberOfStereoPointClouds(true), 0);
+    EXPECT_EQ(getNumberOfStereoPointClouds(document, true), 0);
     EXPECT_EQ(document.undoStack()->count(), 1);
     EXPECT_EQ(ringView.stops, 2);
     EXPECT_EQ(ringView.starts, 2);
@@ -341,8 +342,8 @@ TEST_F(WizardRunOnTheObjectRing, ATruncatedPhotoIsSkippedWithALogLineAndANoteOnT
     ASSERT_TRUE(wizard.orientationSucceeded()) << wizard.lastRunSummary().line();
     ASSERT_EQ(wizard.currentId(), wizard.pageIds().results);
     EXPECT_GE(wizard.orientedCameras().size(), 3u);
-    EXPECT_EQ(document.getNumberOfCameras(false), static_cast<int>(wizard.orientedCameras().size()));
-    EXPECT_EQ(document.getNumberOfCameras(true), 8);
+    EXPECT_EQ(getNumberOfCameras(document, false), static_cast<int>(wizard.orientedCameras().size()));
+    EXPECT_EQ(getNumberOfCameras(document, true), 8);
     EXPECT_EQ(document.getNumberOfPointClouds(), 1);
     EXPECT_EQ(saves, std::vector<bool>{true});
     bool logged = false;
@@ -406,7 +407,7 @@ TEST_F(WizardRunOnTheObjectRing, AnAbortConfirmedInTheProgressDialogSaysAbortedK
               "The orientation was aborted.\nThe project keeps its 8 photographs; nothing of the run was added.\n"
               "Press Back to run it again, or Finish to close the wizard.");
     EXPECT_TRUE(saves.empty());
-    EXPECT_EQ(document.getNumberOfCameras(false), 0);
+    EXPECT_EQ(getNumberOfCameras(document, false), 0);
     EXPECT_EQ(document.undoStack()->count(), 0);
     InterfaceTest::screenshot(wizard, "project-wizard-ring-aborted");
     QAbstractButton* back = wizard.button(QWizard::BackButton);

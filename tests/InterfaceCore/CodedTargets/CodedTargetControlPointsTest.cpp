@@ -12,6 +12,7 @@
 #include "Workspace/UndoCommand.h"
 #include "Workspace/UndoStack.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 namespace {
 
@@ -76,9 +77,9 @@ TEST(CodedTargetControlPoints, OnePointPerMarkerSeenTwiceNamedAsPrinted)
     const int steps = stack.count();
     document.pushCommand(points.makeCommand());
     EXPECT_EQ(stack.count(), steps + 1);
-    EXPECT_EQ(document.getNumberOfControlPoints(), 3);
+    EXPECT_EQ(getNumberOfControlPoints(document), 3);
     stack.undo();
-    EXPECT_EQ(document.getNumberOfControlPoints(), 1);
+    EXPECT_EQ(getNumberOfControlPoints(document), 1);
 
     // Nothing to add: no command.
     EXPECT_EQ(CodedTargetControlPoints({{left, {find(3, left, C)}}}, document).makeCommand(), nullptr);

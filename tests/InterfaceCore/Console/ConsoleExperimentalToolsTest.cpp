@@ -26,6 +26,7 @@
 #include "Workspace/WorkspaceControlPoint.h"
 #include "Workspace/WorkspacePointCloud.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 #include "Workspace/WorkspaceObject.h"
 #include "Workspace/WorkspaceStereoMesh.h"
 #include "Workspace/WorkspaceView.h"
@@ -70,7 +71,7 @@ struct ToolsProject {
     QString addMesh(const VeskCore::Pointer0<VeskBramor::StereoMesh>& mesh)
     {
         VeskCore::Pointer0<WorkspaceStereoMesh> element(new WorkspaceStereoMesh(mesh));
-        document.addStereoMesh(element);
+        addStereoMesh(document, element);
         return WorkspaceObject(element).displayName();
     }
     QStringList run(const QString& line)
@@ -189,9 +190,9 @@ TEST(ConsoleTools, TheArgumentChecksOfTheToolsComeInTheirOrder)
     VeskCore::Pointer0<DozuViD::Camera> camera(new DozuViD::Camera);
     camera->setName("camera");
     camera->addPoint(cloud->getPoints().front()); // oriented: it sees a point
-    project.document.addCamera(
+    addCamera(project.document, 
         WorkspaceCameraPtr(new WorkspaceCamera(camera, pixels.data(), 8, 2, (dir.path() + "/").toStdString())));
-    project.document.addPointCloud(WorkspacePointCloudPtr(new WorkspacePointCloud(cloud, {})));
+    addPointCloud(project.document, WorkspacePointCloudPtr(new WorkspacePointCloud(cloud, {})));
     const QString invalid = "error: invalid argument. Number of points must be >= 4, tracks per camera >= 10, "
                             "confidence threshold > 0.00001 and number of iterations >= 2";
     const std::pair<const char*, QString> checks[] = {

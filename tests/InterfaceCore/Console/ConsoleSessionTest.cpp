@@ -20,6 +20,7 @@
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/SaveResult.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 #include "support/ConditionWait.h"
 #include "support/RenderedScene.h"
 
@@ -340,6 +341,6 @@ TEST(ConsoleBatchOnTheObjectRing, BatchRunsTheSampleSceneInTheBackgroundIntoItsP
     EXPECT_TRUE(succeeded);
     WorkspaceDocument saved(context);
     ASSERT_TRUE(saved.load(project, false)) << project.toStdString();
-    EXPECT_GE(saved.getNumberOfCameras(false), 20);
+    EXPECT_GE(getNumberOfCameras(saved, false), 20);
     EXPECT_EQ(saved.getNumberOfPointClouds(), 1);
 }

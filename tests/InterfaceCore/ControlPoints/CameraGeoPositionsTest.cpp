@@ -13,6 +13,7 @@
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/WorkspaceCamera.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 #include "support/ExternalTools.h"
 #include "support/TestPaths.h"
 
@@ -83,7 +84,7 @@ TEST(CameraGeoPositions, Utm33nCentresMatchCs2csForEitherUpAxis)
         const bool upIsY = std::string(up) == "y";
         for (std::size_t i = 0; i < eastNorth.size(); ++i) {
             const double e = eastNorth[i].first, n = eastNorth[i].second, h = 250.0 + i;
-            project.document.addCamera(cameraAt("C" + std::to_string(i), upIsY ? Eigen::Vector3d(e, h, -n)
+            addCamera(project.document, cameraAt("C" + std::to_string(i), upIsY ? Eigen::Vector3d(e, h, -n)
                                                                                 : Eigen::Vector3d(e, n, h)));
         }
         QVector<CameraGpsEntry> cameras;
@@ -102,9 +103,9 @@ TEST(CameraGeoPositions, TakesTheEmbeddedThumbnailOrNone)
     Project project;
     project.document.setProjectionMethod(kUtm33n);
     const std::string dir = VESK_TEST_DATA_DIR;
-    project.document.addCamera(cameraAt("with", {500000, 5000000, 0}, dir + "/exif/camera.jpg"));
-    project.document.addCamera(cameraAt("without", {500010, 5000000, 0}, dir + "/exif/plain.jpg"));
-    project.document.addCamera(cameraAt("missing", {500020, 5000000, 0}, dir + "/exif/no such photo.jpg"));
+    addCamera(project.document, cameraAt("with", {500000, 5000000, 0}, dir + "/exif/camera.jpg"));
+    addCamera(project.document, cameraAt("without", {500010, 5000000, 0}, dir + "/exif/plain.jpg"));
+    addCamera(project.document, cameraAt("missing", {500020, 5000000, 0}, dir + "/exif/no such photo.jpg"));
     QVector<CameraGpsEntry> cameras;
     ASSERT_TRUE(CameraGeoPositions::collect(project.document, cameras));
     ASSERT_EQ(cameras.size(), 3);
@@ -122,7 +123,7 @@ TEST(CameraGeoPositions, NoListWithoutASupportedSystem)
         SCOPED_TRACE(wkt);
         Project project;
         project.document.setProjectionMethod(QString::fromStdString(wkt));
-        project.document.addCamera(cameraAt("A", {500000, 5000000, 0}));
+        addCamera(project.document, cameraAt("A", {500000, 5000000, 0}));
         QVector<CameraGpsEntry> cameras{CameraGpsEntry()};
         EXPECT_FALSE(CameraGeoPositions::collect(project.document, cameras));
         EXPECT_TRUE(cameras.isEmpty());

@@ -15,6 +15,7 @@
 #include "InterfaceCore/ControlPoints/DistanceScaling.h"
 #include "Workspace/UndoStack.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 #include "Workspace/WorkspacePointCloud.h"
 
 namespace {
@@ -83,7 +84,7 @@ TEST(ControlPointsAlignment, UndoRestoresKnownCoordinatesThatMoveWithTheWorld)
     WorkspaceDocument document;
     const WorkspacePointCloudPtr sparse(
         new WorkspacePointCloud(VeskCore::Pointer0<DozuViD::PointCloud>(new DozuViD::PointCloud), {}));
-    document.addPointCloud(sparse);
+    addPointCloud(document, sparse);
     const Eigen::Vector3d points[] = {{0, 0, 0}, {1, 0, 0.1}, {0, 1, 0.2}, {1, 1, 0}};
     for (const Eigen::Vector3d& p : points) {
         WorkspaceControlPointPtr point(new WorkspaceControlPoint);
@@ -91,7 +92,7 @@ TEST(ControlPointsAlignment, UndoRestoresKnownCoordinatesThatMoveWithTheWorld)
         point->setPosition(p);
         point->setKnownCoordinates(Eigen::Vector3d(p + Eigen::Vector3d(0.5, 0, 0)));
         point->setRelatedObject(WorkspaceObject(sparse));
-        document.addControlPoint(point);
+        addControlPoint(document, point);
     }
     QVector<ControlPointConstraint> constraints = ControlPointsAlignment::constraintsOf(document);
     for (int i = 0; i < constraints.size(); ++i) {

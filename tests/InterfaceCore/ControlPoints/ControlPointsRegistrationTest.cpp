@@ -13,6 +13,7 @@
 #include "Workspace/UndoCommand.h"
 #include "Workspace/UndoStack.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 namespace {
 
@@ -22,8 +23,8 @@ protected:
     {
         loose->setName("Scan");
         loose->getStereoMesh()->clearVisibility();
-        document.addStereoMesh(structured);
-        document.addStereoMesh(loose);
+        addStereoMesh(document, structured);
+        addStereoMesh(document, loose);
     }
     ~ControlPointsRegistrationTest() override { document.cleanup(); }
     WorkspaceControlPointPtr add(const std::string& name, const Eigen::Vector3d& position, const WorkspaceObject& on)
@@ -32,7 +33,7 @@ protected:
         point->setName(name);
         point->setPosition(position);
         point->setRelatedObject(on);
-        document.addControlPoint(point);
+        addControlPoint(document, point);
         return point;
     }
     QVector<ControlPointsRegistration::Pair> pairsOf(const std::vector<Eigen::Vector3d>& fixed,

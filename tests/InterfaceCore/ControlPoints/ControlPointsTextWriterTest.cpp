@@ -19,6 +19,7 @@
 #include "Workspace/WorkspaceControlPoint.h"
 #include "Workspace/WorkspaceDistance.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 namespace {
 
@@ -31,13 +32,13 @@ protected:
         QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
         VeskCore::Pointer0<DozuViD::Camera> camera(new DozuViD::Camera);
         camera->setName("IMG 0001.jpg");
-        document.addCamera(WorkspaceCameraPtr(new WorkspaceCamera(camera, nullptr, 0, 0)));
+        addCamera(document, WorkspaceCameraPtr(new WorkspaceCamera(camera, nullptr, 0, 0)));
         addPoint("Pfeiler Süd 1", {1234.5, -0.25, 3e-9}, {10.5, 20.25, 1e6});
         addPoint("B", {1, 2, 3}, {std::numeric_limits<double>::quiet_NaN(), 1, 2});
         WorkspaceDistancePtr distance(new WorkspaceDistance);
         distance->setFirstControlPoint(document.controlPoints()[0]);
         distance->setSecondControlPoint(document.controlPoints()[1]);
-        document.addDistance(distance);
+        addDistance(document, distance);
     }
     void TearDown() override
     {
@@ -52,7 +53,7 @@ protected:
         point->setPosition(position);
         point->setKnownCoordinates(known);
         point->setMeasurements({document.getCameras(true)[0]->getCamera()}, {Eigen::Vector2d(10.5, 2000.125)});
-        document.addControlPoint(point);
+        addControlPoint(document, point);
     }
     // Each line's fields as the point and coordinate imports split them.
     static std::vector<std::vector<std::string>> fieldsOf(const QByteArray& bytes, std::size_t count)

@@ -22,6 +22,7 @@
 #include "VeskBramor/StereoTexturedMesh.h"
 #include "Workspace/Polyline.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 #include "Workspace/WorkspaceDrawingElement.h"
 #include "Workspace/WorkspacePointCloud.h"
 #include "Workspace/WorkspaceStereoMesh.h"
@@ -63,8 +64,8 @@ struct Project {
     {
         InterfaceTest::ensureApplication();
         const auto seeing = camera("left", 0), blind = camera("../evil", 3);
-        document.addCamera(WorkspaceCameraPtr(new WorkspaceCamera(seeing, nullptr, 0, 0)));
-        document.addCamera(WorkspaceCameraPtr(new WorkspaceCamera(blind, nullptr, 0, 0)));
+        addCamera(document, WorkspaceCameraPtr(new WorkspaceCamera(seeing, nullptr, 0, 0)));
+        addCamera(document, WorkspaceCameraPtr(new WorkspaceCamera(blind, nullptr, 0, 0)));
         VeskCore::Pointer0<DozuViD::PointCloud> sparse(new DozuViD::PointCloud);
         for (int j = 0; j < 3; ++j) {
             auto* point = new DozuViD::Point;
@@ -75,7 +76,7 @@ struct Project {
             point->addObservation(seeing.get(), Eigen::MatrixXd(uv));
             point->addCamera(seeing.get());
         }
-        document.addPointCloud(WorkspacePointCloudPtr(new WorkspacePointCloud(sparse, {})));
+        addPointCloud(document, WorkspacePointCloudPtr(new WorkspacePointCloud(sparse, {})));
         // The blind camera is oriented by a point of a second cloud, which
         // is not exported.
         VeskCore::Pointer0<DozuViD::PointCloud> other(new DozuViD::PointCloud);
@@ -84,7 +85,7 @@ struct Project {
         blind->addPoint(point, Eigen::Vector2d(1, 2));
         point->addObservation(blind.get(), Eigen::MatrixXd(Eigen::Vector2d(1, 2)));
         point->addCamera(blind.get());
-        document.addPointCloud(WorkspacePointCloudPtr(new WorkspacePointCloud(other, {})));
+        addPointCloud(document, WorkspacePointCloudPtr(new WorkspacePointCloud(other, {})));
 
         Eigen::MatrixXd vertices(3, 4);
         vertices << 0, 1, 1, 0, 0, 0, 1, 1, 0, 0, 0, 0;
@@ -96,11 +97,11 @@ struct Project {
         cloud->normals() = Eigen::MatrixXf::Zero(3, 4);
         WorkspaceStereoPointCloudPtr dense(new WorkspaceStereoPointCloud(cloud, {}));
         dense->setName("dense");
-        document.addStereoPointCloud(dense);
+        addStereoPointCloud(document, dense);
         WorkspaceStereoMeshPtr mesh(new WorkspaceStereoMesh(VeskCore::Pointer0<VeskBramor::StereoMesh>(
             new VeskBramor::StereoMesh(vertices, triangles, Eigen::MatrixXf(), VeskBramor::StereoMesh::ByteMatrix()))));
         mesh->setName("surface");
-        document.addStereoMesh(mesh);
+        addStereoMesh(document, mesh);
         MobImage<unsigned char> image(4, 4, 3, 1, 0);
         Eigen::MatrixXf uv(2, 4);
         uv << 0, 1, 1, 0, 0, 0, 1, 1;
@@ -108,7 +109,7 @@ struct Project {
             VeskCore::Pointer0<VeskBramor::StereoTexturedMesh>(new VeskBramor::StereoTexturedMesh(
                 vertices, VeskBramor::StereoTexturedMesh::IndexColumn(triangles), uv, Eigen::MatrixXf(), image))));
         textured->setName("skin");
-        document.addStereoTexturedMesh(textured);
+        addStereoTexturedMesh(document, textured);
 
         using Line = Drawing::Polyline;
         WorkspaceDrawingElementPtr onePoint(new WorkspaceDrawingElement(
@@ -116,8 +117,8 @@ struct Project {
         Line::Points three = {Line::PointT(0, 0, 0), Line::PointT(1, 0, 0), Line::PointT(1, 1, 0)};
         WorkspaceDrawingElementPtr path(
             new WorkspaceDrawingElement(WorkspaceDrawingElement::PolylinePtr(new Line(three))));
-        document.addDrawingElement(onePoint);
-        document.addDrawingElement(path);
+        addDrawingElement(document, onePoint);
+        addDrawingElement(document, path);
     }
     WorkspaceDocument document;
 };

@@ -11,6 +11,7 @@
 #include "Workspace/WorkspaceControlPoint.h"
 #include "Workspace/WorkspaceDistance.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 TEST(ControlDistancesImporterTest, LinesGiveTheirNamesOrNamedErrors)
 {
@@ -50,7 +51,7 @@ TEST(ControlDistancesImporterTest, AllLinesMatchOrNothingIsAdded)
     for (const char* name : {"Point 1", "Point 2", "P3"}) {
         WorkspaceControlPointPtr point(new WorkspaceControlPoint);
         point->setName(name);
-        document.addControlPoint(point);
+        addControlPoint(document, point);
     }
     const auto run = [&document](const QByteArray& text) {
         QBuffer buffer;
@@ -63,17 +64,17 @@ TEST(ControlDistancesImporterTest, AllLinesMatchOrNothingIsAdded)
     EXPECT_EQ(missing.count, 0);
     EXPECT_EQ(missing.command, nullptr);
     EXPECT_NE(missing.error.find("line 2, field 2: \"Nowhere\""), std::string::npos) << missing.error;
-    EXPECT_EQ(document.getNumberOfDistances(), 0);
+    EXPECT_EQ(getNumberOfDistances(document), 0);
 
     ControlDistancesImporter::Result imported = run("\"Point 1\" \"Point 2\" 1.5\nP3 \"Point 1\" 2\n");
     ASSERT_EQ(imported.count, 2);
     ASSERT_NE(imported.command, nullptr);
     document.pushCommand(imported.command);
-    ASSERT_EQ(document.getNumberOfDistances(), 2);
+    ASSERT_EQ(getNumberOfDistances(document), 2);
     EXPECT_EQ(document.distances()[0]->firstControlPoint()->getName(), "Point 1");
     EXPECT_EQ(document.distances()[0]->secondControlPoint()->getName(), "Point 2");
     EXPECT_EQ(document.distances()[1]->firstControlPoint()->getName(), "P3");
     document.undoStack()->undo();
-    EXPECT_EQ(document.getNumberOfDistances(), 0);
+    EXPECT_EQ(getNumberOfDistances(document), 0);
     document.undoStack()->clear();
 }

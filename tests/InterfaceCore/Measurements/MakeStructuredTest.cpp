@@ -19,6 +19,7 @@
 #include "Workspace/UndoStack.h"
 #include "Workspace/WorkspaceControlPoint.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 #include "support/TempFolder.h"
 
 using namespace MeasurementFixtures;
@@ -43,8 +44,8 @@ TEST(MakeStructuredTest, MeshesGetVisibilityOnceAndUndoTakesItBack)
     const WorkspaceStereoMeshPtr loose = measuredBox();
     loose->getStereoMesh()->clearVisibility();
     const WorkspaceStereoMeshPtr seen = measuredBox();
-    document.addStereoMesh(loose);
-    document.addStereoMesh(seen);
+    addStereoMesh(document, loose);
+    addStereoMesh(document, seen);
     const auto before = loose->getStereoMesh();
     // Unstructured, the volume is refused.
     EXPECT_FALSE(MeshMeasurement::compute(MeshMeasurement::Volume, WorkspaceObject(loose)).succeeded());
@@ -98,10 +99,10 @@ TEST(MakeStructuredTest, CloudFromWorkspaceCamerasIsOneUndoStep)
     ApplicationContext context;
     WorkspaceDocument document{context};
     const WorkspaceStereoPointCloudPtr cloud = measuredCloud(false);
-    document.addStereoPointCloud(cloud);
+    addStereoPointCloud(document, cloud);
     auto point = WorkspaceControlPointPtr(new WorkspaceControlPoint);
     point->setWorkspaceObject(WorkspaceObject(cloud));
-    document.addControlPoint(point);
+    addControlPoint(document, point);
     const auto before = cloud->getStereoPointCloud();
     const Eigen::Index total = before->positions().cols();
 
@@ -143,8 +144,8 @@ TEST(MakeStructuredTest, BubbleViewsBringTheirCamerasAndTiePoints)
         cameras[c]->setImagePath(c < 3 ? photo : folder.path("missing.jpg"), 640, 480);
         cameras[c]->addNeighbor(cameras[(c + 1) % cameras.size()].get());
     }
-    document.addStereoPointCloud(cloud);
-    const int camerasBefore = document.getNumberOfCameras(true);
+    addStereoPointCloud(document, cloud);
+    const int camerasBefore = getNumberOfCameras(document, true);
 
     InterfaceTest::LogRecorder log;
     MakeStructured::Options options;
@@ -160,12 +161,12 @@ TEST(MakeStructuredTest, BubbleViewsBringTheirCamerasAndTiePoints)
     ASSERT_TRUE(cloud->getStereoPointCloud()->hasVisibility());
     const auto structuredCameras = cloud->getStereoPointCloud()->getCameras();
     ASSERT_EQ(structuredCameras.size(), 3u);
-    EXPECT_EQ(document.getNumberOfCameras(true), camerasBefore + 3);
+    EXPECT_EQ(getNumberOfCameras(document, true), camerasBefore + 3);
     ASSERT_EQ(document.getNumberOfPointClouds(), 1);
     for (const auto& camera : structuredCameras)
         EXPECT_GE(camera->getPoints().size(), 10u) << camera->getName();
     document.undoStack()->undo();
-    EXPECT_EQ(document.getNumberOfCameras(true), camerasBefore);
+    EXPECT_EQ(getNumberOfCameras(document, true), camerasBefore);
     EXPECT_EQ(document.getNumberOfPointClouds(), 0);
     EXPECT_FALSE(cloud->getStereoPointCloud()->hasVisibility());
 }

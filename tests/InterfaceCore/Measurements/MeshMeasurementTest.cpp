@@ -14,6 +14,7 @@
 #include "VeskBramor/StereoPointCloud.h"
 #include "Workspace/UndoCommand.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 #include "Workspace/WorkspaceObject.h"
 #include "Workspace/WorkspaceStereoMesh.h"
 #include "Workspace/WorkspaceStereoPointCloud.h"
@@ -123,13 +124,13 @@ TEST(MeshMeasurementTest, VolumeCommandRecordsTheVolumeAndAddsTheMeshAsAsked)
     WorkspaceDocument document{context};
     const WorkspaceStereoMeshPtr mesh = measuredBox();
     const WorkspaceStereoPointCloudPtr cloud = measuredCloud(true);
-    const int before = document.getNumberOfStereoMeshes(true);
+    const int before = getNumberOfStereoMeshes(document, true);
 
     // A mesh without "save": only its record, and undo takes it back.
     const MeshMeasurement::Outcome meshOutcome = MeshMeasurement::compute(MeshMeasurement::Volume, WorkspaceObject(mesh));
     ASSERT_TRUE(meshOutcome.succeeded());
     document.pushCommand(MeshMeasurement::command(document, WorkspaceObject(mesh), meshOutcome, false, "Mesh 1 volume"));
-    EXPECT_EQ(document.getNumberOfStereoMeshes(true), before);
+    EXPECT_EQ(getNumberOfStereoMeshes(document, true), before);
     EXPECT_EQ(mesh->getProperty("VolumeSha"), mesh->computeMeshSha());
     EXPECT_NEAR(std::stod(mesh->getProperty("Volume")), meshOutcome.value, 1e-6);
     document.undoStack()->undo();
@@ -141,13 +142,13 @@ TEST(MeshMeasurementTest, VolumeCommandRecordsTheVolumeAndAddsTheMeshAsAsked)
     ASSERT_TRUE(cloudOutcome.succeeded());
     document.pushCommand(
         MeshMeasurement::command(document, WorkspaceObject(cloud), cloudOutcome, false, "Cloud 1 volume"));
-    ASSERT_EQ(document.getNumberOfStereoMeshes(true), before + 1);
+    ASSERT_EQ(getNumberOfStereoMeshes(document, true), before + 1);
     EXPECT_EQ(document.getStereoMeshes(true).back()->getName(), "Cloud 1 volume");
     EXPECT_EQ(cloud->getProperty("VolumeSha"), MeshMeasurement::positionsSha(cloud->getStereoPointCloud()->positions()));
     EXPECT_EQ(cloud->getProperty("VolumeSha").size(), 64u);
     EXPECT_NEAR(std::stod(cloud->getProperty("Volume")), cloudOutcome.value, 1e-4 * cloudOutcome.value);
     document.undoStack()->undo();
-    EXPECT_EQ(document.getNumberOfStereoMeshes(true), before);
+    EXPECT_EQ(getNumberOfStereoMeshes(document, true), before);
     EXPECT_TRUE(cloud->getProperty("Volume").empty());
 
     // A failure gives no command.

@@ -31,6 +31,7 @@
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/WorkspaceControlPoint.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 #include "VeskBramor/StereoMesh.h"
 #include "Workspace/WorkspacePointCloud.h"
 #include "Workspace/WorkspaceStereoMesh.h"
@@ -198,7 +199,7 @@ TEST(ProcessingReport, MeshLinesFollowTheOptionsAndAProjectWithoutCamerasStillRe
     ApplicationContext context(&settings);
     WorkspaceDocument document(context);
     document.setUnitOfMeasurement("m");
-    document.addStereoMesh(WorkspaceStereoMeshPtr(new WorkspaceStereoMesh(
+    addStereoMesh(document, WorkspaceStereoMeshPtr(new WorkspaceStereoMesh(
         VeskCore::Pointer0<VeskBramor::StereoMesh>(new VeskBramor::StereoMesh(
             vertices, triangles, Eigen::MatrixXf(), VeskBramor::StereoMesh::ByteMatrix())),
         ElementProperties{{"ElapsedTime", "59"}})));
@@ -274,7 +275,7 @@ protected:
     {
         ASSERT_FALSE(sProject->isEmpty()) << "the batch runner did not orient the ring";
         ASSERT_TRUE(document.load(*sProject, false)) << sProject->toStdString();
-        ASSERT_GE(document.getNumberOfCameras(false), 20);
+        ASSERT_GE(getNumberOfCameras(document, false), 20);
         ASSERT_EQ(document.pointClouds().size(), 1);
         QDir(dir.path()).mkpath("tmp");
         options.tempFolder = path("tmp");
@@ -307,12 +308,12 @@ TEST_F(ProcessingReportOnTheObjectRing, EverySectionWithTheDemAndOrthophotoPages
     const WorkspacePointCloudPtr cloud = document.pointClouds().front();
     cloud->setProperty("ElapsedTime", "93784");
     cloud->setProperty("PresetCategory", "");
-    document.addPointCloud(WorkspacePointCloudPtr(new WorkspacePointCloud(
+    addPointCloud(document, WorkspacePointCloudPtr(new WorkspacePointCloud(
         cloud->getPointCloud(), ElementProperties{{"ElapsedTime", "about an hour"}, {"PresetCategory", "Probe"}})));
     WorkspaceControlPointPtr point(new WorkspaceControlPoint);
     point->setName("GCP Alpha");
     point->position() = Eigen::Vector3d(1.25, -2.5, 0.125);
-    document.addControlPoint(point);
+    addControlPoint(document, point);
 
     // A DEM and an orthophoto of 60 x 40 from the map-output writers, and a
     // DEM that is not there.
@@ -364,7 +365,7 @@ TEST_F(ProcessingReportOnTheObjectRing, EverySectionWithTheDemAndOrthophotoPages
     int counted = 0;
     for (int n : pictures.histograms[0].counts)
         counted += n;
-    EXPECT_EQ(counted, document.getNumberOfCameras(false));
+    EXPECT_EQ(counted, getNumberOfCameras(document, false));
 
     const std::string pdf = "'" + options.outputPath.toStdString() + "'";
     int status = 0;
@@ -372,7 +373,7 @@ TEST_F(ProcessingReportOnTheObjectRing, EverySectionWithTheDemAndOrthophotoPages
     EXPECT_EQ(status, 0) << check;
     const std::string text = run("pdftotext -layout " + pdf + " -", status);
     ASSERT_EQ(status, 0) << text;
-    const std::string oriented = "Oriented images: " + std::to_string(document.getNumberOfCameras(false));
+    const std::string oriented = "Oriented images: " + std::to_string(getNumberOfCameras(document, false));
     for (const std::string& expected :
          {std::string("Vesk 1.0"), std::string("9 October 2024"), std::string("Project Data"),
           std::string("Internal Camera Parameters"), std::string("3D Points From Matches"),

@@ -20,6 +20,7 @@
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/UndoStack.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 #include "Workspace/WorkspaceDrawingElement.h"
 #include "support/ExternalTools.h"
 
@@ -276,9 +277,9 @@ TEST_F(SectionsOutput, ImportIsOneUndoStepNamedBySlice)
 {
     ApplicationContext context;
     WorkspaceDocument document(context);
-    document.addDrawingElement(WorkspaceDrawingElementPtr(new WorkspaceDrawingElement));
+    addDrawingElement(document, WorkspaceDrawingElementPtr(new WorkspaceDrawingElement));
     UndoStack& stack = *document.undoStack();
-    document.pushCommand(makeSectionsImportCommand(slices, true, document.getNumberOfDrawingElements()));
+    document.pushCommand(makeSectionsImportCommand(slices, true, getNumberOfDrawingElements(document)));
     ASSERT_EQ(stack.count(), 1);
     EXPECT_EQ(stack.undoText(), "Import Sections to Workspace");
     const QVector<WorkspaceDrawingElementPtr> elements = document.drawingElements();
@@ -292,9 +293,9 @@ TEST_F(SectionsOutput, ImportIsOneUndoStepNamedBySlice)
     EXPECT_TRUE(elements[3]->polylines().isEmpty()) << "a slice of one-point lines still gives an element";
 
     stack.undo();
-    EXPECT_EQ(document.getNumberOfDrawingElements(), 1);
+    EXPECT_EQ(getNumberOfDrawingElements(document), 1);
     stack.redo();
-    EXPECT_EQ(document.getNumberOfDrawingElements(), 4);
+    EXPECT_EQ(getNumberOfDrawingElements(document), 4);
 
     // The track dialog's kind names every element a drawing element.
     EXPECT_EQ(sectionElementName(slices.planes[0], false, 7), "Drawing Element 7");

@@ -8,6 +8,7 @@
 #include "Workspace/UndoCommand.h"
 #include "Workspace/UndoStack.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ TEST(MoveObjectsTest, CentresMeetAndScalingMatchesTheDiagonals)
     const WorkspaceStereoMeshPtr small = looseBox("Small", 0.5, Eigen::Vector3d(10, -4, 7));
     const WorkspaceStereoMeshPtr structured = MeasurementFixtures::measuredBox();
     for (const auto& mesh : {destination, small, structured})
-        document.addStereoMesh(mesh);
+        addStereoMesh(document, mesh);
     const Eigen::MatrixXd smallBefore = small->getStereoMesh()->vertices();
     const MoveObjects::Extent target = boxExtent(destination);
 

@@ -10,6 +10,7 @@
 #include "Workspace/UndoCommand.h"
 #include "Workspace/UndoStack.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 TEST(ObjectTransformTest, ComposeIsTranslationRotationXYZThenScale)
 {
@@ -60,7 +61,7 @@ TEST(ObjectTransformTest, ApplyPushesOneCommandPerMovedTargetAndUndoIsExact)
     ApplicationContext context;
     WorkspaceDocument document{context};
     const WorkspaceStereoMeshPtr mesh = MeasurementFixtures::measuredBox();
-    document.addStereoMesh(mesh);
+    addStereoMesh(document, mesh);
     const Eigen::MatrixXd before = mesh->getStereoMesh()->vertices();
 
     // Nothing moved: no command.
