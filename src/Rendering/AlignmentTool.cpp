@@ -6,6 +6,7 @@
 #include "Rendering/OgreScene.h"
 #include "Rendering/PickerTool.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/RenderDocument/RenderScene.h"
 #include "Rendering/ToolControl.h"
 
 AlignmentTool::AlignmentTool(RenderDocument& renderDocument, ToolControl& tools, const PickingView& view,
@@ -18,7 +19,7 @@ AlignmentTool::~AlignmentTool()
 {
     disconnectRound();
     if (mGhost)
-        mRenderDocument.removeGhost(mGhost.data());
+        mRenderDocument.scene().removeGhost(mGhost.data());
 }
 
 GhostRenderObject* AlignmentTool::ghost() const { return mGhost.data(); }
@@ -34,9 +35,9 @@ void AlignmentTool::start()
     if (mPicker)
         mTools.setTool(nullptr);
     resetRound();
-    if (OgreScene* scene = mRenderDocument.scene()) {
+    if (OgreScene* scene = mRenderDocument.ogreScene()) {
         GhostRenderObject* ghost = createGhost(scene->renderFrame(), mRenderDocument.settings());
-        mRenderDocument.addGhost(ghost);
+        mRenderDocument.scene().addGhost(ghost);
         mGhost = ghost;
         prepareGhost();
     }
@@ -70,7 +71,7 @@ void AlignmentTool::onToolDisabled(Tool* tool)
     if (!mPicker || tool != static_cast<Tool*>(mPicker))
         return;
     if (mGhost)
-        mRenderDocument.removeGhost(mGhost.data());
+        mRenderDocument.scene().removeGhost(mGhost.data());
     mGhost = nullptr;
     disconnectRound();
     mPicker = nullptr;

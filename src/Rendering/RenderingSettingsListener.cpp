@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include "Rendering/AbstractRenderObject.h"
+#include "Rendering/RenderDocument/RenderScene.h"
 #include "Rendering/BoundingBoxRenderObject.h"
 #include "Rendering/DrawingElementRenderObject.h"
 #include "Rendering/GhostRenderObject.h"
@@ -206,7 +207,7 @@ void RenderingSettingsListener::lineWidthChanged(const QVariant& value)
         return;
     const double width = value.toDouble();
     for (const WorkspaceDrawingElementPtr& drawing : document->drawingElements())
-        if (DrawingElementRenderObject* object = mDocument->drawingElementRenderObject(drawing.get()))
+        if (DrawingElementRenderObject* object = mDocument->scene().drawingElementRenderObject(drawing.get()))
             object->setLineWidth(width);
 }
 
@@ -214,7 +215,7 @@ void RenderingSettingsListener::ghostsAlphaChanged(const QVariant& value)
 {
     // Stored: the ghosts show it at their next update.
     const double alpha = value.toDouble();
-    for (AbstractRenderObject* object : mDocument->renderObjects())
+    for (AbstractRenderObject* object : mDocument->scene().renderObjects())
         if (object->type() == RenderObjectType::Ghost)
             if (auto* ghost = dynamic_cast<GhostRenderObject*>(object))
                 ghost->setAlpha(alpha);

@@ -6,6 +6,7 @@
 #include "Commands/SelectionManager.h"
 #include "Rendering/PointCloudRenderObject.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/RenderDocument/RenderScene.h"
 #include "Rendering/StereoMeshRenderObject.h"
 #include "Rendering/StereoPointCloudRenderObject.h"
 #include "Rendering/StereoTexturedMeshRenderObject.h"
@@ -70,7 +71,7 @@ void SelectionHighlight::elementSelections(const Selection* selection, std::vect
 bool SelectionHighlight::showMask(const RenderDocument& renderDocument, const WorkspaceObject& element,
                                   const std::vector<char>& mask)
 {
-    AbstractRenderObject* object = renderDocument.renderObject(element);
+    AbstractRenderObject* object = renderDocument.scene().renderObject(element);
     if (auto* cloud = dynamic_cast<PointCloudRenderObject*>(object)) {
         cloud->setSelectionMask(mask);
     } else if (auto* dense = dynamic_cast<StereoPointCloudRenderObject*>(object)) {

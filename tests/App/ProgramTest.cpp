@@ -28,6 +28,7 @@
 #include "Interface/Shell/OgreRenderWidget.h"
 #include "Rendering/OgreCameraController.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/RenderDocument/RenderScene.h"
 #include "Rendering/Viewport/Viewport.h"
 #include "Workspace/WorkspacePointCloud.h"
 #include "Workspace/WorkspaceView.h"
@@ -674,7 +675,7 @@ TEST(ProgramOnScreen, AGeoreferencedProjectIsDrawnAtItsProjectedPixels)
             VeskTest::ViewFrames frames(*widget);
             render->showGrid(false);
             render->showRefenceSystemOverlay(false);
-            origin = render->renderOrigin();
+            origin = render->scene().renderOrigin();
             OgreCameraController& camera = *render->activeCameraController();
             // Every point's pixel has a green spot within one pixel.
             auto check = [&](const std::string& name) {

@@ -13,6 +13,7 @@
 #include <QMouseEvent>
 
 #include "Rendering/AlignWithAxisTool.h"
+#include "Rendering/RenderDocument/RenderScene.h"
 #include "Rendering/AlignWithThreePointsTool.h"
 #include "Rendering/AlignWithTriangleTool.h"
 #include "Rendering/AxisAlignRenderObject.h"
@@ -285,14 +286,14 @@ TEST(AlignmentTools, PreviewsFollowTheCursorAndGoWithTheRound)
 {
     VESK_SKIP_WITHOUT_DISPLAY();
     AlignScene scene(true);
-    ASSERT_TRUE(scene.render.scene());
+    ASSERT_TRUE(scene.render.ogreScene());
 
     AlignWithAxisTool axis(scene.render, scene.manager, scene.view);
     axis.start();
     QPointer<GhostRenderObject> ghost = axis.ghost();
     ASSERT_TRUE(ghost);
     EXPECT_EQ(ghost->name(), "AxisAlignGhost");
-    EXPECT_TRUE(scene.render.ghosts().contains(ghost.data()));
+    EXPECT_TRUE(scene.render.scene().ghosts().contains(ghost.data()));
     EXPECT_TRUE(ghost->isVisible());
     auto* line = static_cast<AxisAlignRenderObject*>(ghost.data());
     scene.manager.move(4, 4);
@@ -306,7 +307,7 @@ TEST(AlignmentTools, PreviewsFollowTheCursorAndGoWithTheRound)
     EXPECT_EQ(line->secondPoint(), Eigen::Vector3d(7, 8, 0));
     scene.manager.click(7, 8);
     EXPECT_TRUE(ghost.isNull()) << "the ended round's ghost is deleted";
-    EXPECT_TRUE(scene.render.ghosts().isEmpty());
+    EXPECT_TRUE(scene.render.scene().ghosts().isEmpty());
 
     AlignWithTriangleTool triangle(scene.render, scene.manager, scene.view);
     triangle.start();

@@ -8,6 +8,7 @@
 #include "Rendering/DrawingElementRenderObject.h"
 #include "Rendering/ManualObjectReadback.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/RenderDocument/RenderScene.h"
 #include "Rendering/RenderFrame.h"
 #include "Rendering/RenderObjectType.h"
 #include "Rendering/SceneTestSupport.h"
@@ -146,12 +147,12 @@ TEST(DrawingElementRenderObjects, TheRenderDocumentDrawsAddedDrawings)
         drawingPolyline({Eigen::Vector3d(0, 0, 0), Eigen::Vector3d(1, 0, 0)})));
     element->setName("Outline");
     addDrawingElement(document, element);
-    auto* drawing = dynamic_cast<DrawingElementRenderObject*>(render.renderObject(WorkspaceObject(element)));
+    auto* drawing = dynamic_cast<DrawingElementRenderObject*>(render.scene().renderObject(WorkspaceObject(element)));
     ASSERT_NE(drawing, nullptr);
     EXPECT_EQ(drawing->name(), "_Outline");
     EXPECT_DOUBLE_EQ(drawing->lineWidth(), 0.1);
     EXPECT_EQ(drawing->drawingElement(), element.get());
     EXPECT_EQ(RenderingTest::sectionCount(*drawing->manualObject()), 1u);
     document.removeElement(WorkspaceObject(element));
-    EXPECT_EQ(render.renderObject(WorkspaceObject(element)), nullptr);
+    EXPECT_EQ(render.scene().renderObject(WorkspaceObject(element)), nullptr);
 }

@@ -337,7 +337,7 @@ TEST(KeyPointsTrackerRenderObject, TheRenderDocumentMakesStylesAndPlaysTheKeyPoi
 
         // The flight starts in the scene's world: the key points' render
         // poses under the workspace transform.
-        render.scene()->setWorldTransform(Eigen::Vector3d(100, 0, 0), 2.0, Eigen::Quaterniond::Identity());
+        render.ogreScene()->setWorldTransform(Eigen::Vector3d(100, 0, 0), 2.0, Eigen::Quaterniond::Identity());
         tracker.addKeyPoint(Eigen::Vector3d(0, 0, 0), Eigen::Quaterniond::Identity());
         tracker.addKeyPoint(Eigen::Vector3d(3, 0, 0), Eigen::Quaterniond::Identity());
         EXPECT_EQ(object->markerCount(), 2);

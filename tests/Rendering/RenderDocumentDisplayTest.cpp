@@ -28,6 +28,7 @@
 #include "Rendering/RenderDocument/ActiveView.h"
 #include "Rendering/RenderDocument/DisplayOptions.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/RenderDocument/RenderScene.h"
 #include "Rendering/RenderDocument/WorkspaceBoxEditor.h"
 #include "Rendering/RenderingSettingsListener.h"
 #include "Rendering/SceneTestSupport.h"
@@ -94,9 +95,9 @@ struct DisplayScene {
     {
         auto* object = new DisplayTestObject(kind, name);
         if (kind == RenderObjectType::Ghost)
-            render.addGhost(object);
+            render.scene().addGhost(object);
         else
-            render.addRenderObject(object);
+            render.scene().addRenderObject(object);
         return object;
     }
 
@@ -219,7 +220,7 @@ TEST(RenderDocumentDisplay, VisibilitySignals)
     ASSERT_TRUE(s.available);
     const WorkspacePointCloudPtr cloud = displaySparseCloud("Tie points", Eigen::Vector3d::Zero());
     addPointCloud(s.document, cloud);
-    AbstractRenderObject* object = s.render.pointCloudRenderObject(cloud.get());
+    AbstractRenderObject* object = s.render.scene().pointCloudRenderObject(cloud.get());
     ASSERT_NE(object, nullptr);
     ASSERT_TRUE(object->isVisible());
     s.clearSignals();
@@ -271,7 +272,7 @@ TEST(RenderDocumentDisplay, ShowOnlyKeepsCamerasAndGhosts)
     addStereoMesh(s.document, mesh);
     const WorkspaceStereoPointCloudPtr dense = displayDenseCloud("Dense");
     addStereoPointCloud(s.document, dense);
-    s.render.setRenderObjectCreator(WorkspaceObject::Camera, [](const WorkspaceObject& element) {
+    s.render.scene().setRenderObjectCreator(WorkspaceObject::Camera, [](const WorkspaceObject& element) {
         return static_cast<AbstractRenderObject*>(
             new DisplayTestObject(RenderObjectType::Camera, element.toCamera()->getName()));
     });
@@ -279,19 +280,19 @@ TEST(RenderDocumentDisplay, ShowOnlyKeepsCamerasAndGhosts)
         new WorkspaceCamera(VeskCore::Pointer0<DozuViD::Camera>(new DozuViD::Camera), nullptr, 0, 0));
     camera->setName("Camera 1");
     addCamera(s.document, camera);
-    AbstractRenderObject* cameraObject = s.render.renderObject(WorkspaceObject(camera));
+    AbstractRenderObject* cameraObject = s.render.scene().renderObject(WorkspaceObject(camera));
     ASSERT_NE(cameraObject, nullptr);
     DisplayTestObject* ghost = s.addObject(RenderObjectType::Ghost, "Preview");
     DisplayTestObject* drawing = s.addObject(RenderObjectType::DrawingElement, "Drawing");
-    AbstractRenderObject* meshObject = s.render.stereoMeshRenderObject(mesh.get());
-    AbstractRenderObject* denseObject = s.render.stereoPointCloudRenderObject(dense.get());
-    AbstractRenderObject* sparseObjectA = s.render.pointCloudRenderObject(sparseA.get());
-    AbstractRenderObject* sparseObjectB = s.render.pointCloudRenderObject(sparseB.get());
+    AbstractRenderObject* meshObject = s.render.scene().stereoMeshRenderObject(mesh.get());
+    AbstractRenderObject* denseObject = s.render.scene().stereoPointCloudRenderObject(dense.get());
+    AbstractRenderObject* sparseObjectA = s.render.scene().pointCloudRenderObject(sparseA.get());
+    AbstractRenderObject* sparseObjectB = s.render.scene().pointCloudRenderObject(sparseB.get());
     GridRenderObject* grid = s.render.gridRenderObject();
     ASSERT_TRUE(meshObject && denseObject && sparseObjectA && sparseObjectB && grid);
     auto visibleNow = [&] {
         std::set<AbstractRenderObject*> visible;
-        for (AbstractRenderObject* o : s.render.renderObjects())
+        for (AbstractRenderObject* o : s.render.scene().renderObjects())
             if (o->isVisible())
                 visible.insert(o);
         return visible;
@@ -301,7 +302,7 @@ TEST(RenderDocumentDisplay, ShowOnlyKeepsCamerasAndGhosts)
     s.clearSignals();
     s.render.showOnly(nullptr);
     EXPECT_EQ(visibleNow(), (std::set<AbstractRenderObject*>{cameraObject, ghost}));
-    EXPECT_EQ(s.groupSignals.size(), std::size_t(s.render.renderObjects().size()));
+    EXPECT_EQ(s.groupSignals.size(), std::size_t(s.render.scene().renderObjects().size()));
 
     s.clearSignals();
     s.render.showOnly(meshObject);
@@ -316,7 +317,7 @@ TEST(RenderDocumentDisplay, ShowOnlyKeepsCamerasAndGhosts)
     EXPECT_EQ(visibleNow(), (std::set<AbstractRenderObject*>{cameraObject, ghost, sparseObjectA, sparseObjectB}));
     EXPECT_EQ(s.objectSignals.size(), 3u) << "the two clouds shown, the mesh hidden";
     EXPECT_EQ(s.groupSignals.back(), 3u);
-    EXPECT_EQ(s.groupSignals.size(), std::size_t(s.render.renderObjects().size()) + 1);
+    EXPECT_EQ(s.groupSignals.size(), std::size_t(s.render.scene().renderObjects().size()) + 1);
 
     // The other kinds: no per-object signals, one group value.
     const std::vector<std::tuple<void (RenderDocument::*)(), AbstractRenderObject*, unsigned>> kinds = {
@@ -368,7 +369,7 @@ TEST(RenderDocumentDisplay, BestAvailableWithOnlySparseClouds)
     const WorkspacePointCloudPtr b = displaySparseCloud("B", Eigen::Vector3d::UnitY());
     addPointCloud(s.document, a);
     addPointCloud(s.document, b);
-    const QList<PointCloudRenderObject*> clouds = s.render.pointCloudRenderObjects(false);
+    const QList<PointCloudRenderObject*> clouds = s.render.scene().pointCloudRenderObjects(false);
     ASSERT_EQ(clouds.size(), 2);
     s.render.showBestAvailableObjects(false);
     EXPECT_FALSE(clouds.front()->isVisible());
@@ -416,8 +417,8 @@ TEST(RenderDocumentDisplay, ShowStateRoundTrips)
     // The aids survive clearing the scene and stay reachable.
     s.render.clearScene();
     EXPECT_NE(s.render.displayAid(RenderObjectType::ControlPoints), nullptr);
-    EXPECT_NE(s.render.renderObject("Grid"), nullptr);
-    EXPECT_NE(s.render.renderObject("Key Points"), nullptr);
+    EXPECT_NE(s.render.scene().renderObject("Grid"), nullptr);
+    EXPECT_NE(s.render.scene().renderObject("Key Points"), nullptr);
 }
 
 // Each display mode reaches every mesh, dense cloud and textured mesh (the
@@ -433,11 +434,11 @@ TEST(RenderDocumentDisplay, DisplayModesReachEveryObject)
     addStereoPointCloud(s.document, displayDenseCloud("Dense 0"));
     addStereoPointCloud(s.document, displayDenseCloud("Dense 1"));
     addStereoTexturedMesh(s.document, displayTexturedMesh("Textured 0"));
-    const auto meshes = s.render.stereoMeshRenderObjects(false);
-    const auto clouds = s.render.stereoPointCloudRenderObjects(false);
+    const auto meshes = s.render.scene().stereoMeshRenderObjects(false);
+    const auto clouds = s.render.scene().stereoPointCloudRenderObjects(false);
     ASSERT_EQ(meshes.size(), 21);
     ASSERT_EQ(clouds.size(), 2);
-    ASSERT_EQ(s.render.stereoTexturedMeshRenderObjects(false).size(), 1);
+    ASSERT_EQ(s.render.scene().stereoTexturedMeshRenderObjects(false).size(), 1);
 
     s.render.setUniformColour(true);
     EXPECT_TRUE(s.render.isUniformColorEnabled());
@@ -480,20 +481,20 @@ TEST(RenderDocumentDisplay, DisplayModesReachEveryObject)
         for (bool v : {true, false, true}) {
             mode.set(v);
             EXPECT_EQ(mode.flag(), v) << mode.name;
-            for (auto* m : s.render.stereoMeshRenderObjects(false))
+            for (auto* m : s.render.scene().stereoMeshRenderObjects(false))
                 EXPECT_EQ(mode.mesh(m), v) << mode.name << " on " << m->name();
             if (mode.cloud)
-                for (auto* c : s.render.stereoPointCloudRenderObjects(false))
+                for (auto* c : s.render.scene().stereoPointCloudRenderObjects(false))
                     EXPECT_EQ(mode.cloud(c), v) << mode.name << " on " << c->name();
             if (mode.textured)
-                for (auto* t : s.render.stereoTexturedMeshRenderObjects(false))
+                for (auto* t : s.render.scene().stereoTexturedMeshRenderObjects(false))
                     EXPECT_EQ(mode.textured(t), v) << mode.name << " on " << t->name();
         }
         // A mesh added now starts in the mode (the volume is not kept).
         if (std::string(mode.name) != "volume") {
             const WorkspaceStereoMeshPtr late = displayMesh(std::string("Late ") + mode.name);
             addStereoMesh(s.document, late);
-            EXPECT_TRUE(mode.mesh(s.render.stereoMeshRenderObject(late.get()))) << mode.name;
+            EXPECT_TRUE(mode.mesh(s.render.scene().stereoMeshRenderObject(late.get()))) << mode.name;
         }
     }
 }
@@ -507,7 +508,7 @@ TEST(RenderDocumentDisplay, RenderingReferenceSystem)
     const double h = std::sqrt(0.5);
     s.document.setRenderingReferenceSystem({10.0, -20.0, 5.0}, 2.0, {0.0, 0.0, h, h});
     s.render.updateRenderingReferenceSystem();
-    OgreScene& scene = *s.render.scene();
+    OgreScene& scene = *s.render.ogreScene();
     EXPECT_TRUE(scene.worldPosition().isApprox(Eigen::Vector3d(10.0, -20.0, 5.0)));
     EXPECT_DOUBLE_EQ(scene.worldScale().x(), 2.0);
     EXPECT_TRUE(scene.worldOrientation().isApprox(Eigen::Quaterniond(h, 0.0, 0.0, h)));
@@ -544,7 +545,7 @@ TEST(RenderDocumentDisplay, ConfidenceColouring)
     addStereoPointCloud(s.document, displayDenseCloud("Dense 1"));
     const WorkspaceStereoMeshPtr mesh = displayMesh("Surface");
     addStereoMesh(s.document, mesh);
-    const auto clouds = s.render.stereoPointCloudRenderObjects(false);
+    const auto clouds = s.render.scene().stereoPointCloudRenderObjects(false);
     ASSERT_EQ(clouds.size(), 2);
 
     // One visible: no visibility changes.
@@ -570,12 +571,12 @@ TEST(RenderDocumentDisplay, ConfidenceColouring)
         EXPECT_EQ(c->rangeLow(), -std::numeric_limits<float>::max());
         EXPECT_EQ(c->rangeHigh(), std::numeric_limits<float>::max());
     }
-    EXPECT_FALSE(s.render.stereoMeshRenderObject(mesh.get())->isVisible());
+    EXPECT_FALSE(s.render.scene().stereoMeshRenderObject(mesh.get())->isVisible());
 
     s.render.setConfidenceVisualization(true, 0.5f, 0.6f);
     const WorkspaceStereoPointCloudPtr late = displayDenseCloud("Late");
     addStereoPointCloud(s.document, late);
-    StereoPointCloudRenderObject* lateObject = s.render.stereoPointCloudRenderObject(late.get());
+    StereoPointCloudRenderObject* lateObject = s.render.scene().stereoPointCloudRenderObject(late.get());
     ASSERT_NE(lateObject, nullptr);
     EXPECT_TRUE(lateObject->colorMode());
     EXPECT_EQ(lateObject->rangeLow(), 0.5f);
@@ -597,7 +598,7 @@ TEST(RenderDocumentDisplay, DisplayModesInPixels)
     const RenderingTest::GrabCamera view = displayCameraAbove(Eigen::Vector3d(0.0, 0.4, 0.0), 3.0);
     const Eigen::Vector2d inside = view.project(Eigen::Vector3d(0.0, 0.3, 0.0));
     auto pixel = [&] {
-        const QImage image = RenderingTest::grabFrame(*s.render.scene(), view);
+        const QImage image = RenderingTest::grabFrame(*s.render.ogreScene(), view);
         return image.pixel(int(inside.x()), int(inside.y()));
     };
     EXPECT_TRUE(displayIsGreen(pixel())) << std::hex << pixel();
@@ -626,16 +627,16 @@ TEST(RenderingSettings, ChangedSettingTakesEffect)
     const WorkspacePointCloudPtr cloud = displaySparseCloud("Tie points", Eigen::Vector3d::Zero());
     addPointCloud(s.document, cloud);
     addStereoPointCloud(s.document, displayDenseCloud("Dense"));
-    PointCloudRenderObject* sparse = s.render.pointCloudRenderObject(cloud.get());
+    PointCloudRenderObject* sparse = s.render.scene().pointCloudRenderObject(cloud.get());
     sparse->setVisible(false);
 
     s.settings.setValue("Rendering", "PointCloudPointSize", 4.0);
     EXPECT_EQ(sparse->pointSize(), 4.0);
     s.settings.setValue("Rendering", "StereoPointCloudPointSize", 3.0);
-    EXPECT_EQ(s.render.stereoPointCloudRenderObjects(false).front()->pointSize(), 3.0);
+    EXPECT_EQ(s.render.scene().stereoPointCloudRenderObjects(false).front()->pointSize(), 3.0);
 
     // A new point budget rebuilds the densification chunks.
-    StereoPointCloudRenderObject* dense = s.render.stereoPointCloudRenderObjects(false).front();
+    StereoPointCloudRenderObject* dense = s.render.scene().stereoPointCloudRenderObjects(false).front();
     dense->setVisible(true);
     dense->updateDensification(true, true, 1);
     ASSERT_FALSE(dense->isChunkDirty(0));
@@ -657,11 +658,11 @@ TEST(RenderingSettings, ChangedSettingTakesEffect)
     // The fog follows the grid size read at that moment.
     s.settings.setValue("Rendering", "GridSize", 20.0);
     s.settings.setValue("Rendering", "ViewportBackgroundColor", std::string("#FF0000"));
-    EXPECT_EQ(s.render.scene()->sceneManager()->getFogStart(), 100.0f);
-    EXPECT_EQ(s.render.scene()->sceneManager()->getFogEnd(), 150.0f);
+    EXPECT_EQ(s.render.ogreScene()->sceneManager()->getFogStart(), 100.0f);
+    EXPECT_EQ(s.render.ogreScene()->sceneManager()->getFogEnd(), 150.0f);
     s.settings.setValue("Rendering", "GridSize", 50.0);
     s.settings.setValue("Rendering", "ViewportBackgroundColor", std::string("#FFFFFF"));
-    Ogre::SceneManager* manager = s.render.scene()->sceneManager();
+    Ogre::SceneManager* manager = s.render.ogreScene()->sceneManager();
     EXPECT_EQ(manager->getFogMode(), Ogre::FOG_LINEAR);
     EXPECT_EQ(manager->getFogStart(), 250.0f);
     EXPECT_EQ(manager->getFogEnd(), 375.0f);
@@ -696,11 +697,11 @@ TEST(RenderingSettings, ObjectKeysReachTheirObjects)
     engine->addPoint(point, Eigen::Vector2d::Zero());
     const WorkspaceCameraPtr camera(new WorkspaceCamera(engine, nullptr, 0, 0));
     addCamera(s.document, camera);
-    CameraRenderObject* pyramid = s.render.cameraRenderObject(camera.get());
+    CameraRenderObject* pyramid = s.render.scene().cameraRenderObject(camera.get());
     ASSERT_NE(pyramid, nullptr);
     EXPECT_NEAR(pyramid->pyramidScale(), 0.2, 1e-6) << "the default on creation";
-    auto* ghost = new AxisAlignRenderObject("Axis ghost", s.render.scene()->renderFrame(), &s.settings);
-    s.render.addGhost(ghost);
+    auto* ghost = new AxisAlignRenderObject("Axis ghost", s.render.ogreScene()->renderFrame(), &s.settings);
+    s.render.scene().addGhost(ghost);
     BoundingBoxRenderObject* box = s.render.boxEditor().object();
     ControlPointsRenderObject* points = s.render.controlPointsRenderObject();
     DistancesRenderObject* distances = s.render.distancesRenderObject();
@@ -812,7 +813,7 @@ TEST(GridRenderObject, LogoWhileTheWorkspaceIsEmpty)
     s.render.clearScene();
     EXPECT_EQ(grid->size(), 2.0);
     grid->update(true);
-    const QImage image = RenderingTest::grabFrame(*s.render.scene(), displayCameraAbove(Eigen::Vector3d::Zero(), 30.0));
+    const QImage image = RenderingTest::grabFrame(*s.render.ogreScene(), displayCameraAbove(Eigen::Vector3d::Zero(), 30.0));
     int green = 0;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)

@@ -13,6 +13,7 @@
 #include "Rendering/PointCloudRenderObject.h"
 #include "Rendering/RenderDocument/ActiveView.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/RenderDocument/RenderScene.h"
 #include "Rendering/RenderDocument/WorkspaceBoxEditor.h"
 #include "Rendering/BoundingBoxRenderObject.h"
 #include "Rendering/SceneTestSupport.h"
@@ -131,11 +132,11 @@ TEST(RenderDocument, DrawsTheDocumentsElements)
         points.emplace_back(-1.0 + 0.5 * i, 0.3 * i - 0.6, 0.0);
     const WorkspacePointCloudPtr cloud = documentSparseCloud("Tie points", points);
     addPointCloud(s.document, cloud);
-    PointCloudRenderObject* object = s.render.pointCloudRenderObject(cloud.get());
+    PointCloudRenderObject* object = s.render.scene().pointCloudRenderObject(cloud.get());
     ASSERT_NE(object, nullptr);
     EXPECT_EQ(object->name(), "Point Cloud Tie points");
-    EXPECT_EQ(s.render.renderObject("Point Cloud Tie points"), object);
-    EXPECT_EQ(s.render.renderObject(WorkspaceObject(cloud)), object);
+    EXPECT_EQ(s.render.scene().renderObject("Point Cloud Tie points"), object);
+    EXPECT_EQ(s.render.scene().renderObject(WorkspaceObject(cloud)), object);
     object->setPointSize(3.0);
     object->update(false);
     s.render.showGrid(false);
@@ -146,7 +147,7 @@ TEST(RenderDocument, DrawsTheDocumentsElements)
     const Eigen::Vector3d eye(0.2, -2.0, 5.0);
     const RenderingTest::GrabCamera view{eye, RenderingTest::grabLookAt(eye, Eigen::Vector3d::Zero(),
                                                                         Eigen::Vector3d::UnitZ())};
-    const auto blobs = RenderingTest::litBlobCentres(RenderingTest::grabFrame(*s.render.scene(), view));
+    const auto blobs = RenderingTest::litBlobCentres(RenderingTest::grabFrame(*s.render.ogreScene(), view));
     ASSERT_EQ(blobs.size(), points.size());
     for (const Eigen::Vector3d& p : points) {
         double nearest = 1e9;
@@ -163,13 +164,13 @@ TEST(RenderDocument, NothingIsDrawnBeforeOgreStarts)
     ApplicationContext context(nullptr, nullptr, &prompts);
     WorkspaceDocument document(context);
     RenderDocument render(document);
-    EXPECT_EQ(render.scene(), nullptr);
+    EXPECT_EQ(render.ogreScene(), nullptr);
     EXPECT_FALSE(render.isSceneAvailable());
     EXPECT_EQ(render.createRenderWindow(0, 32, 32), nullptr);
     const WorkspacePointCloudPtr cloud = documentSparseCloud("Cloud", {Eigen::Vector3d::Zero()});
     addPointCloud(document, cloud);
-    EXPECT_EQ(render.pointCloudRenderObject(cloud.get()), nullptr);
-    EXPECT_TRUE(render.renderObjects().isEmpty());
+    EXPECT_EQ(render.scene().pointCloudRenderObject(cloud.get()), nullptr);
+    EXPECT_TRUE(render.scene().renderObjects().isEmpty());
     EXPECT_TRUE(prompts.lines.empty());
 }
 
@@ -181,7 +182,7 @@ TEST(RenderDocument, FailedOgreStartLeavesTheViewUnavailable)
     DocumentScene s("/nonexistent/ogre/plug-ins");
     EXPECT_FALSE(s.available);
     EXPECT_FALSE(s.render.isSceneAvailable());
-    EXPECT_EQ(s.render.scene(), nullptr);
+    EXPECT_EQ(s.render.ogreScene(), nullptr);
     EXPECT_EQ(s.initialized, 1);
     EXPECT_EQ(s.window, nullptr);
     EXPECT_FALSE(s.render.initializeOgre("/nonexistent/ogre/plug-ins"));
@@ -193,8 +194,8 @@ TEST(RenderDocument, FailedOgreStartLeavesTheViewUnavailable)
     const WorkspacePointCloudPtr cloud = documentSparseCloud("Cloud", {Eigen::Vector3d::Zero()});
     addPointCloud(s.document, cloud);
     addStereoMesh(s.document, documentMesh("Mesh"));
-    EXPECT_EQ(s.render.pointCloudRenderObject(cloud.get()), nullptr);
-    EXPECT_TRUE(s.render.renderObjects().isEmpty());
+    EXPECT_EQ(s.render.scene().pointCloudRenderObject(cloud.get()), nullptr);
+    EXPECT_TRUE(s.render.scene().renderObjects().isEmpty());
     s.document.renameElement(WorkspaceObject(cloud), "Renamed");
     s.document.changeElement(WorkspaceObject(cloud));
     s.document.cleanup();
@@ -219,18 +220,18 @@ TEST(RenderDocument, MeshColoursCycleThroughThePalette)
     };
     for (const Case& c : {Case{0, 0xFFB300}, Case{1, 0x803E75}, Case{2, 0xFF6800}, Case{19, 0x232C16},
                           Case{20, 0xFFB300}}) {
-        StereoMeshRenderObject* mesh = s.render.stereoMeshRenderObject(meshes[std::size_t(c.position)].get());
+        StereoMeshRenderObject* mesh = s.render.scene().stereoMeshRenderObject(meshes[std::size_t(c.position)].get());
         ASSERT_NE(mesh, nullptr);
         EXPECT_EQ(rgbBytesOf(mesh->uniformColour()), c.rgb) << "position " << c.position;
         EXPECT_FALSE(mesh->isUniformColorEnabled());
         EXPECT_TRUE(mesh->isMeshColorEnabled());
         EXPECT_FALSE(mesh->isWireframeEnabled());
     }
-    EXPECT_EQ(s.render.stereoMeshRenderObjects(false).size(), 21);
-    s.render.stereoMeshRenderObject(meshes[3].get())->setVisible(false);
-    EXPECT_EQ(s.render.stereoMeshRenderObjects(true).size(), 20);
-    EXPECT_FALSE(s.render.isRenderObjectVisible(s.render.stereoMeshRenderObject(meshes[3].get())));
-    EXPECT_FALSE(s.render.isRenderObjectVisible(nullptr));
+    EXPECT_EQ(s.render.scene().stereoMeshRenderObjects(false).size(), 21);
+    s.render.scene().stereoMeshRenderObject(meshes[3].get())->setVisible(false);
+    EXPECT_EQ(s.render.scene().stereoMeshRenderObjects(true).size(), 20);
+    EXPECT_FALSE(s.render.scene().isRenderObjectVisible(s.render.scene().stereoMeshRenderObject(meshes[3].get())));
+    EXPECT_FALSE(s.render.scene().isRenderObjectVisible(nullptr));
 }
 
 // The document fits its box to the first sparse cloud: the drawn box
@@ -264,7 +265,7 @@ TEST(RenderDocument, FirstSparseCloudFitsTheBox)
     EXPECT_EQ(s.render.boxEditor().box(), WorkspaceBox());
     ASSERT_EQ(s.view.targets.size(), 2u);
     EXPECT_EQ(s.view.targets[1], Eigen::Vector3d::Zero());
-    EXPECT_TRUE(s.render.pointCloudRenderObjects(false).isEmpty());
+    EXPECT_TRUE(s.render.scene().pointCloudRenderObjects(false).isEmpty());
 }
 
 // The project's first geometry sets the render origin near its data, so
@@ -282,12 +283,12 @@ TEST(RenderDocument, FirstGeometrySetsTheRenderOriginNearTheData)
     for (int i = 0; i < 5; ++i)
         points.push_back(geo + Eigen::Vector3d(-1.0 + 0.5 * i, 0.3 * i - 0.6, 0.05 * i));
     addPointCloud(s.document, documentSparseCloud("Georeferenced", points));
-    const Eigen::Vector3d origin = s.render.renderOrigin();
+    const Eigen::Vector3d origin = s.render.scene().renderOrigin();
     EXPECT_LT((origin - geo).norm(), 2.0) << origin.transpose();
 
     const Eigen::Vector3d eye = geo + Eigen::Vector3d(0.2, -2.0, 5.0);
     const RenderingTest::GrabCamera view{eye, RenderingTest::grabLookAt(eye, geo, Eigen::Vector3d::UnitZ())};
-    const auto blobs = RenderingTest::litBlobCentres(RenderingTest::grabFrame(*s.render.scene(), view));
+    const auto blobs = RenderingTest::litBlobCentres(RenderingTest::grabFrame(*s.render.ogreScene(), view));
     ASSERT_EQ(blobs.size(), points.size());
     for (const Eigen::Vector3d& p : points) {
         double nearest = 1e9;
@@ -297,10 +298,10 @@ TEST(RenderDocument, FirstGeometrySetsTheRenderOriginNearTheData)
     }
 
     addStereoMesh(s.document, documentMesh("Near the origin"));
-    EXPECT_EQ(s.render.renderOrigin(), origin) << "a later element keeps the origin";
+    EXPECT_EQ(s.render.scene().renderOrigin(), origin) << "a later element keeps the origin";
     s.render.clearScene();
     addStereoMesh(s.document, documentMesh("Next project"));
-    EXPECT_LT(s.render.renderOrigin().norm(), 2.0) << s.render.renderOrigin().transpose();
+    EXPECT_LT(s.render.scene().renderOrigin().norm(), 2.0) << s.render.scene().renderOrigin().transpose();
 }
 
 // Removing a camera forgets the view's current camera while the camera's
@@ -313,7 +314,7 @@ TEST(RenderDocument, RemovedCameraIsForgottenBeforeItsObjectGoes)
     ASSERT_TRUE(s.available);
     documentTestDeletions().clear();
     std::set<const WorkspaceCamera*> drawn;
-    s.render.setRenderObjectCreator(WorkspaceObject::Camera, [&](const WorkspaceObject& element) {
+    s.render.scene().setRenderObjectCreator(WorkspaceObject::Camera, [&](const WorkspaceObject& element) {
         const WorkspaceCameraPtr camera = element.toCamera();
         if (!drawn.count(camera.get()))
             return static_cast<AbstractRenderObject*>(nullptr);
@@ -328,17 +329,17 @@ TEST(RenderDocument, RemovedCameraIsForgottenBeforeItsObjectGoes)
     drawn.insert(current.get());
     addCamera(s.document, current);
     addCamera(s.document, undrawn);
-    ASSERT_NE(s.render.renderObject(WorkspaceObject(current)), nullptr);
-    EXPECT_EQ(s.render.renderObject(WorkspaceObject(undrawn)), nullptr);
-    EXPECT_EQ(s.render.elementRenderObjects(WorkspaceObject::Camera, false).size(), 1);
+    ASSERT_NE(s.render.scene().renderObject(WorkspaceObject(current)), nullptr);
+    EXPECT_EQ(s.render.scene().renderObject(WorkspaceObject(undrawn)), nullptr);
+    EXPECT_EQ(s.render.scene().elementRenderObjects(WorkspaceObject::Camera, false).size(), 1);
 
     bool objectAliveAtClear = false;
     s.view.onClear = [&] { objectAliveAtClear = documentTestDeletions()["Current"] == 0; };
     removeCamera(s.document, current);
     EXPECT_TRUE(objectAliveAtClear);
     EXPECT_EQ(documentTestDeletions()["Current"], 1);
-    EXPECT_EQ(s.render.renderObject(WorkspaceObject(current)), nullptr);
-    EXPECT_EQ(s.render.renderObject("Current"), nullptr);
+    EXPECT_EQ(s.render.scene().renderObject(WorkspaceObject(current)), nullptr);
+    EXPECT_EQ(s.render.scene().renderObject("Current"), nullptr);
 
     s.view.calls.clear();
     removeCamera(s.document, undrawn);
@@ -354,7 +355,7 @@ TEST(RenderDocument, ClearSceneDeletesEachObjectOnce)
     DocumentScene s;
     ASSERT_TRUE(s.available);
     documentTestDeletions().clear();
-    s.render.setRenderObjectCreator(WorkspaceObject::Camera, [](const WorkspaceObject& element) {
+    s.render.scene().setRenderObjectCreator(WorkspaceObject::Camera, [](const WorkspaceObject& element) {
         return new DeletionCountedObject(RenderObjectType::Camera, element.displayName().toStdString());
     });
     const WorkspacePointCloudPtr cloud = documentSparseCloud("Cloud", {Eigen::Vector3d::Zero()});
@@ -368,34 +369,34 @@ TEST(RenderDocument, ClearSceneDeletesEachObjectOnce)
     auto* ghostA = new DeletionCountedObject(RenderObjectType::Ghost, "Ghost A");
     auto* ghostB = new DeletionCountedObject(RenderObjectType::Ghost, "Ghost B");
     auto* handedIn = new DeletionCountedObject(RenderObjectType::PointCloudAlign, "Handed in");
-    s.render.addGhost(ghostA);
-    s.render.addGhost(ghostB);
-    s.render.addRenderObject(handedIn);
+    s.render.scene().addGhost(ghostA);
+    s.render.scene().addGhost(ghostB);
+    s.render.scene().addRenderObject(handedIn);
     // And the four fixed aids: grid, box, control points, distances.
-    EXPECT_EQ(s.render.renderObjects().size(), 10);
-    EXPECT_EQ(s.render.ghosts().size(), 2);
+    EXPECT_EQ(s.render.scene().renderObjects().size(), 10);
+    EXPECT_EQ(s.render.scene().ghosts().size(), 2);
     // A ghost removed as any render object leaves the ghost list too.
-    s.render.removeRenderObject(ghostB);
+    s.render.scene().removeRenderObject(ghostB);
     EXPECT_EQ(documentTestDeletions()["Ghost B"], 1);
-    EXPECT_EQ(s.render.ghosts().size(), 1);
-    EXPECT_EQ(s.render.renderObjects().size(), 9);
+    EXPECT_EQ(s.render.scene().ghosts().size(), 1);
+    EXPECT_EQ(s.render.scene().renderObjects().size(), 9);
 
     s.render.clearScene();
     for (const char* name : {"Camera", "Ghost A", "Ghost B", "Handed in"})
         EXPECT_EQ(documentTestDeletions()[name], 1) << name;
-    EXPECT_EQ(s.render.pointCloudRenderObject(cloud.get()), nullptr);
-    EXPECT_EQ(s.render.stereoMeshRenderObject(mesh.get()), nullptr);
-    EXPECT_EQ(s.render.renderObject(WorkspaceObject(camera)), nullptr);
+    EXPECT_EQ(s.render.scene().pointCloudRenderObject(cloud.get()), nullptr);
+    EXPECT_EQ(s.render.scene().stereoMeshRenderObject(mesh.get()), nullptr);
+    EXPECT_EQ(s.render.scene().renderObject(WorkspaceObject(camera)), nullptr);
     // Only the fixed aids stay.
-    ASSERT_EQ(s.render.renderObjects().size(), 4);
-    for (AbstractRenderObject* object : s.render.renderObjects())
+    ASSERT_EQ(s.render.scene().renderObjects().size(), 4);
+    for (AbstractRenderObject* object : s.render.scene().renderObjects())
         EXPECT_TRUE(object->type() == RenderObjectType::Grid || object->type() == RenderObjectType::BoundingBox ||
                     object->type() == RenderObjectType::ControlPoints ||
                     object->type() == RenderObjectType::Distances)
             << object->name();
-    EXPECT_TRUE(s.render.ghosts().isEmpty());
-    EXPECT_TRUE(s.render.pointCloudRenderObjects(false).isEmpty());
-    EXPECT_TRUE(s.render.stereoMeshRenderObjects(false).isEmpty());
+    EXPECT_TRUE(s.render.scene().ghosts().isEmpty());
+    EXPECT_TRUE(s.render.scene().pointCloudRenderObjects(false).isEmpty());
+    EXPECT_TRUE(s.render.scene().stereoMeshRenderObjects(false).isEmpty());
     EXPECT_FALSE(s.render.boxEditor().object()->isVisible());
 
     s.document.cleanup();
@@ -404,10 +405,10 @@ TEST(RenderDocument, ClearSceneDeletesEachObjectOnce)
 
     // Removing a ghost the document does not list still deletes it.
     auto* stray = new DeletionCountedObject(RenderObjectType::Ghost, "Stray");
-    s.render.removeGhost(stray);
+    s.render.scene().removeGhost(stray);
     EXPECT_EQ(documentTestDeletions()["Stray"], 1);
-    s.render.removeGhost(nullptr);
-    s.render.removeRenderObject(nullptr);
+    s.render.scene().removeGhost(nullptr);
+    s.render.scene().removeRenderObject(nullptr);
 }
 
 // Renaming an element to the name another render object bears keeps both
@@ -422,27 +423,27 @@ TEST(RenderDocument, RenameToAnotherObjectsNameKeepsBoth)
     const WorkspacePointCloudPtr b = documentSparseCloud("B", {Eigen::Vector3d::Ones()});
     addPointCloud(s.document, a);
     addPointCloud(s.document, b);
-    PointCloudRenderObject* objectA = s.render.pointCloudRenderObject(a.get());
-    PointCloudRenderObject* objectB = s.render.pointCloudRenderObject(b.get());
+    PointCloudRenderObject* objectA = s.render.scene().pointCloudRenderObject(a.get());
+    PointCloudRenderObject* objectB = s.render.scene().pointCloudRenderObject(b.get());
     ASSERT_NE(objectA, nullptr);
     ASSERT_NE(objectB, nullptr);
 
     renamePointCloud(s.document, a, "Point Cloud B");
     EXPECT_EQ(objectA->name(), "Point Cloud B");
     EXPECT_EQ(objectB->name(), "Point Cloud B");
-    EXPECT_EQ(s.render.pointCloudRenderObject(a.get()), objectA);
-    EXPECT_EQ(s.render.pointCloudRenderObject(b.get()), objectB);
-    EXPECT_EQ(s.render.renderObjects().size(), 6) << "both clouds and the four fixed aids";
-    EXPECT_EQ(s.render.renderObject("Point Cloud A"), nullptr);
+    EXPECT_EQ(s.render.scene().pointCloudRenderObject(a.get()), objectA);
+    EXPECT_EQ(s.render.scene().pointCloudRenderObject(b.get()), objectB);
+    EXPECT_EQ(s.render.scene().renderObjects().size(), 6) << "both clouds and the four fixed aids";
+    EXPECT_EQ(s.render.scene().renderObject("Point Cloud A"), nullptr);
 
     removePointCloud(s.document, b);
-    EXPECT_EQ(s.render.renderObject("Point Cloud B"), objectA);
-    EXPECT_EQ(s.render.renderObjects().size(), 5);
+    EXPECT_EQ(s.render.scene().renderObject("Point Cloud B"), objectA);
+    EXPECT_EQ(s.render.scene().renderObjects().size(), 5);
 
     // Two objects handed in under one name are both listed.
-    s.render.addRenderObject(new DeletionCountedObject(RenderObjectType::PointCloudAlign, "Twin"));
-    s.render.addRenderObject(new DeletionCountedObject(RenderObjectType::PointCloudAlign, "Twin"));
-    EXPECT_EQ(s.render.renderObjects().size(), 7);
+    s.render.scene().addRenderObject(new DeletionCountedObject(RenderObjectType::PointCloudAlign, "Twin"));
+    s.render.scene().addRenderObject(new DeletionCountedObject(RenderObjectType::PointCloudAlign, "Twin"));
+    EXPECT_EQ(s.render.scene().renderObjects().size(), 7);
 }
 
 // A changed element redraws its object; a replaced engine object rebuilds
@@ -461,7 +462,7 @@ TEST(RenderDocument, ChangedElementsRedraw)
     auto vertices = [](const Ogre::ManualObject* object) {
         return object->getSections().empty() ? 0u : object->getSections()[0]->getRenderOperation()->vertexData->vertexCount;
     };
-    EXPECT_EQ(vertices(s.render.pointCloudRenderObject(cloud.get())->manualObject()), 2u);
+    EXPECT_EQ(vertices(s.render.scene().pointCloudRenderObject(cloud.get())->manualObject()), 2u);
 
     VeskCore::Pointer0<VeskBramor::StereoPointCloud> engine(new VeskBramor::StereoPointCloud);
     engine->positions() = Eigen::Matrix3Xd::Zero(3, 4);
@@ -469,18 +470,18 @@ TEST(RenderDocument, ChangedElementsRedraw)
     const WorkspaceStereoPointCloudPtr dense(new WorkspaceStereoPointCloud(engine));
     dense->setName("Dense");
     addStereoPointCloud(s.document, dense);
-    StereoPointCloudRenderObject* denseObject = s.render.stereoPointCloudRenderObject(dense.get());
+    StereoPointCloudRenderObject* denseObject = s.render.scene().stereoPointCloudRenderObject(dense.get());
     ASSERT_NE(denseObject, nullptr);
-    EXPECT_NE(denseObject->sceneNode()->getParentSceneNode(), s.render.scene()->objectsNode());
+    EXPECT_NE(denseObject->sceneNode()->getParentSceneNode(), s.render.ogreScene()->objectsNode());
     EXPECT_EQ(vertices(denseObject->manualObject()), 4u);
     VeskCore::Pointer0<VeskBramor::StereoPointCloud> replacement(new VeskBramor::StereoPointCloud);
     replacement->positions() = Eigen::Matrix3Xd::Zero(3, 7);
     replacement->colors() = VeskBramor::StereoPointCloud::Matrix3Xb::Zero(3, 7);
     dense->setStereoPointCloud(replacement);
     s.document.changeElement(WorkspaceObject(dense), WorkspaceDocument::ElementChange::Replaced);
-    denseObject = s.render.stereoPointCloudRenderObject(dense.get());
+    denseObject = s.render.scene().stereoPointCloudRenderObject(dense.get());
     ASSERT_NE(denseObject, nullptr);
     EXPECT_EQ(vertices(denseObject->manualObject()), 7u);
-    EXPECT_EQ(s.render.stereoPointCloudRenderObjects(false).size(), 1);
-    EXPECT_EQ(s.render.renderObjects().size(), 6) << "both clouds and the four fixed aids";
+    EXPECT_EQ(s.render.scene().stereoPointCloudRenderObjects(false).size(), 1);
+    EXPECT_EQ(s.render.scene().renderObjects().size(), 6) << "both clouds and the four fixed aids";
 }

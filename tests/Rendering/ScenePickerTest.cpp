@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "Rendering/AbstractRenderObject.h"
+#include "Rendering/RenderDocument/RenderScene.h"
 #include "Rendering/CameraRenderObject.h"
 #include "Rendering/PickingView.h"
 #include "Rendering/PointCloudRenderObject.h"
@@ -208,9 +209,9 @@ TEST(ScenePicker, KindsInOrderOnlyVisibleAndAMissWritesNothing)
     };
     const Step steps[] = {
         {nullptr, WorkspaceObject(textured), {0, 0, 0}},
-        {s.render.stereoTexturedMeshRenderObject(textured.get()), WorkspaceObject(mesh), {0, 0, -1}},
-        {s.render.stereoMeshRenderObject(mesh.get()), WorkspaceObject(dense), {0, 0, 5}},
-        {s.render.stereoPointCloudRenderObject(dense.get()), WorkspaceObject(sparse), {0, 0, 8}},
+        {s.render.scene().stereoTexturedMeshRenderObject(textured.get()), WorkspaceObject(mesh), {0, 0, -1}},
+        {s.render.scene().stereoMeshRenderObject(mesh.get()), WorkspaceObject(dense), {0, 0, 5}},
+        {s.render.scene().stereoPointCloudRenderObject(dense.get()), WorkspaceObject(sparse), {0, 0, 8}},
     };
     for (const Step& step : steps) {
         if (step.hidden)
@@ -222,7 +223,7 @@ TEST(ScenePicker, KindsInOrderOnlyVisibleAndAMissWritesNothing)
         ASSERT_EQ(point.size(), 3);
         EXPECT_LT((point - step.point).norm(), 1e-12) << point.transpose();
     }
-    s.render.setRenderObjectVisible(s.render.pointCloudRenderObject(sparse.get()), false);
+    s.render.setRenderObjectVisible(s.render.scene().pointCloudRenderObject(sparse.get()), false);
     Eigen::VectorXd untouched = Eigen::Vector3d(7, 7, 7);
     PickedCameras cameras = s.named({4});
     WorkspaceObject object(mesh);
@@ -302,7 +303,7 @@ TEST(ScenePicker, DenseCloudRadiiAndDensification)
     ASSERT_TRUE(s.render.picker().pick(PickingScene::down(x, y), point));
     EXPECT_LT((point - main[1]).norm(), 1e-12) << "step 1: radius s takes both, the nearer along the ray wins";
 
-    s.render.setRenderObjectVisible(s.render.stereoPointCloudRenderObject(plain.get()), false);
+    s.render.setRenderObjectVisible(s.render.scene().stereoPointCloudRenderObject(plain.get()), false);
     // Main point 0's densification points, one nearer the line than it.
     const Eigen::Vector3d nearest(x + 0.05, y, -4.0);
     s.addDense(main, seenBy, {{x + 0.3, y, -4.5}, nearest, {5, 5, 0}, {6, 6, 0}}, {0, 0, 1, 2});
@@ -346,7 +347,7 @@ TEST(ScenePicker, TexturedMeshTakesTheCamerasOfTheNearestSparsePoint)
     ASSERT_TRUE(s.render.picker().pick(PickingScene::down(0.5, 0.5), point, &cameras));
     EXPECT_EQ(cameras, s.named({4}));
     const WorkspacePointCloudPtr sparse = s.addSparse({{-3, -3, 0}, {0.6, 0.4, 0.2}}, {{0}, {2}});
-    s.render.setRenderObjectVisible(s.render.pointCloudRenderObject(sparse.get()), false);
+    s.render.setRenderObjectVisible(s.render.scene().pointCloudRenderObject(sparse.get()), false);
     cameras.clear();
     ASSERT_TRUE(s.render.picker().pick(PickingScene::down(0.5, 0.5), point, &cameras));
     EXPECT_LT((point - Eigen::Vector3d(0.5, 0.5, 0)).norm(), 1e-12);
@@ -363,11 +364,11 @@ TEST(ScenePicker, MarkedObjectAndObjectsUnderAPixel)
     ASSERT_TRUE(s.available);
     std::vector<bool> calls;
     auto* recorder = new HoverRecorder(calls);
-    s.render.addRenderObject(recorder);
+    s.render.scene().addRenderObject(recorder);
     s.render.picker().setSelected(recorder);
     s.render.picker().setSelected(recorder);
     EXPECT_EQ(calls, (std::vector<bool>{true, false, true}));
-    s.render.removeRenderObject(recorder);
+    s.render.scene().removeRenderObject(recorder);
     EXPECT_EQ(s.render.picker().selected(), nullptr);
 
     // An oriented 640 x 480 camera at the origin looking down, seen from
@@ -390,7 +391,7 @@ TEST(ScenePicker, MarkedObjectAndObjectsUnderAPixel)
     engine->addPoint(point, Eigen::Vector2d::Zero());
     const WorkspaceCameraPtr camera(new WorkspaceCamera(engine, nullptr, 0, 0));
     addCamera(s.document, camera);
-    CameraRenderObject* object = s.render.cameraRenderObject(camera.get());
+    CameraRenderObject* object = s.render.scene().cameraRenderObject(camera.get());
     ASSERT_NE(object, nullptr);
     s.viewport->lookAt(Eigen::Vector3d(0, 0, 3), Eigen::Vector3d::Zero(), Eigen::Vector3d::UnitY());
     // The bounds the query tests are those of the last frame.

@@ -8,6 +8,7 @@
 #include "Rendering/CaptureTestSupport.h"
 #include "Rendering/ManualObjectReadback.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/RenderDocument/RenderScene.h"
 #include "Rendering/RenderFrame.h"
 #include "Rendering/RenderObjectType.h"
 #include "Rendering/SceneTestSupport.h"
@@ -231,12 +232,12 @@ TEST(TexturedMeshRenderObjects, TheRenderDocumentDrawsAddedTexturedMeshes)
     render.initializeScene(RenderingTest::programFolder());
     const WorkspaceStereoTexturedMeshPtr element = texturedQuad(Eigen::Vector3d(1, 2, 3));
     addStereoTexturedMesh(document, element);
-    auto* mesh = dynamic_cast<StereoTexturedMeshRenderObject*>(render.renderObject(WorkspaceObject(element)));
+    auto* mesh = dynamic_cast<StereoTexturedMeshRenderObject*>(render.scene().renderObject(WorkspaceObject(element)));
     ASSERT_NE(mesh, nullptr);
     EXPECT_TRUE(mesh->isTextureLoaded());
     EXPECT_EQ(mesh->texturedMesh().get(), element.get());
     EXPECT_EQ(RenderingTest::vertexCount(*mesh->manualObject(), 0), 4u);
     EXPECT_TRUE(prompts.lines.empty());
     document.removeElement(WorkspaceObject(element));
-    EXPECT_EQ(render.renderObject(WorkspaceObject(element)), nullptr);
+    EXPECT_EQ(render.scene().renderObject(WorkspaceObject(element)), nullptr);
 }

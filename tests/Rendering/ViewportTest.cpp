@@ -29,6 +29,7 @@
 #include "Rendering/OgreScene.h"
 #include "Rendering/TransformsRenderTool.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/RenderDocument/RenderScene.h"
 #include "Rendering/RenderDocument/SceneCapture.h"
 #include "Rendering/RenderDocument/TransformsToolSlot.h"
 #include "Rendering/RenderDocument/WorkspaceBoxEditor.h"
@@ -310,7 +311,7 @@ TEST(RenderLoop, RenderTimerDrawsOnDemandUntilStopped)
     ASSERT_NE(s.viewport, nullptr);
     EXPECT_FALSE(s.render.isRenderingStopped()) << "the scene's set-up starts the loop";
     FrameCounter counter;
-    s.render.scene()->root()->addFrameListener(&counter);
+    s.render.ogreScene()->root()->addFrameListener(&counter);
     EXPECT_TRUE(runEventsUntil([&] { return counter.frames >= 1; })) << "the first frame";
     // Idle: no frame while the camera ticks five times (fifty render ticks).
     const auto idle = [&] {
@@ -337,7 +338,7 @@ TEST(RenderLoop, RenderTimerDrawsOnDemandUntilStopped)
     s.render.startRendering();
     EXPECT_FALSE(s.render.isRenderingStopped());
     EXPECT_TRUE(runEventsUntil([&] { return counter.frames >= 1; })) << "restarting draws";
-    s.render.scene()->root()->removeFrameListener(&counter);
+    s.render.ogreScene()->root()->removeFrameListener(&counter);
 }
 
 // A window of 100 pixels or less in either direction is not drawn.
@@ -367,7 +368,7 @@ TEST(RenderLoop, RefinesDenseCloudsOnlyWhileTheCameraRests)
     s.render.stopRendering();
     const WorkspaceStereoPointCloudPtr element = denseCloud(20, 400);
     addStereoPointCloud(s.document, element);
-    StereoPointCloudRenderObject* cloud = s.render.stereoPointCloudRenderObject(element.get());
+    StereoPointCloudRenderObject* cloud = s.render.scene().stereoPointCloudRenderObject(element.get());
     ASSERT_NE(cloud, nullptr);
     cloud->setVisible(true);
 
@@ -387,12 +388,12 @@ TEST(RenderLoop, RefinesDenseCloudsOnlyWhileTheCameraRests)
         }
     } perFrame;
     perFrame.cloud = cloud;
-    s.render.scene()->root()->addFrameListener(&perFrame);
+    s.render.ogreScene()->root()->addFrameListener(&perFrame);
     controller.animateTo(Eigen::Vector3d(0, 500, 500), Eigen::Quaterniond::Identity(), 30.0f);
     ASSERT_TRUE(controller.isMoving());
     EXPECT_TRUE(runEventsUntil([&] { return perFrame.drawn.size() >= 2; }));
     ASSERT_TRUE(controller.isMoving());
-    s.render.scene()->root()->removeFrameListener(&perFrame);
+    s.render.ogreScene()->root()->removeFrameListener(&perFrame);
     EXPECT_EQ(visibleChunks(*cloud), 0) << "render ticks strip the cloud while the camera moves";
     ASSERT_FALSE(perFrame.drawn.empty());
     EXPECT_EQ(perFrame.drawn.front(), 0) << "the first moving frame is drawn without the detail";
@@ -423,9 +424,9 @@ TEST(RenderLoop, GrabImageHasTheSizeAndAlphaAsked)
     s.render.showGrid(false); // its axes cross at the centre
     EXPECT_TRUE(s.viewport->grabImage(false).isNull()) << "no capture running";
 
-    auto* shapes = new RenderingTest::TestShapes(*s.render.scene(), "Shapes");
+    auto* shapes = new RenderingTest::TestShapes(*s.render.ogreScene(), "Shapes");
     shapes->items.push_back({Eigen::Vector3d::Zero(), 0.5, Eigen::Vector3f(1, 0, 0)});
-    s.render.addRenderObject(shapes);
+    s.render.scene().addRenderObject(shapes);
     s.viewport->lookAt(Eigen::Vector3d(0, 0, 5), Eigen::Vector3d::Zero(), Eigen::Vector3d::UnitY());
 
     const QImage opaque = s.render.capture().grabImage(200, 150, false);
@@ -441,9 +442,9 @@ TEST(RenderLoop, GrabImageHasTheSizeAndAlphaAsked)
     EXPECT_FALSE(s.viewport->isRenderingToTexture());
 
     // One object alone: the other is hidden in the image and shown again.
-    auto* other = new RenderingTest::TestShapes(*s.render.scene(), "Other");
+    auto* other = new RenderingTest::TestShapes(*s.render.ogreScene(), "Other");
     other->items.push_back({Eigen::Vector3d(1.5, 0, 0), 0.3, Eigen::Vector3f(0, 1, 0)});
-    s.render.addRenderObject(other);
+    s.render.scene().addRenderObject(other);
     ImageCaptureSpec spec;
     spec.name = "Other";
     spec.keepAlpha = true;
@@ -482,11 +483,11 @@ TEST(RenderLoop, ElementsAddedBeforeTheWindowAreDrawn)
         cloud->addPoint(point);
     }
     addPointCloud(document, WorkspacePointCloudPtr(new WorkspacePointCloud(cloud)));
-    EXPECT_EQ(render.stereoPointCloudRenderObject(early.get()), nullptr) << "nothing before the window";
+    EXPECT_EQ(render.scene().stereoPointCloudRenderObject(early.get()), nullptr) << "nothing before the window";
     EXPECT_TRUE(render.isRenderingStopped());
 
     ASSERT_NE(render.createViewport(0, 320, 240), nullptr);
-    EXPECT_NE(render.stereoPointCloudRenderObject(early.get()), nullptr);
+    EXPECT_NE(render.scene().stereoPointCloudRenderObject(early.get()), nullptr);
     EXPECT_FALSE(render.isRenderingStopped()) << "the scene's set-up ran on the first window";
     EXPECT_FALSE(render.capture().grabImage(160, 120, false).isNull());
     EXPECT_TRUE(prompts.lines.empty());
@@ -522,9 +523,9 @@ TEST(Viewport, FramesKeepMarkersLabelsAndTheGizmoAtScreenSize)
     DistancesRenderObject* distances = s.render.distancesRenderObject();
     ASSERT_EQ(points->entries().size(), 2u);
     ASSERT_NE(distances->labelNode(distance), nullptr);
-    Ogre::SceneNode* target = s.render.scene()->objectsNode()->createChildSceneNode();
+    Ogre::SceneNode* target = s.render.ogreScene()->objectsNode()->createChildSceneNode();
     TransformsRenderTool gizmo(target, "FrameGizmo", Eigen::Vector3d::Ones(), Eigen::Vector3d::Zero(),
-                               &s.render.scene()->renderFrame());
+                               &s.render.ogreScene()->renderFrame());
     ASSERT_TRUE(s.render.transformsTools().acquire(&gizmo));
 
     auto scalesFrom = [&](double distanceToScene) {
@@ -559,7 +560,7 @@ TEST(RenderLoop, GrabWithOptionsShowsTheNamedElementAndTheAidsAsked)
         WorkspacePointCloudPtr element(new WorkspacePointCloud(cloud));
         element->setName(name);
         addPointCloud(s.document, element);
-        return s.render.pointCloudRenderObject(element.get());
+        return s.render.scene().pointCloudRenderObject(element.get());
     };
     PointCloudRenderObject* red = cloudAt("Red", Eigen::Vector3d(-1, 0, 0), 255, 0);
     PointCloudRenderObject* green = cloudAt("Green", Eigen::Vector3d(1, 0, 0), 0, 255);

@@ -178,7 +178,7 @@ TEST(WorkspaceBoxEditor, TurnedWorkspaceGivesAnAxisAlignedBox)
     BoxScene s;
     ASSERT_TRUE(s.available);
     const Eigen::Quaterniond turn(Eigen::AngleAxisd(M_PI / 2.0, Eigen::Vector3d::UnitY()));
-    s.render.scene()->setWorldTransform(Eigen::Vector3d::Zero(), 1.0, turn);
+    s.render.ogreScene()->setWorldTransform(Eigen::Vector3d::Zero(), 1.0, turn);
     const OutlierCloud c = outlierCloud();
     s.render.boxEditor().recomputeAndResetBB(s.cloud(c.points, c.seenBy).get(), false);
     EXPECT_LT(s.box().orientation().angularDistance(turn.conjugate()), 1e-12);
@@ -220,8 +220,8 @@ TEST(TransformsToolSlot, OneGizmoAtATime)
     VESK_SKIP_WITHOUT_DISPLAY();
     BoxScene s;
     ASSERT_TRUE(s.available);
-    Ogre::SceneNode* targetA = s.render.scene()->objectsNode()->createChildSceneNode();
-    Ogre::SceneNode* targetB = s.render.scene()->objectsNode()->createChildSceneNode();
+    Ogre::SceneNode* targetA = s.render.ogreScene()->objectsNode()->createChildSceneNode();
+    Ogre::SceneNode* targetB = s.render.ogreScene()->objectsNode()->createChildSceneNode();
     TransformsRenderTool first(targetA, "GizmoA", Eigen::Vector3d::Ones(), Eigen::Vector3d::Zero());
     TransformsRenderTool second(targetB, "GizmoB", Eigen::Vector3d::Ones(), Eigen::Vector3d::Zero());
     EXPECT_FALSE(s.render.transformsTools().acquire(nullptr));

@@ -326,7 +326,7 @@ bool VideoRecordingOptionsDialog::startVideoRendering(const QString& videoFileNa
     Viewport* viewport = mRender ? mRender->activeViewport() : nullptr;
     OgreCameraController* controller = viewport ? viewport->cameraController() : nullptr;
     const float duration = controller ? controller->animationDuration() : 0.0f;
-    if (!controller || !mRender->scene() || !(duration > 0.0f)) {
+    if (!controller || !mRender->ogreScene() || !(duration > 0.0f)) {
         // Nothing to record: no view, or no flight of two key points.
         VeskCore::logLine("Video recording: no camera animation to record.");
         return false;
@@ -376,7 +376,7 @@ bool VideoRecordingOptionsDialog::loadIntro(const VideoOptions& options)
 void VideoRecordingOptionsDialog::updateVideoRendering()
 {
     Viewport* viewport = mRender ? mRender->activeViewport() : nullptr;
-    OgreScene* scene = mRender ? mRender->scene() : nullptr;
+    OgreScene* scene = mRender ? mRender->ogreScene() : nullptr;
     if (!mRecording || !viewport || !scene)
         return;
     std::vector<Ogre::Image> frames;

@@ -4,6 +4,7 @@
 #include <QShowEvent>
 
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/RenderDocument/RenderScene.h"
 #include "Rendering/StereoPointCloudRenderObject.h"
 
 ConfidenceDialog::ConfidenceDialog(std::function<RenderDocument*()> renderDocument, QWidget* parent,
@@ -42,7 +43,7 @@ void ConfidenceDialog::applyColouring(const WorkspaceStereoPointCloudPtr& cloud,
     RenderDocument* render = mRenderDocument ? mRenderDocument() : nullptr;
     if (!render || !cloud)
         return;
-    if (StereoPointCloudRenderObject* object = render->stereoPointCloudRenderObject(cloud.get()))
+    if (StereoPointCloudRenderObject* object = render->scene().stereoPointCloudRenderObject(cloud.get()))
         object->setColorMode(enabled);
     render->showOnlyStereoPointClouds();
 }

@@ -8,13 +8,14 @@
 #include "DozuViD/Point.h"
 #include "Rendering/AbstractRenderObject.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/RenderDocument/RenderScene.h"
 #include "Workspace/WorkspaceDocument.h"
 
 namespace {
 
 bool shown(const RenderDocument& renderDocument, const WorkspaceObject& element)
 {
-    const AbstractRenderObject* object = renderDocument.renderObject(element);
+    const AbstractRenderObject* object = renderDocument.scene().renderObject(element);
     return object && object->isVisible();
 }
 

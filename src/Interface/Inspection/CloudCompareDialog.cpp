@@ -15,6 +15,7 @@
 #include "InterfaceCore/ProgressBarQt.h"
 #include "Rendering/AbstractRenderObject.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/RenderDocument/RenderScene.h"
 #include "VeskBramor/StereoPointCloud.h"
 #include "VeskCore/ProgressBar.h"
 #include "Workspace/ApplicationContext.h"
@@ -140,7 +141,7 @@ void CloudCompareDialog::rebuild(const WorkspaceStereoPointCloudPtr& element) co
     RenderDocument* render = mRenderDocument ? mRenderDocument() : nullptr;
     if (!render)
         return;
-    if (AbstractRenderObject* object = render->renderObject(WorkspaceObject(element)))
+    if (AbstractRenderObject* object = render->scene().renderObject(WorkspaceObject(element)))
         object->update(true);
 }
 
@@ -182,7 +183,7 @@ void CloudCompareDialog::compareClouds()
     RenderDocument* render = mRenderDocument ? mRenderDocument() : nullptr;
     if (render)
         for (const WorkspaceStereoPointCloudPtr& element : denseClouds())
-            if (AbstractRenderObject* object = render->renderObject(WorkspaceObject(element)))
+            if (AbstractRenderObject* object = render->scene().renderObject(WorkspaceObject(element)))
                 render->setRenderObjectVisible(object, false);
 
     mRunning = true;
@@ -221,8 +222,8 @@ void CloudCompareDialog::compareClouds()
     if (render) {
         rebuild(reference);
         rebuild(model);
-        AbstractRenderObject* referenceObject = render->renderObject(WorkspaceObject(reference));
-        AbstractRenderObject* modelObject = render->renderObject(WorkspaceObject(model));
+        AbstractRenderObject* referenceObject = render->scene().renderObject(WorkspaceObject(reference));
+        AbstractRenderObject* modelObject = render->scene().renderObject(WorkspaceObject(model));
         if (referenceObject)
             render->showOnly(referenceObject);
         if (modelObject)

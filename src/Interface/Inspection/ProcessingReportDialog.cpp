@@ -23,6 +23,7 @@
 
 #include "InterfaceCore/StartFolder.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/RenderDocument/RenderScene.h"
 #include "Rendering/RenderDocument/SceneCapture.h"
 #include "Rendering/AbstractRenderObject.h"
 #include "Rendering/PointCloudRenderObject.h"
@@ -102,13 +103,13 @@ public:
         options.keepAlpha = true;
         const AbstractRenderObject* object = nullptr;
         if (request.sparseCloud)
-            object = mRender->pointCloudRenderObject(request.sparseCloud);
+            object = mRender->scene().pointCloudRenderObject(request.sparseCloud);
         else if (request.denseCloud)
-            object = mRender->stereoPointCloudRenderObject(request.denseCloud);
+            object = mRender->scene().stereoPointCloudRenderObject(request.denseCloud);
         else if (request.mesh)
-            object = mRender->stereoMeshRenderObject(request.mesh);
+            object = mRender->scene().stereoMeshRenderObject(request.mesh);
         else if (request.texturedMesh)
-            object = mRender->stereoTexturedMeshRenderObject(request.texturedMesh);
+            object = mRender->scene().stereoTexturedMeshRenderObject(request.texturedMesh);
         if (object)
             options.name = object->name();
         // Beyond the adapter's largest target the view is grabbed smaller

@@ -20,6 +20,7 @@
 #include "Commands/DeleteLowConfidencePointsCommand.h"
 #include "Interface/Common/ConfidenceHistogram.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/RenderDocument/RenderScene.h"
 #include "Rendering/StereoPointCloudRenderObject.h"
 #include "VeskBramor/StereoPointCloud.h"
 #include "Workspace/ApplicationContext.h"
@@ -127,14 +128,14 @@ bool StereoPointCloudConfidenceStatisticsDialog::setPointCloud(WorkspaceStereoPo
         RenderDocument* render = renderDocument();
         for (const WorkspaceStereoPointCloudPtr& cloud : all) {
             candidate = cloud;
-            if (render && render->isRenderObjectVisible(render->stereoPointCloudRenderObject(cloud.get())))
+            if (render && render->scene().isRenderObjectVisible(render->scene().stereoPointCloudRenderObject(cloud.get())))
                 break;
         }
     }
     if (!candidate)
         return false;
     if (RenderDocument* render = renderDocument())
-        if (AbstractRenderObject* object = render->stereoPointCloudRenderObject(candidate.get()))
+        if (AbstractRenderObject* object = render->scene().stereoPointCloudRenderObject(candidate.get()))
             render->showOnly(object);
     setStereoPointCloud(candidate);
     {
@@ -236,7 +237,7 @@ void StereoPointCloudConfidenceStatisticsDialog::updateRendering()
     const WorkspaceStereoPointCloudPtr current = stereoPointCloud();
     if (!render || !current)
         return;
-    if (StereoPointCloudRenderObject* object = render->stereoPointCloudRenderObject(current.get())) {
+    if (StereoPointCloudRenderObject* object = render->scene().stereoPointCloudRenderObject(current.get())) {
         const float f = mHistogram->rangeMinimum();
         object->setColorRange(true, f + static_cast<float>(lower(mMinimum->value())),
                               f + static_cast<float>(upper(mMaximum->value())));

@@ -13,6 +13,7 @@
 #include "Interface/Options/FilterJob.h"
 #include "InterfaceCore/ProgressBarQt.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/RenderDocument/RenderScene.h"
 #include "Rendering/StereoMeshRenderObject.h"
 #include "VeskBramor/StereoMesh.h"
 #include "VeskCore/Assert.h"
@@ -24,7 +25,7 @@ FilterMeshBaseDialog::FilterMeshBaseDialog(const InterfaceServices& services, in
     : QDialog(parent), mServices(services)
 {
     mRender = dynamic_cast<RenderDocument*>(&services.context().viewport());
-    if (mRender && !mRender->scene())
+    if (mRender && !mRender->ogreScene())
         mRender = nullptr;
     setWindowFlags(Qt::Tool);
     setObjectName("Interface/FilterMeshBaseDialog");
@@ -83,7 +84,7 @@ void FilterMeshBaseDialog::onMeshIndexChanged(int index)
     const WorkspaceStereoMeshPtr element = meshAt(index);
     if (!element || !mRender)
         return;
-    if (StereoMeshRenderObject* object = mRender->stereoMeshRenderObject(element.get()))
+    if (StereoMeshRenderObject* object = mRender->scene().stereoMeshRenderObject(element.get()))
         mRender->showOnly(object);
 }
 
@@ -92,8 +93,8 @@ void FilterMeshBaseDialog::showEvent(QShowEvent* event)
     if (mRender) {
         const QVector<WorkspaceStereoMeshPtr> meshes = document().getStereoMeshes(true);
         for (int i = 0; i < meshes.size(); ++i) {
-            StereoMeshRenderObject* object = mRender->stereoMeshRenderObject(meshes[i].get());
-            if (object && mRender->isRenderObjectVisible(object)) {
+            StereoMeshRenderObject* object = mRender->scene().stereoMeshRenderObject(meshes[i].get());
+            if (object && mRender->scene().isRenderObjectVisible(object)) {
                 mMeshList->setCurrentIndex(i);
                 break;
             }

@@ -16,6 +16,7 @@
 #include "Rendering/FillHolesRenderObject.h"
 #include "Rendering/OgreScene.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/RenderDocument/RenderScene.h"
 #include "VeskBramor/StereoMesh.h"
 #include "VeskCore/DataTypes/Mesh.h"
 #include "VeskCore/Math/MeshHoleFillerEx.h"
@@ -78,15 +79,15 @@ FilterMeshFillHolesFastDialog::FilterMeshFillHolesFastDialog(const InterfaceServ
 FilterMeshFillHolesFastDialog::~FilterMeshFillHolesFastDialog()
 {
     if (mGhost && renderDocument())
-        renderDocument()->removeGhost(mGhost);
+        renderDocument()->scene().removeGhost(mGhost);
 }
 
 void FilterMeshFillHolesFastDialog::showEvent(QShowEvent* event)
 {
     RenderDocument* render = renderDocument();
     if (render && !mGhost) {
-        mGhost = new FillHolesRenderObject("FillHolesGhost", render->scene()->renderFrame(), render->settings());
-        render->addGhost(mGhost);
+        mGhost = new FillHolesRenderObject("FillHolesGhost", render->ogreScene()->renderFrame(), render->settings());
+        render->scene().addGhost(mGhost);
     }
     onMeshChanged(mCurrentMesh >= 0 && mCurrentMesh < mMeshList->count() ? mCurrentMesh : 0);
     // Not the frame's: this dialog stays on its mesh.
@@ -96,7 +97,7 @@ void FilterMeshFillHolesFastDialog::showEvent(QShowEvent* event)
 void FilterMeshFillHolesFastDialog::hideEvent(QHideEvent* event)
 {
     if (mGhost && renderDocument())
-        renderDocument()->removeGhost(mGhost);
+        renderDocument()->scene().removeGhost(mGhost);
     mGhost = nullptr;
     QDialog::hideEvent(event);
 }

@@ -12,6 +12,7 @@
 #include "Interface/Options/FilterJob.h"
 #include "InterfaceCore/ProgressBarQt.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/RenderDocument/RenderScene.h"
 #include "Rendering/StereoPointCloudRenderObject.h"
 #include "VeskBramor/StereoPointCloud.h"
 #include "VeskCore/Assert.h"
@@ -25,7 +26,7 @@ FilterPointCloudBaseDialog::FilterPointCloudBaseDialog(const InterfaceServices& 
     : QDialog(parent), mServices(services), mListAll(listAll)
 {
     mRender = dynamic_cast<RenderDocument*>(&services.context().viewport());
-    if (mRender && !mRender->scene())
+    if (mRender && !mRender->ogreScene())
         mRender = nullptr;
     setWindowFlags(Qt::Tool);
     setObjectName("Interface/FilterPointCloudBaseDialog");
@@ -89,7 +90,7 @@ void FilterPointCloudBaseDialog::onStereoPointCloudIndexChanged(int index)
     const WorkspaceStereoPointCloudPtr element = cloudAt(index);
     if (!element || !mRender)
         return;
-    if (StereoPointCloudRenderObject* object = mRender->stereoPointCloudRenderObject(element.get()))
+    if (StereoPointCloudRenderObject* object = mRender->scene().stereoPointCloudRenderObject(element.get()))
         mRender->showOnly(object);
 }
 
@@ -99,8 +100,8 @@ void FilterPointCloudBaseDialog::showEvent(QShowEvent* event)
         const QVector<WorkspaceStereoPointCloudPtr> clouds = document().getStereoPointClouds(mListAll);
         int last = -1;
         for (int i = 0; i < clouds.size(); ++i) {
-            StereoPointCloudRenderObject* object = mRender->stereoPointCloudRenderObject(clouds[i].get());
-            if (object && mRender->isRenderObjectVisible(object))
+            StereoPointCloudRenderObject* object = mRender->scene().stereoPointCloudRenderObject(clouds[i].get());
+            if (object && mRender->scene().isRenderObjectVisible(object))
                 last = i;
         }
         if (last >= 0)

@@ -41,6 +41,7 @@
 #include "Rendering/OgreScene.h"
 #include "Rendering/OrthoPhotoRenderObject.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/RenderDocument/RenderScene.h"
 #include "Rendering/StereoMeshRenderObject.h"
 #include "Rendering/ToolControl.h"
 #include "Rendering/Viewport/Viewport.h"
@@ -303,9 +304,9 @@ OrthoPhotoCameraPositionPage::~OrthoPhotoCameraPositionPage() = default;
 void OrthoPhotoCameraPositionPage::initializePage()
 {
     RenderDocument& render = mWizard->render();
-    if (OgreScene* scene = render.scene()) {
+    if (OgreScene* scene = render.ogreScene()) {
         mGhost = new OrthoPhotoRenderObject("OrthoPhotoGhostRenderObject", scene->renderFrame(), render.settings());
-        render.addGhost(mGhost);
+        render.scene().addGhost(mGhost);
     }
     if (OgreCameraController* controller = render.activeCameraController())
         controller->setInputEnabled(false);
@@ -328,7 +329,7 @@ void OrthoPhotoCameraPositionPage::initializePage()
 
     if (m == OrthoPhotoReferenceMode::CurrentView) {
         const OgreCameraController* controller = render.activeCameraController();
-        const OgreScene* scene = render.scene();
+        const OgreScene* scene = render.ogreScene();
         if (controller && scene) {
             const ViewCamera& camera = controller->viewCamera();
             const Eigen::Matrix4d Minv = scene->worldTransform().inverse();
@@ -405,7 +406,7 @@ void OrthoPhotoCameraPositionPage::leave()
     if (mWizard->hasView()) {
         RenderDocument& render = mWizard->render();
         if (mGhost)
-            render.removeGhost(mGhost);
+            render.scene().removeGhost(mGhost);
         if (OgreCameraController* controller = render.activeCameraController())
             controller->setInputEnabled(true);
     }
@@ -448,7 +449,7 @@ Eigen::MatrixXd OrthoPhotoCameraPositionPage::planePoints() const
 
 Eigen::Vector3d OrthoPhotoCameraPositionPage::scenePlaneOrigin() const
 {
-    const OgreScene* scene = mWizard->render().scene();
+    const OgreScene* scene = mWizard->render().ogreScene();
     const Eigen::MatrixXd points = planePoints();
     const Eigen::Vector3d p = mode() == OrthoPhotoReferenceMode::CurrentView
                                   ? Eigen::Vector3d(points.col(0))
@@ -471,7 +472,7 @@ Eigen::Vector2i OrthoPhotoCameraPositionPage::renderWindowSize() const
 void OrthoPhotoCameraPositionPage::setUpCamera()
 {
     RenderDocument& render = mWizard->render();
-    OgreScene* scene = render.scene();
+    OgreScene* scene = render.ogreScene();
     if (!scene || !render.activeViewport() || !render.activeCameraController())
         return;
     render.activeViewport()->setOrthographicProjection();
@@ -549,7 +550,7 @@ void OrthoPhotoCameraPositionPage::alignCameraToPlaneUVBased()
 {
     RenderDocument& render = mWizard->render();
     OgreCameraController* controller = render.activeCameraController();
-    const OgreScene* scene = render.scene();
+    const OgreScene* scene = render.ogreScene();
     if (!mEntered || !controller || !scene || mode() != OrthoPhotoReferenceMode::Axis || mInExtentUpdate)
         return;
     const double um = (mExtent[U0]->value() + mExtent[U1]->value()) / 2;
@@ -573,7 +574,7 @@ Eigen::Matrix4d OrthoPhotoCameraPositionPage::viewProjection() const
 {
     const RenderDocument& render = mWizard->render();
     const OgreCameraController* controller = render.activeCameraController();
-    const OgreScene* scene = render.scene();
+    const OgreScene* scene = render.ogreScene();
     if (!controller || !scene)
         return Eigen::Matrix4d::Identity();
     const ViewCamera& camera = controller->viewCamera();
@@ -617,7 +618,7 @@ bool OrthoPhotoCameraPositionPage::runOptions(OrthoPhotoOptions& options, Eigen:
     plane.fit(points);
     vp = viewProjection();
     const OgreCameraController* controller = mWizard->render().activeCameraController();
-    const OgreScene* scene = mWizard->render().scene();
+    const OgreScene* scene = mWizard->render().ogreScene();
     if (controller && scene) {
         const Eigen::Vector3d direction = scene->worldOrientation().inverse() * controller->viewCamera().direction();
         if (direction.dot(plane.getNormal()) > 0)
@@ -652,7 +653,7 @@ Eigen::Vector2d OrthoPhotoCameraPositionPage::outputAspectAndDiagonal() const
                                                             mExtent[V0]->value(), mExtent[V1]->value(),
                                                             mExtent[Depth]->value()});
     const OgreCameraController* controller = mWizard->render().activeCameraController();
-    const OgreScene* scene = mWizard->render().scene();
+    const OgreScene* scene = mWizard->render().ogreScene();
     const Eigen::Vector2i window = renderWindowSize();
     if (!controller || !scene || window(0) <= 0 || window(1) <= 0 || !(scene->worldScale().x() > 0))
         return {0, 0};
@@ -902,7 +903,7 @@ void OrthoPhotoCameraPositionPage::onReferencePointCloudChanged(int index)
     if (mKind != 2 || index < 0 || index >= meshes.size())
         return;
     RenderDocument& render = mWizard->render();
-    if (StereoMeshRenderObject* object = render.stereoMeshRenderObject(meshes[index].get()))
+    if (StereoMeshRenderObject* object = render.scene().stereoMeshRenderObject(meshes[index].get()))
         render.showOnly(object);
     mWizard->setButtonText(QWizard::FinishButton, tr("Generate Orthophoto"));
     if (mExportDem)

@@ -242,7 +242,7 @@ void OrthoPhotoPointsSelectionPage::onCurrentAxisChanged(const QString& text)
 {
     RenderDocument& render = mWizard->render();
     OgreCameraController* controller = render.activeCameraController();
-    OgreScene* scene = render.scene();
+    OgreScene* scene = render.ogreScene();
     if (!controller || !scene || !render.activeViewport())
         return;
     render.activeViewport()->setOrthographicProjection();

@@ -17,7 +17,7 @@ bool RenderDocumentKeyPointCamera::cameraPose(Eigen::Vector3d& position, Eigen::
 {
     RenderDocument* document = mDocument ? mDocument() : nullptr;
     const OgreCameraController* controller = document ? document->activeCameraController() : nullptr;
-    const OgreScene* scene = document ? document->scene() : nullptr;
+    const OgreScene* scene = document ? document->ogreScene() : nullptr;
     if (!controller || !scene)
         return false;
     position = CameraKeyPointConversions::workspacePosition(scene->worldTransform(), controller->cameraPosition());
@@ -30,7 +30,7 @@ void RenderDocumentKeyPointCamera::moveCamera(const Eigen::Vector3d& position, c
 {
     RenderDocument* document = mDocument ? mDocument() : nullptr;
     OgreCameraController* controller = document ? document->activeCameraController() : nullptr;
-    const OgreScene* scene = document ? document->scene() : nullptr;
+    const OgreScene* scene = document ? document->ogreScene() : nullptr;
     if (!controller || !scene)
         return;
     controller->setCameraPose(

@@ -2,6 +2,7 @@
 
 #include "Rendering/AbstractRenderObject.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/RenderDocument/RenderScene.h"
 #include "Rendering/RenderObjectType.h"
 #include "Workspace/WorkspaceObject.h"
 
@@ -57,24 +58,24 @@ void RenderElementVisibility::setRenderDocument(RenderDocument* document)
 
 bool RenderElementVisibility::isDrawn(const WorkspaceObject& element) const
 {
-    return mDocument && mDocument->renderObject(element) != nullptr;
+    return mDocument && mDocument->scene().renderObject(element) != nullptr;
 }
 
 bool RenderElementVisibility::isVisible(const WorkspaceObject& element) const
 {
-    return mDocument && mDocument->isRenderObjectVisible(mDocument->renderObject(element));
+    return mDocument && mDocument->scene().isRenderObjectVisible(mDocument->scene().renderObject(element));
 }
 
 void RenderElementVisibility::setVisible(const WorkspaceObject& element, bool visible)
 {
     if (mDocument)
-        mDocument->setRenderObjectVisible(mDocument->renderObject(element), visible);
+        mDocument->setRenderObjectVisible(mDocument->scene().renderObject(element), visible);
 }
 
 void RenderElementVisibility::showOnly(const WorkspaceObject& element)
 {
     if (!mDocument)
         return;
-    if (AbstractRenderObject* object = mDocument->renderObject(element))
+    if (AbstractRenderObject* object = mDocument->scene().renderObject(element))
         mDocument->showOnly(object);
 }

@@ -19,6 +19,7 @@
 #include "Interface/Sections/SectionsTarget.h"
 #include "Rendering/OgreScene.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/RenderDocument/RenderScene.h"
 #include "Rendering/RenderDocument/TransformsToolSlot.h"
 #include "Rendering/RenderFrame.h"
 #include "Rendering/SectionsRenderObject.h"
@@ -49,7 +50,7 @@ SectionsDialog::SectionsDialog(const InterfaceServices& services, QWidget* paren
 {
     setWindowTitle(tr("Sections"));
     mRender = dynamic_cast<RenderDocument*>(&services.context().viewport());
-    if (mRender && !mRender->scene())
+    if (mRender && !mRender->ogreScene())
         mRender = nullptr;
 
     auto* grid = new QGridLayout(this);
@@ -126,7 +127,7 @@ SectionsDialog::~SectionsDialog()
 {
     releaseGizmo();
     if (mRender && mGhost)
-        mRender->removeGhost(mGhost);
+        mRender->scene().removeGhost(mGhost);
 }
 
 SectionStack SectionsDialog::stack() const
@@ -184,7 +185,7 @@ void SectionsDialog::onValueChanged()
 
 double SectionsDialog::worldScale() const
 {
-    const double s = mRender ? mRender->scene()->renderFrame().workspaceScale() : 1.0;
+    const double s = mRender ? mRender->ogreScene()->renderFrame().workspaceScale() : 1.0;
     return s > 0 ? s : 1.0;
 }
 
@@ -195,7 +196,7 @@ void SectionsDialog::createGizmo()
         return;
     mGizmoNode = parent->createChildSceneNode();
     mGizmo = new TransformsRenderTool(mGizmoNode, "DaGizmo", Eigen::Vector3d::Ones(), Eigen::Vector3d::Zero(),
-                                      &mRender->scene()->renderFrame());
+                                      &mRender->ogreScene()->renderFrame());
     mGizmo->setUniformScaling(false);
     connect(mGizmo, &TransformsRenderTool::translationFinished, this, &SectionsDialog::applyGizmoChange);
     connect(mGizmo, &TransformsRenderTool::rotationFinished, this, &SectionsDialog::applyGizmoChange);
@@ -237,7 +238,7 @@ void SectionsDialog::placeGizmo()
     mGizmo->setSize(Eigen::Vector3d(scale * std::abs(s.x1 - s.x0), scale * std::abs(s.y1 - s.y0),
                                     scale * std::abs(s.z1 - s.z0))
                         .cwiseMax(1e-6));
-    mGizmo->setTargetPosition(pivot() - mRender->scene()->renderFrame().origin());
+    mGizmo->setTargetPosition(pivot() - mRender->ogreScene()->renderFrame().origin());
     mGizmo->setTargetOrientation(mOrientation);
     mPlacingGizmo = false;
 }
@@ -247,7 +248,7 @@ void SectionsDialog::applyGizmoChange()
     if (!mGizmo || !mRender || mPlacingGizmo)
         return;
     mPlacingGizmo = true;
-    const Eigen::Vector3d position = mRender->scene()->renderFrame().origin() + mGizmo->targetPosition();
+    const Eigen::Vector3d position = mRender->ogreScene()->renderFrame().origin() + mGizmo->targetPosition();
     const Eigen::Vector3d half = mGizmo->size() / (2.0 * worldScale());
     SectionStack s = stack();
     applyStackPlacement(s, position, mGizmo->targetOrientation(), half);
@@ -404,9 +405,9 @@ void SectionsDialog::showEvent(QShowEvent* event)
     onTargetObjectChanged(mTarget->currentIndex());
     if (mRender) {
         if (mGhost)
-            mRender->removeGhost(mGhost);
-        mGhost = new SectionsRenderObject("SectionsGhost", mRender->scene()->renderFrame(), mRender->settings());
-        mRender->addGhost(mGhost);
+            mRender->scene().removeGhost(mGhost);
+        mGhost = new SectionsRenderObject("SectionsGhost", mRender->ogreScene()->renderFrame(), mRender->settings());
+        mRender->scene().addGhost(mGhost);
         createGizmo();
     }
     setSectionsShellEnabled(mServices.window(), false);
@@ -429,7 +430,7 @@ void SectionsDialog::hideEvent(QHideEvent* event)
     setSectionsShellEnabled(mServices.window(), true);
     releaseGizmo();
     if (mRender && mGhost)
-        mRender->removeGhost(mGhost);
+        mRender->scene().removeGhost(mGhost);
     mGhost = nullptr;
     QDialog::hideEvent(event);
 }

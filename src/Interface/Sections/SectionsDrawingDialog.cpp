@@ -34,6 +34,7 @@
 #include "Rendering/DrawingElementRenderObject.h"
 #include "Rendering/OgreScene.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/RenderDocument/RenderScene.h"
 #include "VeskBramor/StereoPointCloud.h"
 #include "VeskCore/Logger.h"
 #include "VeskCore/ProgressBar.h"
@@ -57,7 +58,7 @@ SectionsDrawingDialog::SectionsDrawingDialog(const InterfaceServices& services, 
     : QDialog(parent, Qt::Window), mServices(services)
 {
     mRender = dynamic_cast<RenderDocument*>(&services.context().viewport());
-    if (mRender && !mRender->scene())
+    if (mRender && !mRender->ogreScene())
         mRender = nullptr;
 
     mScene = new SectionsDrawingGraphicsScene(0, 0, 0, 0, this);
@@ -147,15 +148,15 @@ SectionsDrawingDialog::SectionsDrawingDialog(const InterfaceServices& services, 
     mPreviewElement->addPolyline(WorkspaceDrawingElement::PolylinePtr(new Drawing::Polyline));
     mPreviewElement->setColor(nextDistinctColor());
     if (mRender) {
-        mPreviewRenderObject = new DrawingElementRenderObject(mPreviewElement, "", mRender->scene()->renderFrame());
-        mRender->addGhost(mPreviewRenderObject);
+        mPreviewRenderObject = new DrawingElementRenderObject(mPreviewElement, "", mRender->ogreScene()->renderFrame());
+        mRender->scene().addGhost(mPreviewRenderObject);
     }
 }
 
 SectionsDrawingDialog::~SectionsDrawingDialog()
 {
     if (mRender && mPreviewRenderObject)
-        mRender->removeGhost(mPreviewRenderObject);
+        mRender->scene().removeGhost(mPreviewRenderObject);
     delete mPreviewElement;
 }
 
@@ -421,7 +422,7 @@ void SectionsDrawingDialog::closeEvent(QCloseEvent* event)
         return;
     }
     if (mRender && mPreviewRenderObject) {
-        mRender->removeGhost(mPreviewRenderObject);
+        mRender->scene().removeGhost(mPreviewRenderObject);
         mPreviewRenderObject = nullptr;
     }
     // Rejects the dialog: the opener learns of the end.

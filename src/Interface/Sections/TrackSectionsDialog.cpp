@@ -17,6 +17,7 @@
 #include "InterfaceCore/Sections/TrackSections.h"
 #include "Rendering/OgreScene.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/RenderDocument/RenderScene.h"
 #include "Rendering/SectionsRenderObject.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/UserPrompts.h"
@@ -42,7 +43,7 @@ TrackSectionsDialog::TrackSectionsDialog(const InterfaceServices& services, QWid
     setObjectName("Interface/TrackSectionDialog");
     setWindowTitle(tr("Track Sections"));
     mRender = dynamic_cast<RenderDocument*>(&services.context().viewport());
-    if (mRender && !mRender->scene())
+    if (mRender && !mRender->ogreScene())
         mRender = nullptr;
 
     mList = new QListWidget;
@@ -105,7 +106,7 @@ TrackSectionsDialog::TrackSectionsDialog(const InterfaceServices& services, QWid
 TrackSectionsDialog::~TrackSectionsDialog()
 {
     if (mRender && mGhost)
-        mRender->removeGhost(mGhost);
+        mRender->scene().removeGhost(mGhost);
 }
 
 QPushButton* TrackSectionsDialog::button(const QString& text) const
@@ -263,9 +264,9 @@ void TrackSectionsDialog::showEvent(QShowEvent* event)
     onTargetObjectChanged(mTarget->currentIndex());
     if (mRender) {
         if (mGhost)
-            mRender->removeGhost(mGhost);
-        mGhost = new SectionsRenderObject("SectionsGhost", mRender->scene()->renderFrame(), mRender->settings());
-        mRender->addGhost(mGhost);
+            mRender->scene().removeGhost(mGhost);
+        mGhost = new SectionsRenderObject("SectionsGhost", mRender->ogreScene()->renderFrame(), mRender->settings());
+        mRender->scene().addGhost(mGhost);
     }
     onAddAllClicked();
     {
@@ -284,7 +285,7 @@ void TrackSectionsDialog::hideEvent(QHideEvent* event)
 {
     setSectionsShellEnabled(mServices.window(), true);
     if (mRender && mGhost)
-        mRender->removeGhost(mGhost);
+        mRender->scene().removeGhost(mGhost);
     mGhost = nullptr;
     QDialog::hideEvent(event);
 }

@@ -201,7 +201,7 @@ ViewCamera::Ray OgreRenderWidget::pickingRay(double x, double y, bool workspaceC
 {
     const double w = std::max(1, width()), h = std::max(1, height());
     ViewCamera::Ray ray = cameraRay(float(x) / float(w), float(y) / float(h));
-    const OgreScene* scene = mDocument ? mDocument->scene() : nullptr;
+    const OgreScene* scene = mDocument ? mDocument->ogreScene() : nullptr;
     if (!workspaceCoordinates || !scene)
         return ray;
     const Eigen::Matrix4d inverse = scene->worldTransform().inverse();

@@ -17,6 +17,7 @@
 #include "Interface/Shell/ViewBoundingBox.h"
 #include "Rendering/OgreCameraController.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/RenderDocument/RenderScene.h"
 #include "Rendering/StereoMeshRenderObject.h"
 #include "Rendering/StereoTexturedMeshRenderObject.h"
 #include "Rendering/Viewport/Viewport.h"
@@ -212,7 +213,7 @@ QMenu* SceneMenu::createContextMenu(QWidget* parent)
             auto* entry = new QAction(element.displayName(), only);
             connect(entry, &QAction::triggered, entry, [render, element] {
                 if (render)
-                    render->showOnly(render->renderObject(element));
+                    render->showOnly(render->scene().renderObject(element));
             });
             only->addAction(entry);
         }
@@ -400,13 +401,13 @@ void SceneMenu::cullingToggled(bool value)
     if (!mRenderDocument)
         return;
     for (const WorkspaceStereoMeshPtr& mesh : mDocument.getStereoMeshes(true))
-        if (StereoMeshRenderObject* object = mRenderDocument->stereoMeshRenderObject(mesh.get())) {
+        if (StereoMeshRenderObject* object = mRenderDocument->scene().stereoMeshRenderObject(mesh.get())) {
             object->setCullingEnabled(value);
             object->update(false);
         }
     for (const WorkspaceStereoTexturedMeshPtr& mesh : mDocument.stereoTexturedMeshes())
         if (auto* object =
-                dynamic_cast<StereoTexturedMeshRenderObject*>(mRenderDocument->renderObject(WorkspaceObject(mesh)))) {
+                dynamic_cast<StereoTexturedMeshRenderObject*>(mRenderDocument->scene().renderObject(WorkspaceObject(mesh)))) {
             object->setCullingEnabled(value);
             object->update(false);
         }

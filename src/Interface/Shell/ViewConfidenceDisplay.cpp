@@ -3,6 +3,7 @@
 #include "Interface/Inspection/StereoPointCloudConfidenceStatisticsDialog.h"
 #include "Interface/Shell/MainWindow.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/RenderDocument/RenderScene.h"
 #include "Rendering/StereoPointCloudRenderObject.h"
 
 ViewConfidenceDisplay::ViewConfidenceDisplay(std::function<RenderDocument*()> renderDocument)
@@ -35,12 +36,12 @@ bool ViewConfidenceDisplay::setStereoPointCloud(QDialog* statistics, WorkspaceSt
 bool ViewConfidenceDisplay::isShown(const WorkspaceStereoPointCloud& cloud) const
 {
     RenderDocument* render = mRenderDocument();
-    return render && render->isRenderObjectVisible(render->stereoPointCloudRenderObject(&cloud));
+    return render && render->scene().isRenderObjectVisible(render->scene().stereoPointCloudRenderObject(&cloud));
 }
 
 void ViewConfidenceDisplay::refresh(const WorkspaceStereoPointCloud& cloud)
 {
     RenderDocument* render = mRenderDocument();
-    if (StereoPointCloudRenderObject* object = render ? render->stereoPointCloudRenderObject(&cloud) : nullptr)
+    if (StereoPointCloudRenderObject* object = render ? render->scene().stereoPointCloudRenderObject(&cloud) : nullptr)
         object->update(true);
 }

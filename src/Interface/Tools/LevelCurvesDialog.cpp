@@ -19,6 +19,7 @@
 #include "Output/MeshSection.h"
 #include "Rendering/OgreScene.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/RenderDocument/RenderScene.h"
 #include "Rendering/RenderDocument/TransformsToolSlot.h"
 #include "Rendering/RenderFrame.h"
 #include "Rendering/SectionsRenderObject.h"
@@ -70,7 +71,7 @@ LevelCurvesDialog::LevelCurvesDialog(const InterfaceServices& services, QWidget*
     setObjectName("Interface/LevelCurvesDialog");
     setWindowTitle(tr("Contour Lines"));
     mRender = dynamic_cast<RenderDocument*>(&services.context().viewport());
-    if (mRender && !mRender->scene())
+    if (mRender && !mRender->ogreScene())
         mRender = nullptr;
 
     auto* grid = new QGridLayout(this);
@@ -126,7 +127,7 @@ LevelCurvesDialog::~LevelCurvesDialog()
 {
     releaseGizmo();
     if (mRender && mGhost)
-        mRender->removeGhost(mGhost);
+        mRender->scene().removeGhost(mGhost);
 }
 
 QDoubleSpinBox* LevelCurvesDialog::field(const char* name) const
@@ -177,7 +178,7 @@ void LevelCurvesDialog::createGizmo()
         return;
     mGizmoNode = parent->createChildSceneNode();
     mGizmo = new TransformsRenderTool(mGizmoNode, "DaGizmo", Eigen::Vector3d::Ones(), Eigen::Vector3d::Zero(),
-                                      &mRender->scene()->renderFrame());
+                                      &mRender->ogreScene()->renderFrame());
     mGizmo->setUniformScaling(false);
     for (auto finished : {&TransformsRenderTool::translationFinished, &TransformsRenderTool::rotationFinished,
                           &TransformsRenderTool::scalingFinished})
@@ -217,9 +218,9 @@ void LevelCurvesDialog::placeGizmo()
     mPlacingGizmo = true;
     Eigen::Vector3d centre, extents;
     limitsBox(centre, extents);
-    const double scale = mRender->scene()->renderFrame().workspaceScale();
+    const double scale = mRender->ogreScene()->renderFrame().workspaceScale();
     mGizmo->setSize((extents * scale).cwiseMax(1e-6));
-    mGizmo->setTargetPosition(centre - mRender->scene()->renderFrame().origin());
+    mGizmo->setTargetPosition(centre - mRender->ogreScene()->renderFrame().origin());
     mGizmo->setTargetOrientation(Eigen::Matrix3d::Identity());
     mPlacingGizmo = false;
 }
@@ -228,7 +229,7 @@ void LevelCurvesDialog::applyGizmoChange()
 {
     if (!mGizmo || !mRender || mPlacingGizmo)
         return;
-    const RenderFrame& frame = mRender->scene()->renderFrame();
+    const RenderFrame& frame = mRender->ogreScene()->renderFrame();
     const Eigen::Vector3d centre = frame.origin() + mGizmo->targetPosition();
     const double scale = frame.workspaceScale() > 0 ? frame.workspaceScale() : 1.0;
     const Eigen::Vector3d half = mGizmo->size() / (2.0 * scale);
@@ -295,9 +296,9 @@ void LevelCurvesDialog::showEvent(QShowEvent* event)
     onTargetObjectChanged(mTarget->currentIndex());
     if (mRender) {
         if (mGhost)
-            mRender->removeGhost(mGhost);
-        mGhost = new SectionsRenderObject("SectionsGhost", mRender->scene()->renderFrame(), mRender->settings());
-        mRender->addGhost(mGhost);
+            mRender->scene().removeGhost(mGhost);
+        mGhost = new SectionsRenderObject("SectionsGhost", mRender->ogreScene()->renderFrame(), mRender->settings());
+        mRender->scene().addGhost(mGhost);
         createGizmo();
     }
     mUpAxis = isUpAxisY(mServices.context().settings()) ? 1 : 2;
@@ -337,7 +338,7 @@ void LevelCurvesDialog::hideEvent(QHideEvent* event)
     setViewTakenOver(mServices.window(), false);
     releaseGizmo();
     if (mRender && mGhost)
-        mRender->removeGhost(mGhost);
+        mRender->scene().removeGhost(mGhost);
     mGhost = nullptr;
     QDialog::hideEvent(event);
 }

@@ -161,7 +161,7 @@ void MakeStructuredDialog::run()
 
     if (outcome.allSucceeded) {
         if (auto* render = dynamic_cast<RenderDocument*>(&mServices.context().viewport()))
-            if (render->scene())
+            if (render->ogreScene())
                 render->updateAllRenderObjects();
         document.setChanged(true);
     } else {

@@ -16,6 +16,7 @@
 #include "InterfaceCore/Transforms/MoveObjects.h"
 #include "Rendering/AbstractRenderObject.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/RenderDocument/RenderScene.h"
 #include "VeskCore/Logger.h"
 #include "VeskCore/ProgressBar.h"
 #include "Workspace/ApplicationContext.h"
@@ -104,10 +105,10 @@ void MoveObjectsDialog::onMovingListSelectionChanged()
     const auto show = [&](const QListWidgetItem* item, bool visible) {
         if (item->data(kAllStructuredRole).toBool()) {
             for (const WorkspaceObject& element : mServices.workspaceDocument().getAllWorkspaceObjects())
-                if (AbstractRenderObject* object = render->renderObject(element))
+                if (AbstractRenderObject* object = render->scene().renderObject(element))
                     render->setRenderObjectVisible(object, visible);
         } else if (AbstractRenderObject* object =
-                       render->renderObject(item->data(Qt::UserRole).value<WorkspaceObject>())) {
+                       render->scene().renderObject(item->data(Qt::UserRole).value<WorkspaceObject>())) {
             render->setRenderObjectVisible(object, visible);
         }
     };

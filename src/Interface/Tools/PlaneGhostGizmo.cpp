@@ -9,6 +9,7 @@
 #include "Output/SectionPlane.h"
 #include "Rendering/OgreScene.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/RenderDocument/RenderScene.h"
 #include "Rendering/RenderDocument/TransformsToolSlot.h"
 #include "Rendering/RenderFrame.h"
 #include "Rendering/SectionsRenderObject.h"
@@ -24,15 +25,15 @@ PlaneGhostGizmo::~PlaneGhostGizmo() { release(); }
 void PlaneGhostGizmo::create(double side)
 {
     release();
-    if (!mRender || !mRender->scene())
+    if (!mRender || !mRender->ogreScene())
         return;
-    mGhost = new SectionsRenderObject(mGhostName, mRender->scene()->renderFrame(), mRender->settings());
-    mRender->addGhost(mGhost);
+    mGhost = new SectionsRenderObject(mGhostName, mRender->ogreScene()->renderFrame(), mRender->settings());
+    mRender->scene().addGhost(mGhost);
     mGhost->setVisible(mGhostVisible);
     Ogre::SceneNode* parent = mGhost->sceneNode() ? mGhost->sceneNode()->getParentSceneNode() : nullptr;
     if (!parent)
         return;
-    const RenderFrame& frame = mRender->scene()->renderFrame();
+    const RenderFrame& frame = mRender->ogreScene()->renderFrame();
     mGizmoNode = parent->createChildSceneNode();
     mGizmo = new TransformsRenderTool(mGizmoNode, "DaGizmo",
                                       Eigen::Vector3d::Constant(std::max(side * frame.workspaceScale(), 1e-6)),
@@ -54,7 +55,7 @@ void PlaneGhostGizmo::release()
 {
     releaseGizmo();
     if (mRender && mGhost)
-        mRender->removeGhost(mGhost);
+        mRender->scene().removeGhost(mGhost);
     mGhost = nullptr;
 }
 
@@ -78,13 +79,13 @@ void PlaneGhostGizmo::releaseGizmo()
 
 double PlaneGhostGizmo::side() const
 {
-    const double scale = mRender && mRender->scene() ? mRender->scene()->renderFrame().workspaceScale() : 0.0;
+    const double scale = mRender && mRender->ogreScene() ? mRender->ogreScene()->renderFrame().workspaceScale() : 0.0;
     return mGizmo && scale > 0 ? mGizmo->size().x() / scale : 15.0;
 }
 
 void PlaneGhostGizmo::place(const Eigen::Vector3d& origin, const Eigen::Matrix3d& rotation)
 {
-    if (!mGhost || !mRender || !mRender->scene())
+    if (!mGhost || !mRender || !mRender->ogreScene())
         return;
     SectionPlane plane;
     plane.centre = origin;
@@ -100,7 +101,7 @@ void PlaneGhostGizmo::place(const Eigen::Vector3d& origin, const Eigen::Matrix3d
     if (mGizmo && !mPlacing) {
         // Placing signals as a drag does: not taken as one.
         mPlacing = true;
-        mGizmo->setTargetPosition(origin - mRender->scene()->renderFrame().origin());
+        mGizmo->setTargetPosition(origin - mRender->ogreScene()->renderFrame().origin());
         mGizmo->setTargetOrientation(Eigen::Matrix3d::Identity());
         mPlacing = false;
     }
@@ -115,7 +116,7 @@ void PlaneGhostGizmo::setGhostVisible(bool visible)
 
 void PlaneGhostGizmo::onGizmoFinished()
 {
-    if (mPlacing || !mGizmo || !mRender || !mRender->scene())
+    if (mPlacing || !mGizmo || !mRender || !mRender->ogreScene())
         return;
-    emit moved(mRender->scene()->renderFrame().origin() + mGizmo->targetPosition(), mGizmo->targetOrientation());
+    emit moved(mRender->ogreScene()->renderFrame().origin() + mGizmo->targetPosition(), mGizmo->targetOrientation());
 }

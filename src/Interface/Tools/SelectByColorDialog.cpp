@@ -13,6 +13,7 @@
 #include "Rendering/PickerTool.h"
 #include "Rendering/RayPicker.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/RenderDocument/RenderScene.h"
 #include "Rendering/RenderDocument/VisibilityGroups.h"
 #include "Rendering/StereoPointCloudRenderObject.h"
 #include "Rendering/ToolControl.h"
@@ -77,11 +78,11 @@ void SelectByColorDialog::showEvent(QShowEvent* event)
     if (clouds.isEmpty())
         return;
     for (const auto& cloud : clouds) {
-        const AbstractRenderObject* object = render->stereoPointCloudRenderObject(cloud.get());
+        const AbstractRenderObject* object = render->scene().stereoPointCloudRenderObject(cloud.get());
         if (object && object->isVisible())
             return;
     }
-    if (auto* first = render->stereoPointCloudRenderObject(clouds.first().get()))
+    if (auto* first = render->scene().stereoPointCloudRenderObject(clouds.first().get()))
         render->showOnly(first);
 }
 
@@ -125,7 +126,7 @@ void SelectByColorDialog::updateSelection()
                                        static_cast<std::uint8_t>(colour.blue())};
     const double tolerance = mSlider->value() / 100.0;
     for (const auto& cloud : mContext.document->getStereoPointClouds(true)) {
-        const AbstractRenderObject* object = mContext.renderDocument->stereoPointCloudRenderObject(cloud.get());
+        const AbstractRenderObject* object = mContext.renderDocument->scene().stereoPointCloudRenderObject(cloud.get());
         if (!object || !object->isVisible() || !cloud->getStereoPointCloud())
             continue;
         const auto colours = cloud->getStereoPointCloud()->getAllColors();
@@ -143,7 +144,7 @@ bool SelectByColorDialog::pickColor(const PickingRay& ray)
     const Eigen::Vector3d from = ray.origin, to = ray.origin + ray.direction;
     RayPicker picker;
     for (const auto& cloud : mContext.document->getStereoPointClouds(true)) {
-        const AbstractRenderObject* object = mContext.renderDocument->stereoPointCloudRenderObject(cloud.get());
+        const AbstractRenderObject* object = mContext.renderDocument->scene().stereoPointCloudRenderObject(cloud.get());
         if (!object || !object->isVisible() || !cloud->getStereoPointCloud())
             continue;
         const auto positions = cloud->getStereoPointCloud()->getAllPositions();

@@ -1,4 +1,5 @@
 #include "Interface/Tools/SelectByPlaneDialog.h"
+#include "Rendering/RenderDocument/RenderScene.h"
 
 #include "Interface/Tools/ShellLock.h"
 
@@ -94,8 +95,8 @@ void SelectByPlaneDialog::updateSelection()
     VeskCore::Pointer0<MultipleSelection> selection(new MultipleSelection);
     const Eigen::Vector3d p0 = origin(), n = normal();
     const auto shown = [this](const WorkspaceObject& element) {
-        const AbstractRenderObject* object = mContext.renderDocument->renderObject(element);
-        return object && mContext.renderDocument->isRenderObjectVisible(object);
+        const AbstractRenderObject* object = mContext.renderDocument->scene().renderObject(element);
+        return object && mContext.renderDocument->scene().isRenderObjectVisible(object);
     };
     using Part = VeskCore::Pointer0<Selection>;
     for (const auto& cloud : mContext.document->getStereoPointClouds(true)) {

@@ -1,4 +1,5 @@
 #include "Interface/Tools/SelectByTriangleDialog.h"
+#include "Rendering/RenderDocument/RenderScene.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -78,8 +79,8 @@ void SelectByTriangleDialog::showEvent(QShowEvent* event)
     int chosen = 0;
     for (int i = 0; i < meshes.size(); ++i) {
         const auto* object =
-            mContext.renderDocument ? mContext.renderDocument->stereoMeshRenderObject(meshes[i].get()) : nullptr;
-        if (object && mContext.renderDocument->isRenderObjectVisible(object)) {
+            mContext.renderDocument ? mContext.renderDocument->scene().stereoMeshRenderObject(meshes[i].get()) : nullptr;
+        if (object && mContext.renderDocument->scene().isRenderObjectVisible(object)) {
             chosen = i;
             break;
         }
@@ -119,7 +120,7 @@ void SelectByTriangleDialog::updateThreshold()
     if (!mesh)
         return;
     if (mContext.renderDocument)
-        if (auto* object = mContext.renderDocument->stereoMeshRenderObject(mesh.get()))
+        if (auto* object = mContext.renderDocument->scene().stereoMeshRenderObject(mesh.get()))
             mContext.renderDocument->showOnly(object);
     const auto& engine = *mesh->getStereoMesh();
     const double mean = SelectionCriteria::meanCriterion(engine.vertices(), engine.triangles(), mMethod->currentIndex());

@@ -18,6 +18,7 @@
 #include "Rendering/OgreScene.h"
 #include "Rendering/BoundingBoxRenderObject.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/RenderDocument/RenderScene.h"
 #include "Rendering/RenderDocument/TransformsToolSlot.h"
 #include "Rendering/RenderDocument/WorkspaceBoxEditor.h"
 #include "Rendering/RenderFrame.h"
@@ -54,7 +55,7 @@ TransformObjectsDialog::TransformObjectsDialog(const InterfaceServices& services
     : QDialog(parent), mServices(services)
 {
     mRender = dynamic_cast<RenderDocument*>(&services.context().viewport());
-    if (mRender && !mRender->scene())
+    if (mRender && !mRender->ogreScene())
         mRender = nullptr;
 
     mTranslation = new CoordinatesWidget(this);
@@ -169,8 +170,8 @@ Ogre::SceneNode* TransformObjectsDialog::nodeOf(const ObjectTransform::Target& t
     if (!mRender)
         return nullptr;
     if (target.world)
-        return mRender->scene()->objectsNode();
-    const AbstractRenderObject* object = mRender->renderObject(target.element);
+        return mRender->ogreScene()->objectsNode();
+    const AbstractRenderObject* object = mRender->scene().renderObject(target.element);
     return object && object->sceneNode() ? object->sceneNode()->getParentSceneNode() : nullptr;
 }
 
@@ -214,8 +215,8 @@ void TransformObjectsDialog::createGizmo()
     Eigen::Vector3d pivot = Eigen::Vector3d::Zero();
     if (target.world) {
         if (mRender->boxEditor().object())
-            pivot = mRender->boxEditor().object()->position() - mRender->scene()->renderFrame().origin();
-    } else if (const AbstractRenderObject* object = mRender->renderObject(target.element)) {
+            pivot = mRender->boxEditor().object()->position() - mRender->ogreScene()->renderFrame().origin();
+    } else if (const AbstractRenderObject* object = mRender->scene().renderObject(target.element)) {
         const Ogre::Vector3 p = object->sceneNode()->getPosition();
         pivot = Eigen::Vector3d(p.x, p.y, p.z);
     }
@@ -223,7 +224,7 @@ void TransformObjectsDialog::createGizmo()
     const Eigen::Matrix4d matrix = previous ? previous->matrix : Eigen::Matrix4d::Identity();
     setNodeTransform(node, Eigen::Matrix4d::Identity());
     mGizmo = new TransformsRenderTool(node, "DatGizmo", Eigen::Vector3d::Ones(), pivot,
-                                      &mRender->scene()->renderFrame());
+                                      &mRender->ogreScene()->renderFrame());
     if (!mRender->transformsTools().acquire(mGizmo)) {
         delete mGizmo;
         mGizmo = nullptr;
@@ -301,7 +302,7 @@ void TransformObjectsDialog::onObjectChanged()
         // What the previous entry showed is hidden again, once; then what is
         // transformed is shown, and what was hidden is remembered.
         for (const WorkspaceObject& element : mShownForEntry)
-            if (AbstractRenderObject* object = mRender->renderObject(element))
+            if (AbstractRenderObject* object = mRender->scene().renderObject(element))
                 mRender->setRenderObjectVisible(object, false);
         mShownForEntry.clear();
         QVector<WorkspaceObject> shown;
@@ -310,8 +311,8 @@ void TransformObjectsDialog::onObjectChanged()
         else if (!target.element.isNull())
             shown.push_back(target.element);
         for (const WorkspaceObject& element : shown)
-            if (AbstractRenderObject* object = mRender->renderObject(element)) {
-                if (!mRender->isRenderObjectVisible(object))
+            if (AbstractRenderObject* object = mRender->scene().renderObject(element)) {
+                if (!mRender->scene().isRenderObjectVisible(object))
                     mShownForEntry.push_back(element);
                 mRender->setRenderObjectVisible(object, true);
             }

@@ -13,6 +13,7 @@
 #include "Rendering/OgreScene.h"
 #include "Rendering/ProjectionVolumeRenderObject.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/RenderDocument/RenderScene.h"
 #include "VeskBramor/StereoMesh.h"
 #include "VeskCore/ProgressBar.h"
 #include "Workspace/ApplicationContext.h"
@@ -38,7 +39,7 @@ VolumePlaneProjectionDialog::~VolumePlaneProjectionDialog() { removePreview(); }
 void VolumePlaneProjectionDialog::removePreview()
 {
     if (mRender && mPreview)
-        mRender->removeGhost(mPreview);
+        mRender->scene().removeGhost(mPreview);
     mPreview = nullptr;
 }
 
@@ -72,10 +73,10 @@ void VolumePlaneProjectionDialog::onPlaneChanged()
 
 void VolumePlaneProjectionDialog::showEvent(QShowEvent* event)
 {
-    if (mRender && mRender->scene() && !mPreview) {
-        mPreview = new ProjectionVolumeRenderObject("ProjectionVolumeGhost", mRender->scene()->renderFrame(),
+    if (mRender && mRender->ogreScene() && !mPreview) {
+        mPreview = new ProjectionVolumeRenderObject("ProjectionVolumeGhost", mRender->ogreScene()->renderFrame(),
                                                     mRender->settings());
-        mRender->addGhost(mPreview);
+        mRender->scene().addGhost(mPreview);
     }
     // The base dialog places the plane, which runs the preview.
     PlaneEditingDialog::showEvent(event);

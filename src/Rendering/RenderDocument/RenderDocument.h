@@ -1,14 +1,8 @@
 #pragma once
-// The 3-D scene of the open project: owns the OGRE scene and one render
-// object per drawable element, created, renamed, refreshed and deleted as
-// the workspace document announces its elements; objects handed in by
-// tools (ghosts and others) are owned too. It is the render side of the
-// model's WorkspaceView seam (install it in the application context).
-//
-// Render objects are keyed by their element; the name index beside it is
-// secondary and never evicts, so every object stays reachable and is
-// deleted once. Element kinds whose render objects are built elsewhere come
-// in through setRenderObjectCreator; without a creator they are skipped.
+// The 3-D scene of the open project: owns the OGRE scene and, in its
+// RenderScene, one render object per drawable element and the objects
+// tools hand in. It is the render side of the model's WorkspaceView seam
+// (install it in the application context).
 //
 // Start-up: construct, initializeOgre, createRenderWindow, initializeScene.
 // When OGRE cannot start, a notice is shown once, the scene is never set up
@@ -33,7 +27,6 @@
 #include "Rendering/CameraKeyPointAnimator.h"
 #include "Rendering/RenderDocument/RenderDocumentShowState.h"
 #include "Rendering/RenderDocument/VisibilityGroups.h"
-#include "Rendering/RenderObjectIndex.h"
 #include "Rendering/SettingsSubscriber.h"
 #include "Workspace/WorkspaceView.h"
 #include "Workspace/WorkspaceDocument.h"
@@ -66,7 +59,7 @@ class QImage;
 class QTimerEvent;
 class OgreScene;
 class PointCloudRenderObject;
-class RenameHelper;
+class RenderScene;
 class SceneCapture;
 class ScenePicker;
 class SettingsQt;
@@ -161,47 +154,14 @@ public:
     // The same store when it is the application's kind, else null.
     SettingsQt* settingsStore() const;
 
-    // Makes the render object of an element of that kind (a
-    // WorkspaceObject::Type), or null for none; the document owns it and
-    // attaches it with its own node when ownNode.
-    using Creator = std::function<AbstractRenderObject*(const WorkspaceObject& element)>;
-    void setRenderObjectCreator(int elementKind, Creator creator, bool ownNode = false);
 
     // Null until OGRE has started, and when it could not.
-    OgreScene* scene() const { return mSceneAvailable ? mScene.get() : nullptr; }
-    // The render origin (project coordinates near the data), which the
-    // first geometry of a project sets; every object is placed again.
-    void setRenderOrigin(const Eigen::Vector3d& origin);
-    Eigen::Vector3d renderOrigin() const;
-    // Every render object in name order.
-    QList<AbstractRenderObject*> renderObjects() const;
-    // The first render object of that name, or null.
-    AbstractRenderObject* renderObject(const std::string& name) const;
+    OgreScene* ogreScene() const { return mSceneAvailable ? mScene.get() : nullptr; }
+    // The render objects: the elements', the ghosts and those tools add.
+    RenderScene& scene() { return *mRenderScene; }
+    const RenderScene& scene() const { return *mRenderScene; }
+    // WorkspaceView: the element's render object, as scene() has it.
     AbstractRenderObject* renderObject(const WorkspaceObject& element) const override;
-    PointCloudRenderObject* pointCloudRenderObject(const WorkspacePointCloud* element) const;
-    StereoPointCloudRenderObject* stereoPointCloudRenderObject(const WorkspaceStereoPointCloud* element) const;
-    StereoMeshRenderObject* stereoMeshRenderObject(const WorkspaceStereoMesh* element) const;
-    StereoTexturedMeshRenderObject* stereoTexturedMeshRenderObject(const WorkspaceStereoTexturedMesh* element) const;
-    CameraRenderObject* cameraRenderObject(const WorkspaceCamera* element) const;
-    DrawingElementRenderObject* drawingElementRenderObject(const WorkspaceDrawingElement* element) const;
-    // The objects of one element kind in element-address order, only the
-    // visible ones with onlyVisible; kAnyElementKind: those of every kind.
-    static constexpr int kAnyElementKind = -1;
-    QList<AbstractRenderObject*> elementRenderObjects(int elementKind, bool onlyVisible) const;
-    QList<PointCloudRenderObject*> pointCloudRenderObjects(bool onlyVisible) const;
-    QList<StereoPointCloudRenderObject*> stereoPointCloudRenderObjects(bool onlyVisible) const;
-    QList<StereoMeshRenderObject*> stereoMeshRenderObjects(bool onlyVisible) const;
-    QList<StereoTexturedMeshRenderObject*> stereoTexturedMeshRenderObjects(bool onlyVisible) const;
-    QList<CameraRenderObject*> cameraRenderObjects(bool onlyVisible) const;
-    bool isRenderObjectVisible(const AbstractRenderObject* object) const;
-    const QList<SingleManualObject*>& ghosts() const { return mGhosts; }
-
-    // Takes ownership and attaches the object (update(true) included).
-    void addRenderObject(AbstractRenderObject* object, bool underRootNode = false, bool ownNode = false);
-    void addGhost(SingleManualObject* ghost);
-    // Detach and delete; null does nothing.
-    void removeGhost(SingleManualObject* ghost);
-    void removeRenderObject(AbstractRenderObject* object);
 
     // The display flags applied to new meshes and dense clouds.
     bool isWireframeEnabled() const { return mWireframeEnabled; }
@@ -289,8 +249,6 @@ public:
 public slots:
     // The render tick draws the next frame: something drawn has changed.
     void requestFrame() { mFrameRequested = true; }
-    // update(redraw) on every render object, in name order.
-    void updateAllObjects(bool redrawManualObject = true);
     // Mesh volumes off, then every object, the control points, the
     // distances and the drawing elements redrawn.
     void updateAllRenderObjects();
@@ -352,35 +310,15 @@ protected:
     void requestFrameOnSignalsOf(QObject* source);
 
 private:
-    struct Entry {
-        VeskCore::Pointer0<VeskCore::Object> element; // keeps the element alive
-        AbstractRenderObject* object = nullptr;
-    };
-    using Key = std::pair<int, const VeskCore::Object*>;
-    struct CreatorEntry {
-        Creator create;
-        bool ownNode = false;
-    };
+    // The registry reads the display flags and the settings for the objects
+    // it makes, and moves the view's target.
+    friend class RenderScene;
 
-    void elementAdded(const WorkspaceObject& element);
-    void elementAboutToBeRemoved(const WorkspaceObject& element);
-    void elementChanged(const WorkspaceObject& element, WorkspaceDocument::ElementChange what);
-    // Attaches the new object of the element; false when none was made. A
-    // rebuilt object leaves the workspace box alone.
-    bool addElementObject(const WorkspaceObject& element, bool rebuilt = false);
-    // Detaches, unindexes and deletes.
-    void destroyObject(AbstractRenderObject* object);
-    AbstractRenderObject* objectOf(int kind, const VeskCore::Object* element) const;
-    template <class T>
-    QList<T*> typedObjects(int kind, bool onlyVisible) const;
-    int palettePosition(const WorkspaceObject& element) const;
     double renderingDouble(const char* key, double fallback) const;
     std::string renderingString(const char* key, const char* fallback) const;
     void moveCameraTarget(const Eigen::Vector3d& target);
     void showOnlyKind(int renderObjectKind, bool throughVisibility);
     void setUpDisplayAids();
-    void removeAllGhosts();
-    void reindexDisplayAids();
     void setAidVisible(int renderObjectKind, bool visible);
     bool isAidVisible(int renderObjectKind) const;
     void setAidLabels(int renderObjectKind, bool visible);
@@ -388,9 +326,6 @@ private:
     bool incrementalRenderingEnabled() const;
     bool isCameraMoving() const;
     void destroyViewport();
-    // The render objects of the elements added before the resources; true
-    // when there were any.
-    bool addWaitingElements();
     // The camera controller's markers, once the resources are loaded.
     void createViewportMarkers();
     // The box, the control points and the distances, once.
@@ -412,16 +347,12 @@ private:
     std::unique_ptr<SceneCapture> mCapture;
     std::unique_ptr<WorkspaceBoxEditor> mBoxEditor;
     std::unique_ptr<TransformsToolSlot> mTransformsTools;
+    std::unique_ptr<RenderScene> mRenderScene;
     bool mSceneAvailable = false;
     bool mNoticeShown = false;
-    RenderObjectIndex mIndex;
-    std::map<Key, Entry> mElements;
-    std::map<int, CreatorEntry> mCreators;
-    QList<SingleManualObject*> mGhosts;
     ActiveView* mActiveView = nullptr;
     ControlPointsRenderObject* mControlPoints = nullptr;
     DistancesRenderObject* mDistances = nullptr;
-    RenameHelper* mRenameHelper = nullptr;
     bool mWireframeEnabled = false;
     bool mMeshColorEnabled = true;
     bool mUniformColorEnabled = false;
@@ -429,7 +360,6 @@ private:
     bool mConfidenceVisualizationEnabled = false;
     bool mCamerasVisible = true;
     bool mShowMeshVolumeEnabled = false;
-    bool mRenderOriginFromData = false;
     struct DisplayAid {
         AbstractRenderObject* object = nullptr;
         LabelSwitch labels;

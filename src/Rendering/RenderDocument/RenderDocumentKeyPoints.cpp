@@ -2,6 +2,7 @@
 // follows the document's key points, their render object and the
 // key-point flight of the camera controllers.
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/RenderDocument/RenderScene.h"
 #include "Rendering/RenderDocument/TransformsToolSlot.h"
 
 #include <QString>

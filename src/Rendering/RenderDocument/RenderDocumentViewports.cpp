@@ -1,6 +1,7 @@
 // The render document's view: its viewport and camera controller and the
 // render loop.
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/RenderDocument/RenderScene.h"
 
 #include <algorithm>
 #include <chrono>
@@ -75,25 +76,6 @@ Viewport* RenderDocument::createViewport(std::uint64_t handle, unsigned width, u
             mController->setCameraStyle(settings->getInt("Rendering", "CameraStyle"));
     mViewport->resetView();
     return mViewport.get();
-}
-
-bool RenderDocument::addWaitingElements()
-{
-    if (!mDocument)
-        return false;
-    QVector<WorkspaceObject> elements = mDocument->getAllWorkspaceObjects();
-    // Every camera, dense cloud and mesh, not only the ones listed by default.
-    for (const WorkspaceCameraPtr& camera : mDocument->getCameras(true))
-        elements.append(WorkspaceObject(camera));
-    for (const WorkspaceStereoPointCloudPtr& cloud : mDocument->getStereoPointClouds(true))
-        elements.append(WorkspaceObject(cloud));
-    for (const WorkspaceStereoMeshPtr& mesh : mDocument->getStereoMeshes(true))
-        elements.append(WorkspaceObject(mesh));
-    bool added = false;
-    for (const WorkspaceObject& element : elements)
-        if (element.getObject() && !objectOf(element.getType(), element.getObject().get()))
-            added = addElementObject(element) || added;
-    return added;
 }
 
 void RenderDocument::createViewportMarkers()
@@ -186,9 +168,9 @@ void RenderDocument::update()
     // a motion is as quick as the others: drawn with it, that frame cost as
     // much as the whole cloud and held the view for as long.
     if (mDocument && incrementalRenderingEnabled() && moving) {
-        const unsigned shown = unsigned(stereoPointCloudRenderObjects(true).size());
+        const unsigned shown = unsigned(mRenderScene->stereoPointCloudRenderObjects(true).size());
         for (const WorkspaceStereoPointCloudPtr& cloud : mDocument->getStereoPointClouds(true))
-            if (StereoPointCloudRenderObject* object = stereoPointCloudRenderObject(cloud.get()))
+            if (StereoPointCloudRenderObject* object = mRenderScene->stereoPointCloudRenderObject(cloud.get()))
                 object->updateDensification(false, true, shown);
     }
     mFrameRequested = false;
@@ -210,9 +192,9 @@ void RenderDocument::updateCameraTimer()
         return;
     const double ticks = std::max(1.0, double(since) / (kCameraInterval * 1e6));
     const std::uint64_t budget = std::uint64_t(ticks * double(kRefinePointsPerTick));
-    const unsigned shown = unsigned(stereoPointCloudRenderObjects(true).size());
+    const unsigned shown = unsigned(mRenderScene->stereoPointCloudRenderObjects(true).size());
     for (const WorkspaceStereoPointCloudPtr& cloud : mDocument->getStereoPointClouds(true))
-        if (StereoPointCloudRenderObject* object = stereoPointCloudRenderObject(cloud.get())) {
+        if (StereoPointCloudRenderObject* object = mRenderScene->stereoPointCloudRenderObject(cloud.get())) {
             const std::uint64_t before = object->shownDensificationPoints();
             // Every step shows or hides a chunk; one that changes nothing ends.
             bool built = false;

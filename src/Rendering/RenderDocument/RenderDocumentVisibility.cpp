@@ -20,6 +20,7 @@
 #include "Rendering/RenderDocument/ActiveView.h"
 #include "Rendering/RenderDocument/DisplayOptions.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/RenderDocument/RenderScene.h"
 #include "Rendering/RenderDocument/WorkspaceBoxEditor.h"
 #include "Rendering/RenderObjectType.h"
 #include "Rendering/RenderingSettingsListener.h"
@@ -159,27 +160,18 @@ void RenderDocument::setDisplayAid(int renderObjectKind, AbstractRenderObject* o
             mControlPoints = nullptr;
         if (aid.object == mDistances)
             mDistances = nullptr;
-        destroyObject(aid.object);
+        mRenderScene->removeRenderObject(aid.object);
     }
     aid.object = object;
     aid.labels = std::move(labels);
-    if (object && !mIndex.contains(object))
-        addRenderObject(object);
+    if (object && !mRenderScene->contains(object))
+        mRenderScene->addRenderObject(object);
 }
 
 AbstractRenderObject* RenderDocument::displayAid(int renderObjectKind) const
 {
     auto it = mAids.find(renderObjectKind);
     return it == mAids.end() ? nullptr : it->second.object;
-}
-
-void RenderDocument::reindexDisplayAids()
-{
-    for (const auto& [kind, aid] : mAids)
-        if (aid.object && !mIndex.contains(aid.object))
-            mIndex.insert(aid.object);
-    if (mGrid)
-        mGrid->setSize(renderingDouble("GridSize", 50.0));
 }
 
 void RenderDocument::setAidVisible(int renderObjectKind, bool visible)
@@ -217,7 +209,7 @@ void RenderDocument::setBoundingBoxVisible(bool visible) { setAidVisible(RenderO
 void RenderDocument::showCameras(bool show)
 {
     mCamerasVisible = show;
-    for (AbstractRenderObject* camera : elementRenderObjects(WorkspaceObject::Camera, false))
+    for (AbstractRenderObject* camera : mRenderScene->elementRenderObjects(WorkspaceObject::Camera, false))
         camera->setVisible(show);
 }
 
@@ -262,16 +254,16 @@ void RenderDocument::setRenderObjectVisible(AbstractRenderObject* object, bool v
 
 void RenderDocument::showSingleRenderObject(AbstractRenderObject* object)
 {
-    for (AbstractRenderObject* other : renderObjects())
+    for (AbstractRenderObject* other : mRenderScene->renderObjects())
         setRenderObjectVisible(other, false);
     setRenderObjectVisible(object, true);
 }
 
 void RenderDocument::showOnly(AbstractRenderObject* object)
 {
-    for (AbstractRenderObject* other : renderObjects())
+    for (AbstractRenderObject* other : mRenderScene->renderObjects())
         setRenderObjectVisible(other, shownWithEveryKind(other) || other == object);
-    for (SingleManualObject* ghost : mGhosts)
+    for (SingleManualObject* ghost : mRenderScene->ghosts())
         ghost->setVisible(true);
     if (object)
         emit visibilityChanged(VisibilityGroups(VisibilityGroup::ofKind(object->type())));
@@ -279,14 +271,14 @@ void RenderDocument::showOnly(AbstractRenderObject* object)
 
 void RenderDocument::showOnlyKind(int renderObjectKind, bool throughVisibility)
 {
-    for (AbstractRenderObject* other : renderObjects()) {
+    for (AbstractRenderObject* other : mRenderScene->renderObjects()) {
         const bool show = shownWithEveryKind(other) || other->type() == renderObjectKind;
         if (throughVisibility)
             setRenderObjectVisible(other, show);
         else
             other->setVisible(show);
     }
-    for (SingleManualObject* ghost : mGhosts)
+    for (SingleManualObject* ghost : mRenderScene->ghosts())
         ghost->setVisible(true);
     emit visibilityChanged(VisibilityGroups(VisibilityGroup::ofKind(renderObjectKind) | VisibilityGroup::ShowOnly));
 }
@@ -322,7 +314,7 @@ void RenderDocument::showBestAvailableObjects(bool all)
         (this->*showKind)();
         return;
     }
-    const QList<AbstractRenderObject*> objects = elementRenderObjects(elementKind, false);
+    const QList<AbstractRenderObject*> objects = mRenderScene->elementRenderObjects(elementKind, false);
     if (!objects.isEmpty())
         showOnly(objects.last());
 }
@@ -331,16 +323,16 @@ void RenderDocument::showBestAvailableObjects(bool all)
 
 void RenderDocument::setMeshColour(bool enabled)
 {
-    for (StereoMeshRenderObject* mesh : stereoMeshRenderObjects(false)) {
+    for (StereoMeshRenderObject* mesh : mRenderScene->stereoMeshRenderObjects(false)) {
         mesh->setMeshColorEnabled(enabled);
         mesh->update(false);
     }
-    for (StereoPointCloudRenderObject* cloud : stereoPointCloudRenderObjects(false)) {
+    for (StereoPointCloudRenderObject* cloud : mRenderScene->stereoPointCloudRenderObjects(false)) {
         cloud->setColorEnabled(enabled);
         cloud->update(false);
     }
     // A textured mesh's colour is its texture.
-    for (StereoTexturedMeshRenderObject* mesh : stereoTexturedMeshRenderObjects(false)) {
+    for (StereoTexturedMeshRenderObject* mesh : mRenderScene->stereoTexturedMeshRenderObjects(false)) {
         mesh->setColorEnabled(enabled);
         mesh->update(false);
     }
@@ -351,13 +343,13 @@ void RenderDocument::setUniformColour(bool enabled)
 {
     const Ogre::ColourValue white(1.0f, 1.0f, 1.0f, 1.0f);
     int i = 0;
-    for (StereoMeshRenderObject* mesh : stereoMeshRenderObjects(false)) {
+    for (StereoMeshRenderObject* mesh : mRenderScene->stereoMeshRenderObjects(false)) {
         mesh->setUniformColor(enabled, enabled ? paletteColour(i) : white);
         mesh->update(false);
         i = (i + 1) % 20;
     }
     int j = 0;
-    for (StereoPointCloudRenderObject* cloud : stereoPointCloudRenderObjects(false)) {
+    for (StereoPointCloudRenderObject* cloud : mRenderScene->stereoPointCloudRenderObjects(false)) {
         cloud->setUniformColor(enabled, enabled ? paletteColour(j) : white);
         cloud->update(false);
         j = (j + 1) % 20;
@@ -367,11 +359,11 @@ void RenderDocument::setUniformColour(bool enabled)
 
 void RenderDocument::setMeshWireframe(bool enabled)
 {
-    for (StereoMeshRenderObject* mesh : stereoMeshRenderObjects(false)) {
+    for (StereoMeshRenderObject* mesh : mRenderScene->stereoMeshRenderObjects(false)) {
         mesh->setWireframeEnabled(enabled);
         mesh->update(false);
     }
-    for (StereoTexturedMeshRenderObject* mesh : stereoTexturedMeshRenderObjects(false)) {
+    for (StereoTexturedMeshRenderObject* mesh : mRenderScene->stereoTexturedMeshRenderObjects(false)) {
         mesh->setWireframeEnabled(enabled);
         mesh->update(false);
     }
@@ -383,15 +375,15 @@ void RenderDocument::setLightingEnabled(bool enabled)
     mLightingEnabled = enabled;
     if (OgreCameraController* controller = mActiveView ? mActiveView->cameraController() : nullptr)
         controller->setLightEnabled(enabled);
-    for (StereoMeshRenderObject* mesh : stereoMeshRenderObjects(false)) {
+    for (StereoMeshRenderObject* mesh : mRenderScene->stereoMeshRenderObjects(false)) {
         mesh->setLightingEnabled(enabled);
         mesh->update(false);
     }
-    for (StereoPointCloudRenderObject* cloud : stereoPointCloudRenderObjects(false)) {
+    for (StereoPointCloudRenderObject* cloud : mRenderScene->stereoPointCloudRenderObjects(false)) {
         cloud->setLightingEnabled(enabled);
         cloud->update(false);
     }
-    for (StereoTexturedMeshRenderObject* mesh : stereoTexturedMeshRenderObjects(false)) {
+    for (StereoTexturedMeshRenderObject* mesh : mRenderScene->stereoTexturedMeshRenderObjects(false)) {
         mesh->setLightingEnabled(enabled);
         mesh->update(false);
     }
@@ -401,7 +393,7 @@ void RenderDocument::setLightingEnabled(bool enabled)
 void RenderDocument::setShowMeshVolume(bool enabled)
 {
     mShowMeshVolumeEnabled = enabled;
-    for (StereoMeshRenderObject* mesh : stereoMeshRenderObjects(false))
+    for (StereoMeshRenderObject* mesh : mRenderScene->stereoMeshRenderObjects(false))
         mesh->setVolumeVisible(enabled);
     emit showMeshVolumeEnabledChanged(enabled);
 }
@@ -416,10 +408,10 @@ void RenderDocument::setConfidenceVisualization(bool enabled, float minimum, flo
     mConfidenceVisualizationEnabled = enabled;
     mConfidenceMinimum = minimum;
     mConfidenceMaximum = maximum;
-    const QList<StereoPointCloudRenderObject*> clouds = stereoPointCloudRenderObjects(false);
+    const QList<StereoPointCloudRenderObject*> clouds = mRenderScene->stereoPointCloudRenderObjects(false);
     for (StereoPointCloudRenderObject* cloud : clouds)
         cloud->setColorRange(enabled, minimum, maximum);
-    if (enabled && !clouds.isEmpty() && stereoPointCloudRenderObjects(true).isEmpty())
+    if (enabled && !clouds.isEmpty() && mRenderScene->stereoPointCloudRenderObjects(true).isEmpty())
         showOnlyStereoPointClouds();
     emit confidenceVisualizationChanged(enabled);
 }
@@ -439,7 +431,7 @@ void RenderDocument::updateRenderingReferenceSystem()
 
 void RenderDocument::redrawStereoPointClouds()
 {
-    for (StereoPointCloudRenderObject* cloud : stereoPointCloudRenderObjects(false))
+    for (StereoPointCloudRenderObject* cloud : mRenderScene->stereoPointCloudRenderObjects(false))
         cloud->update(true);
 }
 
@@ -491,12 +483,12 @@ void RenderDocument::setDisplayOptions(const DisplayOptions& options)
         mGrid->update(true);
     }
     if (take(current.pointCloudPointSize, options.pointCloudPointSize))
-        for (PointCloudRenderObject* cloud : pointCloudRenderObjects(false)) {
+        for (PointCloudRenderObject* cloud : mRenderScene->pointCloudRenderObjects(false)) {
             cloud->setPointSize(*current.pointCloudPointSize);
             cloud->update(true);
         }
     if (take(current.stereoPointCloudPointSize, options.stereoPointCloudPointSize))
-        for (StereoPointCloudRenderObject* cloud : stereoPointCloudRenderObjects(false)) {
+        for (StereoPointCloudRenderObject* cloud : mRenderScene->stereoPointCloudRenderObjects(false)) {
             cloud->setPointSize(*current.stereoPointCloudPointSize);
             cloud->update(true);
         }
@@ -504,7 +496,7 @@ void RenderDocument::setDisplayOptions(const DisplayOptions& options)
     const bool pyramidAlpha = take(current.cameraPyramidAlpha, options.cameraPyramidAlpha);
     const bool pyramidScale = take(current.cameraPyramidScale, options.cameraPyramidScale);
     if (pyramidColour || pyramidAlpha || pyramidScale)
-        for (CameraRenderObject* camera : cameraRenderObjects(false)) {
+        for (CameraRenderObject* camera : mRenderScene->cameraRenderObjects(false)) {
             if (pyramidColour)
                 camera->setPyramidColor(*current.cameraPyramidColour);
             if (pyramidAlpha)

@@ -7,6 +7,7 @@
 #include "Rendering/AbstractRenderObject.h"
 #include "Rendering/AdapterLimits.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/RenderDocument/RenderScene.h"
 #include "Rendering/RenderObjectType.h"
 #include "Rendering/StereoPointCloudRenderObject.h"
 #include "Rendering/Viewport/Viewport.h"
@@ -35,8 +36,8 @@ QImage SceneCapture::grabObjectImage(unsigned width, unsigned height, const Imag
     std::map<AbstractRenderObject*, bool> visibility;
     StereoPointCloudRenderObject* recoloured = nullptr;
     bool previousMode = false;
-    if (!spec.name.empty() && mRender.renderObject(spec.name)) {
-        for (AbstractRenderObject* object : mRender.renderObjects()) {
+    if (!spec.name.empty() && mRender.scene().renderObject(spec.name)) {
+        for (AbstractRenderObject* object : mRender.scene().renderObjects()) {
             visibility.emplace(object, object->isVisible());
             const bool named = object->name() == spec.name;
             object->setVisible(named);
@@ -51,12 +52,12 @@ QImage SceneCapture::grabObjectImage(unsigned width, unsigned height, const Imag
     }
     mRender.renderActiveView();
     // Only the objects that still exist get their visibility back.
-    for (AbstractRenderObject* object : mRender.renderObjects()) {
+    for (AbstractRenderObject* object : mRender.scene().renderObjects()) {
         auto it = visibility.find(object);
         if (it != visibility.end())
             object->setVisible(it->second);
     }
-    if (recoloured && mRender.renderObjects().contains(recoloured))
+    if (recoloured && mRender.scene().renderObjects().contains(recoloured))
         recoloured->setColorMode(previousMode);
     QImage image = viewport->isRenderingToTexture() ? viewport->grabImage(spec.keepAlpha) : QImage();
     viewport->stopRenderToTexture();
@@ -70,15 +71,15 @@ QImage SceneCapture::grabImageWithOptions(unsigned width, unsigned height, const
         return QImage();
     const RenderDocumentShowState shown = mRender.currentShowState();
     std::map<AbstractRenderObject*, bool> visibility;
-    for (AbstractRenderObject* object : mRender.renderObjects())
+    for (AbstractRenderObject* object : mRender.scene().renderObjects())
         visibility.emplace(object, object->isVisible());
     StereoPointCloudRenderObject* recoloured = nullptr;
     bool previousMode = false;
-    const bool single = !options.name.empty() && mRender.renderObject(options.name);
+    const bool single = !options.name.empty() && mRender.scene().renderObject(options.name);
     if (single || options.drawingElementsOnly) {
         const QList<AbstractRenderObject*> drawings =
-            mRender.elementRenderObjects(WorkspaceObject::DrawingElement, false);
-        for (AbstractRenderObject* object : mRender.elementRenderObjects(RenderDocument::kAnyElementKind, false)) {
+            mRender.scene().elementRenderObjects(WorkspaceObject::DrawingElement, false);
+        for (AbstractRenderObject* object : mRender.scene().elementRenderObjects(RenderScene::kAnyElementKind, false)) {
             const bool named = single && object->name() == options.name;
             const bool drawing = options.drawingElementsOnly && drawings.contains(object);
             object->setVisible(named || drawing);
@@ -98,7 +99,7 @@ QImage SceneCapture::grabImageWithOptions(unsigned width, unsigned height, const
     // The labels and the camera switch, then every object that still
     // exists as it was.
     mRender.applyShowState(shown);
-    const QList<AbstractRenderObject*> objects = mRender.renderObjects();
+    const QList<AbstractRenderObject*> objects = mRender.scene().renderObjects();
     for (AbstractRenderObject* object : objects) {
         auto it = visibility.find(object);
         if (it != visibility.end())

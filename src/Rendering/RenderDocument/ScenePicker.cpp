@@ -16,6 +16,7 @@
 #include "Rendering/RayPicker.h"
 #include "Rendering/RenderDocument/ActiveView.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/RenderDocument/RenderScene.h"
 #include "Rendering/RenderDocument/ScenePicker.h"
 #include "Rendering/StereoMeshRenderObject.h"
 #include "Rendering/StereoPointCloudRenderObject.h"
@@ -222,16 +223,16 @@ bool ScenePicker::pick(const PickingRay& ray, Eigen::VectorXd& coordinates, std:
 {
     const Eigen::Vector3d o = ray.origin;
     const Eigen::Vector3d t = ray.origin + ray.direction;
-    for (StereoTexturedMeshRenderObject* mesh : mRender.stereoTexturedMeshRenderObjects(true))
+    for (StereoTexturedMeshRenderObject* mesh : mRender.scene().stereoTexturedMeshRenderObjects(true))
         if (pickStereoTexturedMesh(*mesh, o, t, coordinates, cameras, object, mRender.document()))
             return true;
-    for (StereoMeshRenderObject* mesh : mRender.stereoMeshRenderObjects(true))
+    for (StereoMeshRenderObject* mesh : mRender.scene().stereoMeshRenderObjects(true))
         if (pickStereoMesh(*mesh, o, t, coordinates, cameras, object))
             return true;
-    for (StereoPointCloudRenderObject* cloud : mRender.stereoPointCloudRenderObjects(true))
+    for (StereoPointCloudRenderObject* cloud : mRender.scene().stereoPointCloudRenderObjects(true))
         if (pickStereoPointCloud(*cloud, o, t, coordinates, cameras, object))
             return true;
-    for (PointCloudRenderObject* cloud : mRender.pointCloudRenderObjects(true))
+    for (PointCloudRenderObject* cloud : mRender.scene().pointCloudRenderObjects(true))
         if (pickSparsePointCloud(*cloud, o, t, coordinates, cameras, object))
             return true;
     return false;
@@ -243,7 +244,7 @@ QVector<AbstractRenderObject*> ScenePicker::objectsAt(double x, double y) const
     const ActiveView* view = mRender.activeView();
     OgreCameraController* controller = view ? view->cameraController() : nullptr;
     const Ogre::Viewport* viewport = view ? view->ogreViewport() : nullptr;
-    OgreScene* scene = mRender.scene();
+    OgreScene* scene = mRender.ogreScene();
     if (!scene || !controller || !viewport || viewport->getActualWidth() <= 0 ||
         viewport->getActualHeight() <= 0)
         return objects;

@@ -11,7 +11,7 @@ bool TransformsToolSlot::acquire(TransformsRenderTool* tool)
     if (mTool || !tool)
         return false;
     mTool = tool;
-    if (OgreScene* scene = mRender.scene())
+    if (OgreScene* scene = mRender.ogreScene())
         tool->addToScene(scene->sceneManager());
     const ActiveView* view = mRender.activeView();
     if (OgreCameraController* controller = view ? view->cameraController() : nullptr)

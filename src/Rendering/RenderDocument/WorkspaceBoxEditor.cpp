@@ -66,7 +66,7 @@ void WorkspaceBoxEditor::recomputeAndResetBB(WorkspacePointCloud* pointCloud, bo
     const WorkspacePointCloudPtr cloud(pointCloud);
     // The frame of the workspace node's turn, so that the box comes out
     // axis-aligned in the view.
-    const OgreScene* scene = mRender.scene();
+    const OgreScene* scene = mRender.ogreScene();
     const Eigen::Quaterniond q = scene ? scene->worldOrientation() : Eigen::Quaterniond::Identity();
     if (spawnCommand) {
         if (!BoundingBoxTransformCommand::resetToCloud(*document, cloud, q))

@@ -16,6 +16,7 @@
 #include "Rendering/OgreCameraController.h"
 #include "Rendering/OgreScene.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/RenderDocument/RenderScene.h"
 #include "Rendering/RenderDocument/TransformsToolSlot.h"
 #include "Rendering/RenderDocument/WorkspaceBoxEditor.h"
 #include "Rendering/RenderObjectType.h"
@@ -89,7 +90,7 @@ void Viewport::createOverlays()
     mReferenceSystemOverlay->setOrientationSource(
         [controller, document](Eigen::Quaterniond& camera, Eigen::Quaterniond& workspace) {
             camera = controller->cameraOrientation();
-            const OgreScene* scene = document ? document->scene() : nullptr;
+            const OgreScene* scene = document ? document->ogreScene() : nullptr;
             workspace = scene ? scene->worldOrientation() : Eigen::Quaterniond::Identity();
         });
     mReferenceSystemOverlay->setMessageGone([document] {
@@ -170,7 +171,7 @@ double Viewport::gridSize() const
 
 void Viewport::axes(Eigen::Vector3d& up, Eigen::Vector3d& back, Eigen::Vector3d& left) const
 {
-    const OgreScene* scene = mDocument ? mDocument->scene() : nullptr;
+    const OgreScene* scene = mDocument ? mDocument->ogreScene() : nullptr;
     if (!scene) {
         up = Eigen::Vector3d::UnitZ();
         back = -Eigen::Vector3d::UnitY();
@@ -300,7 +301,7 @@ void Viewport::resetView()
         lookAt(centre + u * e - b * (2.0 * e), centre, u);
         return;
     }
-    const OgreScene* scene = mDocument->scene();
+    const OgreScene* scene = mDocument->ogreScene();
     const Eigen::Quaterniond q = scene ? scene->worldOrientation() : Eigen::Quaterniond::Identity();
     std::vector<Eigen::Vector3d> towards;
     for (const WorkspaceCameraPtr& camera : document->getCameras(false)) {
@@ -330,7 +331,7 @@ void Viewport::clearCurrentCamera() { setCurrentCamera(nullptr); }
 
 void Viewport::setFrustumOf(WorkspaceCamera* camera, bool visible)
 {
-    CameraRenderObject* object = camera && mDocument ? mDocument->cameraRenderObject(camera) : nullptr;
+    CameraRenderObject* object = camera && mDocument ? mDocument->scene().cameraRenderObject(camera) : nullptr;
     if (!object)
         return;
     object->setFrustumVisible(visible);
@@ -346,7 +347,7 @@ void Viewport::setCurrentCamera(WorkspaceCamera* camera)
         return;
     // The photograph's pose as its render object draws it; a camera
     // without one is only recorded.
-    CameraRenderObject* object = mDocument ? mDocument->cameraRenderObject(camera) : nullptr;
+    CameraRenderObject* object = mDocument ? mDocument->scene().cameraRenderObject(camera) : nullptr;
     if (!object)
         return;
     setFrustumOf(camera, false);
@@ -417,13 +418,13 @@ void Viewport::hideOtherCameras()
     mSavedCameraVisibility.clear();
     if (!mDocument)
         return;
-    for (AbstractRenderObject* object : mDocument->renderObjects()) {
+    for (AbstractRenderObject* object : mDocument->scene().renderObjects()) {
         if (object->type() != RenderObjectType::Camera)
             continue;
         mSavedCameraVisibility[object] = object->isVisible();
         object->setVisible(false);
     }
-    if (CameraRenderObject* object = mDocument->cameraRenderObject(mCurrentCamera)) {
+    if (CameraRenderObject* object = mDocument->scene().cameraRenderObject(mCurrentCamera)) {
         object->setVisible(true);
         object->setFrustumVisible(false);
         object->update(true);
@@ -435,7 +436,7 @@ void Viewport::restoreCameraVisibility()
     if (!mDocument)
         return;
     // Only the objects that still exist.
-    for (AbstractRenderObject* object : mDocument->renderObjects()) {
+    for (AbstractRenderObject* object : mDocument->scene().renderObjects()) {
         auto it = mSavedCameraVisibility.find(object);
         if (it != mSavedCameraVisibility.end())
             object->setVisible(it->second);

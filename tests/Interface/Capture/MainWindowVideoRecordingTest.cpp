@@ -204,9 +204,9 @@ TEST_F(AppViewVideoRecording, RecordsTheFlightFrameByFrame)
     // size, is what the last frame shows.
     Viewport* viewport = render->activeViewport();
     viewport->createVideoTexture(720, 480);
-    render->scene()->fireFrameStarted();
+    render->ogreScene()->fireFrameStarted();
     viewport->renderFrame();
-    render->scene()->fireFrameEnded();
+    render->ogreScene()->fireFrameEnded();
     const VeskTest::Picture view = VeskTest::Picture::madeByTheAction(viewport->grabImage(false));
     viewport->destroyVideoTexture();
     ASSERT_TRUE(view.usable());

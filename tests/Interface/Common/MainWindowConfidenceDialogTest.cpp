@@ -10,6 +10,7 @@
 #include "Interface/Shell/AppViewTest.h"
 #include "Rendering/PointCloudRenderObject.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/RenderDocument/RenderScene.h"
 #include "Rendering/StereoPointCloudRenderObject.h"
 #include "VeskBramor/StereoPointCloud.h"
 #include "Workspace/WorkspaceDocument.h"
@@ -55,12 +56,12 @@ TEST_F(AppView3DConfidenceDialog, ColoursItsCloudWhileOpen)
     const WorkspaceStereoPointCloudPtr first = denseCloud("First"), second = denseCloud("Second");
     addStereoPointCloud(*document, first);
     addStereoPointCloud(*document, second);
-    StereoPointCloudRenderObject* firstObject = render->stereoPointCloudRenderObject(first.get());
-    StereoPointCloudRenderObject* secondObject = render->stereoPointCloudRenderObject(second.get());
+    StereoPointCloudRenderObject* firstObject = render->scene().stereoPointCloudRenderObject(first.get());
+    StereoPointCloudRenderObject* secondObject = render->scene().stereoPointCloudRenderObject(second.get());
     ASSERT_TRUE(firstObject && secondObject);
-    const AbstractRenderObject* sparseObject = render->pointCloudRenderObject(sparseElement.get());
+    const AbstractRenderObject* sparseObject = render->scene().pointCloudRenderObject(sparseElement.get());
     ASSERT_TRUE(sparseObject);
-    ASSERT_TRUE(render->isRenderObjectVisible(sparseObject));
+    ASSERT_TRUE(render->scene().isRenderObjectVisible(sparseObject));
 
     RenderDocument* view = render;
     {
@@ -70,8 +71,8 @@ TEST_F(AppView3DConfidenceDialog, ColoursItsCloudWhileOpen)
         dialog.show();
         EXPECT_TRUE(firstObject->colorMode());
         EXPECT_FALSE(secondObject->colorMode());
-        EXPECT_FALSE(render->isRenderObjectVisible(sparseObject)) << "only the dense clouds are shown";
-        EXPECT_TRUE(render->isRenderObjectVisible(firstObject));
+        EXPECT_FALSE(render->scene().isRenderObjectVisible(sparseObject)) << "only the dense clouds are shown";
+        EXPECT_TRUE(render->scene().isRenderObjectVisible(firstObject));
 
         dialog.setStereoPointCloud(second);
         EXPECT_FALSE(firstObject->colorMode());

@@ -47,6 +47,7 @@
 #include "Interface/Shell/OgreRenderWidget.h"
 #include "Interface/Shell/ToolsMenu.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/RenderDocument/RenderScene.h"
 #include "Rendering/StereoMeshRenderObject.h"
 #include "Rendering/StereoPointCloudRenderObject.h"
 #include "Rendering/Viewport/Viewport.h"
@@ -229,12 +230,12 @@ protected:
 
     bool shownAlone(AbstractRenderObject* object) const
     {
-        if (!object || !render->isRenderObjectVisible(object))
+        if (!object || !render->scene().isRenderObjectVisible(object))
             return false;
-        for (StereoPointCloudRenderObject* other : render->stereoPointCloudRenderObjects(true))
+        for (StereoPointCloudRenderObject* other : render->scene().stereoPointCloudRenderObjects(true))
             if (other != object)
                 return false;
-        for (StereoMeshRenderObject* other : render->stereoMeshRenderObjects(true))
+        for (StereoMeshRenderObject* other : render->scene().stereoMeshRenderObjects(true))
             if (other != object)
                 return false;
         return true;
@@ -464,7 +465,7 @@ TEST_F(FiltersOnTheRing, DecimationOpensWithTheCloudChosen)
         EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog));
         chosen = dialog->cloudList()->currentText();
         const WorkspaceStereoPointCloudPtr element = chosen == "Ring cloud" ? first : second;
-        alone = shownAlone(render->stereoPointCloudRenderObject(element.get()));
+        alone = shownAlone(render->scene().stereoPointCloudRenderObject(element.get()));
         count = dialog->targetPointsSpin()->value();
         dialog->close();
         return false;
@@ -786,7 +787,7 @@ TEST_F(RefinementOnTheRing, CloudDensificationAndDecimationFromTheMenuApplyOneSt
     // The view adds the densification points a few at a time while the
     // camera rests.
     ASSERT_TRUE(VeskTest::processEventsUntil([&] {
-        const StereoPointCloudRenderObject* object = render->stereoPointCloudRenderObject(element.get());
+        const StereoPointCloudRenderObject* object = render->scene().stereoPointCloudRenderObject(element.get());
         return object && !object->chunks().empty() &&
                std::all_of(object->chunks().begin(), object->chunks().end(),
                            [](const Ogre::ManualObject* chunk) { return chunk->getVisible(); });

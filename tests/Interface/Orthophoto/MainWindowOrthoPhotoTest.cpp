@@ -63,6 +63,7 @@
 #include "Platform/SystemInfo.h"
 #include "Rendering/OgreCameraController.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/RenderDocument/RenderScene.h"
 #include "VeskBramor/StereoMesh.h"
 #include "VeskBramor/TextureSceneRender.h"
 #include "VeskCore/Utils/PlyFileReader.h"
@@ -713,12 +714,12 @@ TEST_F(AppOrthoPhoto, TheOrthomosaicHasNoElevationModelAndAProjectChangeClosesTh
     ASSERT_TRUE(wizard);
     EXPECT_FALSE(window->menu(MainWindow::ToolsMenuId)->isEnabled());
     EXPECT_FALSE(render->activeCameraController()->isInputEnabled());
-    EXPECT_EQ(render->ghosts().size(), 1);
+    EXPECT_EQ(render->scene().ghosts().size(), 1);
     const VeskCore::Pointer0<DozuViD::PointCloud> empty(new DozuViD::PointCloud);
     WorkspacePointCloudPtr other(new WorkspacePointCloud(empty));
     addPointCloud(*document, other);
     ASSERT_TRUE(QTest::qWaitFor([&] { return wizard.isNull(); }, 5000));
-    EXPECT_TRUE(render->ghosts().isEmpty());
+    EXPECT_TRUE(render->scene().ghosts().isEmpty());
     EXPECT_TRUE(window->menu(MainWindow::ToolsMenuId)->isEnabled());
     EXPECT_TRUE(render->activeCameraController()->isInputEnabled());
     EXPECT_FALSE(render->activeCameraController()->isOrthographic());

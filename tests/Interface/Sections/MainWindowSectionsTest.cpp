@@ -37,6 +37,7 @@
 #include "InterfaceSettings/SettingsQt.h"
 #include "Rendering/DrawingElementRenderObject.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/RenderDocument/RenderScene.h"
 #include "Rendering/RenderDocument/TransformsToolSlot.h"
 #include "Rendering/SectionsRenderObject.h"
 #include "Rendering/TransformsRenderTool.h"
@@ -186,7 +187,7 @@ TEST_F(SectionsOnTheRing, SectionsCutTheMeshIntoLevelCurvesInOneStep)
     ASSERT_TRUE(VeskTest::processEventsUntil([&] { return (dialog = shownTopLevel<SectionsDialog>()) != nullptr; }));
     EXPECT_EQ(dialog->targetBox()->currentText(), "Ring mesh");
     ASSERT_NE(dialog->ghost(), nullptr);
-    EXPECT_TRUE(render->ghosts().contains(dialog->ghost()));
+    EXPECT_TRUE(render->scene().ghosts().contains(dialog->ghost()));
     EXPECT_FALSE(window->menuBar()->isEnabled()) << "the menu bar waits while the planes are placed";
     ASSERT_NE(dialog->gizmo(), nullptr);
     EXPECT_EQ(render->transformsTools().tool(), dialog->gizmo());
@@ -277,7 +278,7 @@ TEST_F(SectionsOnTheRing, DrawingWindowTracesExportsAndImportsTheCloudsSlices)
         for (const QVector<QPointF>& line : lines)
             drawn += line.size() >= 2 ? 1 : 0;
     EXPECT_EQ(drawing->previewElement()->polylines().size(), drawn);
-    EXPECT_EQ(std::count_if(render->ghosts().begin(), render->ghosts().end(),
+    EXPECT_EQ(std::count_if(render->scene().ghosts().begin(), render->scene().ghosts().end(),
                             [](SingleManualObject* g) { return dynamic_cast<DrawingElementRenderObject*>(g); }),
               1);
     const Picture traced = VeskTest::grabWindow(*drawing);
@@ -323,7 +324,7 @@ TEST_F(SectionsOnTheRing, DrawingWindowTracesExportsAndImportsTheCloudsSlices)
     ASSERT_TRUE(VeskTest::processEventsUntil([&] { return !shownTopLevel<SectionsDrawingDialog>(); }));
     EXPECT_TRUE(VeskTest::processEventsUntil([&] { return !shownTopLevel<SectionsDialog>(); }));
     EXPECT_EQ(stack.count(), steps + 1);
-    EXPECT_TRUE(std::none_of(render->ghosts().begin(), render->ghosts().end(),
+    EXPECT_TRUE(std::none_of(render->scene().ghosts().begin(), render->scene().ghosts().end(),
                              [](SingleManualObject* g) { return dynamic_cast<DrawingElementRenderObject*>(g); }))
         << "the preview goes with the window";
     ASSERT_EQ(getNumberOfDrawingElements(*document), int(slices));

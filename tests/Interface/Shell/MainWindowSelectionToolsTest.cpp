@@ -38,6 +38,7 @@
 #include "Rendering/AbstractRenderObject.h"
 #include "Rendering/OgreCameraController.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/RenderDocument/RenderScene.h"
 #include "Rendering/Viewport/Viewport.h"
 #include "DozuViD/PointCloud.h"
 #include "Workspace/UndoStack.h"
@@ -99,7 +100,7 @@ protected:
         mesh->setName("Sheet");
         addStereoMesh(*document, mesh);
         for (const WorkspaceObject element : {WorkspaceObject(dense), WorkspaceObject(mesh)})
-            render->setRenderObjectVisible(render->renderObject(element), true);
+            render->setRenderObjectVisible(render->scene().renderObject(element), true);
         render->activeViewport()->lookAt(Eigen::Vector3d(0, 0, 12), Eigen::Vector3d::Zero(), Eigen::Vector3d::UnitY());
         ASSERT_TRUE(frames->waitForFrame());
     }
@@ -457,7 +458,7 @@ TEST_F(AppViewSelection, EntriesFollowTheContentsTheSelectionAndTheModes)
     addStereoPointCloud(*document, dense);
     addStereoMesh(*document, mesh);
     for (const WorkspaceObject element : {WorkspaceObject(dense), WorkspaceObject(mesh)})
-        render->setRenderObjectVisible(render->renderObject(element), true);
+        render->setRenderObjectVisible(render->scene().renderObject(element), true);
     // The modes exclude each other; Escape in the view ends one.
     choose(edit->pointSelectionAction());
     choose(edit->polySelectionAction());
@@ -495,7 +496,7 @@ TEST_F(AppViewSelection, EntriesFollowTheContentsTheSelectionAndTheModes)
 
     // Select All with everything hidden selects nothing: Delete goes off.
     for (const WorkspaceObject element : {WorkspaceObject(dense), WorkspaceObject(mesh)})
-        render->setRenderObjectVisible(render->renderObject(element), false);
+        render->setRenderObjectVisible(render->scene().renderObject(element), false);
     choose(edit->selectAllAction());
     EXPECT_EQ(selections().selection()->kind(), Selection::Multiple);
     EXPECT_FALSE(edit->deleteAction()->isEnabled());
@@ -519,9 +520,9 @@ TEST_F(AppViewSelection, SelectByColourAndByTriangleFromTheMenu)
     EXPECT_EQ(colour->countLabel()->text(), QString("Selected points: %1").arg(points));
     colour->thresholdSlider()->setValue(1);
     EXPECT_EQ(selections().selection()->count(), points);
-    render->setRenderObjectVisible(render->renderObject(WorkspaceObject(dense)), false);
+    render->setRenderObjectVisible(render->scene().renderObject(WorkspaceObject(dense)), false);
     EXPECT_EQ(colour->countLabel()->text(), "Selected points: 0");
-    render->setRenderObjectVisible(render->renderObject(WorkspaceObject(dense)), true);
+    render->setRenderObjectVisible(render->scene().renderObject(WorkspaceObject(dense)), true);
     EXPECT_EQ(selections().selection()->count(), points);
 
     // Picking: a ray through a point takes its colour; one through empty
@@ -553,7 +554,7 @@ TEST_F(AppViewSelection, SelectByColourAndByTriangleFromTheMenu)
     auto* triangle = window->findChild<SelectByTriangleDialog*>();
     ASSERT_TRUE(triangle && triangle->isVisible());
     EXPECT_EQ(triangle->objectCombo()->currentText(), "Sheet");
-    EXPECT_FALSE(render->renderObject(WorkspaceObject(dense))->isVisible()) << "only the mesh is shown";
+    EXPECT_FALSE(render->scene().renderObject(WorkspaceObject(dense))->isVisible()) << "only the mesh is shown";
     triangle->methodCombo()->setCurrentIndex(1);
     EXPECT_NEAR(triangle->thresholdSpinBox()->value(), 2.5, 1e-9);
     ASSERT_TRUE(VeskTest::processEventsUntil(
@@ -602,9 +603,9 @@ TEST_F(AppViewSelection, SelectByPlaneFromTheMenu)
     EXPECT_EQ(maskOf(WorkspaceObject(dense)), above(-1));
     EXPECT_EQ(maskOf(WorkspaceObject(mesh)), Mask(25, 1)) << "the mesh lies below z = 0.5";
 
-    render->setRenderObjectVisible(render->renderObject(WorkspaceObject(dense)), false);
+    render->setRenderObjectVisible(render->scene().renderObject(WorkspaceObject(dense)), false);
     EXPECT_TRUE(maskOf(WorkspaceObject(dense)).empty());
-    render->setRenderObjectVisible(render->renderObject(WorkspaceObject(dense)), true);
+    render->setRenderObjectVisible(render->scene().renderObject(WorkspaceObject(dense)), true);
     EXPECT_EQ(maskOf(WorkspaceObject(dense)), above(-1));
 
     dialog->accept();

@@ -233,7 +233,7 @@ TEST_F(AppViewRing, FlyingToACameraShowsTheSceneAsItsPhotograph)
     ASSERT_TRUE(VeskTest::processEventsUntil([&] { return navigator->isVisible() && navigator->labels().size() == 4; }))
         << navigator->isVisible() << " " << navigator->labels().size() << " " << dock->isVisible();
 
-    const Eigen::Quaterniond world = render->scene()->worldOrientation();
+    const Eigen::Quaterniond world = render->ogreScene()->worldOrientation();
     struct Style {
         int number;
         const char* name;

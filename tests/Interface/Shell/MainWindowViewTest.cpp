@@ -34,6 +34,7 @@
 #include "Rendering/OgreScene.h"
 #include "Rendering/PickerTool.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/RenderDocument/RenderScene.h"
 #include "Rendering/RenderDocument/WorkspaceBoxEditor.h"
 #include "Rendering/RenderDocument/ScenePicker.h"
 #include "Rendering/Viewport/ReferenceSystemOverlay.h"
@@ -222,7 +223,7 @@ TEST_F(View3D, KeypadViewsAndNoKeysDuringAFlight)
 {
     QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
     QTest::keyClick(widget, Qt::Key_8, Qt::KeypadModifier);
-    const Eigen::Vector3d up = RenderFrame::direction(render->scene()->upVector());
+    const Eigen::Vector3d up = RenderFrame::direction(render->ogreScene()->upVector());
     EXPECT_LT((controller().cameraPosition() - 25.0 * up).norm(), 1e-6) << controller().cameraPosition().transpose();
 
     controller().animateTo(Eigen::Vector3d(100, 100, 100), Eigen::Quaterniond::Identity(), 30.0f);
@@ -371,7 +372,7 @@ TEST_F(View3D, HoveredCameraAndDoubleClickLookThroughIt)
     addSampleElements();
     installWorkflow();
     const WorkspaceCameraPtr camera = document.getCameras(false).front();
-    CameraRenderObject* object = render->cameraRenderObject(camera.get());
+    CameraRenderObject* object = render->scene().cameraRenderObject(camera.get());
     ASSERT_NE(object, nullptr);
     const Eigen::Vector3d centre = object->derivedPosition();
     render->activeViewport()->lookAt(centre + Eigen::Vector3d(0, 0, 3), centre, Eigen::Vector3d::UnitY());
@@ -455,7 +456,7 @@ TEST_F(View3D, CameraWorkflowFollowsTheNavigatorTheCamerasAndTheSelection)
 TEST_F(View3D, ToolManagerRunsThePickerOnTheView)
 {
     const Eigen::Vector3d offset(5e6, 5e6, 300);
-    render->scene()->setRenderOrigin(offset);
+    render->ogreScene()->setRenderOrigin(offset);
     const std::vector<Eigen::Vector3d> points = addPointGrid(offset);
     render->activeViewport()->lookAt(offset + Eigen::Vector3d(0.3, 0.2, 10.0), offset, Eigen::Vector3d::UnitY());
     drawFrame();

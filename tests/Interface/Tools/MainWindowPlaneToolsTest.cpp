@@ -38,6 +38,7 @@
 #include "Rendering/RenderFrame.h"
 #include "Rendering/ProjectionVolumeRenderObject.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/RenderDocument/RenderScene.h"
 #include "Rendering/RenderDocument/TransformsToolSlot.h"
 #include "Rendering/SectionsRenderObject.h"
 #include "Rendering/TransformsRenderTool.h"
@@ -77,7 +78,7 @@ protected:
             sparse->addPoint(point);
         }
         addPointCloud(*document, WorkspacePointCloudPtr(new WorkspacePointCloud(sparse)));
-        render->setRenderObjectVisible(render->renderObject(WorkspaceObject(document->pointClouds().front())), false);
+        render->setRenderObjectVisible(render->scene().renderObject(WorkspaceObject(document->pointClouds().front())), false);
         box = MeasurementFixtures::measuredBox();
         addStereoMesh(*document, box);
         WorkspaceControlPointPtr ends[2];
@@ -91,7 +92,7 @@ protected:
         distance->setFirstControlPoint(ends[0]);
         distance->setSecondControlPoint(ends[1]);
         addDistance(*document, distance);
-        render->setRenderObjectVisible(render->renderObject(WorkspaceObject(box)), true);
+        render->setRenderObjectVisible(render->scene().renderObject(WorkspaceObject(box)), true);
         render->activeViewport()->lookAt(Eigen::Vector3d(1, 0, 18), Eigen::Vector3d(1, 0, 2), Eigen::Vector3d::UnitY());
         ASSERT_TRUE(frames->waitForFrame());
     }
@@ -160,10 +161,10 @@ TEST_F(AppViewPlaneTools, VolumeAfterProjectionPlacesItsPlaneByTheGizmo)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
     PlaneGhostGizmo* plane = dialog->planeView();
     ASSERT_TRUE(plane->ghost() && plane->gizmo());
-    EXPECT_TRUE(render->ghosts().contains(plane->ghost()));
+    EXPECT_TRUE(render->scene().ghosts().contains(plane->ghost()));
     EXPECT_EQ(render->transformsTools().tool(), plane->gizmo());
     ASSERT_TRUE(dialog->previewGhost());
-    EXPECT_TRUE(render->ghosts().contains(dialog->previewGhost()));
+    EXPECT_TRUE(render->scene().ghosts().contains(dialog->previewGhost()));
     // The project's box (about the tie points): its centre, its largest side.
     const VeskCore::AABB extent = document->boundingBox();
     EXPECT_LT((dialog->position() - Eigen::Vector3d(1, 1.5, 2)).norm(), 1e-6);
@@ -191,7 +192,7 @@ TEST_F(AppViewPlaneTools, VolumeAfterProjectionPlacesItsPlaneByTheGizmo)
 
     QTest::mouseClick(dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel), Qt::LeftButton);
     ASSERT_TRUE(VeskTest::processEventsUntil([&] { return dialog.isNull() || !dialog->isVisible(); }));
-    EXPECT_TRUE(render->ghosts().isEmpty());
+    EXPECT_TRUE(render->scene().ghosts().isEmpty());
     EXPECT_EQ(render->transformsTools().tool(), nullptr);
     const Picture closed = frames->grab("plane-tools-closed");
     ASSERT_TRUE(closed.usable());
@@ -294,8 +295,8 @@ TEST_F(AppViewPlaneTools, TransformWindowHidesAgainOnlyWhatItShowed)
         loose[i]->getStereoMesh()->clearVisibility();
         addStereoMesh(*document, loose[i]);
     }
-    AbstractRenderObject* a = render->renderObject(WorkspaceObject(loose[0]));
-    AbstractRenderObject* b = render->renderObject(WorkspaceObject(loose[1]));
+    AbstractRenderObject* a = render->scene().renderObject(WorkspaceObject(loose[0]));
+    AbstractRenderObject* b = render->scene().renderObject(WorkspaceObject(loose[1]));
     ASSERT_TRUE(a && b);
     render->setRenderObjectVisible(a, false);
     render->setRenderObjectVisible(b, false);
@@ -310,17 +311,17 @@ TEST_F(AppViewPlaneTools, TransformWindowHidesAgainOnlyWhatItShowed)
     ASSERT_TRUE(all >= 0 && first >= 0 && second >= 0);
 
     objects->setCurrentIndex(first);
-    EXPECT_TRUE(render->isRenderObjectVisible(a));
+    EXPECT_TRUE(render->scene().isRenderObjectVisible(a));
     objects->setCurrentIndex(all);
-    EXPECT_FALSE(render->isRenderObjectVisible(a)) << "shown for its entry only";
+    EXPECT_FALSE(render->scene().isRenderObjectVisible(a)) << "shown for its entry only";
     render->setRenderObjectVisible(a, true); // the user shows it
     objects->setCurrentIndex(second);
-    EXPECT_TRUE(render->isRenderObjectVisible(a)) << "hidden a second time";
-    EXPECT_TRUE(render->isRenderObjectVisible(b));
+    EXPECT_TRUE(render->scene().isRenderObjectVisible(a)) << "hidden a second time";
+    EXPECT_TRUE(render->scene().isRenderObjectVisible(b));
 
     QTest::mouseClick(dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel), Qt::LeftButton);
     ASSERT_TRUE(VeskTest::processEventsUntil([&] { return dialog.isNull() || !dialog->isVisible(); }));
-    EXPECT_TRUE(render->isRenderObjectVisible(b)) << "the last choice stays shown";
+    EXPECT_TRUE(render->scene().isRenderObjectVisible(b)) << "the last choice stays shown";
 }
 
 // The contour-lines window's box gizmo: installed on the limits' box, a
