@@ -3,7 +3,7 @@
 // handed down (the document keeps a reference, the commands reach it through
 // the document they were pushed on, the drivers and dialogs are given it):
 // the settings store, the progress display, the one prompt interface, the
-// one viewport interface and the sound. The application object will own it; until it
+// dialog runner, the one viewport interface and the sound. The application object will own it; until it
 // exists, tests and vesk-batch create one.
 //
 // A new context has nothing installed: no settings, progress that shows
@@ -20,6 +20,7 @@ class ProgressBar;
 class Settings;
 } // namespace VeskCore
 
+class DialogRunner;
 class SettingsQt;
 class SoundPlayer;
 class UserPrompts;
@@ -64,6 +65,11 @@ public:
     UserPrompts& prompts() const;
     void setPrompts(UserPrompts* prompts) { mPrompts = prompts; }
 
+    // The runner of the interface's modal dialogs (Interface/Common/
+    // DialogRunner.h); null: none (no dialog is shown or accepted).
+    DialogRunner* dialogs() const { return mDialogs; }
+    void setDialogs(DialogRunner* dialogs) { mDialogs = dialogs; }
+
     WorkspaceView& viewport() const;
     void setViewport(WorkspaceView* viewport) { mViewport = viewport; }
 
@@ -97,6 +103,7 @@ private:
     SettingsQt* mSettingsStore = nullptr;
     VeskCore::ProgressBar* mProgress = nullptr;
     UserPrompts* mPrompts = nullptr;
+    DialogRunner* mDialogs = nullptr;
     WorkspaceView* mViewport = nullptr;
     SoundPlayer* mSound = nullptr;
     std::string mTempPath;

@@ -4,6 +4,7 @@
 #include <QDate>
 #include <QImage>
 
+#include "Interface/Common/DialogRunner.h"
 #include "Interface/Common/PendingActions.h"
 #include "Interface/ImportExport/ExportMVSMeshDialog.h"
 #include "Interface/ImportExport/ExportMVSPointDialog.h"
@@ -102,7 +103,7 @@ void ExportMenu::exportCamerasPPMsAndPoints()
 {
     const InterfaceServices services = mWindow->services();
     ExportZuZDialog dialog(services);
-    services.context().prompts().exec(dialog);
+    DialogRunner::run(services.context(), dialog);
 }
 
 void ExportMenu::exportMesh(int id)
@@ -111,7 +112,7 @@ void ExportMenu::exportMesh(int id)
     if (services.workspaceDocument().getNumberOfStereoMeshes(true) == 0)
         return;
     ExportMVSMeshDialog dialog(services, id);
-    services.context().prompts().exec(dialog);
+    DialogRunner::run(services.context(), dialog);
 }
 
 void ExportMenu::exportTexturedMesh()
@@ -120,7 +121,7 @@ void ExportMenu::exportTexturedMesh()
     if (services.workspaceDocument().getNumberOfStereoTexturedMeshes() == 0)
         return;
     ExportTexturedMeshDialog dialog(services, QString());
-    services.context().prompts().exec(dialog);
+    DialogRunner::run(services.context(), dialog);
 }
 
 void ExportMenu::exportStereoPointCloud(int id)
@@ -129,7 +130,7 @@ void ExportMenu::exportStereoPointCloud(int id)
     if (services.workspaceDocument().getNumberOfStereoPointClouds(true) == 0)
         return;
     ExportMVSPointDialog dialog(services, id);
-    services.context().prompts().exec(dialog);
+    DialogRunner::run(services.context(), dialog);
 }
 
 void ExportMenu::exportControlPoints(int id)
@@ -151,7 +152,7 @@ void ExportMenu::exportQuintarc3DProject() { ProjectExport::run(mWindow->service
 void ExportMenu::takeScreenshot()
 {
     ScreenShotDialog dialog(mWindow);
-    mWindow->context().prompts().exec(dialog);
+    DialogRunner::run(mWindow->context(), dialog);
 }
 
 void ExportMenu::generatePDFTriggered()

@@ -20,6 +20,7 @@ ApplicationFixture::ApplicationFixture()
     SettingsQt::setStorageFolder(configHome());
     options.openGL = &openGL;
     options.prompts = &prompts;
+    options.dialogs = &dialogs;
     options.hasSse42 = [] { return true; };
     options.showSplash = false;
     seedSettings({"[Application]", "LastVersion=3.100", "IgnoreCudaWarnings=1"});
