@@ -25,6 +25,7 @@
 #include "Interface/Shell/OpenGLProbe.h"
 #include "Interface/Shell/RuntimeLibraries.h"
 #include "Interface/Shell/Splash.h"
+#include "Interface/Common/DialogRunner.h"
 #include "Interface/Shell/UserDialogs.h"
 #include "Workspace/UserPrompts.h"
 #include "InterfaceSettings/SettingsQt.h"
@@ -69,7 +70,7 @@ void openArgument(Application& app, UserPrompts& prompts, const QString& path)
         const QString text = info.exists() ? QObject::tr("Not opened: %1 is not a file.").arg(path)
                                            : QObject::tr("Not opened: %1 does not exist.").arg(path);
         tell(text);
-        prompts.showBox(UserPrompts::Box::Warning, text, app.mainWindow());
+        prompts.showBox(UserPrompts::Box::Warning, text);
         return;
     }
     const QString canonical = info.canonicalFilePath();
@@ -223,14 +224,20 @@ int runProgram(int argc, char** argv, const ProgramSeams& seams)
     }
     std::unique_ptr<UserPrompts> ownPrompts;
     UserPrompts* prompts = seams.prompts;
+    std::unique_ptr<DialogRunner> ownDialogs;
+    DialogRunner* dialogs = seams.dialogs;
     if (!prompts) {
         ownPrompts = std::make_unique<UserDialogs>();
         prompts = ownPrompts.get();
+        if (!dialogs) {
+            ownDialogs = std::make_unique<DialogRunner>();
+            dialogs = ownDialogs.get();
+        }
     }
 
     if (!probe->supports(2, 0)) {
         QApplication plain(argc, argv);
-        prompts->showBox(UserPrompts::Box::Error, QObject::tr("OpenGL 2.0 is not supported by your system."), nullptr);
+        prompts->showBox(UserPrompts::Box::Error, QObject::tr("OpenGL 2.0 is not supported by your system."));
         return 1;
     }
 
@@ -245,6 +252,7 @@ int runProgram(int argc, char** argv, const ProgramSeams& seams)
     Application::Options options;
     options.openGL = probe;
     options.prompts = prompts;
+    options.dialogs = dialogs;
     options.showSplash = seams.showSplash;
     char image[4096];
     const ssize_t length = ::readlink("/proc/self/exe", image, sizeof image - 1);
@@ -257,7 +265,7 @@ int runProgram(int argc, char** argv, const ProgramSeams& seams)
     if ((!app.isOpenGLSupported() || !app.settings() || !checkTemporaryFolders(*app.settings(), app)) && app.splash())
         app.splash()->hide();
     if (!app.isOpenGLSupported()) {
-        prompts->showBox(UserPrompts::Box::Error, QObject::tr("OpenGL 1.4 is not supported by your system."), nullptr);
+        prompts->showBox(UserPrompts::Box::Error, QObject::tr("OpenGL 1.4 is not supported by your system."));
         return 1;
     }
     if (!app.settings() || !checkTemporaryFolders(*app.settings(), app)) {
@@ -269,8 +277,7 @@ int runProgram(int argc, char** argv, const ProgramSeams& seams)
             n +
             QObject::tr(" to create its required temporary directories.\n\nPlease check your system for third party "
                         "applications (i.e. antivirus and/or similar software) that may be blocking ") +
-            n + QObject::tr(" or try restarting it as Administrator."),
-            nullptr);
+            n + QObject::tr(" or try restarting it as Administrator."));
         return 20;
     }
 

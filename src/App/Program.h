@@ -9,11 +9,13 @@
 class Application;
 class OpenGLProbe;
 class SettingsQt;
+class DialogRunner;
 class UserPrompts;
 
 struct ProgramSeams {
     OpenGLProbe* openGL = nullptr;  // null: the Qt probe
     UserPrompts* prompts = nullptr; // null: Qt's dialogs
+    DialogRunner* dialogs = nullptr; // null: modal dialogs with Qt's prompts, else none
     // Runs just before the event loop (tests inspect and quit here).
     std::function<void(Application&)> beforeEventLoop;
     bool showSplash = true;

@@ -73,7 +73,7 @@ void SelectionManager::deleteCurrentSelection(WorkspaceDocument& document)
         document.context().prompts().askQuestion(
             QCoreApplication::translate("SelectionManager", "Error"),
             QCoreApplication::translate("SelectionManager", "You are trying to remove too many points"),
-            okButton, UserPrompts::Box::Error, nullptr);
+            okButton, UserPrompts::Box::Error);
         return;
     }
     // Keeps the selection alive through the command's redo.

@@ -167,8 +167,7 @@ void OgreScene::loadResources(const std::string& assetFolder)
         mContext.prompts().showBox(UserPrompts::Box::Error,
                                    QCoreApplication::translate("OgreScene",
                                                                "Unable to find the default rendering font. Try to "
-                                                               "reinstall the application or contact the Ovt support."),
-                                   nullptr);
+                                                               "reinstall the application or contact the Ovt support."));
         QCoreApplication::quit();
     }
 
@@ -178,8 +177,7 @@ void OgreScene::loadResources(const std::string& assetFolder)
                                    QCoreApplication::translate("OgreScene",
                                                                "Unable to find a shader. The application could not "
                                                                "work as expected. Try to reinstall the application or "
-                                                               "contact Pelvar support."),
-                                   nullptr);
+                                                               "contact Pelvar support."));
         Ogre::MaterialManager::getSingleton().create("Line", kMaterialsGroup);
     }
 }

@@ -69,8 +69,7 @@ void StereoTexturedMeshRenderObject::loadTexture(UserPrompts* prompts, unsigned 
             prompts->showBox(UserPrompts::Box::Warning,
                              QCoreApplication::translate("StereoTexturedMeshRenderObject",
                                                          "The video renderer was not able to create a texture this "
-                                                         "big, lower the settings and try again."),
-                             nullptr);
+                                                         "big, lower the settings and try again."));
     }
 }
 

@@ -3,9 +3,9 @@
 // handed down (the document keeps a reference, the commands reach it through
 // the document they were pushed on, the drivers and dialogs are given it):
 // the settings store, the progress display, the one prompt interface, the
-// one viewport interface, the sound, the image point matcher and the folder
-// of the settings files. The application object will own it; until it
-// exists, tests and vesk-batch create one.
+// dialog runner, the one viewport interface, the sound, the image point
+// matcher and the folder of the settings files. The application object will
+// own it; until it exists, tests and vesk-batch create one.
 //
 // A new context has nothing installed: no settings, progress that shows
 // nothing, the quiet prompts (log, answer No) and a viewport that does
@@ -24,6 +24,7 @@ class Settings;
 } // namespace VeskCore
 
 class CamerasPointMatcher;
+class DialogRunner;
 class SettingsQt;
 class SoundPlayer;
 class UserPrompts;
@@ -67,6 +68,11 @@ public:
 
     UserPrompts& prompts() const;
     void setPrompts(UserPrompts* prompts) { mPrompts = prompts; }
+
+    // The runner of the interface's modal dialogs (Interface/Common/
+    // DialogRunner.h); null: none (no dialog is shown or accepted).
+    DialogRunner* dialogs() const { return mDialogs; }
+    void setDialogs(DialogRunner* dialogs) { mDialogs = dialogs; }
 
     WorkspaceView& viewport() const;
     void setViewport(WorkspaceView* viewport) { mViewport = viewport; }
@@ -117,6 +123,7 @@ private:
     SettingsQt* mSettingsStore = nullptr;
     VeskCore::ProgressBar* mProgress = nullptr;
     UserPrompts* mPrompts = nullptr;
+    DialogRunner* mDialogs = nullptr;
     WorkspaceView* mViewport = nullptr;
     SoundPlayer* mSound = nullptr;
     std::string mTempPath;

@@ -1,7 +1,5 @@
 #include "Workspace/UserPrompts.h"
 
-#include <QDialog>
-
 #include "VeskCore/Logger.h"
 
 UserPrompts::~UserPrompts() = default;
@@ -10,7 +8,7 @@ void UserPrompts::showError(const QString& text) { VeskCore::logLine(text.toStdS
 
 void UserPrompts::showWarning(const QString& text) { VeskCore::logLine(text.toStdString()); }
 
-void UserPrompts::showBox(Box, const QString& text, QWidget*) { VeskCore::logLine(text.toStdString()); }
+void UserPrompts::showBox(Box, const QString& text) { VeskCore::logLine(text.toStdString()); }
 
 namespace {
 
@@ -29,7 +27,7 @@ int quietAnswer(int buttons)
 
 } // namespace
 
-int UserPrompts::askQuestion(const QString& text, const QString&, int buttons, Box, QWidget*)
+int UserPrompts::askQuestion(const QString& text, const QString&, int buttons, Box)
 {
     VeskCore::logLine(text.toStdString());
     return quietAnswer(buttons);
@@ -61,7 +59,7 @@ void RecordingPrompts::showError(const QString& text) { lines.push_back("error "
 
 void RecordingPrompts::showWarning(const QString& text) { lines.push_back("warning " + text.toStdString()); }
 
-void RecordingPrompts::showBox(Box kind, const QString& text, QWidget*)
+void RecordingPrompts::showBox(Box kind, const QString& text)
 {
     const char* prefix = kind == Box::Information ? "info "
                          : kind == Box::Warning   ? "warning "
@@ -71,7 +69,7 @@ void RecordingPrompts::showBox(Box kind, const QString& text, QWidget*)
     lines.push_back(prefix + text.toStdString());
 }
 
-int RecordingPrompts::askQuestion(const QString& text, const QString&, int offered, Box, QWidget*)
+int RecordingPrompts::askQuestion(const QString& text, const QString&, int offered, Box)
 {
     lines.push_back("question " + text.toStdString());
     if (buttons.empty())
@@ -134,13 +132,6 @@ QString RecordingPrompts::chooseFolder(const QString& caption, const QString&)
     return chosen.isEmpty() ? QString() : chosen.front();
 }
 
-bool RecordingPrompts::exec(QDialog& dialog)
-{
-    // QObject's member: Qt Core alone is linked.
-    lines.push_back("dialog " + dialog.objectName().toStdString());
-    return onExec ? onExec(dialog) : false;
-}
-
 std::vector<std::string> RecordingPrompts::take()
 {
     std::vector<std::string> out;
@@ -148,7 +139,7 @@ std::vector<std::string> RecordingPrompts::take()
     return out;
 }
 
-QString RecordingPrompts::chooseItem(const QString&, const QString& label, const QStringList& offered, QWidget*)
+QString RecordingPrompts::chooseItem(const QString&, const QString& label, const QStringList& offered)
 {
     lines.push_back("item " + label.toStdString() + " " + offered.join('|').toStdString());
     if (items.empty())

@@ -1,24 +1,20 @@
 #pragma once
 // The one way the program asks the user something or tells the user
-// something: message boxes, questions, file and folder choices and modal
-// dialogs. The application installs Qt's (Interface/Shell/UserDialogs.h) in its
+// something, as text: message boxes, questions, file, folder and item
+// choices (the interface's modal dialogs run through its DialogRunner). The
+// application installs Qt's (Interface/Shell/UserDialogs.h) in its
 // context; this base is the quiet one: messages go to the log, every
-// question is answered No (Cancel), no file is chosen and no dialog is
-// accepted. RecordingPrompts is the fake the tests answer with.
+// question is answered No (Cancel) and no file is chosen. RecordingPrompts is the fake the tests answer with.
 //
 // Called on the GUI thread. Parent windows are the implementation's concern
-// (Qt's uses the given parent, else the active window).
+// (Qt's uses the active window).
 #include <deque>
-#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include <QString>
 #include <QStringList>
-
-class QDialog;
-class QWidget;
 
 class UserPrompts {
 public:
@@ -32,18 +28,18 @@ public:
     // A message box of the kind (Information, Warning, Error or FatalError)
     // with the text; the quiet base logs the text. The fatal error's caller
     // ends the application afterwards.
-    virtual void showBox(Box kind, const QString& text, QWidget* parent);
+    virtual void showBox(Box kind, const QString& text);
     // A question box with the standard buttons (QMessageBox::StandardButtons
     // values); Save is the default when among them. Returns the button
     // pressed. The quiet base answers Cancel when offered, else No, else 0.
     virtual int askQuestion(const QString& text, const QString& informativeText, int buttons,
-                            Box icon = Box::Question, QWidget* parent = nullptr);
+                            Box icon = Box::Question);
     // As askQuestion, with some buttons' texts replaced (button value,
     // text); the quiet base and the fake ignore the texts.
     virtual int askLabelledQuestion(const QString& text, const QString& informativeText, int buttons,
-                                    const std::vector<std::pair<int, QString>>& /*labels*/, QWidget* parent = nullptr)
+                                    const std::vector<std::pair<int, QString>>& /*labels*/)
     {
-        return askQuestion(text, informativeText, buttons, Box::Question, parent);
+        return askQuestion(text, informativeText, buttons, Box::Question);
     }
     // A question with Yes and No; true for Yes.
     virtual bool askYesNo(const QString& /*text*/, const QString& /*informativeText*/) { return false; }
@@ -72,12 +68,9 @@ public:
         return chooseSaveFile(caption, folder, filter);
     }
     virtual QString chooseFolder(const QString& /*caption*/, const QString& /*folder*/) { return {}; }
-    // Runs the dialog modally; true when it was accepted.
-    virtual bool exec(QDialog& /*dialog*/) { return false; }
     // One of the items (the first current, not editable); empty when
     // cancelled.
-    virtual QString chooseItem(const QString& /*title*/, const QString& /*label*/, const QStringList& /*items*/,
-                               QWidget* /*parent*/ = nullptr)
+    virtual QString chooseItem(const QString& /*title*/, const QString& /*label*/, const QStringList& /*items*/)
     {
         return {};
     }
@@ -86,7 +79,7 @@ public:
 // Records every prompt as one line ("error <text>", "warning <text>",
 // "info <text>", "fatal <text>", "yesno <text>", "save <text>",
 // "question <text>", "file <caption>", "files <caption>",
-// "savefile <caption>", "folder <caption>", "dialog <objectName>",
+// "savefile <caption>", "folder <caption>",
 // "item <label> <items joined by |>") and
 // answers from the scripted queues, first in first out; an empty queue
 // answers as the quiet base does. A save file's type is the answer's second
@@ -95,9 +88,8 @@ class RecordingPrompts : public UserPrompts {
 public:
     void showError(const QString& text) override;
     void showWarning(const QString& text) override;
-    void showBox(Box kind, const QString& text, QWidget* parent) override;
-    int askQuestion(const QString& text, const QString& informativeText, int buttons, Box icon,
-                    QWidget* parent) override;
+    void showBox(Box kind, const QString& text) override;
+    int askQuestion(const QString& text, const QString& informativeText, int buttons, Box icon) override;
     bool askYesNo(const QString& text, const QString& informativeText) override;
     bool askToSave(const QString& text, const QString& informativeText) override;
     QString chooseFile(const QString& caption, const QString& initialSelection, const QString& filter) override;
@@ -106,9 +98,7 @@ public:
     QString chooseSaveFileOfType(const QString& caption, const QString& folder, const QString& filter,
                                  QString* selectedFilter) override;
     QString chooseFolder(const QString& caption, const QString& folder) override;
-    bool exec(QDialog& dialog) override;
-    QString chooseItem(const QString& title, const QString& label, const QStringList& items,
-                       QWidget* parent) override;
+    QString chooseItem(const QString& title, const QString& label, const QStringList& items) override;
 
     std::vector<std::string> take();
 
@@ -117,6 +107,4 @@ public:
     std::deque<int> buttons;         // askQuestion: the button pressed
     std::deque<QStringList> files;   // every file and folder choice: the first entry, or the list
     std::deque<QString> items;       // chooseItem
-    // Acts on a dialog (fills it in) and says whether it was accepted.
-    std::function<bool(QDialog&)> onExec;
 };

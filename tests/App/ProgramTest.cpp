@@ -23,6 +23,7 @@
 #include <QFileInfo>
 
 #include "DozuViD/Point.h"
+#include "Interface/Common/RecordingDialogRunner.h"
 #include "DozuViD/PointCloud.h"
 #include "Interface/Shell/CentralWidget.h"
 #include "Interface/Shell/OgreRenderWidget.h"
@@ -127,6 +128,8 @@ TEST(Program, AFailingOpenGlProbeExitsWithOneAndTheBox)
     seams.crashReport = false;
     seams.openGL = &probe;
     seams.prompts = &prompts;
+    RecordingDialogRunner dialogs{prompts.lines};
+    seams.dialogs = &dialogs;
     Arguments args({"vesk"});
     EXPECT_EQ(runProgram(args.argc(), args.argv(), seams), 1);
     EXPECT_EQ(prompts.take(), std::vector<std::string>{"error OpenGL 2.0 is not supported by your system."});
@@ -148,6 +151,8 @@ TEST(Program, NoOpenGl14ExitsWithOneAndItsBoxFromAnEmptyApplication)
     seams.crashReport = false;
     seams.openGL = &probe;
     seams.prompts = &prompts;
+    RecordingDialogRunner dialogs{prompts.lines};
+    seams.dialogs = &dialogs;
     Arguments args({"vesk"});
     EXPECT_EQ(runProgram(args.argc(), args.argv(), seams), 1);
     EXPECT_EQ(prompts.take(), std::vector<std::string>{"error OpenGL 1.4 is not supported by your system."});
@@ -166,6 +171,8 @@ TEST(Program, AMissingLogFolderExitsWithTwentyAndTheFolderBox)
     seams.crashReport = false;
     seams.openGL = &probe;
     seams.prompts = &prompts;
+    RecordingDialogRunner dialogs{prompts.lines};
+    seams.dialogs = &dialogs;
     seams.showSplash = false;
     Arguments args({"vesk"});
     EXPECT_EQ(runProgram(args.argc(), args.argv(), seams), 20);
@@ -224,6 +231,8 @@ int runAndInspect(Arguments& args, RecordingPrompts& prompts, const std::functio
     seams.crashReport = false;
     seams.openGL = &probe;
     seams.prompts = &prompts;
+    RecordingDialogRunner dialogs{prompts.lines};
+    seams.dialogs = &dialogs;
     seams.showSplash = false;
     seams.beforeEventLoop = [&](Application& app) {
         inspect(app);
@@ -464,6 +473,8 @@ TEST(ProgramOnScreen, TheMainWindowShowsAndFileExitEndsWithZero)
     ProgramSeams seams; // the real OpenGL probe
     seams.crashReport = false;
     seams.prompts = &prompts;
+    RecordingDialogRunner dialogs{prompts.lines};
+    seams.dialogs = &dialogs;
     Arguments args({"vesk"});
     bool shown = false;
     QImage picture;
@@ -528,6 +539,7 @@ void writeCloudProject(const QString& path)
     RecordingPrompts prompts;
     WorkspaceView view;
     ApplicationContext context(&settings, nullptr, &prompts, &view);
+    RecordingDialogRunner dialogs{context, prompts.lines};
     WorkspaceDocument document(context);
     VeskCore::Pointer0<DozuViD::PointCloud> cloud(new DozuViD::PointCloud);
     for (int i = 0; i < 4; ++i) {
@@ -564,6 +576,8 @@ TEST(ProgramOnScreen, ARestoredSessionIsKeptUntilTheUserSavesIt)
     seams.openGL = &probe;
     seams.crashReport = false;
     seams.prompts = &prompts;
+    RecordingDialogRunner dialogs{prompts.lines};
+    seams.dialogs = &dialogs;
     seams.showSplash = false;
     seams.beforeEventLoop = [&](Application& app) {
         QTimer::singleShot(0, &app, [&] {
@@ -581,7 +595,7 @@ TEST(ProgramOnScreen, ARestoredSessionIsKeptUntilTheUserSavesIt)
             EXPECT_EQ(document.getNumberOfPointClouds(), 1);
             EXPECT_TRUE(document.isChanged());
 
-            prompts.onExec = [&](QDialog& dialog) {
+            dialogs.onExec = [&](QDialog& dialog) {
                 static_cast<QFileDialog&>(dialog).selectFile(kept);
                 return true;
             };
@@ -639,6 +653,7 @@ TEST(ProgramOnScreen, AGeoreferencedProjectIsDrawnAtItsProjectedPixels)
         box.centre = Eigen::Vector3d(geo.x() + 0.3, geo.y() + 0.17, geo.z());
         box.halfExtents = Eigen::Vector3d(4.2, 4.2, 0.3);
         ApplicationContext context(&settings, nullptr, &prompts);
+        RecordingDialogRunner dialogs{context, prompts.lines};
         WorkspaceDocument document(context);
         VeskCore::Pointer0<DozuViD::PointCloud> cloud(new DozuViD::PointCloud);
         for (const Eigen::Vector3d& p : points) {
@@ -659,6 +674,8 @@ TEST(ProgramOnScreen, AGeoreferencedProjectIsDrawnAtItsProjectedPixels)
     seams.openGL = &probe;
     seams.crashReport = false;
     seams.prompts = &prompts;
+    RecordingDialogRunner dialogs{prompts.lines};
+    seams.dialogs = &dialogs;
     seams.showSplash = false;
     Arguments args({"vesk", project.toStdString()});
     Eigen::Vector3d origin = Eigen::Vector3d::Zero();

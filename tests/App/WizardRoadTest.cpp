@@ -34,6 +34,7 @@
 #include <QTimer>
 
 #include "App/Program.h"
+#include "Interface/Common/RecordingDialogRunner.h"
 #include "DozuViD/Camera.h"
 #include "DozuViD/PointCloud.h"
 #include "Interface/Shell/Application.h"
@@ -305,8 +306,9 @@ TEST(WizardRoad, NewProjectRunsEveryPhaseAndTheSavedProjectMatchesTheBatchJob)
     qputenv("QT_QPA_PLATFORM", "xcb");
     const QString saved = folders.temp() + "/road.cvn";
     RecordingPrompts prompts;
+    RecordingDialogRunner dialogs{prompts.lines};
     RoadDriver driver(prompts, photos);
-    prompts.onExec = [&](QDialog& dialog) {
+    dialogs.onExec = [&](QDialog& dialog) {
         if (auto* wizard = qobject_cast<ProjectWizard*>(&dialog)) {
             driver.drive(*wizard);
             return driver.finished && wizard->result() == QDialog::Accepted;
@@ -322,6 +324,7 @@ TEST(WizardRoad, NewProjectRunsEveryPhaseAndTheSavedProjectMatchesTheBatchJob)
     ProgramSeams seams; // the real OpenGL probe
     seams.crashReport = false;
     seams.prompts = &prompts;
+    seams.dialogs = &dialogs;
     seams.showSplash = false;
     Arguments args({"vesk"});
     ProjectCounts road, batch;

@@ -15,6 +15,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "Interface/Common/DialogRunner.h"
 #include "InterfaceCore/BatchDriverQt.h"
 #include "InterfaceCore/BatchFile.h"
 #include "Workspace/UserPrompts.h"
@@ -136,7 +137,7 @@ void BatchDialog::clear()
 void BatchDialog::createNew()
 {
     BatchCreateNewDialog choices(prompts(), this, mPresets);
-    if (!prompts().exec(choices))
+    if (!DialogRunner::run(mDocument.context(), choices))
         return;
     const QString path = prompts().chooseSaveFile(tr("Save the batch file"), QString(), tr("Corvane Batch File (*.xml)"));
     if (path.isEmpty())
@@ -274,7 +275,7 @@ void BatchDialog::showEditorPopup(QWidget* editor, const std::function<void()>& 
     const QPoint cursor = QCursor::pos();
     popup.move(cursor.x() - qRound(centre.x() / 2), cursor.y() - qRound(centre.y() / 2));
     // The editor goes with the popup: its value is read before.
-    if (prompts().exec(popup))
+    if (DialogRunner::run(mDocument.context(), popup))
         accepted();
 }
 

@@ -120,7 +120,7 @@ DslrDialog::DslrDialog(const InterfaceServices& services, const Platform::Reflex
             tr("Ovt Corvane could not find any camera connected.") + "\n\n" +
                 tr("Please make sure that all the USB cables are plugged in, that all the cameras are turned on and "
                    "that there is enough battery."),
-            QMessageBox::Ok, UserPrompts::Box::Warning, this);
+            QMessageBox::Ok, UserPrompts::Box::Warning);
         QMetaObject::invokeMethod(this, "reject", Qt::QueuedConnection);
     }
     for (unsigned i = 0; i < mCameras->count(); ++i)

@@ -236,16 +236,14 @@ void VideoRecordingOptionsDialog::accept()
     const int action = mAction->currentIndex();
     if (action != 0 && (mTitle->text().isEmpty() || mDescription->text().isEmpty() || mTags->text().isEmpty())) {
         mServices.context().prompts().showBox(
-            UserPrompts::Box::Error, tr("Please insert title, description and tags before uploading to YouTube."),
-            this);
+            UserPrompts::Box::Error, tr("Please insert title, description and tags before uploading to YouTube."));
         return;
     }
     const QString name = mOutput->text();
     const QString suffix = QFileInfo(name).completeSuffix().toLower();
     const bool validName = !name.isEmpty() && (suffix == "wmv" || suffix == "mp4");
     if (action != 2 && !validName) {
-        mServices.context().prompts().showBox(UserPrompts::Box::Error, tr("Please select a valid output file name."),
-                                              this);
+        mServices.context().prompts().showBox(UserPrompts::Box::Error, tr("Please select a valid output file name."));
         return;
     }
     const QString file = videoFileName();

@@ -6,6 +6,7 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#include "Interface/Common/DialogRunner.h"
 #include "InterfaceCore/StartFolder.h"
 #include "InterfaceSettings/SettingsQt.h"
 #include "Workspace/ApplicationContext.h"
@@ -52,7 +53,7 @@ QString FileDialog::getOpenFileName(const ApplicationContext& context, QWidget* 
     }
     dialog.setSidebarUrls(urls);
 
-    const bool accepted = context.prompts().exec(dialog);
+    const bool accepted = DialogRunner::run(context, dialog);
 
     // The user may have added or removed folders. An entry without a local
     // path (Qt's "Computer", "file:") is kept as its URL.

@@ -118,6 +118,6 @@ void GoogleLoginDialog::fail(const QString& text)
 {
     hide();
     mLogin->forgetAuthorization();
-    mContext.prompts().showBox(UserPrompts::Box::Error, text, parentWidget());
+    mContext.prompts().showBox(UserPrompts::Box::Error, text);
     reject();
 }

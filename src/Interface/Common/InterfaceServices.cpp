@@ -21,7 +21,7 @@ void showBoxOnGuiThread(ApplicationContext& context, QWidget* window, UserPrompt
         parent = window;
     QCoreApplication* application = QCoreApplication::instance();
     if (!application || QThread::currentThread() == application->thread()) {
-        context.prompts().showBox(box, text, parent);
+        context.prompts().showBox(box, text);
         return;
     }
     // The window, when there is one, owns the posted call: a box is not
@@ -30,7 +30,7 @@ void showBoxOnGuiThread(ApplicationContext& context, QWidget* window, UserPrompt
     QPointer<QWidget> guardedParent(parent);
     ApplicationContext* target = &context;
     QMetaObject::invokeMethod(
-        owner, [target, box, text, guardedParent] { target->prompts().showBox(box, text, guardedParent.data()); },
+        owner, [target, box, text, guardedParent] { target->prompts().showBox(box, text); },
         Qt::QueuedConnection);
 }
 
@@ -71,7 +71,7 @@ void InterfaceServices::showErrorMessageBox(const QString& text, QWidget* parent
 int InterfaceServices::showQuestionMessageBox(QWidget* parent, const QString& text, const QString& informativeText,
                                               int buttons) const
 {
-    return context().prompts().askQuestion(text, informativeText, buttons, UserPrompts::Box::Question, parent);
+    return context().prompts().askQuestion(text, informativeText, buttons, UserPrompts::Box::Question);
 }
 
 bool InterfaceServices::warnIfPhotosMissing(bool showMessage) const

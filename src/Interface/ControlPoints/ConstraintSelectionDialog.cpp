@@ -8,10 +8,11 @@
 #include <QVBoxLayout>
 
 #include "Interface/ControlPoints/ControlPointWorldPositionDialog.h"
-#include "Workspace/UserPrompts.h"
+#include "Interface/Common/DialogRunner.h"
+#include "Workspace/ApplicationContext.h"
 
-ConstraintSelectionDialog::ConstraintSelectionDialog(UserPrompts& prompts, const QString& listLabel, QWidget* parent)
-    : QDialog(parent), mPrompts(prompts), mList(new QComboBox(this)), mPositionLabel(new QLabel(this)),
+ConstraintSelectionDialog::ConstraintSelectionDialog(const ApplicationContext& context, const QString& listLabel, QWidget* parent)
+    : QDialog(parent), mContext(context), mList(new QComboBox(this)), mPositionLabel(new QLabel(this)),
       mButtons(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, Qt::Horizontal, this))
 {
     auto* form = new QFormLayout;
@@ -44,7 +45,7 @@ QString ConstraintSelectionDialog::worldPositionText() const
 void ConstraintSelectionDialog::onSetWorldPosition()
 {
     ControlPointWorldPositionDialog dialog(mPosition, this);
-    if (!mPrompts.exec(dialog) || !dialog.isComplete())
+    if (!DialogRunner::run(mContext, dialog) || !dialog.isComplete())
         return;
     mPosition = dialog.position();
     mPositionLabel->setText(worldPositionText());

@@ -9,7 +9,7 @@
 class QComboBox;
 class QDialogButtonBox;
 class QLabel;
-class UserPrompts;
+class ApplicationContext;
 
 class ConstraintSelectionDialog : public QDialog {
     Q_OBJECT
@@ -25,12 +25,12 @@ public slots:
     void onSetWorldPosition();
 
 protected:
-    ConstraintSelectionDialog(UserPrompts& prompts, const QString& listLabel, QWidget* parent);
+    ConstraintSelectionDialog(const ApplicationContext& context, const QString& listLabel, QWidget* parent);
 
 private:
     void updateOk();
 
-    UserPrompts& mPrompts;
+    const ApplicationContext& mContext;
     QComboBox* mList;
     QLabel* mPositionLabel;
     QDialogButtonBox* mButtons;

@@ -5,8 +5,8 @@
 #include "Workspace/WorkspaceDocument.h"
 
 ControlPointCameraConstraintSelectionDialog::ControlPointCameraConstraintSelectionDialog(
-    const WorkspaceDocument& document, UserPrompts& prompts, QWidget* parent)
-    : ConstraintSelectionDialog(prompts, tr("Camera"), parent), mDocument(document)
+    const WorkspaceDocument& document, const ApplicationContext& context, QWidget* parent)
+    : ConstraintSelectionDialog(context, tr("Camera"), parent), mDocument(document)
 {
     setObjectName(QStringLiteral("ControlPointCameraConstraintSelectionDialog"));
     setWindowTitle(tr("Camera Constraint"));

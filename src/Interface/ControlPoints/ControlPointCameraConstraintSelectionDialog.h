@@ -9,7 +9,7 @@ class WorkspaceDocument;
 class ControlPointCameraConstraintSelectionDialog : public ConstraintSelectionDialog {
     Q_OBJECT
 public:
-    ControlPointCameraConstraintSelectionDialog(const WorkspaceDocument& document, UserPrompts& prompts,
+    ControlPointCameraConstraintSelectionDialog(const WorkspaceDocument& document, const ApplicationContext& context,
                                                 QWidget* parent = nullptr);
     // Null without a choice.
     WorkspaceCameraPtr camera() const;

@@ -5,8 +5,8 @@
 #include "Workspace/WorkspaceDocument.h"
 
 ControlPointConstraintSelectionDialog::ControlPointConstraintSelectionDialog(const WorkspaceDocument& document,
-                                                                             UserPrompts& prompts, QWidget* parent)
-    : ConstraintSelectionDialog(prompts, tr("Control Point"), parent), mDocument(document)
+                                                                             const ApplicationContext& context, QWidget* parent)
+    : ConstraintSelectionDialog(context, tr("Control Point"), parent), mDocument(document)
 {
     setObjectName(QStringLiteral("ControlPointConstraintSelectionDialog"));
     setWindowTitle(tr("Control Point Constraint"));

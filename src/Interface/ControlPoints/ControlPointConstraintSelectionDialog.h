@@ -8,7 +8,7 @@ class WorkspaceDocument;
 class ControlPointConstraintSelectionDialog : public ConstraintSelectionDialog {
     Q_OBJECT
 public:
-    ControlPointConstraintSelectionDialog(const WorkspaceDocument& document, UserPrompts& prompts,
+    ControlPointConstraintSelectionDialog(const WorkspaceDocument& document, const ApplicationContext& context,
                                           QWidget* parent = nullptr);
     // Null without a choice.
     WorkspaceControlPointPtr controlPoint() const;

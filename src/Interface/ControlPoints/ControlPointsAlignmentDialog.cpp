@@ -9,6 +9,7 @@
 #include <QTextDocument>
 #include <QVBoxLayout>
 
+#include "Interface/Common/DialogRunner.h"
 #include "Interface/ControlPoints/ControlPointCameraConstraintSelectionDialog.h"
 #include "Interface/ControlPoints/ControlPointConstraintSelectionDialog.h"
 #include "Interface/ControlPoints/ControlPointsConstraintsTable.h"
@@ -113,8 +114,8 @@ void ControlPointsAlignmentDialog::setTarget(int i, const std::vector<double>& p
 
 void ControlPointsAlignmentDialog::addControlPointConstraint()
 {
-    ControlPointConstraintSelectionDialog dialog(mServices.workspaceDocument(), mServices.context().prompts(), this);
-    if (!mServices.context().prompts().exec(dialog) || dialog.worldPosition().size() != 3)
+    ControlPointConstraintSelectionDialog dialog(mServices.workspaceDocument(), mServices.context(), this);
+    if (!DialogRunner::run(mServices.context(), dialog) || dialog.worldPosition().size() != 3)
         return;
     for (int i = 0; i < mConstraints.size(); ++i)
         if (mConstraints[i].controlPoint && mConstraints[i].controlPoint == dialog.controlPoint())
@@ -123,9 +124,9 @@ void ControlPointsAlignmentDialog::addControlPointConstraint()
 
 void ControlPointsAlignmentDialog::addCameraConstraint()
 {
-    ControlPointCameraConstraintSelectionDialog dialog(mServices.workspaceDocument(), mServices.context().prompts(),
+    ControlPointCameraConstraintSelectionDialog dialog(mServices.workspaceDocument(), mServices.context(),
                                                        this);
-    if (!mServices.context().prompts().exec(dialog) || dialog.worldPosition().size() != 3)
+    if (!DialogRunner::run(mServices.context(), dialog) || dialog.worldPosition().size() != 3)
         return;
     for (int i = 0; i < mConstraints.size(); ++i)
         if (mConstraints[i].camera && mConstraints[i].camera == dialog.camera()) {

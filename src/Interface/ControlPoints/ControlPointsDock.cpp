@@ -9,6 +9,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "Interface/Common/DialogRunner.h"
 #include "Commands/BatchCommand.h"
 #include "Commands/RemoveControlPointCommand.h"
 #include "Commands/RenameControlPointCommand.h"
@@ -114,7 +115,7 @@ void ControlPointsDock::renameCurrent()
     const QString old = QString::fromStdString(point->getName());
     RenameDialog dialog(old, this);
     dialog.setObjectName("ControlPointsDock/RenameDialog");
-    if (!mServices.context().prompts().exec(dialog))
+    if (!DialogRunner::run(mServices.context(), dialog))
         return;
     const QString name = dialog.name();
     if (name.isEmpty() || name == old)

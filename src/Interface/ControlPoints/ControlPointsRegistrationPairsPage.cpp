@@ -9,6 +9,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "Interface/Common/DialogRunner.h"
 #include "Interface/Common/ControlPointsPairingDialog.h"
 #include "Interface/ControlPoints/ControlPointsRegistrationWizard.h"
 #include "Workspace/ApplicationContext.h"
@@ -87,7 +88,7 @@ void ControlPointsRegistrationPairsPage::addPair()
         return;
     }
     ControlPointsPairingDialog dialog(fixed, moving, this);
-    if (!mServices.context().prompts().exec(dialog))
+    if (!DialogRunner::run(mServices.context(), dialog))
         return;
     const ControlPointsPairingDialog::Pair chosen = dialog.pair();
     if (!chosen.first || !chosen.second)

@@ -1,5 +1,6 @@
 #include "Interface/ImportExport/ExportEntries.h"
 
+#include "Interface/Common/DialogRunner.h"
 #include "Interface/Common/InterfaceServices.h"
 #include "Interface/ImportExport/ExportMVSMeshDialog.h"
 #include "Interface/ImportExport/ExportMVSPointDialog.h"
@@ -22,7 +23,7 @@ void exportMesh(const InterfaceServices& services, const WorkspaceObjectList& el
     if (!elements.isEmpty())
         index = std::max(0, int(meshes.indexOf(elements.front().toStereoMesh())));
     ExportMVSMeshDialog dialog(services, index);
-    services.context().prompts().exec(dialog);
+    DialogRunner::run(services.context(), dialog);
 }
 
 void exportDenseCloud(const InterfaceServices& services, const WorkspaceObjectList& elements)
@@ -34,7 +35,7 @@ void exportDenseCloud(const InterfaceServices& services, const WorkspaceObjectLi
     if (!elements.isEmpty())
         index = std::max(0, int(clouds.indexOf(elements.front().toStereoPointCloud())));
     ExportMVSPointDialog dialog(services, index);
-    services.context().prompts().exec(dialog);
+    DialogRunner::run(services.context(), dialog);
 }
 
 void exportTexturedMesh(const InterfaceServices& services, const WorkspaceObjectList& elements)
@@ -46,13 +47,13 @@ void exportTexturedMesh(const InterfaceServices& services, const WorkspaceObject
         if (const WorkspaceStereoTexturedMeshPtr mesh = elements.front().toStereoTexturedMesh())
             name = QString::fromStdString(mesh->getName());
     ExportTexturedMeshDialog dialog(services, name);
-    services.context().prompts().exec(dialog);
+    DialogRunner::run(services.context(), dialog);
 }
 
 void exportCamerasAndPoints(const InterfaceServices& services)
 {
     ExportZuZDialog dialog(services);
-    services.context().prompts().exec(dialog);
+    DialogRunner::run(services.context(), dialog);
 }
 
 } // namespace ExportEntries

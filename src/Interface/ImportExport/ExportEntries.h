@@ -1,6 +1,6 @@
 #pragma once
 // The export entries of the project panel and the camera navigator: each
-// opens its export dialog modally through the prompts, preselecting the
+// opens its export dialog modally through the dialog runner, preselecting the
 // element it was asked for. GUI thread.
 #include "Workspace/WorkspaceObject.h"
 

@@ -73,7 +73,7 @@ void ExportSketchfabDialog::onAcceptButton()
     if (mKey->text().size() != kKeyLength) {
         mServices.context().prompts().showBox(
             UserPrompts::Box::Information,
-            tr("It looks like your API key is not complete. API keys are 32 characters long. "), nullptr);
+            tr("It looks like your API key is not complete. API keys are 32 characters long. "));
         return;
     }
     if (VeskCore::Settings* settings = mServices.context().settings())

@@ -16,6 +16,7 @@
 #include <QSlider>
 #include <QVBoxLayout>
 
+#include "Interface/Common/DialogRunner.h"
 #include "VeskCore/Logger.h"
 #include "VeskCore/Settings/Settings.h"
 #include "Video/FFmpegFrameGrabber.h"
@@ -125,7 +126,7 @@ bool ExtractFramesFromVideoDialog::setUpGrabber(const InterfaceServices& service
                                                 VeskCore::ProgressBar* progress)
 {
     ExtractFramesFromVideoDialog dialog(services, nullptr);
-    if (!services.context().prompts().exec(dialog))
+    if (!DialogRunner::run(services.context(), dialog))
         return false;
     grabber.setParameters(dialog.inputFile(), dialog.outputType(), dialog.wantedFps(), dialog.magImageSize(),
                           dialog.magCircleRadius(), dialog.diffThreshold(), dialog.outputDirectory(), progress);
@@ -236,14 +237,13 @@ void ExtractFramesFromVideoDialog::accept()
     UserPrompts& prompts = mServices.context().prompts();
     const bool valid = !inputFile().isEmpty() && isSupportedVideo(inputFile()) && !outputDirectory().isEmpty();
     if (!valid) {
-        prompts.showBox(UserPrompts::Box::Error, tr("Select a valid input file and output directory."), nullptr);
+        prompts.showBox(UserPrompts::Box::Error, tr("Select a valid input file and output directory."));
         return;
     }
     if (framesAlreadyExtracted() &&
         prompts.askQuestion(tr("It looks like you already extracted frames from this video in this directory. Some "
                                "files might be overwritten. Continue?"),
-                            QString(), QMessageBox::Yes | QMessageBox::No, UserPrompts::Box::Warning,
-                            this) != QMessageBox::Yes)
+                            QString(), QMessageBox::Yes | QMessageBox::No, UserPrompts::Box::Warning) != QMessageBox::Yes)
         return;
     QDialog::accept();
 }

@@ -15,6 +15,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "Interface/Common/DialogRunner.h"
 #include "Commands/AddStereoTexturedMeshCommand.h"
 #include "DozuViD/Camera.h"
 #include "Interface/ImportExport/ExportJobRunner.h"
@@ -193,7 +194,7 @@ void ImportAndTextureMeshDialog::onTextureSelectCamerasPressed()
 {
     WorkspaceDocument& document = mServices.workspaceDocument();
     CameraSelectionDialog dialog(document, mCameras, this);
-    if (!mServices.context().prompts().exec(dialog))
+    if (!DialogRunner::run(mServices.context(), dialog))
         return;
     mCameras.clear();
     for (const WorkspaceCameraPtr& camera : dialog.selectedCameras())

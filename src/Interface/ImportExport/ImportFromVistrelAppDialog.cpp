@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include "Interface/Common/DialogRunner.h"
 #include "InterfaceCore/MobileImport/PortableDevices.h"
 #include "VeskCore/ProgressBar.h"
 #include "VeskCore/Settings/Settings.h"
@@ -140,7 +141,7 @@ void ImportFromVistrelAppDialog::onTableInitialized()
         return;
     }
     fillTable();
-    if (!mServices.context().prompts().exec(*this)) {
+    if (!DialogRunner::run(mServices.context(), *this)) {
         emit ended();
         return;
     }
@@ -189,7 +190,7 @@ void ImportFromVistrelAppDialog::accept()
         mServices.context().prompts().askQuestion(
             tr("It looks like you already extracted pictures from this project in this directory. Some files might "
                "be overwritten. Continue?"),
-            QString(), QMessageBox::Yes | QMessageBox::No, UserPrompts::Box::Warning, this) != QMessageBox::Yes)
+            QString(), QMessageBox::Yes | QMessageBox::No, UserPrompts::Box::Warning) != QMessageBox::Yes)
         return;
     QDialog::accept();
 }

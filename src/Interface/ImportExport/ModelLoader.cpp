@@ -111,7 +111,7 @@ void ModelLoader::reportUnreadable(const QString& path, const QString& problem)
             const QString address = QString::fromStdString(page).toHtmlEscaped();
             text += "<br><br><a style=\"color:#f00\" href=\"" + address + "\">" + address + "</a>";
         }
-        mServices.context().prompts().showBox(UserPrompts::Box::Information, text, nullptr);
+        mServices.context().prompts().showBox(UserPrompts::Box::Information, text);
         return;
     }
     mServices.showWarningMessageBox(tr("Unable to read from the specified file. Check the log for more information."));

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QGuiApplication>
 
+#include "Interface/Common/DialogRunner.h"
 #include "Interface/Common/InterfaceServices.h"
 #include "Interface/ImportExport/ExportJobRunner.h"
 #include "Interface/ImportExport/ExportSketchfabDialog.h"
@@ -22,7 +23,7 @@ bool SketchfabUploadJob::run(const InterfaceServices& services, QWidget* dialog,
                              const QStringList& files, const Write& write)
 {
     ExportSketchfabDialog details(services, dialog);
-    if (!services.context().prompts().exec(details))
+    if (!DialogRunner::run(services.context(), details))
         return false;
     auto* uploader = new SketchfabUploader(services.context());
     uploader->setModelInfo(details.modelName(), details.modelDescription(), details.modelTags());

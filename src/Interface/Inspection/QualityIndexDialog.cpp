@@ -19,6 +19,7 @@
 #include <QWheelEvent>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include "Interface/Common/DialogRunner.h"
 #include "Interface/Common/ImageFileFormats.h"
 #include "Interface/Inspection/QualityIndexThresholdDialog.h"
 #include "InterfaceCore/QualityIndex.h"
@@ -328,7 +329,7 @@ void QualityIndexDialog::onStartNewProjectButtonClicked()
         if (image && score)
             threshold.addImage(image->data(PathRole).toString(), score->text().toDouble());
     }
-    if (!mServices.context().prompts().exec(threshold))
+    if (!DialogRunner::run(mServices.context(), threshold))
         return;
     const QStringList photos = threshold.selectedImagePaths();
     if (mNewProject)

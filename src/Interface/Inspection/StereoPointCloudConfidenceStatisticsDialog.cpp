@@ -255,7 +255,7 @@ void StereoPointCloudConfidenceStatisticsDialog::removeLowConfidencePoints()
         static_cast<std::size_t>(std::count_if(values.begin(), values.end(), [threshold](float c) { return c >= threshold; }));
     if (staying <= 9) {
         mServices.context().prompts().askQuestion(tr("Error"), tr("You are trying to remove too many points"),
-                                                  QMessageBox::Ok, UserPrompts::Box::Error, this);
+                                                  QMessageBox::Ok, UserPrompts::Box::Error);
         return;
     }
     mServices.workspaceDocument().pushCommand(new DeleteLowConfidencePointsCommand(current, threshold));

@@ -12,7 +12,8 @@
 #include "Rendering/OgreCameraController.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
 #include "Rendering/Viewport/Viewport.h"
-#include "Workspace/UserPrompts.h"
+#include "Interface/Common/DialogRunner.h"
+#include "Workspace/ApplicationContext.h"
 
 namespace {
 
@@ -52,9 +53,9 @@ QDoubleSpinBox* speedBox(SettingsQt& store, const char* key, double minimum, dou
 
 } // namespace
 
-InputOptionsTab::InputOptionsTab(SettingsQt& store, UserPrompts& prompts,
+InputOptionsTab::InputOptionsTab(SettingsQt& store, const ApplicationContext& context,
                                  std::function<RenderDocument*()> renderDocument, QWidget* parent)
-    : QFrame(parent), mStore(store), mPrompts(prompts), mRenderDocument(std::move(renderDocument)),
+    : QFrame(parent), mStore(store), mContext(context), mRenderDocument(std::move(renderDocument)),
       mTopSpeed(speedBox(store, "CameraTopSpeed", 1.0, 500.0, 1.0)),
       mZoomSpeed(speedBox(store, "CameraZoomSpeed", 0.1, 5.0, 0.1))
 {
@@ -103,7 +104,7 @@ void InputOptionsTab::updateKeyButtons()
 void InputOptionsTab::onButtonClicked(QPushButton* target)
 {
     KeyboardInputDialog dialog(mStore, mBindings, mKeys, target, this);
-    mPrompts.exec(dialog);
+    DialogRunner::run(mContext, dialog);
 }
 
 void InputOptionsTab::onValueChanged()

@@ -13,12 +13,12 @@ class QDoubleSpinBox;
 class QPushButton;
 class RenderDocument;
 class SettingsQt;
-class UserPrompts;
+class ApplicationContext;
 
 class InputOptionsTab : public QFrame {
     Q_OBJECT
 public:
-    InputOptionsTab(SettingsQt& store, UserPrompts& prompts, std::function<RenderDocument*()> renderDocument,
+    InputOptionsTab(SettingsQt& store, const ApplicationContext& context, std::function<RenderDocument*()> renderDocument,
                     QWidget* parent = nullptr);
 
     void updateKeyButtons();
@@ -32,7 +32,7 @@ private:
     void onValueChanged();
 
     SettingsQt& mStore;
-    UserPrompts& mPrompts;
+    const ApplicationContext& mContext;
     std::function<RenderDocument*()> mRenderDocument;
     QMap<int, QPushButton*> mBindings;
     QMap<int, QString> mKeys;

@@ -26,7 +26,7 @@ OptionsDialog::OptionsDialog(const InterfaceServices& services, OptionsHooks hoo
     // loads) and shown as Rendering, Input, Cuda, Application.
     auto* cuda = new CudaDeviceTab(*store, mTabWidget);
     mTabWidget->addTab(new RenderingOptionsTab(context, mTabWidget), QIcon(), tr("Rendering"));
-    mTabWidget->addTab(new InputOptionsTab(*store, context.prompts(), hooks.renderDocument, mTabWidget), QIcon(),
+    mTabWidget->addTab(new InputOptionsTab(*store, context, hooks.renderDocument, mTabWidget), QIcon(),
                        tr("Input"));
     mTabWidget->addTab(cuda, QIcon(), tr("Cuda"));
     mTabWidget->addTab(new ApplicationOptionsTab(services, std::move(hooks), mTabWidget), QIcon(),

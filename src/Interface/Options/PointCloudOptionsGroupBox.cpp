@@ -9,15 +9,16 @@
 #include <QSpinBox>
 
 #include "InterfaceSettings/SettingsQt.h"
-#include "Workspace/UserPrompts.h"
+#include "Interface/Common/DialogRunner.h"
+#include "Workspace/ApplicationContext.h"
 
 namespace {
 const std::string kRendering = "Rendering";
 constexpr int kMillion = 1000000;
 } // namespace
 
-PointCloudOptionsGroupBox::PointCloudOptionsGroupBox(SettingsQt& store, UserPrompts& prompts, QWidget* parent)
-    : QGroupBox(tr("Point Clouds"), parent), mStore(store), mPrompts(prompts),
+PointCloudOptionsGroupBox::PointCloudOptionsGroupBox(SettingsQt& store, const ApplicationContext& context, QWidget* parent)
+    : QGroupBox(tr("Point Clouds"), parent), mStore(store), mContext(context),
       mSparseSize(new QSlider(Qt::Horizontal, this)), mDenseSize(new QSlider(Qt::Horizontal, this)),
       mMaxPoints(new QSpinBox(this)), mIncremental(new QCheckBox(tr("Enable Incremental Rendering"), this))
 {
@@ -83,6 +84,6 @@ void PointCloudOptionsGroupBox::showRestartNotice()
     auto* dontShowAgain = new QCheckBox(tr("Don't show again"));
     notice.setCheckBox(dontShowAgain);
     notice.setStandardButtons(QMessageBox::Ok);
-    mPrompts.exec(notice);
+    DialogRunner::run(mContext, notice);
     mStore.setBool("Application", "DontShowAgainRenderingOptions", dontShowAgain->isChecked());
 }

@@ -10,12 +10,12 @@ class QCheckBox;
 class QSlider;
 class QSpinBox;
 class SettingsQt;
-class UserPrompts;
+class ApplicationContext;
 
 class PointCloudOptionsGroupBox : public QGroupBox {
     Q_OBJECT
 public:
-    PointCloudOptionsGroupBox(SettingsQt& store, UserPrompts& prompts, QWidget* parent = nullptr);
+    PointCloudOptionsGroupBox(SettingsQt& store, const ApplicationContext& context, QWidget* parent = nullptr);
 
     QSlider* sparsePointSizeSlider() const { return mSparseSize; }
     QSlider* densePointSizeSlider() const { return mDenseSize; }
@@ -30,7 +30,7 @@ private:
     void showRestartNotice();
 
     SettingsQt& mStore;
-    UserPrompts& mPrompts;
+    const ApplicationContext& mContext;
     QSlider* mSparseSize;
     QSlider* mDenseSize;
     QSpinBox* mMaxPoints;

@@ -23,7 +23,7 @@ RenderingOptionsTab::RenderingOptionsTab(const ApplicationContext& context, QWid
     auto* grid = new QGridLayout(this);
     grid->addWidget(new ViewPortOptionsGroupBox(*store, this), 0, 0);
     grid->addWidget(new BoundingBoxOptionsGroupBox(*store, this), 0, 1);
-    grid->addWidget(new PointCloudOptionsGroupBox(*store, context.prompts(), this), 1, 0);
+    grid->addWidget(new PointCloudOptionsGroupBox(*store, context, this), 1, 0);
     grid->addWidget(new ControlPointsOptionsGroupBox(*store, this), 1, 1);
     grid->addWidget(new CamerasOptionsGroupBox(*store, this), 2, 0);
     grid->addWidget(new ControlDistancesOptionsGroupBox(*store, this), 2, 1);

@@ -21,6 +21,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "Interface/Common/DialogRunner.h"
 #include "DozuViD/Camera.h"
 #include "DozuViD/CameraCalibration.h"
 #include "DozuViD/Point.h"
@@ -834,7 +835,7 @@ void OrthoPhotoCameraPositionPage::onResetToDefaultClicked()
 void OrthoPhotoCameraPositionPage::onSetLimitsFromControlPointsPressed()
 {
     OrthoPhotoControlPointSelectionDialog dialog(mWizard->services().workspaceDocument().controlPoints(), this);
-    if (!mWizard->services().context().prompts().exec(dialog) || dialog.result() != QDialog::Accepted)
+    if (!DialogRunner::run(mWizard->services().context(), dialog) || dialog.result() != QDialog::Accepted)
         return;
     const OrthoCameraPlacement::Extent e =
         OrthoCameraPlacement::extentOfBox(axis(), dialog.minCorner(), dialog.maxCorner());
@@ -914,7 +915,7 @@ void OrthoPhotoCameraPositionPage::onTextureSelectCamerasPressed()
 {
     WorkspaceDocument& document = mWizard->services().workspaceDocument();
     CameraSelectionDialog dialog(document, mSelectedCameras, this);
-    if (!mWizard->services().context().prompts().exec(dialog))
+    if (!DialogRunner::run(mWizard->services().context(), dialog))
         return;
     mSelectedCameras.clear();
     for (const WorkspaceCameraPtr& camera : dialog.selectedCameras())

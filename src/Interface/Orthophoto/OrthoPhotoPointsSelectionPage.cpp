@@ -179,7 +179,7 @@ void OrthoPhotoPointsSelectionPage::addPoint()
     }
     const QString chosen = names.isEmpty() ? QString()
                                            : mWizard->services().context().prompts().chooseItem(
-                                                 tr("Select a control point"), tr("Control point:"), names, this);
+                                                 tr("Select a control point"), tr("Control point:"), names);
     if (!chosen.isEmpty())
         mList->addItem(chosen);
     updateButtons();

@@ -9,6 +9,7 @@
 
 #include <fstream>
 
+#include "Interface/Common/DialogRunner.h"
 #include "Commands/BatchCommand.h"
 #include "Commands/ChangeCameraImagesCommand.h"
 #include "Commands/ChangeMasksCommand.h"
@@ -150,7 +151,7 @@ void CameraListDelegate::viewTriggered()
     ViewImageDialog dialog(camera->createThumbnail(false), parentWidget());
     dialog.setObjectName("ViewImageDialog");
     dialog.setWindowTitle(QString::fromStdString(camera->getName()));
-    prompts().exec(dialog);
+    DialogRunner::run(document()->context(), dialog);
 }
 
 void CameraListDelegate::rotate(float angle)

@@ -15,6 +15,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include "Interface/Common/DialogRunner.h"
 #include "Commands/RemoveCameraCommand.h"
 #include "Commands/RenameCameraCommand.h"
 #include "Commands/RotateCameraCommand.h"
@@ -340,7 +341,7 @@ void CameraNavigator::renameCamera(WorkspaceCamera* camera)
     dialog.setTextEchoMode(QLineEdit::Normal);
     dialog.setTextValue(QString::fromStdString(camera->getName()));
     const WorkspaceCameraPtr held(camera);
-    if (mDocument.context().prompts().exec(dialog))
+    if (DialogRunner::run(mDocument.context(), dialog))
         mDocument.pushCommand(new RenameCameraCommand(&mDocument, held, dialog.textValue()));
 }
 
@@ -349,7 +350,7 @@ void CameraNavigator::viewCamera(WorkspaceCamera* camera)
     ViewImageDialog dialog(camera->createThumbnail(false), parentWidget());
     dialog.setObjectName("ViewImageDialog");
     dialog.setWindowTitle(QString::fromStdString(camera->getName()));
-    mDocument.context().prompts().exec(dialog);
+    DialogRunner::run(mDocument.context(), dialog);
 }
 
 void CameraNavigator::showProperties(WorkspaceCamera* camera)

@@ -280,5 +280,5 @@ void ElementPropertiesDialog::openAssociatedLog()
         }
     if (!opened)
         mDocument->context().prompts().showBox(UserPrompts::Box::Warning,
-                                               tr("The log file was not found on this computer. "), this);
+                                               tr("The log file was not found on this computer. "));
 }

@@ -320,7 +320,7 @@ void WorkspaceNavigatorWidget::updateProjectItem(const QString& path)
     progress.finish();
     WorkspaceSerializer* file = result ? loader->serializer() : nullptr;
     if (!file) {
-        context.prompts().showBox(UserPrompts::Box::Error, tr("Failed to load the selected workspace"), window());
+        context.prompts().showBox(UserPrompts::Box::Error, tr("Failed to load the selected workspace"));
         return;
     }
     // The row may have gone during the read (another folder shown).

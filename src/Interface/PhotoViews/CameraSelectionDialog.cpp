@@ -84,6 +84,5 @@ void CameraSelectionDialog::acceptIfChosen()
     if (!selectedCameras().isEmpty())
         accept();
     else
-        mDocument.context().prompts().showBox(UserPrompts::Box::Warning, tr("Please select at least one camera."),
-                                              nullptr);
+        mDocument.context().prompts().showBox(UserPrompts::Box::Warning, tr("Please select at least one camera."));
 }

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "Interface/Common/DialogRunner.h"
 #include "Interface/PhotoViews/CameraSelectionDialog.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/UserPrompts.h"
@@ -57,6 +58,6 @@ void CameraSelectionWidget::setSelectedCameras(QVector<WorkspaceCameraPtr> selec
 void CameraSelectionWidget::onSelectCamerasButtonClicked()
 {
     CameraSelectionDialog dialog(mDocument, mSelectedCameras, window());
-    if (mDocument.context().prompts().exec(dialog))
+    if (DialogRunner::run(mDocument.context(), dialog))
         setSelectedCameras(dialog.selectedCameras());
 }

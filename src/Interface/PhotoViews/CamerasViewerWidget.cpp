@@ -7,6 +7,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "Interface/Common/DialogRunner.h"
 #include "Interface/Common/CameraPropertiesDialog.h"
 #include "Interface/PhotoViews/CameraGraphicsScene.h"
 #include "Interface/PhotoViews/CamerasGraphicsView.h"
@@ -134,5 +135,5 @@ void CamerasViewerWidget::showCameraPropertiesDialog(WorkspaceCameraPtr camera)
 {
     CameraPropertiesDialog dialog(mDocument);
     dialog.setCamera(camera);
-    mDocument.context().prompts().exec(dialog);
+    DialogRunner::run(mDocument.context(), dialog);
 }

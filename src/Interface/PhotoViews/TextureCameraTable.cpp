@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QPixmap>
 
+#include "Interface/Common/DialogRunner.h"
 #include "Interface/Common/CameraPropertiesDialog.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/UserPrompts.h"
@@ -133,7 +134,7 @@ void TextureCameraTable::showCameraInfo()
         if (camera->getName() == name) {
             CameraPropertiesDialog dialog(mDocument);
             dialog.setCamera(camera);
-            mDocument.context().prompts().exec(dialog);
+            DialogRunner::run(mDocument.context(), dialog);
             return;
         }
 }

@@ -7,6 +7,7 @@
 #include <QTableWidgetItem>
 #include <QVBoxLayout>
 
+#include "Interface/Common/DialogRunner.h"
 #include "DozuViD/Camera.h"
 #include "DozuViD/CameraCalibration.h"
 #include "Interface/ProjectSetup/Calibration/AddIntrinsicParameterDialog.h"
@@ -142,7 +143,7 @@ void CalibrationPage::applyCalibrationToCamera(const QString& name)
     const int used = rowOfComboBox(sender());
     const int row = used >= 0 ? used : mTable->currentRow();
     if (!applyCalibrationToRow(name, row))
-        mServices.context().prompts().showBox(UserPrompts::Box::Error, tr("Cannot apply this calibration."), nullptr);
+        mServices.context().prompts().showBox(UserPrompts::Box::Error, tr("Cannot apply this calibration."));
 }
 
 void CalibrationPage::applyToSelection(const QString& name)
@@ -190,7 +191,7 @@ void CalibrationPage::addNewCalibration()
     AddIntrinsicParameterDialog dialog(mManager.get(), mHideAutocalibrated, mHideAdjustments, this);
     dialog.setObjectName("AddIntrinsicParameterDialog");
     dialog.setCalibrationFileReader(calibrationFileReader(), mServices.context().prompts());
-    mServices.context().prompts().exec(dialog);
+    DialogRunner::run(mServices.context(), dialog);
 }
 
 void CalibrationPage::modifyCalibration()
@@ -198,5 +199,5 @@ void CalibrationPage::modifyCalibration()
     ModifyIntrinsicParameterDialog dialog(mManager.get(), mHideAutocalibrated, mHideAdjustments, this);
     dialog.setObjectName("ModifyIntrinsicParameterDialog");
     dialog.setCalibrationFileReader(calibrationFileReader(), mServices.context().prompts());
-    mServices.context().prompts().exec(dialog);
+    DialogRunner::run(mServices.context(), dialog);
 }

@@ -14,6 +14,7 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include "Interface/Common/DialogRunner.h"
 #include "Interface/ProjectSetup/ProjCSImportDialog.h"
 #include "Interface/ProjectSetup/ProjCSTableModel.h"
 #include "Output/WktParser.h"
@@ -131,7 +132,7 @@ void ProjCSSelectionDialog::onCurrentChanged(QModelIndex current, QModelIndex)
 void ProjCSSelectionDialog::onImportClicked()
 {
     ProjCSImportDialog import(mContext, this);
-    if (!mContext.prompts().exec(import))
+    if (!DialogRunner::run(mContext, import))
         return;
     mProxy->setFilterFixedString(QString());
     mSearch->clear();

@@ -318,7 +318,7 @@ void ProjectCameraParametersPage::addCalibration()
         UserPrompts& prompts = wizard->services().context().prompts();
         if (mCalibrationReader)
             dialog.setCalibrationFileReader(mCalibrationReader, prompts);
-        prompts.exec(dialog);
+        DialogRunner::run(wizard->services().context(), dialog);
     }
     updatePage();
 }
@@ -330,7 +330,7 @@ void ProjectCameraParametersPage::modifyCalibration()
         UserPrompts& prompts = wizard->services().context().prompts();
         if (mCalibrationReader)
             dialog.setCalibrationFileReader(mCalibrationReader, prompts);
-        prompts.exec(dialog);
+        DialogRunner::run(wizard->services().context(), dialog);
     }
     updatePage();
 }

@@ -111,7 +111,7 @@ void ProjectWizardCalibrationPageLite::lookupOnline()
         mLookupPending = false;
         context.progress().finish();
         if (result == CalibrationsManager::LookupResult::Error)
-            context.prompts().showBox(UserPrompts::Box::Error, CalibrationsManager::lookupErrorMessage(), nullptr);
+            context.prompts().showBox(UserPrompts::Box::Error, CalibrationsManager::lookupErrorMessage());
     });
 }
 

@@ -8,6 +8,7 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include "Interface/Common/DialogRunner.h"
 #include "Interface/ProjectSetup/ProjCSSelectionDialog.h"
 #include "VeskCore/Assert.h"
 #include "Workspace/ApplicationContext.h"
@@ -100,7 +101,7 @@ const WktParser* ReferenceSystemSelectionWidget::chooseProjectedSystem()
 {
     if (!mDialog)
         mDialog = new ProjCSSelectionDialog(mContext, this);
-    const bool accepted = mContext.prompts().exec(*mDialog);
+    const bool accepted = DialogRunner::run(mContext, *mDialog);
     mDialog->hide();
     return accepted ? mDialog->selectedProjCS() : nullptr;
 }

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "Interface/Common/DialogRunner.h"
 #include "DozuViD/PointCloud.h"
 #include "Interface/Common/ControlPointsPairingDialog.h"
 #include "Interface/Registration/ImportWorkspaceWizard.h"
@@ -131,7 +132,7 @@ void ImportWorkspaceWizardAlignPage::pickConstraint()
     if (left.isEmpty() || right.isEmpty())
         return;
     ControlPointsPairingDialog dialog(left, right);
-    if (!mWizard->document().context().prompts().exec(dialog))
+    if (!DialogRunner::run(mWizard->document().context(), dialog))
         return;
     const ControlPointsPairingDialog::Pair pair = dialog.pair();
     if (pair.first && pair.second)

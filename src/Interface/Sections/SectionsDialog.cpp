@@ -318,7 +318,7 @@ bool SectionsDialog::askControlPoint(Eigen::Vector3d& position, QString& name)
     for (const WorkspaceControlPointPtr& point : points)
         names << QString::fromStdString(point->getName());
     const QString chosen =
-        mServices.context().prompts().chooseItem(tr("Select a control point"), tr("Control point:"), names, this);
+        mServices.context().prompts().chooseItem(tr("Select a control point"), tr("Control point:"), names);
     if (chosen.isEmpty())
         return false;
     const int index = names.indexOf(chosen);

@@ -24,6 +24,7 @@
 #include <QWheelEvent>
 #include <QtConcurrent>
 
+#include "Interface/Common/DialogRunner.h"
 #include "Commands/BatchCommand.h"
 #include "Interface/Common/PanBehavior.h"
 #include "Interface/Common/SliderInputDialog.h"
@@ -496,7 +497,7 @@ void SectionsDrawingDialog::onAutoComputeActionTriggered()
     mScene->setTool(NoTool);
     SliderInputDialog dialog(tr("Distance:"), 0, 100, distanceSetting());
     dialog.layout()->setSizeConstraint(QLayout::SetFixedSize);
-    if (!mServices.context().prompts().exec(dialog))
+    if (!DialogRunner::run(mServices.context(), dialog))
         return;
     const int value = dialog.value();
     storeDistanceSetting(value);
@@ -523,7 +524,7 @@ void SectionsDrawingDialog::onAutoMagicActionTriggered()
     SliderInputDialog dialog(tr("Distance:"), 0, 100, distanceSetting());
     auto* smooth = new QCheckBox(tr("Smooth"));
     dialog.grid()->addWidget(smooth, dialog.grid()->rowCount(), 1, 1, 2);
-    if (!mServices.context().prompts().exec(dialog))
+    if (!DialogRunner::run(mServices.context(), dialog))
         return;
     const int value = dialog.value();
     const bool smoothLines = smooth->isChecked();

@@ -195,7 +195,7 @@ void TrackSectionsDialog::onAddClicked()
             labels << controlPointLabel(*point);
         }
     const QString chosen =
-        mServices.context().prompts().chooseItem(tr("Select a control point"), tr("Control point:"), labels, this);
+        mServices.context().prompts().chooseItem(tr("Select a control point"), tr("Control point:"), labels);
     const int index = chosen.isEmpty() ? -1 : labels.indexOf(chosen);
     if (index >= 0) {
         mTrack.append(offered[index]);

@@ -1,5 +1,6 @@
 #include "Interface/Shell/Application.h"
 
+#include "Interface/Common/DialogRunner.h"
 #include "Interface/Common/ImageFileFormats.h"
 
 #include <QDateTime>
@@ -155,6 +156,11 @@ void Application::build(int& argc, char** argv)
         mOptions.prompts = mOwnPrompts.get();
     }
     mContext.setPrompts(mOptions.prompts);
+    if (!mOptions.dialogs && mOwnPrompts) {
+        mOwnDialogs = std::make_unique<DialogRunner>();
+        mOptions.dialogs = mOwnDialogs.get();
+    }
+    mContext.setDialogs(mOptions.dialogs);
 
     addLibraryPath(applicationDirPath() + "/plugins/");
     qDebug() << "Start-up: no COM to uninitialise, no web engine, the default new-handler kept.";
@@ -316,7 +322,7 @@ void Application::checkForUpdatesOnStart()
                               UpdaterWizard wizard(mMainWindow, *mUpdateManager,
                                                    QString::fromStdString(downloadPageUrl()));
                               wizard.setStartId(UpdaterWizard::AvailablePage);
-                              mContext.prompts().exec(wizard);
+                              DialogRunner::run(mContext, wizard);
                           });
     mUpdateManager->checkVersion();
 }
@@ -463,7 +469,7 @@ void Application::_onUnhandledException()
     setup.progress = mProgressBar;
     setup.autoCloseMs = arguments().contains("--test-auto-close") ? 500 : 0;
     CrashReportDialog dialog(setup);
-    prompts().exec(dialog);
+    DialogRunner::run(mContext, dialog);
     std::fflush(nullptr);
     ::_exit(1);
 }
@@ -769,7 +775,7 @@ void Application::showWarning(const QString& message, const std::string& key, bo
     bool splashShown = mSplash && mSplash->isVisible();
     if (splashShown)
         mSplash->hide();
-    prompts().exec(dialog);
+    DialogRunner::run(mContext, dialog);
     if (splashShown)
         mSplash->show();
 }
@@ -854,8 +860,7 @@ bool Application::warnIfPhotosMissing(bool showMessage)
     if (showMessage)
         prompts().showBox(UserPrompts::Box::Information, tr("This workspace has been loaded without the original photos. Any computation "
                                  "involving the original photos is not possible. Please load the workspace again "
-                                 "with the original photos to continue."),
-                          nullptr);
+                                 "with the original photos to continue."));
     return true;
 }
 

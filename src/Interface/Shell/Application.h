@@ -40,6 +40,7 @@ class Splash;
 class TaskManager;
 class ToolManager;
 class UpdateManager;
+class DialogRunner;
 class UserPrompts;
 class WorkflowManager;
 class WorkspaceDocument;
@@ -55,6 +56,9 @@ public:
     struct Options {
         OpenGLProbe* openGL = nullptr;     // null: the Qt probe
         UserPrompts* prompts = nullptr;    // null: Qt's dialogs
+        // Null: modal dialogs with Qt's prompts, else none (given prompts
+        // come with their runner).
+        DialogRunner* dialogs = nullptr;
         std::function<bool()> hasSse42;    // empty: the processor's answer
         // Builds the main window (null: none); the application owns it.
         std::function<MainWindow*(Application&)> createMainWindow;
@@ -189,6 +193,7 @@ private:
     Options mOptions;
     std::unique_ptr<OpenGLProbe> mOwnProbe;
     std::unique_ptr<UserPrompts> mOwnPrompts;
+    std::unique_ptr<DialogRunner> mOwnDialogs;
     std::unique_ptr<SoundPlayer> mSound;
     ApplicationContext mContext;
     MainWindow* mMainWindow = nullptr;

@@ -171,7 +171,7 @@ void CrashReportDialog::handleAnswer(QNetworkReply* reply)
     }
     prompts().askQuestion(tr("Failed to send dump"),
                           tr("Unable to send the dump to the server, please try again in a moment."),
-                          QMessageBox::Ok, UserPrompts::Box::Information, this);
+                          QMessageBox::Ok, UserPrompts::Box::Information);
     VeskCore::logLine("Dump sending failed: ", reply->errorString().toStdString());
 }
 
@@ -194,7 +194,7 @@ void CrashReportDialog::saveToFile()
         prompts().askQuestion(tr("Failed to send dump"),
                               tr("Unable to save the dump file, please be sure to have the permissions necessary to "
                                  "save in the specified path and try again."),
-                              QMessageBox::Ok, UserPrompts::Box::Information, this);
+                              QMessageBox::Ok, UserPrompts::Box::Information);
 }
 
 QString CrashReportDialog::readDump(const QString& dumpPath)

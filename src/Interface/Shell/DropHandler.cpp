@@ -4,6 +4,7 @@
 #include <QMessageBox>
 #include <QUrl>
 
+#include "Interface/Common/DialogRunner.h"
 #include "Interface/ProjectSetup/AddNewImagesWizard.h"
 #include "Interface/Shell/Application.h"
 #include "Interface/Batch/BatchDialog.h"
@@ -77,7 +78,7 @@ void DropHandler::process(const QList<QUrl>& urls)
         if (!mWindow.askToSaveChanges())
             return;
         BatchDialog dialog(document, paths, &mWindow);
-        mWindow.context().prompts().exec(dialog);
+        DialogRunner::run(mWindow.context(), dialog);
         return;
     }
     if (mTargets.modelLoader && modelSuffixes().contains(suffix)) {
@@ -110,7 +111,7 @@ void DropHandler::openProject(const QString& path, bool workspaceEmpty)
                                     "\n";
         const int answer = mWindow.context().prompts().askLabelledQuestion(
             QObject::tr("Action required"), informative, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
-            {{QMessageBox::Yes, QObject::tr("Merge")}, {QMessageBox::No, QObject::tr("Cleanup")}}, &mWindow);
+            {{QMessageBox::Yes, QObject::tr("Merge")}, {QMessageBox::No, QObject::tr("Cleanup")}});
         if (answer == QMessageBox::Yes) {
             mTargets.mergeProject(path);
             return;
@@ -146,7 +147,7 @@ void DropHandler::loadModels(const QStringList& paths, bool workspaceEmpty)
             QObject::tr("Press `Merge` to import the models in the current workspace.") + "\n";
         const int answer = mWindow.context().prompts().askLabelledQuestion(
             QObject::tr("Action required"), informative, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
-            {{QMessageBox::Yes, QObject::tr("Load")}, {QMessageBox::No, QObject::tr("Merge")}}, &mWindow);
+            {{QMessageBox::Yes, QObject::tr("Load")}, {QMessageBox::No, QObject::tr("Merge")}});
         if (answer != QMessageBox::Yes && answer != QMessageBox::No)
             return;
         load = answer == QMessageBox::Yes;

@@ -1,5 +1,6 @@
 #include "Interface/Shell/DslrTetheredCamera.h"
 
+#include "Interface/Common/DialogRunner.h"
 #include "Interface/Capture/DslrDialog.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/UserPrompts.h"
@@ -12,5 +13,5 @@ DslrTetheredCamera::DslrTetheredCamera(const InterfaceServices& services, Platfo
 QStringList DslrTetheredCamera::shoot(QWidget* parent)
 {
     DslrDialog dialog(mServices, mCameras, parent ? parent : mServices.window());
-    return mServices.context().prompts().exec(dialog) ? dialog.imagePaths() : QStringList();
+    return DialogRunner::run(mServices.context(), dialog) ? dialog.imagePaths() : QStringList();
 }

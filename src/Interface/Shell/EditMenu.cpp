@@ -221,7 +221,7 @@ void EditMenu::newObjectFromSelection(bool copy)
     VeskCore::Pointer0<Selection> selection = mSelection->selection();
     if (!selection->canDelete()) {
         prompts.askQuestion(tr("Error"), tr("You are trying to Cut or Copy too many points"), QMessageBox::Ok,
-                            UserPrompts::Box::Error, nullptr);
+                            UserPrompts::Box::Error);
         return;
     }
     if (auto* multiple = dynamic_cast<MultipleSelection*>(selection.get())) {
@@ -236,7 +236,7 @@ void EditMenu::newObjectFromSelection(bool copy)
                 if (target.isStereoPointCloud() || target.isStereoMesh() || target.isStereoTexturedMesh())
                     byName.insert(target.displayName(), member);
             }
-            const QString name = prompts.chooseItem(QString(), tr("Item:"), byName.keys(), this);
+            const QString name = prompts.chooseItem(QString(), tr("Item:"), byName.keys());
             if (name.isEmpty() || !byName.contains(name))
                 return;
             selection = byName.value(name);

@@ -4,6 +4,7 @@
 #include <QDate>
 #include <QImage>
 
+#include "Interface/Common/DialogRunner.h"
 #include "Interface/Common/PendingActions.h"
 #include "Interface/ImportExport/ExportMVSMeshDialog.h"
 #include "Interface/ImportExport/ExportMVSPointDialog.h"
@@ -103,7 +104,7 @@ void ExportMenu::exportCamerasPPMsAndPoints()
 {
     const InterfaceServices services = mWindow->services();
     ExportZuZDialog dialog(services);
-    services.context().prompts().exec(dialog);
+    DialogRunner::run(services.context(), dialog);
 }
 
 void ExportMenu::exportMesh(int id)
@@ -112,7 +113,7 @@ void ExportMenu::exportMesh(int id)
     if (getNumberOfStereoMeshes(services.workspaceDocument(), true) == 0)
         return;
     ExportMVSMeshDialog dialog(services, id);
-    services.context().prompts().exec(dialog);
+    DialogRunner::run(services.context(), dialog);
 }
 
 void ExportMenu::exportTexturedMesh()
@@ -121,7 +122,7 @@ void ExportMenu::exportTexturedMesh()
     if (getNumberOfStereoTexturedMeshes(services.workspaceDocument()) == 0)
         return;
     ExportTexturedMeshDialog dialog(services, QString());
-    services.context().prompts().exec(dialog);
+    DialogRunner::run(services.context(), dialog);
 }
 
 void ExportMenu::exportStereoPointCloud(int id)
@@ -130,7 +131,7 @@ void ExportMenu::exportStereoPointCloud(int id)
     if (getNumberOfStereoPointClouds(services.workspaceDocument(), true) == 0)
         return;
     ExportMVSPointDialog dialog(services, id);
-    services.context().prompts().exec(dialog);
+    DialogRunner::run(services.context(), dialog);
 }
 
 void ExportMenu::exportControlPoints(int id)
@@ -152,7 +153,7 @@ void ExportMenu::exportQuintarc3DProject() { ProjectExport::run(mWindow->service
 void ExportMenu::takeScreenshot()
 {
     ScreenShotDialog dialog(mWindow);
-    mWindow->context().prompts().exec(dialog);
+    DialogRunner::run(mWindow->context(), dialog);
 }
 
 void ExportMenu::generatePDFTriggered()

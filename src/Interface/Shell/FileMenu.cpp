@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 
+#include "Interface/Common/DialogRunner.h"
 #include "Interface/Shell/JumpList.h"
 #include "Interface/Shell/MainWindow.h"
 #include "Interface/Common/SaveProjectDialog.h"
@@ -201,7 +202,7 @@ bool FileMenu::saveAsTriggered()
     const VeskCore::Settings* settings = mWindow->context().settings();
     dialog.imagesAsPathsBox()->setChecked(settings && settings->contains("Application", "SaveImagesAsPaths") &&
                                           settings->getBool("Application", "SaveImagesAsPaths"));
-    if (!mWindow->context().prompts().exec(dialog))
+    if (!DialogRunner::run(mWindow->context(), dialog))
         return false;
     QString name = dialog.chosenFile();
     if (name.isEmpty())

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include "Interface/Shell/FileMenu.h"
+#include "Interface/Common/DialogRunner.h"
 #include "Interface/Shell/MainWindow.h"
 #include "Interface/Wizards/ProjectWizard.h"
 #include "Workspace/ApplicationContext.h"
@@ -26,7 +27,7 @@ void FileMenu::loadPhotosWithKnownParameters()
     document.cleanup();
     ProjectWizard wizard(mWindow->services(), true);
     wizard.restart();
-    mWindow->context().prompts().exec(wizard);
+    DialogRunner::run(mWindow->context(), wizard);
 }
 
 bool FileMenu::importFromOvtMiravelTriggered()

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QUrl>
 
+#include "Interface/Common/DialogRunner.h"
 #include "Interface/Online/UpdaterWizard.h"
 #include "Interface/Shell/MainWindow.h"
 #include "Interface/Shell/RuntimeLibraries.h"
@@ -94,7 +95,7 @@ void HelpMenu::checkVersion()
     if (!mUpdateManager)
         return;
     UpdaterWizard wizard(mWindow, *mUpdateManager, mDownloadPage);
-    mWindow->context().prompts().exec(wizard);
+    DialogRunner::run(mWindow->context(), wizard);
 }
 
 void HelpMenu::showAboutDialog()
@@ -114,5 +115,5 @@ void HelpMenu::showAboutDialog()
     text->setStyleSheet("QLabel { color: white; background: rgba(0, 0, 0, 140); padding: 6px; }");
     text->adjustSize();
     text->move(12, about.height() - text->height() - 12);
-    mWindow->context().prompts().exec(about);
+    DialogRunner::run(mWindow->context(), about);
 }

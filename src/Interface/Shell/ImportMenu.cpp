@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "Interface/Common/DialogRunner.h"
 #include "Interface/Common/PendingActions.h"
 #include "Interface/ImportExport/ImportAndTextureMeshDialog.h"
 #include "Interface/ImportExport/ImportFromVistrelAppDialog.h"
@@ -139,7 +140,7 @@ void ImportMenu::importAndTextureMesh()
 {
     const InterfaceServices services = mWindow->services();
     ImportAndTextureMeshDialog dialog(services, mWindow);
-    services.context().prompts().exec(dialog);
+    DialogRunner::run(services.context(), dialog);
 }
 
 void ImportMenu::importWorkspace()
@@ -149,7 +150,7 @@ void ImportMenu::importWorkspace()
     if (services.warnIfPhotosMissing(true))
         return;
     ImportWorkspaceWizard wizard(services, mWindow);
-    services.context().prompts().exec(wizard);
+    DialogRunner::run(services.context(), wizard);
 }
 
 void ImportMenu::importFromVistrelApp()
@@ -167,7 +168,7 @@ void ImportMenu::importFromVistrelApp()
             return;
         }
         ProjectWizard wizard(services, false, files);
-        services.context().prompts().exec(wizard);
+        DialogRunner::run(services.context(), wizard);
     });
     connect(dialog, &ImportFromVistrelAppDialog::ended, dialog, &QObject::deleteLater);
     dialog->run();

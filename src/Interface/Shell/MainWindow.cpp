@@ -16,6 +16,7 @@
 #include <QThread>
 #include <QToolBar>
 
+#include "Interface/Common/DialogRunner.h"
 #include "Commands/SelectionManager.h"
 #include "Interface/ProjectSetup/AddNewImagesWizard.h"
 #include "Interface/ControlPoints/ControlPointsExportDialog.h"
@@ -139,7 +140,7 @@ MainWindow::MainWindow(Application* application, WorkspaceDocument& document)
             if (oriented[i].get() == camera)
                 index = i;
         dialog.changeImage(index);
-        if (context().prompts().exec(dialog))
+        if (DialogRunner::run(context(), dialog))
             if (UndoCommand* command = ControlPointPicking::makeCommand(dialog.pointName(), dialog.pickedPositions()))
                 mDocument->pushCommand(command);
     });
@@ -155,16 +156,16 @@ MainWindow::MainWindow(Application* application, WorkspaceDocument& document)
     auto* measurements = new MeasurementsDock(services(), this);
     measurements->setTarget(MeasurementsDock::kAddControlDistance, [this](bool) {
         ControlPointsDistanceDialog dialog(*mDocument, this);
-        if (context().prompts().exec(dialog) && dialog.distance())
+        if (DialogRunner::run(context(), dialog) && dialog.distance())
             mDocument->pushCommand(new AddDistanceCommand(mDocument, dialog.distance()));
     });
     measurements->setTarget(MeasurementsDock::kScaleWithDistances, [this](bool) {
         DistanceAlignmentDialog dialog(services(), this);
-        context().prompts().exec(dialog);
+        DialogRunner::run(context(), dialog);
     });
     measurements->setTarget(MeasurementsDock::kLastAlignmentInfo, [this](bool) {
         AlignmentInfoDialog dialog(services(), this);
-        context().prompts().exec(dialog);
+        DialogRunner::run(context(), dialog);
     });
     measurements->setTarget(MeasurementsDock::kVolumeAfterProjection, [this](bool) {
         const InterfaceServices tools = services();
@@ -175,7 +176,7 @@ MainWindow::MainWindow(Application* application, WorkspaceDocument& document)
         if (mApplication && mApplication->toolManager())
             mApplication->toolManager()->setTool(nullptr);
         AngleMeasurementDialog dialog(services().workspaceDocument(), this);
-        context().prompts().exec(dialog);
+        DialogRunner::run(context(), dialog);
     });
     for (const auto& [key, show] :
          {std::pair<const char*, void (RenderDocument::*)(bool)>{MeasurementsDock::kShowControlDistances,
@@ -204,7 +205,7 @@ MainWindow::MainWindow(Application* application, WorkspaceDocument& document)
     // Record: the flight into a video file.
     animator->keypointsWidget()->setRecordTarget([this, central] {
         VideoRecordingOptionsDialog dialog(services(), central ? central->renderDocument() : nullptr, this);
-        context().prompts().exec(dialog);
+        DialogRunner::run(context(), dialog);
     });
     // The new-project wizard's frames from a video.
     ProjectWizardAddPhotosPage::setFrameExtraction(&ExtractFramesFromVideoDialog::setUpGrabber);
@@ -231,7 +232,7 @@ MainWindow::MainWindow(Application* application, WorkspaceDocument& document)
     utilsMenu->setTetheredCamera(std::make_unique<DslrTetheredCamera>(services()));
     utilsMenu->setNewProjectTarget([this](const QStringList& photos) {
         ProjectWizard wizard(services(), false, photos);
-        context().prompts().exec(wizard);
+        DialogRunner::run(context(), wizard);
     });
     auto* helpMenu = new HelpMenu(this);
     if (mApplication)
@@ -243,7 +244,7 @@ MainWindow::MainWindow(Application* application, WorkspaceDocument& document)
     exportMenu->setTarget("ControlPoints", [this](int) {
         const InterfaceServices tools = services();
         ControlPointsExportDialog dialog(tools, this);
-        context().prompts().exec(dialog);
+        DialogRunner::run(context(), dialog);
     });
     exportMenu->setTarget("ProcessingReport", [this](int) { openProcessingReport(); });
     auto* importMenu = new ImportMenu(this);
@@ -429,20 +430,20 @@ int MainWindow::askSaveModifiedWorkspace(QWidget* parent, const QString& path)
     return context().prompts().askQuestion(tr("The workspace has been modified."),
                                            tr("Do you want to save changes to %1?").arg(path),
                                            QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
-                                           UserPrompts::Box::Question, parent);
+                                           UserPrompts::Box::Question);
 }
 
 int MainWindow::askSaveUnsavedWorkspace(QWidget* parent)
 {
     return context().prompts().askQuestion(tr("Workspace was never saved."), tr("Do you want to save the workspace?"),
                                            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
-                                           UserPrompts::Box::Question, parent);
+                                           UserPrompts::Box::Question);
 }
 
 int MainWindow::showQuestionMessageBox(QWidget* parent, const QString& text, const QString& informativeText,
                                        int buttons)
 {
-    return context().prompts().askQuestion(text, informativeText, buttons, UserPrompts::Box::Question, parent);
+    return context().prompts().askQuestion(text, informativeText, buttons, UserPrompts::Box::Question);
 }
 
 void MainWindow::postOrCall(const char* slot, const QString& text, QWidget* parent)
@@ -476,22 +477,22 @@ void MainWindow::showFatalErrorMessageBoxAndQuit(const QString& text, QWidget* p
 
 void MainWindow::_showInfoMessageBox(QString text, QWidget* parent)
 {
-    context().prompts().showBox(UserPrompts::Box::Information, text, parent);
+    context().prompts().showBox(UserPrompts::Box::Information, text);
 }
 
 void MainWindow::_showWarningMessageBox(QString text, QWidget* parent)
 {
-    context().prompts().showBox(UserPrompts::Box::Warning, text, parent);
+    context().prompts().showBox(UserPrompts::Box::Warning, text);
 }
 
 void MainWindow::_showErrorMessageBox(QString text, QWidget* parent)
 {
-    context().prompts().showBox(UserPrompts::Box::Error, text, parent);
+    context().prompts().showBox(UserPrompts::Box::Error, text);
 }
 
 void MainWindow::_showFatalErrorMessageBoxAndQuit(QString text, QWidget* parent)
 {
-    context().prompts().showBox(UserPrompts::Box::FatalError, text, parent);
+    context().prompts().showBox(UserPrompts::Box::FatalError, text);
     // The save question of the close still runs; a cancelled close keeps
     // the project open and the program running.
     if (close())

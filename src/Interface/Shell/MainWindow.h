@@ -113,7 +113,7 @@ public:
     // meta-object, made with this window as parent and the arguments), one
     // at a time: a request for the class already open brings it to the
     // front; for another class it is refused with a message (null). Modal
-    // windows run through the prompts' exec (null after they close);
+    // windows run through the dialog runner (null after they close);
     // others are shown, and with closeOnWorkspaceChange rejected on the
     // event-loop turn after the next change of the project.
     template <class Dialog, class... Args>

@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QPointer>
 
+#include "Interface/Common/DialogRunner.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/UserPrompts.h"
 #include "Workspace/WorkspaceDocument.h"
@@ -52,7 +53,7 @@ QDialog* MainWindow::openToolWindow(const QMetaObject& type, const std::function
     current->setFocus(Qt::OtherFocusReason);
     if (modal) {
         const QPointer<QDialog> run(current);
-        context().prompts().exec(*current);
+        DialogRunner::run(context(), *current);
         // A modal run ends with the window closed and gone.
         if (run && mCurrentToolWindow == run.data())
             run->reject();

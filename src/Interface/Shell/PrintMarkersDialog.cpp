@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include "Interface/Common/DialogRunner.h"
 #include "Interface/Common/MarkersDictionaryResource.h"
 #include "Interface/Shell/Application.h"
 #include "Interface/Shell/MainWindow.h"
@@ -112,7 +113,7 @@ PrintMarkersDialog::Outcome PrintMarkersDialog::print()
     printer.setOutputFileName(QDir(QDir::homePath()).filePath("Markers.pdf"));
     QPrintDialog dialog(&printer, this);
     dialog.setObjectName("PrintMarkersDialog/PrintDialog");
-    if (!mWindow->context().prompts().exec(dialog))
+    if (!DialogRunner::run(mWindow->context(), dialog))
         return Outcome::Cancelled;
 
     if (VeskCore::Settings* settings = mWindow->context().settings())

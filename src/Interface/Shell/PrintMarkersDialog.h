@@ -4,7 +4,7 @@
 // optionally, a logo below it. The count is kept in
 // Application/MarkerDictionarySize, at most
 // Application/MaxMarkerDictionarySize. Printing goes to a PDF file through
-// the print dialog (run through the prompts); the pages are drawn on a pool
+// the print dialog (run through the dialog runner); the pages are drawn on a pool
 // thread while the GUI waits.
 #include <QDialog>
 #include <QImage>

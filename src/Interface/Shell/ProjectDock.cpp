@@ -2,6 +2,7 @@
 
 #include <QMenu>
 
+#include "Interface/Common/DialogRunner.h"
 #include "Interface/ImportExport/ExportEntries.h"
 #include "Interface/Panels/CameraListDelegate.h"
 #include "Interface/Options/FilterPointCloudDecimatorDialog.h"
@@ -60,7 +61,7 @@ void ProjectDock::plugWindowActions(MainWindow& window)
             return;
         AddNewImagesWizard wizard(photos, services);
         wizard.restart();
-        services.context().prompts().exec(wizard);
+        DialogRunner::run(services.context(), wizard);
     };
     wizards.newProject = [host](const QStringList& photos, const QString& points2d, const QString& points3d) {
         auto* wizard = new ProjectWizard(host->services(), false, photos);
@@ -123,7 +124,7 @@ void ProjectDock::plugWindowActions(MainWindow& window)
                 meshes.append(mesh);
         const InterfaceServices services = host->services();
         MakeStructuredDialog dialog(services, meshes, services.window());
-        services.context().prompts().exec(dialog);
+        DialogRunner::run(services.context(), dialog);
     });
     dense->setTarget("MakeStructured", [host](const WorkspaceObjectList& elements) {
         QVector<WorkspaceStereoPointCloudPtr> clouds;
@@ -132,7 +133,7 @@ void ProjectDock::plugWindowActions(MainWindow& window)
                 clouds.append(cloud);
         const InterfaceServices services = host->services();
         MakeStructuredDialog dialog(services, clouds, services.window());
-        services.context().prompts().exec(dialog);
+        DialogRunner::run(services.context(), dialog);
     });
 }
 

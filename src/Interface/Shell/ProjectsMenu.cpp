@@ -1,5 +1,6 @@
 #include "Interface/Shell/ProjectsMenu.h"
 
+#include "Interface/Common/DialogRunner.h"
 #include "DozuViD/Camera.h"
 #include "Interface/ProjectSetup/AddNewImagesWizard.h"
 #include "Interface/Shell/Application.h"
@@ -66,7 +67,7 @@ void ProjectsMenu::newProject()
 {
     ProjectWizard wizard(mWindow->services(), false);
     wizard.restart();
-    mWindow->context().prompts().exec(wizard);
+    DialogRunner::run(mWindow->context(), wizard);
 }
 
 QToolBar* ProjectsMenu::createToolBar()
@@ -97,7 +98,7 @@ void ProjectsMenu::runWizard()
         return;
     Wizard wizard(mWindow->services());
     wizard.restart();
-    mWindow->context().prompts().exec(wizard);
+    DialogRunner::run(mWindow->context(), wizard);
 }
 
 void ProjectsMenu::runStereoWizard() { runWizard<StereoWizard>(); }
@@ -112,5 +113,5 @@ void ProjectsMenu::addNewPhotos()
         return;
     AddNewImagesWizard wizard(mWindow->services());
     wizard.restart();
-    mWindow->context().prompts().exec(wizard);
+    DialogRunner::run(mWindow->context(), wizard);
 }

@@ -131,8 +131,7 @@ void ScreenShotDialog::accept()
                         tr("The graphics adapter renders images of at most %1 x %1 pixels: %2 x %3 is too large.")
                             .arg(limit)
                             .arg(width)
-                            .arg(height),
-                        this);
+                            .arg(height));
         return;
     }
     const bool transparent = mTransparent->isChecked();
@@ -149,7 +148,7 @@ void ScreenShotDialog::accept()
     const QImage image =
         mRender ? mRender->capture().grabImage(unsigned(width), unsigned(height), transparent) : QImage();
     if (image.isNull() || !image.save(file, nullptr, mQuality->value())) {
-        prompts.showBox(UserPrompts::Box::Warning, tr("The image could not be saved to %1.").arg(file), this);
+        prompts.showBox(UserPrompts::Box::Warning, tr("The image could not be saved to %1.").arg(file));
         return;
     }
     if (settings)

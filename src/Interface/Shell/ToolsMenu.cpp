@@ -11,6 +11,7 @@
 #include <QToolBar>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include "Interface/Common/DialogRunner.h"
 #include "Commands/AlignWorldCommand.h"
 #include "Commands/SetUnitCommand.h"
 #include "DozuViD/Camera.h"
@@ -189,7 +190,7 @@ ToolsMenu::ToolsMenu(MainWindow* parent) : Menu(parent), mWindow(parent), mDocum
     });
     setTarget(kBundleAdjustment, [this](bool) {
         BundleAdjustmentDialog dialog(mWindow->services(), mWindow);
-        mWindow->context().prompts().exec(dialog);
+        DialogRunner::run(mWindow->context(), dialog);
     });
 
     mCloudFiltersMenu = addSubMenu("PointCloudFilters", tr("Point Cloud Filters"));
@@ -247,33 +248,33 @@ ToolsMenu::ToolsMenu(MainWindow* parent) : Menu(parent), mWindow(parent), mDocum
         &ToolsMenu::showAlignmentInfoDialog, false);
     setTarget(kAlignToControlPoints, [this](bool) {
         ControlPointsAlignmentDialog dialog(mWindow->services(), mWindow);
-        mWindow->context().prompts().exec(dialog);
+        DialogRunner::run(mWindow->context(), dialog);
     });
     setTarget(kScaleWithDistances, [this](bool) {
         DistanceAlignmentDialog dialog(mWindow->services(), mWindow);
-        mWindow->context().prompts().exec(dialog);
+        DialogRunner::run(mWindow->context(), dialog);
     });
     setTarget(kAlignmentInfo, [this](bool) {
         AlignmentInfoDialog dialog(mWindow->services(), mWindow);
-        mWindow->context().prompts().exec(dialog);
+        DialogRunner::run(mWindow->context(), dialog);
     });
     add(mControlPointsMenu, kUnit, tr("Set unit of measurement"), QString(), &ToolsMenu::setUnitOfMeasurement, true);
     mControlPointsMenu->addSeparator();
     add(mControlPointsMenu, kPrintMarkers, tr("Print Markers"), QString(), &ToolsMenu::showPrintMarkersDialog, true);
     setTarget(kPrintMarkers, [this](bool) {
         PrintMarkersDialog dialog(mWindow, mWindow);
-        mWindow->context().prompts().exec(dialog);
+        DialogRunner::run(mWindow->context(), dialog);
     });
     add(mControlPointsMenu, kDetectMarkers, tr("Detect Markers"), QString(), &ToolsMenu::showDetectMarkersDialog,
         false);
     setTarget(kDetectMarkers, [this](bool) {
         DetectMarkersDialog dialog(mWindow->services());
-        mWindow->context().prompts().exec(dialog);
+        DialogRunner::run(mWindow->context(), dialog);
     });
     // No menu entry: reached through its slot.
     setTarget(kGpsCoordinates, [this](bool) {
         GPSCoordinatesDialog dialog(mWindow->services(), mWindow);
-        mWindow->context().prompts().exec(dialog);
+        DialogRunner::run(mWindow->context(), dialog);
     });
 
     mRegistrationMenu = addSubMenu("Registration", tr("Registration"));
@@ -281,13 +282,13 @@ ToolsMenu::ToolsMenu(MainWindow* parent) : Menu(parent), mWindow(parent), mDocum
         &ToolsMenu::reraRoraICPActionTriggered, true);
     setTarget(kICP, [this](bool) {
         ReraRoraICPWizard wizard(mDocument, mWindow);
-        mWindow->context().prompts().exec(wizard);
+        DialogRunner::run(mWindow->context(), wizard);
     });
     add(mRegistrationMenu, kMultiICP, tr("Multi-View point clouds bundle adjustment (Multi-ICP)"), QString(),
         &ToolsMenu::ICPActionTriggered, true);
     setTarget(kMultiICP, [this](bool) {
         ICPWizard wizard(mWindow->services(), mWindow);
-        mWindow->context().prompts().exec(wizard);
+        DialogRunner::run(mWindow->context(), wizard);
     });
     add(mRegistrationMenu, kCloudCompare, tr("Point cloud comparison"), QString(),
         &ToolsMenu::cloudCompareActionTriggered, true);
@@ -313,7 +314,7 @@ ToolsMenu::ToolsMenu(MainWindow* parent) : Menu(parent), mWindow(parent), mDocum
         &ToolsMenu::controlPointsRegistrationActionTriggered, true);
     setTarget(kControlPointsRegistration, [this](bool) {
         ControlPointsRegistrationWizard wizard(mWindow->services(), mWindow);
-        mWindow->context().prompts().exec(wizard);
+        DialogRunner::run(mWindow->context(), wizard);
     });
 
     mOrthoMenu = addSubMenu("Orthophoto", tr("Orthophoto and Orthomosaic"));
@@ -384,7 +385,7 @@ ToolsMenu::ToolsMenu(MainWindow* parent) : Menu(parent), mWindow(parent), mDocum
         };
         hooks.loadTranslator = &Application::loadProgramTranslator;
         OptionsDialog dialog(mWindow->services(), std::move(hooks), mWindow);
-        mWindow->context().prompts().exec(dialog);
+        DialogRunner::run(mWindow->context(), dialog);
     });
 
     connect(&mDocument, &WorkspaceDocument::changed, this, &ToolsMenu::workspaceChanged);
@@ -504,7 +505,7 @@ void ToolsMenu::setUnitOfMeasurement()
     dialog.setLabelText(tr("Unit of measurement: "));
     dialog.setTextEchoMode(QLineEdit::Normal);
     dialog.setTextValue(current);
-    const bool accepted = mWindow->context().prompts().exec(dialog);
+    const bool accepted = DialogRunner::run(mWindow->context(), dialog);
     // Cancel or a cleared field keeps the unit: it never becomes empty.
     const QString answer = accepted ? dialog.textValue() : QString();
     if (!answer.isEmpty() && answer != current)

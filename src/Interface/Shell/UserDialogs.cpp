@@ -38,7 +38,7 @@ void UserDialogs::showWarning(const QString& text)
     QMessageBox::warning(activeWindow(), QObject::tr("Warning"), text, QMessageBox::Ok);
 }
 
-void UserDialogs::showBox(Box kind, const QString& text, QWidget* parent)
+void UserDialogs::showBox(Box kind, const QString& text)
 {
     const char* title = "Information";
     const char* icon = ":/images/icons/dialog-information.svg";
@@ -49,7 +49,7 @@ void UserDialogs::showBox(Box kind, const QString& text, QWidget* parent)
         title = "Error";
         icon = ":/images/icons/dialog-error.svg";
     }
-    QMessageBox box(parent ? parent : activeWindow());
+    QMessageBox box(activeWindow());
     box.setObjectName(kind == Box::FatalError ? "FatalErrorBox" : "MessageBox");
     box.setWindowTitle(QCoreApplication::translate("MainWindow", title));
     box.setIconPixmap(QPixmap(icon));
@@ -58,14 +58,13 @@ void UserDialogs::showBox(Box kind, const QString& text, QWidget* parent)
     box.exec();
 }
 
-int UserDialogs::askQuestion(const QString& text, const QString& informativeText, int buttons, Box icon,
-                             QWidget* parent)
+int UserDialogs::askQuestion(const QString& text, const QString& informativeText, int buttons, Box icon)
 {
     const QMessageBox::Icon shown = icon == Box::Warning       ? QMessageBox::Warning
                                     : icon == Box::Information ? QMessageBox::Information
                                     : icon == Box::Error || icon == Box::FatalError ? QMessageBox::Critical
                                                                                     : QMessageBox::Question;
-    QMessageBox box(parent ? parent : activeWindow());
+    QMessageBox box(activeWindow());
     box.setObjectName("QuestionBox");
     box.setIcon(shown);
     box.setText(text);
@@ -77,9 +76,9 @@ int UserDialogs::askQuestion(const QString& text, const QString& informativeText
 }
 
 int UserDialogs::askLabelledQuestion(const QString& text, const QString& informativeText, int buttons,
-                                     const std::vector<std::pair<int, QString>>& labels, QWidget* parent)
+                                     const std::vector<std::pair<int, QString>>& labels)
 {
-    QMessageBox box(parent ? parent : activeWindow());
+    QMessageBox box(activeWindow());
     box.setObjectName("QuestionBox");
     box.setIcon(QMessageBox::Question);
     box.setText(text);
@@ -138,11 +137,9 @@ QString UserDialogs::chooseFolder(const QString& caption, const QString& folder)
                                              QFileDialog::ShowDirsOnly);
 }
 
-bool UserDialogs::exec(QDialog& dialog) { return dialog.exec() == QDialog::Accepted; }
-
-QString UserDialogs::chooseItem(const QString& title, const QString& label, const QStringList& items, QWidget* parent)
+QString UserDialogs::chooseItem(const QString& title, const QString& label, const QStringList& items)
 {
     bool ok = false;
-    const QString chosen = QInputDialog::getItem(parent ? parent : activeWindow(), title, label, items, 0, false, &ok);
+    const QString chosen = QInputDialog::getItem(activeWindow(), title, label, items, 0, false, &ok);
     return ok ? chosen : QString();
 }

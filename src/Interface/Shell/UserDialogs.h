@@ -1,8 +1,8 @@
 #pragma once
 // Qt's form of the one prompt interface (Workspace/UserPrompts.h): the
 // message boxes, the Yes/No and Save/Cancel questions, the file and folder
-// dialogs and modal dialogs, each parented to the given parent or else the
-// active window. The message boxes carry the main window's titles and icons.
+// and item dialogs, each parented to the active window. The message boxes
+// carry the main window's titles and icons.
 // The application installs one in its context; tests use RecordingPrompts.
 #include "Workspace/UserPrompts.h"
 
@@ -10,11 +10,10 @@ class UserDialogs : public UserPrompts {
 public:
     void showError(const QString& text) override;
     void showWarning(const QString& text) override;
-    void showBox(Box kind, const QString& text, QWidget* parent) override;
-    int askQuestion(const QString& text, const QString& informativeText, int buttons, Box icon,
-                    QWidget* parent) override;
+    void showBox(Box kind, const QString& text) override;
+    int askQuestion(const QString& text, const QString& informativeText, int buttons, Box icon) override;
     int askLabelledQuestion(const QString& text, const QString& informativeText, int buttons,
-                            const std::vector<std::pair<int, QString>>& labels, QWidget* parent) override;
+                            const std::vector<std::pair<int, QString>>& labels) override;
     bool askYesNo(const QString& text, const QString& informativeText) override;
     bool askToSave(const QString& text, const QString& informativeText) override;
     QString chooseFile(const QString& caption, const QString& initialSelection, const QString& filter) override;
@@ -24,7 +23,5 @@ public:
     QString chooseSaveFileOfType(const QString& caption, const QString& folder, const QString& filter,
                                  QString* selectedFilter) override;
     QString chooseFolder(const QString& caption, const QString& folder) override;
-    bool exec(QDialog& dialog) override;
-    QString chooseItem(const QString& title, const QString& label, const QStringList& items,
-                       QWidget* parent) override;
+    QString chooseItem(const QString& title, const QString& label, const QStringList& items) override;
 };

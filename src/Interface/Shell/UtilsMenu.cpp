@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QUrl>
 
+#include "Interface/Common/DialogRunner.h"
 #include "Interface/Batch/BatchDialog.h"
 #include "Interface/Calibration/CameraCalibrationWizard.h"
 #include "Interface/Common/ExternalMaskingTool.h"
@@ -120,8 +121,7 @@ void UtilsMenu::openDslrManager()
                                       "utility. Please visit our web site, or press OK to go to the plug-in "
                                       "download page.");
         const int answer = prompts.askQuestion(tr("Additional download required"), text,
-                                               QMessageBox::Ok | QMessageBox::Cancel, UserPrompts::Box::Information,
-                                               this);
+                                               QMessageBox::Ok | QMessageBox::Cancel, UserPrompts::Box::Information);
         if (answer == QMessageBox::Ok && !page.isEmpty())
             QDesktopServices::openUrl(QUrl(page, QUrl::StrictMode));
         return;
@@ -132,7 +132,7 @@ void UtilsMenu::openDslrManager()
            "memory card.") +
             "\n\nThe DSLR remote shooting manager should support all Canon DSLR cameras, also several camera models "
             "at the same time. Please report any problem to our support or on our forums.",
-        QMessageBox::Ok | QMessageBox::Cancel, UserPrompts::Box::Warning, this);
+        QMessageBox::Ok | QMessageBox::Cancel, UserPrompts::Box::Warning);
     if (answer != QMessageBox::Ok)
         return;
     try {
@@ -151,7 +151,7 @@ void UtilsMenu::openDslrManager()
 void UtilsMenu::openDemViewerUtility()
 {
     DEMViewerDialog dialog(mWindow->services(), mWindow);
-    mWindow->context().prompts().exec(dialog);
+    DialogRunner::run(mWindow->context(), dialog);
 }
 
 void UtilsMenu::openMatchesViewer()
@@ -160,7 +160,7 @@ void UtilsMenu::openMatchesViewer()
     if (services.warnIfPhotosMissing(true))
         return;
     MatchesViewerWizard wizard(services, mWindow);
-    mWindow->context().prompts().exec(wizard);
+    DialogRunner::run(mWindow->context(), wizard);
 }
 
 void UtilsMenu::openRuvek()
@@ -168,7 +168,7 @@ void UtilsMenu::openRuvek()
     CameraCalibrationWizard wizard(mWindow->services(), mWindow, 0);
     wizard.restart();
     wizard.show();
-    mWindow->context().prompts().exec(wizard);
+    DialogRunner::run(mWindow->context(), wizard);
 }
 
 void UtilsMenu::openImageQIUtility()
@@ -178,7 +178,7 @@ void UtilsMenu::openImageQIUtility()
         window->services(),
         [window](const QStringList& photos) {
             ProjectWizard wizard(window->services(), false, photos);
-            window->context().prompts().exec(wizard);
+            DialogRunner::run(window->context(), wizard);
         },
         window);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -191,7 +191,7 @@ void UtilsMenu::launchBatchDriver()
     if (document.isChanged() && !mWindow->askToSaveChanges())
         return;
     BatchDialog dialog(document);
-    mWindow->context().prompts().exec(dialog);
+    DialogRunner::run(mWindow->context(), dialog);
 }
 
 void UtilsMenu::workspaceChanged(bool /*wsChangedFromLastSave*/)
@@ -202,23 +202,23 @@ void UtilsMenu::workspaceChanged(bool /*wsChangedFromLastSave*/)
 void UtilsMenu::openMPOFilesUtility()
 {
     ExtractMPOFilesDialog dialog(mWindow->services(), mWindow);
-    mWindow->context().prompts().exec(dialog);
+    DialogRunner::run(mWindow->context(), dialog);
 }
 
 void UtilsMenu::openEquirectangularPanoramasUtility()
 {
     DecomposeEquirectangularPanoramasDialog dialog(mWindow->services(), mWindow);
-    mWindow->context().prompts().exec(dialog);
+    DialogRunner::run(mWindow->context(), dialog);
 }
 
 void UtilsMenu::openAubrel()
 {
     AubrelDialog dialog(mWindow->services(), mWindow);
-    mWindow->context().prompts().exec(dialog);
+    DialogRunner::run(mWindow->context(), dialog);
 }
 
 void UtilsMenu::openSteamWorkshopUploader()
 {
     SteamWorkshopDialog dialog(mWindow->services());
-    mWindow->context().prompts().exec(dialog);
+    DialogRunner::run(mWindow->context(), dialog);
 }

@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "Interface/Common/DialogRunner.h"
 #include "Commands/RemoveDistanceCommand.h"
 #include "Interface/Common/DistancesTableWidget.h"
 #include "Interface/Common/DockWidgetTitleBar.h"
@@ -178,7 +179,7 @@ void MeasurementsDock::openMeasurements(int mode)
 {
     run(kEndActiveTool);
     MeshMeasurementsDialog dialog(mode, mServices, mServices.window());
-    mServices.context().prompts().exec(dialog);
+    DialogRunner::run(mServices.context(), dialog);
 }
 
 void MeasurementsDock::onMeshVolumeClicked() { openMeasurements(MeshMeasurementsDialog::VolumeMode); }

@@ -1,5 +1,6 @@
 #include "Interface/Wizards/TexturedMeshWizard.h"
 
+#include "Interface/Common/DialogRunner.h"
 #include "Interface/PhotoViews/CameraSelectionDialog.h"
 #include "Interface/Common/InterfaceServices.h"
 #include "Interface/ProjectSetup/ProjectWizardCustomSettingsPage.h"
@@ -26,7 +27,7 @@ TexturedMeshWizard::TexturedMeshWizard(const InterfaceServices& services) : QWiz
                                      TexturedMeshWizardWelcomePage::CameraList& chosen) {
         WorkspaceDocument& document = mServices.workspaceDocument();
         CameraSelectionDialog dialog(document, current, this);
-        if (!document.context().prompts().exec(dialog))
+        if (!DialogRunner::run(document.context(), dialog))
             return false;
         chosen.clear();
         for (const WorkspaceCameraPtr& camera : dialog.selectedCameras())

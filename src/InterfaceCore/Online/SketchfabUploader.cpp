@@ -207,7 +207,7 @@ void SketchfabUploader::showBox(const QString& richText) const
     UserPrompts* prompts = &mContext.prompts();
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
-        [prompts, richText] { prompts->showBox(UserPrompts::Box::Information, richText, nullptr); },
+        [prompts, richText] { prompts->showBox(UserPrompts::Box::Information, richText); },
         Qt::QueuedConnection);
 }
 

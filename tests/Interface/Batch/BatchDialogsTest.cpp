@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include "InterfaceCore/BatchFile.h"
+#include "Interface/Common/RecordingDialogRunner.h"
 #include "InterfaceSettings/SettingsQt.h"
 #include "Interface/Batch/BatchCreateNewDialog.h"
 #include "Interface/Batch/BatchDialog.h"
@@ -41,8 +42,8 @@ using InterfaceTest::writeBatchXml;
 namespace {
 
 // The application's side of the dialogs: a context with the recording
-// prompts (boxes recorded, file choices answered from the queue, a modal
-// dialog handed to `onExec`), the application's settings when given, and
+// prompts (boxes recorded, file choices answered from the queue) and
+// dialogs (a modal dialog handed to `onExec`), the application's settings when given, and
 // the document the dialogs work for.
 struct Application {
     explicit Application(SettingsQt* settings = nullptr) : context(settings, nullptr, &prompts) {}
@@ -60,6 +61,7 @@ struct Application {
     }
     RecordingPrompts prompts;
     ApplicationContext context;
+    RecordingDialogRunner dialogs{context, prompts.lines};
     WorkspaceDocument document{context};
 };
 
@@ -270,7 +272,7 @@ TEST(BatchDialog, EditsAreClampedAndWrittenBackToTheFile)
     EXPECT_EQ(SettingsQt(file).getString("Batch", "OutputDirectory"), "./");
 
     // The phase editor's choice becomes the value.
-    app.prompts.onExec = [](QDialog& popup) {
+    app.dialogs.onExec = [](QDialog& popup) {
         auto* editor = popup.findChild<BatchTreePhaseEditWidget*>();
         editor->checkBox(1)->setChecked(true);
         return true;
@@ -297,7 +299,7 @@ TEST(BatchDialog, CreatesAFileAndRunsTheListUntilItCloses)
     Workspace w;
     SettingsQt application(false, true);
     Application app(&application);
-    app.prompts.onExec = [&](QDialog& d) {
+    app.dialogs.onExec = [&](QDialog& d) {
         auto* choices = qobject_cast<BatchCreateNewDialog*>(&d);
         if (!choices)
             return false;

@@ -253,7 +253,7 @@ TEST_F(Orientation, BundleAdjustmentFromTheMenuBringsTheErrorDownToTheNoiseAndUn
     const Values before = values();
     const double rmsBefore = rmsOf(document);
     QString report;
-    prompts.onExec = [&](QDialog& d) {
+    dialogs.onExec = [&](QDialog& d) {
         auto* dialog = dynamic_cast<BundleAdjustmentDialog*>(&d);
         if (!dialog)
             return false;
@@ -379,7 +379,7 @@ TEST_F(Orientation, CalibrationWizardFromTheUtilitiesMenuFindsTheDistortedLens)
     prompts.files.push_back({file});
     VeskCore::Pointer0<DozuViD::CameraCalibration> stored;
     QString storedName;
-    prompts.onExec = [&](QDialog& d) {
+    dialogs.onExec = [&](QDialog& d) {
         auto* wizard = dynamic_cast<CameraCalibrationWizard*>(&d);
         if (!wizard)
             return false;

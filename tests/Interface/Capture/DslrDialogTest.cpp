@@ -18,6 +18,7 @@
 #include <QTableWidget>
 
 #include "Interface/Capture/DslrDialog.h"
+#include "Interface/Common/RecordingDialogRunner.h"
 #include "InterfaceCore/InterfaceTestSupport.h"
 #include "InterfaceSettings/SettingsQt.h"
 #include "Platform/Camera/EmulatedCameraManager.h"
@@ -87,6 +88,7 @@ protected:
     SettingsQt settings{false, true};
     RecordingPrompts prompts;
     ApplicationContext context{&settings, nullptr, &prompts, nullptr};
+    RecordingDialogRunner dialogs{context, prompts.lines};
     WorkspaceDocument document{context};
 };
 

@@ -56,7 +56,7 @@ TEST_F(Utils_Dslr, ShotsOfAllCamerasStartANewProject)
     prompts.buttons = {QMessageBox::Ok};
     prompts.files = {{out}};
     QStringList taken;
-    prompts.onExec = [&](QDialog& shown) {
+    dialogs.onExec = [&](QDialog& shown) {
         auto* dialog = qobject_cast<DslrDialog*>(&shown);
         if (!dialog)
             return false;

@@ -135,7 +135,7 @@ protected:
     // until the recording ends.
     void record(const std::string& file, const std::function<void(VideoRecordingOptionsDialog&, int)>& during = {})
     {
-        fixture->prompts.onExec = [&](QDialog& d) {
+        fixture->dialogs.onExec = [&](QDialog& d) {
             auto* dialog = qobject_cast<VideoRecordingOptionsDialog*>(&d);
             if (!dialog)
                 return false;
@@ -164,7 +164,7 @@ protected:
         ASSERT_TRUE(panel->recordButton()->isVisible());
         ASSERT_TRUE(panel->recordButton()->isEnabled());
         QTest::mouseClick(panel->recordButton(), Qt::LeftButton);
-        fixture->prompts.onExec = nullptr;
+        fixture->dialogs.onExec = nullptr;
     }
 
     CameraKeypointsDock* dock = nullptr;
@@ -255,7 +255,7 @@ TEST_F(AppViewVideoRecording, ExportToTheVideoServiceUploadsTheTemporaryFileAndD
     const QString temporary = QString::fromStdString(window->services().context().tempPath()) + "tmpYT.mp4";
     qint64 recordedSize = 0;
 
-    fixture->prompts.onExec = [&](QDialog& d) {
+    fixture->dialogs.onExec = [&](QDialog& d) {
         auto* dialog = qobject_cast<VideoRecordingOptionsDialog*>(&d);
         if (!dialog)
             return false;
@@ -286,7 +286,7 @@ TEST_F(AppViewVideoRecording, ExportToTheVideoServiceUploadsTheTemporaryFileAndD
         return dialog->result() == QDialog::Accepted;
     };
     QTest::mouseClick(panel->recordButton(), Qt::LeftButton);
-    fixture->prompts.onExec = nullptr;
+    fixture->dialogs.onExec = nullptr;
 
     EXPECT_GT(recordedSize, 1000) << "the flight was recorded into the temporary file";
     ASSERT_EQ(stub.requests(), 1);

@@ -14,6 +14,7 @@
 #include <QStandardItemModel>
 
 #include "Interface/Capture/VideoRecordingOptionsDialog.h"
+#include "Interface/Common/RecordingDialogRunner.h"
 #include "InterfaceCore/InterfaceTestSupport.h"
 #include "InterfaceSettings/SettingsQt.h"
 #include "Video/VideoOptions.h"
@@ -30,6 +31,7 @@ protected:
     SettingsQt settings{false, true};
     RecordingPrompts prompts;
     ApplicationContext context{&settings, nullptr, &prompts, nullptr};
+    RecordingDialogRunner dialogs{context, prompts.lines};
     WorkspaceDocument document{context};
 };
 

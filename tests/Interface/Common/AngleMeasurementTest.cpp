@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "Interface/Common/AngleMeasurementDialog.h"
+#include "Interface/Common/RecordingDialogRunner.h"
 #include "InterfaceCore/InterfaceTestSupport.h"
 #include "InterfaceSettings/SettingsQt.h"
 #include "Workspace/ApplicationContext.h"
@@ -33,6 +34,7 @@ protected:
     SettingsQt settings{false, true};
     RecordingPrompts prompts;
     ApplicationContext context{&settings, nullptr, &prompts, nullptr};
+    RecordingDialogRunner dialogs{context, prompts.lines};
     WorkspaceDocument document{context};
 };
 

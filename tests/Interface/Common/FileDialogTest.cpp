@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "Interface/Common/FileDialog.h"
+#include "Interface/Common/RecordingDialogRunner.h"
 #include "Interface/Common/FileSelectionGroupBox.h"
 #include "InterfaceCore/InterfaceTestSupport.h"
 #include "InterfaceSettings/SettingsQt.h"
@@ -65,12 +66,13 @@ TEST(FileDialog, CheckBoxAndTheSideBarKeptInTheSettings)
     SettingsQt settings(false, true);
     RecordingPrompts prompts;
     ApplicationContext context(&settings, nullptr, &prompts);
+    RecordingDialogRunner dialogs{context, prompts.lines};
     ASSERT_FALSE(settings.contains("Application", "FileDialogUrls"));
 
     // First use: Qt's side bar plus the user's folders; the user adds a
     // folder and cancels. The list is stored all the same.
     QStringList shown;
-    prompts.onExec = [&](QDialog& dialog) {
+    dialogs.onExec = [&](QDialog& dialog) {
         auto& files = static_cast<QFileDialog&>(dialog);
         shown = localFiles(files.sidebarUrls());
         EXPECT_EQ(files.fileMode(), QFileDialog::ExistingFile);
@@ -90,7 +92,7 @@ TEST(FileDialog, CheckBoxAndTheSideBarKeptInTheSettings)
     // The next run starts from the stored folders; choosing a file returns it.
     const QString chosen = QDir(dir.path()).absoluteFilePath("project.cvn");
     InterfaceTest::touch(chosen);
-    prompts.onExec = [&](QDialog& dialog) {
+    dialogs.onExec = [&](QDialog& dialog) {
         auto& files = static_cast<QFileDialog&>(dialog);
         shown = localFiles(files.sidebarUrls());
         files.selectFile(chosen);
@@ -128,6 +130,7 @@ TEST(FileSelectionGroupBox, AChosenFileFillsTheFieldAndItsFolderIsRemembered)
     SettingsQt settings(false, true);
     FolderPrompts prompts;
     ApplicationContext context(&settings, nullptr, &prompts);
+    RecordingDialogRunner dialogs{context, prompts.lines};
     FileSelectionGroupBox box(context);
     QStringList emitted;
     QObject::connect(&box, &FileSelectionGroupBox::fileChanged, [&] { emitted << "changed"; });

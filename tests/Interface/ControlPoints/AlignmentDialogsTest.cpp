@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "Commands/SetGeoreferenceRecordCommand.h"
+#include "Interface/Common/RecordingDialogRunner.h"
 #include "DozuViD/PointCloud.h"
 #include "Interface/Common/DistancesTableWidget.h"
 #include "Interface/Common/InterfaceServices.h"
@@ -75,6 +76,7 @@ protected:
     SettingsQt settings{false, true};
     RecordingPrompts prompts;
     ApplicationContext context{&settings, nullptr, &prompts};
+    RecordingDialogRunner dialogs{context, prompts.lines};
     WorkspaceDocument document{context};
     InterfaceServices services{document};
     WorkspacePointCloudPtr sparse;
@@ -125,7 +127,7 @@ TEST_F(AlignmentDialogs, ChosenConstraintsTakeTheirWorldPositionAndRemoveTakesTh
     EXPECT_EQ(dialog.table()->rowCount(), 2); // the camera's row is hidden
     // Each selection dialog takes its element and a typed world position.
     const auto answer = [this](int index, const char* x) {
-        prompts.onExec = [index, x](QDialog& d) {
+        dialogs.onExec = [index, x](QDialog& d) {
             if (auto* position = dynamic_cast<ControlPointWorldPositionDialog*>(&d)) {
                 position->field(0)->setText(x);
                 return true;

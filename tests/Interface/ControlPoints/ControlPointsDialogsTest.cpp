@@ -17,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include "Interface/Common/SingleControlPointSelectionDialog.h"
+#include "Interface/Common/RecordingDialogRunner.h"
+#include "Workspace/ApplicationContext.h"
 #include "Interface/ControlPoints/ControlPointConstraintSelectionDialog.h"
 #include "Interface/ControlPoints/ControlPointWorldPositionDialog.h"
 #include "Interface/ControlPoints/ControlPointsConstraintsTable.h"
@@ -258,11 +260,13 @@ TEST_F(SelectionDialogs, OnePointIsOfferedByNameLeavingOutExcludedAndEmptyNames)
 
 TEST_F(SelectionDialogs, TheWorldPositionIsTakenOnlyWhenAccepted)
 {
+    ApplicationContext context;
     RecordingPrompts prompts;
-    ControlPointConstraintSelectionDialog dialog(document, prompts);
+    RecordingDialogRunner dialogs{context, prompts.lines};
+    ControlPointConstraintSelectionDialog dialog(document, context);
     QPushButton* ok = dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
     EXPECT_FALSE(ok->isEnabled());
-    prompts.onExec = [](QDialog& d) {
+    dialogs.onExec = [](QDialog& d) {
         auto& position = dynamic_cast<ControlPointWorldPositionDialog&>(d);
         EXPECT_NE(qobject_cast<ControlPointConstraintSelectionDialog*>(position.parentWidget()), nullptr);
         position.field(0)->setText("10,5");
@@ -271,7 +275,7 @@ TEST_F(SelectionDialogs, TheWorldPositionIsTakenOnlyWhenAccepted)
     };
     dialog.onSetWorldPosition();
     EXPECT_TRUE(dialog.worldPosition().empty());
-    prompts.onExec = [](QDialog& d) {
+    dialogs.onExec = [](QDialog& d) {
         auto& position = dynamic_cast<ControlPointWorldPositionDialog&>(d);
         position.field(0)->setText("10,5");
         position.field(2)->setText("-1");

@@ -73,7 +73,7 @@ TEST_F(ControlPointsDock_, RenameAndRemoveAreUndoneAndRedone)
     UndoStack& stack = *document.undoStack();
     const int steps = stack.count();
 
-    prompts.onExec = [](QDialog& dialog) {
+    dialogs.onExec = [](QDialog& dialog) {
         auto* rename = qobject_cast<RenameDialog*>(&dialog);
         if (!rename)
             return false;
@@ -106,7 +106,7 @@ TEST_F(ControlPointsDock_, RenameAndRemoveAreUndoneAndRedone)
     EXPECT_EQ(getNumberOfControlPoints(document), 1);
 
     // A cancelled rename changes nothing.
-    prompts.onExec = [](QDialog&) { return false; };
+    dialogs.onExec = [](QDialog&) { return false; };
     select({0});
     dock->renameAction()->trigger();
     EXPECT_EQ(stack.count(), steps + 2);

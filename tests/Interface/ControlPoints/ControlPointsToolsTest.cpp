@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include "DozuViD/Camera.h"
+#include "Interface/Common/RecordingDialogRunner.h"
 #include "DozuViD/Point.h"
 #include "Interface/Common/ControlPointsPairingDialog.h"
 #include "Interface/Common/InterfaceServices.h"
@@ -80,6 +81,7 @@ protected:
     SettingsQt settings{false, true};
     RecordingPrompts prompts;
     ApplicationContext context{&settings, nullptr, &prompts};
+    RecordingDialogRunner dialogs{context, prompts.lines};
     WorkspaceDocument document{context};
     InterfaceServices services{document};
     VeskTest::RenderedScene scene;

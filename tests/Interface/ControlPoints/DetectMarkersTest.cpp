@@ -104,7 +104,7 @@ TEST_F(DetectMarkers_, FromTheToolsMenuTheVisibleMarkersBecomeControlPointsAtThe
     const int steps = stack.count();
 
     bool drove = false;
-    prompts.onExec = [&](QDialog& d) {
+    dialogs.onExec = [&](QDialog& d) {
         auto* dialog = qobject_cast<DetectMarkersDialog*>(&d);
         if (!dialog)
             return false;

@@ -47,7 +47,7 @@ protected:
     void openFromSlot(const std::function<void(GPSCoordinatesDialog&)>& check)
     {
         bool ran = false;
-        prompts.onExec = [&](QDialog& d) {
+        dialogs.onExec = [&](QDialog& d) {
             auto* dialog = dynamic_cast<GPSCoordinatesDialog*>(&d);
             if (!dialog)
                 return false;

@@ -127,7 +127,7 @@ TEST_F(ControlPointsTools_, AddControlDistanceFromTheDockAddsOneUndoableDistance
     ASSERT_TRUE(add && add->isVisible() && add->isEnabled());
     const int steps = document.undoStack()->count();
 
-    prompts.onExec = [&](QDialog& d) {
+    dialogs.onExec = [&](QDialog& d) {
         auto* dialog = qobject_cast<ControlPointsDistanceDialog*>(&d);
         if (!dialog)
             return false;
@@ -169,7 +169,7 @@ TEST_F(ControlPointsTools_, PickControlPointFromTheNavigatorMarksItInTwoPhotos)
     const int steps = document.undoStack()->count();
 
     std::map<int, QPointF> clicked;
-    prompts.onExec = [&](QDialog& d) {
+    dialogs.onExec = [&](QDialog& d) {
         auto* dialog = qobject_cast<ControlPointSelectionDialog*>(&d);
         if (!dialog)
             return false;
@@ -249,7 +249,7 @@ TEST_F(ControlPointsTools_, RegistrationFromTheToolsMenuMovesTheStructuredObject
     const Eigen::MatrixXd before = structured->getStereoMesh()->vertices();
     const int steps = document.undoStack()->count();
 
-    prompts.onExec = [&](QDialog& d) {
+    dialogs.onExec = [&](QDialog& d) {
         auto* wizard = qobject_cast<ControlPointsRegistrationWizard*>(&d);
         if (!wizard)
             return false;
@@ -314,7 +314,7 @@ TEST_F(ControlPointsTools_, RegistrationRefusesPairsOnOneLine)
     addPoint("Scan corner", {0, 3, 1}, WorkspaceObject(copy));
     const int steps = document.undoStack()->count();
     bool refused = false;
-    prompts.onExec = [&](QDialog& d) {
+    dialogs.onExec = [&](QDialog& d) {
         if (auto* pairing = qobject_cast<ControlPointsPairingDialog*>(&d)) {
             EXPECT_EQ(pairing->leftList()->count(), 3);
             EXPECT_EQ(pairing->rightList()->count(), 3);

@@ -229,7 +229,7 @@ protected:
         prompts.take();
         for (const WorkspaceCameraPtr& camera : document.getCameras(true))
             before.push_back(poseOf(camera));
-        prompts.onExec = [this](QDialog& d) {
+        dialogs.onExec = [this](QDialog& d) {
             auto* dialog = dynamic_cast<ControlPointsAlignmentDialog*>(&d);
             if (!dialog)
                 return false;
@@ -293,7 +293,7 @@ TEST_F(GeoreferencingAlignment, NoisyMarksAlignWithTheirResidualsKeptUndoneAndSa
 
     // The report names every constraint with its residual.
     QString report;
-    prompts.onExec = [&report](QDialog& d) {
+    dialogs.onExec = [&report](QDialog& d) {
         auto* dialog = dynamic_cast<AlignmentInfoDialog*>(&d);
         if (!dialog)
             return false;
@@ -353,7 +353,7 @@ TEST_F(Georeferencing, FewerThanThreeFullConstraintsPushNothing)
     ASSERT_FALSE(HasFatalFailure());
     showWindow();
     prompts.take();
-    prompts.onExec = [this](QDialog& d) {
+    dialogs.onExec = [this](QDialog& d) {
         auto* dialog = dynamic_cast<ControlPointsAlignmentDialog*>(&d);
         if (!dialog)
             return false;
@@ -391,7 +391,7 @@ TEST_F(Georeferencing, KnownDistancesScaleTheProjectBack)
     showWindow();
     prompts.take();
     int attempt = 0;
-    prompts.onExec = [&](QDialog& d) {
+    dialogs.onExec = [&](QDialog& d) {
         auto* dialog = dynamic_cast<DistanceAlignmentDialog*>(&d);
         if (!dialog)
             return false;

@@ -10,6 +10,7 @@
 #include <QSpinBox>
 
 #include "Interface/ImportExport/ExportMVSMeshDialog.h"
+#include "Interface/Common/RecordingDialogRunner.h"
 #include "Interface/ImportExport/ExportMVSPointDialog.h"
 #include "Interface/ImportExport/ExportZuZDialog.h"
 #include "InterfaceCore/Export/ModelExportJobs.h"
@@ -69,6 +70,7 @@ protected:
     SettingsQt settings{false, true};
     RecordingPrompts prompts;
     ApplicationContext context{&settings, nullptr, &prompts, nullptr};
+    RecordingDialogRunner dialogs{context, prompts.lines};
     WorkspaceDocument document{context};
 };
 

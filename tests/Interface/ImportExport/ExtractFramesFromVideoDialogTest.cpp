@@ -15,6 +15,7 @@
 #include <QSlider>
 
 #include "Interface/ImportExport/ExtractFramesFromVideoDialog.h"
+#include "Interface/Common/RecordingDialogRunner.h"
 #include "InterfaceCore/InterfaceTestSupport.h"
 #include "InterfaceSettings/SettingsQt.h"
 #include "Workspace/ApplicationContext.h"
@@ -33,6 +34,7 @@ protected:
     SettingsQt settings{false, true};
     RecordingPrompts prompts;
     ApplicationContext context{&settings, nullptr, &prompts, nullptr};
+    RecordingDialogRunner dialogs{context, prompts.lines};
     WorkspaceDocument document{context};
     VeskTest::TempFolder temp{"extract_frames_dialog"};
 };

@@ -12,6 +12,7 @@
 #include <QTableWidget>
 
 #include "Interface/ImportExport/ImportFromVistrelAppDialog.h"
+#include "Interface/Common/RecordingDialogRunner.h"
 #include "InterfaceCore/InterfaceTestSupport.h"
 #include "InterfaceCore/MobileImport/FakePhone.h"
 #include "InterfaceSettings/SettingsQt.h"
@@ -29,6 +30,7 @@ TEST(ImportFromVistrelAppDialog, OkChecksTheChoiceAndAsksBeforeOverwriting)
     SettingsQt settings{false, true};
     RecordingPrompts prompts;
     ApplicationContext context{&settings, nullptr, &prompts, nullptr};
+    RecordingDialogRunner dialogs{context, prompts.lines};
     WorkspaceDocument document{context};
     VeskTest::TempFolder dir("vistrel-dialog");
     const QString folder = QString::fromStdString(dir.dir().string());
@@ -50,7 +52,7 @@ TEST(ImportFromVistrelAppDialog, OkChecksTheChoiceAndAsksBeforeOverwriting)
     QObject::connect(&dialog, &ImportFromVistrelAppDialog::ended, [&] { ended = true; });
 
     std::vector<std::string> said;
-    prompts.onExec = [&](QDialog&) {
+    dialogs.onExec = [&](QDialog&) {
         QPushButton* ok = dialog.buttonBox()->button(QDialogButtonBox::Ok);
         ok->click();
         dialog.projectTable()->setCurrentCell(0, 0);

@@ -72,7 +72,7 @@ protected:
     // Export; accepted as the dialog's own result says.
     void answerDialog(const char* shot, const std::function<void(QDialog&)>& setUp)
     {
-        prompts.onExec = [this, shot, setUp](QDialog& dialog) {
+        dialogs.onExec = [this, shot, setUp](QDialog& dialog) {
             dialog.show();
             EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
             const QImage image = InterfaceTest::screenshot(dialog, shot);
@@ -83,7 +83,7 @@ protected:
             QPushButton* exportButton = buttons->button(QDialogButtonBox::Ok);
             EXPECT_EQ(exportButton->text(), "Export");
             QTest::mouseClick(exportButton, Qt::LeftButton);
-            ++dialogs;
+            ++dialogsShown;
             return dialog.result() == QDialog::Accepted;
         };
     }
@@ -104,7 +104,7 @@ protected:
         return out;
     }
 
-    int dialogs = 0;
+    int dialogsShown = 0;
 };
 
 } // namespace
@@ -121,7 +121,7 @@ TEST_F(MainWindowExportEntries, TheMeshEntryWritesTheChosenFormat)
         EXPECT_TRUE(dialog.findChild<QCheckBox*>("Binary")->isEnabled());
     });
     triggerPanelEntry(ProjectTabWidget::MeshesPage, "StereoMeshListDelegate/Export");
-    EXPECT_EQ(dialogs, 1);
+    EXPECT_EQ(dialogsShown, 1);
     EXPECT_TRUE(errors().empty()) << prompts.lines.back();
     // Binary STL: an 84-byte header and count, 50 bytes per triangle.
     EXPECT_EQ(QFileInfo(target).size(), 84 + 2 * 50);
@@ -143,7 +143,7 @@ TEST_F(MainWindowExportEntries, TheDenseCloudEntryWritesTheChosenFormat)
         EXPECT_FALSE(dialog.findChild<QCheckBox*>("Normals")->isEnabled());
     });
     triggerPanelEntry(ProjectTabWidget::DensePage, "StereoPointCloudListDelegate/Export");
-    EXPECT_EQ(dialogs, 1);
+    EXPECT_EQ(dialogsShown, 1);
     EXPECT_TRUE(errors().empty()) << prompts.lines.back();
     VeskIO::MeshReader reader;
     ASSERT_TRUE(reader.read(target.toStdString(), 0));
@@ -168,7 +168,7 @@ TEST_F(MainWindowExportEntries, TheNavigatorEntryWritesTheCameraFilesAndBundler)
     ASSERT_TRUE(entry);
     ASSERT_TRUE(entry->isVisible() && entry->isEnabled());
     entry->trigger();
-    EXPECT_EQ(dialogs, 1);
+    EXPECT_EQ(dialogsShown, 1);
     EXPECT_TRUE(errors().empty()) << prompts.lines.back();
     for (const char* name : {"internals.txt", "externals.txt", "SparsePointCloud.ply", "Visibility.txt",
                              "bundle.rd.out", "photo_0.ppm", "photo_3.ppm"})
@@ -198,5 +198,5 @@ TEST_F(MainWindowExportEntries, APanelEntryIntoAnUnwritableFolderEndsInOneErrorB
         EXPECT_NE(errors().front().find("internals.txt"), std::string::npos) << errors().front();
         EXPECT_NE(errors().front().find("SparsePointCloud.ply"), std::string::npos) << errors().front();
     }
-    EXPECT_EQ(dialogs, 2);
+    EXPECT_EQ(dialogsShown, 2);
 }

@@ -147,19 +147,19 @@ protected:
     // The dialog shown and drawn, set up, and its OK button pressed.
     void answerDialog(const char* shot, const std::function<void(QDialog&)>& setUp)
     {
-        prompts.onExec = [this, shot, setUp](QDialog& dialog) {
+        dialogs.onExec = [this, shot, setUp](QDialog& dialog) {
             dialog.show();
             EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
             const QImage image = InterfaceTest::screenshot(dialog, shot);
             EXPECT_GT(VeskTest::distinctColours(VeskTest::Picture::madeByTheAction(image), image.rect()), 8) << shot;
             setUp(dialog);
             QTest::mouseClick(dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
-            ++dialogs;
+            ++dialogsShown;
             return dialog.result() == QDialog::Accepted;
         };
     }
 
-    int dialogs = 0;
+    int dialogsShown = 0;
     VeskCore::Pointer0<DozuViD::PointCloud> mOutsideCloud{new DozuViD::PointCloud};
 };
 
@@ -247,7 +247,7 @@ TEST_F(ExportMenu_, TheTexturedMeshLeavesAsFbxWithItsCameras)
         EXPECT_FALSE(dialog.findChild<QComboBox*>("Rescale")->isEnabled());
     });
     chooseFromMenu("ExportMenu", "ExportMenu/TexturedMesh");
-    EXPECT_EQ(dialogs, 1);
+    EXPECT_EQ(dialogsShown, 1);
     EXPECT_TRUE(errors().empty()) << errors().front();
     int status = 0;
     const std::string info = VeskTest::runCommand("assimp info '" + path("scene.fbx").toStdString() + "'", status);
@@ -283,7 +283,7 @@ TEST_F(ExportMenu_, TheTexturedMeshPanelEntryWritesObjMtlThatOpens)
     QAction* entry = findAction(menu.get(), "StereoTexturedMeshListDelegate/Export");
     ASSERT_TRUE(entry && entry->isVisible() && entry->isEnabled());
     entry->trigger();
-    EXPECT_EQ(dialogs, 1);
+    EXPECT_EQ(dialogsShown, 1);
     EXPECT_TRUE(errors().empty()) << errors().front();
     EXPECT_TRUE(QFile::exists(path("out/my.mtl")));
     EXPECT_EQ(QImage(path("out/my.png")).size(), QSize(1024, 1024));
@@ -442,7 +442,7 @@ TEST_F(ExportMenu_, TheTexturedMeshUploadSendsOneArchiveAndLeavesNoTemporaryFile
     addStereoTexturedMesh(document, texturedQuad("skin"));
 
     QStringList shown;
-    prompts.onExec = [&](QDialog& dialog) {
+    dialogs.onExec = [&](QDialog& dialog) {
         shown << dialog.objectName();
         dialog.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));

@@ -229,7 +229,7 @@ TEST_F(ModelLoaderWindow_, AScannerFileWithoutItsReaderLibraryGetsThePluginHint)
 TEST_F(ModelLoaderWindow_, UtilitiesOpenTheMpoAndPanoramaDialogs)
 {
     std::vector<std::string> opened;
-    prompts.onExec = [&](QDialog& dialog) {
+    dialogs.onExec = [&](QDialog& dialog) {
         opened.push_back(dialog.objectName().toStdString());
         return false;
     };

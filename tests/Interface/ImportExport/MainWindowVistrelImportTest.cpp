@@ -79,7 +79,7 @@ TEST_F(Imports_Vistrel, ChosenProjectsPhotosStartANewProject)
     ASSERT_TRUE(QDir().mkpath(folder));
     prompts.files = {{folder}};
     QStringList wizardPhotos;
-    prompts.onExec = [&](QDialog& shown) {
+    dialogs.onExec = [&](QDialog& shown) {
         if (auto* wizard = qobject_cast<ProjectWizard*>(&shown)) {
             if (auto* page = wizard->findChild<PhotoListPage*>())
                 wizardPhotos = page->photoPaths();
@@ -139,7 +139,7 @@ TEST_F(Imports_Vistrel, NoDeviceOrATruncatedPhotoIsReported)
     const QString folder = path("imported");
     ASSERT_TRUE(QDir().mkpath(folder));
     prompts.files = {{folder}};
-    prompts.onExec = [&](QDialog& shown) {
+    dialogs.onExec = [&](QDialog& shown) {
         auto* dialog = qobject_cast<ImportFromVistrelAppDialog*>(&shown);
         if (!dialog)
             return false;

@@ -44,7 +44,7 @@ protected:
     // accepted with OK; then the grabber's run waited for.
     void extract(ProjectWizardAddPhotosPage& page, const QString& clip, const QString& out)
     {
-        prompts.onExec = [&](QDialog& d) {
+        dialogs.onExec = [&](QDialog& d) {
             auto* dialog = qobject_cast<ExtractFramesFromVideoDialog*>(&d);
             if (!dialog)
                 return false;

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "Interface/Common/InterfaceServices.h"
+#include "Interface/Common/RecordingDialogRunner.h"
 #include "Interface/Inspection/StereoPointCloudConfidenceStatisticsDialog.h"
 #include "InterfaceCore/InterfaceTestSupport.h"
 #include "InterfaceSettings/SettingsQt.h"
@@ -61,6 +62,7 @@ protected:
     SettingsQt settings{false, true};
     RecordingPrompts prompts;
     ApplicationContext context{&settings, nullptr, &prompts, nullptr};
+    RecordingDialogRunner dialogs{context, prompts.lines};
     WorkspaceDocument document{context};
     InterfaceServices services{document};
 };

@@ -82,7 +82,7 @@ TEST_F(MatchesViewerWindow_, JoinsTheObservationsOfEverySharedPointWithTheEngine
     ASSERT_GE(expected.size(), 5u);
 
     bool seen = false;
-    prompts.onExec = [&](QDialog& d) {
+    dialogs.onExec = [&](QDialog& d) {
         auto* wizard = qobject_cast<MatchesViewerWizard*>(&d);
         EXPECT_TRUE(wizard);
         if (!wizard)

@@ -127,7 +127,7 @@ TEST_F(QualityIndexWindow_, ListsThePhotosByScoreAndStartsAProjectWithTheBest)
 
     // The best photos start a new project: at 50 % of the best score.
     QStringList started;
-    prompts.onExec = [&](QDialog& d) {
+    dialogs.onExec = [&](QDialog& d) {
         auto* threshold = qobject_cast<QualityIndexThresholdDialog*>(&d);
         if (!threshold) {
             started.append(d.objectName());

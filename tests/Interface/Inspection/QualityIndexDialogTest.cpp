@@ -14,6 +14,7 @@
 #include <QWheelEvent>
 
 #include "Interface/Inspection/QualityIndexDialog.h"
+#include "Interface/Common/RecordingDialogRunner.h"
 #include "InterfaceCore/InterfaceTestSupport.h"
 #include "InterfaceSettings/SettingsQt.h"
 #include "Workspace/ApplicationContext.h"
@@ -43,6 +44,7 @@ protected:
     RecordingPrompts prompts;
     InterfaceTest::GateProgress progress;
     ApplicationContext context{&settings, &progress, &prompts, nullptr};
+    RecordingDialogRunner dialogs{context, prompts.lines};
     WorkspaceDocument document{context};
 };
 

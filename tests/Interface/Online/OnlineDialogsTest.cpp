@@ -19,6 +19,7 @@
 #include <QUrlQuery>
 
 #include "Interface/ImportExport/ExportMVSPointDialog.h"
+#include "Interface/Common/RecordingDialogRunner.h"
 #include "Interface/ImportExport/ExportSketchfabDialog.h"
 #include "Interface/Online/AubrelDialog.h"
 #include "Interface/Common/GoogleLoginDialog.h"
@@ -59,6 +60,7 @@ protected:
     PausingViewport viewport;
     InterfaceTest::ProgressRecorder progress;
     ApplicationContext context{&settings, &progress, &prompts, &viewport};
+    RecordingDialogRunner dialogs{context, prompts.lines};
     WorkspaceDocument document{context};
     InterfaceServices services{document};
 };
@@ -279,12 +281,12 @@ TEST_F(OnlineDialogs_, DenseCloudUploadPacksOneBinaryPlyAndLeavesNothingBehind)
     ASSERT_TRUE(formats);
     formats->setCurrentIndex(formats->findText("Upload to Sketchfab"));
     ASSERT_EQ(formats->currentIndex(), 7);
-    prompts.onExec = [](QDialog&) { return false; };
+    dialogs.onExec = [](QDialog&) { return false; };
     okButton(dialog)->click();
     EXPECT_NE(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(stub.requests(), 0);
 
-    prompts.onExec = [](QDialog& details) {
+    dialogs.onExec = [](QDialog& details) {
         details.findChild<QLineEdit*>("APIkey")->setText("0123456789abcdef0123456789abcdef");
         okButton(details)->click();
         return details.result() == QDialog::Accepted;

@@ -24,6 +24,7 @@
 #include <QTimer>
 
 #include "Interface/Options/FilterMeshBilateralDialog.h"
+#include "Interface/Common/RecordingDialogRunner.h"
 #include "Interface/Options/FilterMeshDecimatorDialog.h"
 #include "Interface/Options/FilterMeshDensifierDialog.h"
 #include "Interface/Options/FilterMeshFillHolesFastDialog.h"
@@ -139,6 +140,7 @@ protected:
     SettingsQt settings{false, true};
     RecordingPrompts prompts;
     ApplicationContext context{&settings, nullptr, &prompts, nullptr};
+    RecordingDialogRunner dialogs{context, prompts.lines};
     WorkspaceDocument document{context};
     InterfaceServices services{document};
     int autosaves = 0;

@@ -322,7 +322,7 @@ protected:
             if (applied)
                 applied(dialog);
         };
-        fixture->prompts.onExec = [&](QDialog& d) {
+        fixture->dialogs.onExec = [&](QDialog& d) {
             auto* dialog = qobject_cast<FilterMeshBaseDialog*>(&d);
             EXPECT_TRUE(dialog);
             if (!dialog)
@@ -349,7 +349,7 @@ protected:
         ASSERT_TRUE(stepped) << "no step from " << key << told;
         EXPECT_EQ(told.find("warning"), std::string::npos) << told;
         EXPECT_EQ(told.find("error"), std::string::npos) << told;
-        fixture->prompts.onExec = nullptr;
+        fixture->dialogs.onExec = nullptr;
         EXPECT_EQ(stack.index(), steps + 1);
         EXPECT_EQ(stack.command(steps)->text(), title);
         const VeskCore::Pointer0<VeskBramor::StereoMesh> filtered = element->getStereoMesh();
@@ -416,7 +416,7 @@ TEST_F(FiltersOnTheRing, LaplacianSmootherFromTheMenuAppliesOneStep)
     const int steps = stack.index();
 
     bool seen = false;
-    fixture->prompts.onExec = [&](QDialog& d) {
+    fixture->dialogs.onExec = [&](QDialog& d) {
         auto* dialog = qobject_cast<FilterMeshLaplacianDialog*>(&d);
         EXPECT_TRUE(dialog);
         if (!dialog)
@@ -456,7 +456,7 @@ TEST_F(FiltersOnTheRing, DecimationOpensWithTheCloudChosen)
     QString chosen;
     bool alone = false;
     int count = -1;
-    fixture->prompts.onExec = [&](QDialog& d) {
+    fixture->dialogs.onExec = [&](QDialog& d) {
         auto* dialog = qobject_cast<FilterPointCloudDecimatorDialog*>(&d);
         EXPECT_TRUE(dialog);
         if (!dialog)
@@ -518,7 +518,7 @@ TEST_F(FiltersOnTheRing, MakeStructuredFromTheMeshListGivesVisibility)
 
     QString title;
     bool workspaceCameras = false, bubbleViews = true;
-    fixture->prompts.onExec = [&](QDialog& d) {
+    fixture->dialogs.onExec = [&](QDialog& d) {
         auto* dialog = qobject_cast<MakeStructuredDialog*>(&d);
         EXPECT_TRUE(dialog);
         if (!dialog)
@@ -746,7 +746,7 @@ TEST_F(RefinementOnTheRing, CloudDensificationAndDecimationFromTheMenuApplyOneSt
     const int steps = stack.index();
 
     bool seen = false;
-    fixture->prompts.onExec = [&](QDialog& d) {
+    fixture->dialogs.onExec = [&](QDialog& d) {
         auto* dialog = qobject_cast<FilterPointCloudDensifierDialog*>(&d);
         EXPECT_TRUE(dialog);
         if (!dialog)
@@ -765,7 +765,7 @@ TEST_F(RefinementOnTheRing, CloudDensificationAndDecimationFromTheMenuApplyOneSt
     };
     chooseFilter("PointCloudFilters", "CloudDensification");
     ASSERT_TRUE(VeskTest::processEventsUntil([&] { return seen && !window->hasToolWindow(); }));
-    fixture->prompts.onExec = nullptr;
+    fixture->dialogs.onExec = nullptr;
     ASSERT_EQ(stack.index(), steps + 1);
     EXPECT_EQ(stack.command(steps)->text(), "Point Cloud Densification");
     const VeskCore::Pointer0<VeskBramor::StereoPointCloud> densified = element->getStereoPointCloud();
@@ -816,7 +816,7 @@ TEST_F(RefinementOnTheRing, CloudDensificationAndDecimationFromTheMenuApplyOneSt
     stack.undo();
     ASSERT_TRUE(frames->waitForFrame());
     seen = false;
-    fixture->prompts.onExec = [&](QDialog& d) {
+    fixture->dialogs.onExec = [&](QDialog& d) {
         auto* dialog = qobject_cast<FilterPointCloudDecimatorDialog*>(&d);
         EXPECT_TRUE(dialog);
         if (!dialog)
@@ -832,7 +832,7 @@ TEST_F(RefinementOnTheRing, CloudDensificationAndDecimationFromTheMenuApplyOneSt
     };
     chooseFilter("PointCloudFilters", "CloudDecimation");
     ASSERT_TRUE(VeskTest::processEventsUntil([&] { return seen && !window->hasToolWindow(); }));
-    fixture->prompts.onExec = nullptr;
+    fixture->dialogs.onExec = nullptr;
     ASSERT_EQ(stack.index(), steps + 1);
     EXPECT_EQ(stack.command(steps)->text(), "Point Cloud Decimation");
     const VeskCore::Pointer0<VeskBramor::StereoPointCloud> decimated = element->getStereoPointCloud();

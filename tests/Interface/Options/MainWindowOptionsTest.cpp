@@ -77,7 +77,7 @@ TEST_F(AppView3DOptions, OpensFourTabsTheViewportTurnsRedAtOnceAndFactoryDefault
     SettingsQt& settings = *app->settings();
     ColorButton::setPicker([](const QColor&, QWidget*) { return QColor(255, 0, 0); });
     bool opened = false;
-    fixture->prompts.onExec = [&](QDialog& dialog) {
+    fixture->dialogs.onExec = [&](QDialog& dialog) {
         auto* options = qobject_cast<OptionsDialog*>(&dialog);
         if (!options)
             return false;

@@ -31,6 +31,7 @@
 #include <string>
 
 #include "Interface/Common/InterfaceServices.h"
+#include "Interface/Common/RecordingDialogRunner.h"
 #include "Interface/Options/ApplicationOptionsTab.h"
 #include "Interface/Options/ColorButton.h"
 #include "Interface/Options/CudaDeviceItemWidget.h"
@@ -79,6 +80,7 @@ protected:
     SettingsQt settings{false, true};
     RecordingPrompts prompts;
     ApplicationContext context{&settings, nullptr, &prompts, nullptr};
+    RecordingDialogRunner dialogs{context, prompts.lines};
     WorkspaceDocument document{context};
     InterfaceServices services{document};
 
@@ -180,7 +182,7 @@ TEST_F(OptionsTabs, BuildingTheTabWritesBackOnlyWhatItsEditorsClamp)
 TEST_F(OptionsTabs, PointCloudBoxReloadsWhenShownAndShowsTheNoticeUntilAskedNotTo)
 {
     settings.setValue("Rendering", "MaxNumberOfPoints", 30500000);
-    PointCloudOptionsGroupBox box(settings, prompts);
+    PointCloudOptionsGroupBox box(settings, context);
     box.show();
     EXPECT_EQ(box.denseMaxPointsSpinBox()->value(), 30) << "30.5 million shows 30";
     settings.setValue("Rendering", "PointCloudPointSize", 7);
@@ -190,7 +192,7 @@ TEST_F(OptionsTabs, PointCloudBoxReloadsWhenShownAndShowsTheNoticeUntilAskedNotT
 
     // The notice comes first; ticking "Don't show again" keeps it away.
     bool incrementalStoredBeforeNotice = true;
-    prompts.onExec = [&](QDialog& dialog) {
+    dialogs.onExec = [&](QDialog& dialog) {
         incrementalStoredBeforeNotice = !settings.getBool("Rendering", "IncrementalRenderingEnabled");
         static_cast<QMessageBox&>(dialog).checkBox()->setChecked(true);
         return true;
@@ -208,7 +210,7 @@ TEST_F(OptionsTabs, PointCloudBoxReloadsWhenShownAndShowsTheNoticeUntilAskedNotT
 
 TEST_F(OptionsTabs, KeyBindings)
 {
-    InputOptionsTab tab(settings, prompts, {});
+    InputOptionsTab tab(settings, context, {});
     const char* keys[] = {"Camera_MoveForward", "Camera_MoveBack", "Camera_MoveLeft", "Camera_MoveRight",
                           "Camera_MoveUp", "Camera_MoveDown", "Camera_SpeedMore", "Camera_SpeedLess",
                           "Camera_Pan", "Camera_Zoom"};
@@ -233,7 +235,7 @@ TEST_F(OptionsTabs, KeyBindings)
         std::map<std::string, std::string> before;
         for (const char* key : keys)
             before[key] = text("KeyBinding", key);
-        prompts.onExec = [&](QDialog& dialog) {
+        dialogs.onExec = [&](QDialog& dialog) {
             EXPECT_TRUE(dialog.windowFlags() & Qt::FramelessWindowHint);
             QTest::keyClick(&dialog, c.key, c.modifiers);
             return dialog.result() == QDialog::Accepted;

@@ -89,7 +89,7 @@ protected:
     void inViewer(const std::function<void(DEMViewerDialog&)>& body)
     {
         bool ran = false;
-        prompts.onExec = [&](QDialog& shown) {
+        dialogs.onExec = [&](QDialog& shown) {
             auto* dialog = qobject_cast<DEMViewerDialog*>(&shown);
             EXPECT_TRUE(dialog);
             if (!dialog)
@@ -105,7 +105,7 @@ protected:
         };
         chooseFromMenu("UtilsMenu", "UtilsMenu/DemViewer");
         EXPECT_TRUE(ran);
-        prompts.onExec = nullptr;
+        dialogs.onExec = nullptr;
     }
 };
 

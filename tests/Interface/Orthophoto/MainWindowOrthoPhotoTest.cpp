@@ -846,7 +846,7 @@ TEST_F(AppOrthoPhoto, LimitsFromTwoControlPointsBoundTheOrthophoto)
 
     // Answers the dialog as a user: shown, then a click on the button.
     const auto answerWith = [this](QDialogButtonBox::StandardButton which) {
-        fixture->prompts.onExec = [which](QDialog& shown) {
+        fixture->dialogs.onExec = [which](QDialog& shown) {
             auto* dialog = qobject_cast<OrthoPhotoControlPointSelectionDialog*>(&shown);
             EXPECT_TRUE(dialog);
             if (!dialog)
@@ -868,7 +868,7 @@ TEST_F(AppOrthoPhoto, LimitsFromTwoControlPointsBoundTheOrthophoto)
 
     answerWith(QDialogButtonBox::Ok);
     QTest::mouseClick(limits, Qt::LeftButton);
-    fixture->prompts.onExec = nullptr;
+    fixture->dialogs.onExec = nullptr;
     const double expected[] = {kOffset.x() - 8, kOffset.x() + 12, kOffset.y() - 6, kOffset.y() + 9, 31};
     for (int i = 0; i < 5; ++i)
         EXPECT_NEAR(page->extentBox(i)->value(), expected[i], 1e-5) << i;

@@ -295,7 +295,7 @@ TEST(CameraNavigator, MenuActsOnItsCamera)
     // "Rename" pushes what was confirmed, even an empty text; a cancel
     // pushes nothing.
     QString offered;
-    p.prompts.onExec = [&](QDialog& dialog) {
+    p.dialogs.onExec = [&](QDialog& dialog) {
         auto& ask = static_cast<QInputDialog&>(dialog);
         offered = ask.windowTitle() + "|" + ask.labelText() + "|" + ask.textValue();
         ask.setTextValue("");
@@ -306,7 +306,7 @@ TEST(CameraNavigator, MenuActsOnItsCamera)
     EXPECT_EQ(offered, "Rename Camera|Name|B");
     EXPECT_EQ(p.document.undoStack()->count(), steps + 1);
     EXPECT_EQ(p.document.undoStack()->undoText(), "Rename Camera");
-    p.prompts.onExec = [](QDialog&) { return false; };
+    p.dialogs.onExec = [](QDialog&) { return false; };
     choose(n.labelOf(b.get()), "Rename");
     EXPECT_EQ(p.document.undoStack()->count(), steps + 1);
 
@@ -314,7 +314,7 @@ TEST(CameraNavigator, MenuActsOnItsCamera)
     // opens a dialog of its own that goes when closed.
     p.prompts.take();
     QString title;
-    p.prompts.onExec = [&](QDialog& dialog) {
+    p.dialogs.onExec = [&](QDialog& dialog) {
         title = dialog.windowTitle();
         return false;
     };

@@ -148,7 +148,7 @@ protected:
 TEST_F(CameraListWizards, EachEntryOpensItsWizardOverTheSelectedPhotos)
 {
     QStringList addPhotosListed;
-    prompts.onExec = [&](QDialog& dialog) {
+    dialogs.onExec = [&](QDialog& dialog) {
         if (auto* wizard = qobject_cast<AddNewImagesWizard*>(&dialog))
             addPhotosListed = wizard->photosPage()->photoPaths();
         return false;

@@ -160,7 +160,7 @@ TEST_F(MainWindowPanelDialogs, ViewShowsTheCamerasPhotoModallyUnderItsName)
 {
     QSize shown;
     QString title;
-    prompts.onExec = [&](QDialog& dialog) {
+    dialogs.onExec = [&](QDialog& dialog) {
         auto* view = qobject_cast<ViewImageDialog*>(&dialog);
         if (view) {
             shown = view->view()->scene()->sceneRect().size().toSize();

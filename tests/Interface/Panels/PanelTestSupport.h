@@ -15,6 +15,7 @@
 #include <QStringList>
 
 #include "Interface/Panels/ElementVisibility.h"
+#include "Interface/Common/RecordingDialogRunner.h"
 #include "InterfaceSettings/SettingsQt.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/UndoStack.h"
@@ -92,6 +93,7 @@ public:
     RecordingPrompts prompts;
     RecordingViewport viewport;
     ApplicationContext context{&settings, nullptr, &prompts, &viewport};
+    RecordingDialogRunner dialogs{context, prompts.lines};
     WorkspaceDocument document{context};
     RecordingVisibility visibility;
 

@@ -18,6 +18,7 @@
 #include <QVariantAnimation>
 
 #include "DozuViD/Camera.h"
+#include "Interface/Common/RecordingDialogRunner.h"
 #include "DozuViD/Point.h"
 #include "DozuViD/PointCloud.h"
 #include "Interface/Common/LogViewDialog.h"
@@ -176,6 +177,7 @@ struct PropertiesDialogs : ::testing::Test {
     SettingsQt settings{false, true};
     RecordingPrompts prompts;
     ApplicationContext context{&settings, nullptr, &prompts};
+    RecordingDialogRunner dialogs{context, prompts.lines};
     WorkspaceDocument document{context};
     std::vector<VeskCore::Pointer0<DozuViD::Camera>> engineCameras;
 };

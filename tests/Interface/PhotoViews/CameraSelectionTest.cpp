@@ -154,7 +154,7 @@ TEST(CameraSelection, WidgetTakesTheDialogsChoiceAndKeepsItsOwnOnCancel)
 
     // The dialog starts on the current selection.
     std::vector<std::string> offered;
-    p.prompts.onExec = [&](QDialog& dialog) {
+    p.dialogs.onExec = [&](QDialog& dialog) {
         auto& selection = static_cast<CameraSelectionDialog&>(dialog);
         offered = namesOf(selection.selectedCameras());
         selection.camerasList()->selectOnlyCameras(QVector<WorkspaceCameraPtr>{cameras[1], cameras[3]});
@@ -165,7 +165,7 @@ TEST(CameraSelection, WidgetTakesTheDialogsChoiceAndKeepsItsOwnOnCancel)
     EXPECT_EQ(changed.count(), 0);
     EXPECT_EQ(widget.summary(), "All cameras selected");
 
-    p.prompts.onExec = [&](QDialog& dialog) {
+    p.dialogs.onExec = [&](QDialog& dialog) {
         static_cast<CameraSelectionDialog&>(dialog).camerasList()->selectOnlyCameras(
             QVector<WorkspaceCameraPtr>{cameras[3], cameras[1]});
         return true;
@@ -203,7 +203,7 @@ TEST(CameraSelection, TextureTableListsRemovesAndInformsByName)
     // "Info" on a listed camera shows its properties; on a name without
     // camera nothing.
     WorkspaceCamera* shown = nullptr;
-    p.prompts.onExec = [&](QDialog& dialog) {
+    p.dialogs.onExec = [&](QDialog& dialog) {
         shown = static_cast<CameraPropertiesDialog&>(dialog).camera();
         return false;
     };

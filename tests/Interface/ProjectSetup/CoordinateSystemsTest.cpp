@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "Interface/ProjectSetup/ProjCSImportDialog.h"
+#include "Interface/Common/RecordingDialogRunner.h"
 #include "Interface/ProjectSetup/ProjCSSelectionDialog.h"
 #include "Interface/ProjectSetup/ProjCSTableModel.h"
 #include "Interface/Common/ReferenceSystemOverlayOptionsGroupBox.h"
@@ -105,7 +106,7 @@ struct CoordinateSystems : ::testing::Test {
     // empty) and accept; or cancel.
     void answerSelection(const std::string& name, bool accept = true)
     {
-        prompts.onExec = [this, name, accept](QDialog& dialog) {
+        dialogs.onExec = [this, name, accept](QDialog& dialog) {
             auto* selection = qobject_cast<ProjCSSelectionDialog*>(&dialog);
             if (!selection || !accept)
                 return false;
@@ -124,6 +125,7 @@ struct CoordinateSystems : ::testing::Test {
     RecordingPrompts prompts;
     InterfaceTest::ProgressRecorder progress;
     ApplicationContext context{&settings, &progress, &prompts};
+    RecordingDialogRunner dialogs{context, prompts.lines};
 };
 
 TEST_F(CoordinateSystems, TheEmbeddedListIsSortedAndEndsWithTheUsersOwnSystem)
@@ -276,7 +278,7 @@ TEST_F(CoordinateSystems, ImportingAValidTextMakesItTheUsersSystem)
     // and the list's last row.
     ProjCSSelectionDialog dialog(context);
     const std::string text = lambertGrid("AAA_Conic_Grid");
-    prompts.onExec = [&](QDialog& shown) {
+    dialogs.onExec = [&](QDialog& shown) {
         auto* import = qobject_cast<ProjCSImportDialog*>(&shown);
         if (!import)
             return false;
@@ -295,7 +297,7 @@ TEST_F(CoordinateSystems, ImportingAValidTextMakesItTheUsersSystem)
     EXPECT_EQ(dialog.proxy()->mapToSource(dialog.listView()->currentIndex()).row(), 120);
 
     // A cancelled import changes nothing.
-    prompts.onExec = [](QDialog&) { return false; };
+    dialogs.onExec = [](QDialog&) { return false; };
     dialog.setResult(QDialog::Rejected);
     dialog.importButton()->click();
     EXPECT_EQ(dialog.result(), QDialog::Rejected);

@@ -113,7 +113,7 @@ TEST_F(AddNewImagesOnTheObjectRing, FourNewImagesMergeNextToTheChosenNearbyCamer
     std::set<int> chosen;
     bool ran = false;
     prompts.files.push_back(added);
-    prompts.onExec = [&](QDialog& dialog) {
+    dialogs.onExec = [&](QDialog& dialog) {
         auto* wizard = qobject_cast<AddNewImagesWizard*>(&dialog);
         EXPECT_NE(wizard, nullptr);
         if (!wizard)
@@ -153,7 +153,7 @@ TEST_F(AddNewImagesOnTheObjectRing, FourNewImagesMergeNextToTheChosenNearbyCamer
         return wizard->result() == QDialog::Accepted;
     };
     chooseFromMenu("ProjectsMenu", "ProjectsMenu/AddPhotos");
-    prompts.onExec = nullptr;
+    dialogs.onExec = nullptr;
     ASSERT_TRUE(ran);
     EXPECT_GE(chosen.size(), 2u);
 

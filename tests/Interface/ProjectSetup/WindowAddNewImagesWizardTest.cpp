@@ -296,7 +296,7 @@ TEST_F(AddNewImages_, TheProjectsCalibrationsAreHandedOnAndEveryCalibrationIsHel
 
     // The dialogs leave the refinement flags out.
     bool ran = false;
-    prompts.onExec = [&](QDialog& dialog) {
+    dialogs.onExec = [&](QDialog& dialog) {
         ran = true;
         for (const char* text : {"Autocalibrated", "Adjust Internal Parameters", "Use Precalibration step",
                                  "Adjust Radial Distortion Parameters", "Adjust Tangential Distortion Parameters"})
@@ -307,7 +307,7 @@ TEST_F(AddNewImages_, TheProjectsCalibrationsAreHandedOnAndEveryCalibrationIsHel
     };
     QTest::mouseClick(page->addButton(), Qt::LeftButton);
     EXPECT_TRUE(ran);
-    prompts.onExec = nullptr;
+    dialogs.onExec = nullptr;
     prompts.take();
 
     // Photos of the project's camera alone: no warning.

@@ -321,7 +321,7 @@ TEST_F(CameraPagesFixture, TypedParametersGoIntoEachCameraInTurn)
     EXPECT_FALSE(page->isComplete());
 
     // A calibration made on the page is the current camera's.
-    prompts.onExec = [](QDialog& dialog) {
+    dialogs.onExec = [](QDialog& dialog) {
         auto* add = qobject_cast<AddIntrinsicParameterDialog*>(&dialog);
         if (!add)
             return false;

@@ -448,7 +448,7 @@ TEST_F(CalibrationPage_, ChoicesAddModifyAndCloneReachThePhotos)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&wizard));
 
     // Add: the new calibration reaches every row's combo box, in order.
-    prompts.onExec = [](QDialog& dialog) {
+    dialogs.onExec = [](QDialog& dialog) {
         auto* add = qobject_cast<AddIntrinsicParameterDialog*>(&dialog);
         if (!add)
             return false;
@@ -483,7 +483,7 @@ TEST_F(CalibrationPage_, ChoicesAddModifyAndCloneReachThePhotos)
     }
 
     // Modify: the shared calibration changes for all three photos.
-    prompts.onExec = [](QDialog& dialog) {
+    dialogs.onExec = [](QDialog& dialog) {
         auto* modify = qobject_cast<ModifyIntrinsicParameterDialog*>(&dialog);
         if (!modify)
             return false;

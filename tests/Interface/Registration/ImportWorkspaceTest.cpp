@@ -27,6 +27,7 @@
 #include <QThread>
 
 #include "DozuViD/Camera.h"
+#include "Interface/Common/RecordingDialogRunner.h"
 #include "DozuViD/CameraCalibration.h"
 #include "DozuViD/FeaturePointFrame.h"
 #include "DozuViD/Point.h"
@@ -218,6 +219,7 @@ protected:
     QuietProgress progress;
     WorkspaceView viewport;
     ApplicationContext context{&settings, nullptr, &prompts, &viewport};
+    RecordingDialogRunner dialogs{context, prompts.lines};
     WorkspaceDocument document{context};
 };
 
@@ -390,7 +392,7 @@ TEST_F(WorkspaceMergeOnTheRing, ConstraintsArePairedByNameAddedByHandAndRemoved)
     EXPECT_TRUE(align->addButton()->isEnabled());
     // The pairing dialog offers only the unpaired points.
     QStringList offered;
-    prompts.onExec = [&offered](QDialog& dialog) {
+    dialogs.onExec = [&offered](QDialog& dialog) {
         auto& pairing = static_cast<ControlPointsPairingDialog&>(dialog);
         for (int i = 0; i < pairing.rightList()->count(); ++i)
             offered << pairing.rightList()->itemText(i);
@@ -398,7 +400,7 @@ TEST_F(WorkspaceMergeOnTheRing, ConstraintsArePairedByNameAddedByHandAndRemoved)
         return true;
     };
     align->addButton()->click();
-    prompts.onExec = {};
+    dialogs.onExec = {};
     EXPECT_EQ(offered, QStringList({"CP2", "Extra", "Single"}));
     ASSERT_EQ(list->count(), 4);
     EXPECT_EQ(list->item(3)->text(), "CP2 -> Extra");

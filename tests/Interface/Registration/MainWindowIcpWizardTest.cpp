@@ -77,7 +77,7 @@ protected:
     // handed to drive while it is open.
     void openWizard(const std::function<void(ReraRoraICPWizard&)>& drive)
     {
-        prompts.onExec = [drive](QDialog& dialog) {
+        dialogs.onExec = [drive](QDialog& dialog) {
             auto* wizard = qobject_cast<ReraRoraICPWizard*>(&dialog);
             if (!wizard)
                 return false;
@@ -163,7 +163,7 @@ TEST_F(IcpWizard_, ProjectsOfPhotoObjectsAloneAreRefusedWithTheKindsItNeeds)
     IcpTest::addCloud(document, "Photos 2", points, camera);
     prompts.take();
     bool opened = false;
-    prompts.onExec = [&opened](QDialog& dialog) {
+    dialogs.onExec = [&opened](QDialog& dialog) {
         opened = opened || qobject_cast<ReraRoraICPWizard*>(&dialog);
         return false;
     };

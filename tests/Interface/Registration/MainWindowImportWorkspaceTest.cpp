@@ -110,7 +110,7 @@ TEST_F(ImportWorkspaceWindow_, FromTheImportMenuByControlPoints)
     ASSERT_FALSE(PendingActions::isPending("ImportMenu/Workspace"));
 
     bool driven = false;
-    prompts.onExec = [&](QDialog& dialog) {
+    dialogs.onExec = [&](QDialog& dialog) {
         auto* wizard = qobject_cast<ImportWorkspaceWizard*>(&dialog);
         if (!wizard)
             return false;
@@ -216,7 +216,7 @@ TEST_F(ImportNearbyCamerasWindow_, FromTheImportMenuTheChosenPhotosMergeTheHalve
     const QString file = QString::fromStdString(saveLoaded(moved, true));
 
     bool driven = false;
-    prompts.onExec = [&](QDialog& dialog) {
+    dialogs.onExec = [&](QDialog& dialog) {
         auto* wizard = qobject_cast<ImportWorkspaceWizard*>(&dialog);
         if (!wizard)
             return false;

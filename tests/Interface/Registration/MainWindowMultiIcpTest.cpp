@@ -130,7 +130,7 @@ protected:
 
     void openWizard(const std::function<void(ICPWizard&)>& drive)
     {
-        prompts.onExec = [drive](QDialog& dialog) {
+        dialogs.onExec = [drive](QDialog& dialog) {
             auto* wizard = qobject_cast<ICPWizard*>(&dialog);
             if (!wizard)
                 return false;

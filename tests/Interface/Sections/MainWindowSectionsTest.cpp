@@ -262,7 +262,7 @@ TEST_F(SectionsOnTheRing, DrawingWindowTracesExportsAndImportsTheCloudsSlices)
     EXPECT_GT(drawing->scene()->referencePoints().size(), 100) << "the slice's cloud points are projected";
 
     // Autocompute All at a distance of 0.2, then No to the import question.
-    fixture->prompts.onExec = [](QDialog& d) {
+    fixture->dialogs.onExec = [](QDialog& d) {
         if (auto* slider = qobject_cast<SliderInputDialog*>(&d))
             slider->setValue(20);
         return true;

@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include "DozuViD/Point.h"
+#include "Interface/Common/RecordingDialogRunner.h"
 #include "DozuViD/PointCloud.h"
 #include "Interface/Common/SectionsOptionsGroupBox.h"
 #include "Interface/Sections/SectionsDialog.h"
@@ -53,6 +54,7 @@ protected:
     SettingsQt settings{false, true};
     RecordingPrompts prompts;
     ApplicationContext context{&settings, nullptr, &prompts, nullptr};
+    RecordingDialogRunner dialogs{context, prompts.lines};
     WorkspaceDocument document{context};
     InterfaceServices services{document};
 };

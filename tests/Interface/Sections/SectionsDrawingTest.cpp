@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 
 #include "Interface/Sections/SectionsDrawingDialog.h"
+#include "Interface/Common/RecordingDialogRunner.h"
 #include "Interface/Sections/SectionsDrawingGraphicsScene.h"
 #include "InterfaceCore/InterfaceTestSupport.h"
 #include "InterfaceSettings/SettingsQt.h"
@@ -207,6 +208,7 @@ protected:
     SettingsQt settings{false, true};
     RecordingPrompts prompts;
     ApplicationContext context{&settings, nullptr, &prompts, nullptr};
+    RecordingDialogRunner dialogs{context, prompts.lines};
     WorkspaceDocument document{context};
     InterfaceServices services{document};
     std::vector<SectionPlane> planes;

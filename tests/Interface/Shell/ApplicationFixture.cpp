@@ -19,6 +19,7 @@ ApplicationFixture::ApplicationFixture()
     options.settingsFolder = configHome().toStdString();
     options.openGL = &openGL;
     options.prompts = &prompts;
+    options.dialogs = &dialogs;
     options.hasSse42 = [] { return true; };
     options.showSplash = false;
     seedSettings({"[Application]", "LastVersion=3.100", "IgnoreCudaWarnings=1"});

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include "Interface/Common/RecordingDialogRunner.h"
 #include "Interface/Shell/Application.h"
 #include "Interface/Shell/OpenGLProbe.h"
 #include "Workspace/UserPrompts.h"
@@ -39,6 +40,7 @@ public:
     Application::Options options;
     FakeOpenGL openGL;
     RecordingPrompts prompts;
+    RecordingDialogRunner dialogs{prompts.lines};
     std::unique_ptr<Application> app;
 
 private:

@@ -3,6 +3,7 @@
 // new version, the hardware notices and the style sheet.
 #include <gtest/gtest.h>
 
+#include "Interface/Common/RecordingDialogRunner.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
 
 #include <csignal>
@@ -323,10 +324,10 @@ TEST(ApplicationSettings, SettingsFilesOfTheCommandLineApplyInOrder)
 
 // ---- Hardware notices ----
 
-QString shownWarning(RecordingPrompts& prompts, const std::function<void(IgnorableWarningDialog&)>& act = {})
+QString shownWarning(RecordingDialogRunner& dialogs, const std::function<void(IgnorableWarningDialog&)>& act = {})
 {
     QString message;
-    prompts.onExec = [&](QDialog& dialog) {
+    dialogs.onExec = [&](QDialog& dialog) {
         if (auto* warning = qobject_cast<IgnorableWarningDialog*>(&dialog)) {
             message = warning->message();
             if (act)
@@ -344,7 +345,7 @@ TEST(ApplicationNotices, TheCudaNoticeOfTheNullRuntimeShowsOnceOnly)
     fixture.seedSettings({"[Application]", "LastVersion=3.100", "IgnoreCudaWarnings=0"});
     QString message;
     bool ignoreSetBefore = false;
-    fixture.prompts.onExec = [&](QDialog& dialog) {
+    fixture.dialogs.onExec = [&](QDialog& dialog) {
         auto* warning = qobject_cast<IgnorableWarningDialog*>(&dialog);
         if (warning) {
             message = warning->message();
@@ -404,7 +405,7 @@ TEST(ApplicationNotices, DeviceListCasesOfTheCudaCheck)
         s.setBool("Application", "IgnoreCudaWarnings", false);
         s.setQString("Cuda", "DeviceList", row.list);
         QString message;
-        fixture.prompts.onExec = [&](QDialog& dialog) {
+        fixture.dialogs.onExec = [&](QDialog& dialog) {
             message = static_cast<IgnorableWarningDialog&>(dialog).message();
             return true;
         };
@@ -448,7 +449,7 @@ TEST(ApplicationNotices, TheSseNoticeUsesTheCpuQueryAndItsIgnoreSetting)
     sse = false;
     QString message;
     bool startedUnselected = false;
-    fixture.prompts.onExec = [&](QDialog& dialog) {
+    fixture.dialogs.onExec = [&](QDialog& dialog) {
         auto& warning = static_cast<IgnorableWarningDialog&>(dialog);
         message = warning.message();
         startedUnselected = !warning.ignoreChoice()->isChecked();
@@ -459,7 +460,7 @@ TEST(ApplicationNotices, TheSseNoticeUsesTheCpuQueryAndItsIgnoreSetting)
     EXPECT_TRUE(startedUnselected);
     EXPECT_FALSE(s.getBool("Application", "IgnoreSSEWarnings"));
     // It comes back until the user selects the choice.
-    fixture.prompts.onExec = [&](QDialog& dialog) {
+    fixture.dialogs.onExec = [&](QDialog& dialog) {
         static_cast<IgnorableWarningDialog&>(dialog).ignoreChoice()->setChecked(true);
         return true;
     };

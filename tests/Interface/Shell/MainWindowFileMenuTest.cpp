@@ -40,7 +40,7 @@ protected:
     // cancelled when the name is empty.
     void answerSaveDialog(const QString& name, bool imagesAsPaths = false)
     {
-        prompts.onExec = [this, name, imagesAsPaths](QDialog& dialog) {
+        dialogs.onExec = [this, name, imagesAsPaths](QDialog& dialog) {
             auto* save = qobject_cast<SaveProjectDialog*>(&dialog);
             dialogBoxStates.push_back(save && save->imagesAsPathsBox()->isChecked());
             if (!save || name.isEmpty())
@@ -263,9 +263,9 @@ TEST_F(FileMenu_, NeverSavedProjectAsksForANameAndAsksAgainWhenTheDialogIsCancel
     prompts.take();
     // Yes, the save dialog cancelled, the question again; Yes, a name.
     prompts.buttons = {QMessageBox::Yes, QMessageBox::Yes};
-    int dialogs = 0;
-    prompts.onExec = [&](QDialog& dialog) {
-        if (++dialogs == 1)
+    int shown = 0;
+    dialogs.onExec = [&](QDialog& dialog) {
+        if (++shown == 1)
             return false;
         static_cast<SaveProjectDialog&>(dialog).selectFile(path("named"));
         return true;

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include "Interface/Shell/MainWindow.h"
+#include "Interface/Common/RecordingDialogRunner.h"
 #include "InterfaceSettings/SettingsQt.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/UserPrompts.h"
@@ -67,6 +68,7 @@ public:
     RecordingPrompts prompts;
     CountingViewport viewport;
     ApplicationContext context{&settings, nullptr, &prompts, &viewport};
+    RecordingDialogRunner dialogs{context, prompts.lines};
     WorkspaceDocument document{context};
     std::unique_ptr<MainWindow> window;
 };

@@ -87,7 +87,7 @@ TEST_F(HelpMenu_, AboutBoxShowsTheVersionAndClosesOnAClick)
     showWindow();
     std::string message, text;
     bool closed = false;
-    prompts.onExec = [&](QDialog& dialog) {
+    dialogs.onExec = [&](QDialog& dialog) {
         auto* about = qobject_cast<Splash*>(&dialog);
         if (!about)
             return false;
@@ -148,7 +148,7 @@ TEST_F(HelpMenu_, CheckForUpdatesDownloadsAndStartsTheSignedInstaller)
 
     QString subtitle, changelog, link;
     bool downloaded = false;
-    prompts.onExec = [&](QDialog& dialog) {
+    dialogs.onExec = [&](QDialog& dialog) {
         auto* wizard = qobject_cast<UpdaterWizard*>(&dialog);
         if (!wizard)
             return false;
@@ -194,7 +194,7 @@ TEST_F(HelpMenu_, CheckForUpdatesWithoutAnUpdateEndsOnItsPage)
     showWindow();
     static_cast<HelpMenu*>(window->menu(MainWindow::HelpMenuId))->setUpdateManager(&manager, QString());
     int page = -1;
-    prompts.onExec = [&](QDialog& dialog) {
+    dialogs.onExec = [&](QDialog& dialog) {
         auto* wizard = qobject_cast<UpdaterWizard*>(&dialog);
         if (!wizard)
             return false;

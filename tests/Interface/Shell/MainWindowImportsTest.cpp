@@ -137,7 +137,7 @@ TEST_F(Imports_, PhotosOfKnownParametersOpenTheWizardOnAClearedProjectAfterTheSa
     addSampleElements();
     document.setChanged(true);
     std::vector<std::string> seen;
-    prompts.onExec = [&](QDialog& dialog) {
+    dialogs.onExec = [&](QDialog& dialog) {
         auto* wizard = qobject_cast<ProjectWizard*>(&dialog);
         EXPECT_NE(wizard, nullptr);
         if (wizard) {
@@ -159,7 +159,7 @@ TEST_F(Imports_, PhotosOfKnownParametersOpenTheWizardOnAClearedProjectAfterTheSa
     chooseFromMenu("FileMenu", "FileMenu/LoadPhotos");
     EXPECT_EQ(prompts.take(), (Lines{"question Workspace was never saved.", "dialog ProjectWizard"}));
     EXPECT_TRUE(document.isEmpty());
-    prompts.onExec = nullptr;
+    dialogs.onExec = nullptr;
 }
 
 } // namespace

@@ -20,16 +20,6 @@
 
 namespace {
 
-// Notes the parent each box was given.
-struct ParentPrompts : RecordingPrompts {
-    void showBox(Box kind, const QString& text, QWidget* parent) override
-    {
-        parents.push_back(parent);
-        RecordingPrompts::showBox(kind, text, parent);
-    }
-    std::vector<QWidget*> parents;
-};
-
 class MessageBoxes_ : public ::testing::Test, public InterfaceTest::WindowFixture {
 protected:
     MessageBoxes_()
@@ -37,7 +27,7 @@ protected:
         context.setPrompts(&boxes);
         makeWindow();
     }
-    ParentPrompts boxes;
+    RecordingPrompts boxes;
 };
 
 // Runs f once the next modal box is up; f gets the box.
@@ -64,7 +54,6 @@ TEST_F(MessageBoxes_, OnTheGuiThreadTheEntryReturnsAfterTheBox)
     window->showWarningMessageBox("warning text", &other);
     window->showErrorMessageBox("error text");
     EXPECT_EQ(boxes.take(), (std::vector<std::string>{"info info text", "warning warning text", "error error text"}));
-    EXPECT_EQ(boxes.parents, (std::vector<QWidget*>{window.get(), &other, window.get()}));
 }
 
 TEST_F(MessageBoxes_, FromAWorkerTheEntryReturnsAtOnceAndTheBoxFollowsOnTheGuiThread)
@@ -81,7 +70,6 @@ TEST_F(MessageBoxes_, FromAWorkerTheEntryReturnsAtOnceAndTheBoxFollowsOnTheGuiTh
     EXPECT_TRUE(boxes.lines.empty());
     QApplication::processEvents();
     EXPECT_EQ(boxes.take(), (std::vector<std::string>{"warning from a worker", "error second"}));
-    EXPECT_EQ(boxes.parents, (std::vector<QWidget*>{window.get(), window.get()}));
 }
 
 TEST_F(MessageBoxes_, TheFatalErrorClosesTheWindowAndQuitsFromAnyThread)
@@ -138,7 +126,7 @@ TEST(UserDialogs_, BoxesCarryTheirTitleIconAndDefaultButton)
             icon = !box.iconPixmap().isNull();
             box.button(QMessageBox::Ok)->click();
         });
-        dialogs.showBox(c.kind, "text", nullptr);
+        dialogs.showBox(c.kind, "text");
         EXPECT_EQ(title, c.title);
         EXPECT_TRUE(icon) << c.title;
     }
@@ -156,7 +144,7 @@ TEST(UserDialogs_, BoxesCarryTheirTitleIconAndDefaultButton)
                                                                                     : QMessageBox::No))
                 ->click();
         });
-        const int answer = dialogs.askQuestion("question", "more", q.buttons, UserPrompts::Box::Question, nullptr);
+        const int answer = dialogs.askQuestion("question", "more", q.buttons, UserPrompts::Box::Question);
         EXPECT_EQ(shownDefault, q.expectedDefault);
         EXPECT_EQ(answer, q.buttons & QMessageBox::Cancel ? QMessageBox::Cancel : QMessageBox::No);
     }

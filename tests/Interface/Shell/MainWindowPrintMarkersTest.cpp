@@ -73,7 +73,7 @@ protected:
     // The print dialog prints to the file, or is cancelled without one.
     void answerPrintDialog(const QString& file)
     {
-        prompts.onExec = [file](QDialog& dialog) {
+        dialogs.onExec = [file](QDialog& dialog) {
             auto* print = qobject_cast<QPrintDialog*>(&dialog);
             if (!print || file.isEmpty())
                 return false;
@@ -212,7 +212,7 @@ TEST(Markers, TheRenderedMarkerHasItsCellsInsideABlackBorder)
 TEST_F(PrintMarkers_, TheToolsMenuEntryOpensTheDialog)
 {
     QString shown;
-    prompts.onExec = [&](QDialog& dialog) {
+    dialogs.onExec = [&](QDialog& dialog) {
         shown = dialog.metaObject()->className();
         return false;
     };

@@ -405,7 +405,7 @@ TEST_F(ToolsMenu_, TheUnitOfMeasurementIsAskedAndNeverBecomesEmpty)
     };
     for (const Case& c : std::vector<Case>{{"mm", true, "mm"}, {"", true, "mm"}, {"ft", false, "mm"}}) {
         QString initial, title, label;
-        prompts.onExec = [&](QDialog& dialog) {
+        dialogs.onExec = [&](QDialog& dialog) {
             auto& input = static_cast<QInputDialog&>(dialog);
             initial = input.textValue();
             title = input.windowTitle();
@@ -494,14 +494,14 @@ TEST_F(ToolsMenu_, OneToolWindowAtATime)
     EXPECT_FALSE(window->hasToolWindow());
 
     // A modal window runs through the prompts and is gone after it.
-    prompts.onExec = [](QDialog& dialog) {
+    dialogs.onExec = [](QDialog& dialog) {
         dialog.accept();
         return true;
     };
     EXPECT_EQ(window->openToolWindow<ProbeWindow>(true, true, true), nullptr);
     EXPECT_EQ(prompts.take(), std::vector<std::string>{"dialog ProbeWindow"});
     EXPECT_FALSE(window->hasToolWindow());
-    prompts.onExec = nullptr;
+    dialogs.onExec = nullptr;
     EXPECT_EQ(window->openToolWindow<ProbeWindow>(true, true, true), nullptr);
     EXPECT_FALSE(window->hasToolWindow()) << "a modal run that returns without an answer ends rejected";
 }

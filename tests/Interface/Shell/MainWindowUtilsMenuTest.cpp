@@ -233,7 +233,7 @@ TEST_F(Utils_, TheCloudServiceEntryShowsItsDialogWithTheViewPaused)
     settings.setValue("Aubrel", "SiteUrl", std::string("http://cloud.example/"));
     bool shown = false;
     const int stops = viewport.stops, starts = viewport.starts;
-    prompts.onExec = [&](QDialog& dialog) {
+    dialogs.onExec = [&](QDialog& dialog) {
         auto* cloud = qobject_cast<AubrelDialog*>(&dialog);
         EXPECT_TRUE(cloud);
         if (!cloud)
@@ -260,7 +260,7 @@ TEST_F(Utils_, TheCloudServiceEntryShowsItsDialogWithTheViewPaused)
 
     // The workshop form has no entry; its slot runs it.
     bool workshop = false;
-    prompts.onExec = [&](QDialog& dialog) {
+    dialogs.onExec = [&](QDialog& dialog) {
         workshop = dialog.objectName() == "SteamWorkshopDialog";
         return false;
     };

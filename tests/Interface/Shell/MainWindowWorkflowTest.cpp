@@ -147,7 +147,7 @@ TEST_F(Workflow_, NewProjectRunsTheWizardOverTheWindowFromItsWelcomePage)
     MainWindow& w = makeWindow();
     auto* menu = static_cast<ProjectsMenu*>(w.menu(MainWindow::ProjectsMenuId));
     int runs = 0;
-    prompts.onExec = [&](QDialog& dialog) {
+    dialogs.onExec = [&](QDialog& dialog) {
         auto* wizard = qobject_cast<ProjectWizard*>(&dialog);
         EXPECT_NE(wizard, nullptr);
         if (wizard) {
@@ -169,7 +169,7 @@ TEST_F(Workflow_, AddPhotosOpensItsWizardOnlyOnAProjectThatTakesNewPhotos)
     showWindow();
     auto* menu = static_cast<ProjectsMenu*>(window->menu(MainWindow::ProjectsMenuId));
     std::vector<QWidget*> parents;
-    prompts.onExec = [&](QDialog& dialog) {
+    dialogs.onExec = [&](QDialog& dialog) {
         auto* wizard = qobject_cast<AddNewImagesWizard*>(&dialog);
         EXPECT_NE(wizard, nullptr);
         if (wizard) {
@@ -205,7 +205,7 @@ TEST_F(Workflow_, AddPhotosOpensItsWizardOnlyOnAProjectThatTakesNewPhotos)
     chooseFromMenu("ProjectsMenu", "ProjectsMenu/AddPhotos");
     EXPECT_EQ(prompts.take(), Lines{});
     EXPECT_EQ(parents.size(), 1u);
-    prompts.onExec = nullptr;
+    dialogs.onExec = nullptr;
 }
 
 TEST_F(Workflow_, ThePhotoPageSaysWhyNextIsDisabledAndRefusesFilesThatAreNotPhotographs)
@@ -220,7 +220,7 @@ TEST_F(Workflow_, ThePhotoPageSaysWhyNextIsDisabledAndRefusesFilesThatAreNotPhot
         text.write("not a photograph\n");
     }
     bool driven = false;
-    prompts.onExec = [&](QDialog& dialog) {
+    dialogs.onExec = [&](QDialog& dialog) {
         auto* wizard = qobject_cast<ProjectWizard*>(&dialog);
         if (!wizard)
             return false;
@@ -278,5 +278,5 @@ TEST_F(Workflow_, ThePhotoPageSaysWhyNextIsDisabledAndRefusesFilesThatAreNotPhot
     };
     chooseFromMenu("ProjectsMenu", "ProjectsMenu/NewProject");
     EXPECT_TRUE(driven);
-    prompts.onExec = nullptr;
+    dialogs.onExec = nullptr;
 }

@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include "DozuViD/Point.h"
+#include "Interface/Common/RecordingDialogRunner.h"
 #include "DozuViD/PointCloud.h"
 #include "InterfaceSettings/SettingsQt.h"
 #include "InterfaceCore/InterfaceTestSupport.h"
@@ -77,6 +78,7 @@ TEST(ProgramView, OpensAProjectAndShowsItsPoints)
         SettingsQt settings(false, true);
         RecordingPrompts prompts;
         ApplicationContext context(&settings, nullptr, &prompts);
+        RecordingDialogRunner dialogs{context, prompts.lines};
         WorkspaceDocument document(context);
         VeskCore::Pointer0<DozuViD::PointCloud> cloud(new DozuViD::PointCloud);
         for (int i = 0; i < 3; ++i)

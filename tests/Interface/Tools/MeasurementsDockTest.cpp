@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include "Interface/Common/DistancesTableWidget.h"
+#include "Interface/Common/RecordingDialogRunner.h"
 #include "Interface/Tools/MeasurementsDock.h"
 #include "InterfaceCore/InterfaceTestSupport.h"
 #include "InterfaceSettings/SettingsQt.h"
@@ -49,6 +50,7 @@ protected:
     SettingsQt settings{false, true};
     RecordingPrompts prompts;
     ApplicationContext context{&settings, nullptr, &prompts, nullptr};
+    RecordingDialogRunner dialogs{context, prompts.lines};
     WorkspaceDocument document{context};
 };
 

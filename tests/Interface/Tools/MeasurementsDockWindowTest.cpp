@@ -62,7 +62,7 @@ TEST_F(MeasurementsDockWindow_, MeasuresAMeshAreaFromItsButton)
     EXPECT_GT(dark, 20) << "no caption drawn on the button";
 
     bool computed = false;
-    prompts.onExec = [&](QDialog& dialog) {
+    dialogs.onExec = [&](QDialog& dialog) {
         auto* measurements = qobject_cast<MeshMeasurementsDialog*>(&dialog);
         if (!measurements)
             return false;
@@ -95,7 +95,7 @@ TEST_F(MeasurementsDockWindow_, MeasuresTheAngleAtAControlPoint)
     ASSERT_TRUE(angles->isVisible());
     ASSERT_TRUE(angles->isEnabled());
     QString shown;
-    prompts.onExec = [&](QDialog& dialog) {
+    dialogs.onExec = [&](QDialog& dialog) {
         dialog.show();
         if (auto* angle = qobject_cast<AngleMeasurementDialog*>(&dialog))
             shown = angle->resultLabel()->text();

@@ -8,6 +8,7 @@
 #include <QPushButton>
 
 #include "Interface/Tools/MeshMeasurementsDialog.h"
+#include "Interface/Common/RecordingDialogRunner.h"
 #include "InterfaceCore/InterfaceTestSupport.h"
 #include "InterfaceCore/Measurements/MeasurementFixtures.h"
 #include "InterfaceSettings/SettingsQt.h"
@@ -35,6 +36,7 @@ protected:
     SettingsQt settings{false, true};
     RecordingPrompts prompts;
     ApplicationContext context{&settings, nullptr, &prompts, nullptr};
+    RecordingDialogRunner dialogs{context, prompts.lines};
     WorkspaceDocument document{context};
 };
 

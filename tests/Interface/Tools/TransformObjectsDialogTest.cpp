@@ -7,6 +7,7 @@
 #include <QPushButton>
 
 #include "Interface/Common/CoordinatesWidget.h"
+#include "Interface/Common/RecordingDialogRunner.h"
 #include "Interface/Tools/TransformObjectsDialog.h"
 #include "InterfaceCore/InterfaceTestSupport.h"
 #include "InterfaceCore/Measurements/MeasurementFixtures.h"
@@ -40,6 +41,7 @@ protected:
     SettingsQt settings{false, true};
     RecordingPrompts prompts;
     ApplicationContext context{&settings, nullptr, &prompts, nullptr};
+    RecordingDialogRunner dialogs{context, prompts.lines};
     WorkspaceDocument document{context};
     WorkspaceStereoMeshPtr structured, loose;
 };

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 
 #include "Interface/Common/CoordinatesWidget.h"
+#include "Interface/Common/RecordingDialogRunner.h"
 #include "Interface/Tools/VolumePlaneProjectionDialog.h"
 #include "InterfaceCore/InterfaceTestSupport.h"
 #include "InterfaceCore/Measurements/MeasurementFixtures.h"
@@ -53,6 +54,7 @@ protected:
     SettingsQt settings{false, true};
     RecordingPrompts prompts;
     ApplicationContext context{&settings, nullptr, &prompts, nullptr};
+    RecordingDialogRunner dialogs{context, prompts.lines};
     WorkspaceDocument document{context};
 };
 

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "Interface/Common/InterfaceServices.h"
+#include "Interface/Common/RecordingDialogRunner.h"
 #include "Interface/Wizards/StereoWizardSettingsPage.h"
 #include "InterfaceCore/InterfaceTestSupport.h"
 #include "InterfaceSettings/SettingsQt.h"
@@ -27,6 +28,7 @@ struct PagesWithoutWindow : ::testing::Test {
     SettingsQt settings{false, true};
     RecordingPrompts prompts;
     ApplicationContext context{&settings, nullptr, &prompts};
+    RecordingDialogRunner dialogs{context, prompts.lines};
     WorkspaceDocument document{context};
     InterfaceServices services{document};
 };

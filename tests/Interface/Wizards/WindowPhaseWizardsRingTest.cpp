@@ -81,7 +81,7 @@ struct PhaseWizardsOnTheObjectRing : ::testing::Test, InterfaceTest::WindowFixtu
         InterfaceTest::GateProgress gate;
         progress.setDisplay(&gate);
         bool ran = false;
-        prompts.onExec = [&](QDialog& dialog) {
+        dialogs.onExec = [&](QDialog& dialog) {
             auto& wizard = static_cast<QWizard&>(dialog);
             wizard.show();
             EXPECT_TRUE(QTest::qWaitForWindowExposed(&wizard));
@@ -108,7 +108,7 @@ struct PhaseWizardsOnTheObjectRing : ::testing::Test, InterfaceTest::WindowFixtu
             return true;
         };
         chooseFromMenu("ProjectsMenu", entry);
-        prompts.onExec = nullptr;
+        dialogs.onExec = nullptr;
         progress.setDisplay(nullptr);
         EXPECT_TRUE(ran) << entry;
     }

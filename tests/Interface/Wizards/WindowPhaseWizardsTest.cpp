@@ -94,7 +94,7 @@ TEST_F(WorkflowWizards, TheWorkflowEntriesOpenTheirWizardsUnlessPhotosAreMissing
     EXPECT_TRUE(menu->addPhotosAction()->isVisible() && menu->addPhotosAction()->isEnabled());
 
     QStringList opened;
-    prompts.onExec = [&](QDialog& dialog) {
+    dialogs.onExec = [&](QDialog& dialog) {
         auto* wizard = qobject_cast<QWizard*>(&dialog);
         EXPECT_TRUE(wizard && wizard->parent() == window.get());
         if (wizard)
@@ -398,7 +398,7 @@ TEST_F(WorkflowWizards, TextureSummaryAndCameraChoice)
     ASSERT_FALSE(welcome->selectCamerasButton()->isHidden());
     bool accept = true;
     int opened = 0;
-    prompts.onExec = [&](QDialog& dialog) {
+    dialogs.onExec = [&](QDialog& dialog) {
         auto* selection = qobject_cast<CameraSelectionDialog*>(&dialog);
         EXPECT_NE(selection, nullptr);
         if (!selection)
@@ -423,7 +423,7 @@ TEST_F(WorkflowWizards, TextureSummaryAndCameraChoice)
     welcome->selectCamerasButton()->click();
     EXPECT_EQ(opened, 2);
     EXPECT_EQ(welcome->selectedCameras().size(), 2u);
-    prompts.onExec = nullptr;
+    dialogs.onExec = nullptr;
 
     TexturedMeshWizardWelcomePage::CameraList answer;
     welcome->setCameraChooser([&](const TexturedMeshWizardWelcomePage::CameraList& current,
