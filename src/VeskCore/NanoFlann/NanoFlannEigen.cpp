@@ -833,6 +833,48 @@ std::size_t tableCapacityFor(std::size_t cells)
     return capacity;
 }
 
+// Inserts the cell of every column into the table, on all threads, and
+// calls taken(j, slot, distance) for each; stops early once more than limit
+// cells are in it. The number of cells, or 0 when the table went past limit.
+template <class Key, class Table, class Taken>
+std::size_t insertEveryCell(const GridFrame& grid, std::size_t n, Table& table, std::size_t limit,
+                            const Taken& taken)
+{
+    std::size_t total = 0;
+    bool full = false;
+    const std::size_t blocks = (n + kCellBlock - 1) / kCellBlock;
+    std::vector<std::size_t> inserted(blocks, 0);
+    forEachBatch(n, [&](std::size_t block, std::size_t j0, std::size_t count) {
+        if (__atomic_load_n(&full, __ATOMIC_RELAXED))
+            return;
+        Key keys[kCellBatch];
+        std::size_t homes[kCellBatch];
+        double d[kCellBatch];
+        for (std::size_t i = 0; i < count; ++i) {
+            int c[3];
+            d[i] = grid.cell(j0 + i, c);
+            keys[i] = CellKeys<Key>::key(c);
+            homes[i] = table.home(keys[i]);
+            table.prefetch(homes[i]);
+        }
+        std::size_t added = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            bool isNew;
+            const std::size_t slot = table.insert(keys[i], homes[i], isNew);
+            added += isNew;
+            taken(j0 + i, slot, d[i]);
+        }
+        inserted[block] += added;
+        // Each block reports what it added every 1024 columns.
+        if (((j0 + count) & 1023) == 0 || j0 + count == n || (j0 + count) % kCellBlock == 0) {
+            if (__atomic_add_fetch(&total, inserted[block], __ATOMIC_RELAXED) > limit)
+                __atomic_store_n(&full, true, __ATOMIC_RELAXED);
+            inserted[block] = 0;
+        }
+    });
+    return !full && total <= limit ? total : 0;
+}
+
 // Number of occupied cells, on a table sized for about hint cells and
 // regrown when the points fill more than half of it.
 template <class Key>
@@ -843,39 +885,10 @@ std::size_t countCells(const GridFrame& grid, std::size_t n, std::size_t hint)
             Key key;
         };
         CellKeyTable<Entry> table(capacity, Entry{0});
-        const std::size_t limit = capacity / 2;
-        std::size_t total = 0;
-        bool full = false;
-        const std::size_t blocks = (n + kCellBlock - 1) / kCellBlock;
-        std::vector<std::size_t> inserted(blocks, 0);
-        forEachBatch(n, [&](std::size_t block, std::size_t j0, std::size_t count) {
-            if (__atomic_load_n(&full, __ATOMIC_RELAXED))
-                return;
-            Key keys[kCellBatch];
-            std::size_t homes[kCellBatch];
-            for (std::size_t i = 0; i < count; ++i) {
-                int c[3];
-                grid.cell(j0 + i, c);
-                keys[i] = CellKeys<Key>::key(c);
-                homes[i] = table.home(keys[i]);
-                table.prefetch(homes[i]);
-            }
-            std::size_t added = 0;
-            for (std::size_t i = 0; i < count; ++i) {
-                bool isNew;
-                table.insert(keys[i], homes[i], isNew);
-                added += isNew;
-            }
-            inserted[block] += added;
-            // Each block reports what it added every 1024 columns.
-            if (((j0 + count) & 1023) == 0 || j0 + count == n || (j0 + count) % kCellBlock == 0) {
-                if (__atomic_add_fetch(&total, inserted[block], __ATOMIC_RELAXED) > limit)
-                    __atomic_store_n(&full, true, __ATOMIC_RELAXED);
-                inserted[block] = 0;
-            }
-        });
-        if (!full && total <= limit)
-            return total;
+        const std::size_t cells =
+            insertEveryCell<Key>(grid, n, table, capacity / 2, [](std::size_t, std::size_t, double) {});
+        if (cells > 0 || n == 0)
+            return cells;
     }
 }
 
@@ -936,44 +949,13 @@ RecordedCells<Key> recordCells(const GridFrame& grid, std::size_t n, std::size_t
     for (;; capacity *= 4) {
         out.table.reset(new CellKeyTable<Entry>(capacity, Entry{0, kNone, kNone, 0, ~std::uint64_t(0)}));
         CellKeyTable<Entry>& table = *out.table;
-        const std::size_t limit = capacity / 10 * 7;
-        std::size_t total = 0;
-        bool full = false;
-        const std::size_t blocks = (n + kCellBlock - 1) / kCellBlock;
-        std::vector<std::size_t> inserted(blocks, 0);
-        forEachBatch(n, [&](std::size_t block, std::size_t j0, std::size_t count) {
-            if (__atomic_load_n(&full, __ATOMIC_RELAXED))
-                return;
-            Key keys[kCellBatch];
-            std::size_t homes[kCellBatch];
-            double d[kCellBatch];
-            for (std::size_t i = 0; i < count; ++i) {
-                int c[3];
-                d[i] = grid.cell(j0 + i, c);
-                keys[i] = CellKeys<Key>::key(c);
-                homes[i] = table.home(keys[i]);
-                table.prefetch(homes[i]);
-            }
-            std::size_t added = 0;
-            for (std::size_t i = 0; i < count; ++i) {
-                bool isNew;
-                const std::size_t slot = table.insert(keys[i], homes[i], isNew);
-                added += isNew;
-                out.slots[j0 + i] = static_cast<std::uint32_t>(slot);
-                takeColumn(table[slot], static_cast<std::uint32_t>(j0 + i), orderedBits(d[i]));
-            }
-            inserted[block] += added;
-            // Each block reports what it added every 1024 columns.
-            if (((j0 + count) & 1023) == 0 || j0 + count == n || (j0 + count) % kCellBlock == 0) {
-                if (__atomic_add_fetch(&total, inserted[block], __ATOMIC_RELAXED) > limit)
-                    __atomic_store_n(&full, true, __ATOMIC_RELAXED);
-                inserted[block] = 0;
-            }
-        });
-        if (!full && total <= limit) {
-            out.cells = total;
+        out.cells = insertEveryCell<Key>(grid, n, table, capacity / 10 * 7,
+                                         [&](std::size_t j, std::size_t slot, double d) {
+                                             out.slots[j] = static_cast<std::uint32_t>(slot);
+                                             takeColumn(table[slot], static_cast<std::uint32_t>(j), orderedBits(d));
+                                         });
+        if (out.cells > 0 || n == 0)
             return out;
-        }
     }
 }
 
