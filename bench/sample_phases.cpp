@@ -197,10 +197,10 @@ int main(int argc, char** argv)
 
     const auto drop = [&](bool stereo, bool surface) {
         if (stereo)
-            for (const auto& cloud : document.getStereoPointClouds(true))
+            for (const auto& cloud : getStereoPointClouds(document, true))
                 removeStereoPointCloud(document, cloud);
         if (surface)
-            for (const auto& mesh : document.getStereoMeshes(true))
+            for (const auto& mesh : getStereoMeshes(document, true))
                 removeStereoMesh(document, mesh);
         for (const auto& mesh : document.stereoTexturedMeshes())
             removeStereoTexturedMesh(document, mesh);
@@ -220,7 +220,7 @@ int main(int argc, char** argv)
     }
     if (phases.contains("Surface")) {
         clock.start();
-        PoissonDriverQt driver(&document, document.pointClouds().front(), document.getStereoPointClouds(true).front(),
+        PoissonDriverQt driver(&document, document.pointClouds().front(), getStereoPointClouds(document, true).front(),
                                &job);
         VeskCore::OrientedBox region;
         if (BramorDriverQt::cloudRegion(*document.pointClouds().front()->getPointCloud(), region))
@@ -232,7 +232,7 @@ int main(int argc, char** argv)
     if (phases.contains("Texture")) {
         clock.start();
         TexturedMeshDriverQt driver(&document, camerasOf(document),
-                                    document.getStereoMeshes(true).front()->getStereoMesh(), &job);
+                                    getStereoMeshes(document, true).front()->getStereoMesh(), &job);
         if (!runToEnd(driver))
             return 1;
         std::printf("Texture: %.1f s\n", clock.elapsed() / 1000.0);

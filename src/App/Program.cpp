@@ -36,6 +36,7 @@
 #include "Workspace/WorkspaceDocument.h"
 
 #include "Interface/Shell/MainWindow.h"
+#include "Workspace/ProjectImport.h"
 
 namespace {
 
@@ -82,7 +83,7 @@ void openArgument(Application& app, UserPrompts& prompts, const QString& path)
         return;
     }
     if (suffix == "qvk") {
-        app.workspaceDocument()->importFromQVK(canonical);
+        ProjectImport(*app.workspaceDocument()).fromQVK(canonical);
         return;
     }
     app.workspaceDocument()->load(canonical, true);

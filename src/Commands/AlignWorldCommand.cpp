@@ -10,6 +10,7 @@
 #include "Commands/WorldTransformationCommand.h"
 #include "VeskCore/Logger.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/SceneLevelling.h"
 
 namespace {
 
@@ -117,16 +118,22 @@ void AlignWorldCommand::redo()
         VeskCore::logLine("Trying to align an empty workspace...");
         return;
     }
-    mSavedReferenceTranslation = mDocument->renderingReferenceTranslationVector();
+    {
+        const Eigen::Vector3d t = mDocument->renderingReferenceTranslation();
+        mSavedReferenceTranslation = {t(0), t(1), t(2)};
+    }
     mSavedReferenceScale = mDocument->renderingReferenceScale();
-    mSavedReferenceRotation = mDocument->renderingReferenceRotationVector();
+    {
+        const Eigen::Vector4d q = mDocument->renderingReferenceRotation();
+        mSavedReferenceRotation = {q(0), q(1), q(2), q(3)};
+    }
     for (const WorldStep& step : mSteps) {
         mDocument->transformWorld(step.translation, step.rotation, step.scale, false);
         WorldTransformationCommand::moveBoxAndKeyPoints(*mDocument, step.translation, step.rotation, step.scale,
                                                         false);
     }
     // The up vector shown as +Y.
-    mDocument->alignToUpVector(mVectors.threeVectors ? Eigen::Vector3d(mVectors.up.normalized()) : mVectors.up,
+    alignToUpVector(*mDocument, mVectors.threeVectors ? Eigen::Vector3d(mVectors.up.normalized()) : mVectors.up,
                                Eigen::Vector3d::UnitY(), true);
     mApplied = true;
 }
@@ -137,7 +144,7 @@ void AlignWorldCommand::undo()
         return;
     mDocument->setRenderingReferenceSystem(mSavedReferenceTranslation, mSavedReferenceScale, mSavedReferenceRotation);
     for (auto step = mSteps.rbegin(); step != mSteps.rend(); ++step) {
-        mDocument->inverseTransformWorld(step->translation, step->rotation, step->scale, false);
+        mDocument->transformWorld(step->translation, step->rotation, step->scale, false, true);
         WorldTransformationCommand::moveBoxAndKeyPoints(*mDocument, step->translation, step->rotation, step->scale,
                                                         true);
     }

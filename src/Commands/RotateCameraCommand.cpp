@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 RotateCameraCommand::RotateCameraCommand(WorkspaceDocument* document, const WorkspaceCameraPtr& camera, float angle)
     : mDocument(document), mCamera(camera), mAngle(angle)
@@ -12,9 +13,9 @@ RotateCameraCommand::RotateCameraCommand(WorkspaceDocument* document, const Work
 
 RotateCameraCommand::~RotateCameraCommand() = default;
 
-void RotateCameraCommand::redo() { mDocument->rotateCamera(mCamera, mAngle); }
+void RotateCameraCommand::redo() { rotateCamera(*mDocument, mCamera, mAngle); }
 
-void RotateCameraCommand::undo() { mDocument->rotateCamera(mCamera, -mAngle); }
+void RotateCameraCommand::undo() { rotateCamera(*mDocument, mCamera, -mAngle); }
 
 bool RotateCameraCommand::mergeWith(const UndoCommand* other)
 {

@@ -9,6 +9,7 @@
 
 #include "VeskCore/Settings/Settings.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/SceneLevelling.h"
 
 namespace {
 
@@ -111,9 +112,15 @@ void WorldTransformationCommand::redo()
     WorkspaceDocument* d = document();
     if (!d)
         return;
-    mSavedReferenceTranslation = d->renderingReferenceTranslationVector();
+    {
+        const Eigen::Vector3d t = d->renderingReferenceTranslation();
+        mSavedReferenceTranslation = {t(0), t(1), t(2)};
+    }
     mSavedReferenceScale = d->renderingReferenceScale();
-    mSavedReferenceRotation = d->renderingReferenceRotationVector();
+    {
+        const Eigen::Vector4d q = d->renderingReferenceRotation();
+        mSavedReferenceRotation = {q(0), q(1), q(2), q(3)};
+    }
     const std::vector<double> applied = appliedTranslation();
     const Eigen::Vector3d T(applied[0], applied[1], applied[2]);
     const Eigen::Vector3d tau(d->renderingReferenceTranslation());
@@ -137,7 +144,7 @@ void WorldTransformationCommand::redo()
         moveBoxAndKeyPoints(*d, applied, mEulerAngles, mScale, false);
     }
     if (mReferenceMode == FitUpAxis) {
-        d->alignToUpVector(upAxis(d->context().settings()), Eigen::Vector3d::UnitY(), true);
+        alignToUpVector(*d, upAxis(d->context().settings()), Eigen::Vector3d::UnitY(), true);
     }
 }
 
@@ -151,6 +158,6 @@ void WorldTransformationCommand::undo()
     if (mReferenceMode == ReferenceOnly)
         return;
     const std::vector<double> applied = appliedTranslation();
-    d->inverseTransformWorld(applied, mEulerAngles, mScale, mWithVisibilityOnly);
+    d->transformWorld(applied, mEulerAngles, mScale, mWithVisibilityOnly, true);
     moveBoxAndKeyPoints(*d, applied, mEulerAngles, mScale, true);
 }

@@ -8,6 +8,7 @@
 #include "Workspace/WorkspaceDocument.h"
 #include "Workspace/WorkspacePointCloud.h"
 #include "Workspace/WorkspaceStereoPointCloud.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 namespace {
 
@@ -148,7 +149,7 @@ EngineDriverQt* ReconstructionChain::makeDriver(Phase phase)
                 break;
             }
         WorkspaceStereoPointCloudPtr dense;
-        for (const WorkspaceStereoPointCloudPtr& element : mDocument.getStereoPointClouds(true))
+        for (const WorkspaceStereoPointCloudPtr& element : getStereoPointClouds(mDocument, true))
             if (element->getStereoPointCloud().get() == mResults.denseCloud.get()) {
                 dense = element;
                 break;

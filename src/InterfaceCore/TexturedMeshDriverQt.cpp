@@ -11,6 +11,7 @@
 #include "VeskCore/ProgressBar.h"
 #include "Workspace/WorkspaceDocument.h"
 #include "Workspace/WorkspaceStereoMesh.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 TexturedMeshDriverQt::TexturedMeshDriverQt(WorkspaceDocument* document, const CameraList& cameras,
                                            const VeskCore::Pointer0<VeskBramor::StereoMesh>& mesh,
@@ -43,7 +44,7 @@ void TexturedMeshDriverQt::takeSnapshot()
     mInProject = false;
     mFromSilhouette = false;
     if (mDocument && mMesh)
-        for (const WorkspaceStereoMeshPtr& element : mDocument->getStereoMeshes(true))
+        for (const WorkspaceStereoMeshPtr& element : getStereoMeshes(*mDocument, true))
             if (element->getStereoMesh().get() == mMesh.get()) {
                 mInProject = true;
                 mFromSilhouette = element->usedShapeFromSilhouette();

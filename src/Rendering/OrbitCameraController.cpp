@@ -15,6 +15,7 @@
 #include "VeskCore/Settings/Settings.h"
 #include "Workspace/WorkspaceDocument.h"
 #include "Workspace/WorkspacePointCloud.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 namespace {
 
@@ -227,7 +228,7 @@ void OrbitCameraController::syncWithCamera()
     const Eigen::Quaterniond q = mCamera->orientation().normalized();
     const Eigen::Vector3d d = (-(q * Eigen::Vector3d::UnitZ())).normalized();
     const WorkspaceDocument* document = environment().document();
-    if (!document || document->isEmpty()) {
+    if (!document || isEmpty(*document)) {
         mDistance = (mTarget - p).dot(d);
     } else {
         mTarget = estimateTarget(p, d);
@@ -261,7 +262,7 @@ Eigen::Vector3d OrbitCameraController::estimateTarget(const Eigen::Vector3d& p, 
         if (count > 0)
             return sum / double(count);
     }
-    const VeskCore::AABB box = document->boundingBox();
+    const VeskCore::AABB box = boundingBox(*document);
     if (box.min.size() < 3 || box.max.size() < 3)
         return p + kOrbitFallbackAhead * d;
     const Eigen::Vector3d minimum(box.min(0), box.min(1), box.min(2));

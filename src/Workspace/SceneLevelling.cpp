@@ -365,18 +365,18 @@ std::vector<WorldStep> threeVectorAlignment(Eigen::Matrix3Xd& centres, Eigen::Ma
     return steps;
 }
 
-void WorkspaceDocument::alignToUpVector(const Eigen::Vector3d& upVector, const Eigen::Vector3d& targetUp,
-                                        bool renderingOnly)
+void alignToUpVector(WorkspaceDocument& document, const Eigen::Vector3d& upVector, const Eigen::Vector3d& targetUp,
+                     bool renderingOnly)
 {
     double angle = 0.0;
     const Eigen::Vector3d axis = rotationTurning(upVector, targetUp, angle, true);
-    const bool withCloud = !mPointClouds.isEmpty();
-    const EngineCameraList cameras = withCloud ? engineCameras(getCameras(false)) : EngineCameraList();
+    const bool withCloud = !document.pointClouds().isEmpty();
+    const EngineCameraList cameras = withCloud ? engineCameras(document.getCameras(false)) : EngineCameraList();
     const VeskCore::Pointer0<DozuViD::PointCloud> cloud =
-        withCloud ? mPointClouds.front()->getPointCloud() : VeskCore::Pointer0<DozuViD::PointCloud>();
+        withCloud ? document.pointClouds().front()->getPointCloud() : VeskCore::Pointer0<DozuViD::PointCloud>();
     const PointSelection selection = withCloud ? selectReliablePoints(*cloud) : PointSelection{0, 1};
-    auto boxCorners = [this] {
-        const VeskCore::AABB box = boundingBox();
+    auto boxCorners = [&document] {
+        const VeskCore::AABB box = boundingBox(document);
         Eigen::Matrix3Xd corners = Eigen::Matrix3Xd::Zero(3, 2);
         if (box.min.size() == 3 && box.max.size() == 3) {
             corners.col(0) = box.min.col(0).head<3>();
@@ -386,23 +386,23 @@ void WorkspaceDocument::alignToUpVector(const Eigen::Vector3d& upVector, const E
     };
 
     if (renderingOnly) {
-        setReference(this, cameraCentres(cameras), withCloud ? pointPositions(*cloud) : boxCorners(), selection,
+        setReference(&document, cameraCentres(cameras), withCloud ? pointPositions(*cloud) : boxCorners(), selection,
                      axis, angle, targetUp);
         return;
     }
     if (withCloud) {
         Eigen::Matrix3Xd centres = cameraCentres(cameras), points = pointPositions(*cloud);
         for (const WorldStep& step :
-             upVectorAlignment(centres, points, selection, upVector, targetUp, gridSize(mContext->settings())))
-            transformWorld(step.translation, step.rotation, step.scale, false);
+             upVectorAlignment(centres, points, selection, upVector, targetUp, gridSize(document.context().settings())))
+            document.transformWorld(step.translation, step.rotation, step.scale, false);
         return;
     }
     if (angle != 0.0)
-        transformWorld({0, 0, 0}, eulerDegrees(axis, angle), 1.0, false);
-    double extent = boundingBox().getDiagonal() / std::sqrt(2.0);
+        document.transformWorld({0, 0, 0}, eulerDegrees(axis, angle), 1.0, false);
+    double extent = boundingBox(document).getDiagonal() / std::sqrt(2.0);
     if (!(extent >= kEpsilon) || !(extent < 8.988465674311579e307))
         extent = 1.0;
-    transformWorld({0, 0, 0}, {0, 0, 0}, gridSize(mContext->settings()) / 1.5 / extent, false);
-    const Eigen::Vector3d t = boxCentringTranslation(boundingBox(), targetUp, true);
-    transformWorld({t(0), t(1), t(2)}, {0, 0, 0}, 1.0, false);
+    document.transformWorld({0, 0, 0}, {0, 0, 0}, gridSize(document.context().settings()) / 1.5 / extent, false);
+    const Eigen::Vector3d t = boxCentringTranslation(boundingBox(document), targetUp, true);
+    document.transformWorld({t(0), t(1), t(2)}, {0, 0, 0}, 1.0, false);
 }

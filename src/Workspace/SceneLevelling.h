@@ -36,7 +36,7 @@ struct WorldStep {
 };
 // Moves positions as the step moves the data.
 void applyWorldStep(const WorldStep& step, Eigen::Matrix3Xd& positions);
-// The steps WorkspaceDocument::alignToUpVector applies to the data, decided
+// The steps alignToUpVector applies to the data, decided
 // from the camera centres and the points (the reliable ones selected),
 // which move along: targetUp turned onto -upVector, the extent fitted to
 // the grid, the centroid centred and dropped to the ground. Any thread.
@@ -50,6 +50,11 @@ std::vector<WorldStep> threeVectorAlignment(Eigen::Matrix3Xd& centres, Eigen::Ma
                                             const Eigen::Vector3d& direction1, const Eigen::Vector3d& direction2,
                                             double gridSize);
 
+// Turns targetUp onto -upVector (upVector onto targetUp when they are
+// perpendicular), fits the grid and centres on the ground: as the
+// document's reference system, or applied through transformWorld.
+void alignToUpVector(WorkspaceDocument& document, const Eigen::Vector3d& upVector, const Eigen::Vector3d& targetUp,
+                     bool renderingOnly);
 // The document, levelled with its oriented cameras and first sparse cloud;
 // nothing without both.
 void autoAlignWorkspace(WorkspaceDocument& document, const Eigen::Vector3d& upVector, bool renderingOnly,

@@ -20,6 +20,7 @@
 #include "VeskCore/Settings/Settings.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/WorkspaceBoxFit.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 #include "Workspace/DocumentCommand.h"
 #include "Workspace/WorkspaceView.h"
 #include "Workspace/UndoCommand.h"
@@ -49,6 +50,12 @@ bool holds(const QVector<VeskCore::Pointer0<T>>& list, const T* element)
 
 void releaseName(std::set<std::string>& names, const std::string& name) { names.erase(name); }
 
+void processEvents()
+{
+    if (QCoreApplication::instance())
+        QCoreApplication::processEvents();
+}
+
 // The rotation of the Euler angles (degrees, R = Rx Ry Rz) as a unit axis
 // and an angle in radians.
 void axisAngle(const std::vector<double>& degrees, Eigen::Vector3d& axis, double& angle)
@@ -73,14 +80,14 @@ void axisAngle(const std::vector<double>& degrees, Eigen::Vector3d& axis, double
 WorkspaceDocument::WorkspaceDocument(ApplicationContext& context)
     : QObject(nullptr), mUndoStack(new UndoStack), mContext(&context)
 {
-    resetRenderingReferenceSystem();
+    resetRenderingReferenceSystem(*this);
 }
 
 WorkspaceDocument::WorkspaceDocument()
     : QObject(nullptr), mUndoStack(new UndoStack), mOwnContext(std::make_unique<ApplicationContext>()),
       mContext(mOwnContext.get())
 {
-    resetRenderingReferenceSystem();
+    resetRenderingReferenceSystem(*this);
 }
 
 WorkspaceDocument::~WorkspaceDocument()
@@ -95,13 +102,6 @@ WorkspaceDocument::~WorkspaceDocument()
     delete mUndoStack;
 }
 
-void WorkspaceDocument::markModified()
-{
-    mModified = true;
-    if (!mChangedSignalBlocked)
-        emit changed(true);
-}
-
 void WorkspaceDocument::setChanged(bool value)
 {
     mModified = value;
@@ -112,14 +112,14 @@ void WorkspaceDocument::setChanged(bool value)
 void WorkspaceDocument::setUnitOfMeasurement(const QString& text)
 {
     mUnit = text;
-    markModified();
+    setChanged(true);
     emit unitOfMeasurementChanged(text);
 }
 
 void WorkspaceDocument::setProjectionMethod(const QString& text)
 {
     mProjection = text;
-    markModified();
+    setChanged(true);
     emit projectionMethodChanged(text);
 }
 
@@ -191,120 +191,29 @@ void useSettings(const WorkspaceStereoMesh& e, const VeskCore::Settings* setting
         e.getStereoMesh()->setSettings(settings);
 }
 
-// Where a kind's steps differ (the order its signals are known by) and its own
-// signals. The generic signal is emitted just before the kind's.
+// Where a kind's steps differ: the order its signal and the modified flag
+// are known by, whether it takes part in naming, and whether its name is
+// released after the removal is announced.
 enum class AddOrder { ModifiedThenSignal, SignalThenModified, NameAfterSignal };
 
 template <class T>
-struct Kind;
-
-template <>
-struct Kind<WorkspaceCamera> {
+struct Kind {
     static constexpr bool naming = true, lateRemoval = false;
     static constexpr AddOrder add = AddOrder::ModifiedThenSignal;
-    static void added(WorkspaceDocument& d, WorkspaceCamera* e) { emit d.cameraAdded(e); }
-    static void aboutToBeRemoved(WorkspaceDocument& d, WorkspaceCamera* e) { emit d.cameraAboutToBeRemoved(e); }
-    static void removed(WorkspaceDocument&, const std::string&) {}
-    static void renamed(WorkspaceDocument& d, WorkspaceCamera* e, const QString& old) { emit d.cameraRenamed(e, old); }
-    static void changed(WorkspaceDocument&) {}
 };
 
 template <>
 struct Kind<WorkspacePointCloud> {
     static constexpr bool naming = true, lateRemoval = false;
     static constexpr AddOrder add = AddOrder::SignalThenModified;
-    static void added(WorkspaceDocument& d, WorkspacePointCloud* e) { emit d.pointCloudAdded(e); }
-    static void aboutToBeRemoved(WorkspaceDocument& d, WorkspacePointCloud* e) { emit d.pointCloudAboutToBeRemoved(e); }
-    static void removed(WorkspaceDocument&, const std::string&) {}
-    static void renamed(WorkspaceDocument&, WorkspacePointCloud*, const QString&) {}
-    static void changed(WorkspaceDocument&) {}
-};
-
-template <>
-struct Kind<WorkspaceStereoPointCloud> {
-    static constexpr bool naming = true, lateRemoval = false;
-    static constexpr AddOrder add = AddOrder::ModifiedThenSignal;
-    static void added(WorkspaceDocument& d, WorkspaceStereoPointCloud* e) { emit d.stereoPointCloudAdded(e); }
-    static void aboutToBeRemoved(WorkspaceDocument& d, WorkspaceStereoPointCloud* e)
-    {
-        emit d.stereoPointCloudAboutToBeRemoved(e);
-    }
-    static void removed(WorkspaceDocument&, const std::string&) {}
-    static void renamed(WorkspaceDocument& d, WorkspaceStereoPointCloud* e, const QString& old)
-    {
-        emit d.stereoPointCloudRenamed(e, old);
-    }
-    static void changed(WorkspaceDocument&) {}
-};
-
-template <>
-struct Kind<WorkspaceStereoMesh> {
-    static constexpr bool naming = true, lateRemoval = false;
-    static constexpr AddOrder add = AddOrder::ModifiedThenSignal;
-    static void added(WorkspaceDocument& d, WorkspaceStereoMesh* e) { emit d.stereoMeshAdded(e); }
-    static void aboutToBeRemoved(WorkspaceDocument& d, WorkspaceStereoMesh* e) { emit d.stereoMeshAboutToBeRemoved(e); }
-    static void removed(WorkspaceDocument&, const std::string&) {}
-    static void renamed(WorkspaceDocument& d, WorkspaceStereoMesh* e, const QString& old)
-    {
-        emit d.stereoMeshRenamed(e, old);
-    }
-    static void changed(WorkspaceDocument&) {}
-};
-
-template <>
-struct Kind<WorkspaceStereoTexturedMesh> {
-    static constexpr bool naming = true, lateRemoval = false;
-    static constexpr AddOrder add = AddOrder::ModifiedThenSignal;
-    static void added(WorkspaceDocument& d, WorkspaceStereoTexturedMesh* e) { emit d.stereoTexturedMeshAdded(e); }
-    static void aboutToBeRemoved(WorkspaceDocument& d, WorkspaceStereoTexturedMesh* e)
-    {
-        emit d.stereoTexturedMeshAboutToBeRemoved(e);
-    }
-    static void removed(WorkspaceDocument&, const std::string&) {}
-    static void renamed(WorkspaceDocument&, WorkspaceStereoTexturedMesh*, const QString&) {}
-    static void changed(WorkspaceDocument&) {}
-};
-
-template <>
-struct Kind<WorkspaceDrawingElement> {
-    static constexpr bool naming = true, lateRemoval = false;
-    static constexpr AddOrder add = AddOrder::ModifiedThenSignal;
-    static void added(WorkspaceDocument& d, WorkspaceDrawingElement* e) { emit d.drawingElementAdded(e); }
-    static void aboutToBeRemoved(WorkspaceDocument& d, WorkspaceDrawingElement* e)
-    {
-        emit d.drawingElementAboutToBeRemoved(e);
-    }
-    static void removed(WorkspaceDocument&, const std::string&) {}
-    static void renamed(WorkspaceDocument& d, WorkspaceDrawingElement* e, const QString& old)
-    {
-        emit d.drawingElementRenamed(e, old);
-    }
-    static void changed(WorkspaceDocument&) {}
 };
 
 // Control points announce themselves after the modified flag and record
-// their name last; they have no about-to-be-removed signal of their own.
+// their name last.
 template <>
 struct Kind<WorkspaceControlPoint> {
     static constexpr bool naming = true, lateRemoval = true;
     static constexpr AddOrder add = AddOrder::NameAfterSignal;
-    static void added(WorkspaceDocument& d, WorkspaceControlPoint* e)
-    {
-        emit d.controlPointsChanged();
-        emit d.controlPointAdded(e);
-    }
-    static void aboutToBeRemoved(WorkspaceDocument&, WorkspaceControlPoint*) {}
-    static void removed(WorkspaceDocument& d, const std::string& name)
-    {
-        emit d.controlPointRemoved(name);
-        emit d.controlPointsChanged();
-    }
-    static void renamed(WorkspaceDocument& d, WorkspaceControlPoint* e, const QString& old)
-    {
-        emit d.controlPointRenamed(e->getName(), old.toStdString());
-        emit d.controlPointsChanged();
-    }
-    static void changed(WorkspaceDocument& d) { emit d.controlPointsChanged(); }
 };
 
 // Distances take no part in naming.
@@ -312,18 +221,7 @@ template <>
 struct Kind<WorkspaceDistance> {
     static constexpr bool naming = false, lateRemoval = true;
     static constexpr AddOrder add = AddOrder::ModifiedThenSignal;
-    static void added(WorkspaceDocument& d, WorkspaceDistance*) { emit d.controlDistancesChanged(); }
-    static void aboutToBeRemoved(WorkspaceDocument&, WorkspaceDistance*) {}
-    static void removed(WorkspaceDocument& d, const std::string&) { emit d.controlDistancesChanged(); }
-    static void renamed(WorkspaceDocument&, WorkspaceDistance*, const QString&) {}
-    static void changed(WorkspaceDocument& d) { emit d.controlDistancesChanged(); }
 };
-
-template <class T>
-void kindChanged(WorkspaceDocument& document, const VeskCore::Pointer0<T>&)
-{
-    Kind<T>::changed(document);
-}
 
 bool isElementKind(const WorkspaceObject& element)
 {
@@ -333,95 +231,113 @@ bool isElementKind(const WorkspaceObject& element)
 
 } // namespace
 
+struct WorkspaceDocumentSteps {
+    using D = WorkspaceDocument;
+
+    template <class F>
+    static void withList(D& d, const WorkspaceObject& element, F&& f);
+    template <class T>
+    static void addTyped(D& d, QVector<VeskCore::Pointer0<T>>& list, const VeskCore::Pointer0<T>& element,
+                         const WorkspaceObject& handle);
+    template <class T>
+    static void removeTyped(D& d, QVector<VeskCore::Pointer0<T>>& list, const VeskCore::Pointer0<T>& element,
+                            const WorkspaceObject& handle);
+    template <class T>
+    static void renameTyped(D& d, const VeskCore::Pointer0<T>& element, const WorkspaceObject& handle,
+                            const QString& name);
+    // Every element in the order of the lookups (cameras oriented only),
+    // only those named name when it is given; the dense clouds and meshes
+    // all, or only those with visibility.
+    static QVector<WorkspaceObject> objectsInOrder(const D& d, const QString* name, bool allDense);
+    static void applyWorld(D& d, const std::vector<double>& translation, const std::vector<double>& rotation,
+                           double scale, bool inverse, bool withVisibilityOnly);
+};
+
 template <class F>
-void WorkspaceDocument::withList(const WorkspaceObject& element, F&& f)
+void WorkspaceDocumentSteps::withList(D& d, const WorkspaceObject& element, F&& f)
 {
+    WorkspaceDocument::Elements& e = d.mElements;
     switch (element.getType()) {
     case WorkspaceObject::Camera:
-        return f(mCameras, element.toCamera());
+        return f(e.cameras, element.toCamera());
     case WorkspaceObject::PointCloud:
-        return f(mPointClouds, element.toPointCloud());
+        return f(e.pointClouds, element.toPointCloud());
     case WorkspaceObject::StereoPointCloud:
-        return f(mStereoPointClouds, element.toStereoPointCloud());
+        return f(e.stereoPointClouds, element.toStereoPointCloud());
     case WorkspaceObject::StereoMesh:
-        return f(mStereoMeshes, element.toStereoMesh());
+        return f(e.stereoMeshes, element.toStereoMesh());
     case WorkspaceObject::StereoTexturedMesh:
-        return f(mStereoTexturedMeshes, element.toStereoTexturedMesh());
+        return f(e.stereoTexturedMeshes, element.toStereoTexturedMesh());
     case WorkspaceObject::ControlPoint:
-        return f(mControlPoints, element.toControlPoint());
+        return f(e.controlPoints, element.toControlPoint());
     case WorkspaceObject::Distance:
-        return f(mDistances, element.toDistance());
+        return f(e.distances, element.toDistance());
     case WorkspaceObject::DrawingElement:
-        return f(mDrawingElements, element.toDrawingElement());
+        return f(e.drawingElements, element.toDrawingElement());
     default:
         return;
     }
 }
 
 template <class T>
-void WorkspaceDocument::addTyped(QVector<VeskCore::Pointer0<T>>& list, const VeskCore::Pointer0<T>& element,
-                                 const WorkspaceObject& handle)
+void WorkspaceDocumentSteps::addTyped(D& d, QVector<VeskCore::Pointer0<T>>& list,
+                                      const VeskCore::Pointer0<T>& element, const WorkspaceObject& handle)
 {
     using K = Kind<T>;
     if (K::naming) {
-        element->setName(makeUniqueName(element->getName()));
+        element->setName(d.makeUniqueName(element->getName()));
         if (VeskCore::Object* engine = engineOf(*element))
             engine->setName(element->getName());
         if (K::add != AddOrder::NameAfterSignal)
-            mUsedNames.insert(element->getName());
+            d.mUsedNames.insert(element->getName());
     }
-    useSettings(*element, mContext->settings());
+    useSettings(*element, d.mContext->settings());
     list.append(element);
     // The first sparse cloud sets the workspace box, before the view hears
     // of the cloud.
     if constexpr (std::is_same_v<T, WorkspacePointCloud>)
         if (list.size() == 1)
-            fitWorkspaceBox(element);
-    auto announce = [&] {
-        emit elementAdded(handle);
-        K::added(*this, element.get());
-    };
+            fitWorkspaceBox(d, element);
     if (K::add == AddOrder::SignalThenModified)
-        announce();
-    markModified();
+        emit d.elementAdded(handle);
+    d.setChanged(true);
     if (K::add != AddOrder::SignalThenModified)
-        announce();
+        emit d.elementAdded(handle);
     if (K::naming && K::add == AddOrder::NameAfterSignal)
-        mUsedNames.insert(element->getName());
+        d.mUsedNames.insert(element->getName());
 }
 
 template <class T>
-void WorkspaceDocument::removeTyped(QVector<VeskCore::Pointer0<T>>& list, const VeskCore::Pointer0<T>& element,
-                                    const WorkspaceObject& handle)
+void WorkspaceDocumentSteps::removeTyped(D& d, QVector<VeskCore::Pointer0<T>>& list,
+                                         const VeskCore::Pointer0<T>& element, const WorkspaceObject& handle)
 {
     using K = Kind<T>;
     const VeskCore::Pointer0<T> keep = element;
     const WorkspaceObject held = handle;
     const std::string name = keep->getName();
-    emit elementAboutToBeRemoved(held);
-    K::aboutToBeRemoved(*this, keep.get());
+    emit d.elementAboutToBeRemoved(held);
     removeByIdentity(list, keep.get());
     // Without a sparse cloud the box is the unit box again.
     if constexpr (std::is_same_v<T, WorkspacePointCloud>)
         if (list.isEmpty())
-            setWorkspaceBox(WorkspaceBox());
+            d.setWorkspaceBox(WorkspaceBox());
     if (K::lateRemoval) {
-        markModified();
-        K::removed(*this, name);
+        d.setChanged(true);
+        emit d.elementRemoved(held);
         if (K::naming)
-            releaseName(mUsedNames, name);
+            releaseName(d.mUsedNames, name);
         return;
     }
-    releaseName(mUsedNames, name);
+    releaseName(d.mUsedNames, name);
     if (VeskCore::Object* engine = engineOf(*keep))
-        releaseName(mUsedNames, engine->getName());
-    markModified();
-    K::removed(*this, name);
+        releaseName(d.mUsedNames, engine->getName());
+    d.setChanged(true);
+    emit d.elementRemoved(held);
 }
 
 template <class T>
-void WorkspaceDocument::renameTyped(const VeskCore::Pointer0<T>& element, const WorkspaceObject& handle,
-                                    const QString& name)
+void WorkspaceDocumentSteps::renameTyped(D& d, const VeskCore::Pointer0<T>& element, const WorkspaceObject& handle,
+                                         const QString& name)
 {
     using K = Kind<T>;
     const QString old = QString::fromStdString(element->getName());
@@ -429,25 +345,26 @@ void WorkspaceDocument::renameTyped(const VeskCore::Pointer0<T>& element, const 
         element->setName(name.toStdString());
     } else {
         VeskCore::Object* engine = engineOf(*element);
-        releaseName(mUsedNames, element->getName());
+        releaseName(d.mUsedNames, element->getName());
         if (engine)
-            releaseName(mUsedNames, engine->getName());
-        const std::string n = makeUniqueName(name.toStdString());
+            releaseName(d.mUsedNames, engine->getName());
+        const std::string n = d.makeUniqueName(name.toStdString());
         element->setName(n);
         if (engine)
             engine->setName(n);
-        mUsedNames.insert(n);
+        d.mUsedNames.insert(n);
     }
-    markModified();
-    emit elementRenamed(handle, old);
-    K::renamed(*this, element.get(), old);
+    d.setChanged(true);
+    emit d.elementRenamed(handle, old);
 }
 
 void WorkspaceDocument::addElement(const WorkspaceObject& element)
 {
     VESK_CHECK(isElementKind(element), , "WorkspaceDocument: cannot add a %s handle without an element.",
                element.typeName().toUtf8().constData());
-    withList(element, [&](auto& list, const auto& typed) { addTyped(list, typed, element); });
+    WorkspaceDocumentSteps::withList(*this, element, [&](auto& list, const auto& typed) {
+        WorkspaceDocumentSteps::addTyped(*this, list, typed, element);
+    });
 }
 
 void WorkspaceDocument::removeElement(const WorkspaceObject& element)
@@ -455,10 +372,13 @@ void WorkspaceDocument::removeElement(const WorkspaceObject& element)
     VESK_CHECK(isElementKind(element), , "WorkspaceDocument: cannot remove a %s handle without an element.",
                element.typeName().toUtf8().constData());
     bool held = false;
-    withList(element, [&](auto& list, const auto& typed) { held = holds(list, typed.get()); });
+    WorkspaceDocumentSteps::withList(*this, element,
+                                     [&](auto& list, const auto& typed) { held = holds(list, typed.get()); });
     VESK_CHECK(held, , "WorkspaceDocument: cannot remove %s \"%s\", it is not in the project.",
                element.typeName().toUtf8().constData(), element.displayName().toUtf8().constData());
-    withList(element, [&](auto& list, const auto& typed) { removeTyped(list, typed, element); });
+    WorkspaceDocumentSteps::withList(*this, element, [&](auto& list, const auto& typed) {
+        WorkspaceDocumentSteps::removeTyped(*this, list, typed, element);
+    });
 }
 
 void WorkspaceDocument::renameElement(const WorkspaceObject& element, const QString& name)
@@ -466,69 +386,69 @@ void WorkspaceDocument::renameElement(const WorkspaceObject& element, const QStr
     VESK_CHECK(isElementKind(element), , "WorkspaceDocument: cannot rename a %s handle without an element.",
                element.typeName().toUtf8().constData());
     bool held = false;
-    withList(element, [&](auto& list, const auto& typed) { held = holds(list, typed.get()); });
+    WorkspaceDocumentSteps::withList(*this, element,
+                                     [&](auto& list, const auto& typed) { held = holds(list, typed.get()); });
     VESK_CHECK(held, , "WorkspaceDocument: cannot rename %s \"%s\", it is not in the project.",
                element.typeName().toUtf8().constData(), element.displayName().toUtf8().constData());
-    withList(element, [&](auto&, const auto& typed) { renameTyped(typed, element, name); });
+    WorkspaceDocumentSteps::withList(*this, element, [&](auto&, const auto& typed) {
+        WorkspaceDocumentSteps::renameTyped(*this, typed, element, name);
+    });
 }
 
 void WorkspaceDocument::changeElement(const WorkspaceObject& element, ElementChange what)
 {
     VESK_CHECK(isElementKind(element), , "WorkspaceDocument: cannot change a %s handle without an element.",
                element.typeName().toUtf8().constData());
-    markModified();
+    setChanged(true);
     emit elementChanged(element, what);
-    withList(element, [&](auto&, const auto& typed) { kindChanged(*this, typed); });
 }
 
-void WorkspaceDocument::rotateCamera(const WorkspaceCameraPtr& camera, float delta)
+void rotateCamera(WorkspaceDocument& document, const WorkspaceCameraPtr& camera, float delta)
 {
     VESK_CHECK(camera, , "WorkspaceDocument: cannot rotate a null camera.");
     camera->rotate(delta);
-    markModified();
-    emit elementChanged(WorkspaceObject(camera), ElementChange::Rotated);
-    emit cameraRotated(camera.get(), delta);
+    document.changeElement(WorkspaceObject(camera), WorkspaceDocument::ElementChange::Rotated);
 }
 
 // ---- queries
 
 bool WorkspaceDocument::arePhotosAvailable() const { return mPhotosAvailable && getCameras(false).size() > 0; }
 
-bool WorkspaceDocument::isEmpty() const
+bool isEmpty(const WorkspaceDocument& document)
 {
-    return getCameras(false).size() == 0 && mPointClouds.isEmpty() && mStereoPointClouds.isEmpty() &&
-           mStereoTexturedMeshes.isEmpty();
+    return document.getCameras(false).size() == 0 && document.pointClouds().isEmpty() &&
+           document.stereoPointClouds().isEmpty() && document.stereoTexturedMeshes().isEmpty();
 }
 
-QVector<WorkspaceStereoPointCloudPtr> WorkspaceDocument::getStereoPointClouds(bool all) const
+QVector<WorkspaceStereoPointCloudPtr> getStereoPointClouds(const WorkspaceDocument& document, bool all)
 {
     if (all)
-        return mStereoPointClouds;
+        return document.stereoPointClouds();
     QVector<WorkspaceStereoPointCloudPtr> seen;
-    for (const WorkspaceStereoPointCloudPtr& cloud : mStereoPointClouds)
+    for (const WorkspaceStereoPointCloudPtr& cloud : document.stereoPointClouds())
         if (cloud->getStereoPointCloud() && cloud->getStereoPointCloud()->hasVisibility())
             seen.append(cloud);
     return seen;
 }
 
-QVector<WorkspaceStereoMeshPtr> WorkspaceDocument::getStereoMeshes(bool all) const
+QVector<WorkspaceStereoMeshPtr> getStereoMeshes(const WorkspaceDocument& document, bool all)
 {
     if (all)
-        return mStereoMeshes;
+        return document.stereoMeshes();
     QVector<WorkspaceStereoMeshPtr> seen;
-    for (const WorkspaceStereoMeshPtr& mesh : mStereoMeshes)
+    for (const WorkspaceStereoMeshPtr& mesh : document.stereoMeshes())
         if (mesh->getStereoMesh() && mesh->getStereoMesh()->hasVisibility())
             seen.append(mesh);
     return seen;
 }
 
-QVector<WorkspaceObject> WorkspaceDocument::getUnstructuredWorkspaceObjects() const
+QVector<WorkspaceObject> getUnstructuredWorkspaceObjects(const WorkspaceDocument& document)
 {
     QVector<WorkspaceObject> models;
-    for (const WorkspaceStereoPointCloudPtr& cloud : mStereoPointClouds)
+    for (const WorkspaceStereoPointCloudPtr& cloud : document.stereoPointClouds())
         if (!cloud->getStereoPointCloud() || !cloud->getStereoPointCloud()->hasVisibility())
             models.append(WorkspaceObject(cloud));
-    for (const WorkspaceStereoMeshPtr& mesh : mStereoMeshes)
+    for (const WorkspaceStereoMeshPtr& mesh : document.stereoMeshes())
         if (!mesh->getStereoMesh() || !mesh->getStereoMesh()->hasVisibility())
             models.append(WorkspaceObject(mesh));
     return models;
@@ -537,9 +457,9 @@ QVector<WorkspaceObject> WorkspaceDocument::getUnstructuredWorkspaceObjects() co
 QVector<WorkspaceCameraPtr> WorkspaceDocument::getCameras(bool all) const
 {
     if (all)
-        return mCameras;
+        return mElements.cameras;
     QVector<WorkspaceCameraPtr> oriented;
-    for (const WorkspaceCameraPtr& camera : mCameras)
+    for (const WorkspaceCameraPtr& camera : mElements.cameras)
         if (camera->getCamera() && camera->getCamera()->isOriented())
             oriented.append(camera);
     return oriented;
@@ -557,27 +477,31 @@ void appendObjects(QVector<WorkspaceObject>& out, const QVector<VeskCore::Pointe
 
 } // namespace
 
-QVector<WorkspaceObject> WorkspaceDocument::objectsInOrder(const QString* name, bool allDense) const
+QVector<WorkspaceObject> WorkspaceDocumentSteps::objectsInOrder(const D& d, const QString* name, bool allDense)
 {
+    const WorkspaceDocument::Elements& e = d.mElements;
     QVector<WorkspaceObject> out;
-    appendObjects(out, getCameras(false), name);
-    appendObjects(out, mPointClouds, name);
-    appendObjects(out, allDense ? mStereoPointClouds : getStereoPointClouds(false), name);
-    appendObjects(out, allDense ? mStereoMeshes : getStereoMeshes(false), name);
-    appendObjects(out, mDrawingElements, name);
-    appendObjects(out, mStereoTexturedMeshes, name);
-    appendObjects(out, mControlPoints, name);
-    appendObjects(out, mDistances, name);
+    appendObjects(out, d.getCameras(false), name);
+    appendObjects(out, e.pointClouds, name);
+    appendObjects(out, allDense ? e.stereoPointClouds : getStereoPointClouds(d, false), name);
+    appendObjects(out, allDense ? e.stereoMeshes : getStereoMeshes(d, false), name);
+    appendObjects(out, e.drawingElements, name);
+    appendObjects(out, e.stereoTexturedMeshes, name);
+    appendObjects(out, e.controlPoints, name);
+    appendObjects(out, e.distances, name);
     return out;
 }
 
-WorkspaceObject WorkspaceDocument::findObjectByName(const QString& name) const
+WorkspaceObject findObjectByName(const WorkspaceDocument& document, const QString& name)
 {
-    const QVector<WorkspaceObject> found = objectsInOrder(&name, true);
+    const QVector<WorkspaceObject> found = WorkspaceDocumentSteps::objectsInOrder(document, &name, true);
     return found.isEmpty() ? WorkspaceObject() : found.front();
 }
 
-QVector<WorkspaceObject> WorkspaceDocument::getAllWorkspaceObjects() const { return objectsInOrder(nullptr, false); }
+QVector<WorkspaceObject> WorkspaceDocument::getAllWorkspaceObjects() const
+{
+    return WorkspaceDocumentSteps::objectsInOrder(*this, nullptr, false);
+}
 
 namespace {
 
@@ -633,29 +557,33 @@ VeskCore::AABB boxOfAll(const List& elements, BoxOf boxOf)
 
 } // namespace
 
-VeskCore::AABB WorkspaceDocument::boundingBox() const
+VeskCore::AABB boundingBox(const WorkspaceDocument& document)
 {
-    if (!mPointClouds.isEmpty()) {
-        const VeskCore::Pointer0<DozuViD::PointCloud> cloud = mPointClouds.front()->getPointCloud();
+    const QVector<WorkspacePointCloudPtr> sparse = document.pointClouds();
+    const QVector<WorkspaceStereoPointCloudPtr> dense = document.stereoPointClouds();
+    const QVector<WorkspaceStereoMeshPtr> meshes = document.stereoMeshes();
+    const QVector<WorkspaceStereoTexturedMeshPtr> textured = document.stereoTexturedMeshes();
+    if (!sparse.isEmpty()) {
+        const VeskCore::Pointer0<DozuViD::PointCloud> cloud = sparse.front()->getPointCloud();
         cloud->computeBoundingBox(Eigen::MatrixXd::Identity(3, 3), 1, 0.05f);
         return cloud->getBoundingBox();
     }
-    if (!mStereoPointClouds.isEmpty())
-        return boxOfAll(mStereoPointClouds, [](const WorkspaceStereoPointCloudPtr& element, VeskCore::AABB& box) {
+    if (!dense.isEmpty())
+        return boxOfAll(dense, [](const WorkspaceStereoPointCloudPtr& element, VeskCore::AABB& box) {
             const auto cloud = element->getStereoPointCloud();
             if (cloud)
                 box = boxOfBlocks({cloud->positions(), cloud->densificationPositions().extremes()});
             return static_cast<bool>(cloud);
         });
-    if (!mStereoMeshes.isEmpty())
-        return boxOfAll(mStereoMeshes, [](const WorkspaceStereoMeshPtr& element, VeskCore::AABB& box) {
+    if (!meshes.isEmpty())
+        return boxOfAll(meshes, [](const WorkspaceStereoMeshPtr& element, VeskCore::AABB& box) {
             const auto mesh = element->getStereoMesh();
             if (mesh)
                 box = boxOfBlocks({mesh->vertices()});
             return static_cast<bool>(mesh);
         });
-    if (!mStereoTexturedMeshes.isEmpty())
-        return boxOfAll(mStereoTexturedMeshes, [](const WorkspaceStereoTexturedMeshPtr& element, VeskCore::AABB& box) {
+    if (!textured.isEmpty())
+        return boxOfAll(textured, [](const WorkspaceStereoTexturedMeshPtr& element, VeskCore::AABB& box) {
             const auto mesh = element->getStereoTexturedMesh();
             if (mesh)
                 box = boxOfBlocks({mesh->mVertices});
@@ -677,7 +605,7 @@ void WorkspaceDocument::setWorkspaceBox(const WorkspaceBox& box)
     emit workspaceBoxChanged();
 }
 
-bool WorkspaceDocument::fitWorkspaceBox(const WorkspacePointCloudPtr& cloud, const Eigen::Quaterniond& frame)
+bool fitWorkspaceBox(WorkspaceDocument& document, const WorkspacePointCloudPtr& cloud, const Eigen::Quaterniond& frame)
 {
     const VeskCore::Pointer0<DozuViD::PointCloud> points = cloud ? cloud->getPointCloud() : nullptr;
     WorkspaceBox box;
@@ -686,7 +614,7 @@ bool WorkspaceDocument::fitWorkspaceBox(const WorkspacePointCloudPtr& cloud, con
                           " has no points to fit the box to.");
         return false;
     }
-    setWorkspaceBox(box);
+    document.setWorkspaceBox(box);
     return true;
 }
 
@@ -700,61 +628,54 @@ void WorkspaceDocument::setCameraKeyPoints(const QVector<CameraKeyPoint>& points
 
 // ---- rendering reference system
 
-void WorkspaceDocument::resetRenderingReferenceSystem()
+void resetRenderingReferenceSystem(WorkspaceDocument& document)
 {
-    mReferenceTranslation = {0.0, 0.0, 0.0};
-    mReferenceScale = 1.0;
-    mReferenceRotation = {0.0, 0.0, 0.0, 1.0};
-    if (!isUpAxisY(mContext->settings())) {
+    std::vector<double> rotation = {0.0, 0.0, 0.0, 1.0};
+    if (!isUpAxisY(document.context().settings())) {
         const double h = std::sqrt(2.0) / 2.0;
-        mReferenceRotation = {-h, 0.0, 0.0, h};
+        rotation = {-h, 0.0, 0.0, h};
     }
-    emit renderingReferenceSystemChanged();
+    document.setRenderingReferenceSystem({0.0, 0.0, 0.0}, 1.0, rotation);
 }
 
 void WorkspaceDocument::setRenderingReferenceSystem(const std::vector<double>& translation, double scale,
                                                     const std::vector<double>& rotation)
 {
-    mReferenceTranslation = translation;
-    mReferenceScale = scale;
-    mReferenceRotation = rotation;
+    mReference.translation = translation;
+    mReference.scale = scale;
+    mReference.rotation = rotation;
     emit renderingReferenceSystemChanged();
 }
 
 Eigen::Vector3d WorkspaceDocument::renderingReferenceTranslation() const
 {
     Eigen::Vector3d t = Eigen::Vector3d::Zero();
-    for (int i = 0; i < 3 && i < int(mReferenceTranslation.size()); ++i)
-        t(i) = mReferenceTranslation[i];
+    for (int i = 0; i < 3 && i < int(mReference.translation.size()); ++i)
+        t(i) = mReference.translation[i];
     return t;
 }
 
 Eigen::Vector4d WorkspaceDocument::renderingReferenceRotation() const
 {
     Eigen::Vector4d q(0, 0, 0, 1);
-    for (int i = 0; i < 4 && i < int(mReferenceRotation.size()); ++i)
-        q(i) = mReferenceRotation[i];
+    for (int i = 0; i < 4 && i < int(mReference.rotation.size()); ++i)
+        q(i) = mReference.rotation[i];
     return q;
 }
 
 // ---- world transformation
 
 void WorkspaceDocument::transformWorld(const std::vector<double>& translation, const std::vector<double>& rotation,
-                                       double scale, bool withVisibilityOnly)
+                                       double scale, bool withVisibilityOnly, bool inverse)
 {
-    applyWorld(translation, rotation, scale, false, withVisibilityOnly);
+    WorkspaceDocumentSteps::applyWorld(*this, translation, rotation, scale, inverse, withVisibilityOnly);
 }
 
-void WorkspaceDocument::inverseTransformWorld(const std::vector<double>& translation,
-                                              const std::vector<double>& rotation, double scale,
-                                              bool withVisibilityOnly)
+void WorkspaceDocumentSteps::applyWorld(D& d, const std::vector<double>& translation,
+                                        const std::vector<double>& rotation, double scale, bool inverse,
+                                        bool withVisibilityOnly)
 {
-    applyWorld(translation, rotation, scale, true, withVisibilityOnly);
-}
-
-void WorkspaceDocument::applyWorld(const std::vector<double>& translation, const std::vector<double>& rotation,
-                                   double scale, bool inverse, bool withVisibilityOnly)
-{
+    const WorkspaceDocument::Elements& e = d.mElements;
     const Eigen::Vector3d t0(translation[0], translation[1], translation[2]);
     const bool translating = t0.cwiseAbs().maxCoeff() > 1e-12;
     const bool rotating =
@@ -783,29 +704,29 @@ void WorkspaceDocument::applyWorld(const std::vector<double>& translation, const
 
     // The forward operation leaves control points without a valid related
     // object in place, so the inverse must leave the same ones.
-    for (const WorkspaceControlPointPtr& point : mControlPoints) {
+    for (const WorkspaceControlPointPtr& point : e.controlPoints) {
         if (!point->toWorkspaceObject().isValid())
             continue;
         steps([&] { point->scale(f); }, [&] { point->rotate(axis, a); }, [&] { point->translate(t); });
     }
-    for (const WorkspaceCameraPtr& element : mCameras) {
+    for (const WorkspaceCameraPtr& element : e.cameras) {
         const VeskCore::Pointer0<DozuViD::Camera> camera = element->getCamera();
         steps([&] { camera->scale(f, f, f); }, [&] { camera->rotate(axis(0), axis(1), axis(2), a); },
               [&] { camera->translate(t(0), t(1), t(2)); });
     }
-    for (const WorkspacePointCloudPtr& element : mPointClouds) {
+    for (const WorkspacePointCloudPtr& element : e.pointClouds) {
         const VeskCore::Pointer0<DozuViD::PointCloud> cloud = element->getPointCloud();
         steps([&] { cloud->scale(f, f, f); }, [&] { cloud->rotate(axis(0), axis(1), axis(2), a, true); },
               [&] { cloud->translate(t(0), t(1), t(2), true); });
     }
-    for (const WorkspaceStereoPointCloudPtr& element : mStereoPointClouds) {
+    for (const WorkspaceStereoPointCloudPtr& element : e.stereoPointClouds) {
         const VeskCore::Pointer0<VeskBramor::StereoPointCloud> cloud = element->getStereoPointCloud();
         if (!cloud || (withVisibilityOnly && !cloud->hasVisibility()))
             continue;
         steps([&] { cloud->scale(f, f, f); }, [&] { cloud->rotate(axis(0), axis(1), axis(2), a); },
               [&] { cloud->translate(t(0), t(1), t(2)); });
     }
-    for (const WorkspaceStereoMeshPtr& element : mStereoMeshes) {
+    for (const WorkspaceStereoMeshPtr& element : e.stereoMeshes) {
         const VeskCore::Pointer0<VeskBramor::StereoMesh> mesh = element->getStereoMesh();
         if (!mesh || (withVisibilityOnly && !mesh->hasVisibility()))
             continue;
@@ -813,7 +734,7 @@ void WorkspaceDocument::applyWorld(const std::vector<double>& translation, const
               [&] { mesh->translate(t(0), t(1), t(2)); });
     }
     // Textured meshes always move: their vertices, and normals by the turn.
-    for (const WorkspaceStereoTexturedMeshPtr& element : mStereoTexturedMeshes) {
+    for (const WorkspaceStereoTexturedMeshPtr& element : e.stereoTexturedMeshes) {
         const VeskCore::Pointer0<VeskBramor::StereoTexturedMesh> mesh = element->getStereoTexturedMesh();
         if (!mesh || mesh->mVertices.rows() != 3)
             continue;
@@ -826,21 +747,14 @@ void WorkspaceDocument::applyWorld(const std::vector<double>& translation, const
               },
               [&] { mesh->mVertices.colwise() += t; });
     }
-    for (const WorkspaceDrawingElementPtr& drawing : mDrawingElements)
+    for (const WorkspaceDrawingElementPtr& drawing : e.drawingElements)
         steps([&] { drawing->scale(f); }, [&] { drawing->rotate(axis, a); }, [&] { drawing->translate(t); });
 
-    markModified();
-    emit objectsTransformed();
-    emit controlPointsChanged();
+    d.setChanged(true);
+    emit d.objectsTransformed();
 }
 
 // ---- closing
-
-void WorkspaceDocument::processEvents()
-{
-    if (QCoreApplication::instance())
-        QCoreApplication::processEvents();
-}
 
 void WorkspaceDocument::cleanupFast()
 {
@@ -852,7 +766,7 @@ void WorkspaceDocument::cleanupFast()
 
 void WorkspaceDocument::cleanup()
 {
-    const bool wasEmpty = isEmpty();
+    const bool wasEmpty = isEmpty(*this);
     mChangedSignalBlocked = true;
     emit aboutToBeCleaned();
     processEvents();
@@ -866,36 +780,36 @@ void WorkspaceDocument::cleanup()
     mUsedNames.clear();
     processEvents();
 
-    for (const WorkspaceCameraPtr& camera : QVector<WorkspaceCameraPtr>(mCameras)) {
+    for (const WorkspaceCameraPtr& camera : QVector<WorkspaceCameraPtr>(mElements.cameras)) {
         if (camera->getCamera())
             camera->getCamera()->clearPoints();
         removeElement(WorkspaceObject(camera));
         if (QCoreApplication::instance())
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
     }
-    for (const WorkspacePointCloudPtr& cloud : QVector<WorkspacePointCloudPtr>(mPointClouds)) {
+    for (const WorkspacePointCloudPtr& cloud : QVector<WorkspacePointCloudPtr>(mElements.pointClouds)) {
         if (cloud->getPointCloud())
             for (DozuViD::Point* point : cloud->getPointCloud()->getPoints())
                 point->getCameras().clear();
         removeElement(WorkspaceObject(cloud));
         processEvents();
     }
-    for (const WorkspaceStereoPointCloudPtr& cloud : QVector<WorkspaceStereoPointCloudPtr>(mStereoPointClouds)) {
+    for (const WorkspaceStereoPointCloudPtr& cloud : QVector<WorkspaceStereoPointCloudPtr>(mElements.stereoPointClouds)) {
         removeElement(WorkspaceObject(cloud));
         processEvents();
     }
-    for (const WorkspaceStereoMeshPtr& mesh : QVector<WorkspaceStereoMeshPtr>(mStereoMeshes)) {
+    for (const WorkspaceStereoMeshPtr& mesh : QVector<WorkspaceStereoMeshPtr>(mElements.stereoMeshes)) {
         removeElement(WorkspaceObject(mesh));
         processEvents();
     }
-    for (const WorkspaceControlPointPtr& point : QVector<WorkspaceControlPointPtr>(mControlPoints))
+    for (const WorkspaceControlPointPtr& point : QVector<WorkspaceControlPointPtr>(mElements.controlPoints))
         removeElement(WorkspaceObject(point));
     processEvents();
-    for (const WorkspaceDistancePtr& distance : QVector<WorkspaceDistancePtr>(mDistances))
+    for (const WorkspaceDistancePtr& distance : QVector<WorkspaceDistancePtr>(mElements.distances))
         removeElement(WorkspaceObject(distance));
-    for (const WorkspaceDrawingElementPtr& drawing : QVector<WorkspaceDrawingElementPtr>(mDrawingElements))
+    for (const WorkspaceDrawingElementPtr& drawing : QVector<WorkspaceDrawingElementPtr>(mElements.drawingElements))
         removeElement(WorkspaceObject(drawing));
-    for (const WorkspaceStereoTexturedMeshPtr& mesh : QVector<WorkspaceStereoTexturedMeshPtr>(mStereoTexturedMeshes)) {
+    for (const WorkspaceStereoTexturedMeshPtr& mesh : QVector<WorkspaceStereoTexturedMeshPtr>(mElements.stereoTexturedMeshes)) {
         removeElement(WorkspaceObject(mesh));
         processEvents();
     }
@@ -909,7 +823,7 @@ void WorkspaceDocument::cleanup()
     mContext->viewport().clearScene();
     setWorkspaceBox(WorkspaceBox());
     setCameraKeyPoints({});
-    resetRenderingReferenceSystem();
+    resetRenderingReferenceSystem(*this);
     mContext->cleanTemporaryFolder();
     mModified = false;
     mChangedSignalBlocked = false;

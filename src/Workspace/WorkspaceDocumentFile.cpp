@@ -33,6 +33,7 @@
 #include "Workspace/UserPrompts.h"
 #include "Workspace/WorkspaceView.h"
 #include "Workspace/WorkspaceSerializer.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 namespace {
 
@@ -60,8 +61,19 @@ bool fileExists(const QString& path) { return !path.isEmpty() && QFileInfo(path)
 
 } // namespace
 
-WorkspaceDocument::PhotoCheck WorkspaceDocument::checkPhotos(const QVector<WorkspaceCameraPtr>& cameras,
-                                                             const QString& projectPath)
+namespace {
+
+struct PhotoCheck {
+    bool photosByPath = false;
+    bool located = false;
+    bool allFound = true;
+    bool pathChanged = false;
+};
+
+// Photographs that moved are looked for in the project's folder, then
+// through the environment's file dialog.
+PhotoCheck checkPhotos(ApplicationContext& context, const QVector<WorkspaceCameraPtr>& cameras,
+                       const QString& projectPath)
 {
     PhotoCheck check;
     QString searchFolder = QFileInfo(projectPath).absolutePath();
@@ -81,9 +93,9 @@ WorkspaceDocument::PhotoCheck WorkspaceDocument::checkPhotos(const QVector<Works
         QString first = searchFolder + "/" + photo.fileName();
         const QString second = searchFolder + "/" + photo.completeBaseName() + "." + lastSuffix;
         if (!fileExists(first) && (lastSuffix.isEmpty() || !fileExists(second))) {
-            mContext->prompts().showWarning("Failed to load " + QString::fromStdString(element->getName()));
+            context.prompts().showWarning("Failed to load " + QString::fromStdString(element->getName()));
             const QString chosen =
-                mContext->prompts().chooseFile("Locate file " + photo.fileName(), first, "*." + photo.suffix());
+                context.prompts().chooseFile("Locate file " + photo.fileName(), first, "*." + photo.suffix());
             first = chosen;
             searchFolder = QFileInfo(chosen).absolutePath();
             lastSuffix = QFileInfo(chosen).suffix();
@@ -99,7 +111,7 @@ WorkspaceDocument::PhotoCheck WorkspaceDocument::checkPhotos(const QVector<Works
             // The project keeps its photographs inside the file: the copy
             // goes into the temporary folder under a name that stays there.
             const QString target =
-                QString::fromStdString(mContext->tempPath() +
+                QString::fromStdString(context.tempPath() +
                                        safeFileNameComponent(QFileInfo(found).fileName().toStdString()));
             if (QFileInfo(target).absoluteFilePath() != QFileInfo(found).absoluteFilePath()) {
                 QFile::remove(target);
@@ -113,6 +125,8 @@ WorkspaceDocument::PhotoCheck WorkspaceDocument::checkPhotos(const QVector<Works
     }
     return check;
 }
+
+} // namespace
 
 bool WorkspaceDocument::load(QString filePath, bool userRequested)
 {
@@ -145,7 +159,7 @@ bool WorkspaceDocument::load(QString filePath, bool userRequested)
                                                                 : loader->errorMessage();
         VeskCore::logLine("Unable to load ", filePath.toStdString(), ": ", reason.toStdString(), ".");
         QString text = QString("Unable to load the file %1: %2.").arg(QFileInfo(filePath).fileName(), reason);
-        if (!isEmpty())
+        if (!isEmpty(*this))
             text += " The open project is unchanged.";
         mContext->prompts().showError(text);
         return false;
@@ -172,7 +186,7 @@ bool WorkspaceDocument::load(QString filePath, bool userRequested)
         // Nothing was added: the change signal must not stay blocked.
         mChangedSignalBlocked = false;
     } else {
-        const PhotoCheck photos = checkPhotos(root->cameras(), loader->filePath());
+        const PhotoCheck photos = checkPhotos(*mContext, root->cameras(), loader->filePath());
         if (VeskCore::Settings* settings = mContext->settings())
             settings->setValue("Application", "SaveImagesAsPaths", photos.photosByPath);
         if (!photos.allFound)
@@ -254,135 +268,6 @@ bool WorkspaceDocument::load(QString filePath, bool userRequested)
         progress->finish();
     mContext->viewport().resetView();
     return true;
-}
-
-void WorkspaceDocument::importFromMiravel(QString dirPath)
-{
-    cleanup();
-    MiravelImport record(dirPath, *mContext);
-    waitForJob([&record] { record.run(); });
-    if (record.succeeded()) {
-        const WorkspacePointCloudPtr cloud = record.pointClouds().isEmpty() ? nullptr : record.pointClouds().front();
-        if (cloud)
-            autoAlignCameras(record.cameras(), cloud, Eigen::Vector3d(0, 1, 0), true, true, this);
-        for (const WorkspaceCameraPtr& camera : record.cameras())
-            addElement(WorkspaceObject(camera));
-        for (const WorkspacePointCloudPtr& c : record.pointClouds())
-            addElement(WorkspaceObject(c));
-    }
-    mContext->viewport().showBestAvailableObjects(false);
-    mModified = false;
-    if (!mChangedSignalBlocked)
-        emit changed(false);
-}
-
-void WorkspaceDocument::importContainer(const std::function<bool(WorkspaceImporter&)>& read, bool quiet)
-{
-    cleanup();
-    WorkspaceImporter importer(this);
-    VeskCore::ProgressBar* progress = &mContext->progress();
-    // The application's progress dialog is a QObject with an aborted()
-    // signal; connected for the length of this call.
-    QMetaObject::Connection abortLink;
-    if (auto* dialog = dynamic_cast<QObject*>(progress))
-        if (dialog->metaObject()->indexOfSignal("aborted()") >= 0)
-            abortLink = connect(dialog, SIGNAL(aborted()), this, SLOT(abortImport()), Qt::DirectConnection);
-    mImporter = &importer;
-    struct Unlink {
-        WorkspaceDocument* document;
-        QMetaObject::Connection& link;
-        ~Unlink()
-        {
-            QObject::disconnect(link);
-            document->mImporter = nullptr;
-        }
-    } unlink{this, abortLink};
-    bool result = false;
-    waitForJob([&] {
-        progress->start("Importing file...", false, false);
-        progress->resetTicks(0, "Reading file...");
-        result = read(importer);
-    });
-    if (result && importer.relocateImages()) {
-        progress->start("Importing file...", false, false);
-        progress->resetTicks(0, "Importing...");
-        const bool imported = importer.importIntoWorkspace();
-        if (quiet) {
-            if (imported)
-                mContext->viewport().showBestAvailableObjects(false);
-            progress->finish();
-            return;
-        }
-        progress->finish();
-        mContext->viewport().showBestAvailableObjects(false);
-        if (!imported)
-            mContext->prompts().showError("Import failed");
-        return;
-    }
-    progress->finish();
-    mContext->prompts().showError("Import failed");
-}
-
-void WorkspaceDocument::abortImport()
-{
-    if (mImporter)
-        mImporter->abort();
-}
-
-void WorkspaceDocument::importFromQVK(QString dirPath)
-{
-    importContainer([&dirPath](WorkspaceImporter& importer) { return importer.open(dirPath, nullptr); }, false);
-}
-
-void WorkspaceDocument::importFromPSZ(QString dirPath)
-{
-    const std::shared_ptr<VeskCore::SettingsXml> settings = std::make_shared<VeskCore::SettingsXml>();
-    BramorEngine::setDefaultDenseSettings(settings.get());
-    VeskCore::Pointer0<VeskBramor::BramorContainer> container(new VeskBramor::BramorContainer(nullptr));
-    std::string folder = mContext->tempPath();
-    while (folder.size() > 1 && folder.back() == '/')
-        folder.pop_back();
-    importContainer(
-        [&](WorkspaceImporter& importer) {
-            PszReader reader;
-            if (!reader.read(folder, toEnginePath(dirPath), settings.get()))
-                return false;
-            for (const auto& camera : reader.getCameras())
-                container->addCamera(camera, false);
-            if (reader.getPointCloud())
-                container->addPointCloud(reader.getPointCloud());
-            if (reader.getDensePointCloud())
-                container->addStereoPointCloud(reader.getDensePointCloud());
-            if (const VeskCore::Pointer0<VeskBramor::StereoMesh> mesh = reader.getMesh()) {
-                mesh->postLink();
-                container->addMesh(mesh);
-            }
-            return importer.open(dirPath, container.get());
-        },
-        false);
-}
-
-void WorkspaceDocument::importFromMirvoQVK(QString dirPath)
-{
-    VeskCore::Pointer0<VeskBramor::BramorContainer> container(new VeskBramor::BramorContainer(nullptr));
-    importContainer(
-        [&](WorkspaceImporter& importer) {
-            VeskCore::InStream in(toEnginePath(dirPath));
-            if (!in.loadFromFile("Pelvar_0430", 1))
-                return false;
-            // Every loaded object is held (and released) here; anything but
-            // an orientation container is refused.
-            const std::vector<VeskCore::Pointer0<VeskCore::Object>> loaded = in.takeObjects();
-            auto* mirvo = loaded.empty() ? nullptr : dynamic_cast<DozuViD::MirvoContainer*>(loaded.front().get());
-            if (!mirvo)
-                return false;
-            for (const auto& camera : mirvo->getCameras())
-                container->addCamera(camera, false);
-            for (const auto& cloud : mirvo->getPointClouds())
-                container->addSparsePointCloud(cloud);
-            return importer.open(dirPath, container.get());
-        },
-        true);
 }
 
 SaveResult WorkspaceDocument::save(QString filePath, bool userRequested, bool onASeparateThread)

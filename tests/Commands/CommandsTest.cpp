@@ -159,15 +159,19 @@ TEST_F(Commands_, SignalsOfACommandAreThoseOfTheDocumentOperation)
     std::vector<std::string> log;
     QObject context;
     QObject::connect(&document, &WorkspaceDocument::changed, &context, [&](bool v) { log.push_back(v ? "changed 1" : "changed 0"); });
-    QObject::connect(&document, &WorkspaceDocument::controlPointRemoved, &context, [&](std::string n) { log.push_back("removed " + n); });
-    QObject::connect(&document, &WorkspaceDocument::controlPointsChanged, &context, [&] { log.push_back("points"); });
-    QObject::connect(&document, &WorkspaceDocument::controlDistancesChanged, &context, [&] { log.push_back("distances"); });
-    QObject::connect(&document, &WorkspaceDocument::controlPointAdded, &context, [&](WorkspaceControlPoint*) { log.push_back("added"); });
+    QObject::connect(&document, &WorkspaceDocument::elementRemoved, &context,
+                     [&](const WorkspaceObject& e) { log.push_back("removed " + e.typeName().toStdString()); });
+    QObject::connect(&document, &WorkspaceDocument::elementAdded, &context,
+                     [&](const WorkspaceObject& e) { log.push_back("added " + e.typeName().toStdString()); });
+    onControlPointsChanged(document, &context, [&] { log.push_back("points"); });
+    onControlDistancesChanged(document, &context, [&] { log.push_back("distances"); });
     document.pushCommand(new RemoveControlPointCommand(&document, scene.points[0]));
-    EXPECT_EQ(log, (std::vector<std::string>{"changed 1", "distances", "changed 1", "removed Point A", "points"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"changed 1", "removed Distance", "distances", "changed 1",
+                                             "removed Control Point", "points"}));
     log.clear();
     document.undoStack()->undo();
-    EXPECT_EQ(log, (std::vector<std::string>{"changed 1", "points", "added", "changed 1", "distances"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"changed 1", "added Control Point", "points", "changed 1",
+                                             "added Distance", "distances"}));
 }
 
 TEST_F(Commands_, BatchesUndoTheirChildrenInReverse)

@@ -96,8 +96,10 @@ TEST_F(MeshCommands_, FilterSwapsTheSameTwoMeshes)
                          seen.push_back(what == WorkspaceDocument::ElementChange::Data ? "changed Data" : "other");
                      });
     QObject::connect(&document, &WorkspaceDocument::changed, &context, [&](bool v) { seen.push_back(v ? "modified" : "saved"); });
-    QObject::connect(&document, &WorkspaceDocument::stereoMeshRenamed, &context,
-                     [&](WorkspaceStereoMesh*, QString) { seen.push_back("renamed"); });
+    QObject::connect(&document, &WorkspaceDocument::elementRenamed, &context, [&](const WorkspaceObject& e, QString) {
+        if (e.isStereoMesh())
+            seen.push_back("renamed");
+    });
     document.pushCommand(new FilterStereoMeshCommand("Smooth", mesh, filtered, false));
     EXPECT_EQ(mesh->getStereoMesh().get(), filtered.get());
     document.undoStack()->undo();
@@ -165,7 +167,7 @@ TEST_F(MeshCommands_, SelectionBecomesANewMeshAndCutIsUndone)
     EXPECT_EQ(created->getStereoMesh()->getNumTriangles(), 1u);
     EXPECT_EQ(mesh->getStereoMesh()->getNumVertices(), 14u);
     document.pushCommand(new StereoMeshNewObjCommand(mesh, firstThree(), 2));
-    EXPECT_EQ(document.getStereoMeshes(true).back()->getName(), "Mesh Selection (2)");
+    EXPECT_EQ(getStereoMeshes(document, true).back()->getName(), "Mesh Selection (2)");
     document.undoStack()->undo();
     document.undoStack()->undo();
     EXPECT_EQ(getNumberOfStereoMeshes(document, true), 1);
@@ -184,7 +186,7 @@ TEST_F(MeshCommands_, SelectionBecomesANewMeshAndCutIsUndone)
     EXPECT_EQ(getNumberOfStereoMeshes(document, true), 1);
     document.undoStack()->redo();
     EXPECT_EQ(mesh->getStereoMesh()->getNumVertices(), 11u);
-    EXPECT_EQ(document.getStereoMeshes(true).back().get(), piece.get());
+    EXPECT_EQ(getStereoMeshes(document, true).back().get(), piece.get());
     EXPECT_EQ(view.calls, (std::vector<std::string>{"showOnly", "showOnly", "showOnly"}));
 }
 

@@ -396,7 +396,7 @@ TEST_F(ResultCommands_, MergeNamesTheCloudAndDropsOnlyExactDuplicates)
     ASSERT_TRUE(first->merged());
     EXPECT_EQ(first->merged()->getName(), "Merged Dense Point Cloud 1");
     EXPECT_EQ(first->merged()->getStereoPointCloud()->getNumPoints(), 20u + 12u - 3u);
-    EXPECT_EQ(document.getStereoPointClouds(true).size(), 1);
+    EXPECT_EQ(getStereoPointClouds(document, true).size(), 1);
 
     WorkspaceStereoPointCloudPtr third(new WorkspaceStereoPointCloud(makeDenseCloud("Third", 4, 0)));
     addStereoPointCloud(document, third);
@@ -406,7 +406,7 @@ TEST_F(ResultCommands_, MergeNamesTheCloudAndDropsOnlyExactDuplicates)
 
     document.undoStack()->undo();
     document.undoStack()->undo();
-    const auto clouds = document.getStereoPointClouds(true);
+    const auto clouds = getStereoPointClouds(document, true);
     ASSERT_EQ(clouds.size(), 3);
     EXPECT_EQ(clouds[1].get(), dense.get());
     EXPECT_EQ(clouds[2].get(), model.get());
@@ -703,8 +703,10 @@ TEST_F(ResultCommands_, FilterSwapsTheSameTwoClouds)
     VeskCore::Pointer0<Cloud> filtered(new Cloud(*previous));
     std::vector<std::string> renamed;
     QObject context;
-    QObject::connect(&document, &WorkspaceDocument::stereoPointCloudRenamed, &context,
-                     [&](WorkspaceStereoPointCloud* c, QString old) { renamed.push_back(c->getName() + "<-" + old.toStdString()); });
+    QObject::connect(&document, &WorkspaceDocument::elementRenamed, &context, [&](const WorkspaceObject& c, QString old) {
+        if (c.isStereoPointCloud())
+            renamed.push_back(c.toStereoPointCloud()->getName() + "<-" + old.toStdString());
+    });
     document.setChanged(false);
     document.pushCommand(new FilterStereoPointsCommand("Structure Point Cloud", dense, filtered, true));
     EXPECT_EQ(dense->getStereoPointCloud().get(), filtered.get());
@@ -794,11 +796,11 @@ TEST_F(ResultCommands_, BoxColourAndJoinCommands)
     EXPECT_EQ(joined->polylines()[2].get(), b->polylines()[0].get());
     EXPECT_EQ(joined->color(), QColor(Qt::cyan));
     EXPECT_EQ(joined->getName(), "Joined Drawing Element (2)");
-    EXPECT_TRUE(document.findObjectByName("D0").isNull());
+    EXPECT_TRUE(findObjectByName(document, "D0").isNull());
     document.undoStack()->undo();
-    EXPECT_TRUE(document.findObjectByName("Joined Drawing Element (2)").isNull());
+    EXPECT_TRUE(findObjectByName(document, "Joined Drawing Element (2)").isNull());
     EXPECT_EQ(a->polylines().size(), 2);
-    EXPECT_FALSE(document.findObjectByName("D1").isNull());
+    EXPECT_FALSE(findObjectByName(document, "D1").isNull());
 }
 
 } // namespace

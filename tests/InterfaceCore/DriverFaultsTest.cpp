@@ -153,12 +153,12 @@ TEST(DriversOnTheObjectRingProject, AnErrorInAWorkerEndsTheRunAsAFailedSummary)
         {"Mesh",
          [&] {
              return std::unique_ptr<EngineDriverQt>(
-                 new PoissonDriverQt(&document, sparse, document.getStereoPointClouds(true).front(), &settings));
+                 new PoissonDriverQt(&document, sparse, getStereoPointClouds(document, true).front(), &settings));
          }},
         {"Texture",
          [&] {
              return std::unique_ptr<EngineDriverQt>(new TexturedMeshDriverQt(
-                 &document, cameras, document.getStereoMeshes(true).front()->getStereoMesh(), &settings));
+                 &document, cameras, getStereoMeshes(document, true).front()->getStereoMesh(), &settings));
          }},
     };
     for (const Case& c : cases) {
@@ -200,7 +200,7 @@ TEST(DriversOnTheObjectRingProject, AnErrorInAWorkerEndsTheRunAsAFailedSummary)
         WorkspaceDocument own(context);
         addPointCloud(own, sparse);
         ConfidenceWorker worker(own);
-        const auto clouds = document.getStereoPointClouds(true);
+        const auto clouds = getStereoPointClouds(document, true);
         worker.setStereoPointClouds({clouds.begin(), clouds.end()});
         LogRecorder log;
         worker.run();

@@ -102,7 +102,7 @@ TEST(DriversOnTheObjectRingProject, TerminateDuringTheRunStopsItAndTheProjectKee
          }},
         {"mesh", "Computing Mesh",
          [&](std::function<void()>& add) {
-             auto* d = new PoissonDriverQt(&document, sparse, document.getStereoPointClouds(true).front(), &settings);
+             auto* d = new PoissonDriverQt(&document, sparse, getStereoPointClouds(document, true).front(), &settings);
              d->setRegion(region);
              add = [d] {
                  EXPECT_FALSE(d->meshElement());
@@ -113,7 +113,7 @@ TEST(DriversOnTheObjectRingProject, TerminateDuringTheRunStopsItAndTheProjectKee
         {"texture", "Calculating Stereo Textured Mesh",
          [&](std::function<void()>& add) {
              auto* d = new TexturedMeshDriverQt(&document, cameras,
-                                                document.getStereoMeshes(true).front()->getStereoMesh(), &settings);
+                                                getStereoMeshes(document, true).front()->getStereoMesh(), &settings);
              add = [d] {
                  EXPECT_FALSE(d->texturedMeshElement());
                  d->addToWorkspace();
@@ -185,7 +185,7 @@ TEST(DriversOnTheObjectRingProject, TexturingFromTheProgressDialogAndItsUndoable
     std::vector<VeskCore::Pointer0<DozuViD::Camera>> cameras;
     for (const WorkspaceCameraPtr& camera : document.getCameras(false))
         cameras.push_back(camera->getCamera());
-    const auto mesh = document.getStereoMeshes(true).front()->getStereoMesh();
+    const auto mesh = getStereoMeshes(document, true).front()->getStereoMesh();
     const auto waitForEnd = [](EngineDriverQt& driver) {
         // The driver's results and end come back through this thread's
         // event loop.

@@ -219,7 +219,7 @@ TEST_F(OrbitTargetEstimate, WithNoPointInSightTheTargetIsTheBoxCentre)
     addCloud(behind);
     environment.world = Eigen::Translation3d(100, 0, 0) * Eigen::Affine3d::Identity();
     style.syncWithCamera();
-    const VeskCore::AABB box = document.boundingBox();
+    const VeskCore::AABB box = boundingBox(document);
     ASSERT_EQ(box.min.size(), 3);
     const Eigen::Vector3d centre = Eigen::Vector3d(box.getCenter()) + Eigen::Vector3d(100, 0, 0);
     EXPECT_LT((style.target() - centre).norm(), 1e-9);

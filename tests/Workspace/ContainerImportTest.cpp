@@ -11,6 +11,7 @@
 #include "VeskCore/ProgressBar.h"
 #include "Workspace/WorkspaceDocument.h"
 #include "Workspace/WorkspaceDocumentKinds.h"
+#include "Workspace/ProjectImport.h"
 #include "Workspace/UserPrompts.h"
 
 #include <gtest/gtest.h>
@@ -175,7 +176,7 @@ TEST_F(ContainerImport_, ResultFileBecomesTheProject)
 {
     const std::string path = writeResultFile();
     movePhotos(3);
-    document.importFromQVK(QString::fromStdString(path));
+    ProjectImport(document).fromQVK(QString::fromStdString(path));
     EXPECT_TRUE(boxes.lines.empty()) << ::testing::PrintToString(boxes.lines);
     const auto cameras = document.getCameras(true);
     ASSERT_EQ(cameras.size(), 3);
@@ -184,7 +185,7 @@ TEST_F(ContainerImport_, ResultFileBecomesTheProject)
     ASSERT_EQ(document.getNumberOfPointClouds(), 1);
     EXPECT_EQ(document.pointClouds()[0]->getName(), "Sparse Point Cloud");
     ASSERT_EQ(getNumberOfStereoPointClouds(document, true), 1);
-    EXPECT_EQ(document.getStereoPointClouds(true)[0]->getName(), "Dense Point Cloud 1");
+    EXPECT_EQ(getStereoPointClouds(document, true)[0]->getName(), "Dense Point Cloud 1");
     EXPECT_EQ(std::vector<std::string>(progress.steps.begin() + 1, progress.steps.begin() + 4),
               (std::vector<std::string>{"Loading camera 0 / 3 ...", "Loading camera 1 / 3 ...",
                                         "Loading camera 2 / 3 ..."}));
@@ -199,7 +200,7 @@ TEST_F(ContainerImport_, FailuresEndWithImportFailedAndAnEmptyProject)
     movePhotos(2, ".img");
     fs::remove(dir.path("photos/photo_2.png"));
     boxes.answers = {dir.path("moved/photo_0.img")};
-    document.importFromQVK(QString::fromStdString(path));
+    ProjectImport(document).fromQVK(QString::fromStdString(path));
     EXPECT_EQ(boxes.lines, (std::vector<std::string>{"warning Failed to load photo_0", "locate Locate file photo_0.png",
                                                      "warning Failed to load photo_2", "locate Locate file photo_2.png",
                                                      "error Import failed"}));
@@ -226,7 +227,7 @@ TEST_F(ContainerImport_, FailuresEndWithImportFailedAndAnEmptyProject)
         const std::string p = c.write();
         boxes.lines.clear();
         boxes.answers = {dir.path("moved/photo_0.img")};
-        document.importFromQVK(QString::fromStdString(p));
+        ProjectImport(document).fromQVK(QString::fromStdString(p));
         EXPECT_EQ(boxes.lines.back(), "error Import failed");
         EXPECT_EQ(getNumberOfCameras(document, true), 0);
         EXPECT_EQ(document.getNumberOfPointClouds(), 0);
@@ -241,14 +242,14 @@ TEST_F(ContainerImport_, OrientationContainerFileIsImported)
     mirvo->addPointCloud(scene.clouds[0]->getPointCloud());
     const std::string path = dir.path("photos/scene.mqvk");
     ASSERT_TRUE(writeObjectFile(path, mirvo.get()));
-    document.importFromMirvoQVK(QString::fromStdString(path));
+    ProjectImport(document).fromMirvoQVK(QString::fromStdString(path));
     EXPECT_TRUE(boxes.lines.empty()) << ::testing::PrintToString(boxes.lines);
     EXPECT_EQ(getNumberOfCameras(document, true), 3);
     EXPECT_EQ(document.getNumberOfPointClouds(), 1);
 
     const std::string other = dir.path("photos/other.mqvk");
     ASSERT_TRUE(writeObjectFile(other, scene.clouds[0]->getPointCloud().get()));
-    document.importFromMirvoQVK(QString::fromStdString(other));
+    ProjectImport(document).fromMirvoQVK(QString::fromStdString(other));
     EXPECT_EQ(boxes.lines, (std::vector<std::string>{"error Import failed"}));
     EXPECT_EQ(getNumberOfCameras(document, true), 0);
 }
@@ -263,19 +264,19 @@ TEST_F(ContainerImport_, PszArchiveBecomesTheProject)
     ASSERT_TRUE(photo.save(QString::fromStdString(dir.path("psz/photos dir/b c.png"))));
     VeskTest::PszFixture fixture;
     ASSERT_TRUE(fixture.write(dir.path("psz/project.psz")));
-    document.importFromPSZ(QString::fromStdString(dir.path("psz/project.psz")));
+    ProjectImport(document).fromPSZ(QString::fromStdString(dir.path("psz/project.psz")));
     EXPECT_TRUE(boxes.lines.empty()) << ::testing::PrintToString(boxes.lines);
     EXPECT_EQ(getNumberOfCameras(document, true), 2);
     EXPECT_EQ(document.getNumberOfPointClouds(), 1);
-    EXPECT_EQ(document.getStereoPointClouds(true).size(), 1);
+    EXPECT_EQ(getStereoPointClouds(document, true).size(), 1);
     EXPECT_EQ(getNumberOfStereoMeshes(document, true), 1);
 
     // Without sparse points the archive cannot be a project.
     fixture.withPoints = false;
     ASSERT_TRUE(fixture.write(dir.path("psz/second.psz")));
-    document.importFromPSZ(QString::fromStdString(dir.path("psz/second.psz")));
+    ProjectImport(document).fromPSZ(QString::fromStdString(dir.path("psz/second.psz")));
     EXPECT_EQ(boxes.lines, (std::vector<std::string>{"error Import failed"}));
-    EXPECT_TRUE(document.isEmpty());
+    EXPECT_TRUE(isEmpty(document));
 }
 
 TEST_F(ContainerImport_, AbortOfTheProgressDialogStopsBetweenCameras)
@@ -285,7 +286,7 @@ TEST_F(ContainerImport_, AbortOfTheProgressDialogStopsBetweenCameras)
     AbortingProgressDialog dialog;
     dialog.at = "Loading camera 1 / 3 ...";
     settings.context.setProgress(&dialog);
-    document.importFromQVK(QString::fromStdString(path));
+    ProjectImport(document).fromQVK(QString::fromStdString(path));
     EXPECT_EQ(boxes.lines, (std::vector<std::string>{"error Import failed"}));
     EXPECT_EQ(getNumberOfCameras(document, true), 2) << "the cameras added before the abort stay";
     EXPECT_EQ(document.getNumberOfPointClouds(), 0);
@@ -295,7 +296,7 @@ TEST_F(ContainerImport_, AbortOfTheProgressDialogStopsBetweenCameras)
     dialog.at.clear();
     emit dialog.aborted();
     boxes.lines.clear();
-    document.importFromQVK(QString::fromStdString(path));
+    ProjectImport(document).fromQVK(QString::fromStdString(path));
     EXPECT_TRUE(boxes.lines.empty()) << ::testing::PrintToString(boxes.lines);
     EXPECT_EQ(getNumberOfCameras(document, true), 3);
     EXPECT_EQ(document.getNumberOfPointClouds(), 1);

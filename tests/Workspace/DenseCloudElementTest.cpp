@@ -233,14 +233,14 @@ TEST_F(DenseProject_, DocumentListsNamesAndTransformsDenseClouds)
     WorkspaceDocument document{settings.context};
     std::vector<std::string> order;
     QObject context;
-    QObject::connect(&document, &WorkspaceDocument::stereoPointCloudAdded, &context,
-                     [&](WorkspaceStereoPointCloud* c) { order.push_back("added " + c->getName()); });
-    QObject::connect(&document, &WorkspaceDocument::stereoPointCloudAboutToBeRemoved, &context,
-                     [&](WorkspaceStereoPointCloud* c) { order.push_back("removing " + c->getName()); });
-    QObject::connect(&document, &WorkspaceDocument::stereoPointCloudRenamed, &context,
-                     [&](WorkspaceStereoPointCloud* c, QString old) {
-                         order.push_back("renamed " + c->getName() + " <- " + old.toStdString());
-                     });
+    onElementsOfKind(
+        document, WorkspaceObject::StereoPointCloud, &context,
+        [&](const WorkspaceObject& c) { order.push_back("added " + c.toStereoPointCloud()->getName()); },
+        [&](const WorkspaceObject& c) { order.push_back("removing " + c.toStereoPointCloud()->getName()); });
+    QObject::connect(&document, &WorkspaceDocument::elementRenamed, &context, [&](const WorkspaceObject& c, QString old) {
+        if (c.isStereoPointCloud())
+            order.push_back("renamed " + c.toStereoPointCloud()->getName() + " <- " + old.toStdString());
+    });
     QObject::connect(&document, &WorkspaceDocument::changed, &context, [&](bool) { order.push_back("changed"); });
     for (const auto& c : scene.cameras)
         addCamera(document, c);
@@ -258,9 +258,9 @@ TEST_F(DenseProject_, DocumentListsNamesAndTransformsDenseClouds)
 
     EXPECT_EQ(getNumberOfStereoPointClouds(document, true), 3);
     EXPECT_EQ(getNumberOfStereoPointClouds(document, false), 1);
-    EXPECT_EQ(document.getUnstructuredWorkspaceObjects().size(), 2);
-    EXPECT_TRUE(document.findObjectByName("Model").isStereoPointCloud());
-    EXPECT_FALSE(document.findObjectByName("Model").isStructured());
+    EXPECT_EQ(getUnstructuredWorkspaceObjects(document).size(), 2);
+    EXPECT_TRUE(findObjectByName(document, "Model").isStereoPointCloud());
+    EXPECT_FALSE(findObjectByName(document, "Model").isStructured());
     EXPECT_TRUE(WorkspaceObject(scene.dense[0]).isStructured());
     EXPECT_EQ(WorkspaceObject(scene.dense[0]).getPoints().cols(), 20);
 
@@ -271,7 +271,7 @@ TEST_F(DenseProject_, DocumentListsNamesAndTransformsDenseClouds)
     document.transformWorld(t, angles, 2.0, true);
     EXPECT_TRUE(scene.dense[1]->getStereoPointCloud()->positions() == model);
     EXPECT_GT((scene.dense[0]->getStereoPointCloud()->positions() - seen).norm(), 1.0);
-    document.inverseTransformWorld(t, angles, 2.0, true);
+    document.transformWorld(t, angles, 2.0, true, true);
     EXPECT_LT((scene.dense[0]->getStereoPointCloud()->positions() - seen).cwiseAbs().maxCoeff(), 1e-12);
 
     order.clear();

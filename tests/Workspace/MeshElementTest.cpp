@@ -138,10 +138,10 @@ TEST_F(MeshProject_, MeshesRoundTripAndJoinTheDocument)
     WorkspaceDocument document{settings.context};
     std::vector<std::string> order;
     QObject context;
-    QObject::connect(&document, &WorkspaceDocument::stereoMeshAdded, &context,
-                     [&](WorkspaceStereoMesh* m) { order.push_back("added " + m->getName()); });
-    QObject::connect(&document, &WorkspaceDocument::stereoMeshAboutToBeRemoved, &context,
-                     [&](WorkspaceStereoMesh* m) { order.push_back("removing " + m->getName()); });
+    onElementsOfKind(
+        document, WorkspaceObject::StereoMesh, &context,
+        [&](const WorkspaceObject& m) { order.push_back("added " + m.toStereoMesh()->getName()); },
+        [&](const WorkspaceObject& m) { order.push_back("removing " + m.toStereoMesh()->getName()); });
     QObject::connect(&document, &WorkspaceDocument::changed, &context, [&](bool) { order.push_back("changed"); });
     for (const auto& m : root.stereoMeshes())
         addStereoMesh(document, m);
@@ -151,15 +151,15 @@ TEST_F(MeshProject_, MeshesRoundTripAndJoinTheDocument)
     EXPECT_EQ(order, (std::vector<std::string>{"changed", "added Mesh", "changed", "added Model", "changed",
                                                "added Mesh (2)", "removing Mesh (2)", "changed"}));
     EXPECT_EQ(getNumberOfStereoMeshes(document, false), 1);
-    EXPECT_EQ(document.getUnstructuredWorkspaceObjects().size(), 1);
-    EXPECT_TRUE(document.findObjectByName("Model").isStereoMesh());
+    EXPECT_EQ(getUnstructuredWorkspaceObjects(document).size(), 1);
+    EXPECT_TRUE(findObjectByName(document, "Model").isStereoMesh());
     EXPECT_EQ(WorkspaceObject(back).getPoints().cols(), 4);
 
     const Eigen::Matrix3Xd seen = back->getStereoMesh()->vertices();
     const Eigen::Matrix3Xd model = root.stereoMeshes()[1]->getStereoMesh()->vertices();
     document.transformWorld({1, 2, 3}, {0, 90, 0}, 2.0, true);
     EXPECT_TRUE(root.stereoMeshes()[1]->getStereoMesh()->vertices() == model);
-    document.inverseTransformWorld({1, 2, 3}, {0, 90, 0}, 2.0, true);
+    document.transformWorld({1, 2, 3}, {0, 90, 0}, 2.0, true, true);
     EXPECT_LT((back->getStereoMesh()->vertices() - seen).cwiseAbs().maxCoeff(), 1e-12);
     document.cleanup();
     EXPECT_EQ(getNumberOfStereoMeshes(document, true), 0);

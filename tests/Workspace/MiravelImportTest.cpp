@@ -9,6 +9,7 @@
 #include "Workspace/WorkflowManager.h"
 #include "Workspace/WorkspaceDocument.h"
 #include "Workspace/WorkspaceDocumentKinds.h"
+#include "Workspace/ProjectImport.h"
 
 #include <gtest/gtest.h>
 
@@ -120,13 +121,13 @@ TEST_F(Miravel_, DocumentImportIsNotModifiedAndAFailureLeavesItEmpty)
     const std::string folder = dir.path("result");
     writeResultFolder(folder, 4, true, true);
     WorkspaceDocument document{settings.context};
-    document.importFromMiravel(QString::fromStdString(folder));
+    ProjectImport(document).fromMiravel(QString::fromStdString(folder));
     EXPECT_EQ(getNumberOfCameras(document, true), 4);
     EXPECT_EQ(document.getNumberOfPointClouds(), 1);
     EXPECT_FALSE(document.isChanged());
 
     writeResultFolder(dir.path("small"), 1, true, true);
-    document.importFromMiravel(QString::fromStdString(dir.path("small")));
+    ProjectImport(document).fromMiravel(QString::fromStdString(dir.path("small")));
     EXPECT_EQ(getNumberOfCameras(document, true), 0);
     EXPECT_EQ(document.getNumberOfPointClouds(), 0);
     EXPECT_FALSE(document.isChanged());

@@ -116,7 +116,7 @@ TEST_F(Levelling_, RenderingOnlyAlignmentSetsTheReferenceSystem)
         cloud->addPoint(p);
         addPointCloud(document, WorkspacePointCloudPtr(new WorkspacePointCloud(cloud)));
         document.setChanged(false);
-        document.alignToUpVector(c.up, Eigen::Vector3d::UnitY(), true);
+        alignToUpVector(document, c.up, Eigen::Vector3d::UnitY(), true);
         EXPECT_TRUE(document.renderingReferenceRotation().isApprox(c.q, 1e-12)) << c.up.transpose();
         // One point: extent 0 becomes 1.
         EXPECT_NEAR(document.renderingReferenceScale(), 50.0 / 1.5, 1e-12);
@@ -134,13 +134,13 @@ TEST_F(Levelling_, AppliedAlignmentMovesTheDataAsTheReferenceSystemWouldShowThem
     addPointCloud(document, scene.clouds[0]);
     const Eigen::Matrix3Xd before = pointPositions(*scene.clouds[0]->getPointCloud());
 
-    document.alignToUpVector(Eigen::Vector3d::UnitZ(), Eigen::Vector3d::UnitY(), true);
+    alignToUpVector(document, Eigen::Vector3d::UnitZ(), Eigen::Vector3d::UnitY(), true);
     const Eigen::Vector3d t = document.renderingReferenceTranslation();
     const Eigen::Vector4d q = document.renderingReferenceRotation();
     const Eigen::Quaterniond rotation(q(3), q(0), q(1), q(2));
     const double s = document.renderingReferenceScale();
 
-    document.alignToUpVector(Eigen::Vector3d::UnitZ(), Eigen::Vector3d::UnitY(), false);
+    alignToUpVector(document, Eigen::Vector3d::UnitZ(), Eigen::Vector3d::UnitY(), false);
     const Eigen::Matrix3Xd after = pointPositions(*scene.clouds[0]->getPointCloud());
     for (Eigen::Index i = 0; i < before.cols(); ++i)
         EXPECT_LT((after.col(i) - (s * (rotation * before.col(i)) + t)).norm(), 1e-9);

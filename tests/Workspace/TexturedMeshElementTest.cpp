@@ -68,14 +68,14 @@ TEST(TexturedMeshProject, RoundTripsAndMovesWithTheWorld)
 
     WorkspaceDocument document{settings.context};
     addStereoTexturedMesh(document, scene.textured[0]);
-    EXPECT_FALSE(document.isEmpty());
-    EXPECT_TRUE(document.findObjectByName("Textured").isStereoTexturedMesh());
+    EXPECT_FALSE(isEmpty(document));
+    EXPECT_TRUE(findObjectByName(document, "Textured").isStereoTexturedMesh());
     const Eigen::MatrixXd before = mesh->mVertices;
     // Always moved, with visibility only too.
     document.transformWorld({1, 0, 0}, {0, 0, 90}, 1.0, true);
     EXPECT_NEAR(mesh->mNormals(2, 0), 1.0f, 1e-6f);
     EXPECT_GT((mesh->mVertices - before).norm(), 0.5);
-    document.inverseTransformWorld({1, 0, 0}, {0, 0, 90}, 1.0, true);
+    document.transformWorld({1, 0, 0}, {0, 0, 90}, 1.0, true, true);
     EXPECT_LT((mesh->mVertices - before).cwiseAbs().maxCoeff(), 1e-12);
     document.cleanup();
     EXPECT_EQ(getNumberOfStereoTexturedMeshes(document), 0);

@@ -306,7 +306,7 @@ TEST_F(DocumentFile_, FailuresShowTheirBoxAndKeepState)
     // The open (empty) project is not closed: no cleanup.
     EXPECT_EQ(std::count(emitted.begin(), emitted.end(), "changed 0"), 0);
     EXPECT_EQ(std::count_if(emitted.begin(), emitted.end(), [](const std::string& s) { return s.rfind("loaded", 0) == 0; }), 0);
-    EXPECT_TRUE(document.isEmpty());
+    EXPECT_TRUE(isEmpty(document));
 
     // A readable file that is no project fails the load as well (the loader
     // says why in the log), and the change signal is no longer blocked

@@ -31,63 +31,38 @@ namespace {
 using namespace WorkspaceTest;
 using VeskTest::TempFolder;
 
-// Every signal of the document as one line, in arrival order.
-// With `generic`, the generic element signals too ("elementAdded <kind>
-// <name>" and so on).
+// Every signal of the document as one line, in arrival order; the element
+// signals as "<signal> <kind> <name>" (an added control point also says
+// whether its name is recorded yet).
 struct SignalLog {
-    explicit SignalLog(WorkspaceDocument& d, bool generic = false)
+    explicit SignalLog(WorkspaceDocument& d)
     {
         auto add = [this](const QString& s) { lines.push_back(s.toStdString()); };
-        if (generic) {
-            auto what = [](const WorkspaceObject& e) { return e.typeName() + " " + e.displayName(); };
-            QObject::connect(&d, &WorkspaceDocument::elementAdded, &context,
-                             [=](const WorkspaceObject& e) { add("elementAdded " + what(e)); });
-            QObject::connect(&d, &WorkspaceDocument::elementAboutToBeRemoved, &context,
-                             [=](const WorkspaceObject& e) { add("elementAboutToBeRemoved " + what(e)); });
-            QObject::connect(&d, &WorkspaceDocument::elementRenamed, &context,
-                             [=](const WorkspaceObject& e, QString old) { add("elementRenamed " + what(e) + " <- " + old); });
-            QObject::connect(&d, &WorkspaceDocument::elementChanged, &context,
-                             [=](const WorkspaceObject& e, WorkspaceDocument::ElementChange c) {
-                                 const char* kind = c == WorkspaceDocument::ElementChange::Data       ? "Data"
-                                                    : c == WorkspaceDocument::ElementChange::Replaced ? "Replaced"
-                                                                                                      : "Rotated";
-                                 add("elementChanged " + what(e) + " " + kind);
-                             });
-            QObject::connect(&d, &WorkspaceDocument::stereoPointCloudAdded, &context,
-                             [=](WorkspaceStereoPointCloud*) { add("stereoPointCloudAdded"); });
-            QObject::connect(&d, &WorkspaceDocument::stereoPointCloudRenamed, &context,
-                             [=](WorkspaceStereoPointCloud*, QString) { add("stereoPointCloudRenamed"); });
-        }
+        auto what = [](const WorkspaceObject& e) { return e.typeName() + " " + e.displayName(); };
+        QObject::connect(&d, &WorkspaceDocument::elementAdded, &context, [=, &d](const WorkspaceObject& e) {
+            const QString used =
+                e.isControlPoint() ? QString(" used=%1").arg(d.isNameUsed(e.displayName().toStdString())) : QString();
+            add("elementAdded " + what(e) + used);
+        });
+        QObject::connect(&d, &WorkspaceDocument::elementAboutToBeRemoved, &context,
+                         [=](const WorkspaceObject& e) { add("elementAboutToBeRemoved " + what(e)); });
+        QObject::connect(&d, &WorkspaceDocument::elementRemoved, &context, [=, &d](const WorkspaceObject& e) {
+            const QString used =
+                e.isControlPoint() ? QString(" used=%1").arg(d.isNameUsed(e.displayName().toStdString())) : QString();
+            add("elementRemoved " + what(e) + used);
+        });
+        QObject::connect(&d, &WorkspaceDocument::elementRenamed, &context,
+                         [=](const WorkspaceObject& e, QString old) { add("elementRenamed " + what(e) + " <- " + old); });
+        QObject::connect(&d, &WorkspaceDocument::elementChanged, &context,
+                         [=](const WorkspaceObject& e, WorkspaceDocument::ElementChange c) {
+                             const char* kind = c == WorkspaceDocument::ElementChange::Data       ? "Data"
+                                                : c == WorkspaceDocument::ElementChange::Replaced ? "Replaced"
+                                                                                                  : "Rotated";
+                             add("elementChanged " + what(e) + " " + kind);
+                         });
         QObject::connect(&d, &WorkspaceDocument::changed, &context, [=](bool v) { add(QString("changed %1").arg(v)); });
         QObject::connect(&d, &WorkspaceDocument::aboutToBeCleaned, &context, [=] { add("aboutToBeCleaned"); });
         QObject::connect(&d, &WorkspaceDocument::cleaned, &context, [=] { add("cleaned"); });
-        QObject::connect(&d, &WorkspaceDocument::cameraAdded, &context, [=](WorkspaceCamera*) { add("cameraAdded"); });
-        QObject::connect(&d, &WorkspaceDocument::cameraAboutToBeRemoved, &context,
-                         [=](WorkspaceCamera*) { add("cameraAboutToBeRemoved"); });
-        QObject::connect(&d, &WorkspaceDocument::cameraRenamed, &context, [=](WorkspaceCamera* c, QString old) {
-            add("cameraRenamed " + QString::fromStdString(c->getName()) + " <- " + old);
-        });
-        QObject::connect(&d, &WorkspaceDocument::cameraRotated, &context, [=](WorkspaceCamera*, float) { add("cameraRotated"); });
-        QObject::connect(&d, &WorkspaceDocument::pointCloudAdded, &context, [=](WorkspacePointCloud*) { add("pointCloudAdded"); });
-        QObject::connect(&d, &WorkspaceDocument::pointCloudAboutToBeRemoved, &context,
-                         [=](WorkspacePointCloud*) { add("pointCloudAboutToBeRemoved"); });
-        QObject::connect(&d, &WorkspaceDocument::drawingElementAdded, &context,
-                         [=](WorkspaceDrawingElement*) { add("drawingElementAdded"); });
-        QObject::connect(&d, &WorkspaceDocument::drawingElementAboutToBeRemoved, &context,
-                         [=](WorkspaceDrawingElement*) { add("drawingElementAboutToBeRemoved"); });
-        QObject::connect(&d, &WorkspaceDocument::drawingElementRenamed, &context, [=](WorkspaceDrawingElement* e, QString old) {
-            add("drawingElementRenamed " + QString::fromStdString(e->getName()) + " <- " + old);
-        });
-        QObject::connect(&d, &WorkspaceDocument::controlPointAdded, &context, [=, &d](WorkspaceControlPoint* p) {
-            add(QString("controlPointAdded used=%1").arg(d.isNameUsed(p->getName())));
-        });
-        QObject::connect(&d, &WorkspaceDocument::controlPointRenamed, &context, [=](std::string n, std::string o) {
-            add(QString::fromStdString("controlPointRenamed " + n + " <- " + o));
-        });
-        QObject::connect(&d, &WorkspaceDocument::controlPointRemoved, &context,
-                         [=](std::string n) { add(QString::fromStdString("controlPointRemoved " + n)); });
-        QObject::connect(&d, &WorkspaceDocument::controlPointsChanged, &context, [=] { add("controlPointsChanged"); });
-        QObject::connect(&d, &WorkspaceDocument::controlDistancesChanged, &context, [=] { add("controlDistancesChanged"); });
         QObject::connect(&d, &WorkspaceDocument::objectsTransformed, &context, [=] { add("objectsTransformed"); });
         QObject::connect(&d, &WorkspaceDocument::renderingReferenceSystemChanged, &context,
                          [=] { add("renderingReferenceSystemChanged"); });
@@ -229,30 +204,32 @@ TEST_F(Document_, ElementOperationsEmitTheirSignalsInOrder)
     buildProject(scene, dir.dir().string(), 2, 4);
 
     addCamera(document, scene.cameras[0]);
-    EXPECT_EQ(log.take(), (std::vector<std::string>{"changed 1", "cameraAdded"}));
+    EXPECT_EQ(log.take(), (std::vector<std::string>{"changed 1", "elementAdded Camera photo_0"}));
     addPointCloud(document, scene.clouds[0]);
-    EXPECT_EQ(log.take(), (std::vector<std::string>{"pointCloudAdded", "changed 1"}));
+    EXPECT_EQ(log.take(), (std::vector<std::string>{"elementAdded Point Cloud " + scene.clouds[0]->getName(), "changed 1"}));
     addControlPoint(document, scene.points[0]);
-    EXPECT_EQ(log.take(), (std::vector<std::string>{"changed 1", "controlPointsChanged", "controlPointAdded used=0"}));
+    EXPECT_EQ(log.take(), (std::vector<std::string>{"changed 1", "elementAdded Control Point Point A used=0"}));
     EXPECT_TRUE(document.isNameUsed("Point A"));
     addDistance(document, scene.distanceList[0]);
-    EXPECT_EQ(log.take(), (std::vector<std::string>{"changed 1", "controlDistancesChanged"}));
+    EXPECT_EQ(log.take(), (std::vector<std::string>{"changed 1", "elementAdded Distance " + scene.distanceList[0]->getName()}));
 
     renameCamera(document, scene.cameras[0], "renamed");
-    EXPECT_EQ(log.take(), (std::vector<std::string>{"changed 1", "cameraRenamed renamed <- photo_0"}));
+    EXPECT_EQ(log.take(), (std::vector<std::string>{"changed 1", "elementRenamed Camera renamed <- photo_0"}));
     EXPECT_EQ(scene.cameras[0]->getCamera()->getName(), "renamed");
     EXPECT_FALSE(document.isNameUsed("photo_0"));
     renameCamera(document, scene.cameras[0], "renamed");
-    EXPECT_EQ(log.take(), (std::vector<std::string>{"changed 1", "cameraRenamed renamed <- renamed"}));
+    EXPECT_EQ(log.take(), (std::vector<std::string>{"changed 1", "elementRenamed Camera renamed <- renamed"}));
     renameControlPoint(document, scene.points[0], "renamed");
     EXPECT_EQ(log.take(),
-              (std::vector<std::string>{"changed 1", "controlPointRenamed renamed (2) <- Point A", "controlPointsChanged"}));
+              (std::vector<std::string>{"changed 1", "elementRenamed Control Point renamed (2) <- Point A"}));
 
     removeControlPoint(document, scene.points[0]);
     EXPECT_EQ(log.take(),
-              (std::vector<std::string>{"changed 1", "controlPointRemoved renamed (2)", "controlPointsChanged"}));
+              (std::vector<std::string>{"elementAboutToBeRemoved Control Point renamed (2)", "changed 1",
+                                        "elementRemoved Control Point renamed (2) used=1"}));
     removeCamera(document, scene.cameras[0]);
-    EXPECT_EQ(log.take(), (std::vector<std::string>{"cameraAboutToBeRemoved", "changed 1"}));
+    EXPECT_EQ(log.take(), (std::vector<std::string>{"elementAboutToBeRemoved Camera renamed", "changed 1",
+                                                    "elementRemoved Camera renamed"}));
     EXPECT_FALSE(document.isNameUsed("renamed"));
 
     document.setChangedSignalBlocked(true);
@@ -260,62 +237,57 @@ TEST_F(Document_, ElementOperationsEmitTheirSignalsInOrder)
     addDrawingElement(document, drawing("x"));
     EXPECT_TRUE(document.isChanged());
     document.setUnitOfMeasurement("m");
-    EXPECT_EQ(log.take(), (std::vector<std::string>{"drawingElementAdded", "unitOfMeasurementChanged m"}));
+    EXPECT_EQ(log.take(), (std::vector<std::string>{"elementAdded Drawing Element x", "unitOfMeasurementChanged m"}));
 }
 
-TEST_F(Document_, TheGenericOperationsCarryTheElementAndItsKindBeforeTheKindsSignals)
+TEST_F(Document_, TheGenericOperationsCarryTheElementAndItsKind)
 {
-    SignalLog log(document, true);
+    SignalLog log(document);
     FakeDocument scene{&settings.context};
     buildProject(scene, dir.dir().string(), 2, 4);
 
     // The generic and the per-kind names are the same operation.
     document.addElement(WorkspaceObject(scene.cameras[0]));
-    EXPECT_EQ(log.take(), (std::vector<std::string>{"changed 1", "elementAdded Camera photo_0", "cameraAdded"}));
+    EXPECT_EQ(log.take(), (std::vector<std::string>{"changed 1", "elementAdded Camera photo_0"}));
     addCamera(document, scene.cameras[1]);
-    EXPECT_EQ(log.take(), (std::vector<std::string>{"changed 1", "elementAdded Camera photo_1", "cameraAdded"}));
+    EXPECT_EQ(log.take(), (std::vector<std::string>{"changed 1", "elementAdded Camera photo_1"}));
     document.addElement(WorkspaceObject(scene.clouds[0]));
     EXPECT_EQ(log.take(),
-              (std::vector<std::string>{"elementAdded Point Cloud " + scene.clouds[0]->getName(), "pointCloudAdded",
-                                        "changed 1"}));
+              (std::vector<std::string>{"elementAdded Point Cloud " + scene.clouds[0]->getName(), "changed 1"}));
     document.addElement(WorkspaceObject(scene.points[0]));
-    EXPECT_EQ(log.take(), (std::vector<std::string>{"changed 1", "elementAdded Control Point Point A",
-                                                    "controlPointsChanged", "controlPointAdded used=0"}));
+    EXPECT_EQ(log.take(), (std::vector<std::string>{"changed 1", "elementAdded Control Point Point A used=0"}));
     WorkspaceStereoPointCloudPtr dense(new WorkspaceStereoPointCloud(makeDenseCloud("Dense", 4, 0)));
     document.addElement(WorkspaceObject(dense));
-    EXPECT_EQ(log.take(), (std::vector<std::string>{"changed 1", "elementAdded Stereo Point Cloud Dense",
-                                                    "stereoPointCloudAdded"}));
+    EXPECT_EQ(log.take(), (std::vector<std::string>{"changed 1", "elementAdded Stereo Point Cloud Dense"}));
     EXPECT_EQ(dense->getStereoPointCloud()->getSettings(), &settings.store);
 
     document.renameElement(WorkspaceObject(dense), "photo_0");
-    EXPECT_EQ(log.take(), (std::vector<std::string>{"changed 1", "elementRenamed Stereo Point Cloud photo_0 (2) <- Dense",
-                                                    "stereoPointCloudRenamed"}));
+    EXPECT_EQ(log.take(), (std::vector<std::string>{"changed 1", "elementRenamed Stereo Point Cloud photo_0 (2) <- Dense"}));
     EXPECT_EQ(dense->getStereoPointCloud()->getName(), "photo_0 (2)");
 
-    // A change in place: the element, what changed, then the kind's own.
+    // A change in place: the element and what changed.
     document.setChanged(false);
     log.take();
     document.changeElement(WorkspaceObject(dense), WorkspaceDocument::ElementChange::Replaced);
     EXPECT_EQ(log.take(), (std::vector<std::string>{"changed 1", "elementChanged Stereo Point Cloud photo_0 (2) Replaced"}));
     EXPECT_TRUE(document.isChanged());
     document.changeElement(WorkspaceObject(scene.points[0]));
-    EXPECT_EQ(log.take(), (std::vector<std::string>{"changed 1", "elementChanged Control Point Point A Data",
-                                                    "controlPointsChanged"}));
+    EXPECT_EQ(log.take(), (std::vector<std::string>{"changed 1", "elementChanged Control Point Point A Data"}));
     addDistance(document, scene.distanceList[0]);
     log.take();
     document.changeElement(WorkspaceObject(scene.distanceList[0]));
     EXPECT_EQ(log.take(), (std::vector<std::string>{"changed 1", "elementChanged Distance " +
-                                                                     scene.distanceList[0]->getName() + " Data",
-                                                    "controlDistancesChanged"}));
-    document.rotateCamera(scene.cameras[0], 0.5f);
-    EXPECT_EQ(log.take(), (std::vector<std::string>{"changed 1", "elementChanged Camera photo_0 Rotated", "cameraRotated"}));
+                                                                     scene.distanceList[0]->getName() + " Data"}));
+    rotateCamera(document, scene.cameras[0], 0.5f);
+    EXPECT_EQ(log.take(), (std::vector<std::string>{"changed 1", "elementChanged Camera photo_0 Rotated"}));
 
     document.removeElement(WorkspaceObject(dense));
-    EXPECT_EQ(log.take(), (std::vector<std::string>{"elementAboutToBeRemoved Stereo Point Cloud photo_0 (2)", "changed 1"}));
+    EXPECT_EQ(log.take(), (std::vector<std::string>{"elementAboutToBeRemoved Stereo Point Cloud photo_0 (2)", "changed 1",
+                                                    "elementRemoved Stereo Point Cloud photo_0 (2)"}));
     EXPECT_FALSE(document.isNameUsed("photo_0 (2)"));
     document.removeElement(WorkspaceObject(scene.points[0]));
     EXPECT_EQ(log.take(), (std::vector<std::string>{"elementAboutToBeRemoved Control Point Point A", "changed 1",
-                                                    "controlPointRemoved Point A", "controlPointsChanged"}));
+                                                    "elementRemoved Control Point Point A used=1"}));
 
     // Identity, not names: a copy of a handle names the same element; an
     // element of the same name that is not in the document is not removed.
@@ -342,13 +314,13 @@ TEST_F(Document_, TheGenericOperationsCarryTheElementAndItsKindBeforeTheKindsSig
 
 TEST_F(Document_, NullAndMetaHandlesAreRefusedWithACheck)
 {
-    SignalLog log(document, true);
+    SignalLog log(document);
     VeskTest::LogCapture capture;
     document.addElement(WorkspaceObject());
     document.removeElement(WorkspaceObject::meta());
     document.renameElement(WorkspaceObject(), "x");
     document.changeElement(WorkspaceObject::meta());
-    document.rotateCamera(WorkspaceCameraPtr(), 1.0f);
+    rotateCamera(document, WorkspaceCameraPtr(), 1.0f);
     EXPECT_TRUE(log.take().empty());
     EXPECT_FALSE(document.isChanged());
     EXPECT_EQ(capture.count("Warning: Assert failed at src/Workspace/WorkspaceDocument("), 5);
@@ -364,18 +336,18 @@ TEST_F(Document_, QueriesFilterUnorientedCameras)
     addCamera(document, loose);
     EXPECT_EQ(getNumberOfCameras(document, true), 4);
     EXPECT_EQ(getNumberOfCameras(document, false), 3);
-    EXPECT_TRUE(document.findObjectByName("loose").isNull());
-    EXPECT_TRUE(document.findObjectByName("photo_1").isCamera());
-    EXPECT_TRUE(document.findObjectByName("Bod B").isControlPoint());
+    EXPECT_TRUE(findObjectByName(document, "loose").isNull());
+    EXPECT_TRUE(findObjectByName(document, "photo_1").isCamera());
+    EXPECT_TRUE(findObjectByName(document, "Bod B").isControlPoint());
     // 3 cameras, 1 cloud, 1 drawing, 2 control points, 1 distance.
     EXPECT_EQ(document.getAllWorkspaceObjects().size(), 8);
-    EXPECT_FALSE(document.isEmpty());
+    EXPECT_FALSE(isEmpty(document));
     EXPECT_TRUE(document.arePhotosAvailable());
 
     WorkspaceDocument empty{settings.context};
-    EXPECT_TRUE(empty.isEmpty());
-    EXPECT_EQ(empty.boundingBox().getDiagonal(), 0.0);
-    EXPECT_GT(document.boundingBox().getDiagonal(), 0.0);
+    EXPECT_TRUE(isEmpty(empty));
+    EXPECT_EQ(boundingBox(empty).getDiagonal(), 0.0);
+    EXPECT_GT(boundingBox(document).getDiagonal(), 0.0);
 }
 
 // Without a sparse cloud the box is that of the most raw kind present:
@@ -392,14 +364,14 @@ TEST_F(Document_, TheBoxFallsBackFromDenseCloudsToMeshesToTexturedMeshes)
     VeskCore::Pointer0<VeskBramor::StereoTexturedMesh> textured(new VeskBramor::StereoTexturedMesh);
     textured->mVertices = corners(5.0, 6.0);
     addStereoTexturedMesh(document, WorkspaceStereoTexturedMeshPtr(new WorkspaceStereoTexturedMesh(textured)));
-    EXPECT_EQ(Eigen::Vector3d(document.boundingBox().min), Eigen::Vector3d::Constant(5.0));
-    EXPECT_EQ(Eigen::Vector3d(document.boundingBox().max), Eigen::Vector3d::Constant(6.0));
+    EXPECT_EQ(Eigen::Vector3d(boundingBox(document).min), Eigen::Vector3d::Constant(5.0));
+    EXPECT_EQ(Eigen::Vector3d(boundingBox(document).max), Eigen::Vector3d::Constant(6.0));
 
     VeskCore::Pointer0<VeskBramor::StereoMesh> mesh(new VeskBramor::StereoMesh);
     mesh->vertices() = corners(-1.0, 2.0);
     addStereoMesh(document, WorkspaceStereoMeshPtr(new WorkspaceStereoMesh(mesh)));
-    EXPECT_EQ(Eigen::Vector3d(document.boundingBox().min), Eigen::Vector3d::Constant(-1.0));
-    EXPECT_EQ(Eigen::Vector3d(document.boundingBox().max), Eigen::Vector3d::Constant(2.0));
+    EXPECT_EQ(Eigen::Vector3d(boundingBox(document).min), Eigen::Vector3d::Constant(-1.0));
+    EXPECT_EQ(Eigen::Vector3d(boundingBox(document).max), Eigen::Vector3d::Constant(2.0));
 
     // A dense cloud's box holds its densification points too; two regular
     // points and one densification point are enough for a box.
@@ -407,8 +379,8 @@ TEST_F(Document_, TheBoxFallsBackFromDenseCloudsToMeshesToTexturedMeshes)
     dense->positions() = corners(0.0, 1.0).leftCols(2);
     dense->densificationPositions() = Eigen::Vector3d(-3.0, 0.5, 8.0);
     addStereoPointCloud(document, WorkspaceStereoPointCloudPtr(new WorkspaceStereoPointCloud(dense)));
-    EXPECT_EQ(Eigen::Vector3d(document.boundingBox().min), Eigen::Vector3d(-3.0, 0.0, 0.0));
-    EXPECT_EQ(Eigen::Vector3d(document.boundingBox().max), Eigen::Vector3d(1.0, 1.0, 8.0));
+    EXPECT_EQ(Eigen::Vector3d(boundingBox(document).min), Eigen::Vector3d(-3.0, 0.0, 0.0));
+    EXPECT_EQ(Eigen::Vector3d(boundingBox(document).max), Eigen::Vector3d(1.0, 1.0, 8.0));
 }
 
 TEST_F(Document_, ResetReferenceSystemFollowsTheUpAxis)
@@ -423,7 +395,7 @@ TEST_F(Document_, ResetReferenceSystemFollowsTheUpAxis)
         document.setChanged(false);
         document.setRenderingReferenceSystem({1, 2, 3}, 2.0, {0, 0, 0, 1});
         EXPECT_FALSE(document.isChanged());
-        document.resetRenderingReferenceSystem();
+        resetRenderingReferenceSystem(document);
         EXPECT_TRUE(document.renderingReferenceRotation().isApprox(c.q)) << c.up;
         EXPECT_EQ(document.renderingReferenceScale(), 1.0);
         EXPECT_TRUE(document.renderingReferenceTranslation().isZero());
@@ -438,12 +410,27 @@ TEST_F(Document_, CleanupEmptiesTheProjectWithEveryRemovalSignal)
     document.undoStack()->push(new UndoCommand("edit"));
     SignalLog log(document);
     document.cleanup();
-    EXPECT_EQ(log.take(), (std::vector<std::string>{
-                              "aboutToBeCleaned", "cameraAboutToBeRemoved", "cameraAboutToBeRemoved",
-                              "pointCloudAboutToBeRemoved", "controlPointRemoved Point A", "controlPointsChanged",
-                              "controlPointRemoved Bod B", "controlPointsChanged", "controlDistancesChanged",
-                              "drawingElementAboutToBeRemoved", "projectionMethodChanged ",
-                              "renderingReferenceSystemChanged", "changed 0", "cleaned"}));
+    // Each element about to go and gone, kind by kind; the names are
+    // released first, and "changed" only once, at the end.
+    EXPECT_EQ(log.take(), (std::vector<std::string>{"aboutToBeCleaned",
+                                                    "elementAboutToBeRemoved Camera photo_0",
+                                                    "elementRemoved Camera photo_0",
+                                                    "elementAboutToBeRemoved Camera photo_1",
+                                                    "elementRemoved Camera photo_1",
+                                                    "elementAboutToBeRemoved Point Cloud Sparse Point Cloud",
+                                                    "elementRemoved Point Cloud Sparse Point Cloud",
+                                                    "elementAboutToBeRemoved Control Point Point A",
+                                                    "elementRemoved Control Point Point A used=0",
+                                                    "elementAboutToBeRemoved Control Point Bod B",
+                                                    "elementRemoved Control Point Bod B used=0",
+                                                    "elementAboutToBeRemoved Distance Point A <-> photo_0",
+                                                    "elementRemoved Distance Point A <-> photo_0",
+                                                    "elementAboutToBeRemoved Drawing Element Drawing Element",
+                                                    "elementRemoved Drawing Element Drawing Element",
+                                                    "projectionMethodChanged ",
+                                                    "renderingReferenceSystemChanged",
+                                                    "changed 0",
+                                                    "cleaned"}));
     EXPECT_EQ(progress.calls, (std::vector<std::string>{"start Cleaning Workspace...", "finish"}));
     EXPECT_EQ(environment.calls, (std::vector<std::string>{"clearScene", "cleanTemporaryFolder", "resetView"}));
     EXPECT_EQ(getNumberOfCameras(document, true) + document.getNumberOfPointClouds() +
@@ -500,10 +487,10 @@ TEST_F(Document_, WorldTransformAndItsInverseRestoreEveryElement)
     SignalLog log(document);
     const std::vector<double> t{0.5, -2.0, 10.0}, angles{12.0, -40.0, 170.0};
     document.transformWorld(t, angles, 3.5, true);
-    EXPECT_EQ(log.take(), (std::vector<std::string>{"changed 1", "objectsTransformed", "controlPointsChanged"}));
+    EXPECT_EQ(log.take(), (std::vector<std::string>{"changed 1", "objectsTransformed"}));
     EXPECT_TRUE(loose->position().isApprox(Eigen::Vector3d(1, 2, 3)));
     const std::vector<double> moved = coordinates(document);
-    document.inverseTransformWorld(t, angles, 3.5, true);
+    document.transformWorld(t, angles, 3.5, true, true);
     const std::vector<double> after = coordinates(document);
     ASSERT_EQ(before.size(), after.size());
     double worst = 0.0, change = 0.0;

@@ -99,8 +99,10 @@ CameraPropertiesDialog::CameraPropertiesDialog(WorkspaceDocument& document, QWid
     statsGrid->addWidget(mMeanReprojectionError, 1, 1);
     layout->addWidget(stats);
 
-    connect(&document, &WorkspaceDocument::cameraAboutToBeRemoved, this,
-            &CameraPropertiesDialog::cameraAboutToBeRemoved);
+    connect(&document, &WorkspaceDocument::elementAboutToBeRemoved, this, [this](const WorkspaceObject& element) {
+        if (element.isCamera())
+            cameraAboutToBeRemoved(element.toCamera().get());
+    });
     connect(mShowMasked, &QCheckBox::toggled, this, [this]() { refresh(); });
 }
 

@@ -3,6 +3,7 @@
 #include "DozuViD/Camera.h"
 #include "Workspace/WorkspaceCamera.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 void CameraWorkflow::setDocument(WorkspaceDocument* document)
 {
@@ -11,9 +12,11 @@ void CameraWorkflow::setDocument(WorkspaceDocument* document)
     mDocument = document;
     if (!document)
         return;
-    connect(document, &WorkspaceDocument::cameraAboutToBeRemoved, this,
-            &CameraWorkflow::cameraAboutToBeRemovedFromWorkspace);
-    connect(document, &WorkspaceDocument::cameraRotated, this, &CameraWorkflow::cameraRotated);
+    connect(document, &WorkspaceDocument::elementAboutToBeRemoved, this, [this](const WorkspaceObject& element) {
+        if (element.isCamera())
+            cameraAboutToBeRemovedFromWorkspace(element.toCamera().get());
+    });
+    onCameraRotated(*document, this, [this](WorkspaceCamera* camera) { cameraRotated(camera, 0.0f); });
 }
 
 void CameraWorkflow::moveActiveViewportToCamera(WorkspaceCamera* camera)
@@ -56,7 +59,7 @@ void CameraWorkflow::onSelectionChanged()
         for (const DozuViD::Camera* engine : mSelectionCameras()) {
             if (!engine)
                 continue;
-            const WorkspaceObject element = mDocument->findObjectByName(QString::fromStdString(engine->getName()));
+            const WorkspaceObject element = findObjectByName(*mDocument, QString::fromStdString(engine->getName()));
             if (element.isCamera())
                 cameras.append(element.toCamera().get());
         }

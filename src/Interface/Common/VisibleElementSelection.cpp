@@ -10,6 +10,7 @@
 #include "Rendering/RenderDocument/RenderDocument.h"
 #include "Rendering/RenderDocument/RenderScene.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ VeskCore::Pointer0<MultipleSelection> VisibleElementSelection::build(const Works
         selection->add(Part(new PointCloudSelection(
             cloud, maskOf(positions.data(), static_cast<std::int64_t>(points.size())))));
     }
-    for (const auto& cloud : document.getStereoPointClouds(true)) {
+    for (const auto& cloud : getStereoPointClouds(document, true)) {
         if (!cloud->getStereoPointCloud() || !shown(renderDocument, WorkspaceObject(cloud)))
             continue;
         // The main points in place, then the densification points.
@@ -52,7 +53,7 @@ VeskCore::Pointer0<MultipleSelection> VisibleElementSelection::build(const Works
         }
         selection->add(Part(new StereoPointCloudSelection(cloud, mask)));
     }
-    for (const auto& mesh : document.getStereoMeshes(true)) {
+    for (const auto& mesh : getStereoMeshes(document, true)) {
         if (!mesh->getStereoMesh() || !shown(renderDocument, WorkspaceObject(mesh)))
             continue;
         const auto& vertices = mesh->getStereoMesh()->vertices();

@@ -17,6 +17,7 @@
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/UserPrompts.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ ControlPointsDock::ControlPointsDock(const InterfaceServices& services, QWidget*
     connect(mList, &QTreeWidget::itemDoubleClicked, this, [this] { renameCurrent(); });
     connect(mList, &QTreeWidget::itemSelectionChanged, this, &ControlPointsDock::updateActions);
     WorkspaceDocument& document = mServices.workspaceDocument();
-    connect(&document, &WorkspaceDocument::controlPointsChanged, this, &ControlPointsDock::refresh);
+    onControlPointsChanged(document, this, [this] { refresh(); });
     connect(&document, &WorkspaceDocument::cleaned, this, &ControlPointsDock::refresh);
     connect(&document, &WorkspaceDocument::loaded, this, &ControlPointsDock::refresh);
     refresh();

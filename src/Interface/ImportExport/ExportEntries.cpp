@@ -16,7 +16,7 @@ namespace ExportEntries {
 
 void exportMesh(const InterfaceServices& services, const WorkspaceObjectList& elements)
 {
-    const QVector<WorkspaceStereoMeshPtr> meshes = services.workspaceDocument().getStereoMeshes(true);
+    const QVector<WorkspaceStereoMeshPtr> meshes = getStereoMeshes(services.workspaceDocument(), true);
     if (meshes.isEmpty())
         return;
     int index = 0;
@@ -28,7 +28,7 @@ void exportMesh(const InterfaceServices& services, const WorkspaceObjectList& el
 
 void exportDenseCloud(const InterfaceServices& services, const WorkspaceObjectList& elements)
 {
-    const QVector<WorkspaceStereoPointCloudPtr> clouds = services.workspaceDocument().getStereoPointClouds(true);
+    const QVector<WorkspaceStereoPointCloudPtr> clouds = getStereoPointClouds(services.workspaceDocument(), true);
     if (clouds.isEmpty())
         return;
     int index = 0;

@@ -20,6 +20,7 @@
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/UserPrompts.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ ExportMVSMeshDialog::ExportMVSMeshDialog(const InterfaceServices& services, int 
     int row = 0;
     mElements = new QComboBox(frame);
     mElements->setObjectName("Elements");
-    const QVector<WorkspaceStereoMeshPtr> meshes = services.workspaceDocument().getStereoMeshes(true);
+    const QVector<WorkspaceStereoMeshPtr> meshes = getStereoMeshes(services.workspaceDocument(), true);
     for (const WorkspaceStereoMeshPtr& mesh : meshes)
         mElements->addItem(QString::fromStdString(mesh->getName()));
     mElements->setCurrentIndex(meshIndex > 0 && meshIndex < meshes.size() ? meshIndex : 0);
@@ -165,7 +166,7 @@ MeshExportRequest ExportMVSMeshDialog::request(const QString& fileName) const
     const MeshFormat& f = meshFormatAt(format());
     MeshExportRequest r;
     r.fileName = fileName;
-    const QVector<WorkspaceStereoMeshPtr> meshes = mServices.workspaceDocument().getStereoMeshes(true);
+    const QVector<WorkspaceStereoMeshPtr> meshes = getStereoMeshes(mServices.workspaceDocument(), true);
     const int index = mElements->currentIndex();
     if (index >= 0 && index < meshes.size() && meshes[index])
         r.mesh = meshes[index]->getStereoMesh();

@@ -135,17 +135,17 @@ void ExportMVSPointDialog::fillPointCloudList()
 {
     mElements->clear();
     const WorkspaceDocument& document = mServices.workspaceDocument();
-    for (const WorkspaceStereoPointCloudPtr& cloud : document.getStereoPointClouds(true))
+    for (const WorkspaceStereoPointCloudPtr& cloud : getStereoPointClouds(document, true))
         mElements->addItem(QString::fromStdString(cloud->getName()));
-    for (const WorkspaceStereoMeshPtr& mesh : document.getStereoMeshes(true))
+    for (const WorkspaceStereoMeshPtr& mesh : getStereoMeshes(document, true))
         mElements->addItem(QString::fromStdString(mesh->getName()));
 }
 
 VeskCore::Pointer0<VeskBramor::StereoPointCloud> ExportMVSPointDialog::selectedPointCloud() const
 {
     const WorkspaceDocument& document = mServices.workspaceDocument();
-    const QVector<WorkspaceStereoPointCloudPtr> clouds = document.getStereoPointClouds(true);
-    const QVector<WorkspaceStereoMeshPtr> meshes = document.getStereoMeshes(true);
+    const QVector<WorkspaceStereoPointCloudPtr> clouds = getStereoPointClouds(document, true);
+    const QVector<WorkspaceStereoMeshPtr> meshes = getStereoMeshes(document, true);
     const int i = mElements->currentIndex();
     if (i >= 0 && i < clouds.size())
         return clouds[i] ? clouds[i]->getStereoPointCloud() : VeskCore::Pointer0<VeskBramor::StereoPointCloud>();

@@ -247,9 +247,9 @@ bool ModelLoader::openModel(const QString& path)
     document.cleanup();
     if (!loadFile(path, false))
         return false;
-    const VeskCore::AABB box = document.boundingBox();
+    const VeskCore::AABB box = boundingBox(document);
     const VeskCore::Settings* settings = mServices.context().settings();
-    document.resetRenderingReferenceSystem();
+    resetRenderingReferenceSystem(document);
     const Eigen::Vector4d q = document.renderingReferenceRotation();
     const Eigen::Quaterniond rotation(q(3), q(0), q(1), q(2));
     const ModelViewFit fit = ModelViewFit::compute(corner(box.min), corner(box.max), gridSize(settings),

@@ -22,6 +22,7 @@
 #include "Workspace/WaitForFuture.h"
 #include "Workspace/WorkspaceDocument.h"
 #include "Workspace/WorkspaceObject.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 namespace {
 
@@ -73,7 +74,7 @@ CloudCompareDialog::~CloudCompareDialog()
 QVector<WorkspaceStereoPointCloudPtr> CloudCompareDialog::denseClouds() const
 {
     QVector<WorkspaceStereoPointCloudPtr> clouds;
-    for (const WorkspaceStereoPointCloudPtr& element : mServices.workspaceDocument().getStereoPointClouds(true))
+    for (const WorkspaceStereoPointCloudPtr& element : getStereoPointClouds(mServices.workspaceDocument(), true))
         if (element && element->getStereoPointCloud())
             clouds.append(element);
     return clouds;

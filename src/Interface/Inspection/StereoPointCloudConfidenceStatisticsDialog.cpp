@@ -26,6 +26,7 @@
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/UserPrompts.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 namespace {
 
@@ -95,11 +96,10 @@ StereoPointCloudConfidenceStatisticsDialog::StereoPointCloudConfidenceStatistics
     connect(mMinimum, &QSlider::sliderReleased, this, &StereoPointCloudConfidenceStatisticsDialog::updateRendering);
     connect(mMaximum, &QSlider::sliderReleased, this, &StereoPointCloudConfidenceStatisticsDialog::updateRendering);
     WorkspaceDocument& document = mServices.workspaceDocument();
-    connect(&document, &WorkspaceDocument::stereoPointCloudAboutToBeRemoved, this,
-            [this](WorkspaceStereoPointCloud* cloud) {
-                if (cloud && cloud == stereoPointCloud().get())
-                    close();
-            });
+    connect(&document, &WorkspaceDocument::elementAboutToBeRemoved, this, [this](const WorkspaceObject& element) {
+        if (element.isStereoPointCloud() && element.toStereoPointCloud().get() == stereoPointCloud().get())
+            close();
+    });
     if (RenderDocument* render = this->renderDocument())
         connect(render, &RenderDocument::confidenceVisualizationChanged, this, [this](bool enabled) {
             if (enabled)
@@ -111,7 +111,7 @@ StereoPointCloudConfidenceStatisticsDialog::~StereoPointCloudConfidenceStatistic
 
 QVector<WorkspaceStereoPointCloudPtr> StereoPointCloudConfidenceStatisticsDialog::clouds() const
 {
-    return mServices.workspaceDocument().getStereoPointClouds(false);
+    return getStereoPointClouds(mServices.workspaceDocument(), false);
 }
 
 double StereoPointCloudConfidenceStatisticsDialog::lower(int bin) const { return mSamples[bin].interval.minValue(); }

@@ -20,6 +20,7 @@
 #include "VeskCore/ProgressBar.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 FilterMeshBaseDialog::FilterMeshBaseDialog(const InterfaceServices& services, int meshIndex, QWidget* parent)
     : QDialog(parent), mServices(services)
@@ -31,7 +32,7 @@ FilterMeshBaseDialog::FilterMeshBaseDialog(const InterfaceServices& services, in
     setObjectName("Interface/FilterMeshBaseDialog");
     setWindowTitle(tr("Mesh Filtering"));
 
-    const QVector<WorkspaceStereoMeshPtr> meshes = document().getStereoMeshes(true);
+    const QVector<WorkspaceStereoMeshPtr> meshes = getStereoMeshes(document(), true);
     VESK_ASSERT(!meshes.isEmpty(), "No Meshes in workspace ");
 
     mContentFrame = new QFrame(this);
@@ -71,7 +72,7 @@ QPushButton* FilterMeshBaseDialog::applyButton() const { return mButtonBox->butt
 
 WorkspaceStereoMeshPtr FilterMeshBaseDialog::meshAt(int index) const
 {
-    const QVector<WorkspaceStereoMeshPtr> meshes = document().getStereoMeshes(true);
+    const QVector<WorkspaceStereoMeshPtr> meshes = getStereoMeshes(document(), true);
     return index >= 0 && index < meshes.size() ? meshes[index] : WorkspaceStereoMeshPtr();
 }
 
@@ -91,7 +92,7 @@ void FilterMeshBaseDialog::onMeshIndexChanged(int index)
 void FilterMeshBaseDialog::showEvent(QShowEvent* event)
 {
     if (mRender) {
-        const QVector<WorkspaceStereoMeshPtr> meshes = document().getStereoMeshes(true);
+        const QVector<WorkspaceStereoMeshPtr> meshes = getStereoMeshes(document(), true);
         for (int i = 0; i < meshes.size(); ++i) {
             StereoMeshRenderObject* object = mRender->scene().stereoMeshRenderObject(meshes[i].get());
             if (object && mRender->scene().isRenderObjectVisible(object)) {

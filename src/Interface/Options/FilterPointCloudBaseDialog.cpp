@@ -19,6 +19,7 @@
 #include "VeskCore/ProgressBar.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 FilterPointCloudBaseDialog::FilterPointCloudBaseDialog(const InterfaceServices& services, bool listAll,
                                                        VeskCore::Pointer0<VeskBramor::StereoPointCloud> preselect,
@@ -32,7 +33,7 @@ FilterPointCloudBaseDialog::FilterPointCloudBaseDialog(const InterfaceServices& 
     setObjectName("Interface/FilterPointCloudBaseDialog");
     setWindowTitle(tr("Point cloud Filtering"));
 
-    const QVector<WorkspaceStereoPointCloudPtr> clouds = document().getStereoPointClouds(mListAll);
+    const QVector<WorkspaceStereoPointCloudPtr> clouds = getStereoPointClouds(document(), mListAll);
     VESK_ASSERT(!clouds.isEmpty(), "No Stereo point clouds in workspace ");
 
     mContentFrame = new QFrame(this);
@@ -77,7 +78,7 @@ QPushButton* FilterPointCloudBaseDialog::applyButton() const { return mButtonBox
 
 WorkspaceStereoPointCloudPtr FilterPointCloudBaseDialog::cloudAt(int index) const
 {
-    const QVector<WorkspaceStereoPointCloudPtr> clouds = document().getStereoPointClouds(mListAll);
+    const QVector<WorkspaceStereoPointCloudPtr> clouds = getStereoPointClouds(document(), mListAll);
     return index >= 0 && index < clouds.size() ? clouds[index] : WorkspaceStereoPointCloudPtr();
 }
 
@@ -97,7 +98,7 @@ void FilterPointCloudBaseDialog::onStereoPointCloudIndexChanged(int index)
 void FilterPointCloudBaseDialog::showEvent(QShowEvent* event)
 {
     if (mRender) {
-        const QVector<WorkspaceStereoPointCloudPtr> clouds = document().getStereoPointClouds(mListAll);
+        const QVector<WorkspaceStereoPointCloudPtr> clouds = getStereoPointClouds(document(), mListAll);
         int last = -1;
         for (int i = 0; i < clouds.size(); ++i) {
             StereoPointCloudRenderObject* object = mRender->scene().stereoPointCloudRenderObject(clouds[i].get());

@@ -232,7 +232,7 @@ OrthoPhotoCameraPositionPage::OrthoPhotoCameraPositionPage(int kind, OrthoPhotoW
         auto* row = new QHBoxLayout;
         row->setContentsMargins(0, 0, 0, 0);
         mReference = new QComboBox(this);
-        for (const WorkspaceStereoMeshPtr& mesh : document.getStereoMeshes(false))
+        for (const WorkspaceStereoMeshPtr& mesh : getStereoMeshes(document, false))
             mReference->addItem(QString::fromStdString(mesh->getName()));
         row->addWidget(new QLabel(tr("Reference Object:"), this));
         row->addWidget(mReference);
@@ -428,7 +428,7 @@ WorkspaceStereoMesh* OrthoPhotoCameraPositionPage::referenceMesh() const
 {
     if (mKind != 2 || !mReference)
         return nullptr;
-    const QVector<WorkspaceStereoMeshPtr> meshes = mWizard->services().workspaceDocument().getStereoMeshes(false);
+    const QVector<WorkspaceStereoMeshPtr> meshes = getStereoMeshes(mWizard->services().workspaceDocument(), false);
     const int index = mReference->currentIndex();
     return index >= 0 && index < meshes.size() ? meshes[index].get() : nullptr;
 }
@@ -489,7 +489,7 @@ void OrthoPhotoCameraPositionPage::setUpCamera()
         if (mesh && mesh->getStereoMesh() && mesh->getStereoMesh()->vertices().cols() > 0)
             box.compute(mesh->getStereoMesh()->vertices());
         else
-            box = mWizard->services().workspaceDocument().boundingBox();
+            box = boundingBox(mWizard->services().workspaceDocument());
         const OrthoCameraPlacement::Extent e =
             OrthoCameraPlacement::extentOfBox(axis(), box.min.col(0).head<3>(), box.max.col(0).head<3>());
         setExtentQuietly(e.u0, e.u1, e.v0, e.v1, e.depth);
@@ -900,7 +900,7 @@ void OrthoPhotoCameraPositionPage::setLimits(double u0, double u1, double v0, do
 
 void OrthoPhotoCameraPositionPage::onReferencePointCloudChanged(int index)
 {
-    const QVector<WorkspaceStereoMeshPtr> meshes = mWizard->services().workspaceDocument().getStereoMeshes(false);
+    const QVector<WorkspaceStereoMeshPtr> meshes = getStereoMeshes(mWizard->services().workspaceDocument(), false);
     if (mKind != 2 || index < 0 || index >= meshes.size())
         return;
     RenderDocument& render = mWizard->render();
@@ -984,7 +984,7 @@ void OrthoPhotoCameraPositionPage::generateOrthophoto()
         }
         mBuilder = std::make_unique<OrthoPhotoBuilder>(options, progress, clouds.first(), mSelectedCameras, settings);
     } else {
-        const QVector<WorkspaceStereoMeshPtr> meshes = document.getStereoMeshes(false);
+        const QVector<WorkspaceStereoMeshPtr> meshes = getStereoMeshes(document, false);
         const int index = mReference ? mReference->currentIndex() : -1;
         if (index < 0 || index >= meshes.size()) {
             services.showErrorMessageBox(tr("Invalid output type"), this);

@@ -22,6 +22,7 @@
 #include "Workspace/UserPrompts.h"
 #include "Workspace/WorkspaceControlPoint.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 namespace {
 
@@ -259,7 +260,7 @@ void OrthoPhotoPointsSelectionPage::onCurrentAxisChanged(const QString& text)
     if (R.norm() > 0)
         R.normalize();
 
-    const VeskCore::AABB box = mWizard->services().workspaceDocument().boundingBox();
+    const VeskCore::AABB box = boundingBox(mWizard->services().workspaceDocument());
     const Eigen::Vector3d min = box.min.col(0).head<3>(), max = box.max.col(0).head<3>();
     const Eigen::Vector3d c = (min + max) / 2, h = ((max - min) / 2).cwiseAbs();
     double e = 2 * std::max(h.x(), h.y());

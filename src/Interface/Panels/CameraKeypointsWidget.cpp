@@ -18,6 +18,7 @@
 #include "Rendering/CameraKeyPointConversions.h"
 #include "Rendering/CameraKeyPointsTracker.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 namespace {
 
@@ -119,7 +120,7 @@ CameraKeypointsWidget::CameraKeypointsWidget(CameraKeyPointsTracker* tracker, co
     connect(mLoopButton, &QPushButton::clicked, this, &CameraKeypointsWidget::toggleLoopAnimation);
     connect(mShowKeypointsButton, &QPushButton::clicked, this, &CameraKeypointsWidget::toggleKeypoints);
 
-    mAddButton->setEnabled(mTracker && !document().isEmpty());
+    mAddButton->setEnabled(mTracker && !isEmpty(document()));
     updateKeypointsTable();
     showDuration();
 }
@@ -148,7 +149,7 @@ void CameraKeypointsWidget::showDuration()
 
 void CameraKeypointsWidget::onWorkspaceChanged(bool /*changed*/)
 {
-    mAddButton->setEnabled(mTracker && !document().isEmpty());
+    mAddButton->setEnabled(mTracker && !isEmpty(document()));
     updateKeypointsTable();
 }
 

@@ -64,9 +64,10 @@ CameraNavigator::CameraNavigator(WorkspaceDocument& document, QWidget* parent) :
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(mScrollArea);
 
-    connect(&document, &WorkspaceDocument::cameraAdded, this, &CameraNavigator::addCamera);
-    connect(&document, &WorkspaceDocument::cameraAboutToBeRemoved, this, &CameraNavigator::cameraAboutToBeRemoved);
-    connect(&document, &WorkspaceDocument::cameraRotated, this, &CameraNavigator::rotateCamera);
+    onElementsOfKind(
+        document, WorkspaceObject::Camera, this, [this](const WorkspaceObject& e) { addCamera(e.toCamera().get()); },
+        [this](const WorkspaceObject& e) { cameraAboutToBeRemoved(e.toCamera().get()); });
+    onCameraRotated(document, this, [this](WorkspaceCamera* camera) { rotateCamera(camera, 0.0f); });
 }
 
 CameraNavigator::~CameraNavigator() = default;

@@ -19,8 +19,10 @@ PointCloudPropertiesDialog::PointCloudPropertiesDialog(WorkspaceDocument& docume
     mMinimum = addStatisticsTuple(tr("Extends\nMin"), "ExtendsMin");
     mMaximum = addStatisticsTuple(tr("Extends\nMax"), "ExtendsMax");
     layout()->setSizeConstraint(QLayout::SetFixedSize);
-    connect(&document, &WorkspaceDocument::pointCloudAboutToBeRemoved, this,
-            &PointCloudPropertiesDialog::pointCloudAboutToBeRemoved);
+    connect(&document, &WorkspaceDocument::elementAboutToBeRemoved, this, [this](const WorkspaceObject& element) {
+        if (element.isPointCloud())
+            pointCloudAboutToBeRemoved(element.toPointCloud().get());
+    });
 }
 
 const ElementProperties* PointCloudPropertiesDialog::heldProperties() const

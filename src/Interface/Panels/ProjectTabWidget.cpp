@@ -69,21 +69,13 @@ ProjectTabWidget::ProjectTabWidget(WorkspaceDocument& document, ElementVisibilit
     addItem(mViews[TexturedMeshesPage], QIcon(":/Icons/TexturedMeshesList.png"), tr("Textured Meshes (0)"));
 
     WorkspaceDocument* d = &document;
-    connect(d, &WorkspaceDocument::cameraAdded, this, &ProjectTabWidget::workspaceDocumentChanged);
-    connect(d, &WorkspaceDocument::cameraAboutToBeRemoved, this, &ProjectTabWidget::workspaceDocumentChanged);
-    connect(d, &WorkspaceDocument::pointCloudAdded, this, &ProjectTabWidget::workspaceDocumentChanged);
-    connect(d, &WorkspaceDocument::pointCloudAboutToBeRemoved, this, &ProjectTabWidget::workspaceDocumentChanged);
-    connect(d, &WorkspaceDocument::stereoMeshAdded, this, &ProjectTabWidget::workspaceDocumentChanged);
-    connect(d, &WorkspaceDocument::stereoMeshAboutToBeRemoved, this, &ProjectTabWidget::workspaceDocumentChanged);
-    connect(d, &WorkspaceDocument::stereoPointCloudAdded, this, &ProjectTabWidget::workspaceDocumentChanged);
-    connect(d, &WorkspaceDocument::stereoPointCloudAboutToBeRemoved, this,
-            &ProjectTabWidget::workspaceDocumentChanged);
-    connect(d, &WorkspaceDocument::stereoTexturedMeshAdded, this, &ProjectTabWidget::workspaceDocumentChanged);
-    connect(d, &WorkspaceDocument::stereoTexturedMeshAboutToBeRemoved, this,
-            &ProjectTabWidget::workspaceDocumentChanged);
-    connect(d, &WorkspaceDocument::drawingElementAdded, this, &ProjectTabWidget::workspaceDocumentChanged);
-    connect(d, &WorkspaceDocument::drawingElementAboutToBeRemoved, this,
-            &ProjectTabWidget::workspaceDocumentChanged);
+    // The lists' counts follow every kind the pages show.
+    auto listed = [this](const WorkspaceObject& element) {
+        if (!element.isControlPoint() && !element.isDistance())
+            workspaceDocumentChanged();
+    };
+    connect(d, &WorkspaceDocument::elementAdded, this, listed);
+    connect(d, &WorkspaceDocument::elementAboutToBeRemoved, this, listed);
     connect(d, &WorkspaceDocument::changed, this, &ProjectTabWidget::workspaceDocumentChanged);
 
     connect(mCameraModel, &ElementListModel::indexCheckStateChanged, this, &ProjectTabWidget::onCameraCheckChanged);

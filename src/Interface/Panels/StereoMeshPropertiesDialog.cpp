@@ -14,8 +14,8 @@ StereoMeshPropertiesDialog::StereoMeshPropertiesDialog(WorkspaceDocument& docume
     mVolume = addStatisticsField(tr("Volume"), "Volume");
     setMinimumSize(700, 400);
     adjustSize();
-    connect(&document, &WorkspaceDocument::stereoMeshAboutToBeRemoved, this, [this](WorkspaceStereoMesh* mesh) {
-        if (mMesh && mMesh.get() == mesh)
+    connect(&document, &WorkspaceDocument::elementAboutToBeRemoved, this, [this](const WorkspaceObject& element) {
+        if (mMesh && element.isStereoMesh() && mMesh.get() == element.toStereoMesh().get())
             reject();
     });
 }

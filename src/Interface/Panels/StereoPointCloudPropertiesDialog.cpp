@@ -21,8 +21,10 @@ StereoPointCloudPropertiesDialog::StereoPointCloudPropertiesDialog(WorkspaceDocu
     setGenerationInfoHidden(true);
     resetGenerationInfo();
     layout()->setSizeConstraint(QLayout::SetFixedSize);
-    connect(&document, &WorkspaceDocument::stereoPointCloudAboutToBeRemoved, this,
-            &StereoPointCloudPropertiesDialog::stereoPointCloudAboutToBeRemoved);
+    connect(&document, &WorkspaceDocument::elementAboutToBeRemoved, this, [this](const WorkspaceObject& element) {
+        if (element.isStereoPointCloud())
+            stereoPointCloudAboutToBeRemoved(element.toStereoPointCloud().get());
+    });
 }
 
 const ElementProperties* StereoPointCloudPropertiesDialog::heldProperties() const

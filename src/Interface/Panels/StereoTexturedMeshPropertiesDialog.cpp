@@ -15,9 +15,8 @@ StereoTexturedMeshPropertiesDialog::StereoTexturedMeshPropertiesDialog(Workspace
     mTriangles = addStatisticsField(tr("Triangles"), "Triangles");
     setMinimumSize(700, 400);
     adjustSize();
-    connect(&document, &WorkspaceDocument::stereoTexturedMeshAboutToBeRemoved, this,
-            [this](WorkspaceStereoTexturedMesh* mesh) {
-                if (!mMesh || mesh != mMesh)
+    connect(&document, &WorkspaceDocument::elementAboutToBeRemoved, this, [this](const WorkspaceObject& element) {
+                if (!mMesh || !element.isStereoTexturedMesh() || element.toStereoTexturedMesh().get() != mMesh)
                     return;
                 // Held by a plain pointer: forgotten before the mesh goes.
                 mMesh = nullptr;

@@ -30,6 +30,7 @@
 #include "Workspace/WorkspaceStereoMesh.h"
 #include "Workspace/WorkspaceStereoPointCloud.h"
 #include "Workspace/WorkspaceStereoTexturedMesh.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 // Resources of a static library are registered by hand, outside any namespace.
 static void initNavigatorPanelIcons() { Q_INIT_RESOURCE(PanelIcons); }
@@ -210,8 +211,8 @@ void WorkspaceNavigatorWidget::onWorkspaceLoaded(const QString& path)
         Contents contents;
         contents.names[CamerasGroup] = navigatorNames(document().getCameras(false));
         contents.names[PointCloudsGroup] = navigatorNames(document().pointClouds());
-        contents.names[StereoPointCloudsGroup] = navigatorNames(document().getStereoPointClouds(true));
-        contents.names[StereoMeshesGroup] = navigatorNames(document().getStereoMeshes(true));
+        contents.names[StereoPointCloudsGroup] = navigatorNames(getStereoPointClouds(document(), true));
+        contents.names[StereoMeshesGroup] = navigatorNames(getStereoMeshes(document(), true));
         contents.names[StereoTexturedMeshesGroup] = navigatorNames(document().stereoTexturedMeshes());
         contents.names[DrawingElementsGroup] = navigatorNames(document().drawingElements());
         contents.names[ControlPointsGroup] = navigatorNames(document().controlPoints());

@@ -26,6 +26,7 @@
 #include "Workspace/WorkspaceObject.h"
 #include "Workspace/WorkspacePointCloud.h"
 #include "Workspace/WorkspaceView.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 AddNewImagesWizardPickPhotosPage::AddNewImagesWizardPickPhotosPage(AddNewImagesWizard* wizard)
     : QWizardPage(wizard), mMerge(&AddPhotosMerge::clusterMerge)
@@ -198,7 +199,7 @@ void AddNewImagesWizardPickPhotosPage::alignButtonClicked()
     AddPhotosMerge::addToProject(document, reference, context.tempPath());
     if (AbstractRenderObject* object = view.renderObject(WorkspaceObject(first)))
         object->update(true);
-    document.fitWorkspaceBox(first);
+    fitWorkspaceBox(document, first);
     services.showWarningMessageBox(tr("%1 photos out of %2 has been added to the workspace.")
                                      .arg(placed)
                                      .arg(static_cast<int>(owner->cameras().size())));

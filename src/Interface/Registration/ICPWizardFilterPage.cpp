@@ -57,7 +57,7 @@ void ICPWizardFilterPage::initializePage()
     for (const WorkspaceObject& object : document.getAllWorkspaceObjects())
         if (object.isStereoPointCloud() || object.isStereoMesh())
             addObjectItem(object);
-    for (const WorkspaceObject& object : document.getUnstructuredWorkspaceObjects())
+    for (const WorkspaceObject& object : getUnstructuredWorkspaceObjects(document))
         if (object.isStereoPointCloud() || object.isStereoMesh())
             addObjectItem(object);
     mUnstructuredList->selectAll();

@@ -14,6 +14,7 @@
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/WaitForFuture.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 
 ICPWizardPairingsPage::ICPWizardPairingsPage(ICPWizard* wizard) : StyledWizardPage(wizard), mWizard(wizard)
@@ -160,12 +161,12 @@ void ICPWizardPairingsPage::onCompleteChanged()
     for (const QPair<QString, QString>& names : data.pairingNames) {
         if (names.first == group) {
             for (const WorkspaceObject& leader : data.structuredObjects)
-                objects.append({leader, document.findObjectByName(names.second)});
+                objects.append({leader, findObjectByName(document, names.second)});
         } else if (names.second == group) {
             for (const WorkspaceObject& leader : data.structuredObjects)
-                objects.append({document.findObjectByName(names.first), leader});
+                objects.append({findObjectByName(document, names.first), leader});
         } else {
-            objects.append({document.findObjectByName(names.first), document.findObjectByName(names.second)});
+            objects.append({findObjectByName(document, names.first), findObjectByName(document, names.second)});
         }
     }
     data.pairingObjects = objects;

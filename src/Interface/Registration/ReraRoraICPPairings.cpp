@@ -4,6 +4,7 @@
 
 #include "Workspace/WorkspaceDocument.h"
 #include "Workspace/WorkspaceObject.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 QString ReraRoraICPPairings::allStructuredObjects() { return IcpPointSets::allStructuredObjects(); }
 
@@ -19,7 +20,7 @@ bool ReraRoraICPPairings::hasStructuredObjects() const
 QStringList ReraRoraICPPairings::unstructuredObjects() const
 {
     QStringList names;
-    for (const WorkspaceObject& object : mDocument.getUnstructuredWorkspaceObjects())
+    for (const WorkspaceObject& object : getUnstructuredWorkspaceObjects(mDocument))
         names.append(object.displayName());
     return names;
 }

@@ -10,6 +10,7 @@
 #include "VeskCore/ProgressBar.h"
 #include "VeskCore/NanoFlann/NanoFlannEigen.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 double ReraRoraICPRegistration::estimateMaxDistance(const Eigen::MatrixXd& moving, const Eigen::MatrixXd& reference)
 {
@@ -51,7 +52,7 @@ QVector<WorkspaceObject> ReraRoraICPRegistration::movedElements(const WorkspaceD
         if (name == group)
             continue;
         // A name that finds nothing keeps its place, as a null element.
-        elements.append(document.findObjectByName(name));
+        elements.append(findObjectByName(document, name));
     }
     return elements;
 }

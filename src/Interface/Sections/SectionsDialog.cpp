@@ -412,7 +412,7 @@ void SectionsDialog::showEvent(QShowEvent* event)
     }
     setSectionsShellEnabled(mServices.window(), false);
 
-    const VeskCore::AABB box = mServices.workspaceDocument().boundingBox();
+    const VeskCore::AABB box = boundingBox(mServices.workspaceDocument());
     Eigen::Vector3d low, high;
     stackLimitsFromBounds(Eigen::Vector3d(box.min(0), box.min(1), box.min(2)),
                           Eigen::Vector3d(box.max(0), box.max(1), box.max(2)), low, high);

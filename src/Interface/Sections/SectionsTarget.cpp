@@ -22,6 +22,7 @@
 #include "Workspace/WorkspaceStereoPointCloud.h"
 #include "Workspace/WorkspaceStereoTexturedMesh.h"
 #include "Workspace/WorkspaceView.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 namespace {
 
@@ -29,10 +30,10 @@ QString nameOf(const VeskCore::Object& object) { return QString::fromStdString(o
 
 WorkspaceObject findTarget(const WorkspaceDocument& document, const QString& name)
 {
-    for (const WorkspaceStereoPointCloudPtr& cloud : document.getStereoPointClouds(true))
+    for (const WorkspaceStereoPointCloudPtr& cloud : getStereoPointClouds(document, true))
         if (nameOf(*cloud) == name)
             return WorkspaceObject(cloud);
-    for (const WorkspaceStereoMeshPtr& mesh : document.getStereoMeshes(true))
+    for (const WorkspaceStereoMeshPtr& mesh : getStereoMeshes(document, true))
         if (nameOf(*mesh) == name)
             return WorkspaceObject(mesh);
     for (const WorkspaceStereoTexturedMeshPtr& mesh : document.stereoTexturedMeshes())
@@ -55,9 +56,9 @@ void meshArrays(const Mesh& mesh, std::vector<double>& vertices, std::vector<std
 void fillSectionsTargets(QComboBox& combo, const WorkspaceDocument& document)
 {
     combo.clear();
-    for (const WorkspaceStereoPointCloudPtr& cloud : document.getStereoPointClouds(true))
+    for (const WorkspaceStereoPointCloudPtr& cloud : getStereoPointClouds(document, true))
         combo.addItem(nameOf(*cloud));
-    for (const WorkspaceStereoMeshPtr& mesh : document.getStereoMeshes(true))
+    for (const WorkspaceStereoMeshPtr& mesh : getStereoMeshes(document, true))
         combo.addItem(nameOf(*mesh));
     if (combo.count() > 0)
         combo.setCurrentIndex(combo.count() - 1);

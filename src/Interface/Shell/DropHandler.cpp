@@ -16,6 +16,8 @@
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/UserPrompts.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/ProjectImport.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 DropHandler::DropHandler(MainWindow& window) : mWindow(window) {}
 
@@ -71,7 +73,7 @@ void DropHandler::process(const QList<QUrl>& urls)
         return;
     mWindow.raise();
     WorkspaceDocument& document = mWindow.workspaceDocument();
-    const bool workspaceEmpty = document.isEmpty();
+    const bool workspaceEmpty = isEmpty(document);
     const QString suffix = QFileInfo(paths.first()).suffix().toLower();
 
     if (suffix == "xml") {
@@ -94,7 +96,7 @@ void DropHandler::process(const QList<QUrl>& urls)
         return;
     }
     if (suffix == "mqvk") {
-        document.importFromMirvoQVK(paths.first());
+        ProjectImport(document).fromMirvoQVK(paths.first());
         return;
     }
     VeskCore::logLine("MainWindow::dropEvent: format " + suffix.toStdString() + " is not supported");

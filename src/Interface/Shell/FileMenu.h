@@ -20,6 +20,7 @@ class Settings;
 
 class MainWindow;
 class QToolBar;
+class ProjectImport;
 class WorkspaceDocument;
 
 class FileMenu : public Menu {
@@ -93,7 +94,7 @@ public slots:
 private:
     void connectImports();
     void importFile(const char* key, const QString& title, const QString& filter,
-                    void (WorkspaceDocument::*import)(QString));
+                    void (ProjectImport::*import)(QString));
     QString setting(const char* category, const char* key, const QString& fallback) const;
     void setSetting(const char* category, const char* key, const QString& value);
     QString startFolder(const char* key) const;

@@ -10,6 +10,7 @@
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/UserPrompts.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/ProjectImport.h"
 
 void FileMenu::connectImports()
 {
@@ -43,12 +44,12 @@ bool FileMenu::importFromOvtMiravelTriggered()
         return false;
     document.cleanup();
     setSetting("Directories", "MiravelImporting", QDir(folder).absolutePath());
-    document.importFromMiravel(folder);
+    ProjectImport(document).fromMiravel(folder);
     return true;
 }
 
 void FileMenu::importFile(const char* key, const QString& title, const QString& filter,
-                          void (WorkspaceDocument::*import)(QString))
+                          void (ProjectImport::*import)(QString))
 {
     // Without a remembered folder the dialog chooses its own.
     const QString remembered = setting("Directories", key, QString());
@@ -61,16 +62,16 @@ void FileMenu::importFile(const char* key, const QString& title, const QString& 
         return;
     document.cleanup();
     setSetting("Directories", key, QFileInfo(file).absolutePath());
-    (document.*import)(file);
+    (ProjectImport(document).*import)(file);
 }
 
 void FileMenu::importFromQVKTriggered()
 {
-    importFile("QVKImport", tr("Open an SDK file"), tr("Ovt SDK files (*.qvk)"), &WorkspaceDocument::importFromQVK);
+    importFile("QVKImport", tr("Open an SDK file"), tr("Ovt SDK files (*.qvk)"), &ProjectImport::fromQVK);
 }
 
 void FileMenu::importFromPSZTriggered()
 {
     importFile("PSZImport", tr("Open an PSZ file"), tr("PSZ files (*.PSZ *.psz)"),
-               &WorkspaceDocument::importFromPSZ);
+               &ProjectImport::fromPSZ);
 }

@@ -22,6 +22,7 @@
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/UserPrompts.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 ImportMenu::ImportMenu(MainWindow* parent) : Menu(parent), mWindow(parent)
 {
@@ -83,7 +84,7 @@ bool ImportMenu::haveModelLoader() const { return bool(mWindow->dropHandler().ta
 void ImportMenu::workspaceChanged(bool)
 {
     const WorkspaceDocument& document = mWindow->workspaceDocument();
-    PendingActions::setEnabled(mWorkspace, !document.isEmpty());
+    PendingActions::setEnabled(mWorkspace, !::isEmpty(document));
     PendingActions::setEnabled(mTexturedMesh, document.getNumberOfPointClouds() > 0);
     PendingActions::setEnabled(mPointCloud, haveModelLoader());
     PendingActions::setEnabled(mMesh, haveModelLoader());

@@ -226,9 +226,9 @@ QMenu* SceneMenu::createContextMenu(QWidget* parent)
     };
     addEntries(wrap(mDocument.pointClouds()));
     only->addSeparator();
-    addEntries(wrap(mDocument.getStereoPointClouds(true)));
+    addEntries(wrap(getStereoPointClouds(mDocument, true)));
     only->addSeparator();
-    addEntries(wrap(mDocument.getStereoMeshes(true)));
+    addEntries(wrap(getStereoMeshes(mDocument, true)));
     only->addSeparator();
     addEntries(wrap(mDocument.stereoTexturedMeshes()));
     rendering->addMenu(only);
@@ -400,7 +400,7 @@ void SceneMenu::cullingToggled(bool value)
 {
     if (!mRenderDocument)
         return;
-    for (const WorkspaceStereoMeshPtr& mesh : mDocument.getStereoMeshes(true))
+    for (const WorkspaceStereoMeshPtr& mesh : getStereoMeshes(mDocument, true))
         if (StereoMeshRenderObject* object = mRenderDocument->scene().stereoMeshRenderObject(mesh.get())) {
             object->setCullingEnabled(value);
             object->update(false);
@@ -426,7 +426,7 @@ void SceneMenu::switchVolumeToggled(bool checked)
     mWindow->selectionManager().clearSelection();
 
     QVector<WorkspaceStereoMeshPtr> stale;
-    for (const WorkspaceStereoMeshPtr& mesh : mDocument.getStereoMeshes(false))
+    for (const WorkspaceStereoMeshPtr& mesh : getStereoMeshes(mDocument, false))
         if (!mesh->isVolumeCurrent())
             stale.push_back(mesh);
     if (!stale.isEmpty()) {
@@ -497,7 +497,7 @@ void SceneMenu::onResetBB()
         mBoundingBox->recomputeAndReset(mDocument.pointClouds().front());
         return;
     }
-    const VeskCore::AABB box = mDocument.boundingBox();
+    const VeskCore::AABB box = ::boundingBox(mDocument);
     if (box.min.size() != 3 || box.max.size() != 3)
         return;
     if (mRenderDocument) {
@@ -517,7 +517,7 @@ void SceneMenu::onResetBB()
 
 void SceneMenu::workspaceChanged(bool wsChangedFromLastSave)
 {
-    const bool empty = mDocument.isEmpty();
+    const bool empty = ::isEmpty(mDocument);
     if (empty)
         for (QAction* action : {mBoxShow, mBoxTranslate, mBoxScale, mBoxRotate})
             action->setChecked(false);
@@ -575,7 +575,7 @@ void SceneMenu::enterRenderingState(int state)
     mProcessingTransition = true;
     switch (state) {
     case 1:
-        if (mDocument.isEmpty()) {
+        if (::isEmpty(mDocument)) {
             mEnteredEmpty = true;
             break;
         }
@@ -638,6 +638,6 @@ void SceneMenu::documentChangedForRenderingStates()
 {
     // Stopped by a clean: the next change starts again in state 1. State 1
     // entered on an empty workspace is entered again once it has content.
-    if (mRenderingState == 0 || (mRenderingState == 1 && mEnteredEmpty && !mDocument.isEmpty()))
+    if (mRenderingState == 0 || (mRenderingState == 1 && mEnteredEmpty && !::isEmpty(mDocument)))
         enterRenderingState(1);
 }

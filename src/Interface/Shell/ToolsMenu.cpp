@@ -454,7 +454,7 @@ bool ToolsMenu::photosMissing() const
 
 QMap<QString, bool> ToolsMenu::enabledStates(const WorkspaceDocument& d)
 {
-    const bool empty = d.isEmpty();
+    const bool empty = ::isEmpty(d);
     const bool sparse = d.getNumberOfPointClouds() > 0;
     const bool dense = getNumberOfStereoPointClouds(d, true) > 0;
     const bool denseWithVisibility = getNumberOfStereoPointClouds(d, false) > 0;
@@ -608,7 +608,7 @@ ToolsMenu::RegistrationCounts ToolsMenu::registrationCounts(const WorkspaceDocum
     // registered: only dense clouds and meshes, those from the photos
     // together as one.
     counts.structured = cloudsWithVisibility + meshesWithVisibility;
-    counts.unstructured = document.getUnstructuredWorkspaceObjects().size();
+    counts.unstructured = getUnstructuredWorkspaceObjects(document).size();
     counts.registrable = (counts.structured > 0 ? 1 : 0) + counts.unstructured;
     counts.denseClouds = clouds;
     return counts;
@@ -793,7 +793,7 @@ void ToolsMenu::confidenceOnOffTriggered(WorkspaceStereoPointCloud* selectedWs)
     connect(window, &QDialog::finished, mConfidence, [this] { mConfidence->setChecked(false); });
 
     std::vector<VeskCore::Pointer0<WorkspaceStereoPointCloud>> clouds;
-    for (const WorkspaceStereoPointCloudPtr& cloud : mDocument.getStereoPointClouds(false))
+    for (const WorkspaceStereoPointCloudPtr& cloud : getStereoPointClouds(mDocument, false))
         if (needsConfidence(*cloud))
             clouds.push_back(cloud);
     if (clouds.empty()) {
@@ -825,7 +825,7 @@ void ToolsMenu::confidenceOnOffTriggered(WorkspaceStereoPointCloud* selectedWs)
     // The chosen cloud, held while the job runs; it counts only while the
     // project still has it.
     WorkspaceStereoPointCloudPtr selected;
-    for (const WorkspaceStereoPointCloudPtr& cloud : mDocument.getStereoPointClouds(true))
+    for (const WorkspaceStereoPointCloudPtr& cloud : getStereoPointClouds(mDocument, true))
         if (cloud.get() == selectedWs)
             selected = cloud;
     connect(watcher, &QFutureWatcher<void>::finished, this, [this, watcher, statistics, selected, worker] {
@@ -853,7 +853,7 @@ void ToolsMenu::confidenceOnOffTriggered(WorkspaceStereoPointCloud* selectedWs)
         if (mConfidenceDisplay)
             mConfidenceDisplay->setConfidenceVisualization(true);
         WorkspaceStereoPointCloud* cloud = nullptr;
-        for (const WorkspaceStereoPointCloudPtr& held : mDocument.getStereoPointClouds(true))
+        for (const WorkspaceStereoPointCloudPtr& held : getStereoPointClouds(mDocument, true))
             if (selected && held.get() == selected.get())
                 cloud = held.get();
         showConfidenceStatistics(statistics.data(), cloud, true);
@@ -866,7 +866,7 @@ void ToolsMenu::mobTriggered()
     if (!mConfidenceDisplay)
         return;
     std::vector<WorkspaceStereoPointCloudPtr> shown;
-    for (const WorkspaceStereoPointCloudPtr& cloud : mDocument.getStereoPointClouds(true))
+    for (const WorkspaceStereoPointCloudPtr& cloud : getStereoPointClouds(mDocument, true))
         if (mConfidenceDisplay->isShown(*cloud))
             shown.push_back(cloud);
     // Nothing to compute: no job.

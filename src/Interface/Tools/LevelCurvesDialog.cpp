@@ -42,6 +42,7 @@
 #include "Workspace/WaitForFuture.h"
 #include "Workspace/WorkspaceDocument.h"
 #include "Workspace/WorkspaceStereoMesh.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 namespace {
 
@@ -284,9 +285,9 @@ void LevelCurvesDialog::showEvent(QShowEvent* event)
         const QSignalBlocker block(mTarget);
         mTarget->clear();
         if (mCloudDrawing)
-            for (const auto& cloud : document.getStereoPointClouds(true))
+            for (const auto& cloud : getStereoPointClouds(document, true))
                 mTarget->addItem(QString::fromStdString(cloud->getName()), QVariant::fromValue(WorkspaceObject(cloud)));
-        for (const WorkspaceStereoMeshPtr& mesh : document.getStereoMeshes(true))
+        for (const WorkspaceStereoMeshPtr& mesh : getStereoMeshes(document, true))
             mTarget->addItem(QString::fromStdString(mesh->getName()), QVariant::fromValue(WorkspaceObject(mesh)));
         for (const WorkspaceStereoTexturedMeshPtr& mesh : document.stereoTexturedMeshes())
             if (mesh)
@@ -304,7 +305,7 @@ void LevelCurvesDialog::showEvent(QShowEvent* event)
     mUpAxis = isUpAxisY(mServices.context().settings()) ? 1 : 2;
 
     // The project's box, each axis at least a fifth of the largest extent.
-    const VeskCore::AABB box = document.boundingBox();
+    const VeskCore::AABB box = boundingBox(document);
     Eigen::Vector3d low(box.min(0), box.min(1), box.min(2)), high(box.max(0), box.max(1), box.max(2));
     const double w = (high - low).maxCoeff() / 5;
     for (int a = 0; a < 3; ++a)

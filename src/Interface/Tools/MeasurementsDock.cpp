@@ -81,11 +81,17 @@ MeasurementsDock::MeasurementsDock(const InterfaceServices& services, QWidget* p
     setWidget(content);
 
     WorkspaceDocument* document = &mServices.workspaceDocument();
-    connect(document, &WorkspaceDocument::controlPointsChanged, this, &MeasurementsDock::updateTable);
-    connect(document, &WorkspaceDocument::controlDistancesChanged, this, &MeasurementsDock::updateTable);
+    onControlPointsChanged(*document, this, [this] { updateTable(); });
+    onControlDistancesChanged(*document, this, [this] { updateTable(); });
     connect(document, &WorkspaceDocument::changed, this, &MeasurementsDock::workspaceChanged);
-    connect(document, &WorkspaceDocument::cameraRenamed, this, &MeasurementsDock::updateTable);
-    connect(document, &WorkspaceDocument::cameraAboutToBeRemoved, this, &MeasurementsDock::updateTable);
+    connect(document, &WorkspaceDocument::elementRenamed, this, [this](const WorkspaceObject& element) {
+        if (element.isCamera())
+            updateTable();
+    });
+    connect(document, &WorkspaceDocument::elementAboutToBeRemoved, this, [this](const WorkspaceObject& element) {
+        if (element.isCamera())
+            updateTable();
+    });
     connect(mTable, &DistancesTableWidget::removeCurrent, this, &MeasurementsDock::removeControlDistance);
     workspaceChanged(false);
     updateTable();

@@ -19,6 +19,7 @@
 #include "Workspace/WorkspaceStereoMesh.h"
 #include "Workspace/WorkspaceStereoPointCloud.h"
 #include "Workspace/WorkspaceView.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 MeshMeasurementsDialog::MeshMeasurementsDialog(int mode, const InterfaceServices& services, QWidget* parent)
     : QDialog(parent), mMode(mode == AreaMode ? AreaMode : VolumeMode), mServices(services)
@@ -59,12 +60,12 @@ MeshMeasurementsDialog::MeshMeasurementsDialog(int mode, const InterfaceServices
 WorkspaceObject MeshMeasurementsDialog::elementAt(int index) const
 {
     const WorkspaceDocument& document = mServices.workspaceDocument();
-    const QVector<WorkspaceStereoMeshPtr> meshes = document.getStereoMeshes(true);
+    const QVector<WorkspaceStereoMeshPtr> meshes = getStereoMeshes(document, true);
     if (index < 0)
         return WorkspaceObject();
     if (index < meshes.size())
         return WorkspaceObject(meshes[index]);
-    const QVector<WorkspaceStereoPointCloudPtr> clouds = document.getStereoPointClouds(true);
+    const QVector<WorkspaceStereoPointCloudPtr> clouds = getStereoPointClouds(document, true);
     if (mMode == VolumeMode && index - meshes.size() < clouds.size())
         return WorkspaceObject(clouds[index - meshes.size()]);
     return WorkspaceObject();
@@ -87,13 +88,13 @@ void MeshMeasurementsDialog::fillList()
     };
     mElements->clear();
     int current = 0;
-    for (const WorkspaceStereoMeshPtr& mesh : document.getStereoMeshes(true)) {
+    for (const WorkspaceStereoMeshPtr& mesh : getStereoMeshes(document, true)) {
         mElements->addItem(QString::fromStdString(mesh->getName()));
         if (shown(WorkspaceObject(mesh)))
             current = mElements->count() - 1;
     }
     if (mMode == VolumeMode)
-        for (const WorkspaceStereoPointCloudPtr& cloud : document.getStereoPointClouds(true)) {
+        for (const WorkspaceStereoPointCloudPtr& cloud : getStereoPointClouds(document, true)) {
             mElements->addItem(QString::fromStdString(cloud->getName()));
             if (shown(WorkspaceObject(cloud)))
                 current = mElements->count() - 1;

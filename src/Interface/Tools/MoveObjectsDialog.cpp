@@ -23,6 +23,7 @@
 #include "Workspace/UndoCommand.h"
 #include "Workspace/WaitForFuture.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 namespace {
 
@@ -63,9 +64,9 @@ void MoveObjectsDialog::showEvent(QShowEvent* event)
 {
     mDestination->clear();
     const WorkspaceDocument& document = mServices.workspaceDocument();
-    for (const auto& cloud : document.getStereoPointClouds(true))
+    for (const auto& cloud : getStereoPointClouds(document, true))
         mDestination->addItem(QString::fromStdString(cloud->getName()), QVariant::fromValue(WorkspaceObject(cloud)));
-    for (const auto& mesh : document.getStereoMeshes(true))
+    for (const auto& mesh : getStereoMeshes(document, true))
         mDestination->addItem(QString::fromStdString(mesh->getName()), QVariant::fromValue(WorkspaceObject(mesh)));
     QDialog::showEvent(event);
 }
@@ -90,7 +91,7 @@ void MoveObjectsDialog::onDestinationObjectChanged(int index)
     if (!destination.isStructured())
         add(allStructuredText(), QVariant(), true);
     const QString name = destination.displayName();
-    for (const WorkspaceObject& element : mServices.workspaceDocument().getUnstructuredWorkspaceObjects())
+    for (const WorkspaceObject& element : getUnstructuredWorkspaceObjects(mServices.workspaceDocument()))
         if (element.displayName() != name)
             add(element.displayName(), QVariant::fromValue(element), false);
     onMovingListSelectionChanged();

@@ -16,6 +16,7 @@
 #include "VeskCore/Math/AABB.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 PlaneEditingDialog::PlaneEditingDialog(const InterfaceServices& services, QWidget* parent)
     : QDialog(parent), mServices(services)
@@ -67,9 +68,9 @@ void PlaneEditingDialog::fillObjects()
         const QSignalBlocker block(mObjects);
         mObjects->clear();
         const WorkspaceDocument& document = mServices.workspaceDocument();
-        for (const auto& cloud : document.getStereoPointClouds(true))
+        for (const auto& cloud : getStereoPointClouds(document, true))
             mObjects->addItem(QString::fromStdString(cloud->getName()), QVariant::fromValue(WorkspaceObject(cloud)));
-        for (const auto& mesh : document.getStereoMeshes(true))
+        for (const auto& mesh : getStereoMeshes(document, true))
             mObjects->addItem(QString::fromStdString(mesh->getName()), QVariant::fromValue(WorkspaceObject(mesh)));
     }
     if (mObjects->count() > 0) {
@@ -138,7 +139,7 @@ void PlaneEditingDialog::applyGizmoTransform(const Eigen::Vector3d& origin, cons
 void PlaneEditingDialog::showEvent(QShowEvent* event)
 {
     // The square spans the project's largest side, centred on its box.
-    const VeskCore::AABB box = mServices.workspaceDocument().boundingBox();
+    const VeskCore::AABB box = boundingBox(mServices.workspaceDocument());
     const Eigen::Vector3d low(box.min(0), box.min(1), box.min(2)), high(box.max(0), box.max(1), box.max(2));
     const float e = static_cast<float>((high - low).maxCoeff());
     mSide = e > 0 ? e : 15;

@@ -18,6 +18,7 @@
 #include "Rendering/StereoPointCloudRenderObject.h"
 #include "Rendering/ToolControl.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 SelectByColorDialog::SelectByColorDialog(const SelectionToolContext& context, QWidget* parent)
     : QDialog(parent), mContext(context)
@@ -74,7 +75,7 @@ void SelectByColorDialog::showEvent(QShowEvent* event)
     if (!render || !mContext.document)
         return;
     render->setShowMeshVolume(false);
-    const auto clouds = mContext.document->getStereoPointClouds(true);
+    const auto clouds = getStereoPointClouds(*mContext.document, true);
     if (clouds.isEmpty())
         return;
     for (const auto& cloud : clouds) {
@@ -125,7 +126,7 @@ void SelectByColorDialog::updateSelection()
     const std::uint8_t reference[3] = {static_cast<std::uint8_t>(colour.red()), static_cast<std::uint8_t>(colour.green()),
                                        static_cast<std::uint8_t>(colour.blue())};
     const double tolerance = mSlider->value() / 100.0;
-    for (const auto& cloud : mContext.document->getStereoPointClouds(true)) {
+    for (const auto& cloud : getStereoPointClouds(*mContext.document, true)) {
         const AbstractRenderObject* object = mContext.renderDocument->scene().stereoPointCloudRenderObject(cloud.get());
         if (!object || !object->isVisible() || !cloud->getStereoPointCloud())
             continue;
@@ -143,7 +144,7 @@ bool SelectByColorDialog::pickColor(const PickingRay& ray)
         return false;
     const Eigen::Vector3d from = ray.origin, to = ray.origin + ray.direction;
     RayPicker picker;
-    for (const auto& cloud : mContext.document->getStereoPointClouds(true)) {
+    for (const auto& cloud : getStereoPointClouds(*mContext.document, true)) {
         const AbstractRenderObject* object = mContext.renderDocument->scene().stereoPointCloudRenderObject(cloud.get());
         if (!object || !object->isVisible() || !cloud->getStereoPointCloud())
             continue;

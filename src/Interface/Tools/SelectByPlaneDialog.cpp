@@ -23,6 +23,7 @@
 #include "Rendering/RenderDocument/RenderDocument.h"
 #include "VeskCore/Math/AABB.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 SelectByPlaneDialog::SelectByPlaneDialog(const SelectionToolContext& context, QWidget* parent)
     : QDialog(parent), mContext(context), mRender(context.renderDocument)
@@ -99,7 +100,7 @@ void SelectByPlaneDialog::updateSelection()
         return object && mContext.renderDocument->scene().isRenderObjectVisible(object);
     };
     using Part = VeskCore::Pointer0<Selection>;
-    for (const auto& cloud : mContext.document->getStereoPointClouds(true)) {
+    for (const auto& cloud : getStereoPointClouds(*mContext.document, true)) {
         if (!cloud->getStereoPointCloud() || !shown(WorkspaceObject(cloud)))
             continue;
         const auto& engine = *cloud->getStereoPointCloud();
@@ -109,7 +110,7 @@ void SelectByPlaneDialog::updateSelection()
         mask.insert(mask.end(), more.begin(), more.end());
         selection->add(Part(new StereoPointCloudSelection(cloud, mask)));
     }
-    for (const auto& mesh : mContext.document->getStereoMeshes(true)) {
+    for (const auto& mesh : getStereoMeshes(*mContext.document, true)) {
         if (!mesh->getStereoMesh() || !shown(WorkspaceObject(mesh)))
             continue;
         const auto& v = mesh->getStereoMesh()->vertices();
@@ -140,7 +141,7 @@ void SelectByPlaneDialog::showEvent(QShowEvent* event)
         return;
     render->setShowMeshVolume(false);
     setShellEnabled(false);
-    const VeskCore::AABB box = mContext.document->boundingBox();
+    const VeskCore::AABB box = boundingBox(*mContext.document);
     double e = 0;
     Eigen::Vector3d centre = Eigen::Vector3d::Zero();
     if (box.min.size() == 3 && box.max.size() == 3) {

@@ -15,6 +15,7 @@
 #include "Rendering/RenderDocument/RenderDocument.h"
 #include "Rendering/StereoMeshRenderObject.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 SelectByTriangleDialog::SelectByTriangleDialog(const SelectionToolContext& context, QWidget* parent)
     : QDialog(parent), mContext(context)
@@ -66,7 +67,7 @@ void SelectByTriangleDialog::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     if (!mContext.document)
         return;
-    const auto meshes = mContext.document->getStereoMeshes(true);
+    const auto meshes = getStereoMeshes(*mContext.document, true);
     {
         const QSignalBlocker blocker(mObject);
         mObject->clear();
@@ -109,7 +110,7 @@ WorkspaceStereoMeshPtr meshAt(const WorkspaceDocument* document, int index)
 {
     if (!document || index < 0)
         return {};
-    const auto meshes = document->getStereoMeshes(true);
+    const auto meshes = getStereoMeshes(*document, true);
     return index < meshes.size() && meshes[index]->getStereoMesh() ? meshes[index] : WorkspaceStereoMeshPtr();
 }
 } // namespace

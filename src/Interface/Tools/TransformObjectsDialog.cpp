@@ -27,6 +27,7 @@
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/UndoCommand.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 namespace {
 
@@ -105,12 +106,14 @@ TransformObjectsDialog::TransformObjectsDialog(const InterfaceServices& services
     // The preview never outlives a change of what it shows.
     WorkspaceDocument* document = &mServices.workspaceDocument();
     connect(document, &WorkspaceDocument::aboutToBeCleaned, this, &TransformObjectsDialog::reject);
-    connect(document, &WorkspaceDocument::stereoPointCloudAdded, this, &TransformObjectsDialog::reject);
-    connect(document, &WorkspaceDocument::stereoPointCloudRenamed, this, &TransformObjectsDialog::reject);
-    connect(document, &WorkspaceDocument::stereoPointCloudAboutToBeRemoved, this, &TransformObjectsDialog::reject);
-    connect(document, &WorkspaceDocument::stereoMeshAdded, this, &TransformObjectsDialog::reject);
-    connect(document, &WorkspaceDocument::stereoMeshAboutToBeRemoved, this, &TransformObjectsDialog::reject);
-    connect(document, &WorkspaceDocument::stereoMeshRenamed, this, &TransformObjectsDialog::reject);
+    auto rejectForDense = [this](const WorkspaceObject& element) {
+        if (element.isStereoPointCloud() || element.isStereoMesh())
+            reject();
+    };
+    connect(document, &WorkspaceDocument::elementAdded, this, rejectForDense);
+    connect(document, &WorkspaceDocument::elementAboutToBeRemoved, this, rejectForDense);
+    connect(document, &WorkspaceDocument::elementRenamed, this,
+            [rejectForDense](const WorkspaceObject& element) { rejectForDense(element); });
 
     populate();
     if (!objectName.isEmpty()) {
@@ -135,7 +138,7 @@ void TransformObjectsDialog::populate()
     const WorkspaceDocument& document = mServices.workspaceDocument();
     if (!document.getAllWorkspaceObjects().isEmpty())
         mObjects->addItem(allStructuredText());
-    for (const WorkspaceObject& element : document.getUnstructuredWorkspaceObjects())
+    for (const WorkspaceObject& element : getUnstructuredWorkspaceObjects(document))
         mObjects->addItem(element.displayName(), QVariant::fromValue(element));
     mObjects->setCurrentIndex(mObjects->count() > 0 ? 0 : -1);
     onObjectChanged();

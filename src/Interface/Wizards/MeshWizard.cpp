@@ -12,13 +12,14 @@
 #include "InterfaceSettings/SettingsQt.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 WorkspaceStereoPointCloudPtr findWorkspaceStereoPointCloud(WorkspaceDocument* document,
                                                            const VeskCore::Pointer0<VeskBramor::StereoPointCloud>& cloud)
 {
     if (!document || !cloud)
         return {};
-    for (const WorkspaceStereoPointCloudPtr& element : document->getStereoPointClouds(true))
+    for (const WorkspaceStereoPointCloudPtr& element : getStereoPointClouds(*document, true))
         if (element->getStereoPointCloud().get() == cloud.get())
             return element;
     return {};
@@ -33,7 +34,7 @@ MeshWizard::MeshWizard(const InterfaceServices& services) : QWizard(services.win
     setOption(QWizard::NoCancelButtonOnLastPage, true);
     createPages();
     setMinimumSize(800, 700);
-    const QVector<WorkspaceStereoPointCloudPtr> clouds = mServices.workspaceDocument().getStereoPointClouds(false);
+    const QVector<WorkspaceStereoPointCloudPtr> clouds = getStereoPointClouds(mServices.workspaceDocument(), false);
     if (!clouds.isEmpty())
         mStereoPointCloud = clouds.front()->getStereoPointCloud();
 }

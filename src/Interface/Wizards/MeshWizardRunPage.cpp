@@ -14,6 +14,7 @@
 #include "Workspace/WorkspacePointCloud.h"
 #include "Workspace/WorkspaceStereoMesh.h"
 #include "Workspace/WorkspaceStereoPointCloud.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 MeshWizardRunPage::MeshWizardRunPage(MeshWizard* wizard, const InterfaceServices& services) : PhaseRunPage(wizard, services)
 {
@@ -39,7 +40,7 @@ void MeshWizardRunPage::initializePage()
         return;
     mSettings = owner->settings();
     QString cloudName;
-    for (const WorkspaceStereoPointCloudPtr& cloud : services().workspaceDocument().getStereoPointClouds(false))
+    for (const WorkspaceStereoPointCloudPtr& cloud : getStereoPointClouds(services().workspaceDocument(), false))
         if (cloud->getStereoPointCloud().get() == owner->stereoPointCloud().get())
             cloudName = QString::fromStdString(cloud->getName());
 
@@ -93,7 +94,7 @@ void MeshWizardRunPage::onMeshCreationFinished()
             if (owner)
                 owner->setSucceeded(true);
             QCoreApplication::processEvents();
-            const QVector<WorkspaceStereoMeshPtr> meshes = services().workspaceDocument().getStereoMeshes(true);
+            const QVector<WorkspaceStereoMeshPtr> meshes = getStereoMeshes(services().workspaceDocument(), true);
             if (!meshes.isEmpty())
                 showOnly(WorkspaceObject(meshes.last()));
         } else if (owner) {

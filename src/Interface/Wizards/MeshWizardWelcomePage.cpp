@@ -42,7 +42,7 @@ MeshWizard* MeshWizardWelcomePage::meshWizard() const
 
 void MeshWizardWelcomePage::initializePage()
 {
-    const QVector<WorkspaceStereoPointCloudPtr> clouds = mServices.workspaceDocument().getStereoPointClouds(false);
+    const QVector<WorkspaceStereoPointCloudPtr> clouds = getStereoPointClouds(mServices.workspaceDocument(), false);
     {
         const QSignalBlocker blocker(mClouds);
         mClouds->clear();
@@ -59,7 +59,7 @@ void MeshWizardWelcomePage::onCurrentStereoPointChanged(int index)
 {
     WorkspaceDocument& document = mServices.workspaceDocument();
     VESK_ASSERT(index >= 0 && index < getNumberOfStereoPointClouds(document, true), "Wrong dense point cloud id");
-    const QVector<WorkspaceStereoPointCloudPtr> clouds = document.getStereoPointClouds(false);
+    const QVector<WorkspaceStereoPointCloudPtr> clouds = getStereoPointClouds(document, false);
     if (index < 0 || index >= clouds.size())
         return;
     if (MeshWizard* owner = meshWizard())

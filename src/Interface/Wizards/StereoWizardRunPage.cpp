@@ -105,7 +105,7 @@ void StereoWizardRunPage::onStereoFinished()
             if (owner)
                 owner->setSucceeded(true);
             QCoreApplication::processEvents();
-            const QVector<WorkspaceStereoPointCloudPtr> clouds = services().workspaceDocument().getStereoPointClouds(true);
+            const QVector<WorkspaceStereoPointCloudPtr> clouds = getStereoPointClouds(services().workspaceDocument(), true);
             if (!clouds.isEmpty())
                 showOnly(WorkspaceObject(clouds.last()));
         } else if (owner) {

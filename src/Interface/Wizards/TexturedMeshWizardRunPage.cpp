@@ -15,6 +15,7 @@
 #include "Workspace/WorkspaceObject.h"
 #include "Workspace/WorkspaceStereoMesh.h"
 #include "Workspace/WorkspaceStereoTexturedMesh.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 TexturedMeshWizardRunPage::TexturedMeshWizardRunPage(TexturedMeshWizard* wizard, const InterfaceServices& services)
     : PhaseRunPage(wizard, services)
@@ -56,7 +57,7 @@ void TexturedMeshWizardRunPage::initializePage()
     const int camerasPerTriangle = settings->getInt("Texture", "MaxCamerasPerTriangle");
     QString meshName;
     const VeskCore::Pointer0<VeskBramor::StereoMesh> mesh = welcome->selectedMesh();
-    for (const WorkspaceStereoMeshPtr& element : services().workspaceDocument().getStereoMeshes(false))
+    for (const WorkspaceStereoMeshPtr& element : getStereoMeshes(services().workspaceDocument(), false))
         if (mesh && element->getStereoMesh().get() == mesh.get())
             meshName = QString::fromStdString(element->getName());
 

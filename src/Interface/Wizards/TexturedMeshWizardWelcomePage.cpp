@@ -67,7 +67,7 @@ void TexturedMeshWizardWelcomePage::initializePage()
     setSelectedCameras(cameras);
 
     mMeshes->clear();
-    for (const WorkspaceStereoMeshPtr& mesh : document.getStereoMeshes(false))
+    for (const WorkspaceStereoMeshPtr& mesh : getStereoMeshes(document, false))
         mMeshes->addItem(QString::fromStdString(mesh->getName()));
     mMeshes->setMinimumWidth(200);
     mMeshes->setCurrentIndex(-1);
@@ -76,7 +76,7 @@ void TexturedMeshWizardWelcomePage::initializePage()
 
 VeskCore::Pointer0<VeskBramor::StereoMesh> TexturedMeshWizardWelcomePage::selectedMesh() const
 {
-    const QVector<WorkspaceStereoMeshPtr> meshes = mServices.workspaceDocument().getStereoMeshes(false);
+    const QVector<WorkspaceStereoMeshPtr> meshes = getStereoMeshes(mServices.workspaceDocument(), false);
     const int index = mMeshes->currentIndex();
     if (index < 0 || index >= meshes.size())
         return {};

@@ -66,7 +66,7 @@ void ConsoleExperimentalTools::purgeMaskedTriangles(lua_State* state)
         engine.print(kNameRequired);
         return;
     }
-    const WorkspaceObject element = document->findObjectByName(name);
+    const WorkspaceObject element = findObjectByName(*document, name);
     const auto workspaceMesh = element.isStereoMesh() ? element.toStereoMesh() : nullptr;
     const auto mesh = workspaceMesh ? workspaceMesh->getStereoMesh() : nullptr;
     if (!mesh) {
@@ -105,7 +105,7 @@ void ConsoleExperimentalTools::pointsToObjectDistance(lua_State* state)
         return;
     }
     WorkspaceDocument* document = mSession.environment().document;
-    const WorkspaceObject element = document ? document->findObjectByName(name) : WorkspaceObject();
+    const WorkspaceObject element = document ? findObjectByName(*document, name) : WorkspaceObject();
     if (!element.isStereoMesh() && !element.isStereoPointCloud()) {
         engine.print("error: invalid object name. object not found or not a stereo mesh or a stereo point cloud");
         return;
@@ -172,7 +172,7 @@ void ConsoleExperimentalTools::mob(lua_State* state)
         engine.print(kNameRequired);
         return;
     }
-    if (!document->findObjectByName(name).isStereoMesh()) {
+    if (!findObjectByName(*document, name).isStereoMesh()) {
         engine.print(kNoMesh);
         return;
     }

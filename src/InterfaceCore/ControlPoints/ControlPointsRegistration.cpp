@@ -6,6 +6,7 @@
 #include "Commands/TransformWorkspaceObjectCommand.h"
 #include "Commands/WorldTransformationCommand.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ bool isFinitePosition(const WorkspaceControlPointPtr& point)
 QVector<WorkspaceObject> ControlPointsRegistration::objectsOf(const WorkspaceDocument& document)
 {
     QVector<WorkspaceObject> objects{WorkspaceObject::meta()};
-    objects += document.getUnstructuredWorkspaceObjects();
+    objects += getUnstructuredWorkspaceObjects(document);
     return objects;
 }
 

@@ -26,6 +26,7 @@
 #include "Workspace/WorkspaceStereoMesh.h"
 #include "Workspace/WorkspaceStereoPointCloud.h"
 #include "Workspace/WorkspaceStereoTexturedMesh.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 namespace {
 
@@ -107,12 +108,12 @@ ExportSummary ProjectFilesExport::run(const QString& prefix, VeskCore::ProgressB
     }
 
     // Dense clouds, meshes, textured meshes
-    for (const WorkspaceStereoPointCloudPtr& cloud : mDocument.getStereoPointClouds(true)) {
+    for (const WorkspaceStereoPointCloudPtr& cloud : getStereoPointClouds(mDocument, true)) {
         const std::string path = p + named(cloud->getName()) + ".ply";
         noteFile(cloud->getStereoPointCloud() && cloud->getStereoPointCloud()->writePly(path, true, true, true), path,
                summary);
     }
-    for (const WorkspaceStereoMeshPtr& mesh : mDocument.getStereoMeshes(true)) {
+    for (const WorkspaceStereoMeshPtr& mesh : getStereoMeshes(mDocument, true)) {
         const std::string name = base + named(mesh->getName());
         const std::string path = folder + "/" + name + ".ply";
         noteFile(mesh->getStereoMesh() &&

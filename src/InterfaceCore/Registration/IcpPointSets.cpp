@@ -3,6 +3,7 @@
 #include "VeskCore/Math/CloudDistance.h"
 #include "VeskCore/NanoFlann/NanoFlannEigen.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 QString IcpPointSets::allStructuredObjects() { return WorkspaceObject::meta().displayName(); }
 
@@ -24,7 +25,7 @@ QVector<WorkspaceObject> IcpPointSets::sideObjects(const WorkspaceDocument& docu
     if (name == allStructuredObjects())
         return structuredElements(document);
     QVector<WorkspaceObject> objects;
-    const WorkspaceObject object = document.findObjectByName(name);
+    const WorkspaceObject object = findObjectByName(document, name);
     if (object.isStereoPointCloud() || object.isStereoMesh())
         objects.append(object);
     return objects;

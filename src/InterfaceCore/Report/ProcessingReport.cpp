@@ -397,7 +397,7 @@ void ProcessingReport::writeReconstructionInfo()
         if (variance > 0.0f)
             text(tr("BA Reference Variance: ") + QString::fromStdString(floatText(variance, 5)));
     }
-    for (const WorkspaceStereoPointCloudPtr& element : mDocument.getStereoPointClouds(true)) {
+    for (const WorkspaceStereoPointCloudPtr& element : getStereoPointClouds(mDocument, true)) {
         if (!element || !element->getStereoPointCloud())
             continue;
         ReportViewRequest request;
@@ -407,7 +407,7 @@ void ProcessingReport::writeReconstructionInfo()
         text(tr("Points: ") + count(static_cast<long long>(cloud.positions().cols()) +
                                     static_cast<long long>(cloud.getNumDensificationPoints())));
     }
-    for (const WorkspaceStereoMeshPtr& element : mDocument.getStereoMeshes(true)) {
+    for (const WorkspaceStereoMeshPtr& element : getStereoMeshes(mDocument, true)) {
         const VeskCore::Pointer0<VeskBramor::StereoMesh> mesh = element ? element->getStereoMesh() : nullptr;
         if (!mesh)
             continue;

@@ -11,6 +11,7 @@
 #include "Commands/WorldTransformationCommand.h"
 #include "VeskCore/NanoFlann/NanoFlannEigen.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 MoveObjects::Extent MoveObjects::extentOf(const Eigen::MatrixXd& points)
 {
@@ -57,9 +58,9 @@ Eigen::MatrixXd MoveObjects::structuredPoints(const WorkspaceDocument& document)
 {
     std::vector<Eigen::MatrixXd> parts;
     Eigen::Index total = 0;
-    for (const auto& cloud : document.getStereoPointClouds(false))
+    for (const auto& cloud : getStereoPointClouds(document, false))
         parts.push_back(WorkspaceObject(cloud).getPoints()), total += parts.back().cols();
-    for (const auto& mesh : document.getStereoMeshes(false))
+    for (const auto& mesh : getStereoMeshes(document, false))
         parts.push_back(WorkspaceObject(mesh).getPoints()), total += parts.back().cols();
     Eigen::MatrixXd points(3, total);
     Eigen::Index at = 0;

@@ -54,6 +54,7 @@
 #include "Workspace/WorkspaceStereoMesh.h"
 #include "Workspace/WorkspaceStereoPointCloud.h"
 #include "Workspace/WorkspaceStereoTexturedMesh.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 namespace {
 
@@ -100,19 +101,19 @@ RenderDocument::RenderDocument(WorkspaceDocument& document, QObject* parent)
         object->setPyramidAlpha(float(renderingDouble("CameraPyramidApha", 0.5)));
         return object;
     });
-    connect(&document, &WorkspaceDocument::cameraRotated, this, [this](WorkspaceCamera* camera, float) {
+    onCameraRotated(document, this, [this](WorkspaceCamera* camera) {
         if (CameraRenderObject* object = mRenderScene->cameraRenderObject(camera)) {
             object->updateCameraTransform();
             object->loadPhotoTexture();
         }
     });
-    connect(&document, &WorkspaceDocument::controlPointsChanged, this, [this] {
+    onControlPointsChanged(document, this, [this] {
         if (mControlPoints)
             mControlPoints->update(true);
         if (mDistances)
             mDistances->update(true);
     });
-    connect(&document, &WorkspaceDocument::controlDistancesChanged, this, [this] {
+    onControlDistancesChanged(document, this, [this] {
         if (mDistances)
             mDistances->update(true);
     });

@@ -29,6 +29,7 @@
 #include "Workspace/WorkspaceCamera.h"
 #include "Workspace/WorkspaceStereoMesh.h"
 #include "Workspace/WorkspaceStereoPointCloud.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 namespace {
 
@@ -169,7 +170,7 @@ void RenderDocument::update()
     // much as the whole cloud and held the view for as long.
     if (mDocument && incrementalRenderingEnabled() && moving) {
         const unsigned shown = unsigned(mRenderScene->stereoPointCloudRenderObjects(true).size());
-        for (const WorkspaceStereoPointCloudPtr& cloud : mDocument->getStereoPointClouds(true))
+        for (const WorkspaceStereoPointCloudPtr& cloud : getStereoPointClouds(*mDocument, true))
             if (StereoPointCloudRenderObject* object = mRenderScene->stereoPointCloudRenderObject(cloud.get()))
                 object->updateDensification(false, true, shown);
     }
@@ -193,7 +194,7 @@ void RenderDocument::updateCameraTimer()
     const double ticks = std::max(1.0, double(since) / (kCameraInterval * 1e6));
     const std::uint64_t budget = std::uint64_t(ticks * double(kRefinePointsPerTick));
     const unsigned shown = unsigned(mRenderScene->stereoPointCloudRenderObjects(true).size());
-    for (const WorkspaceStereoPointCloudPtr& cloud : mDocument->getStereoPointClouds(true))
+    for (const WorkspaceStereoPointCloudPtr& cloud : getStereoPointClouds(*mDocument, true))
         if (StereoPointCloudRenderObject* object = mRenderScene->stereoPointCloudRenderObject(cloud.get())) {
             const std::uint64_t before = object->shownDensificationPoints();
             // Every step shows or hides a chunk; one that changes nothing ends.

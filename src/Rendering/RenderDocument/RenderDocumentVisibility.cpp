@@ -78,7 +78,7 @@ void RenderDocument::setUpDisplayAids()
         // The logo style while the workspace holds no results.
         auto followContent = [this] {
             if (mGrid && mDocument)
-                mGrid->setStyle(mDocument->isEmpty() ? GridRenderObject::Logo : GridRenderObject::Plain);
+                mGrid->setStyle(isEmpty(*mDocument) ? GridRenderObject::Logo : GridRenderObject::Plain);
         };
         followContent();
         connect(mDocument, &WorkspaceDocument::changed, this, followContent);

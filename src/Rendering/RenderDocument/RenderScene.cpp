@@ -34,6 +34,7 @@
 #include "Workspace/WorkspaceStereoMesh.h"
 #include "Workspace/WorkspaceStereoPointCloud.h"
 #include "Workspace/WorkspaceStereoTexturedMesh.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 namespace {
 
@@ -141,8 +142,8 @@ int RenderScene::palettePosition(const WorkspaceObject& element) const
         return list.size() % 20;
     };
     if (element.isStereoMesh())
-        return positionIn(mRender.mDocument->getStereoMeshes(true));
-    return positionIn(mRender.mDocument->getStereoPointClouds(true));
+        return positionIn(getStereoMeshes(*mRender.mDocument, true));
+    return positionIn(getStereoPointClouds(*mRender.mDocument, true));
 }
 
 AbstractRenderObject* RenderScene::objectOf(int kind, const VeskCore::Object* element) const
@@ -479,9 +480,9 @@ bool RenderScene::addWaitingElements()
     // Every camera, dense cloud and mesh, not only the ones listed by default.
     for (const WorkspaceCameraPtr& camera : document->getCameras(true))
         elements.append(WorkspaceObject(camera));
-    for (const WorkspaceStereoPointCloudPtr& cloud : document->getStereoPointClouds(true))
+    for (const WorkspaceStereoPointCloudPtr& cloud : getStereoPointClouds(*document, true))
         elements.append(WorkspaceObject(cloud));
-    for (const WorkspaceStereoMeshPtr& mesh : document->getStereoMeshes(true))
+    for (const WorkspaceStereoMeshPtr& mesh : getStereoMeshes(*document, true))
         elements.append(WorkspaceObject(mesh));
     bool added = false;
     for (const WorkspaceObject& element : elements)

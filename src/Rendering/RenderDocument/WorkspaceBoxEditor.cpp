@@ -10,6 +10,7 @@
 #include "VeskCore/Logger.h"
 #include "Workspace/WorkspaceDocument.h"
 #include "Workspace/WorkspacePointCloud.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 // ---- The box's state ----
 
@@ -73,7 +74,7 @@ void WorkspaceBoxEditor::recomputeAndResetBB(WorkspacePointCloud* pointCloud, bo
             VeskCore::logLine("Warning: the point cloud ", pointCloud->getName(), " has no bounding box.");
         return;
     }
-    if (document->fitWorkspaceBox(cloud, q))
+    if (fitWorkspaceBox(*document, cloud, q))
         document->setChanged(true);
 }
 

@@ -111,7 +111,7 @@ TEST_F(ExportDialogs_, MeshFormatsEnableTheirBoxesAndPdfTurnsTheLocalFrameOn)
     EXPECT_EQ(r.comment, "Created with Ovt Corvane");
     EXPECT_TRUE(r.remesh && r.local && r.colors && !r.normals);
     EXPECT_EQ(r.remeshTarget, 50000);
-    EXPECT_EQ(r.mesh, document.getStereoMeshes(true).front()->getStereoMesh());
+    EXPECT_EQ(r.mesh, getStereoMeshes(document, true).front()->getStereoMesh());
 }
 
 TEST_F(ExportDialogs_, CloudCountsIncludeDensificationAndMeshesFollowTheClouds)

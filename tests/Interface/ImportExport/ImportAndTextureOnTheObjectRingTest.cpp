@@ -34,7 +34,7 @@ TEST_F(ImportAndTextureOnTheObjectRing, AKnownUVMapIsTexturedFromThePhotographs)
     makeWindow();
     InterfaceTest::buildRingProject(document, settings, true);
     ASSERT_EQ(getNumberOfStereoMeshes(document, true), 1);
-    const VeskBramor::StereoMesh& truth = *document.getStereoMeshes(true).front()->getStereoMesh();
+    const VeskBramor::StereoMesh& truth = *getStereoMeshes(document, true).front()->getStereoMesh();
     // The UV map: the generator's unwrap of the true surface.
     std::vector<VeskCore::Pointer0<DozuViD::Camera>> cameras;
     for (const WorkspaceCameraPtr& camera : document.getCameras(false))

@@ -131,7 +131,7 @@ TEST_F(MainWindowExportEntries, TheMeshEntryWritesTheChosenFormat)
 TEST_F(MainWindowExportEntries, TheDenseCloudEntryWritesTheChosenFormat)
 {
     // The sample cloud with points of its own.
-    VeskBramor::StereoPointCloud& cloud = *document.getStereoPointClouds(true).front()->getStereoPointCloud();
+    VeskBramor::StereoPointCloud& cloud = *getStereoPointClouds(document, true).front()->getStereoPointCloud();
     cloud.positions() = Eigen::MatrixXd::Random(3, 40);
     cloud.colors() = VeskBramor::StereoPointCloud::Matrix3Xb::Constant(3, 40, 200);
     cloud.normals() = Eigen::Matrix3Xf::Zero(3, 40);
@@ -148,7 +148,7 @@ TEST_F(MainWindowExportEntries, TheDenseCloudEntryWritesTheChosenFormat)
     VeskIO::MeshReader reader;
     ASSERT_TRUE(reader.read(target.toStdString(), 0));
     EXPECT_EQ(reader.getVertices().cols(),
-              document.getStereoPointClouds(true).front()->getStereoPointCloud()->getAllPositions().cols());
+              getStereoPointClouds(document, true).front()->getStereoPointCloud()->getAllPositions().cols());
 }
 
 TEST_F(MainWindowExportEntries, TheNavigatorEntryWritesTheCameraFilesAndBundler)

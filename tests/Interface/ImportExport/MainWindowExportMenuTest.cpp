@@ -119,7 +119,7 @@ protected:
     // The sample's dense cloud with points of its own.
     void fillDenseCloud()
     {
-        VeskBramor::StereoPointCloud& cloud = *document.getStereoPointClouds(true).front()->getStereoPointCloud();
+        VeskBramor::StereoPointCloud& cloud = *getStereoPointClouds(document, true).front()->getStereoPointCloud();
         cloud.positions() = Eigen::MatrixXd::Random(3, 40);
         cloud.colors() = VeskBramor::StereoPointCloud::Matrix3Xb::Constant(3, 40, 200);
         cloud.normals() = Eigen::Matrix3Xf::Zero(3, 40);
@@ -176,7 +176,7 @@ TEST_F(ExportMenu_, TheEnabledEntriesFollowTheProject)
     // A mesh alone: its export and the screenshot.
     addStereoMesh(document, quadMesh());
     EXPECT_EQ(enabledEntries("ExportMenu"), QStringList({"Mesh", "Screenshot"}));
-    removeStereoMesh(document, document.getStereoMeshes(true).front());
+    removeStereoMesh(document, getStereoMeshes(document, true).front());
 
     // An oriented camera without a sparse cloud in the project: not ready.
     addCamera(document, orientedCamera());
@@ -204,7 +204,7 @@ TEST_F(ExportMenu_, TheProjectLeavesAsPlainFilesAndAsAQuintarcProject)
     addSampleElements();
     fillDenseCloud();
     addStereoMesh(document, quadMesh());
-    document.getStereoMeshes(true).front()->setName("surface");
+    getStereoMeshes(document, true).front()->setName("surface");
     QDir().mkpath(path("out"));
     prompts.files.push_back({path("out/survey.old")});
     chooseFromMenu("ExportMenu", "ExportMenu/Workspace");

@@ -93,7 +93,7 @@ protected:
     }
     Eigen::Matrix3Xd positionsOf(int index) const
     {
-        return document.getStereoPointClouds(true).at(index)->getStereoPointCloud()->positions();
+        return getStereoPointClouds(document, true).at(index)->getStereoPointCloud()->positions();
     }
 };
 
@@ -140,7 +140,7 @@ TEST_F(ModelLoaderWindow_, FileMenuLoadsEachKindAsItsElement)
         if (first) {
             // The element's name (the base name up to its first dot) in the
             // project panel.
-            EXPECT_EQ(document.getStereoPointClouds(true).at(0)->getName(), "site");
+            EXPECT_EQ(getStereoPointClouds(document, true).at(0)->getName(), "site");
             const QImage shot = InterfaceTest::screenshot(*window, "model-loader-file-menu");
             EXPECT_TRUE(VeskTest::Picture::changedFrom(shot, before).usable());
             first = false;

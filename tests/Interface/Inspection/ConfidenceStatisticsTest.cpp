@@ -86,7 +86,7 @@ TEST_F(ConfidenceStatistics, BinsThePositiveConfidencesAndReportsTheSelection)
 
     addStereoPointCloud(document, confidenceCloud());
     StereoPointCloudConfidenceStatisticsDialog dialog(services, nullptr);
-    ASSERT_TRUE(dialog.setPointCloud(document.getStereoPointClouds(false)[1].get()));
+    ASSERT_TRUE(dialog.setPointCloud(getStereoPointClouds(document, false)[1].get()));
     const std::vector<QwtIntervalSample>& samples = dialog.samples();
     ASSERT_EQ(samples.size(), 255u);
     EXPECT_EQ(total(samples), 20.0) << "confidence 0 is left out";
@@ -117,7 +117,7 @@ TEST_F(ConfidenceStatistics, EqualConfidencesFallIntoOneBin)
 {
     addStereoPointCloud(document, confidenceCloud(true, 120));
     StereoPointCloudConfidenceStatisticsDialog dialog(services, nullptr);
-    ASSERT_TRUE(dialog.setPointCloud(document.getStereoPointClouds(false)[0].get()));
+    ASSERT_TRUE(dialog.setPointCloud(getStereoPointClouds(document, false)[0].get()));
     const std::vector<QwtIntervalSample>& samples = dialog.samples();
     ASSERT_EQ(samples.size(), 255u);
     EXPECT_EQ(total(samples), 20.0);

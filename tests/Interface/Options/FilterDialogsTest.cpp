@@ -233,7 +233,7 @@ TEST_F(FilterDialogs, EveryMeshFilterIsOneUndoableStepThatSurvivesSaveAndLoad)
         WorkspaceDocument loaded(context);
         ASSERT_TRUE(loaded.load(path, false));
         ASSERT_EQ(getNumberOfStereoMeshes(loaded, true), 1);
-        const MeshPtr back = loaded.getStereoMeshes(true).first()->getStereoMesh();
+        const MeshPtr back = getStereoMeshes(loaded, true).first()->getStereoMesh();
         ASSERT_EQ(back->vertices().cols(), filtered->vertices().cols());
         EXPECT_LT((back->vertices() - filtered->vertices()).cwiseAbs().maxCoeff(), 1e-9);
         EXPECT_EQ(back->triangles(), filtered->triangles());

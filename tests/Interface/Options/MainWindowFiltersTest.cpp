@@ -381,7 +381,7 @@ protected:
             ApplicationContext away(document->context().settings());
             WorkspaceDocument loaded(away);
             ASSERT_TRUE(loaded.load(path, false));
-            const QVector<WorkspaceStereoMeshPtr> meshes = loaded.getStereoMeshes(true);
+            const QVector<WorkspaceStereoMeshPtr> meshes = getStereoMeshes(loaded, true);
             ASSERT_EQ(meshes.size(), 1);
             const VeskCore::Pointer0<VeskBramor::StereoMesh> back = meshes.first()->getStereoMesh();
             ASSERT_EQ(back->vertices().cols(), filtered->vertices().cols());
@@ -808,7 +808,7 @@ TEST_F(RefinementOnTheRing, CloudDensificationAndDecimationFromTheMenuApplyOneSt
     WorkspaceDocument loaded(away);
     ASSERT_TRUE(loaded.load(path, false));
     ASSERT_EQ(getNumberOfStereoPointClouds(loaded, true), 1);
-    const auto back = loaded.getStereoPointClouds(true).first()->getStereoPointCloud();
+    const auto back = getStereoPointClouds(loaded, true).first()->getStereoPointCloud();
     EXPECT_EQ(back->getNumPoints() + back->getNumDensificationPoints(), now);
 
     // Tools > Point Cloud Filters > Decimation on the cloud as it was: half
@@ -846,7 +846,7 @@ TEST_F(RefinementOnTheRing, CloudDensificationAndDecimationFromTheMenuApplyOneSt
     WorkspaceDocument reloaded(away);
     ASSERT_TRUE(reloaded.load(thinnedPath, false));
     ASSERT_EQ(getNumberOfStereoPointClouds(reloaded, true), 1);
-    const auto thinnedBack = reloaded.getStereoPointClouds(true).first()->getStereoPointCloud();
+    const auto thinnedBack = getStereoPointClouds(reloaded, true).first()->getStereoPointCloud();
     EXPECT_EQ(thinnedBack->getNumPoints() + thinnedBack->getNumDensificationPoints(), count / 2);
     stack.undo();
     EXPECT_EQ(element->getStereoPointCloud().get(), engine.get());

@@ -79,7 +79,7 @@ TEST(ProjectTabWidget, VisibilityRuleAcrossKinds)
         p.addMesh("M", true);
         p.addTexturedMesh("T");
         p.drawAll();
-        const WorkspaceObject element = p.document.findObjectByName(c.element);
+        const WorkspaceObject element = findObjectByName(p.document, c.element);
         ASSERT_FALSE(element.isNull()) << c.element;
         ProjectTabWidget::applyElementVisibility(p.visibility, p.document, element, c.visible, c.modifiers);
         QStringList shown;
@@ -105,7 +105,7 @@ TEST(ProjectTabWidget, CheckedRowsFollowTheRuleAndClearTheSelection)
     p.addMesh("M3", true);
     p.drawAll();
     for (const char* name : {"M1", "M2", "M3"})
-        p.visibility.setVisible(p.document.findObjectByName(name), false);
+        p.visibility.setVisible(findObjectByName(p.document, name), false);
     ProjectTabWidget panel(p.document, p.visibility);
     Qt::KeyboardModifiers held = Qt::ShiftModifier;
     panel.setModifierSource([&] { return held; });

@@ -36,6 +36,7 @@
 #include "Workspace/UndoStack.h"
 #include "support/ConditionWait.h"
 #include "support/RenderedScene.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 namespace {
 
@@ -302,7 +303,7 @@ TEST_F(MultiIcpOnTheRing, TheCloudsLandOnTheTruthInOneUndoStep)
     ASSERT_TRUE(document.save(project, true, false).ok);
     ASSERT_TRUE(document.load(project, true));
     for (int k = 0; k < 4; ++k) {
-        const WorkspaceObject loaded = document.findObjectByName(QString("C%1").arg(k));
+        const WorkspaceObject loaded = findObjectByName(document, QString("C%1").arg(k));
         ASSERT_TRUE(loaded.isStereoPointCloud()) << "C" << k;
         const Eigen::MatrixXd points = loaded.getPoints();
         ASSERT_EQ(points.cols(), after[k].cols());

@@ -22,6 +22,7 @@
 #include "support/ExternalTools.h"
 #include "support/LogCapture.h"
 #include "support/TempFolder.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 namespace {
 
@@ -134,7 +135,7 @@ protected:
     ~MultiIcp_() override { document.cleanup(); }
 
     using Pairings = QVector<MultiIcpRegistration::Pairing>;
-    WorkspaceObject object(const char* name) const { return document.findObjectByName(name); }
+    WorkspaceObject object(const char* name) const { return findObjectByName(document, name); }
 
     VeskCore::Pointer0<DozuViD::Camera> camera{new DozuViD::Camera};
     WorkspaceDocument document;

@@ -125,7 +125,7 @@ TEST_F(Imports_, ContainerFilesRememberTheirFolderAndReportTheirOwnFailure)
         chooseFromMenu("FileMenu", c.action);
         EXPECT_EQ(prompts.take(), (Lines{std::string("file ") + c.caption, "error Import failed"}));
         EXPECT_EQ(directory(c.key), QFileInfo(file).absolutePath());
-        EXPECT_TRUE(document.isEmpty());
+        EXPECT_TRUE(isEmpty(document));
         // Cancelled: nothing asked, nothing changed.
         chooseFromMenu("FileMenu", c.action);
         EXPECT_EQ(prompts.take(), (Lines{std::string("file ") + c.caption}));
@@ -145,7 +145,7 @@ TEST_F(Imports_, PhotosOfKnownParametersOpenTheWizardOnAClearedProjectAfterTheSa
             EXPECT_TRUE(wizard->knownCameraParameters());
             EXPECT_TRUE(wizard->photos().isEmpty());
             EXPECT_EQ(wizard->currentId(), wizard->pageIds().photos);
-            EXPECT_TRUE(document.isEmpty());
+            EXPECT_TRUE(isEmpty(document));
         }
         return false;
     };
@@ -158,7 +158,7 @@ TEST_F(Imports_, PhotosOfKnownParametersOpenTheWizardOnAClearedProjectAfterTheSa
     prompts.buttons = {QMessageBox::No};
     chooseFromMenu("FileMenu", "FileMenu/LoadPhotos");
     EXPECT_EQ(prompts.take(), (Lines{"question Workspace was never saved.", "dialog ProjectWizard"}));
-    EXPECT_TRUE(document.isEmpty());
+    EXPECT_TRUE(isEmpty(document));
     dialogs.onExec = nullptr;
 }
 

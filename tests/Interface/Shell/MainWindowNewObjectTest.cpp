@@ -70,7 +70,7 @@ protected:
     QStringList denseNames()
     {
         QStringList names;
-        for (const auto& c : document.getStereoPointClouds(true))
+        for (const auto& c : getStereoPointClouds(document, true))
             names << QString::fromStdString(c->getName());
         return names;
     }
@@ -87,14 +87,14 @@ TEST_F(NewObject_, CopyAndCutOfADenseCloudAreOneUndoStepEach)
     click(editMenu().newViaCopyAction());
     click(editMenu().newViaCopyAction());
     EXPECT_EQ(denseNames(), (QStringList{"Site", "Site Selection", "Site Selection 2"}));
-    EXPECT_EQ(points(document.getStereoPointClouds(true)[2]), 5);
+    EXPECT_EQ(points(getStereoPointClouds(document, true)[2]), 5);
     EXPECT_EQ(points(site), 30);
     EXPECT_EQ(document.undoStack()->count(), steps + 2);
 
     select(selectFirst(site, 8));
     click(editMenu().newViaCutAction());
     ASSERT_EQ(getNumberOfStereoPointClouds(document, true), 4);
-    const auto cut = document.getStereoPointClouds(true)[3];
+    const auto cut = getStereoPointClouds(document, true)[3];
     EXPECT_EQ(points(cut), 8);
     EXPECT_EQ(points(site), 22);
     InterfaceTest::screenshot(*window, "new-object-cut");
@@ -103,7 +103,7 @@ TEST_F(NewObject_, CopyAndCutOfADenseCloudAreOneUndoStepEach)
     EXPECT_EQ(points(site), 30);
     EXPECT_EQ(getNumberOfStereoPointClouds(document, true), 3);
     document.undoStack()->redo();
-    EXPECT_EQ(document.getStereoPointClouds(true)[3].get(), cut.get());
+    EXPECT_EQ(getStereoPointClouds(document, true)[3].get(), cut.get());
     EXPECT_EQ(points(site), 22);
 }
 
@@ -125,7 +125,7 @@ TEST_F(NewObject_, AMultipleSelectionAsksForTheElementByName)
     click(editMenu().newViaCopyAction());
     EXPECT_EQ(prompts.take(), Lines{"item Item: A|B"});
     ASSERT_EQ(denseNames(), (QStringList{"B", "A", "B Selection"}));
-    EXPECT_EQ(points(document.getStereoPointClouds(true)[2]), 4);
+    EXPECT_EQ(points(getStereoPointClouds(document, true)[2]), 4);
 
     // One member: used without asking.
     auto* one = new MultipleSelection;
@@ -158,7 +158,7 @@ TEST_F(NewObject_, AMeshSelectionAndTheRefusals)
     select(VeskCore::Pointer0<Selection>(new StereoMeshSelection(mesh, corner)));
     click(editMenu().newViaCopyAction());
     ASSERT_EQ(getNumberOfStereoMeshes(document, true), 2);
-    const auto copy = document.getStereoMeshes(true)[1];
+    const auto copy = getStereoMeshes(document, true)[1];
     EXPECT_EQ(copy->getName(), "Hull Selection");
     EXPECT_EQ(copy->getStereoMesh()->vertices().cols(), 3);
     EXPECT_EQ(prompts.take(), Lines{});

@@ -480,7 +480,7 @@ TEST_F(SceneMenu_, RenderingButtonsWakeUpWhenAnEmptyProjectGetsContent)
     EXPECT_FALSE(a("Light")->isEnabled());
     addCamera(document, WorkspaceCameraPtr(new WorkspaceCamera(
         VeskCore::Pointer0<DozuViD::Camera>(new DozuViD::Camera), nullptr, 0, 0)));
-    ASSERT_TRUE(document.isEmpty());
+    ASSERT_TRUE(isEmpty(document));
     EXPECT_FALSE(a("Light")->isEnabled());
     addSparse();
     EXPECT_TRUE(a("Light")->isEnabled());

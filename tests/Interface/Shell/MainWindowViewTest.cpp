@@ -417,9 +417,9 @@ TEST_F(View3D, CameraWorkflowFollowsTheNavigatorTheCamerasAndTheSelection)
     EXPECT_EQ(widget->window()->focusWidget(), widget) << "the view takes the keyboard focus";
     EXPECT_TRUE(VeskTest::processEventsUntil([this] { return !controller().isAnimating(); }));
 
-    emit document.cameraRotated(cameras[2].get(), 0.5f);
+    emit document.elementChanged(WorkspaceObject(cameras[2]), WorkspaceDocument::ElementChange::Rotated);
     EXPECT_FALSE(controller().isAnimating()) << "another camera turned";
-    emit document.cameraRotated(cameras[1].get(), 0.5f);
+    emit document.elementChanged(WorkspaceObject(cameras[1]), WorkspaceDocument::ElementChange::Rotated);
     EXPECT_TRUE(controller().isAnimating()) << "the camera looked through turned";
     EXPECT_EQ(render->activeViewport()->currentCamera(), cameras[1].get());
     controller().stopMotion();

@@ -120,7 +120,7 @@ TEST_F(LevelCurvesWindow_, ADenseCloudOpensTheDrawingWindowWithThePlanes)
     QPointer<LevelCurvesDialog> dialog = window->findChild<LevelCurvesDialog*>();
     ASSERT_TRUE(dialog);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
-    const QString cloud = QString::fromStdString(document.getStereoPointClouds(true).front()->getName());
+    const QString cloud = QString::fromStdString(getStereoPointClouds(document, true).front()->getName());
     ASSERT_EQ(dialog->targetBox()->count(), 2) << "the cloud, then the cone";
     EXPECT_EQ(dialog->targetBox()->currentText(), "Cone");
     dialog->targetBox()->setCurrentIndex(dialog->targetBox()->findText(cloud));

@@ -166,7 +166,7 @@ TEST_F(AppViewPlaneTools, VolumeAfterProjectionPlacesItsPlaneByTheGizmo)
     ASSERT_TRUE(dialog->previewGhost());
     EXPECT_TRUE(render->scene().ghosts().contains(dialog->previewGhost()));
     // The project's box (about the tie points): its centre, its largest side.
-    const VeskCore::AABB extent = document->boundingBox();
+    const VeskCore::AABB extent = boundingBox(*document);
     EXPECT_LT((dialog->position() - Eigen::Vector3d(1, 1.5, 2)).norm(), 1e-6);
     EXPECT_NEAR(dialog->planeWidth(), (extent.max - extent.min).maxCoeff(), 1e-5);
     EXPECT_GT(dialog->planeWidth(), 4.0 - 1e-6);

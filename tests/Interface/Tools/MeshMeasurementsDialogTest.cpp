@@ -57,7 +57,7 @@ TEST_F(MeshMeasurementsDialog_, VolumeOfACloudAddsItsMeshAndAreaNeedsNoUnit)
     EXPECT_EQ(lines[0].rfind("info Volume is: 2", 0), 0u) << lines[0];
     EXPECT_EQ(lines[0].substr(lines[0].size() - 4), " m\u00b3");
     ASSERT_EQ(getNumberOfStereoMeshes(document, true), 2);
-    EXPECT_EQ(document.getStereoMeshes(true).back()->getName(), "Cloud 1 volume");
+    EXPECT_EQ(getStereoMeshes(document, true).back()->getName(), "Cloud 1 volume");
     EXPECT_EQ(volume.result(), QDialog::Accepted);
 
     document.setUnitOfMeasurement("");

@@ -64,7 +64,7 @@ TEST_F(VolumePlaneProjectionDialog_, TheBoxAgainstZEqualsOneAndFlipped)
     EXPECT_NEAR(volumeOf(above), 18, 0.02 * 18) << above;
     EXPECT_EQ(above.substr(above.size() - 4), " m^3");
     ASSERT_EQ(getNumberOfStereoMeshes(document, true), 1) << "the saved volume mesh";
-    EXPECT_EQ(document.getStereoMeshes(true).front()->getName(), "Box volume");
+    EXPECT_EQ(getStereoMeshes(document, true).front()->getName(), "Box volume");
     EXPECT_EQ(document.undoStack()->count(), 1) << "a cloud gets no volume record";
 
     const std::string below = measure(1, true, false);

@@ -209,7 +209,7 @@ TEST_F(PhaseWizardsOnTheObjectRing, EachWizardAddsItsElementAsOneUndoStepNearThe
     runFromMenu("ProjectsMenu/DenseCloud", nullptr,
                 [](QWizard& wizard) { EXPECT_EQ(title(wizard), "Dense point cloud generation successful"); });
     ASSERT_EQ(getNumberOfStereoPointClouds(document, true), 1);
-    const WorkspaceStereoPointCloudPtr dense = document.getStereoPointClouds(true).front();
+    const WorkspaceStereoPointCloudPtr dense = getStereoPointClouds(document, true).front();
     EXPECT_EQ(dense->getName(), "Dense Point Cloud 1");
     EXPECT_EQ(document.undoStack()->count(), 1);
     EXPECT_EQ(view.shownAlone, std::vector<const void*>{dense.get()});
@@ -224,7 +224,7 @@ TEST_F(PhaseWizardsOnTheObjectRing, EachWizardAddsItsElementAsOneUndoStepNearThe
     runFromMenu("ProjectsMenu/Mesh", nullptr,
                 [](QWizard& wizard) { EXPECT_EQ(title(wizard), "Mesh Creation successful"); });
     ASSERT_EQ(getNumberOfStereoMeshes(document, true), 1);
-    const WorkspaceStereoMeshPtr mesh = document.getStereoMeshes(true).front();
+    const WorkspaceStereoMeshPtr mesh = getStereoMeshes(document, true).front();
     EXPECT_EQ(mesh->getName(), "Mesh 1");
     EXPECT_EQ(document.undoStack()->count(), 2);
     EXPECT_EQ(view.shownAlone.back(), mesh.get());

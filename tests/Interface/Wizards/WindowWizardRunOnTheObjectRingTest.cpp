@@ -160,8 +160,8 @@ TEST_F(WizardRunOnTheObjectRing, EveryPhaseAddsItsElementAndTheResultsPageTellsW
     ASSERT_EQ(getNumberOfStereoMeshes(document, true), 1);
     ASSERT_EQ(getNumberOfStereoTexturedMeshes(document), 1);
     const auto sparse = document.pointClouds().front()->getPointCloud();
-    const auto dense = document.getStereoPointClouds(true).front()->getStereoPointCloud();
-    const auto mesh = document.getStereoMeshes(true).front()->getStereoMesh();
+    const auto dense = getStereoPointClouds(document, true).front()->getStereoPointCloud();
+    const auto mesh = getStereoMeshes(document, true).front()->getStereoMesh();
     const WorkspaceStereoTexturedMeshPtr textured = document.stereoTexturedMeshes().front();
     EXPECT_EQ(wizard.sparsePointCloud().get(), sparse.get());
     EXPECT_EQ(wizard.densePointCloud().get(), dense.get());

@@ -143,7 +143,7 @@ TEST(MeshMeasurementTest, VolumeCommandRecordsTheVolumeAndAddsTheMeshAsAsked)
     document.pushCommand(
         MeshMeasurement::command(document, WorkspaceObject(cloud), cloudOutcome, false, "Cloud 1 volume"));
     ASSERT_EQ(getNumberOfStereoMeshes(document, true), before + 1);
-    EXPECT_EQ(document.getStereoMeshes(true).back()->getName(), "Cloud 1 volume");
+    EXPECT_EQ(getStereoMeshes(document, true).back()->getName(), "Cloud 1 volume");
     EXPECT_EQ(cloud->getProperty("VolumeSha"), MeshMeasurement::positionsSha(cloud->getStereoPointCloud()->positions()));
     EXPECT_EQ(cloud->getProperty("VolumeSha").size(), 64u);
     EXPECT_NEAR(std::stod(cloud->getProperty("Volume")), cloudOutcome.value, 1e-4 * cloudOutcome.value);

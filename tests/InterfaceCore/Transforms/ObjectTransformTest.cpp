@@ -86,12 +86,12 @@ TEST(ObjectTransformTest, ApplyPushesOneCommandPerMovedTargetAndUndoIsExact)
 
     // The box's centre (1, 1.5, 2) doubles, then (the box has visibility,
     // so it is structured too) turns about z and rises: (-3, 2, 5).
-    const Eigen::MatrixXd after = document.getStereoMeshes(true).front()->getStereoMesh()->vertices();
+    const Eigen::MatrixXd after = getStereoMeshes(document, true).front()->getStereoMesh()->vertices();
     EXPECT_TRUE(Eigen::Vector3d(after.rowwise().mean()).isApprox(Eigen::Vector3d(-3, 2, 5), 1e-9))
         << after.rowwise().mean().transpose();
 
     document.undoStack()->undo();
     document.undoStack()->undo();
-    EXPECT_EQ(document.getStereoMeshes(true).front()->getStereoMesh()->vertices(), before);
+    EXPECT_EQ(getStereoMeshes(document, true).front()->getStereoMesh()->vertices(), before);
     document.undoStack()->clear();
 }
