@@ -29,13 +29,16 @@ public:
 
     void setIterations(unsigned int minimum, unsigned int maximum);
     void setTau(double tau);
+    // Stops from minIterations on: the largest gradient entry below gradient,
+    // a step below update times the parameter norm, an accepted step that
+    // changes the error by less than error times it.
     void setThresholds(double gradient, double update, double error);
     void setVerbose(bool verbose);
 
     // Iterations completed by the last run.
     int getIterationCount() const { return iteration; }
     int getIterations() const { return iteration; }
-    // 0: iteration limit or damping cap, 1: small update, 2: small gradient
+    // 0: iteration limit or damping cap, 1: small update or error change, 2: small gradient
     // or nothing to optimise. The summary tells these apart.
     int getStatus() const { return status; }
     const LMSummary& getSummary() const { return summary; }

@@ -237,6 +237,12 @@ TEST(LMOptimizerBase, LoopEndsAndReportsEachTermination)
              p.setThresholds(0.0, 1e-6, 0.0);
          },
          true, Termination::SmallUpdate, 1},
+        {"small error change",
+         [](LinearLoop& p) {
+             p.setIterations(1, 100);
+             p.setThresholds(0.0, 0.0, 1e-3);
+         },
+         true, Termination::SmallErrorChange, 1},
         {"iteration limit",
          [](LinearLoop& p) {
              p.setIterations(1, 3);
@@ -285,8 +291,10 @@ TEST(LMOptimizerBase, LoopEndsAndReportsEachTermination)
         EXPECT_EQ(s.initialLambda, p.lambdas.front()) << c.name;
         EXPECT_EQ(s.finalLambda, p.getLambda()) << c.name;
         EXPECT_EQ(s.initialLambda, 1e-6 * (p.A.transpose() * p.A).diagonal().maxCoeff()) << c.name;
-        // Linearised once at the start and once after every accepted step.
-        EXPECT_EQ(p.linearizations, 1 + s.acceptedSteps) << c.name;
+        // Linearised once at the start and once after every accepted step
+        // but one the run stops on.
+        const int stopsOnAccepted = c.termination == Termination::SmallErrorChange ? 1 : 0;
+        EXPECT_EQ(p.linearizations, 1 + s.acceptedSteps - stopsOnAccepted) << c.name;
         if (c.termination == Termination::DampingCap) {
             EXPECT_EQ(s.acceptedSteps, 0) << c.name;
             EXPECT_EQ(s.finalCost, s.initialCost) << c.name;
