@@ -1,5 +1,6 @@
 #include "VeskSBA/LMOptimizerSparse.h"
 
+#include "VeskSBA/internal/EnvelopeCholesky.h"
 #include "VeskSBA/internal/SparseBlockLayout.h"
 
 #include "VeskCore/Assert.h"
@@ -237,11 +238,12 @@ struct LMOptimizerSparse::Work {
     bool hFilled = false;
 
     // Reduced camera system: inverted damped point blocks, the system
-    // (sparse, or dense in natural order) and the start of every column.
+    // (sparse, or dense and factorised within its envelope) and the start of
+    // every column.
     std::vector<double> Vinv;
     SpMat S;
     Eigen::MatrixXd denseS;
-    Eigen::LLT<Eigen::MatrixXd, Eigen::Upper> llt;
+    EnvelopeCholesky envelope;
     std::vector<int> sideColumn;
     Eigen::VectorXd rhs, side;
 
@@ -912,26 +914,25 @@ bool LMOptimizerSparse::solveCameraSide(Work& w)
     const int nc = L.sideParams;
     if (nc == 0)
         return true;
-    if (L.dense) {
-        w.llt.compute(w.denseS);
-        if (w.llt.info() != Eigen::Success)
-            return false;
-        w.llt.solveInPlace(w.side);
-        return true;
-    }
-    if (!w.analysed) {
-        w.solver.analyzeOrdered(w.S);
-        w.analysed = true;
-    }
-    w.solver.factorize(w.S);
-    if (w.solver.info() != Eigen::Success)
-        return false;
     w.permuted.resize(nc);
     for (int i = 0; i < nc; ++i)
         w.permuted[L.sidePos[static_cast<std::size_t>(i)]] = w.side[i];
-    w.solver._solve_impl(w.permuted, w.permuted);
-    if (w.solver.info() != Eigen::Success)
-        return false;
+    if (L.dense) {
+        if (!w.envelope.factorize(w.denseS))
+            return false;
+        w.envelope.solveInPlace(w.permuted);
+    } else {
+        if (!w.analysed) {
+            w.solver.analyzeOrdered(w.S);
+            w.analysed = true;
+        }
+        w.solver.factorize(w.S);
+        if (w.solver.info() != Eigen::Success)
+            return false;
+        w.solver._solve_impl(w.permuted, w.permuted);
+        if (w.solver.info() != Eigen::Success)
+            return false;
+    }
     for (int i = 0; i < nc; ++i)
         w.side[i] = w.permuted[L.sidePos[static_cast<std::size_t>(i)]];
     return true;
@@ -1121,6 +1122,7 @@ void LMOptimizerSparse::beginRun()
     w.sideColumn.assign(static_cast<std::size_t>(nc), 0);
     if (L.dense) {
         w.denseS = Eigen::MatrixXd::Zero(nc, nc);
+        w.envelope.setEnvelope(L.envelopeFirst);
         for (int c = 0; c < nc; ++c)
             w.sideColumn[static_cast<std::size_t>(c)] = c * nc;
     } else {
