@@ -46,7 +46,7 @@ void LMOptimizerBase::decreaseDampingByGain(double gain)
 {
     nu = 2.0;
     const double g = 2.0 * gain - 1.0;
-    lambda *= std::max(0.1, 1.0 - g * g * g);
+    lambda *= std::max(kGainDecreaseLimit, 1.0 - g * g * g);
     if (lambda < kMinLambda)
         lambda = kMinLambda;
 }

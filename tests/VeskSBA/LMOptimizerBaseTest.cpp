@@ -145,6 +145,21 @@ TEST(LMOptimizerBase, DampingUpdates)
     p.setState(0, 10.0, 8.0);
     p.decreaseDamping(0.5);
     EXPECT_DOUBLE_EQ(p.getLambda(), 0.5);
+
+    // After an accepted step, by its gain: a perfect prediction lowers the
+    // damping a thousandfold, a half-right one keeps it, a useless one
+    // doubles it; never below 1e-12.
+    struct Case {
+        double lambda, gain, expected;
+    };
+    const Case cases[] = {{1.0, 1.0, 1e-3}, {1.0, 1.2, 1e-3}, {1.0, 0.99, 1.0 - 0.98 * 0.98 * 0.98},
+                          {1.0, 0.5, 1.0},  {1.0, 0.0, 2.0},  {1e-10, 1.0, 1e-12}};
+    for (const Case& c : cases) {
+        p.setState(0, c.lambda, 16.0);
+        p.decreaseDampingByGain(c.gain);
+        EXPECT_DOUBLE_EQ(p.getLambda(), c.expected) << "gain " << c.gain;
+        EXPECT_EQ(p.getNu(), 2.0);
+    }
 }
 
 // The loop on a small linear least-squares problem r = A x - b, with
