@@ -798,32 +798,37 @@ void LMOptimizerSparse::buildReducedSystemByPoints(Work& w, double value)
                 }
             }
         }
-        // The camera-side values of every column, then the chunks' sums.
+        // Block column by block column: the camera-side values, then the
+        // chunks' sums (in the upper triangle of a dense system) and the
+        // right-hand side, in one loop so that the threads meet once.
+        double* values = L.dense ? w.denseS.data() : w.S.valuePtr();
+        const std::size_t stride = w.sValues;
+        const int chunks = w.chunkCount;
 #pragma omp for schedule(dynamic, 1)
         for (int a = 0; a < L.blockCount; ++a) {
             const int ra = L.blockSize[static_cast<std::size_t>(a)];
             const int posA = L.blockPos[static_cast<std::size_t>(a)];
-            for (int i = 0; i < ra; ++i)
-                writeCameraSide(w, a, i, value, (L.dense ? w.denseS.data() : w.S.valuePtr()) + columnStart[posA + i]);
-        }
-        double* values = L.dense ? w.denseS.data() : w.S.valuePtr();
-        const long long n = static_cast<long long>(w.sValues);
-        const std::size_t stride = w.sValues;
-        const int chunks = w.chunkCount;
-#pragma omp for schedule(static)
-        for (long long e = 0; e < n; ++e) {
-            const double* part = w.partialS.data() + e;
-            double sum = 0.0;
-            for (int k = 0; k < chunks; ++k)
-                sum += part[static_cast<std::size_t>(k) * stride];
-            values[e] += sum;
-        }
-#pragma omp for schedule(static)
-        for (int x = 0; x < nc; ++x) {
-            double sum = 0.0;
-            for (int k = 0; k < chunks; ++k)
-                sum += w.partialSide[static_cast<std::size_t>(k) * nc + x];
-            w.side[x] = w.g[x] + sum;
+            for (int i = 0; i < ra; ++i) {
+                const int column = posA + i;
+                const std::size_t begin = static_cast<std::size_t>(columnStart[column]);
+                const std::size_t end = L.dense ? begin + static_cast<std::size_t>(column) + 1
+                                                : static_cast<std::size_t>(L.outer[static_cast<std::size_t>(column) + 1]);
+                writeCameraSide(w, a, i, value, values + begin);
+                for (std::size_t e = begin; e < end; ++e) {
+                    const double* part = w.partialS.data() + e;
+                    double sum = 0.0;
+                    for (int k = 0; k < chunks; ++k)
+                        sum += part[static_cast<std::size_t>(k) * stride];
+                    values[e] += sum;
+                }
+            }
+            const int first = L.blockFirst[static_cast<std::size_t>(a)];
+            for (int x = first; x < first + ra; ++x) {
+                double sum = 0.0;
+                for (int k = 0; k < chunks; ++k)
+                    sum += w.partialSide[static_cast<std::size_t>(k) * nc + x];
+                w.side[x] = w.g[x] + sum;
+            }
         }
     }
 }
