@@ -126,7 +126,7 @@ TEST(BatchRunnerOnTheObjectRing, AFailingFileStopsAloneAndEveryGoodPhaseIsSaved)
     QObject::connect(&runner, &BatchDriverQt::batchFinished, [&](QString p) { seen << "finished " + QFileInfo(p).fileName(); });
     LogRecorder log;
     runner.start();
-    // Bounded for a loaded machine; an idle one needs about 3 minutes.
+    // Bounded for a loaded machine.
     ASSERT_TRUE(runner.wait(45 * 60 * 1000));
     std::string lines;
     for (const std::string& line : log.lines())
