@@ -19,6 +19,7 @@
 #include "Rendering/RenderFrame.h"
 #include "Rendering/RenderObjectCapture.h"
 #include "Rendering/RenderObjectType.h"
+#include "Rendering/SceneTestSupport.h"
 #include "Rendering/TransformsRenderTool.h"
 #include "Rendering/Viewport/Viewport.h"
 #include "Workspace/WorkspaceDocument.h"
@@ -301,11 +302,7 @@ TEST(KeyPointsTrackerRenderObject, PictureShowsFrustumsPathCubesAndGizmo)
 TEST(KeyPointsTrackerRenderObject, TheRenderDocumentMakesStylesAndPlaysTheKeyPoints)
 {
     VESK_SKIP_WITHOUT_DISPLAY();
-    static int argc = 1;
-    static char name[] = "test_Rendering";
-    static char* argv[] = {name, nullptr};
-    static std::unique_ptr<QCoreApplication> app(QCoreApplication::instance() ? nullptr
-                                                                               : new QCoreApplication(argc, argv));
+    RenderingTest::ensureApplication();
     RecordingPrompts prompts;
     SettingsQt settings{false, true};
     ApplicationContext context{&settings, nullptr, &prompts};

@@ -23,15 +23,6 @@
 
 namespace {
 
-void ensureViewportTestApplication()
-{
-    static int argc = 1;
-    static char name[] = "test_Rendering";
-    static char* argv[] = {name, nullptr};
-    static std::unique_ptr<QCoreApplication> app(QCoreApplication::instance() ? nullptr
-                                                                               : new QCoreApplication(argc, argv));
-}
-
 // What the controller asked of the view it was given.
 struct ControllerTestView : ActiveView {
     void setCameraTarget(const Eigen::Vector3d& p) override { targets.push_back(p); }
@@ -60,7 +51,7 @@ struct ControllerScene {
 // the overlays once the scene is ready and the document's unit.
 TEST(ViewportController, ReachesTheActiveViewWithoutAScene)
 {
-    ensureViewportTestApplication();
+    RenderingTest::ensureApplication();
     ControllerScene s;
     ViewportController& viewport = s.render.viewport();
     EXPECT_EQ(viewport.createRenderWindow(0, 32, 32), nullptr);
@@ -105,7 +96,7 @@ TEST(ViewportController, ReachesTheActiveViewWithoutAScene)
 TEST(ViewportController, DrawsAFrameOnlyWhenOneIsDue)
 {
     VESK_SKIP_WITHOUT_DISPLAY();
-    ensureViewportTestApplication();
+    RenderingTest::ensureApplication();
     ControllerScene s;
     ASSERT_TRUE(s.render.initializeOgre(OgreScene::defaultPluginFolder()));
     ViewportController& viewport = s.render.viewport();

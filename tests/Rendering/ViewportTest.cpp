@@ -51,21 +51,11 @@
 namespace {
 
 // A document with OGRE up, a hidden viewport and the Y-up axes.
-// The render loop's timers need an application object.
-void ensureViewTestApplication()
-{
-    static int argc = 1;
-    static char name[] = "test_Rendering";
-    static char* argv[] = {name, nullptr};
-    static std::unique_ptr<QCoreApplication> app(QCoreApplication::instance() ? nullptr
-                                                                               : new QCoreApplication(argc, argv));
-}
-
 struct ViewScene {
     // A negative camera style leaves Rendering/CameraStyle unset.
     explicit ViewScene(double gridSize = 50.0, unsigned width = 320, unsigned height = 240, int cameraStyle = -1)
     {
-        ensureViewTestApplication();
+        RenderingTest::ensureApplication();
         settings.setValue("Application", "UpAxis", std::string("Y"));
         settings.setValue("Rendering", "GridSize", gridSize);
         if (cameraStyle >= 0)
@@ -464,7 +454,7 @@ TEST(RenderLoop, GrabImageHasTheSizeAndAlphaAsked)
 TEST(RenderLoop, ElementsAddedBeforeTheWindowAreDrawn)
 {
     VESK_SKIP_WITHOUT_DISPLAY();
-    ensureViewTestApplication();
+    RenderingTest::ensureApplication();
     RecordingPrompts prompts;
     VeskCore::SettingsXml settings;
     ApplicationContext context{&settings, nullptr, &prompts};
