@@ -58,6 +58,11 @@ void setOption(RenderDocument& document, std::optional<T> DisplayOptions::*field
     document.setDisplayOptions(DisplayOptions::with(field, value));
 }
 
+KeyPointsTrackerRenderObject* keyPointsOf(const RenderDocument& document)
+{
+    return dynamic_cast<KeyPointsTrackerRenderObject*>(document.displayAid(RenderObjectType::KeyPointsTracker));
+}
+
 } // namespace
 
 RenderingSettingsListener::RenderingSettingsListener(RenderDocument* document,
@@ -240,12 +245,12 @@ void RenderingSettingsListener::maxNumberOfPointsChanged(const QVariant&)
 
 void RenderingSettingsListener::keyPointsColorChanged(const QVariant& value)
 {
-    if (KeyPointsTrackerRenderObject* keyPoints = dynamic_cast<KeyPointsTrackerRenderObject*>(mDocument->displayAid(RenderObjectType::KeyPointsTracker)))
+    if (auto* keyPoints = keyPointsOf(*mDocument))
         keyPoints->setColour(colourOf(value));
 }
 
 void RenderingSettingsListener::keyPointsSizeChanged(const QVariant& value)
 {
-    if (KeyPointsTrackerRenderObject* keyPoints = dynamic_cast<KeyPointsTrackerRenderObject*>(mDocument->displayAid(RenderObjectType::KeyPointsTracker)))
+    if (auto* keyPoints = keyPointsOf(*mDocument))
         keyPoints->setMarkerSize(value.toFloat());
 }

@@ -320,7 +320,8 @@ TEST(KeyPointsTrackerRenderObject, TheRenderDocumentMakesStylesAndPlaysTheKeyPoi
         ASSERT_NE(viewport, nullptr);
         render.initializeScene(RenderingTest::programFolder());
 
-        KeyPointsTrackerRenderObject* object = dynamic_cast<KeyPointsTrackerRenderObject*>(render.displayAid(RenderObjectType::KeyPointsTracker));
+        auto* object =
+            dynamic_cast<KeyPointsTrackerRenderObject*>(render.displayAid(RenderObjectType::KeyPointsTracker));
         ASSERT_NE(object, nullptr);
         EXPECT_EQ(render.displayAid(RenderObjectType::KeyPointsTracker), object);
         EXPECT_FALSE(object->isVisible());

@@ -290,7 +290,7 @@ TEST(RenderDocumentDisplay, ShowOnlyKeepsCamerasAndGhosts)
     AbstractRenderObject* denseObject = s.render.scene().stereoPointCloudRenderObject(dense.get());
     AbstractRenderObject* sparseObjectA = s.render.scene().pointCloudRenderObject(sparseA.get());
     AbstractRenderObject* sparseObjectB = s.render.scene().pointCloudRenderObject(sparseB.get());
-    GridRenderObject* grid = dynamic_cast<GridRenderObject*>(s.render.displayAid(RenderObjectType::Grid));
+    auto* grid = dynamic_cast<GridRenderObject*>(s.render.displayAid(RenderObjectType::Grid));
     ASSERT_TRUE(meshObject && denseObject && sparseObjectA && sparseObjectB && grid);
     auto visibleNow = [&] {
         std::set<AbstractRenderObject*> visible;
@@ -654,7 +654,7 @@ TEST(RenderingSettings, ChangedSettingTakesEffect)
     s.settings.setValue("Rendering", "MaxNumberOfPoints", 6e6);
     EXPECT_TRUE(dense->isChunkDirty(0));
 
-    GridRenderObject* grid = dynamic_cast<GridRenderObject*>(s.render.displayAid(RenderObjectType::Grid));
+    auto* grid = dynamic_cast<GridRenderObject*>(s.render.displayAid(RenderObjectType::Grid));
     ASSERT_NE(grid, nullptr);
     EXPECT_EQ(grid->colour(), RenderingSettingsListener::colourOf(QString("#666666")));
     s.settings.setValue("Rendering", "GridColor", std::string("#FF0000"));
@@ -714,8 +714,8 @@ TEST(RenderingSettings, ObjectKeysReachTheirObjects)
     auto* ghost = new AxisAlignRenderObject("Axis ghost", s.render.ogreScene()->renderFrame(), &s.settings);
     s.render.scene().addGhost(ghost);
     BoundingBoxRenderObject* box = s.render.boxEditor().object();
-    ControlPointsRenderObject* points = dynamic_cast<ControlPointsRenderObject*>(s.render.displayAid(RenderObjectType::ControlPoints));
-    DistancesRenderObject* distances = dynamic_cast<DistancesRenderObject*>(s.render.displayAid(RenderObjectType::Distances));
+    auto* points = dynamic_cast<ControlPointsRenderObject*>(s.render.displayAid(RenderObjectType::ControlPoints));
+    auto* distances = dynamic_cast<DistancesRenderObject*>(s.render.displayAid(RenderObjectType::Distances));
     ASSERT_TRUE(box && points && distances);
 
     const Ogre::ColourValue cyan(0, 1, 1, 1);
@@ -805,7 +805,7 @@ TEST(GridRenderObject, LogoWhileTheWorkspaceIsEmpty)
     VESK_SKIP_WITHOUT_DISPLAY();
     DisplayScene s;
     ASSERT_TRUE(s.available);
-    GridRenderObject* grid = dynamic_cast<GridRenderObject*>(s.render.displayAid(RenderObjectType::Grid));
+    auto* grid = dynamic_cast<GridRenderObject*>(s.render.displayAid(RenderObjectType::Grid));
     ASSERT_NE(grid, nullptr);
     EXPECT_EQ(grid->name(), "Grid");
     EXPECT_EQ(grid->style(), GridRenderObject::Logo);

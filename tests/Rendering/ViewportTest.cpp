@@ -512,8 +512,8 @@ TEST(Viewport, FramesKeepMarkersLabelsAndTheGizmoAtScreenSize)
     distance->setFirstControlPoint(point);
     distance->setSecondControlPoint(other);
     addDistance(s.document, distance);
-    ControlPointsRenderObject* points = dynamic_cast<ControlPointsRenderObject*>(s.render.displayAid(RenderObjectType::ControlPoints));
-    DistancesRenderObject* distances = dynamic_cast<DistancesRenderObject*>(s.render.displayAid(RenderObjectType::Distances));
+    auto* points = dynamic_cast<ControlPointsRenderObject*>(s.render.displayAid(RenderObjectType::ControlPoints));
+    auto* distances = dynamic_cast<DistancesRenderObject*>(s.render.displayAid(RenderObjectType::Distances));
     ASSERT_EQ(points->entries().size(), 2u);
     ASSERT_NE(distances->labelNode(distance), nullptr);
     Ogre::SceneNode* target = s.render.ogreScene()->objectsNode()->createChildSceneNode();

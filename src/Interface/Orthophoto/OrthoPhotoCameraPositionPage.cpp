@@ -308,7 +308,8 @@ void OrthoPhotoCameraPositionPage::initializePage()
 {
     RenderDocument& render = mWizard->render();
     if (OgreScene* scene = render.ogreScene()) {
-        mGhost = new OrthoPhotoRenderObject("OrthoPhotoGhostRenderObject", scene->renderFrame(), render.context().settings());
+        mGhost = new OrthoPhotoRenderObject("OrthoPhotoGhostRenderObject", scene->renderFrame(),
+                                            render.context().settings());
         render.scene().addGhost(mGhost);
     }
     if (OgreCameraController* controller = render.viewport().cameraController())

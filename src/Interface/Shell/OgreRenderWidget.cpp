@@ -156,8 +156,8 @@ bool OgreRenderWidget::ensureViewport()
         return false;
     mViewportRequested = true;
     const qreal ratio = devicePixelRatioF();
-    Viewport* view = mDocument->viewport().createViewport(static_cast<std::uint64_t>(winId()), unsigned(width() * ratio),
-                                               unsigned(height() * ratio));
+    Viewport* view = mDocument->viewport().createViewport(static_cast<std::uint64_t>(winId()),
+                                                          unsigned(width() * ratio), unsigned(height() * ratio));
     if (!view)
         return false;
     setRenderWindow(view->renderWindow());

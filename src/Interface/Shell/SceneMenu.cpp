@@ -381,16 +381,20 @@ void SceneMenu::meshColorOnOffTriggered()
 {
     if (!mRenderDocument)
         return;
-    mRenderDocument->setDisplayOptions(DisplayOptions::with(&DisplayOptions::uniformColours, false));
-    mRenderDocument->setDisplayOptions(DisplayOptions::with(&DisplayOptions::meshColours, mMeshColor->isChecked()));
+    DisplayOptions colours;
+    colours.uniformColours = false;
+    colours.meshColours = mMeshColor->isChecked();
+    mRenderDocument->setDisplayOptions(colours);
 }
 
 void SceneMenu::uniformColorOnOffTriggered()
 {
     if (!mRenderDocument)
         return;
-    mRenderDocument->setDisplayOptions(DisplayOptions::with(&DisplayOptions::meshColours, false));
-    mRenderDocument->setDisplayOptions(DisplayOptions::with(&DisplayOptions::uniformColours, mUniformColor->isChecked()));
+    DisplayOptions colours;
+    colours.meshColours = false;
+    colours.uniformColours = mUniformColor->isChecked();
+    mRenderDocument->setDisplayOptions(colours);
 }
 
 void SceneMenu::wireframeOnOffTriggered()

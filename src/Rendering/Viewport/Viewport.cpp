@@ -454,9 +454,9 @@ void Viewport::adaptObjectsToCamera()
     Ogre::Camera* camera = mController->camera();
     if (TransformsRenderTool* gizmo = mDocument->transformsTools().tool())
         gizmo->scaleToCamera(camera);
-    if (ControlPointsRenderObject* points = dynamic_cast<ControlPointsRenderObject*>(mDocument->displayAid(RenderObjectType::ControlPoints)))
+    if (auto* points = dynamic_cast<ControlPointsRenderObject*>(mDocument->displayAid(RenderObjectType::ControlPoints)))
         points->scaleAllToScreen(camera);
-    if (DistancesRenderObject* distances = dynamic_cast<DistancesRenderObject*>(mDocument->displayAid(RenderObjectType::Distances)))
+    if (auto* distances = dynamic_cast<DistancesRenderObject*>(mDocument->displayAid(RenderObjectType::Distances)))
         distances->updateLabelsForCamera(camera);
 }
 

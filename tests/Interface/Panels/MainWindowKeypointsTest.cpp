@@ -643,7 +643,7 @@ TEST_F(View3DKeypoints, AddShowEditAndPlayInTheView)
     EXPECT_EQ(panel().keypointsTable()->rowCount(), 2);
 
     // Shown from above and behind: the yellow frustums at the key points.
-    KeyPointsTrackerRenderObject* object = dynamic_cast<KeyPointsTrackerRenderObject*>(render->displayAid(RenderObjectType::KeyPointsTracker));
+    auto* object = dynamic_cast<KeyPointsTrackerRenderObject*>(render->displayAid(RenderObjectType::KeyPointsTracker));
     ASSERT_NE(object, nullptr);
     EXPECT_FALSE(object->isVisible());
     QTest::mouseClick(panel().showKeypointsButton(), Qt::LeftButton);
