@@ -85,9 +85,7 @@ void Reconstructor::computeGraphVisibility(Graph& graph, const TriangulationHelp
             const std::size_t count = std::min(kChunkRays, rays.size() - begin);
             const long grains = long((count + kRayGrain - 1) / kRayGrain);
             forEachOnThreads(grains, [&](long grain) {
-                TriangulationPicker picker(mVertices, mCameras, helper.getTriangles(), helper.getNormals(),
-                                           helper.getTetrahedraToFaces(), helper.getVerticesToFaces(),
-                                           mTriangulation);
+                TriangulationPicker picker(mVertices, mCameras, helper, mTriangulation);
                 std::vector<Crossing> crossings;
                 const std::size_t end = std::min(count, std::size_t(grain + 1) * kRayGrain);
                 for (std::size_t r = std::size_t(grain) * kRayGrain; r < end; ++r) {

@@ -53,8 +53,7 @@ void TriangulationWorker::run()
     if (!checkParameters())
         return;
 
-    TriangulationPicker picker(mPositions, mCameras, mTables.getTriangles(), mTables.getNormals(),
-                               mTables.getTetrahedraToFaces(), mTables.getVerticesToFaces(), mTriangulation);
+    TriangulationPicker picker(mPositions, mCameras, mTables, mTriangulation);
     std::vector<Crossing> crossings;
     std::vector<Addition> additions;
     const Eigen::Index N = std::min<Eigen::Index>(mPositions.cols(), Eigen::Index(mVisibility.size()));
