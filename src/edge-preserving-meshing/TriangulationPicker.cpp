@@ -6,6 +6,8 @@
 
 #include "VeskCore/Assert.h"
 
+#include <Eigen/Geometry>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -65,7 +67,7 @@ int exactAreaSign(double ax, double ay, double bx, double by)
 
 } // namespace
 
-TriangulationPicker::Projected TriangulationPicker::project(int vertex) const
+inline TriangulationPicker::Projected TriangulationPicker::project(int vertex) const
 {
     const double* x = mPositions.data() + 3 * std::ptrdiff_t(vertex);
     const double u0 = x[0] - mP(0), u1 = x[1] - mP(1), u2 = x[2] - mP(2);
@@ -73,12 +75,12 @@ TriangulationPicker::Projected TriangulationPicker::project(int vertex) const
     return Projected{px, py, std::abs(px) + std::abs(py), vertex};
 }
 
-double TriangulationPicker::area(const Projected& a, const Projected& b)
+inline double TriangulationPicker::area(const Projected& a, const Projected& b)
 {
     return a.x * b.y - a.y * b.x;
 }
 
-int TriangulationPicker::edgeSign(const Projected& a, const Projected& b)
+inline int TriangulationPicker::edgeSign(const Projected& a, const Projected& b)
 {
     const double c = area(a, b);
     const double bound = kAreaBound * a.size * b.size + kAreaFloor;
@@ -86,6 +88,11 @@ int TriangulationPicker::edgeSign(const Projected& a, const Projected& b)
         return 1;
     if (c < -bound)
         return -1;
+    return exactEdgeSign(a, b);
+}
+
+int TriangulationPicker::exactEdgeSign(const Projected& a, const Projected& b)
+{
     if (const int exact = exactAreaSign(a.x, a.y, b.x, b.y))
         return exact;
     // On the line exactly: the line moved by (e, e^2) for an infinitely

@@ -57,6 +57,7 @@ private:
     // fast test, exact arithmetic where it cannot decide), with a symbolic
     // shift of the line where it meets the edge.
     static int edgeSign(const Projected& a, const Projected& b);
+    static int exactEdgeSign(const Projected& a, const Projected& b);
     // Whether the line crosses the triangle of the three corners, with the
     // crossing's t.
     bool crossTriangle(const Projected* corners, double& t) const;
