@@ -127,9 +127,11 @@ double TriangulationPicker::crossingT(const Projected* corners, const int* signs
 
 bool TriangulationPicker::crossTriangle(const Projected* corners, double& t) const
 {
-    const int signs[3] = {edgeSign(corners[1], corners[2]), edgeSign(corners[2], corners[0]),
-                          edgeSign(corners[0], corners[1])};
-    if (signs[0] != signs[1] || signs[1] != signs[2] || signs[0] == 0)
+    int signs[3] = {edgeSign(corners[1], corners[2]), edgeSign(corners[2], corners[0]), 0};
+    if (signs[0] != signs[1])
+        return false;
+    signs[2] = edgeSign(corners[0], corners[1]);
+    if (signs[1] != signs[2])
         return false;
     t = crossingT(corners, signs);
     return true;
