@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,8 +29,16 @@ namespace {
 constexpr std::size_t kChunkRays = 8192;
 // Lines one thread traces in a row.
 constexpr long kRayGrain = 64;
-// Consecutive nodes whose capacities one thread adds.
-constexpr std::int32_t kOwnerBlock = 4096;
+// Consecutive nodes whose capacities one thread adds: 2^kOwnerShift.
+constexpr int kOwnerShift = 12;
+
+// The thread (of owners) that adds the capacities of node's block: the
+// blocks spread by a multiplicative hash, without a division per addition.
+inline long ownerOf(std::int32_t node, std::uint64_t owners)
+{
+    const std::uint32_t block = std::uint32_t(node) >> kOwnerShift;
+    return long((std::uint64_t(block * 2654435761u) * owners) >> 32);
+}
 
 // body(k) for k in [0, n) on every thread: as tasks of the team when called
 // inside a parallel region (tiles cleaned at once, where a finished tile's
@@ -100,7 +109,7 @@ void Reconstructor::computeGraphVisibility(Graph& graph, const TriangulationHelp
             forEachOnThreads(owners, [&](long owner) {
                 for (std::size_t r = 0; r < count; ++r)
                     for (const TriangulationWorker::Addition& a : additions[r])
-                        if ((a.node / kOwnerBlock) % owners == owner)
+                        if (ownerOf(a.node, std::uint64_t(owners)) == owner)
                             TriangulationWorker::apply(graph, a);
             });
             for (std::size_t r = 0; r < count; ++r)
