@@ -1,12 +1,13 @@
 #pragma once
 // The cameras on a web map: OpenStreetMap tiles drawn by OpenLayers 2 (the
 // script read from the libjs-openlayers file on disk) in a Qt WebEngine
-// view (WebViews, loaded on first use), one marker per camera near the bulk of the project
-// (CameraMapPage), its popup the camera's name and thumbnail.
+// view (WebViews, loaded on first use), one marker per camera near the
+// bulk of the project (CameraMapPage), its popup the camera's name and
+// thumbnail.
 //
 // States: the loading text at first (and while the list is empty), the map
 // once a page loaded, the plain GPSPreviewWidget when the page could not be
-// had: no WebEngine in the build, the script missing, the page failing to
+// had: no web views module, the script missing, the page failing to
 // load or to set up its map, the page's process ending, or no answer within
 // kLoadTimeoutMs. A new list loads a new page without returning to the
 // loading text; the preview is refilled every time.
