@@ -20,24 +20,16 @@ PointListWriter::PointListWriter(std::size_t capacity, bool normals)
     : mCapacity(capacity), mNormals(normals),
       mVertexSize(kPositionBytes + (normals ? kNormalBytes : 0) + kColourBytes)
 {
-    if (mCapacity == 0)
-        return;
-    mBuffer = Ogre::HardwareBufferManager::getSingleton().createVertexBuffer(
-        mVertexSize, mCapacity, Ogre::HardwareBuffer::HBU_STATIC_WRITE_ONLY);
-    mData = static_cast<unsigned char*>(mBuffer->lock(Ogre::HardwareBuffer::HBL_DISCARD));
+    mData.resize(mCapacity * mVertexSize);
 }
 
-PointListWriter::~PointListWriter()
-{
-    if (mData)
-        mBuffer->unlock();
-}
+PointListWriter::~PointListWriter() = default;
 
 void PointListWriter::add(const Ogre::Vector3& position, const Ogre::ColourValue& colour, const Ogre::Vector3& normal)
 {
-    VESK_THROW_CHECK(mData && mCount < mCapacity, "A point list of %zu points is full or finished.", mCapacity);
+    VESK_THROW_CHECK(!mFinished && mCount < mCapacity, "A point list of %zu points is full or finished.", mCapacity);
     // ManualObject's order: position, normal, colour.
-    unsigned char* vertex = mData + mCount * mVertexSize;
+    unsigned char* vertex = mData.data() + mCount * mVertexSize;
     const float p[3] = {position.x, position.y, position.z};
     std::memcpy(vertex, p, kPositionBytes);
     vertex += kPositionBytes;
@@ -63,14 +55,13 @@ void PointListWriter::add(const Ogre::Vector3& position, const Ogre::ColourValue
 
 void PointListWriter::finish(Ogre::ManualObject& object, const std::string& material, const std::string& group)
 {
-    if (mData) {
-        mBuffer->unlock();
-        mData = nullptr;
-    }
+    VESK_THROW_CHECK(!mFinished, "A point list is finished once.");
+    mFinished = true;
     if (mCount == 0)
         return;
     // ManualObject makes the section with the farthest vertex alone, which
-    // gives it the declaration and the radius; the buffer then takes its place.
+    // gives it the declaration and the radius; then the section gets the
+    // buffer ManualObject would have made, uploaded the way it uploads.
     object.estimateVertexCount(1);
     object.begin(material, Ogre::RenderOperation::OT_POINT_LIST, group);
     object.position(mFarthestPosition);
@@ -84,11 +75,15 @@ void PointListWriter::finish(Ogre::ManualObject& object, const std::string& mate
     VESK_THROW_CHECK(vertices->vertexCount == 1 && made->getVertexSize() == mVertexSize,
                      "ManualObject's point vertex has %zu bytes, not %zu.", std::size_t(made->getVertexSize()),
                      mVertexSize);
-    std::vector<unsigned char> theirs(mVertexSize), ours(mVertexSize);
+    std::vector<unsigned char> theirs(mVertexSize);
     made->readData(0, mVertexSize, theirs.data());
-    mBuffer->readData(mFarthest * mVertexSize, mVertexSize, ours.data());
-    VESK_THROW_CHECK(theirs == ours, "ManualObject lays a point vertex out otherwise.");
-    vertices->vertexBufferBinding->setBinding(0, mBuffer);
+    VESK_THROW_CHECK(std::memcmp(theirs.data(), mData.data() + mFarthest * mVertexSize, mVertexSize) == 0,
+                     "ManualObject lays a point vertex out otherwise.");
+    const Ogre::HardwareVertexBufferSharedPtr buffer = Ogre::HardwareBufferManager::getSingleton().createVertexBuffer(
+        mVertexSize, mCapacity, Ogre::HardwareBuffer::HBU_STATIC_WRITE_ONLY);
+    buffer->writeData(0, mCount * mVertexSize, mData.data(), true);
+    std::vector<unsigned char>().swap(mData);
+    vertices->vertexBufferBinding->setBinding(0, buffer);
     vertices->vertexCount = mCount;
     Ogre::AxisAlignedBox box = object.getBoundingBox();
     box.merge(mBox);

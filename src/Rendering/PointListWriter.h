@@ -1,16 +1,16 @@
 #pragma once
-// A point list written straight into a vertex buffer and made one section
-// of a ManualObject: the vertices, bounds and radius its per-vertex calls
-// (position, normal, colour) give, without their cost per vertex and their
-// copy of every vertex before the upload. The vertex is a position, the
+// A point list packed into its vertex layout and made one section of a
+// ManualObject: the vertices, bounds, radius and vertex buffer its
+// per-vertex calls (position, normal, colour) give, without their cost per
+// vertex and their larger staging copy. The vertex is a position, the
 // normal when asked for, and the colour packed as ManualObject packs it;
 // finish checks that layout against the section ManualObject makes.
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include <OgreAxisAlignedBox.h>
 #include <OgreColourValue.h>
-#include <OgreHardwareVertexBuffer.h>
 #include <OgreVector.h>
 
 namespace Ogre {
@@ -43,8 +43,8 @@ private:
     bool mNormals;
     std::size_t mVertexSize;
     std::size_t mCount = 0;
-    Ogre::HardwareVertexBufferSharedPtr mBuffer;
-    unsigned char* mData = nullptr;
+    bool mFinished = false;
+    std::vector<unsigned char> mData;
     Ogre::AxisAlignedBox mBox;
     // The vertex farthest from the origin (its length is the radius).
     std::size_t mFarthest = 0;
