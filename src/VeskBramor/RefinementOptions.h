@@ -26,7 +26,8 @@ struct RefinementOptions {
     int gradientWindowSize = 5;
     int meanWindowSize = 7;
     int blurWindowSize = 0;
-    // Iterations at the first level; each further level runs half as many.
+    // Iterations at the first level; each further level runs half as many,
+    // or as many with a convergence threshold.
     int maxIterations = 40;
     // A level ends once its energy falls by less than this fraction over a
     // few iterations; 0 runs every iteration.

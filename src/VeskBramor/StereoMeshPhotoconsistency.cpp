@@ -158,7 +158,10 @@ bool StereoMesh::refinePhotoconsistency(StereoMesh& mesh, const RefinementOption
             p.gradientWindowSize = options.gradientWindowSize;
             p.meanWindowSize = options.meanWindowSize;
             p.blurWindowSize = options.blurWindowSize;
-            const int iterations = options.maxIterations / (1 << level);
+            // A level that ends when its energy settles has the whole bound;
+            // otherwise each further level runs half as many as the last.
+            const int iterations = options.convergenceThreshold > 0.0 ? options.maxIterations
+                                                                      : options.maxIterations / (1 << level);
             p.maxIterations = iterations < 2 ? 1 : iterations;
             p.convergenceThreshold = static_cast<float>(options.convergenceThreshold);
             p.verboseLevel = options.verboseLevel;

@@ -46,7 +46,7 @@ TEST(SmallPhotoPolicy, DepthMapsRefinementAndTextureFollowTheLargestPhotograph)
         EXPECT_EQ(mesh.refine, c.adapted);
         EXPECT_EQ(mesh.refinement.maxResolutionPercent, c.adapted ? 100 : 50);
         EXPECT_EQ(mesh.depthTrim, c.trimAfter);
-        EXPECT_EQ(mesh.refinement.maxIterations, c.adapted ? 200 : 40);
+        EXPECT_EQ(mesh.refinement.maxIterations, c.adapted ? 228 : 40); // 0.98^228 < 1 %
         EXPECT_EQ(mesh.refinement.convergenceThreshold, c.adapted ? 0.01 : 0.0);
         EXPECT_EQ(mesh.refinement.targetReprojectionArea, c.adapted ? 14.0 : 20.0);
         EXPECT_EQ(mesh.refinement.gradientStep, c.adapted ? 0.2 : 0.1);

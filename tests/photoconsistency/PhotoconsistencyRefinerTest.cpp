@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <random>
 #include <thread>
 
@@ -111,6 +112,18 @@ TEST(PhotoconsistencyRefiner, ALevelEndsOnceItsEnergyStopsFalling)
         EXPECT_EQ(PhotoconsistencyRefiner::energyDecrease(c.energies, 4, d), c.known);
         if (c.known)
             EXPECT_NEAR(d, c.decrease, 1e-12);
+    }
+
+    // The most passes a threshold implies: those after which the step is
+    // below that share of the first, never fewer than the rule compares.
+    const std::pair<double, int> bounds[] = {{0.01, 228}, {0.5, 35}, {0.99, 6}, {0.0, 6}, {1.5, 6}};
+    for (const auto& b : bounds) {
+        const int n = PhotoconsistencyRefiner::passesUntilStepBelow(b.first, 4);
+        EXPECT_EQ(n, b.second) << b.first;
+        if (b.first > 0.0 && b.first < 1.0 && n > 6) {
+            EXPECT_LT(std::pow(PhotoconsistencyRefiner::kStepDecay, n), b.first);
+            EXPECT_GE(std::pow(PhotoconsistencyRefiner::kStepDecay, n - 1), b.first);
+        }
     }
 
     // From the smoothed sphere: the energy rises under the first, long

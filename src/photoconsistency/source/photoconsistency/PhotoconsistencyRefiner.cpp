@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <exception>
 #include <iomanip>
@@ -466,6 +467,14 @@ void PhotoconsistencyRefiner::prepareClusters()
         throw std::runtime_error("not enough clusters");
 }
 
+int PhotoconsistencyRefiner::passesUntilStepBelow(double share, int window)
+{
+    const int least = std::max(1, window) + 2;
+    if (!(share > 0.0) || !(share < 1.0))
+        return least;
+    return std::max(least, static_cast<int>(std::ceil(std::log(share) / std::log(kStepDecay))));
+}
+
 bool PhotoconsistencyRefiner::energyDecrease(const std::vector<double>& energies, int window, double& decrease)
 {
     // Two passes together see every pair in both directions, also when
@@ -491,7 +500,7 @@ void PhotoconsistencyRefiner::runPasses()
         if (mOptions.computeScore && mIteration > 0)
             logStatus("Score:", true, false, false, -1, -1, (mPreviousScore + mCurrentScore) / 2);
         ++mIteration;
-        step *= 0.98;
+        step *= kStepDecay;
         if (!scored)
             continue;
         mEnergies.push_back(mPassEnergy);
