@@ -10,7 +10,9 @@
 // compared with at most kRefinementNeighbours others, each level until its
 // photometric energy falls by less than kConvergenceThreshold over a few
 // iterations (at most the iterations after which a step is below that share
-// of the first, at every level), and textured from their full resolution. Larger photographs keep the options
+// of the first, at every level), each iteration after the first level adding
+// kRefinementMomentum of the last one's move to its own, and textured from
+// their full resolution. Larger photographs keep the options
 // as they are. Each adaptation is logged.
 #include <vector>
 
@@ -30,6 +32,7 @@ class SmallPhotoPolicy {
 public:
     static constexpr unsigned int kLargestSide = 1024;
     static constexpr double kConvergenceThreshold = 0.01;
+    static constexpr double kRefinementMomentum = 0.6;
     static constexpr double kGradientStep = 0.2;
     static constexpr int kRefinementNeighbours = 3;
     static constexpr int kNeighbourCameras = 5;

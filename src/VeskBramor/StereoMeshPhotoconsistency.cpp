@@ -164,6 +164,10 @@ bool StereoMesh::refinePhotoconsistency(StereoMesh& mesh, const RefinementOption
                                                                       : options.maxIterations / (1 << level);
             p.maxIterations = iterations < 2 ? 1 : iterations;
             p.convergenceThreshold = static_cast<float>(options.convergenceThreshold);
+            // The first level starts from the unrefined surface, where the
+            // first long steps overshoot; the later ones start near the
+            // surface, where short steps descend slowly.
+            p.momentum = level > 0 ? static_cast<float>(options.momentum) : 0.0f;
             p.verboseLevel = options.verboseLevel;
             p.computeScore = options.computeScore;
             p.deviceList = options.deviceList;

@@ -150,6 +150,30 @@ TEST(PhotoconsistencyRefiner, ALevelEndsOnceItsEnergyStopsFalling)
         << message;
 }
 
+TEST(PhotoconsistencyRefiner, MomentumCarriesShortStepsNearerTheSurface)
+{
+    // Short steps descend slowly from the smoothed sphere: carrying on part
+    // of the last move brings the surface nearer in as many passes. The
+    // first pass has no last move, and moves the mesh as without momentum.
+    auto after = [](float momentum, int passes) {
+        SphereRun s;
+        PhotoconsistencyOptions o = sphereOptions(s.folder.dir().string(), passes);
+        o.gradientStep = 0.02f;
+        o.momentum = momentum;
+        EXPECT_EQ(s.refine(o), 0);
+        return positions(s.mesh);
+    };
+    SphereRun truth;
+    auto distance = [&truth](const std::vector<OpenMesh::Vec3f>& p) {
+        for (auto v : truth.mesh.vertices())
+            truth.mesh.point(v) = p[static_cast<std::size_t>(v.idx())];
+        return truth.scene.meanDistance(truth.mesh);
+    };
+    EXPECT_EQ(after(0.6f, 1), after(0.0f, 1));
+    const double plain = distance(after(0.0f, 8)), heavy = distance(after(0.6f, 8));
+    EXPECT_LT(heavy, 0.8 * plain) << plain << " -> " << heavy;
+}
+
 TEST(PhotoconsistencyRefiner, NoisyCopyOfTheTrueSurfaceIsDenoised)
 {
     SphereRun s;

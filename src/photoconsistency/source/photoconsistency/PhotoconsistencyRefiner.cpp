@@ -306,6 +306,7 @@ std::int32_t PhotoconsistencyRefiner::run(bool throwOnError)
     mEnergies.clear();
     mConverged = false;
     mImageTerms.clear();
+    mVelocity.clear();
     const int n = static_cast<int>(mMesh->getCameraCount());
     if (n < 2) {
         mSummary.end(VeskCore::RunSummary::Termination::InvalidInput,
@@ -761,6 +762,19 @@ double PhotoconsistencyRefiner::iterate(double step)
         if (p && p[3] > 0)
             for (int k = 0; k < 3; ++k)
                 f[k] += p[k] / p[3];
+    }
+    // With momentum a pass moves by its gradient plus that share of the
+    // last pass's move, which carries the surface on where the gradients
+    // keep their direction (the first pass of a run has no last move).
+    const double beta = std::min(0.95, std::max(0.0, static_cast<double>(mOptions.momentum)));
+    if (beta > 0.0) {
+        const std::size_t n = 3 * static_cast<std::size_t>(N);
+        if (mVelocity.size() != n)
+            mVelocity.assign(n, 0.0);
+        for (std::size_t i = 0; i < n; ++i) {
+            mVelocity[i] = F.mData[i] + beta * mVelocity[i];
+            F.mData[i] = mVelocity[i];
+        }
     }
     logStatus("Finalizing mesh...", true, false, false);
     progressUpdate("Finalizing mesh...");

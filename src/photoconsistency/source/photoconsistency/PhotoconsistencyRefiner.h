@@ -153,5 +153,7 @@ private:
     // computed once (by camera index).
     std::vector<PhotometricPairStep::ImageTerms> mImageTerms;
     bool mConverged = false;
+    // The last pass's move per vertex coordinate (with momentum).
+    std::vector<double> mVelocity;
     VeskCore::RunSummary mSummary;
 };
