@@ -6,6 +6,7 @@
 #include "Rendering/OgreScene.h"
 #include "Rendering/PickerTool.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Workspace/ApplicationContext.h"
 #include "Rendering/RenderDocument/RenderScene.h"
 #include "Rendering/ToolControl.h"
 
@@ -36,7 +37,7 @@ void AlignmentTool::start()
         mTools.setTool(nullptr);
     resetRound();
     if (OgreScene* scene = mRenderDocument.ogreScene()) {
-        GhostRenderObject* ghost = createGhost(scene->renderFrame(), mRenderDocument.settings());
+        GhostRenderObject* ghost = createGhost(scene->renderFrame(), mRenderDocument.context().settings());
         mRenderDocument.scene().addGhost(ghost);
         mGhost = ghost;
         prepareGhost();

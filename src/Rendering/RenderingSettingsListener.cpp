@@ -13,8 +13,10 @@
 #include "Rendering/GridRenderObject.h"
 #include "Rendering/KeyPointsTrackerRenderObject.h"
 #include "Rendering/RenderDocument/DisplayOptions.h"
+#include "Rendering/RenderDocument/ViewportController.h"
 #include "Rendering/RenderDocument/WorkspaceBoxEditor.h"
 #include "Rendering/RenderObjectType.h"
+#include "Rendering/StereoPointCloudRenderObject.h"
 #include "Workspace/WorkspaceDrawingElement.h"
 
 const RenderingSettingsListener::FollowedKey RenderingSettingsListener::kFollowedKeys[] = {
@@ -53,15 +55,18 @@ namespace {
 template <class T>
 void setOption(RenderDocument& document, std::optional<T> DisplayOptions::*field, T value)
 {
-    DisplayOptions options = document.displayOptions();
-    options.*field = value;
-    document.setDisplayOptions(options);
+    document.setDisplayOptions(DisplayOptions::with(field, value));
+}
+
+KeyPointsTrackerRenderObject* keyPointsOf(const RenderDocument& document)
+{
+    return dynamic_cast<KeyPointsTrackerRenderObject*>(document.displayAid(RenderObjectType::KeyPointsTracker));
 }
 
 } // namespace
 
 RenderingSettingsListener::RenderingSettingsListener(RenderDocument* document,
-                                                     const RenderDocument::SettingsSubscriber& subscribe,
+                                                     const SettingsSubscriber& subscribe,
                                                      QObject* parent)
     : QObject(parent), mDocument(document)
 {
@@ -73,7 +78,7 @@ RenderingSettingsListener::RenderingSettingsListener(RenderDocument* document,
         subscribe(QString::fromLatin1(followed.key), this, [this, apply](const QVariant& value) {
             (this->*apply)(value);
             if (mDocument)
-                mDocument->requestFrame();
+                mDocument->viewport().requestFrame();
         });
     }
 }
@@ -100,7 +105,7 @@ Ogre::ColourValue RenderingSettingsListener::colourOf(const QVariant& value)
 
 void RenderingSettingsListener::showGridChanged(const QVariant& value)
 {
-    mDocument->setRenderObjectVisible(mDocument->gridRenderObject(), value.toBool());
+    mDocument->setRenderObjectVisible(mDocument->displayAid(RenderObjectType::Grid), value.toBool());
 }
 
 void RenderingSettingsListener::gridColorChanged(const QVariant& value)
@@ -223,24 +228,29 @@ void RenderingSettingsListener::ghostsAlphaChanged(const QVariant& value)
 
 void RenderingSettingsListener::changeRefSysOverlayVisible(const QVariant& value)
 {
-    mDocument->showRefenceSystemOverlay(value.toBool());
+    setOption(*mDocument, &DisplayOptions::referenceSystemOverlay, value.toBool());
 }
 
 void RenderingSettingsListener::changeRefSysPosition(const QVariant& value)
 {
-    mDocument->setReferenceSystemOverlayPosition(value.toInt());
+    setOption(*mDocument, &DisplayOptions::referenceSystemCorner, value.toInt());
 }
 
-void RenderingSettingsListener::maxNumberOfPointsChanged(const QVariant&) { mDocument->redrawStereoPointClouds(); }
+void RenderingSettingsListener::maxNumberOfPointsChanged(const QVariant&)
+{
+    // Rebuilt with their densification chunks under the new point budget.
+    for (StereoPointCloudRenderObject* cloud : mDocument->scene().stereoPointCloudRenderObjects(false))
+        cloud->update(true);
+}
 
 void RenderingSettingsListener::keyPointsColorChanged(const QVariant& value)
 {
-    if (KeyPointsTrackerRenderObject* keyPoints = mDocument->keyPointsRenderObject())
+    if (auto* keyPoints = keyPointsOf(*mDocument))
         keyPoints->setColour(colourOf(value));
 }
 
 void RenderingSettingsListener::keyPointsSizeChanged(const QVariant& value)
 {
-    if (KeyPointsTrackerRenderObject* keyPoints = mDocument->keyPointsRenderObject())
+    if (auto* keyPoints = keyPointsOf(*mDocument))
         keyPoints->setMarkerSize(value.toFloat());
 }

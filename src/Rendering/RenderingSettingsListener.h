@@ -17,7 +17,7 @@ class RenderingSettingsListener : public QObject {
     Q_OBJECT
 public:
     // Connects every key it follows; the document must outlive it.
-    RenderingSettingsListener(RenderDocument* document, const RenderDocument::SettingsSubscriber& subscribe,
+    RenderingSettingsListener(RenderDocument* document, const SettingsSubscriber& subscribe,
                               QObject* parent = nullptr);
 
     // The full keys followed, in connection order.

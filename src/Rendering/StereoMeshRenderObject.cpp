@@ -104,6 +104,9 @@ void StereoMeshRenderObject::buildSurface()
     Ogre::ManualObject* object = manualObject();
     object->clear();
     object->setDynamic(false);
+    // Sized once: growing by doubling copies the vertices over and over.
+    object->estimateVertexCount(std::size_t(V));
+    object->estimateIndexCount(std::size_t(3 * T));
     object->begin(material()->getName(),
                   T > 0 ? Ogre::RenderOperation::OT_TRIANGLE_LIST : Ogre::RenderOperation::OT_POINT_LIST,
                   kMaterialGroup);
@@ -169,6 +172,9 @@ void StereoMeshRenderObject::buildVolume()
     Ogre::ManualObject* object = manualObject();
     object->clear();
     object->setDynamic(false);
+    // Three vertices a triangle (the estimates outlive clear).
+    object->estimateVertexCount(std::size_t(3 * T));
+    object->estimateIndexCount(0);
     object->begin(material()->getName(), Ogre::RenderOperation::OT_TRIANGLE_LIST, kMaterialGroup);
     for (Eigen::Index t = 0; t < T; ++t) {
         const std::uint32_t corner[3] = {indices(3 * t), indices(3 * t + 1), indices(3 * t + 2)};

@@ -12,6 +12,7 @@
 #include <OgreSceneNode.h>
 #include <OgreTechnique.h>
 
+#include "Rendering/PointListWriter.h"
 #include "Rendering/RenderObjectType.h"
 #include "Rendering/VertexColour.h"
 #include "VeskCore/Logger.h"
@@ -200,8 +201,6 @@ void StereoPointCloudRenderObject::update(bool redrawManualObject)
     Ogre::ManualObject* object = manualObject();
     object->clear();
     object->setDynamic(false);
-    object->estimateVertexCount(R);
-    object->begin(material()->getName(), Ogre::RenderOperation::OT_POINT_LIST, kMaterialGroup);
 
     float lo = kDenseLargestFloat;
     float hi = -kDenseLargestFloat;
@@ -217,6 +216,7 @@ void StereoPointCloudRenderObject::update(bool redrawManualObject)
     const auto& normals = cloud.normals();
     mBuiltWithNormals = mLighting;
     const bool withNormals = mBuiltWithNormals && std::uint64_t(normals.cols()) >= R;
+    PointListWriter points(R, withNormals);
     for (std::uint64_t i = 0; i < R; ++i) {
         const float confidence =
             mConfidenceColouring ? std::fabs(cloud.getPointConfidence(std::uint32_t(i))) : 0.0f;
@@ -231,12 +231,14 @@ void StereoPointCloudRenderObject::update(bool redrawManualObject)
             if (mSelectionMask.size() == N && selected(i, N))
                 colour = Ogre::ColourValue(1.0f - t, 0.4f, t, 1.0f);
         }
-        object->position(mLocal.vertex(densePosition(cloud, std::uint32_t(i))));
-        object->colour(colour);
+        const Ogre::Vector3 position = mLocal.vertex(densePosition(cloud, std::uint32_t(i)));
         if (withNormals)
-            object->normal(normals(0, Eigen::Index(i)), normals(1, Eigen::Index(i)), normals(2, Eigen::Index(i)));
+            points.add(position, colour,
+                       Ogre::Vector3(normals(0, Eigen::Index(i)), normals(1, Eigen::Index(i)), normals(2, Eigen::Index(i))));
+        else
+            points.add(position, colour);
     }
-    object->end();
+    points.finish(*object, material()->getName(), kMaterialGroup);
 }
 
 void StereoPointCloudRenderObject::buildDensificationChunk(unsigned a)
@@ -259,13 +261,12 @@ void StereoPointCloudRenderObject::buildDensificationChunk(unsigned a)
     Ogre::ManualObject* chunk = mChunks[a];
     chunk->clear();
     chunk->setDynamic(false);
-    chunk->estimateVertexCount(P + 1);
-    chunk->begin(material()->getName(), Ogre::RenderOperation::OT_POINT_LIST, kMaterialGroup);
     const auto& normals = cloud.normals();
     const auto& lenders = cloud.densificationParents();
     // Every vertex of a section has the same parts: a point whose lender is
     // missing gets a zero normal.
     const bool withNormals = mBuiltWithNormals && normals.cols() > 0;
+    PointListWriter points(P + 1, withNormals);
     // Densification offsets in the frame of the regular points are the
     // vertices themselves.
     const auto& dense = cloud.densificationPositions();
@@ -279,22 +280,22 @@ void StereoPointCloudRenderObject::buildDensificationChunk(unsigned a)
         if (mConfidenceColouring)
             colour = mSelectionMask.size() == N && selected(i, N) ? Ogre::ColourValue(1.0f, 0.4f, 0.0f, 1.0f)
                                                                     : Ogre::ColourValue(0.0f, 0.1f, 1.0f, 1.0f);
+        Ogre::Vector3 position;
         if (sameFrame && i >= S) {
             const auto q = dense.offsets().col(Eigen::Index(i - S));
-            chunk->position(q.x(), q.y(), q.z());
+            position = Ogre::Vector3(q.x(), q.y(), q.z());
         } else
-            chunk->position(mLocal.vertex(densePosition(cloud, std::uint32_t(i))));
-        chunk->colour(colour);
+            position = mLocal.vertex(densePosition(cloud, std::uint32_t(i)));
+        Ogre::Vector3 normal = Ogre::Vector3::ZERO;
         if (withNormals) {
             const std::uint64_t j = i - S;
             const std::int64_t v = j < lenders.size() ? lenders[j] : -1;
             if (v >= 0 && v < normals.cols())
-                chunk->normal(normals(0, v), normals(1, v), normals(2, v));
-            else
-                chunk->normal(0.0f, 0.0f, 0.0f);
+                normal = Ogre::Vector3(normals(0, v), normals(1, v), normals(2, v));
         }
+        points.add(position, colour, normal);
     }
-    chunk->end();
+    points.finish(*chunk, material()->getName(), kMaterialGroup);
 }
 
 std::uint64_t StereoPointCloudRenderObject::shownDensificationPoints() const

@@ -139,6 +139,10 @@ void StereoTexturedMeshRenderObject::buildGeometry()
     Ogre::ManualObject* object = manualObject();
     object->clear();
     object->setDynamic(false);
+    // Sized once: growing by doubling copies the vertices over and over.
+    const Eigen::Index T = mesh.mTriangles.size() / 3;
+    object->estimateVertexCount(std::size_t(V));
+    object->estimateIndexCount(std::size_t(3 * T));
     object->begin(material()->getName(), Ogre::RenderOperation::OT_TRIANGLE_LIST, kMaterialGroup);
     const bool withNormals = mesh.mNormals.rows() == 3 && mesh.mNormals.cols() >= V;
     const bool withCoords = mesh.mTexCoords.rows() == 2 && mesh.mTexCoords.cols() >= V;
@@ -153,7 +157,6 @@ void StereoTexturedMeshRenderObject::buildGeometry()
         object->colour(1.0f, t, t, 1.0f);
     }
     // A triangle naming a vertex the mesh does not have is left out.
-    const Eigen::Index T = mesh.mTriangles.size() / 3;
     for (Eigen::Index t = 0; t < T; ++t) {
         const std::uint32_t a = mesh.mTriangles(3 * t), b = mesh.mTriangles(3 * t + 1), c = mesh.mTriangles(3 * t + 2);
         if (a < std::uint64_t(V) && b < std::uint64_t(V) && c < std::uint64_t(V))

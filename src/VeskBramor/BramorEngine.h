@@ -189,6 +189,8 @@ private:
     VeskBramor::MultiViewStereo* mMultiViewStereo = nullptr;
     bool mFromSilhouette = false;
     VeskCore::RunSummary mSummary;
+    // The last depth-map phase's step times as summary counts (milliseconds).
+    std::vector<std::pair<std::string, std::int64_t>> mDepthMapCounts;
     std::vector<Eigen::Vector3d> mSavedPointPositions;
     std::vector<Eigen::MatrixXd> mSavedCameraProjections;
     std::vector<Eigen::MatrixXd> mSavedCameraRotations;

@@ -87,7 +87,8 @@ namespace {
 // The two steps of a dense-cloud run with their times and counts.
 template <class DepthMaps, class Fusion>
 bool denseCloudRun(VeskCore::RunSummary& summary, std::size_t cameras, const VeskCore::Settings* settings,
-                   const DozuViD::PointCloud* sparse, DepthMaps depthMaps, Fusion fusion,
+                   const DozuViD::PointCloud* sparse, DepthMaps depthMaps,
+                   const std::vector<std::pair<std::string, std::int64_t>>& depthMapCounts, Fusion fusion,
                    const std::function<const VeskBramor::StereoPointCloud*()>& cloud, std::string& failure)
 {
     summary = VeskCore::RunSummary();
@@ -108,7 +109,10 @@ bool denseCloudRun(VeskCore::RunSummary& summary, std::size_t cameras, const Ves
     };
     const bool silhouette = settings->getBool("Stereo", "UseShapeFromSilhouette");
     const bool mapped = depthMaps();
-    summary.addStage(silhouette ? "visual hull" : "depth maps", since()).count("photographs", std::int64_t(cameras));
+    VeskCore::StageSummary& stage = summary.addStage(silhouette ? "visual hull" : "depth maps", since());
+    stage.count("photographs", std::int64_t(cameras));
+    if (!silhouette)
+        stage.counts.insert(stage.counts.end(), depthMapCounts.begin(), depthMapCounts.end());
     bool ok = mapped;
     if (mapped) {
         ok = fusion();
@@ -139,7 +143,7 @@ bool BramorEngine::runMultiViewStereo(const VeskCore::OrientedBox& box, VeskCore
     std::string failure;
     const bool ok = denseCloudRun(
         mSummary, mCameras.size(), mSettings, mPointCloud.get(),
-        [&] { return computeDepthMaps(allIndices(mCameras.size()), box, progress); },
+        [&] { return computeDepthMaps(allIndices(mCameras.size()), box, progress); }, mDepthMapCounts,
         [&] { return finalizeMultiViewStereo(box, progress, withColors, withNormals); },
         [this] { return mStereoPointCloud.get(); }, failure);
     return endSummary(ok, failure, pointsText(mStereoPointCloud.get(), mCameras.size()));
@@ -150,7 +154,7 @@ bool BramorEngine::runMultiViewStereo(VeskCore::ProgressBar* progress, bool with
     std::string failure;
     const bool ok = denseCloudRun(
         mSummary, mCameras.size(), mSettings, mPointCloud.get(),
-        [&] { return computeDepthMaps(allIndices(mCameras.size()), progress); },
+        [&] { return computeDepthMaps(allIndices(mCameras.size()), progress); }, mDepthMapCounts,
         [&] { return finalizeMultiViewStereo(progress, withColors, withNormals); },
         [this] { return mStereoPointCloud.get(); }, failure);
     return endSummary(ok, failure, pointsText(mStereoPointCloud.get(), mCameras.size()));
@@ -178,6 +182,7 @@ bool BramorEngine::computeDepthMaps(std::uint64_t cameraIndex, VeskCore::Progres
 
 bool BramorEngine::computeDepthMaps(const std::vector<std::uint64_t>& cameraIndices, VeskCore::ProgressBar* progress)
 {
+    mDepthMapCounts.clear();
     mStereoPointCloudReady = false;
     mStereoPointCloud = nullptr;
     if (!mSettings || !mPointCloud)
@@ -241,6 +246,12 @@ bool BramorEngine::computeDepthMaps(const std::vector<std::uint64_t>& cameraIndi
     }
     if (!ok)
         VeskCore::logLine("Ovt Dorneth failed.");
+    const VeskBramor::MultiViewStereo::DepthMapPhaseSummary& steps = stereo->getDepthMapSummary();
+    const auto ms = [](double seconds) { return std::int64_t(1000.0 * seconds + 0.5); };
+    mDepthMapCounts = {{"ms preparation", ms(steps.preparationSeconds)},
+                       {"ms images", ms(steps.imageSeconds)},
+                       {"ms matching", ms(steps.matchingSeconds)},
+                       {"ms label choice", ms(steps.labelSeconds)}};
     setStageStereo(nullptr);
     delete stereo;
     // The shared cameras keep no link to the temporary seed points.

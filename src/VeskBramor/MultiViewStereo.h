@@ -39,6 +39,13 @@ public:
         int computed = 0; // workers created
         int reused = 0;   // valid files kept (Stereo/Resume)
         int damaged = 0;  // damaged or mismatched files found and computed again (Stereo/Resume)
+        // Wall seconds: the preparation (reports, projection matrices, sparse
+        // points, box, neighbours), then the workers' steps summed over the
+        // views (images loaded, matching, label choice).
+        double preparationSeconds = 0.0;
+        double imageSeconds = 0.0;
+        double matchingSeconds = 0.0;
+        double labelSeconds = 0.0;
     };
 
     // Logs "Invalid MultiViewStereo Input" when the camera list is empty or

@@ -3,6 +3,7 @@
 #include "VeskBramor/MultiViewStereo.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "Cuda/HybridPool.h"
 #include "DozuViD/Camera.h"
@@ -27,10 +28,13 @@ bool MultiViewStereo::computeDepthMaps(const std::vector<std::uint64_t>& cameraI
     const auto step = [this](bool (MultiViewStereo::*f)()) { return notAborted() && (this->*f)(); };
     if (!notAborted() || !startProgress(cameraIndices.size()))
         return false;
+    const auto start = std::chrono::steady_clock::now();
     if (!step(&MultiViewStereo::reportCudaDevices) || !step(&MultiViewStereo::reportSettings) ||
         !step(&MultiViewStereo::preparePPMs) || !step(&MultiViewStereo::preparePointData) ||
         !step(&MultiViewStereo::prepareBoundingBox) || !step(&MultiViewStereo::computeNeighborCameras))
         return false;
+    mDepthMapSummary.preparationSeconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return notAborted() && runDepthMapWorkers(cameraIndices);
 }
 
@@ -74,6 +78,8 @@ bool MultiViewStereo::runDepthMapWorkers(const std::vector<std::uint64_t>& camer
     const bool resume = mSettings->getBool("Stereo", "Resume");
     const DepthMapParameters parameters = DepthMapParameters::read(*mSettings, mExtendedBox, mSparseBox);
 
+    // Outlives the pool, whose workers add to it.
+    DornethMrfDataCalculatorWorker::StepTimes times;
     Cuda::HybridPool pool;
     pool.setMode(1);
     pool.addGpuDevices(mSettings->getString("Cuda", "DeviceList"), "1.3");
@@ -115,9 +121,14 @@ bool MultiViewStereo::runDepthMapWorkers(const std::vector<std::uint64_t>& camer
                                                              &mAbortFlag, &mPauseFlag, mDataComputation));
         ++mDepthMapSummary.computed;
     }
-    for (DornethMrfDataCalculatorWorker* w : workers)
+    for (DornethMrfDataCalculatorWorker* w : workers) {
+        w->setStepTimes(&times);
         pool.pushTask(w);
+    }
     pool.run();
+    mDepthMapSummary.imageSeconds = 1e-9 * static_cast<double>(times.images.load());
+    mDepthMapSummary.matchingSeconds = 1e-9 * static_cast<double>(times.matching.load());
+    mDepthMapSummary.labelSeconds = 1e-9 * static_cast<double>(times.labels.load());
     return notAborted();
 }
 

@@ -1,6 +1,7 @@
 #include "VeskBramor/MultiViewStereoWorker.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -27,6 +28,16 @@ namespace VeskBramor {
 namespace {
 
 constexpr float kNoPixel = -1000.0f;
+
+// Adds the time since start to total (when given) and restarts the clock.
+void addTime(std::atomic<std::int64_t>* total, std::chrono::steady_clock::time_point& start)
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (total)
+        total->fetch_add(std::chrono::duration_cast<std::chrono::nanoseconds>(now - start).count(),
+                         std::memory_order_relaxed);
+    start = now;
+}
 
 } // namespace
 
@@ -151,7 +162,10 @@ unsigned DornethMrfDataCalculatorWorker::computePre()
         }
     }
 
-    if (!loadImages(mCameraIndex, neighbours)) {
+    auto clock = std::chrono::steady_clock::now();
+    const bool loaded = loadImages(mCameraIndex, neighbours);
+    addTime(mStepTimes ? &mStepTimes->images : nullptr, clock);
+    if (!loaded) {
         releaseImages();
         logMessage("Warning: " + name + " not computed. Aborting...");
         return Aborted;
@@ -167,6 +181,7 @@ unsigned DornethMrfDataCalculatorWorker::computePre()
             result.status = 2;
         }
     }
+    addTime(mStepTimes ? &mStepTimes->matching : nullptr, clock);
     if (aborted()) {
         releaseImages();
         logMessage("Warning: " + name + " cancelled. Aborting...");
@@ -218,6 +233,7 @@ unsigned DornethMrfDataCalculatorWorker::computePost()
     }
     const std::size_t pixels = static_cast<std::size_t>(W) * H;
     MobImage<unsigned char> labels;
+    auto clock = std::chrono::steady_clock::now();
 
     if (lev == 0) {
         try {
@@ -298,6 +314,7 @@ unsigned DornethMrfDataCalculatorWorker::computePost()
         for (std::size_t p = 0; p < pixels; ++p)
             labels.data()[p] = static_cast<unsigned char>(s[p * K] > 0.0f ? 0 : K - 1);
     }
+    addTime(mStepTimes ? &mStepTimes->labels : nullptr, clock);
     logMessage("Optimization completed.");
     if (aborted())
         return Aborted;

@@ -5,6 +5,7 @@
 // "compute post" picks one per pixel (an MRF at the coarsest level, the
 // first candidate's score at finer ones), seeds the next level and at the
 // finest writes the view's depth-data file.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -34,6 +35,15 @@ class DornethMrfDataCalculatorWorker : public Cuda::HybridWorker {
 public:
     using CameraList = std::vector<VeskCore::Pointer0<DozuViD::Camera>>;
     using ImageSize = std::pair<int, int>;
+
+    // Wall time of the workers' steps, in nanoseconds summed over the views:
+    // loading the images, the MRF data computation (matching) and the label
+    // choice. Shared by the workers of one phase.
+    struct StepTimes {
+        std::atomic<std::int64_t> images{0};
+        std::atomic<std::int64_t> matching{0};
+        std::atomic<std::int64_t> labels{0};
+    };
 
     // What the MRF data computation of one level hands back.
     struct LevelData {
@@ -77,6 +87,8 @@ public:
 
     unsigned computePre();
     unsigned computePost();
+    // Where the steps add their times (none by default).
+    void setStepTimes(StepTimes* times) { mStepTimes = times; }
 
     // Grey images of the view and the neighbours at the working resolution
     // (no-data -1000 where masked); false when one cannot be made.
@@ -139,6 +151,7 @@ private:
     int mRemainingLevels = 0;
     MobImage<float> mPriorDepth;
     DataComputation mData;
+    StepTimes* mStepTimes = nullptr;
 };
 
 } // namespace VeskBramor

@@ -16,6 +16,8 @@ std::string RefinementOptions::check() const
         return "the target reprojection area must be positive (is " + std::to_string(targetReprojectionArea) + ")";
     if (convergenceThreshold < 0.0)
         return "the convergence threshold is negative (is " + std::to_string(convergenceThreshold) + ")";
+    if (!(momentum >= 0.0 && momentum <= 0.95))
+        return "the momentum must be between 0 and 0.95 (is " + std::to_string(momentum) + ")";
     return {};
 }
 

@@ -26,11 +26,16 @@ struct RefinementOptions {
     int gradientWindowSize = 5;
     int meanWindowSize = 7;
     int blurWindowSize = 0;
-    // Iterations at the first level; each further level runs half as many.
+    // Iterations at the first level; each further level runs half as many,
+    // or as many with a convergence threshold.
     int maxIterations = 40;
     // A level ends once its energy falls by less than this fraction over a
     // few iterations; 0 runs every iteration.
     double convergenceThreshold = 0.01;
+    // Share of the last iteration's move that each iteration of the levels
+    // after the first adds to its own (0 to 0.95; 0: none). No settings
+    // key: the small-photo policy sets it.
+    double momentum = 0.0;
     int verboseLevel = 0;
     bool computeScore = false;
     bool symmetricPairs = false;

@@ -9,8 +9,10 @@
 // most kTriangleArea pixels, steps of at least kGradientStep and each view
 // compared with at most kRefinementNeighbours others, each level until its
 // photometric energy falls by less than kConvergenceThreshold over a few
-// iterations (at most kRefinementIterations at the first level, half as many
-// at the next), and textured from their full resolution. Larger photographs keep the options
+// iterations (at most the iterations after which a step is below that share
+// of the first, at every level), each iteration after the first level adding
+// kRefinementMomentum of the last one's move to its own, and textured from
+// their full resolution. Larger photographs keep the options
 // as they are. Each adaptation is logged.
 #include <vector>
 
@@ -29,8 +31,8 @@ struct TextureOptions;
 class SmallPhotoPolicy {
 public:
     static constexpr unsigned int kLargestSide = 1024;
-    static constexpr int kRefinementIterations = 200;
     static constexpr double kConvergenceThreshold = 0.01;
+    static constexpr double kRefinementMomentum = 0.6;
     static constexpr double kGradientStep = 0.2;
     static constexpr int kRefinementNeighbours = 3;
     static constexpr int kNeighbourCameras = 5;

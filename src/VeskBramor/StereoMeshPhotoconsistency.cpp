@@ -158,9 +158,16 @@ bool StereoMesh::refinePhotoconsistency(StereoMesh& mesh, const RefinementOption
             p.gradientWindowSize = options.gradientWindowSize;
             p.meanWindowSize = options.meanWindowSize;
             p.blurWindowSize = options.blurWindowSize;
-            const int iterations = options.maxIterations / (1 << level);
+            // A level that ends when its energy settles has the whole bound;
+            // otherwise each further level runs half as many as the last.
+            const int iterations = options.convergenceThreshold > 0.0 ? options.maxIterations
+                                                                      : options.maxIterations / (1 << level);
             p.maxIterations = iterations < 2 ? 1 : iterations;
             p.convergenceThreshold = static_cast<float>(options.convergenceThreshold);
+            // The first level starts from the unrefined surface, where the
+            // first long steps overshoot; the later ones start near the
+            // surface, where short steps descend slowly.
+            p.momentum = level > 0 ? static_cast<float>(options.momentum) : 0.0f;
             p.verboseLevel = options.verboseLevel;
             p.computeScore = options.computeScore;
             p.deviceList = options.deviceList;

@@ -92,6 +92,10 @@ BundleOptimizer::BundleOptimizer(std::vector<LensDistortion>& distortions_, std:
       adjustK3(false),
       adjustTangential(false)
 {
+    // A start left by an incremental reconstruction or a perturbed guess is
+    // rough: lightly damped first steps land in a shallow basin beside the
+    // minimum, where the run then stalls for many iterations.
+    setTau(kFirstDamping);
     savedK.resize(cameras_.size());
     savedR.resize(cameras_.size());
     savedT.resize(cameras_.size());

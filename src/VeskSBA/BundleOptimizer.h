@@ -57,6 +57,10 @@ public:
     void setAdjustK3(bool value);
     void setAdjustTangentialDistortion(bool value);
 
+    // The bundle optimiser's tau (setTau): its first damping is this times
+    // the largest scaled diagonal entry.
+    static constexpr double kFirstDamping = 1e-3;
+
     // Intrinsic parameters per calibration group with the current flags.
     int getIntrinsicsPerGroup() const;
 

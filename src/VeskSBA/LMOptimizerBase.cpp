@@ -46,7 +46,7 @@ void LMOptimizerBase::decreaseDampingByGain(double gain)
 {
     nu = 2.0;
     const double g = 2.0 * gain - 1.0;
-    lambda *= std::max(0.1, 1.0 - g * g * g);
+    lambda *= std::max(kGainDecreaseLimit, 1.0 - g * g * g);
     if (lambda < kMinLambda)
         lambda = kMinLambda;
 }
@@ -115,6 +115,8 @@ const char* LMOptimizerBase::endText(Termination termination)
         return "LM Finished: Small gradient update.";
     case Termination::SmallUpdate:
         return "LM Finished: Small absolute update.";
+    case Termination::SmallErrorChange:
+        return "LM Finished: Small relative error change.";
     case Termination::DampingCap:
         return "LM Finished: Lambda reached maximum value.";
     case Termination::IterationLimit:
@@ -242,6 +244,11 @@ bool LMOptimizerBase::runLoop()
         }
         endIteration();
         ++iteration;
+        // The cost has stopped falling: further steps only polish rounding.
+        if (accepted && isSmallErrorChange(error - trialError, error)) {
+            finish(Termination::SmallErrorChange, trialError);
+            return true;
+        }
     }
     finish(Termination::IterationLimit, relinearize && haveTrial ? trialError : error);
     return true;

@@ -17,9 +17,10 @@ public:
     // nu = 2, lambda *= 0.1 rho; lambda is kept at or above 1e-12.
     virtual void decreaseDamping(double rho);
     // After an accepted step whose gain (actual over predicted decrease) is
-    // known: nu = 2, lambda *= max(0.1, 1 - (2 gain - 1)^3), kept at or above
-    // 1e-12. A step the model predicted well lowers the damping tenfold, a
-    // poor one raises it a little.
+    // known: nu = 2, lambda *= max(1e-3, 1 - (2 gain - 1)^3), kept at or above
+    // 1e-12. A step the model predicted to within rounding lowers the damping
+    // a thousandfold (a gain of 0.99 about twentyfold), a poor one raises it a
+    // little.
     void decreaseDampingByGain(double gain);
 
     // Runs the damping loop on the problem's current parameters and leaves the
@@ -29,13 +30,16 @@ public:
 
     void setIterations(unsigned int minimum, unsigned int maximum);
     void setTau(double tau);
+    // Stops from minIterations on: the largest gradient entry below gradient,
+    // a step below update times the parameter norm, an accepted step that
+    // changes the error by less than error times it.
     void setThresholds(double gradient, double update, double error);
     void setVerbose(bool verbose);
 
     // Iterations completed by the last run.
     int getIterationCount() const { return iteration; }
     int getIterations() const { return iteration; }
-    // 0: iteration limit or damping cap, 1: small update, 2: small gradient
+    // 0: iteration limit or damping cap, 1: small update or error change, 2: small gradient
     // or nothing to optimise. The summary tells these apart.
     int getStatus() const { return status; }
     const LMSummary& getSummary() const { return summary; }
@@ -55,6 +59,7 @@ public:
     bool isMaxIterationsReached() const;
 
     static constexpr double kMaxLambda = 1e128;
+    static constexpr double kGainDecreaseLimit = 1e-3;
     static constexpr double kMinLambda = 1e-12;
 
 protected:

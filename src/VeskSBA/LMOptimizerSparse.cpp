@@ -1,5 +1,6 @@
 #include "VeskSBA/LMOptimizerSparse.h"
 
+#include "VeskSBA/internal/EnvelopeCholesky.h"
 #include "VeskSBA/internal/SparseBlockLayout.h"
 
 #include "VeskCore/Assert.h"
@@ -237,11 +238,12 @@ struct LMOptimizerSparse::Work {
     bool hFilled = false;
 
     // Reduced camera system: inverted damped point blocks, the system
-    // (sparse, or dense in natural order) and the start of every column.
+    // (sparse, or dense and factorised within its envelope) and the start of
+    // every column.
     std::vector<double> Vinv;
     SpMat S;
     Eigen::MatrixXd denseS;
-    Eigen::LLT<Eigen::MatrixXd, Eigen::Upper> llt;
+    EnvelopeCholesky envelope;
     std::vector<int> sideColumn;
     Eigen::VectorXd rhs, side;
 
@@ -796,32 +798,37 @@ void LMOptimizerSparse::buildReducedSystemByPoints(Work& w, double value)
                 }
             }
         }
-        // The camera-side values of every column, then the chunks' sums.
+        // Block column by block column: the camera-side values, then the
+        // chunks' sums (in the upper triangle of a dense system) and the
+        // right-hand side, in one loop so that the threads meet once.
+        double* values = L.dense ? w.denseS.data() : w.S.valuePtr();
+        const std::size_t stride = w.sValues;
+        const int chunks = w.chunkCount;
 #pragma omp for schedule(dynamic, 1)
         for (int a = 0; a < L.blockCount; ++a) {
             const int ra = L.blockSize[static_cast<std::size_t>(a)];
             const int posA = L.blockPos[static_cast<std::size_t>(a)];
-            for (int i = 0; i < ra; ++i)
-                writeCameraSide(w, a, i, value, (L.dense ? w.denseS.data() : w.S.valuePtr()) + columnStart[posA + i]);
-        }
-        double* values = L.dense ? w.denseS.data() : w.S.valuePtr();
-        const long long n = static_cast<long long>(w.sValues);
-        const std::size_t stride = w.sValues;
-        const int chunks = w.chunkCount;
-#pragma omp for schedule(static)
-        for (long long e = 0; e < n; ++e) {
-            const double* part = w.partialS.data() + e;
-            double sum = 0.0;
-            for (int k = 0; k < chunks; ++k)
-                sum += part[static_cast<std::size_t>(k) * stride];
-            values[e] += sum;
-        }
-#pragma omp for schedule(static)
-        for (int x = 0; x < nc; ++x) {
-            double sum = 0.0;
-            for (int k = 0; k < chunks; ++k)
-                sum += w.partialSide[static_cast<std::size_t>(k) * nc + x];
-            w.side[x] = w.g[x] + sum;
+            for (int i = 0; i < ra; ++i) {
+                const int column = posA + i;
+                const std::size_t begin = static_cast<std::size_t>(columnStart[column]);
+                const std::size_t end = L.dense ? begin + static_cast<std::size_t>(column) + 1
+                                                : static_cast<std::size_t>(L.outer[static_cast<std::size_t>(column) + 1]);
+                writeCameraSide(w, a, i, value, values + begin);
+                for (std::size_t e = begin; e < end; ++e) {
+                    const double* part = w.partialS.data() + e;
+                    double sum = 0.0;
+                    for (int k = 0; k < chunks; ++k)
+                        sum += part[static_cast<std::size_t>(k) * stride];
+                    values[e] += sum;
+                }
+            }
+            const int first = L.blockFirst[static_cast<std::size_t>(a)];
+            for (int x = first; x < first + ra; ++x) {
+                double sum = 0.0;
+                for (int k = 0; k < chunks; ++k)
+                    sum += w.partialSide[static_cast<std::size_t>(k) * nc + x];
+                w.side[x] = w.g[x] + sum;
+            }
         }
     }
 }
@@ -912,26 +919,25 @@ bool LMOptimizerSparse::solveCameraSide(Work& w)
     const int nc = L.sideParams;
     if (nc == 0)
         return true;
-    if (L.dense) {
-        w.llt.compute(w.denseS);
-        if (w.llt.info() != Eigen::Success)
-            return false;
-        w.llt.solveInPlace(w.side);
-        return true;
-    }
-    if (!w.analysed) {
-        w.solver.analyzeOrdered(w.S);
-        w.analysed = true;
-    }
-    w.solver.factorize(w.S);
-    if (w.solver.info() != Eigen::Success)
-        return false;
     w.permuted.resize(nc);
     for (int i = 0; i < nc; ++i)
         w.permuted[L.sidePos[static_cast<std::size_t>(i)]] = w.side[i];
-    w.solver._solve_impl(w.permuted, w.permuted);
-    if (w.solver.info() != Eigen::Success)
-        return false;
+    if (L.dense) {
+        if (!w.envelope.factorize(w.denseS))
+            return false;
+        w.envelope.solveInPlace(w.permuted);
+    } else {
+        if (!w.analysed) {
+            w.solver.analyzeOrdered(w.S);
+            w.analysed = true;
+        }
+        w.solver.factorize(w.S);
+        if (w.solver.info() != Eigen::Success)
+            return false;
+        w.solver._solve_impl(w.permuted, w.permuted);
+        if (w.solver.info() != Eigen::Success)
+            return false;
+    }
     for (int i = 0; i < nc; ++i)
         w.side[i] = w.permuted[L.sidePos[static_cast<std::size_t>(i)]];
     return true;
@@ -1121,6 +1127,7 @@ void LMOptimizerSparse::beginRun()
     w.sideColumn.assign(static_cast<std::size_t>(nc), 0);
     if (L.dense) {
         w.denseS = Eigen::MatrixXd::Zero(nc, nc);
+        w.envelope.setEnvelope(L.envelopeFirst);
         for (int c = 0; c < nc; ++c)
             w.sideColumn[static_cast<std::size_t>(c)] = c * nc;
     } else {

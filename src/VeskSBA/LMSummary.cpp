@@ -12,6 +12,7 @@ int LMSummary::statusOf(Termination termination)
     case Termination::SmallGradient:
         return 2;
     case Termination::SmallUpdate:
+    case Termination::SmallErrorChange:
         return 1;
     default:
         return 0;
@@ -29,6 +30,8 @@ const char* LMSummary::nameOf(Termination termination)
         return "small gradient";
     case Termination::SmallUpdate:
         return "small update";
+    case Termination::SmallErrorChange:
+        return "small error change";
     case Termination::DampingCap:
         return "damping cap";
     case Termination::IterationLimit:

@@ -14,6 +14,7 @@ struct LMSummary {
         NothingToOptimize, // no free parameter (status 2)
         SmallGradient,     // status 2
         SmallUpdate,       // status 1
+        SmallErrorChange,  // an accepted step changed the error by less than the error threshold (status 1)
         DampingCap,        // a rejected step found the damping at its cap (status 0)
         IterationLimit,    // status 0
         Failed,            // the optimiser could not run; optimize() returned false

@@ -3,6 +3,7 @@
 
 #include "edge-preserving-meshing/MeshingConstants.h"
 #include "edge-preserving-meshing/ParallelDelaunay.h"
+#include "edge-preserving-meshing/SpatialOrder.h"
 #include "edge-preserving-meshing/TriangulationProcessing.h"
 
 #include "VeskCore/Assert.h"
@@ -33,30 +34,15 @@ bool spansThreeDimensions(const Eigen::Matrix3Xd& points)
     return eigenvalues(0) > 1e-12 * eigenvalues(2);
 }
 
-// Spreads the low 21 bits of v to every third bit.
-std::uint64_t spreadBits(std::uint64_t v)
-{
-    v &= 0x1fffff;
-    v = (v | v << 32) & 0x1f00000000ffffull;
-    v = (v | v << 16) & 0x1f0000ff0000ffull;
-    v = (v | v << 8) & 0x100f00f00f00f00full;
-    v = (v | v << 4) & 0x10c30c30c30c30c3ull;
-    v = (v | v << 2) & 0x1249249249249249ull;
-    return v;
-}
-
 // The tetrahedra in the Morton order of their centroids (ties by qhull's
 // order), so that the walks through neighbouring cells touch nearby memory.
 void sortBySpace(std::vector<Tetrahedron>& tetrahedra, const Eigen::Matrix3Xd& vertices)
 {
     if (tetrahedra.size() < 2 || vertices.cols() == 0)
         return;
-    const Eigen::Vector3d lo = vertices.rowwise().minCoeff();
-    const Eigen::Vector3d extent = vertices.rowwise().maxCoeff() - lo;
-    const double span = extent.maxCoeff();
-    if (!(span > 0.0) || !std::isfinite(span))
+    const MortonGrid grid = mortonGrid(vertices);
+    if (!(grid.toCell > 0.0))
         return;
-    const double toCell = double((1 << 21) - 1) / span;
     const std::int64_t T = std::int64_t(tetrahedra.size());
     std::vector<std::pair<std::uint64_t, std::uint32_t>> keys(tetrahedra.size());
 #pragma omp parallel for schedule(static) if (T > kParallelMinimum)
@@ -69,13 +55,7 @@ void sortBySpace(std::vector<Tetrahedron>& tetrahedra, const Eigen::Matrix3Xd& v
                 c += vertices.col(t[k]);
                 ++n;
             }
-        std::uint64_t code = 0;
-        if (n > 0) {
-            const Eigen::Vector3d q = ((c / double(n) - lo) * toCell).cwiseMax(0.0);
-            code = spreadBits(std::uint64_t(q(0))) | spreadBits(std::uint64_t(q(1))) << 1 |
-                   spreadBits(std::uint64_t(q(2))) << 2;
-        }
-        keys[std::size_t(i)] = {code, std::uint32_t(i)};
+        keys[std::size_t(i)] = {n > 0 ? mortonCode(grid, c / double(n)) : 0, std::uint32_t(i)};
     }
     std::sort(keys.begin(), keys.end());
     std::vector<Tetrahedron> sorted(tetrahedra.size());

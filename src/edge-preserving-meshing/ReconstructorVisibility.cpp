@@ -3,6 +3,7 @@
 
 #include "edge-preserving-meshing/Graph.h"
 #include "edge-preserving-meshing/MeshingConstants.h"
+#include "edge-preserving-meshing/SpatialOrder.h"
 #include "edge-preserving-meshing/TriangulationHelper.h"
 #include "edge-preserving-meshing/TriangulationPicker.h"
 #include "edge-preserving-meshing/TriangulationWorker.h"
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,8 +29,16 @@ namespace {
 constexpr std::size_t kChunkRays = 8192;
 // Lines one thread traces in a row.
 constexpr long kRayGrain = 64;
-// Consecutive nodes whose capacities one thread adds.
-constexpr std::int32_t kOwnerBlock = 4096;
+// Consecutive nodes whose capacities one thread adds: 2^kOwnerShift.
+constexpr int kOwnerShift = 12;
+
+// The thread (of owners) that adds the capacities of node's block: the
+// blocks spread by a multiplicative hash, without a division per addition.
+inline long ownerOf(std::int32_t node, std::uint64_t owners)
+{
+    const std::uint32_t block = std::uint32_t(node) >> kOwnerShift;
+    return long((std::uint64_t(block * 2654435761u) * owners) >> 32);
+}
 
 // body(k) for k in [0, n) on every thread: as tasks of the team when called
 // inside a parallel region (tiles cleaned at once, where a finished tile's
@@ -60,14 +70,17 @@ void Reconstructor::computeGraphVisibility(Graph& graph, const TriangulationHelp
     const double sigma = m * p.sigmaFactor;
     logStageStart("Computing graph visibility...");
     // The lines are traced on every thread; their capacities are then added
-    // camera after camera and vertex by vertex, each node's by one thread,
-    // so the graph's sums and arcs do not depend on the number of threads.
+    // camera after camera and line by line, each node's by one thread, so
+    // the graph's sums and arcs do not depend on the number of threads.
     const int owners = std::max(1, omp_in_parallel() ? omp_get_num_threads() : omp_get_max_threads());
     std::vector<std::vector<TriangulationWorker::Addition>> additions(kChunkRays);
     std::vector<char> traced(kChunkRays, 0);
     std::vector<std::pair<std::int32_t, float>> rays; // vertex and weight of one camera's lines
     long rayCount = 0;
     const Eigen::Index N = std::min<Eigen::Index>(mVertices.cols(), Eigen::Index(mVisibility.size()));
+    // Each camera's lines in the Morton order of their vertices: lines traced
+    // one after the other then cross nearby cells, which are still in cache.
+    const std::vector<std::int32_t> order = mortonOrder(mVertices.leftCols(N));
     for (Eigen::Index camera = 0; camera < mCameras.cols() && !aborted(); ++camera) {
         const TriangulationWorker worker(mVertices, mCameras, mVisibility, mTriangulation, helper, graph, int(camera),
                                          p.visibilityWeight, p.visibilityWeight, sigma, 0.001);
@@ -77,17 +90,15 @@ void Reconstructor::computeGraphVisibility(Graph& graph, const TriangulationHelp
         if (!worker.checkParameters())
             break;
         rays.clear();
-        for (Eigen::Index i = 0; i < N; ++i)
+        for (const std::int32_t i : order)
             if (const VisibilityEntry* record = worker.findRecord(i))
                 if (record->weight > 0.0f)
-                    rays.emplace_back(std::int32_t(i), record->weight);
+                    rays.emplace_back(i, record->weight);
         for (std::size_t begin = 0; begin < rays.size() && !aborted(); begin += kChunkRays) {
             const std::size_t count = std::min(kChunkRays, rays.size() - begin);
             const long grains = long((count + kRayGrain - 1) / kRayGrain);
             forEachOnThreads(grains, [&](long grain) {
-                TriangulationPicker picker(mVertices, mCameras, helper.getTriangles(), helper.getNormals(),
-                                           helper.getTetrahedraToFaces(), helper.getVerticesToFaces(),
-                                           mTriangulation);
+                TriangulationPicker picker(mVertices, mCameras, helper, mTriangulation);
                 std::vector<Crossing> crossings;
                 const std::size_t end = std::min(count, std::size_t(grain + 1) * kRayGrain);
                 for (std::size_t r = std::size_t(grain) * kRayGrain; r < end; ++r) {
@@ -98,7 +109,7 @@ void Reconstructor::computeGraphVisibility(Graph& graph, const TriangulationHelp
             forEachOnThreads(owners, [&](long owner) {
                 for (std::size_t r = 0; r < count; ++r)
                     for (const TriangulationWorker::Addition& a : additions[r])
-                        if ((a.node / kOwnerBlock) % owners == owner)
+                        if (ownerOf(a.node, std::uint64_t(owners)) == owner)
                             TriangulationWorker::apply(graph, a);
             });
             for (std::size_t r = 0; r < count; ++r)

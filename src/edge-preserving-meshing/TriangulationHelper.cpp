@@ -15,6 +15,7 @@ void TriangulationHelper::clear()
     mVerticesToFaces.clear();
     mTriangles.resize(3, 0);
     mNormals.resize(3, 0);
+    mLocalFaces.resize(4, 0);
 }
 
 bool TriangulationHelper::init(const Triangulation& triangulation, const Eigen::Matrix3Xd& positions, int flags)
@@ -67,6 +68,15 @@ bool TriangulationHelper::init(const Triangulation& triangulation, const Eigen::
         }
         mVerticesToFaces.finish();
     }
+    if (flags & LocalFaces) {
+        mLocalFaces.setConstant(4, Eigen::Index(tets.size()), -1);
+        for (std::int64_t i = 0; i < F; ++i) {
+            const Face& f = faces[std::size_t(i)];
+            for (int s = 0; s < f.getSideInfoCount(); ++s)
+                if (f.getTriangleIdx(s) < 4 && std::size_t(f.getTetrahedronIdx(s)) < tets.size())
+                    mLocalFaces(f.getTriangleIdx(s), f.getTetrahedronIdx(s)) = std::int32_t(i);
+        }
+    }
     if (flags & (Triangles | Normals)) {
         if (flags & Triangles)
             mTriangles.setZero(3, F);
@@ -109,6 +119,12 @@ const Eigen::Matrix3Xd& TriangulationHelper::getNormals() const
 {
     VESK_ASSERT(mFlags & Normals, "TriangulationHelper::getNormals - Information not available.");
     return mNormals;
+}
+
+const TriangulationHelper::LocalFaceMatrix& TriangulationHelper::getLocalFaces() const
+{
+    VESK_ASSERT(mFlags & LocalFaces, "TriangulationHelper::getLocalFaces - Information not available.");
+    return mLocalFaces;
 }
 
 } // namespace VeskQuillon

@@ -7,7 +7,9 @@
 //   4 triangles: 3 x F, the vertex triple of each face as its side-0
 //     tetrahedron lists it;
 //   8 normals: 3 x F, the unit normal of that triangle, pointing out of the
-//     side-0 tetrahedron.
+//     side-0 tetrahedron;
+//  16 local faces: 4 x T, the face of each local triangle of each
+//     tetrahedron (-1 for the triangles an infinite one does not have).
 // The tables do not follow later changes of the triangulation.
 #include "edge-preserving-meshing/IndexLists.h"
 
@@ -21,8 +23,9 @@ class Triangulation;
 
 class TriangulationHelper {
 public:
-    enum Information { TetrahedraToFaces = 1, VerticesToFaces = 2, Triangles = 4, Normals = 8, All = 15 };
+    enum Information { TetrahedraToFaces = 1, VerticesToFaces = 2, Triangles = 4, Normals = 8, LocalFaces = 16, All = 31 };
     using TriangleMatrix = Eigen::Matrix<std::int32_t, 3, Eigen::Dynamic>;
+    using LocalFaceMatrix = Eigen::Matrix<std::int32_t, 4, Eigen::Dynamic>;
 
     TriangulationHelper() = default;
 
@@ -36,6 +39,7 @@ public:
     const IndexLists& getVerticesToFaces() const;
     const TriangleMatrix& getTriangles() const;
     const Eigen::Matrix3Xd& getNormals() const;
+    const LocalFaceMatrix& getLocalFaces() const;
 
 private:
     int mFlags = 0;
@@ -43,6 +47,7 @@ private:
     IndexLists mVerticesToFaces;
     TriangleMatrix mTriangles;
     Eigen::Matrix3Xd mNormals;
+    LocalFaceMatrix mLocalFaces;
 };
 
 } // namespace VeskQuillon

@@ -53,8 +53,7 @@ void TriangulationWorker::run()
     if (!checkParameters())
         return;
 
-    TriangulationPicker picker(mPositions, mCameras, mTables.getTriangles(), mTables.getNormals(),
-                               mTables.getTetrahedraToFaces(), mTables.getVerticesToFaces(), mTriangulation);
+    TriangulationPicker picker(mPositions, mCameras, mTables, mTriangulation);
     std::vector<Crossing> crossings;
     std::vector<Addition> additions;
     const Eigen::Index N = std::min<Eigen::Index>(mPositions.cols(), Eigen::Index(mVisibility.size()));
@@ -162,7 +161,10 @@ int TriangulationWorker::castRay(TriangulationPicker& picker, int i, float weigh
 
 bool TriangulationWorker::isRayValid(const std::vector<Crossing>& crossings) const
 {
-    const IndexLists& t2f = mTables.getTetrahedraToFaces();
+    // A cell with fewer than four faces (an infinite one) inside the line:
+    // its faces by local triangle are at hand from the walk.
+    const auto& localFaces = mTables.getLocalFaces();
+    const auto partial = [&localFaces](std::int32_t t) { return (localFaces.col(t).array() < 0).any(); };
     const std::vector<Face>& faces = mTriangulation.getFaces();
     const std::size_t K = crossings.size();
     for (std::size_t c = 0; c < K; ++c) {
@@ -170,9 +172,9 @@ bool TriangulationWorker::isRayValid(const std::vector<Crossing>& crossings) con
         const Face& face = faces[std::size_t(x.face)];
         if (face.getSideInfoCount() != 2)
             return false;
-        if (c >= 1 && t2f[std::size_t(face.getTetrahedronIdx(x.side))].size() < 4)
+        if (c >= 1 && partial(face.getTetrahedronIdx(x.side)))
             return false;
-        if (c + 1 < K && t2f[std::size_t(face.getTetrahedronIdx(1 - x.side))].size() < 4)
+        if (c + 1 < K && partial(face.getTetrahedronIdx(1 - x.side)))
             return false;
     }
     return true;

@@ -29,6 +29,8 @@
 #include "Interface/Shell/OgreRenderWidget.h"
 #include "Rendering/OgreCameraController.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/RenderDocument/DisplayOptions.h"
+#include "Rendering/RenderDocument/ViewportController.h"
 #include "Rendering/RenderDocument/RenderScene.h"
 #include "Rendering/Viewport/Viewport.h"
 #include "Workspace/WorkspacePointCloud.h"
@@ -688,12 +690,12 @@ TEST(ProgramOnScreen, AGeoreferencedProjectIsDrawnAtItsProjectedPixels)
             ASSERT_TRUE(render && widget);
             app.mainWindow()->resize(1280, 800);
             ASSERT_TRUE(VeskTest::processEventsUntil(
-                [&] { return widget->renderWindow() && render->activeViewport(); }));
+                [&] { return widget->renderWindow() && render->viewport().activeViewport(); }));
             VeskTest::ViewFrames frames(*widget);
-            render->showGrid(false);
-            render->showRefenceSystemOverlay(false);
+            render->setDisplayOptions(DisplayOptions::with(&DisplayOptions::grid, false));
+            render->setDisplayOptions(DisplayOptions::with(&DisplayOptions::referenceSystemOverlay, false));
             origin = render->scene().renderOrigin();
-            OgreCameraController& camera = *render->activeCameraController();
+            OgreCameraController& camera = *render->viewport().cameraController();
             // Every point's pixel has a green spot within one pixel.
             auto check = [&](const std::string& name) {
                 const VeskTest::Picture grab = frames.grab(QString::fromStdString("vesk-georeferenced-" + name));
@@ -715,7 +717,7 @@ TEST(ProgramOnScreen, AGeoreferencedProjectIsDrawnAtItsProjectedPixels)
                 }
             };
             check("reset");
-            render->activeViewport()->lookAt(geo + Eigen::Vector3d(0.23, -1.07, 12.0), geo, Eigen::Vector3d::UnitY());
+            render->viewport().activeViewport()->lookAt(geo + Eigen::Vector3d(0.23, -1.07, 12.0), geo, Eigen::Vector3d::UnitY());
             check("close");
             QCoreApplication::exit(0);
         });

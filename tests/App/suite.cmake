@@ -27,3 +27,8 @@ if(VESK_XVFB_RUN)
     FIXTURES_REQUIRED "scene_sample_ring;sample_batch_project"
     ENVIRONMENT "QT_QPA_PLATFORM=xcb;VESK_ROAD_SCENE=${VESK_SCENES_DIR}/sample_ring-test;VESK_ROAD_BATCH_PROJECT=${CMAKE_BINARY_DIR}/test-artifacts/sample-batch/sample.cvn;VESK_ROAD_ARTIFACTS=${CMAKE_BINARY_DIR}/test-artifacts")
 endif()
+
+# The program links no Qt WebEngine: the web views module brings it in on
+# first use.
+add_test(NAME App.LinksNoWebEngine COMMAND sh -c "! ldd \"$1\" | grep WebEngine" sh $<TARGET_FILE:vesk>)
+set_tests_properties(App.LinksNoWebEngine PROPERTIES LABELS "App")

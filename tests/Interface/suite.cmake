@@ -270,7 +270,9 @@ endif()
 # the GPS Coordinates dialog from its slot, on a real X server.
 find_package(Qt5 5.15 QUIET COMPONENTS WebEngineWidgets)
 if(Qt5WebEngineWidgets_FOUND)
+  # The views come from the module the program loads; the test reads them.
   target_link_libraries(test_Interface PRIVATE Qt5::WebEngineWidgets)
+  add_dependencies(test_Interface vesk-webviews)
   set_source_files_properties("${CMAKE_CURRENT_SOURCE_DIR}/Interface/Common/MapWidgetTest.cpp"
                               PROPERTIES COMPILE_DEFINITIONS VESK_HAVE_WEBENGINE=1)
 endif()

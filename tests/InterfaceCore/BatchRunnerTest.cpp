@@ -37,6 +37,18 @@ QString sceneImages()
     return QString::fromStdString(VeskTest::sceneFolder("object_ring")) + "/images";
 }
 
+// The first count of the ring's photographs (neighbouring views), copied
+// into folder.
+QString firstPhotos(const QDir& root, const QString& folder, int count)
+{
+    const QDir images(sceneImages());
+    root.mkpath(folder);
+    for (const QString& name : images.entryList({"*.jpg"}, QDir::Files, QDir::Name).mid(0, count))
+        if (!QFile::copy(images.absoluteFilePath(name), root.absoluteFilePath(folder + "/" + name)))
+            return QString();
+    return root.absoluteFilePath(folder);
+}
+
 QMap<QString, QVariant> snapshot(const SettingsQt& settings)
 {
     QMap<QString, QVariant> values;
@@ -65,7 +77,11 @@ TEST(BatchRunnerOnTheObjectRing, AFailingFileStopsAloneAndEveryGoodPhaseIsSaved)
     const QString ring = root.absoluteFilePath("ring.final.xml");
     writeBatchXml(missing, {{"InputDirectory", "nowhere"}, {"OutputDirectory", "out"}, {"Phase", "Miravel"}});
     writeBatchXml(skipped, {{"InputDirectory", "nowhere"}, {"Phase", "Miravel"}});
-    writeBatchXml(ring, {{"InputDirectory", sceneImages().toStdString()},
+    // The runner is under test, not the model: eight neighbouring views of
+    // the ring carry every phase.
+    const QString photos = firstPhotos(root, "photos", 8);
+    ASSERT_FALSE(photos.isEmpty());
+    writeBatchXml(ring, {{"InputDirectory", photos.toStdString()},
                          {"OutputDirectory", "out"},
                          {"Phase", "MiravelStereoSurfaceTexture"},
                          {"MiravelPresetCategory", "Default"},
@@ -110,7 +126,7 @@ TEST(BatchRunnerOnTheObjectRing, AFailingFileStopsAloneAndEveryGoodPhaseIsSaved)
     QObject::connect(&runner, &BatchDriverQt::batchFinished, [&](QString p) { seen << "finished " + QFileInfo(p).fileName(); });
     LogRecorder log;
     runner.start();
-    // Bounded for a loaded machine; an idle one needs about 3 minutes.
+    // Bounded for a loaded machine.
     ASSERT_TRUE(runner.wait(45 * 60 * 1000));
     std::string lines;
     for (const std::string& line : log.lines())
@@ -161,9 +177,9 @@ TEST(BatchRunnerOnTheObjectRing, AFailingFileStopsAloneAndEveryGoodPhaseIsSaved)
     // orientation, dense cloud, mesh and textured mesh, named after the batch file up to its
     // first dot.
     EXPECT_FALSE(QFileInfo(root.absoluteFilePath("out/missing.cvn")).exists());
-    EXPECT_EQ(onDisk, (std::vector<std::string>{"Miravel: none", "Stereo: 20+/24 1 0 0 0", "Surface: 20+/24 1 1 0 0",
-                                                "Texture: 20+/24 1 1 1 0"}));
-    EXPECT_EQ(projectSummary(project), "20+/24 1 1 1 1");
+    EXPECT_EQ(onDisk, (std::vector<std::string>{"Miravel: none", "Stereo: 8/8 1 0 0 0", "Surface: 8/8 1 1 0 0",
+                                                "Texture: 8/8 1 1 1 0"}));
+    EXPECT_EQ(projectSummary(project), "8/8 1 1 1 1");
     EXPECT_EQ(runner.projectPath(ring).toStdString(), project.toStdString());
     std::ifstream* stream = nullptr;
     WorkspaceAsyncLoader loader(project, false);
@@ -171,11 +187,11 @@ TEST(BatchRunnerOnTheObjectRing, AFailingFileStopsAloneAndEveryGoodPhaseIsSaved)
     delete stream;
     ASSERT_NE(loader.serializer(), nullptr);
     auto& cameras = loader.serializer()->cameras();
-    ASSERT_EQ(cameras.size(), 24);
+    ASSERT_EQ(cameras.size(), 8);
     int oriented = 0;
     for (const auto& c : cameras)
         oriented += c->getCamera()->isOriented() ? 1 : 0;
-    EXPECT_GE(oriented, 20);
+    EXPECT_EQ(oriented, 8);
     ASSERT_EQ(loader.serializer()->pointClouds().size(), 1);
     const auto& cloud = loader.serializer()->pointClouds()[0];
     EXPECT_GT(cloud->getPointCloud()->size(), 1000u);

@@ -335,14 +335,14 @@ TEST(StageOptionsMapping, DefaultsAgreeAndACommitWritesOnlyWhatChanged)
     StageOptionsMapping::commit(mesh, settings);
     EXPECT_EQ(settings.getString("Surface", "UsePhotoconsistency"), "1");
     EXPECT_EQ(settings.getString("Surface", "PCMaxResolutionPercent"), "100");
-    EXPECT_EQ(settings.getString("Surface", "PCMaxIterations"), "200");
+    EXPECT_EQ(settings.getString("Surface", "PCMaxIterations"), "228");
     EXPECT_EQ(settings.getString("Surface", "PCTargetReprojectionArea"), "14");
     EXPECT_EQ(settings.getString("Surface", "DepthTrim"), "7");
     EXPECT_EQ(settings.getString("Surface", "PCNumberOfNeighbors"), "3");
     EXPECT_EQ(settings.getString("Surface", "PCGradientStep"), "0.2");
     EXPECT_EQ(settings.getString("Surface", "PCGradientWindowSize"), "5");
     EXPECT_EQ(settings.getString("Surface", "PCVarianceThreshold"), "0.0001");
-    EXPECT_EQ(StageOptionsMapping::mesh(settings).refinement.maxIterations, 200);
+    EXPECT_EQ(StageOptionsMapping::mesh(settings).refinement.maxIterations, 228);
 
     // A store without a key gives the option's default; the commit adds it.
     SettingsQt bare(false, false);

@@ -84,13 +84,16 @@ void GateProgress::gate(const std::string& call)
     mCondition.wait(lock, [this] { return mReleased; });
 }
 
-void buildRingProject(WorkspaceDocument& document, const SettingsQt& settings, bool truthElements)
+void buildRingProject(WorkspaceDocument& document, const SettingsQt& settings, bool truthElements,
+                      std::size_t cameraCount)
 {
     const VeskTest::RenderedScene scene = VeskTest::loadScene("object_ring");
     const StereoTest::SceneMesh all = StereoTest::readMesh(scene.meshPath);
     const StereoTest::SceneMesh object = StereoTest::readMesh(scene.objectMeshPath);
     ASSERT_GT(object.triangles.cols(), 0);
-    const std::vector<VeskCore::Pointer0<DozuViD::Camera>> cameras = StereoTest::makeCameras(scene);
+    std::vector<VeskCore::Pointer0<DozuViD::Camera>> cameras = StereoTest::makeCameras(scene);
+    ASSERT_LE(cameraCount, cameras.size());
+    cameras.resize(cameraCount);
     // Quarter-size true depth maps tell which cameras see a sparse point.
     const float scale = 0.25f;
     const std::vector<Eigen::MatrixXf> depths = StereoTest::renderTruthDepths(scene, scale, all);

@@ -103,11 +103,13 @@ private:
 };
 
 // The rendered object ring's project from the scene's truth, into the
-// document: its 24 true cameras and a sparse cloud of surface points that
-// three of them see (the cloud's box is the object's, widened by a tenth);
-// with truthElements also a mesh of the object's true surface and a dense
-// cloud of its vertices, both with camera visibility.
-void buildRingProject(WorkspaceDocument& document, const SettingsQt& settings, bool truthElements);
+// document: its 24 true cameras (or the first cameraCount, neighbouring
+// views) and a sparse cloud of surface points that three of them see (the
+// cloud's box is the object's, widened by a tenth); with truthElements also
+// a mesh of the object's true surface and a dense cloud of its vertices,
+// both with camera visibility.
+void buildRingProject(WorkspaceDocument& document, const SettingsQt& settings, bool truthElements,
+                      std::size_t cameraCount = 24);
 
 // What a project file holds, as "oriented/cameras sparse dense meshes
 // textured" ("20+" for at least 20 oriented), or "unreadable".

@@ -20,6 +20,7 @@
 #include "Rendering/CaptureTestSupport.h"
 #include "Rendering/ManualObjectReadback.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/RenderDocument/ViewportController.h"
 #include "Rendering/SceneTestSupport.h"
 #include "Rendering/ThreePointsAlignRenderObject.h"
 #include "Rendering/Tool.h"
@@ -114,7 +115,7 @@ struct AlignScene {
     explicit AlignScene(bool withOgre)
     {
         if (withOgre && render.initializeOgre(OgreScene::defaultPluginFolder())) {
-            render.createRenderWindow(0, RenderingTest::kGrabWidth, RenderingTest::kGrabHeight);
+            render.viewport().createRenderWindow(0, RenderingTest::kGrabWidth, RenderingTest::kGrabHeight);
             render.initializeScene(RenderingTest::programFolder());
         }
     }

@@ -13,6 +13,7 @@
 #include "Rendering/CameraKeyPointsTracker.h"
 #include "Rendering/EulerAngles.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/RenderDocument/ViewportController.h"
 #include "VeskCore/Settings/SettingsXml.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/UserPrompts.h"
@@ -290,7 +291,7 @@ TEST(CameraKeyPointsTracker, FollowsTheDocumentsKeyPointsBothWays)
     EXPECT_TRUE(document.cameraKeyPoints().isEmpty());
 
     CameraKeyPointsTracker tracker;
-    render.setCameraKeyPointsTracker(&tracker);
+    render.viewport().setCameraKeyPointsTracker(&tracker);
     CameraKeyPoint loaded;
     loaded.position = Eigen::Vector3d(1, 1, 1);
     loaded.time = 2.5f;

@@ -1,6 +1,7 @@
-// The render document's display options without a scene: a set field that
-// differs is taken and announced once per call; an unset field or the same
-// value changes nothing.
+// The render document's display options without a scene: a speed, colour
+// or size that is set and differs is taken and announced once per call, an
+// unset field or the same value changes nothing; a display mode or a shown
+// aid is taken and announced whenever set.
 #include <gtest/gtest.h>
 
 #include "Rendering/RenderDocument/DisplayOptions.h"
@@ -37,4 +38,20 @@ TEST(DisplayOptions, SetFieldsThatDifferAreTakenAndAnnouncedOnce)
     EXPECT_EQ(changes, 2);
     EXPECT_EQ(render.displayOptions().controlPointsSize, 4.0f) << "an unset field keeps its value";
     EXPECT_EQ(render.displayOptions().cameraPyramidAlpha, 0.5f);
+
+    // The modes start as new objects do; the aids of a scene never set up
+    // read as hidden.
+    const DisplayOptions start = render.displayOptions();
+    EXPECT_TRUE(*start.meshColours);
+    EXPECT_FALSE(*start.uniformColours || *start.wireframe || *start.lighting || *start.meshVolumes);
+    EXPECT_EQ(*start.confidenceColours, ConfidenceColours());
+    EXPECT_TRUE(*start.cameras);
+    EXPECT_FALSE(*start.grid || *start.boundingBox || *start.controlPoints);
+    render.setDisplayOptions(DisplayOptions::with(&DisplayOptions::wireframe, false));
+    EXPECT_EQ(changes, 3) << "a mode is announced even when it stays";
+    render.setLightingEnabled(true);
+    EXPECT_EQ(changes, 4);
+    EXPECT_TRUE(*render.displayOptions().lighting);
+    render.setDisplayOptions(DisplayOptions::with(&DisplayOptions::referenceSystemCorner, 7));
+    EXPECT_EQ(render.displayOptions().referenceSystemCorner, 2) << "an unknown corner is the bottom left";
 }

@@ -14,9 +14,12 @@
 #include "Rendering/ManualObjectReadback.h"
 #include "Rendering/OgreCameraController.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/RenderDocument/DisplayOptions.h"
+#include "Rendering/RenderDocument/ViewportController.h"
 #include "Rendering/RenderFrame.h"
 #include "Rendering/RenderObjectCapture.h"
 #include "Rendering/RenderObjectType.h"
+#include "Rendering/SceneTestSupport.h"
 #include "Rendering/TransformsRenderTool.h"
 #include "Rendering/Viewport/Viewport.h"
 #include "Workspace/WorkspaceDocument.h"
@@ -299,11 +302,7 @@ TEST(KeyPointsTrackerRenderObject, PictureShowsFrustumsPathCubesAndGizmo)
 TEST(KeyPointsTrackerRenderObject, TheRenderDocumentMakesStylesAndPlaysTheKeyPoints)
 {
     VESK_SKIP_WITHOUT_DISPLAY();
-    static int argc = 1;
-    static char name[] = "test_Rendering";
-    static char* argv[] = {name, nullptr};
-    static std::unique_ptr<QCoreApplication> app(QCoreApplication::instance() ? nullptr
-                                                                               : new QCoreApplication(argc, argv));
+    RenderingTest::ensureApplication();
     RecordingPrompts prompts;
     SettingsQt settings{false, true};
     ApplicationContext context{&settings, nullptr, &prompts};
@@ -312,22 +311,23 @@ TEST(KeyPointsTrackerRenderObject, TheRenderDocumentMakesStylesAndPlaysTheKeyPoi
     {
         RenderDocument render{document};
         context.setViewport(&render);
-        render.setCameraKeyPointsTracker(&tracker);
+        render.viewport().setCameraKeyPointsTracker(&tracker);
         render.setSettingsSubscriber([&settings](const QString& key, const QObject* receiver, std::function<void(const QVariant&)> onChange) {
             settings.connectValueChanged(key, receiver, std::move(onChange));
         });
         ASSERT_TRUE(render.initializeOgre(OgreScene::defaultPluginFolder()));
-        Viewport* viewport = render.createViewport(0, 320, 240);
+        Viewport* viewport = render.viewport().createViewport(0, 320, 240);
         ASSERT_NE(viewport, nullptr);
         render.initializeScene(RenderingTest::programFolder());
 
-        KeyPointsTrackerRenderObject* object = render.keyPointsRenderObject();
+        auto* object =
+            dynamic_cast<KeyPointsTrackerRenderObject*>(render.displayAid(RenderObjectType::KeyPointsTracker));
         ASSERT_NE(object, nullptr);
         EXPECT_EQ(render.displayAid(RenderObjectType::KeyPointsTracker), object);
         EXPECT_FALSE(object->isVisible());
         EXPECT_EQ(object->colour(), Ogre::ColourValue(1, 1, 0, 1)) << "the shipped #FFFF00";
         EXPECT_EQ(object->markerSize(), 0.5f);
-        render.showCameraKeyPoints(true);
+        render.setDisplayOptions(DisplayOptions::with(&DisplayOptions::keyPoints, true));
         EXPECT_TRUE(object->isVisible());
 
         settings.setValue("Rendering", "KeyPointsColor", std::string("#00ff00"));
@@ -341,7 +341,7 @@ TEST(KeyPointsTrackerRenderObject, TheRenderDocumentMakesStylesAndPlaysTheKeyPoi
         tracker.addKeyPoint(Eigen::Vector3d(0, 0, 0), Eigen::Quaterniond::Identity());
         tracker.addKeyPoint(Eigen::Vector3d(3, 0, 0), Eigen::Quaterniond::Identity());
         EXPECT_EQ(object->markerCount(), 2);
-        OgreCameraController* controller = render.activeCameraController();
+        OgreCameraController* controller = render.viewport().cameraController();
         EXPECT_EQ(controller->animationDuration(), 3.0f);
         tracker.setLoop(true);
         viewport->playKeyPoints();

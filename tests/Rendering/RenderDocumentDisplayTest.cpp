@@ -28,6 +28,8 @@
 #include "Rendering/RenderDocument/ActiveView.h"
 #include "Rendering/RenderDocument/DisplayOptions.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/RenderObjectType.h"
+#include "Rendering/RenderDocument/ViewportController.h"
 #include "Rendering/RenderDocument/RenderScene.h"
 #include "Rendering/RenderDocument/WorkspaceBoxEditor.h"
 #include "Rendering/RenderingSettingsListener.h"
@@ -71,12 +73,12 @@ struct DisplayScene {
     DisplayScene()
     {
         context.setViewport(&render);
-        render.setActiveView(&view);
+        render.viewport().setActiveView(&view);
         render.setSettingsSubscriber([this](const QString& key, const QObject* receiver, std::function<void(const QVariant&)> onChange) {
             settings.connectValueChanged(key, receiver, std::move(onChange));
         });
         available = render.initializeOgre(OgreScene::defaultPluginFolder());
-        window = render.createRenderWindow(0, RenderingTest::kGrabWidth, RenderingTest::kGrabHeight);
+        window = render.viewport().createRenderWindow(0, RenderingTest::kGrabWidth, RenderingTest::kGrabHeight);
         if (window)
             view.viewport = window->getViewport(0);
         render.initializeScene(RenderingTest::programFolder());
@@ -236,8 +238,8 @@ TEST(RenderDocumentDisplay, VisibilitySignals)
     EXPECT_FALSE(object->isVisible());
 
     s.clearSignals();
-    ASSERT_NE(s.render.gridRenderObject(), nullptr);
-    s.render.setRenderObjectVisible(s.render.gridRenderObject(), false);
+    ASSERT_NE(dynamic_cast<GridRenderObject*>(s.render.displayAid(RenderObjectType::Grid)), nullptr);
+    s.render.setRenderObjectVisible(dynamic_cast<GridRenderObject*>(s.render.displayAid(RenderObjectType::Grid)), false);
     EXPECT_EQ(s.groupSignals, std::vector<VisibilityGroups>{0});
     EXPECT_EQ(s.objectSignals.size(), 1u);
 
@@ -288,7 +290,7 @@ TEST(RenderDocumentDisplay, ShowOnlyKeepsCamerasAndGhosts)
     AbstractRenderObject* denseObject = s.render.scene().stereoPointCloudRenderObject(dense.get());
     AbstractRenderObject* sparseObjectA = s.render.scene().pointCloudRenderObject(sparseA.get());
     AbstractRenderObject* sparseObjectB = s.render.scene().pointCloudRenderObject(sparseB.get());
-    GridRenderObject* grid = s.render.gridRenderObject();
+    auto* grid = dynamic_cast<GridRenderObject*>(s.render.displayAid(RenderObjectType::Grid));
     ASSERT_TRUE(meshObject && denseObject && sparseObjectA && sparseObjectB && grid);
     auto visibleNow = [&] {
         std::set<AbstractRenderObject*> visible;
@@ -313,22 +315,22 @@ TEST(RenderDocumentDisplay, ShowOnlyKeepsCamerasAndGhosts)
     // The sparse clouds through the per-object signals, one pair per
     // changed object, then 3.
     s.clearSignals();
-    s.render.showOnlyPointClouds();
+    s.render.showOnlyKind(RenderObjectType::PointCloud);
     EXPECT_EQ(visibleNow(), (std::set<AbstractRenderObject*>{cameraObject, ghost, sparseObjectA, sparseObjectB}));
     EXPECT_EQ(s.objectSignals.size(), 3u) << "the two clouds shown, the mesh hidden";
     EXPECT_EQ(s.groupSignals.back(), 3u);
     EXPECT_EQ(s.groupSignals.size(), std::size_t(s.render.scene().renderObjects().size()) + 1);
 
     // The other kinds: no per-object signals, one group value.
-    const std::vector<std::tuple<void (RenderDocument::*)(), AbstractRenderObject*, unsigned>> kinds = {
-        {&RenderDocument::showOnlyStereoPointClouds, denseObject, 5},
-        {&RenderDocument::showOnlyStereoMeshes, meshObject, 9},
-        {&RenderDocument::showOnlyDrawingElements, drawing, 33},
-        {&RenderDocument::showOnlyStereoTexturedMeshes, nullptr, 17},
+    const std::vector<std::tuple<int, AbstractRenderObject*, unsigned>> kinds = {
+        {RenderObjectType::StereoPointCloud, denseObject, 5},
+        {RenderObjectType::StereoMesh, meshObject, 9},
+        {RenderObjectType::DrawingElement, drawing, 33},
+        {RenderObjectType::StereoTexturedMesh, nullptr, 17},
     };
-    for (const auto& [show, shown, value] : kinds) {
+    for (const auto& [kind, shown, value] : kinds) {
         s.clearSignals();
-        (s.render.*show)();
+        s.render.showOnlyKind(kind);
         std::set<AbstractRenderObject*> expected{cameraObject, ghost};
         if (shown)
             expected.insert(shown);
@@ -338,22 +340,18 @@ TEST(RenderDocumentDisplay, ShowOnlyKeepsCamerasAndGhosts)
     }
 
     // Hidden cameras come back with a kind, the flag stays.
-    s.render.showCameras(false);
+    s.render.setDisplayOptions(DisplayOptions::with(&DisplayOptions::cameras, false));
     EXPECT_FALSE(cameraObject->isVisible());
-    EXPECT_FALSE(s.render.areCamerasVisible());
-    s.render.showOnlyStereoMeshes();
+    EXPECT_FALSE(*s.render.displayOptions().cameras);
+    s.render.showOnlyKind(RenderObjectType::StereoMesh);
     EXPECT_TRUE(cameraObject->isVisible());
-    EXPECT_FALSE(s.render.areCamerasVisible());
+    EXPECT_FALSE(*s.render.displayOptions().cameras);
     EXPECT_FALSE(grid->isVisible());
 
     // Best available: the mesh is the most processed kind here.
     s.render.showBestAvailableObjects(true);
     EXPECT_TRUE(meshObject->isVisible());
     EXPECT_FALSE(denseObject->isVisible());
-
-    // A single object alone, cameras and ghosts hidden too.
-    s.render.showSingleRenderObject(sparseObjectA);
-    EXPECT_EQ(visibleNow(), std::set<AbstractRenderObject*>{sparseObjectA});
 }
 
 // With only sparse clouds the best available object is the last of them.
@@ -396,7 +394,7 @@ TEST(RenderDocumentDisplay, ShowStateRoundTrips)
     s.render.setDisplayAid(RenderObjectType::BoundingBox,
                            new DisplayTestObject(RenderObjectType::BoundingBox, "Bounding Box"));
 
-    const RenderDocumentShowState all = s.render.currentShowState();
+    const RenderDocumentShowState all = s.render.displayOptions().showState();
     EXPECT_EQ(all, RenderDocumentShowState());
     const std::vector<RenderDocumentShowState> states = {
         {false, true, true, false, true, false, true, false},
@@ -405,11 +403,11 @@ TEST(RenderDocumentDisplay, ShowStateRoundTrips)
     };
     for (const RenderDocumentShowState& state : states) {
         s.clearSignals();
-        s.render.applyShowState(state);
-        EXPECT_EQ(s.render.currentShowState(), state);
+        s.render.setDisplayOptions(DisplayOptions::showing(state));
+        EXPECT_EQ(s.render.displayOptions().showState(), state);
         EXPECT_TRUE(s.groupSignals.empty() && s.objectSignals.empty()) << "applying emits nothing";
-        s.render.applyShowState(s.render.currentShowState());
-        EXPECT_EQ(s.render.currentShowState(), state);
+        s.render.setDisplayOptions(DisplayOptions::showing(s.render.displayOptions().showState()));
+        EXPECT_EQ(s.render.displayOptions().showState(), state);
     }
     EXPECT_FALSE(names);
     EXPECT_FALSE(texts);
@@ -440,16 +438,16 @@ TEST(RenderDocumentDisplay, DisplayModesReachEveryObject)
     ASSERT_EQ(clouds.size(), 2);
     ASSERT_EQ(s.render.scene().stereoTexturedMeshRenderObjects(false).size(), 1);
 
-    s.render.setUniformColour(true);
-    EXPECT_TRUE(s.render.isUniformColorEnabled());
+    s.render.setDisplayOptions(DisplayOptions::with(&DisplayOptions::uniformColours, true));
+    EXPECT_TRUE(*s.render.displayOptions().uniformColours);
     for (int i = 0; i < meshes.size(); ++i) {
         EXPECT_TRUE(meshes[i]->isUniformColorEnabled());
-        EXPECT_EQ(meshes[i]->uniformColour(), RenderDocument::paletteColour(i % 20)) << "mesh " << i;
+        EXPECT_EQ(meshes[i]->uniformColour(), RenderScene::paletteColour(i % 20)) << "mesh " << i;
     }
-    EXPECT_EQ(meshes[20]->uniformColour(), RenderDocument::paletteColour(0));
-    EXPECT_EQ(clouds[0]->uniformColour(), RenderDocument::paletteColour(0));
-    EXPECT_EQ(clouds[1]->uniformColour(), RenderDocument::paletteColour(1));
-    s.render.setUniformColour(false);
+    EXPECT_EQ(meshes[20]->uniformColour(), RenderScene::paletteColour(0));
+    EXPECT_EQ(clouds[0]->uniformColour(), RenderScene::paletteColour(0));
+    EXPECT_EQ(clouds[1]->uniformColour(), RenderScene::paletteColour(1));
+    s.render.setDisplayOptions(DisplayOptions::with(&DisplayOptions::uniformColours, false));
     for (auto* m : meshes)
         EXPECT_FALSE(m->isUniformColorEnabled());
     for (auto* c : clouds)
@@ -465,16 +463,16 @@ TEST(RenderDocumentDisplay, DisplayModesReachEveryObject)
         std::function<bool(StereoTexturedMeshRenderObject*)> textured;
     };
     const std::vector<Mode> modes = {
-        {"colour", [&](bool v) { s.render.setMeshColour(v); },
-         [&] { return s.render.isMeshColorEnabled(); }, [](auto* m) { return m->isMeshColorEnabled(); },
+        {"colour", [&](bool v) { s.render.setDisplayOptions(DisplayOptions::with(&DisplayOptions::meshColours, v)); },
+         [&] { return *s.render.displayOptions().meshColours; }, [](auto* m) { return m->isMeshColorEnabled(); },
          [](auto* c) { return c->isColorEnabled(); }, [](auto* t) { return t->isColorEnabled(); }},
-        {"wireframe", [&](bool v) { s.render.setMeshWireframe(v); },
-         [&] { return s.render.isWireframeEnabled(); }, [](auto* m) { return m->isWireframeEnabled(); }, nullptr,
+        {"wireframe", [&](bool v) { s.render.setDisplayOptions(DisplayOptions::with(&DisplayOptions::wireframe, v)); },
+         [&] { return *s.render.displayOptions().wireframe; }, [](auto* m) { return m->isWireframeEnabled(); }, nullptr,
          [](auto* t) { return t->isWireframeEnabled(); }},
-        {"lighting", [&](bool v) { s.render.setLightingEnabled(v); }, [&] { return s.render.isLightingEnabled(); },
+        {"lighting", [&](bool v) { s.render.setLightingEnabled(v); }, [&] { return *s.render.displayOptions().lighting; },
          [](auto* m) { return m->isLightingEnabled(); }, [](auto* c) { return c->isLightingEnabled(); },
          [](auto* t) { return t->isLightingEnabled(); }},
-        {"volume", [&](bool v) { s.render.setShowMeshVolume(v); }, [&] { return s.render.isShowMeshVolumeEnabled(); },
+        {"volume", [&](bool v) { s.render.setShowMeshVolume(v); }, [&] { return *s.render.displayOptions().meshVolumes; },
          [](auto* m) { return m->isVolumeVisible(); }, nullptr, nullptr},
     };
     for (const Mode& mode : modes) {
@@ -514,24 +512,38 @@ TEST(RenderDocumentDisplay, RenderingReferenceSystem)
     EXPECT_TRUE(scene.worldOrientation().isApprox(Eigen::Quaterniond(h, 0.0, 0.0, h)));
 }
 
-// Lighting and volume announce themselves.
-TEST(RenderDocumentDisplay, LightingAndVolumeSignals)
+// One announcement per call: a display mode whenever it is set (the
+// WorkspaceView switches included), several fields at once together.
+TEST(RenderDocumentDisplay, DisplayModesAnnounceOncePerCall)
 {
     VESK_SKIP_WITHOUT_DISPLAY();
     DisplayScene s;
     ASSERT_TRUE(s.available);
-    std::vector<bool> lighting, volume, confidence;
-    QObject::connect(&s.render, &RenderDocument::lightingEnabledChanged, [&](bool v) { lighting.push_back(v); });
-    QObject::connect(&s.render, &RenderDocument::showMeshVolumeEnabledChanged, [&](bool v) { volume.push_back(v); });
-    QObject::connect(&s.render, &RenderDocument::confidenceVisualizationChanged,
-                     [&](bool v) { confidence.push_back(v); });
+    struct Seen {
+        bool lighting, volume, confidence, wireframe;
+    };
+    std::vector<Seen> seen;
+    QObject::connect(&s.render, &RenderDocument::displayOptionsChanged, [&] {
+        const DisplayOptions d = s.render.displayOptions();
+        seen.push_back({*d.lighting, *d.meshVolumes, d.confidenceColours->enabled, *d.wireframe});
+    });
     s.render.setLightingEnabled(true);
     s.render.setShowMeshVolume(true);
-    s.render.setConfidenceVisualization(true);
-    s.render.setLightingEnabled(false);
-    EXPECT_EQ(lighting, (std::vector<bool>{true, false}));
-    EXPECT_EQ(volume, std::vector<bool>{true});
-    EXPECT_EQ(confidence, std::vector<bool>{true});
+    s.render.setDisplayOptions(DisplayOptions::with(&DisplayOptions::confidenceColours, ConfidenceColours{true}));
+    s.render.setLightingEnabled(true);
+    DisplayOptions both;
+    both.lighting = false;
+    both.wireframe = true;
+    s.render.setDisplayOptions(both);
+    ASSERT_EQ(seen.size(), 5u);
+    auto at = [&](std::size_t i) {
+        return std::vector<bool>{seen[i].lighting, seen[i].volume, seen[i].confidence, seen[i].wireframe};
+    };
+    EXPECT_EQ(at(0), (std::vector<bool>{true, false, false, false}));
+    EXPECT_EQ(at(1), (std::vector<bool>{true, true, false, false}));
+    EXPECT_EQ(at(2), (std::vector<bool>{true, true, true, false}));
+    EXPECT_EQ(at(3), (std::vector<bool>{true, true, true, false})) << "set again: applied and announced";
+    EXPECT_EQ(at(4), (std::vector<bool>{false, true, true, true}));
 }
 
 // Confidence colouring reaches every dense cloud with its range, switches
@@ -551,7 +563,7 @@ TEST(RenderDocumentDisplay, ConfidenceColouring)
     // One visible: no visibility changes.
     clouds[0]->setVisible(false);
     s.clearSignals();
-    s.render.setConfidenceVisualization(true, 0.25f, 0.75f);
+    s.render.setDisplayOptions(DisplayOptions::with(&DisplayOptions::confidenceColours, ConfidenceColours{true, 0.25f, 0.75f}));
     EXPECT_TRUE(s.groupSignals.empty());
     EXPECT_FALSE(clouds[0]->isVisible());
     for (auto* c : clouds) {
@@ -564,7 +576,7 @@ TEST(RenderDocumentDisplay, ConfidenceColouring)
     for (auto* c : clouds)
         c->setVisible(false);
     s.clearSignals();
-    s.render.setConfidenceVisualization(true);
+    s.render.setDisplayOptions(DisplayOptions::with(&DisplayOptions::confidenceColours, ConfidenceColours{true}));
     EXPECT_EQ(s.groupSignals, std::vector<VisibilityGroups>{5});
     for (auto* c : clouds) {
         EXPECT_TRUE(c->isVisible());
@@ -573,7 +585,7 @@ TEST(RenderDocumentDisplay, ConfidenceColouring)
     }
     EXPECT_FALSE(s.render.scene().stereoMeshRenderObject(mesh.get())->isVisible());
 
-    s.render.setConfidenceVisualization(true, 0.5f, 0.6f);
+    s.render.setDisplayOptions(DisplayOptions::with(&DisplayOptions::confidenceColours, ConfidenceColours{true, 0.5f, 0.6f}));
     const WorkspaceStereoPointCloudPtr late = displayDenseCloud("Late");
     addStereoPointCloud(s.document, late);
     StereoPointCloudRenderObject* lateObject = s.render.scene().stereoPointCloudRenderObject(late.get());
@@ -583,7 +595,7 @@ TEST(RenderDocumentDisplay, ConfidenceColouring)
     EXPECT_EQ(lateObject->rangeHigh(), 0.6f);
 
     s.render.clearScene();
-    EXPECT_FALSE(s.render.isConfidenceVisualizationEnabled());
+    EXPECT_FALSE(s.render.displayOptions().confidenceColours->enabled);
 }
 
 // Drawn: the mesh's own colour, its uniform colour, and wireframe leaving
@@ -593,7 +605,7 @@ TEST(RenderDocumentDisplay, DisplayModesInPixels)
     VESK_SKIP_WITHOUT_DISPLAY();
     DisplayScene s;
     ASSERT_TRUE(s.available);
-    s.render.showGrid(false);
+    s.render.setDisplayOptions(DisplayOptions::with(&DisplayOptions::grid, false));
     addStereoMesh(s.document, displayMesh("Surface", 0, 255, 0));
     const RenderingTest::GrabCamera view = displayCameraAbove(Eigen::Vector3d(0.0, 0.4, 0.0), 3.0);
     const Eigen::Vector2d inside = view.project(Eigen::Vector3d(0.0, 0.3, 0.0));
@@ -602,16 +614,16 @@ TEST(RenderDocumentDisplay, DisplayModesInPixels)
         return image.pixel(int(inside.x()), int(inside.y()));
     };
     EXPECT_TRUE(displayIsGreen(pixel())) << std::hex << pixel();
-    s.render.setUniformColour(true);
+    s.render.setDisplayOptions(DisplayOptions::with(&DisplayOptions::uniformColours, true));
     const QRgb uniform = pixel();
-    const Ogre::ColourValue first = RenderDocument::paletteColour(0);
+    const Ogre::ColourValue first = RenderScene::paletteColour(0);
     EXPECT_NEAR(qRed(uniform), first.r * 255, 3);
     EXPECT_NEAR(qGreen(uniform), first.g * 255, 3);
     EXPECT_NEAR(qBlue(uniform), first.b * 255, 3);
-    s.render.setUniformColour(false);
-    s.render.setMeshWireframe(true);
+    s.render.setDisplayOptions(DisplayOptions::with(&DisplayOptions::uniformColours, false));
+    s.render.setDisplayOptions(DisplayOptions::with(&DisplayOptions::wireframe, true));
     EXPECT_LT(qGreen(pixel()), 60) << "inside a wireframe triangle is the background";
-    s.render.setMeshWireframe(false);
+    s.render.setDisplayOptions(DisplayOptions::with(&DisplayOptions::wireframe, false));
     EXPECT_TRUE(displayIsGreen(pixel()));
 }
 
@@ -623,7 +635,6 @@ TEST(RenderingSettings, ChangedSettingTakesEffect)
     VESK_SKIP_WITHOUT_DISPLAY();
     DisplayScene s;
     ASSERT_TRUE(s.available);
-    ASSERT_NE(s.render.settingsListener(), nullptr);
     const WorkspacePointCloudPtr cloud = displaySparseCloud("Tie points", Eigen::Vector3d::Zero());
     addPointCloud(s.document, cloud);
     addStereoPointCloud(s.document, displayDenseCloud("Dense"));
@@ -643,7 +654,7 @@ TEST(RenderingSettings, ChangedSettingTakesEffect)
     s.settings.setValue("Rendering", "MaxNumberOfPoints", 6e6);
     EXPECT_TRUE(dense->isChunkDirty(0));
 
-    GridRenderObject* grid = s.render.gridRenderObject();
+    auto* grid = dynamic_cast<GridRenderObject*>(s.render.displayAid(RenderObjectType::Grid));
     ASSERT_NE(grid, nullptr);
     EXPECT_EQ(grid->colour(), RenderingSettingsListener::colourOf(QString("#666666")));
     s.settings.setValue("Rendering", "GridColor", std::string("#FF0000"));
@@ -703,8 +714,8 @@ TEST(RenderingSettings, ObjectKeysReachTheirObjects)
     auto* ghost = new AxisAlignRenderObject("Axis ghost", s.render.ogreScene()->renderFrame(), &s.settings);
     s.render.scene().addGhost(ghost);
     BoundingBoxRenderObject* box = s.render.boxEditor().object();
-    ControlPointsRenderObject* points = s.render.controlPointsRenderObject();
-    DistancesRenderObject* distances = s.render.distancesRenderObject();
+    auto* points = dynamic_cast<ControlPointsRenderObject*>(s.render.displayAid(RenderObjectType::ControlPoints));
+    auto* distances = dynamic_cast<DistancesRenderObject*>(s.render.displayAid(RenderObjectType::Distances));
     ASSERT_TRUE(box && points && distances);
 
     const Ogre::ColourValue cyan(0, 1, 1, 1);
@@ -794,7 +805,7 @@ TEST(GridRenderObject, LogoWhileTheWorkspaceIsEmpty)
     VESK_SKIP_WITHOUT_DISPLAY();
     DisplayScene s;
     ASSERT_TRUE(s.available);
-    GridRenderObject* grid = s.render.gridRenderObject();
+    auto* grid = dynamic_cast<GridRenderObject*>(s.render.displayAid(RenderObjectType::Grid));
     ASSERT_NE(grid, nullptr);
     EXPECT_EQ(grid->name(), "Grid");
     EXPECT_EQ(grid->style(), GridRenderObject::Logo);

@@ -13,6 +13,9 @@
 #include "Rendering/PointCloudRenderObject.h"
 #include "Rendering/RenderDocument/ActiveView.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/RenderDocument/DisplayOptions.h"
+#include "Rendering/RenderObjectType.h"
+#include "Rendering/RenderDocument/ViewportController.h"
 #include "Rendering/RenderDocument/RenderScene.h"
 #include "Rendering/RenderDocument/WorkspaceBoxEditor.h"
 #include "Rendering/BoundingBoxRenderObject.h"
@@ -63,10 +66,10 @@ struct DocumentScene {
     explicit DocumentScene(const std::string& pluginFolder = OgreScene::defaultPluginFolder())
     {
         context.setViewport(&render);
-        render.setActiveView(&view);
+        render.viewport().setActiveView(&view);
         QObject::connect(&render, &RenderDocument::initialized, [this] { ++initialized; });
         available = render.initializeOgre(pluginFolder);
-        window = render.createRenderWindow(0, RenderingTest::kGrabWidth, RenderingTest::kGrabHeight);
+        window = render.viewport().createRenderWindow(0, RenderingTest::kGrabWidth, RenderingTest::kGrabHeight);
         render.initializeScene(RenderingTest::programFolder());
     }
 
@@ -139,7 +142,7 @@ TEST(RenderDocument, DrawsTheDocumentsElements)
     EXPECT_EQ(s.render.scene().renderObject(WorkspaceObject(cloud)), object);
     object->setPointSize(3.0);
     object->update(false);
-    s.render.showGrid(false);
+    s.render.setDisplayOptions(DisplayOptions::with(&DisplayOptions::grid, false));
     s.document.setUnitOfMeasurement("m");
     ASSERT_FALSE(s.view.units.empty());
     EXPECT_EQ(s.view.units.back(), "m");
@@ -166,7 +169,7 @@ TEST(RenderDocument, NothingIsDrawnBeforeOgreStarts)
     RenderDocument render(document);
     EXPECT_EQ(render.ogreScene(), nullptr);
     EXPECT_FALSE(render.isSceneAvailable());
-    EXPECT_EQ(render.createRenderWindow(0, 32, 32), nullptr);
+    EXPECT_EQ(render.viewport().createRenderWindow(0, 32, 32), nullptr);
     const WorkspacePointCloudPtr cloud = documentSparseCloud("Cloud", {Eigen::Vector3d::Zero()});
     addPointCloud(document, cloud);
     EXPECT_EQ(render.scene().pointCloudRenderObject(cloud.get()), nullptr);
@@ -277,7 +280,7 @@ TEST(RenderDocument, FirstGeometrySetsTheRenderOriginNearTheData)
     VESK_SKIP_WITHOUT_DISPLAY();
     DocumentScene s;
     ASSERT_TRUE(s.available);
-    s.render.showGrid(false);
+    s.render.setDisplayOptions(DisplayOptions::with(&DisplayOptions::grid, false));
     const Eigen::Vector3d geo(5e6 + 0.37, 5e6 - 0.21, 300.13);
     std::vector<Eigen::Vector3d> points;
     for (int i = 0; i < 5; ++i)

@@ -14,6 +14,7 @@
 #include "Rendering/StereoPointCloudRenderObject.h"
 #include "Rendering/StereoTexturedMeshRenderObject.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/RenderDocument/ViewportController.h"
 #include "Rendering/RenderDocument/SceneCapture.h"
 #include "Rendering/RenderDocument/ScenePicker.h"
 #include "Rendering/RenderObjectType.h"
@@ -48,7 +49,7 @@ struct PickingScene {
             camera = VeskCore::Pointer0<DozuViD::Camera>(new DozuViD::Camera);
         context.setViewport(&render);
         available = render.initializeOgre(OgreScene::defaultPluginFolder());
-        viewport = render.createViewport(0, 320, 240);
+        viewport = render.viewport().createViewport(0, 320, 240);
         render.initializeScene(RenderingTest::programFolder());
     }
 

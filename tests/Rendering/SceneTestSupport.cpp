@@ -2,9 +2,22 @@
 
 #include <algorithm>
 
+#include <memory>
+
 #include <Ogre.h>
 
+#include <QCoreApplication>
+
 namespace RenderingTest {
+
+void ensureApplication()
+{
+    static int argc = 1;
+    static char name[] = "test_Rendering";
+    static char* argv[] = {name, nullptr};
+    static std::unique_ptr<QCoreApplication> app(QCoreApplication::instance() ? nullptr
+                                                                               : new QCoreApplication(argc, argv));
+}
 
 StartedScene::StartedScene(const std::string& assetFolder, unsigned width, unsigned height)
     : context(nullptr, nullptr, &prompts), scene(context)

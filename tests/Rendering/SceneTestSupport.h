@@ -43,6 +43,10 @@ inline std::string programFolder()
     return std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
 }
 
+// The application object the render loop's timers and the event loop need,
+// made once for the test program when there is none.
+void ensureApplication();
+
 struct StartedScene {
     explicit StartedScene(const std::string& assetFolder = programFolder(), unsigned width = 320,
                           unsigned height = 240);

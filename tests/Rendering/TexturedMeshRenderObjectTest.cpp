@@ -8,6 +8,7 @@
 #include "Rendering/CaptureTestSupport.h"
 #include "Rendering/ManualObjectReadback.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/RenderDocument/ViewportController.h"
 #include "Rendering/RenderDocument/RenderScene.h"
 #include "Rendering/RenderFrame.h"
 #include "Rendering/RenderObjectType.h"
@@ -228,7 +229,7 @@ TEST(TexturedMeshRenderObjects, TheRenderDocumentDrawsAddedTexturedMeshes)
     WorkspaceDocument document{context};
     RenderDocument render{document};
     ASSERT_TRUE(render.initializeOgre(OgreScene::defaultPluginFolder()));
-    ASSERT_NE(render.createRenderWindow(0, RenderingTest::kGrabWidth, RenderingTest::kGrabHeight), nullptr);
+    ASSERT_NE(render.viewport().createRenderWindow(0, RenderingTest::kGrabWidth, RenderingTest::kGrabHeight), nullptr);
     render.initializeScene(RenderingTest::programFolder());
     const WorkspaceStereoTexturedMeshPtr element = texturedQuad(Eigen::Vector3d(1, 2, 3));
     addStereoTexturedMesh(document, element);

@@ -18,15 +18,6 @@
 
 namespace {
 
-void ensureOverlayTestApplication()
-{
-    static int argc = 1;
-    static char name[] = "test_Rendering";
-    static char* argv[] = {name, nullptr};
-    static std::unique_ptr<QCoreApplication> app(QCoreApplication::instance() ? nullptr
-                                                                               : new QCoreApplication(argc, argv));
-}
-
 void runOverlayEvents(int milliseconds)
 {
     QElapsedTimer clock;
@@ -149,7 +140,7 @@ TEST(ViewportOverlays, UnitAndMessageLine)
     EXPECT_EQ(ReferenceSystemOverlay::unitCaption("mm"), "millimeters");
     EXPECT_EQ(ReferenceSystemOverlay::unitCaption("ft"), "ft");
     VESK_SKIP_WITHOUT_DISPLAY();
-    ensureOverlayTestApplication();
+    RenderingTest::ensureApplication();
     RenderingTest::StartedScene s;
     ASSERT_TRUE(s.initialised);
     ReferenceSystemOverlay overlay("ReferenceSysOverlay");

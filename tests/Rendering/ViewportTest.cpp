@@ -29,6 +29,9 @@
 #include "Rendering/OgreScene.h"
 #include "Rendering/TransformsRenderTool.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/RenderDocument/DisplayOptions.h"
+#include "Rendering/RenderObjectType.h"
+#include "Rendering/RenderDocument/ViewportController.h"
 #include "Rendering/RenderDocument/RenderScene.h"
 #include "Rendering/RenderDocument/SceneCapture.h"
 #include "Rendering/RenderDocument/TransformsToolSlot.h"
@@ -48,37 +51,27 @@
 namespace {
 
 // A document with OGRE up, a hidden viewport and the Y-up axes.
-// The render loop's timers need an application object.
-void ensureViewTestApplication()
-{
-    static int argc = 1;
-    static char name[] = "test_Rendering";
-    static char* argv[] = {name, nullptr};
-    static std::unique_ptr<QCoreApplication> app(QCoreApplication::instance() ? nullptr
-                                                                               : new QCoreApplication(argc, argv));
-}
-
 struct ViewScene {
     // A negative camera style leaves Rendering/CameraStyle unset.
     explicit ViewScene(double gridSize = 50.0, unsigned width = 320, unsigned height = 240, int cameraStyle = -1)
     {
-        ensureViewTestApplication();
+        RenderingTest::ensureApplication();
         settings.setValue("Application", "UpAxis", std::string("Y"));
         settings.setValue("Rendering", "GridSize", gridSize);
         if (cameraStyle >= 0)
             settings.setValue("Rendering", "CameraStyle", cameraStyle);
         context.setViewport(&render);
         available = render.initializeOgre(OgreScene::defaultPluginFolder());
-        viewport = render.createViewport(0, width, height);
+        viewport = render.viewport().createViewport(0, width, height);
         render.initializeScene(RenderingTest::programFolder());
     }
 
-    Eigen::Vector3d position() const { return render.activeCameraController()->cameraPosition(); }
+    Eigen::Vector3d position() const { return render.viewport().cameraController()->cameraPosition(); }
     Eigen::Vector3d viewDirection() const
     {
-        return render.activeCameraController()->cameraOrientation() * -Eigen::Vector3d::UnitZ();
+        return render.viewport().cameraController()->cameraOrientation() * -Eigen::Vector3d::UnitZ();
     }
-    Eigen::Vector3d up() const { return render.activeCameraController()->cameraOrientation() * Eigen::Vector3d::UnitY(); }
+    Eigen::Vector3d up() const { return render.viewport().cameraController()->cameraOrientation() * Eigen::Vector3d::UnitY(); }
 
     RecordingPrompts prompts;
     VeskCore::SettingsXml settings;
@@ -276,7 +269,7 @@ TEST(Viewport, StartsInTheCameraStyleOfTheSettings)
     for (const auto& [stored, expected] : {std::pair{-1, 0}, std::pair{1, 1}, std::pair{2, 2}, std::pair{0, 0}}) {
         ViewScene s(50.0, 320, 240, stored);
         ASSERT_NE(s.viewport, nullptr);
-        EXPECT_EQ(s.render.activeCameraController()->cameraStyle(), expected) << "stored " << stored;
+        EXPECT_EQ(s.render.viewport().cameraController()->cameraStyle(), expected) << "stored " << stored;
     }
 }
 
@@ -291,7 +284,7 @@ TEST(Viewport, LooksThroughAWorkspaceCamera)
     addCamera(s.document, camera);
     s.viewport->setCurrentCamera(camera.get());
     EXPECT_EQ(s.viewport->currentCamera(), camera.get());
-    OgreCameraController& controller = *s.render.activeCameraController();
+    OgreCameraController& controller = *s.render.viewport().cameraController();
     ASSERT_TRUE(controller.isAnimating());
     for (int i = 0; i < 200 && controller.isAnimating(); ++i)
         controller.stepAnimation(0.05f);
@@ -316,18 +309,18 @@ TEST(RenderLoop, RenderTimerDrawsOnDemandUntilStopped)
     // Idle: no frame while the camera ticks five times (fifty render ticks).
     const auto idle = [&] {
         counter.frames = 0;
-        const std::uint64_t ticks = s.render.cameraTicks();
-        EXPECT_TRUE(runEventsUntil([&] { return s.render.cameraTicks() >= ticks + 5; }));
+        const std::uint64_t ticks = s.render.viewport().cameraTicks();
+        EXPECT_TRUE(runEventsUntil([&] { return s.render.viewport().cameraTicks() >= ticks + 5; }));
         return counter.frames;
     };
     EXPECT_EQ(idle(), 0);
-    s.render.requestFrame();
+    s.render.viewport().requestFrame();
     EXPECT_TRUE(runEventsUntil([&] { return counter.frames >= 1; })) << "a requested frame";
     EXPECT_EQ(idle(), 0);
 
     s.render.stopRendering();
     EXPECT_TRUE(s.render.isRenderingStopped());
-    s.render.requestFrame();
+    s.render.viewport().requestFrame();
     counter.frames = 0;
     // As many render ticks as drew three frames and more: a timer still
     // running would have fired with them.
@@ -372,7 +365,7 @@ TEST(RenderLoop, RefinesDenseCloudsOnlyWhileTheCameraRests)
     ASSERT_NE(cloud, nullptr);
     cloud->setVisible(true);
 
-    OgreCameraController& controller = *s.render.activeCameraController();
+    OgreCameraController& controller = *s.render.viewport().cameraController();
     s.render.startRendering();
     EXPECT_TRUE(runEventsUntil([&] { return visibleChunks(*cloud) >= 2; }))
         << "camera ticks add chunks while the camera rests";
@@ -401,8 +394,8 @@ TEST(RenderLoop, RefinesDenseCloudsOnlyWhileTheCameraRests)
     controller.stopMotion();
     ASSERT_FALSE(controller.isMoving());
     // A camera tick adds chunks up to its point budget: all of a small cloud.
-    const std::uint64_t ticks = s.render.cameraTicks();
-    EXPECT_TRUE(runEventsUntil([&] { return s.render.cameraTicks() > ticks; }));
+    const std::uint64_t ticks = s.render.viewport().cameraTicks();
+    EXPECT_TRUE(runEventsUntil([&] { return s.render.viewport().cameraTicks() > ticks; }));
     EXPECT_EQ(visibleChunks(*cloud), 10) << "one camera tick shows every chunk of a small cloud";
 
     s.settings.setValue("Rendering", "IncrementalRenderingEnabled", false);
@@ -421,7 +414,7 @@ TEST(RenderLoop, GrabImageHasTheSizeAndAlphaAsked)
     ViewScene s;
     ASSERT_NE(s.viewport, nullptr);
     s.render.stopRendering();
-    s.render.showGrid(false); // its axes cross at the centre
+    s.render.setDisplayOptions(DisplayOptions::with(&DisplayOptions::grid, false)); // its axes cross at the centre
     EXPECT_TRUE(s.viewport->grabImage(false).isNull()) << "no capture running";
 
     auto* shapes = new RenderingTest::TestShapes(*s.render.ogreScene(), "Shapes");
@@ -461,7 +454,7 @@ TEST(RenderLoop, GrabImageHasTheSizeAndAlphaAsked)
 TEST(RenderLoop, ElementsAddedBeforeTheWindowAreDrawn)
 {
     VESK_SKIP_WITHOUT_DISPLAY();
-    ensureViewTestApplication();
+    RenderingTest::ensureApplication();
     RecordingPrompts prompts;
     VeskCore::SettingsXml settings;
     ApplicationContext context{&settings, nullptr, &prompts};
@@ -486,14 +479,14 @@ TEST(RenderLoop, ElementsAddedBeforeTheWindowAreDrawn)
     EXPECT_EQ(render.scene().stereoPointCloudRenderObject(early.get()), nullptr) << "nothing before the window";
     EXPECT_TRUE(render.isRenderingStopped());
 
-    ASSERT_NE(render.createViewport(0, 320, 240), nullptr);
+    ASSERT_NE(render.viewport().createViewport(0, 320, 240), nullptr);
     EXPECT_NE(render.scene().stereoPointCloudRenderObject(early.get()), nullptr);
     EXPECT_FALSE(render.isRenderingStopped()) << "the scene's set-up ran on the first window";
     EXPECT_FALSE(render.capture().grabImage(160, 120, false).isNull());
     EXPECT_TRUE(prompts.lines.empty());
     // The view was reset onto the elements drawn late: it looks at the box
     // fitted to the sparse cloud.
-    const OgreCameraController& camera = *render.activeCameraController();
+    const OgreCameraController& camera = *render.viewport().cameraController();
     const Eigen::Vector3d box = render.boxEditor().object()->derivedPosition();
     EXPECT_LT((box - centre).norm(), 0.5) << box.transpose();
     const Eigen::Vector3d look = camera.cameraOrientation() * -Eigen::Vector3d::UnitZ();
@@ -519,8 +512,8 @@ TEST(Viewport, FramesKeepMarkersLabelsAndTheGizmoAtScreenSize)
     distance->setFirstControlPoint(point);
     distance->setSecondControlPoint(other);
     addDistance(s.document, distance);
-    ControlPointsRenderObject* points = s.render.controlPointsRenderObject();
-    DistancesRenderObject* distances = s.render.distancesRenderObject();
+    auto* points = dynamic_cast<ControlPointsRenderObject*>(s.render.displayAid(RenderObjectType::ControlPoints));
+    auto* distances = dynamic_cast<DistancesRenderObject*>(s.render.displayAid(RenderObjectType::Distances));
     ASSERT_EQ(points->entries().size(), 2u);
     ASSERT_NE(distances->labelNode(distance), nullptr);
     Ogre::SceneNode* target = s.render.ogreScene()->objectsNode()->createChildSceneNode();
@@ -587,5 +580,5 @@ TEST(RenderLoop, GrabWithOptionsShowsTheNamedElementAndTheAidsAsked)
     EXPECT_EQ(lit, greens) << "no grid: only the green point is drawn";
     EXPECT_TRUE(red->isVisible());
     EXPECT_TRUE(green->isVisible());
-    EXPECT_TRUE(s.render.isGridVisible());
+    EXPECT_TRUE(*s.render.displayOptions().grid);
 }

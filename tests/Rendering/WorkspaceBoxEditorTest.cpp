@@ -15,6 +15,7 @@
 #include "Rendering/BoundingBoxRenderObject.h"
 #include "Rendering/OgreScene.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/RenderDocument/ViewportController.h"
 #include "Rendering/RenderDocument/TransformsToolSlot.h"
 #include "Rendering/RenderDocument/WorkspaceBoxEditor.h"
 #include "Rendering/SceneTestSupport.h"
@@ -33,7 +34,7 @@ struct BoxScene {
             camera = VeskCore::Pointer0<DozuViD::Camera>(new DozuViD::Camera);
         context.setViewport(&render);
         available = render.initializeOgre(OgreScene::defaultPluginFolder());
-        render.createRenderWindow(0, 320, 240);
+        render.viewport().createRenderWindow(0, 320, 240);
         render.initializeScene(RenderingTest::programFolder());
     }
 

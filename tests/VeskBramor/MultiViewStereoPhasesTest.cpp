@@ -1,8 +1,10 @@
 #include "VeskBramor/MultiViewStereo.h"
 
+#include <chrono>
 #include <filesystem>
 #include <mutex>
 #include <set>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -131,6 +133,30 @@ TEST(MultiViewStereoPhases, ResumeReusesValidFilesAndRecomputesDamagedOnes)
     ASSERT_TRUE(scene.run({0, 1, 2}, &summary));
     EXPECT_TRUE(scene.computed.empty());
     EXPECT_EQ(summary.reused, 3);
+}
+
+TEST(MultiViewStereoPhases, TheSummaryTimesEachStepOverTheViews)
+{
+    // Each view's matching takes at least 40 ms; the steps' times add up over
+    // the three views and never exceed the phase's wall time.
+    PhaseScene scene;
+    MultiViewStereo stereo(&scene.settings, nullptr, scene.cameras, scene.cloud, false);
+    const Worker::DataComputation data = scene.data();
+    stereo.setDataComputation([&data](Worker& w, const VeskBramor::DepthMapViewParameters& p,
+                                      const VeskDorneth::IndexList& n, const Eigen::Matrix3Xd& x,
+                                      const MobImage<float>& prior) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        return data(w, p, n, x, prior);
+    });
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(stereo.computeDepthMaps({0, 1, 2}));
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const MultiViewStereo::DepthMapPhaseSummary& summary = stereo.getDepthMapSummary();
+    EXPECT_GE(summary.matchingSeconds, 0.12);
+    EXPECT_GT(summary.imageSeconds, 0.0);
+    EXPECT_GT(summary.labelSeconds, 0.0);
+    EXPECT_GT(summary.preparationSeconds, 0.0);
+    EXPECT_LE(summary.preparationSeconds + summary.imageSeconds + summary.matchingSeconds + summary.labelSeconds, wall);
 }
 
 TEST(MultiViewStereoPhases, OnlyListedOrientedCamerasGetDepthMaps)

@@ -46,8 +46,9 @@ TEST(SmallPhotoPolicy, DepthMapsRefinementAndTextureFollowTheLargestPhotograph)
         EXPECT_EQ(mesh.refine, c.adapted);
         EXPECT_EQ(mesh.refinement.maxResolutionPercent, c.adapted ? 100 : 50);
         EXPECT_EQ(mesh.depthTrim, c.trimAfter);
-        EXPECT_EQ(mesh.refinement.maxIterations, c.adapted ? 200 : 40);
+        EXPECT_EQ(mesh.refinement.maxIterations, c.adapted ? 228 : 40); // 0.98^228 < 1 %
         EXPECT_EQ(mesh.refinement.convergenceThreshold, c.adapted ? 0.01 : 0.0);
+        EXPECT_EQ(mesh.refinement.momentum, c.adapted ? 0.6 : 0.0);
         EXPECT_EQ(mesh.refinement.targetReprojectionArea, c.adapted ? 14.0 : 20.0);
         EXPECT_EQ(mesh.refinement.gradientStep, c.adapted ? 0.2 : 0.1);
         EXPECT_EQ(mesh.refinement.neighbours, c.adapted ? 3 : 4);
@@ -106,6 +107,8 @@ TEST(StageOptions, CheckNamesTheFault)
          "refinement: at least one refinement iteration is needed (is 0)", "", ""},
         {"area", [](M& m, D&, T&) { m.refine = true, m.refinement.targetReprojectionArea = 0; },
          "refinement: the target reprojection area must be positive (is 0.000000)", "", ""},
+        {"momentum", [](M& m, D&, T&) { m.refine = true, m.refinement.momentum = 1.0; },
+         "refinement: the momentum must be between 0 and 0.95 (is 1.000000)", "", ""},
         {"octree", [](M& m, D&, T&) { m.octreeDepth = 0; }, "the octree depth must be positive (is 0)", "", ""},
         {"resolution", [](M&, D& d, T& t) { d.maxResolutionPercent = 0, t.imageResolution = 1.5; }, "",
          "the working resolution must be 1 to 100 % (is 0)",

@@ -145,6 +145,21 @@ TEST(LMOptimizerBase, DampingUpdates)
     p.setState(0, 10.0, 8.0);
     p.decreaseDamping(0.5);
     EXPECT_DOUBLE_EQ(p.getLambda(), 0.5);
+
+    // After an accepted step, by its gain: a perfect prediction lowers the
+    // damping a thousandfold, a half-right one keeps it, a useless one
+    // doubles it; never below 1e-12.
+    struct Case {
+        double lambda, gain, expected;
+    };
+    const Case cases[] = {{1.0, 1.0, 1e-3}, {1.0, 1.2, 1e-3}, {1.0, 0.99, 1.0 - 0.98 * 0.98 * 0.98},
+                          {1.0, 0.5, 1.0},  {1.0, 0.0, 2.0},  {1e-10, 1.0, 1e-12}};
+    for (const Case& c : cases) {
+        p.setState(0, c.lambda, 16.0);
+        p.decreaseDampingByGain(c.gain);
+        EXPECT_DOUBLE_EQ(p.getLambda(), c.expected) << "gain " << c.gain;
+        EXPECT_EQ(p.getNu(), 2.0);
+    }
 }
 
 // The loop on a small linear least-squares problem r = A x - b, with
@@ -237,6 +252,12 @@ TEST(LMOptimizerBase, LoopEndsAndReportsEachTermination)
              p.setThresholds(0.0, 1e-6, 0.0);
          },
          true, Termination::SmallUpdate, 1},
+        {"small error change",
+         [](LinearLoop& p) {
+             p.setIterations(1, 100);
+             p.setThresholds(0.0, 0.0, 1e-3);
+         },
+         true, Termination::SmallErrorChange, 1},
         {"iteration limit",
          [](LinearLoop& p) {
              p.setIterations(1, 3);
@@ -285,8 +306,10 @@ TEST(LMOptimizerBase, LoopEndsAndReportsEachTermination)
         EXPECT_EQ(s.initialLambda, p.lambdas.front()) << c.name;
         EXPECT_EQ(s.finalLambda, p.getLambda()) << c.name;
         EXPECT_EQ(s.initialLambda, 1e-6 * (p.A.transpose() * p.A).diagonal().maxCoeff()) << c.name;
-        // Linearised once at the start and once after every accepted step.
-        EXPECT_EQ(p.linearizations, 1 + s.acceptedSteps) << c.name;
+        // Linearised once at the start and once after every accepted step
+        // but one the run stops on.
+        const int stopsOnAccepted = c.termination == Termination::SmallErrorChange ? 1 : 0;
+        EXPECT_EQ(p.linearizations, 1 + s.acceptedSteps - stopsOnAccepted) << c.name;
         if (c.termination == Termination::DampingCap) {
             EXPECT_EQ(s.acceptedSteps, 0) << c.name;
             EXPECT_EQ(s.finalCost, s.initialCost) << c.name;

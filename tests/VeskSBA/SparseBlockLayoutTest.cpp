@@ -67,4 +67,45 @@ TEST(SparseBlockLayout, ReducedSystemIsDenseOnlyWhenSmallOrFull)
     }
 }
 
+TEST(SparseBlockLayout, DenseOrderKeepsTheCamerasSequenceAndItsEnvelope)
+{
+    // Every camera with intrinsics of its own: each segment follows the last
+    // camera that reaches it, the held camera's segment (no free camera
+    // reaches it) comes last, and every block the pattern holds lies inside
+    // its column's envelope.
+    Ring ring(12, true);
+    ring.problem.intrinsicCount = 3 * 12;
+    for (int c = 0; c < 12; ++c)
+        ring.problem.intrinsicRanges[static_cast<std::size_t>(c)] = {3 * c, 3};
+    SparseBlockLayout layout;
+    std::vector<std::pair<int, int>> pairs;
+    std::vector<int> pairIndex;
+    layout.build(ring.problem, pairs, pairIndex);
+    ASSERT_TRUE(layout.dense);
+    ASSERT_EQ(layout.freeCameras, 11);
+    ASSERT_EQ(layout.blockCount, 23);
+    std::vector<int> expected;
+    for (int c = 0; c < 11; ++c) {
+        expected.push_back(c);
+        expected.push_back(11 + layout.camSeg[static_cast<std::size_t>(c + 1)]);
+    }
+    expected.push_back(11 + layout.camSeg[0]);
+    // The blocks by their elimination position.
+    std::vector<int> sorted(static_cast<std::size_t>(layout.blockCount));
+    for (int b = 0; b < layout.blockCount; ++b)
+        sorted[static_cast<std::size_t>(b)] = b;
+    std::sort(sorted.begin(), sorted.end(), [&](int x, int y) {
+        return layout.blockPos[static_cast<std::size_t>(x)] < layout.blockPos[static_cast<std::size_t>(y)];
+    });
+    EXPECT_EQ(sorted, expected);
+    ASSERT_EQ(layout.envelopeFirst.size(), static_cast<std::size_t>(layout.sideParams));
+    for (int a = 0; a < layout.blockCount; ++a)
+        for (int k = layout.sStart[static_cast<std::size_t>(a)]; k < layout.sStart[static_cast<std::size_t>(a) + 1]; ++k)
+            for (int i = 0; i < layout.blockSize[static_cast<std::size_t>(a)]; ++i) {
+                const int column = layout.blockPos[static_cast<std::size_t>(a)] + i;
+                EXPECT_LE(layout.envelopeFirst[static_cast<std::size_t>(column)], layout.sRow[static_cast<std::size_t>(k)]);
+                EXPECT_LE(layout.envelopeFirst[static_cast<std::size_t>(column)], column);
+            }
+}
+
 } // namespace

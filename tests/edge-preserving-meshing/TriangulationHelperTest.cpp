@@ -4,6 +4,7 @@
 #include "support/LogCapture.h"
 
 #include <Eigen/Dense>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace VeskQuillon;
@@ -39,6 +40,25 @@ TEST(TriangulationHelper, TablesOfOneClosedTetrahedron)
         EXPECT_NEAR(n.norm(), 1.0, 1e-12);
         EXPECT_GT(n.dot(p.col(tri(0)) - centre), 0.0) << "face " << f << " normal points out";
     }
+    // Local triangle k of every tetrahedron is the face with its corners;
+    // the infinite ones have triangle 0 alone.
+    const auto& local = h.getLocalFaces();
+    ASSERT_EQ(local.cols(), 5);
+    for (int tet = 0; tet < 5; ++tet)
+        for (int k = 0; k < 4; ++k) {
+            const int f = local(k, tet);
+            if (tet > 0 && k > 0) {
+                EXPECT_EQ(f, -1);
+                continue;
+            }
+            ASSERT_GE(f, 0);
+            const Triangle expected = t.getTetrahedron(tet).getTriangle(k);
+            const Eigen::Vector3i tri = h.getTriangles().col(f);
+            std::vector<int> a{expected[0], expected[1], expected[2]}, b{tri(0), tri(1), tri(2)};
+            std::sort(a.begin(), a.end());
+            std::sort(b.begin(), b.end());
+            EXPECT_EQ(a, b) << "tetrahedron " << tet << " triangle " << k;
+        }
 }
 
 TEST(TriangulationHelper, UnconnectedTriangulationGivesNoTables)
@@ -53,6 +73,7 @@ TEST(TriangulationHelper, UnconnectedTriangulationGivesNoTables)
     EXPECT_TRUE(h.getVerticesToFaces().empty());
     EXPECT_EQ(h.getTriangles().cols(), 0);
     EXPECT_EQ(h.getNormals().cols(), 0);
-    for (const char* g : {"getTetrahedraToFaces", "getVerticesToFaces", "getTriangles", "getNormals"})
+    EXPECT_EQ(h.getLocalFaces().cols(), 0);
+    for (const char* g : {"getTetrahedraToFaces", "getVerticesToFaces", "getTriangles", "getNormals", "getLocalFaces"})
         EXPECT_TRUE(log.contains(std::string("TriangulationHelper::") + g + " - Information not available.")) << g;
 }

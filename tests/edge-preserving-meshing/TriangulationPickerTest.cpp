@@ -20,8 +20,7 @@ struct PickerFixture : EpmTest::RandomTetrahedralization {
     }
     TriangulationPicker picker()
     {
-        return TriangulationPicker(positions, cameras, helper.getTriangles(), helper.getNormals(),
-                                   helper.getTetrahedraToFaces(), helper.getVerticesToFaces(), triangulation);
+        return TriangulationPicker(positions, cameras, helper, triangulation);
     }
     // The tetrahedron on side s of a crossing's face.
     int tetrahedron(const Crossing& c, int side) const
@@ -55,8 +54,7 @@ TEST(TriangulationPicker, InvalidInputIsRefused)
 
     Triangulation empty;
     TriangulationHelper none;
-    TriangulationPicker q(f.positions, f.cameras, none.getTriangles(), none.getNormals(), none.getTetrahedraToFaces(),
-                          none.getVerticesToFaces(), empty);
+    TriangulationPicker q(f.positions, f.cameras, none, empty);
     EXPECT_EQ(q.intersectRay(0, 0, 1.0), -1);
     EXPECT_TRUE(log.contains("TriangulationPicker::intersectRay - Invalid triangulation."));
 }
@@ -151,4 +149,52 @@ TEST(TriangulationPicker, CameraInsideTheStarTracesOnlyBehind)
     ASSERT_FALSE(p.getResult().empty());
     for (const Crossing& c : p.getResult())
         EXPECT_GE(c.t, 1.0);
+}
+
+// Lines through a second vertex on their way to the camera: the signs at
+// that vertex cannot be decided, and those steps fall back to intersecting
+// the faces one by one. The walk still goes from cell to neighbouring cell
+// along the line, in order, out to the hull.
+TEST(TriangulationPicker, LinesThroughAnotherVertexStillReachTheHull)
+{
+    PickerFixture f;
+    const std::vector<int> vertices = f.innerVertices();
+    int traced = 0;
+    for (std::size_t a = 0; a + 1 < vertices.size() && traced < 20; a += 2) {
+        const int v = vertices[a], w = vertices[a + 1];
+        const Eigen::Vector3d P = f.positions.col(v), W = f.positions.col(w);
+        if ((W - P).norm() < 0.1)
+            continue;
+        const Eigen::Vector3d O = P + 10.0 * (W - P);
+        f.cameras.col(1) = O;
+        TriangulationPicker p = f.picker();
+        const int starts = p.intersectRay(1, v, 0.0);
+        if (starts != 2)
+            continue;
+        ++traced;
+        const std::vector<Crossing>& result = p.getResult();
+        ASSERT_FALSE(result.empty());
+        bool passedW = false;
+        for (std::size_t k = 0; k < result.size(); ++k) {
+            const Crossing& c = result[k];
+            if (k > 0) {
+                EXPECT_GE(c.t, result[k - 1].t);
+                if ((c.t < 1.0) == (result[k - 1].t < 1.0)) {
+                    EXPECT_EQ(f.tetrahedron(c, c.side), f.tetrahedron(result[k - 1], 1 - result[k - 1].side));
+                }
+            }
+            // Every crossing lies on the line and on its face.
+            const Eigen::Vector3d X = O + c.t * (P - O);
+            const auto tri = f.helper.getTriangles().col(c.face);
+            const Eigen::Vector3d A = f.positions.col(tri(0)), B = f.positions.col(tri(1)),
+                                  C = f.positions.col(tri(2));
+            const Eigen::Vector3d n = (B - A).cross(C - A).normalized();
+            EXPECT_NEAR(n.dot(X - A), 0.0, 1e-9) << "vertex " << v;
+            passedW = passedW || tri(0) == w || tri(1) == w || tri(2) == w;
+        }
+        EXPECT_TRUE(passedW) << "vertex " << v;
+        EXPECT_TRUE(f.triangulation.getTetrahedron(f.tetrahedron(result.front(), result.front().side)).isInfinite())
+            << "vertex " << v;
+    }
+    EXPECT_GE(traced, 5);
 }

@@ -38,8 +38,7 @@ struct WorkerFixture : EpmTest::RandomTetrahedralization {
     double total() const { return graph->getTotalCapacity(); }
     std::vector<Crossing> crossings(double extent)
     {
-        TriangulationPicker p(positions, cameras, helper.getTriangles(), helper.getNormals(),
-                              helper.getTetrahedraToFaces(), helper.getVerticesToFaces(), triangulation);
+        TriangulationPicker p(positions, cameras, helper, triangulation);
         p.intersectRay(0, vertex, extent);
         return p.getResult();
     }

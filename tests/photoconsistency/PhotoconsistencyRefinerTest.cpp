@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <random>
 #include <thread>
 
@@ -113,6 +114,18 @@ TEST(PhotoconsistencyRefiner, ALevelEndsOnceItsEnergyStopsFalling)
             EXPECT_NEAR(d, c.decrease, 1e-12);
     }
 
+    // The most passes a threshold implies: those after which the step is
+    // below that share of the first, never fewer than the rule compares.
+    const std::pair<double, int> bounds[] = {{0.01, 228}, {0.5, 35}, {0.99, 6}, {0.0, 6}, {1.5, 6}};
+    for (const auto& b : bounds) {
+        const int n = PhotoconsistencyRefiner::passesUntilStepBelow(b.first, 4);
+        EXPECT_EQ(n, b.second) << b.first;
+        if (b.first > 0.0 && b.first < 1.0 && n > 6) {
+            EXPECT_LT(std::pow(PhotoconsistencyRefiner::kStepDecay, n), b.first);
+            EXPECT_GE(std::pow(PhotoconsistencyRefiner::kStepDecay, n - 1), b.first);
+        }
+    }
+
     // From the smoothed sphere: the energy rises under the first, long
     // steps, then falls, and the run ends where it falls by less than 2 %
     // over four passes, well before the most passes, nearer the surface.
@@ -135,6 +148,30 @@ TEST(PhotoconsistencyRefiner, ALevelEndsOnceItsEnergyStopsFalling)
     EXPECT_NE(message.find("refined in " + std::to_string(e.size()) + " iterations (the energy settled: "),
               std::string::npos)
         << message;
+}
+
+TEST(PhotoconsistencyRefiner, MomentumCarriesShortStepsNearerTheSurface)
+{
+    // Short steps descend slowly from the smoothed sphere: carrying on part
+    // of the last move brings the surface nearer in as many passes. The
+    // first pass has no last move, and moves the mesh as without momentum.
+    auto after = [](float momentum, int passes) {
+        SphereRun s;
+        PhotoconsistencyOptions o = sphereOptions(s.folder.dir().string(), passes);
+        o.gradientStep = 0.02f;
+        o.momentum = momentum;
+        EXPECT_EQ(s.refine(o), 0);
+        return positions(s.mesh);
+    };
+    SphereRun truth;
+    auto distance = [&truth](const std::vector<OpenMesh::Vec3f>& p) {
+        for (auto v : truth.mesh.vertices())
+            truth.mesh.point(v) = p[static_cast<std::size_t>(v.idx())];
+        return truth.scene.meanDistance(truth.mesh);
+    };
+    EXPECT_EQ(after(0.6f, 1), after(0.0f, 1));
+    const double plain = distance(after(0.0f, 8)), heavy = distance(after(0.6f, 8));
+    EXPECT_LT(heavy, 0.8 * plain) << plain << " -> " << heavy;
 }
 
 TEST(PhotoconsistencyRefiner, NoisyCopyOfTheTrueSurfaceIsDenoised)

@@ -9,7 +9,9 @@
 //             that photo, rendered through the project's camera and
 //             compared with the photo, on the object.
 // It also prints those distances in rings around the scene's vertical axis,
-// for the mesh, the dense cloud and the object's seen area, and with
+// for the mesh, the dense cloud and the object's seen area, the share of
+// the seen area within four tolerances of a dense point (holes in the cloud
+// rather than in the mesh), and with
 // --parts FILE (tools/scenes/scene-parts: a name and a triangle count per
 // part, in object.ply's order) the coverage of each part.
 // The tolerance is 0.25 % of the object's size (its bounding box's longest
@@ -37,6 +39,7 @@
 #include "DozuViD/Camera.h"
 #include "VeskBramor/StereoPointCloud.h"
 #include "VeskBramor/StereoTexturedMesh.h"
+#include "VeskCore/NanoFlann/NanoFlannEigen.h"
 #include "VeskCore/ObjectSystems/InitTerm.h"
 #include "VeskCore/Settings/SettingsXml.h"
 #include "VeskCore/Utils/PlyFileReader.h"
@@ -119,7 +122,7 @@ void printRings(const char* what, const std::vector<Eigen::Vector3d>& points, co
 struct Part {
     std::string name;
     std::size_t firstTriangle = 0, triangles = 0;
-    long seen = 0, covered = 0;
+    long seen = 0, covered = 0, reached = 0;
 };
 
 // The parts file's lines, "name triangles"; false when it does not read or
@@ -255,7 +258,9 @@ int main(int argc, char** argv)
         100.0 * double(std::upper_bound(sorted.begin(), sorted.end(), tolerance) - sorted.begin()) /
         double(std::max<std::size_t>(sorted.size(), 1));
     printRings("mesh's area", onMesh, distances, tolerance);
-    // The dense cloud's main points, in the scene's frame.
+    // The dense cloud's main points, in the scene's frame; all its points
+    // (main and densification) for the cloud's reach below.
+    Eigen::Matrix3Xd densePoints(3, 0);
     if (!root.stereoPointClouds().isEmpty() && root.stereoPointClouds().front()->getStereoPointCloud()) {
         const VeskBramor::StereoPointCloud& dense = *root.stereoPointClouds().front()->getStereoPointCloud();
         std::vector<Eigen::Vector3d> points;
@@ -265,7 +270,23 @@ int main(int argc, char** argv)
             toSurface.push_back(toTruth(points.back()));
         }
         printRings("dense points", points, toSurface, tolerance);
+        const auto& extra = dense.densificationPositions();
+        densePoints.resize(3, Eigen::Index(points.size()) + extra.cols());
+        for (std::size_t i = 0; i < points.size(); ++i)
+            densePoints.col(Eigen::Index(i)) = points[i];
+        for (Eigen::Index i = 0; i < extra.cols(); ++i)
+            densePoints.col(Eigen::Index(points.size()) + i) = T.topLeftCorner<3, 3>() * extra.col(i) + T.block<3, 1>(0, 3);
     }
+    const VeskCore::NFKdTree<double, 3> denseTree(densePoints);
+    // Whether a dense point lies within four tolerances of x (the cloud's
+    // points are sparser than the tolerance): where none does, the hole is
+    // in the cloud, not only in the mesh.
+    const double reach = 4.0 * tolerance;
+    const auto reached = [&](const Eigen::Vector3d& x) {
+        std::vector<double> d(1);
+        std::vector<std::size_t> i(1);
+        return VeskCore::computeKNN(denseTree, x.data(), d, i, 1, 0.0f, true) == 1 && d[0] <= reach * reach;
+    };
 
     // Coverage: the object's area that two photographs see, near the mesh.
     std::vector<VeskTest::SceneRender> depths;
@@ -278,7 +299,7 @@ int main(int argc, char** argv)
     std::vector<std::size_t> objectTriangles;
     sampleSurface(objectVertices, cornersOf(object.getFaces()), 100000, random, onObject, normals,
                   &objectTriangles);
-    long seen = 0, covered = 0;
+    long seen = 0, covered = 0, cloudReached = 0;
     std::vector<Eigen::Vector3d> seenPoints;
     std::vector<double> toOwnMesh;
     for (std::size_t i = 0; i < onObject.size(); ++i) {
@@ -297,22 +318,29 @@ int main(int argc, char** argv)
         seenPoints.push_back(onObject[i]);
         toOwnMesh.push_back(toMesh(onObject[i]));
         covered += toOwnMesh.back() <= tolerance;
+        const bool inCloud = reached(onObject[i]);
+        cloudReached += inCloud;
         for (Part& part : parts)
             if (objectTriangles[i] >= part.firstTriangle && objectTriangles[i] < part.firstTriangle + part.triangles) {
                 ++part.seen;
                 part.covered += toOwnMesh.back() <= tolerance;
+                part.reached += inCloud;
             }
     }
     const double coverage = 100.0 * double(covered) / double(std::max<long>(seen, 1));
     printRings("object's seen area", seenPoints, toOwnMesh, tolerance);
-    // Per part: its share of the seen area, the share of it covered, and
-    // what its gap costs the coverage.
+    std::printf("  object's seen area within %.1f mm of a dense point: %.1f %%\n", 1000.0 * reach,
+                100.0 * double(cloudReached) / double(std::max<long>(seen, 1)));
+    // Per part: its share of the seen area, the share of it covered, what
+    // its gap costs the coverage, and the share the dense cloud reaches.
     for (const Part& part : parts)
         if (part.seen)
-            std::printf("  %s: %.1f %% of the seen area, %.1f %% of it covered (%.1f points of coverage missed)\n",
+            std::printf("  %s: %.1f %% of the seen area, %.1f %% of it covered (%.1f points of coverage missed), "
+                        "%.1f %% of it near the dense cloud\n",
                         part.name.c_str(), 100.0 * double(part.seen) / double(std::max<long>(seen, 1)),
                         100.0 * double(part.covered) / double(part.seen),
-                        100.0 * double(part.seen - part.covered) / double(std::max<long>(seen, 1)));
+                        100.0 * double(part.seen - part.covered) / double(std::max<long>(seen, 1)),
+                        100.0 * double(part.reached) / double(part.seen));
 
     // Held-out views: the project's mesh textured again as the project's
     // texture was made (its recorded Texture settings) from every oriented

@@ -31,6 +31,7 @@
 #include "Rendering/OgreCameraController.h"
 #include "Rendering/OgreScene.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/RenderDocument/ViewportController.h"
 #include "Rendering/Viewport/Viewport.h"
 #include "VeskCore/Logger.h"
 #include "VeskCore/Settings/Settings.h"
@@ -201,7 +202,7 @@ VideoOptions VideoRecordingOptionsDialog::options(const QString& fileName) const
     o.quality = 1.0f;
     if (!fileName.isEmpty())
         o.container = containerOf(fileName);
-    const Viewport* viewport = mRender ? mRender->activeViewport() : nullptr;
+    const Viewport* viewport = mRender ? mRender->viewport().activeViewport() : nullptr;
     o.interactionModeFlag =
         viewport && viewport->cameraController() && viewport->cameraController()->interactionMode() == 1;
     return o;
@@ -321,7 +322,7 @@ bool VideoRecordingOptionsDialog::startVideoRendering(const QString& videoFileNa
     if (mRecording)
         return false;
     mRecordingAborted = false;
-    Viewport* viewport = mRender ? mRender->activeViewport() : nullptr;
+    Viewport* viewport = mRender ? mRender->viewport().activeViewport() : nullptr;
     OgreCameraController* controller = viewport ? viewport->cameraController() : nullptr;
     const float duration = controller ? controller->animationDuration() : 0.0f;
     if (!controller || !mRender->ogreScene() || !(duration > 0.0f)) {
@@ -373,7 +374,7 @@ bool VideoRecordingOptionsDialog::loadIntro(const VideoOptions& options)
 
 void VideoRecordingOptionsDialog::updateVideoRendering()
 {
-    Viewport* viewport = mRender ? mRender->activeViewport() : nullptr;
+    Viewport* viewport = mRender ? mRender->viewport().activeViewport() : nullptr;
     OgreScene* scene = mRender ? mRender->ogreScene() : nullptr;
     if (!mRecording || !viewport || !scene)
         return;
@@ -394,7 +395,7 @@ void VideoRecordingOptionsDialog::stopVideoRendering()
 {
     if (!mRecording)
         return;
-    if (Viewport* viewport = mRender ? mRender->activeViewport() : nullptr) {
+    if (Viewport* viewport = mRender ? mRender->viewport().activeViewport() : nullptr) {
         viewport->stopCameraAnimation();
         viewport->destroyVideoTexture();
     }

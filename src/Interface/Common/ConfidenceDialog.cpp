@@ -4,6 +4,7 @@
 #include <QShowEvent>
 
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/RenderObjectType.h"
 #include "Rendering/RenderDocument/RenderScene.h"
 #include "Rendering/StereoPointCloudRenderObject.h"
 
@@ -45,7 +46,7 @@ void ConfidenceDialog::applyColouring(const WorkspaceStereoPointCloudPtr& cloud,
         return;
     if (StereoPointCloudRenderObject* object = render->scene().stereoPointCloudRenderObject(cloud.get()))
         object->setColorMode(enabled);
-    render->showOnlyStereoPointClouds();
+    render->showOnlyKind(RenderObjectType::StereoPointCloud);
 }
 
 void ConfidenceDialog::showEvent(QShowEvent* event)

@@ -9,13 +9,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#ifdef VESK_HAVE_WEBENGINE
-#include <QWebEnginePage>
-#include <QWebEngineSettings>
-#include <QWebEngineView>
-#endif
-
 #include "Interface/Common/GPSPreviewWidget.h"
+#include "Interface/Common/WebViews.h"
 #include "InterfaceCore/ControlPoints/CameraMapPage.h"
 #include "VeskCore/Logger.h"
 
@@ -25,20 +20,15 @@ MapWidget::MapWidget(QWidget* parent)
     : QWidget(parent), mGpsPreview(new GPSPreviewWidget), mLoadingWidget(new QWidget),
       mTimeoutTimer(new QTimer(this)), mScriptPath(defaultScriptPath())
 {
-#ifdef VESK_HAVE_WEBENGINE
-    mWebView = new QWebEngineView;
-    mWebView->setContentsMargins(0, 0, 0, 0);
-    mWebView->hide();
     // The page is a local file; its tiles come from the tile server.
-    mWebView->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
-    mWebView->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
-    connect(mWebView, &QWebEngineView::loadFinished, this, &MapWidget::onLoadFinished);
-    connect(mWebView, &QWebEngineView::renderProcessTerminated, this, [this] {
-        VeskCore::logLine("The map's page stopped; showing the plain preview.");
-        mTimeoutTimer->stop();
-        showPreview();
-    });
-#endif
+    if (WebViews* views = WebViews::get()) {
+        mWebView = views->create(nullptr, true);
+        mWebView->setContentsMargins(0, 0, 0, 0);
+        mWebView->hide();
+        connect(mWebView, SIGNAL(loadFinished(bool)), this, SLOT(onLoadFinished(bool)));
+        connect(mWebView, SIGNAL(renderProcessTerminated(QWebEnginePage::RenderProcessTerminationStatus, int)), this,
+                SLOT(onPageProcessEnded()));
+    }
     mGpsPreview->hide();
 
     auto* loadingLayout = new QVBoxLayout(mLoadingWidget);
@@ -62,13 +52,13 @@ MapWidget::MapWidget(QWidget* parent)
 
 MapWidget::~MapWidget() = default;
 
-bool MapWidget::isMapShown() const
+bool MapWidget::isMapShown() const { return mWebView && mWebView->isVisibleTo(this); }
+
+void MapWidget::onPageProcessEnded()
 {
-#ifdef VESK_HAVE_WEBENGINE
-    return mWebView && mWebView->isVisibleTo(this);
-#else
-    return false;
-#endif
+    VeskCore::logLine("The map's page stopped; showing the plain preview.");
+    mTimeoutTimer->stop();
+    showPreview();
 }
 
 void MapWidget::setCameras(const QVector<CameraGpsEntry>& cameras)
@@ -108,11 +98,9 @@ void MapWidget::setCameras(const QVector<CameraGpsEntry>& cameras)
         return;
     }
     file.close();
-#ifdef VESK_HAVE_WEBENGINE
     mTimeoutTimer->start();
-    mWebView->load(QUrl::fromLocalFile(file.fileName()));
+    WebViews::get()->load(mWebView, QUrl::fromLocalFile(file.fileName()));
     mWebView->repaint();
-#endif
 }
 
 void MapWidget::onLoadFinished(bool ok)
@@ -122,10 +110,9 @@ void MapWidget::onLoadFinished(bool ok)
         showPreview();
         return;
     }
-#ifdef VESK_HAVE_WEBENGINE
     // A page without its script loads too: it counts when its map was made.
     QPointer<MapWidget> self(this);
-    mWebView->page()->runJavaScript(QStringLiteral("typeof mapReady !== 'undefined' && mapReady === true"),
+    WebViews::get()->runJavaScript(mWebView, QStringLiteral("typeof mapReady !== 'undefined' && mapReady === true"),
                                     [self](const QVariant& ready) {
                                         if (!self)
                                             return;
@@ -137,7 +124,6 @@ void MapWidget::onLoadFinished(bool ok)
                                             self->showPreview();
                                         }
                                     });
-#endif
 }
 
 void MapWidget::onTimeoutTimerTimeout()

@@ -1,12 +1,13 @@
 #pragma once
 // The cameras on a web map: OpenStreetMap tiles drawn by OpenLayers 2 (the
 // script read from the libjs-openlayers file on disk) in a Qt WebEngine
-// view, one marker per camera near the bulk of the project
-// (CameraMapPage), its popup the camera's name and thumbnail.
+// view (WebViews, loaded on first use), one marker per camera near the
+// bulk of the project (CameraMapPage), its popup the camera's name and
+// thumbnail.
 //
 // States: the loading text at first (and while the list is empty), the map
 // once a page loaded, the plain GPSPreviewWidget when the page could not be
-// had: no WebEngine in the build, the script missing, the page failing to
+// had: no web views module, the script missing, the page failing to
 // load or to set up its map, the page's process ending, or no answer within
 // kLoadTimeoutMs. A new list loads a new page without returning to the
 // loading text; the preview is refilled every time.
@@ -21,7 +22,6 @@
 class GPSPreviewWidget;
 class QTemporaryDir;
 class QTimer;
-class QWebEngineView;
 
 class MapWidget : public QWidget {
     Q_OBJECT
@@ -40,8 +40,8 @@ public:
     const QString& scriptPath() const { return mScriptPath; }
     static QString defaultScriptPath();
 
-    // Null when the build has no WebEngine.
-    QWebEngineView* webView() const { return mWebView; }
+    // The QWebEngineView; null without the web views module.
+    QWidget* webView() const { return mWebView; }
     GPSPreviewWidget* gpsPreview() const { return mGpsPreview; }
     QWidget* loadingWidget() const { return mLoadingWidget; }
     // Whether the web view is shown (visible to this widget).
@@ -53,6 +53,9 @@ public slots:
     void onLoadFinished(bool ok);
     void onTimeoutTimerTimeout();
 
+private slots:
+    void onPageProcessEnded();
+
 signals:
     // A load ended: the map is shown (true) or the preview (false).
     void pageShown(bool map);
@@ -61,7 +64,7 @@ private:
     void showMap();
     void showPreview();
 
-    QWebEngineView* mWebView = nullptr;
+    QWidget* mWebView = nullptr;
     GPSPreviewWidget* mGpsPreview;
     QWidget* mLoadingWidget;
     QTimer* mTimeoutTimer;

@@ -5,6 +5,7 @@
 #include "Interface/Common/VisibleElementSelection.h"
 #include "Rendering/RayTriangles.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/RenderDocument/ViewportController.h"
 #include "Rendering/Viewport/Viewport.h"
 
 int SelectionGesture::modeOf(Qt::KeyboardModifiers modifiers)
@@ -16,7 +17,7 @@ int SelectionGesture::modeOf(Qt::KeyboardModifiers modifiers)
 
 DisplayOverlay* SelectionGesture::overlay(const SelectionToolContext& context)
 {
-    Viewport* viewport = context.renderDocument ? context.renderDocument->activeViewport() : nullptr;
+    Viewport* viewport = context.renderDocument ? context.renderDocument->viewport().activeViewport() : nullptr;
     return viewport ? viewport->displayOverlay() : nullptr;
 }
 

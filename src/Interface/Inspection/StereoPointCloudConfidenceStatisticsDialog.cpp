@@ -20,6 +20,7 @@
 #include "Commands/DeleteLowConfidencePointsCommand.h"
 #include "Interface/Common/ConfidenceHistogram.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/RenderDocument/DisplayOptions.h"
 #include "Rendering/RenderDocument/RenderScene.h"
 #include "Rendering/StereoPointCloudRenderObject.h"
 #include "VeskBramor/StereoPointCloud.h"
@@ -101,8 +102,8 @@ StereoPointCloudConfidenceStatisticsDialog::StereoPointCloudConfidenceStatistics
             close();
     });
     if (RenderDocument* render = this->renderDocument())
-        connect(render, &RenderDocument::confidenceVisualizationChanged, this, [this](bool enabled) {
-            if (enabled)
+        connect(render, &RenderDocument::displayOptionsChanged, this, [this, render] {
+            if (render->displayOptions().confidenceColours->enabled)
                 updateRendering();
         });
 }

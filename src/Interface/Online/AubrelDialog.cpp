@@ -5,10 +5,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#ifdef VESK_HAVE_WEBENGINE
-#include <QWebEngineView>
-#endif
-
+#include "Interface/Common/WebViews.h"
 #include "VeskCore/Settings/Settings.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/WorkspaceView.h"
@@ -46,13 +43,12 @@ AubrelDialog::AubrelDialog(const InterfaceServices& services, QWidget* parent)
         notice->setAlignment(Qt::AlignCenter);
         layout->addWidget(notice, 1);
     } else {
-#ifdef VESK_HAVE_WEBENGINE
-        auto* view = new QWebEngineView(this);
-        view->load(mSite);
-        mView = view;
-#else
-        mView = new QLabel(tr("Open %1 in your browser.").arg(mSite.toString().toHtmlEscaped()), this);
-#endif
+        if (WebViews* views = WebViews::get()) {
+            mView = views->create(this, false);
+            views->load(mView, mSite);
+        } else {
+            mView = new QLabel(tr("Open %1 in your browser.").arg(mSite.toString().toHtmlEscaped()), this);
+        }
         mView->setObjectName("SiteView");
         layout->addWidget(mView, 1);
     }

@@ -19,7 +19,8 @@ public:
 
     // The site shown; empty when the setting is not an HTTPS address.
     const QUrl& siteUrl() const { return mSite; }
-    // The web view (null without WebEngine in the build or without a site).
+    // The web view (a label naming the site without the web views module;
+    // null without a site).
     QWidget* webView() const { return mView; }
     QPushButton* browserButton() const { return mBrowser; }
 

@@ -86,7 +86,8 @@ void FilterMeshFillHolesFastDialog::showEvent(QShowEvent* event)
 {
     RenderDocument* render = renderDocument();
     if (render && !mGhost) {
-        mGhost = new FillHolesRenderObject("FillHolesGhost", render->ogreScene()->renderFrame(), render->settings());
+        mGhost = new FillHolesRenderObject("FillHolesGhost", render->ogreScene()->renderFrame(),
+                                           render->context().settings());
         render->scene().addGhost(mGhost);
     }
     onMeshChanged(mCurrentMesh >= 0 && mCurrentMesh < mMeshList->count() ? mCurrentMesh : 0);

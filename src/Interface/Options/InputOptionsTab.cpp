@@ -11,6 +11,7 @@
 #include "InterfaceSettings/SettingsQt.h"
 #include "Rendering/OgreCameraController.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/RenderDocument/ViewportController.h"
 #include "Rendering/Viewport/Viewport.h"
 #include "Interface/Common/DialogRunner.h"
 #include "Workspace/ApplicationContext.h"
@@ -111,7 +112,7 @@ void InputOptionsTab::onValueChanged()
 {
     updateKeyButtons();
     if (RenderDocument* render = mRenderDocument ? mRenderDocument() : nullptr)
-        if (Viewport* viewport = render->activeViewport())
+        if (Viewport* viewport = render->viewport().activeViewport())
             if (OgreCameraController* controller = viewport->cameraController())
                 controller->reloadKeyBindings();
     update();

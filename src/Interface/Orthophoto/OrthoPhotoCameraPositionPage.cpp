@@ -42,6 +42,8 @@
 #include "Rendering/OgreScene.h"
 #include "Rendering/OrthoPhotoRenderObject.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/RenderDocument/DisplayOptions.h"
+#include "Rendering/RenderDocument/ViewportController.h"
 #include "Rendering/RenderDocument/RenderScene.h"
 #include "Rendering/StereoMeshRenderObject.h"
 #include "Rendering/ToolControl.h"
@@ -306,10 +308,11 @@ void OrthoPhotoCameraPositionPage::initializePage()
 {
     RenderDocument& render = mWizard->render();
     if (OgreScene* scene = render.ogreScene()) {
-        mGhost = new OrthoPhotoRenderObject("OrthoPhotoGhostRenderObject", scene->renderFrame(), render.settings());
+        mGhost = new OrthoPhotoRenderObject("OrthoPhotoGhostRenderObject", scene->renderFrame(),
+                                            render.context().settings());
         render.scene().addGhost(mGhost);
     }
-    if (OgreCameraController* controller = render.activeCameraController())
+    if (OgreCameraController* controller = render.viewport().cameraController())
         controller->setInputEnabled(false);
     for (const QPointer<QWidget>& widget : mWizard->view().disabledWhileShown)
         if (widget)
@@ -329,7 +332,7 @@ void OrthoPhotoCameraPositionPage::initializePage()
     mLocker->setEnabled(!axisMode);
 
     if (m == OrthoPhotoReferenceMode::CurrentView) {
-        const OgreCameraController* controller = render.activeCameraController();
+        const OgreCameraController* controller = render.viewport().cameraController();
         const OgreScene* scene = render.ogreScene();
         if (controller && scene) {
             const ViewCamera& camera = controller->viewCamera();
@@ -353,11 +356,13 @@ void OrthoPhotoCameraPositionPage::initializePage()
 
     setUpCamera();
 
-    render.showCameras(false);
-    render.showCameraKeyPoints(false);
-    render.showGrid(false);
-    render.setBoundingBoxVisible(false);
-    mShowPoints->setChecked(render.isControlPointsVisible());
+    DisplayOptions hidden;
+    hidden.cameras = false;
+    hidden.keyPoints = false;
+    hidden.grid = false;
+    hidden.boundingBox = false;
+    render.setDisplayOptions(hidden);
+    mShowPoints->setChecked(*render.displayOptions().controlPoints);
     showControlPointsAndDistances(mShowPoints->isChecked());
 
     if (axisMode) {
@@ -408,7 +413,7 @@ void OrthoPhotoCameraPositionPage::leave()
         RenderDocument& render = mWizard->render();
         if (mGhost)
             render.scene().removeGhost(mGhost);
-        if (OgreCameraController* controller = render.activeCameraController())
+        if (OgreCameraController* controller = render.viewport().cameraController())
             controller->setInputEnabled(true);
     }
     mGhost = nullptr;
@@ -463,7 +468,7 @@ Eigen::Vector3d OrthoPhotoCameraPositionPage::scenePlaneOrigin() const
 
 Eigen::Vector2i OrthoPhotoCameraPositionPage::renderWindowSize() const
 {
-    const Viewport* viewport = mWizard->render().activeViewport();
+    const Viewport* viewport = mWizard->render().viewport().activeViewport();
     if (!viewport || !viewport->renderWindow())
         return {0, 0};
     return {static_cast<int>(viewport->renderWindow()->getWidth()),
@@ -474,10 +479,10 @@ void OrthoPhotoCameraPositionPage::setUpCamera()
 {
     RenderDocument& render = mWizard->render();
     OgreScene* scene = render.ogreScene();
-    if (!scene || !render.activeViewport() || !render.activeCameraController())
+    if (!scene || !render.viewport().activeViewport() || !render.viewport().cameraController())
         return;
-    render.activeViewport()->setOrthographicProjection();
-    render.activeCameraController()->setCameraStyle(0);
+    render.viewport().activeViewport()->setOrthographicProjection();
+    render.viewport().cameraController()->setCameraStyle(0);
     const Eigen::Quaterniond R = scene->worldOrientation();
     if (mode() == OrthoPhotoReferenceMode::Axis) {
         const OrthoCameraPlacement::Frame frame = OrthoCameraPlacement::axisFrame(axis(), R);
@@ -530,7 +535,7 @@ void OrthoPhotoCameraPositionPage::setUpCamera()
 
 void OrthoPhotoCameraPositionPage::alignCameraToPlaneCamBased()
 {
-    OgreCameraController* controller = mWizard->render().activeCameraController();
+    OgreCameraController* controller = mWizard->render().viewport().cameraController();
     if (!mEntered || !controller || mode() == OrthoPhotoReferenceMode::Axis)
         return;
     const double d = mDistance->value();
@@ -550,7 +555,7 @@ void OrthoPhotoCameraPositionPage::alignCameraToPlaneCamBased()
 void OrthoPhotoCameraPositionPage::alignCameraToPlaneUVBased()
 {
     RenderDocument& render = mWizard->render();
-    OgreCameraController* controller = render.activeCameraController();
+    OgreCameraController* controller = render.viewport().cameraController();
     const OgreScene* scene = render.ogreScene();
     if (!mEntered || !controller || !scene || mode() != OrthoPhotoReferenceMode::Axis || mInExtentUpdate)
         return;
@@ -563,7 +568,7 @@ void OrthoPhotoCameraPositionPage::alignCameraToPlaneUVBased()
                      scene->worldScale().x();
     const Eigen::AngleAxisd turn(radians(mExtent[Phi]->value()), mNormal);
     const Eigen::Quaterniond q = (Eigen::Quaterniond(turn) * fromAxes(mRight, mUp, mNormal)).normalized();
-    render.activeViewport()->setOrthographicProjection();
+    render.viewport().activeViewport()->setOrthographicProjection();
     controller->setCameraPose(Pw.head<3>() / Pw(3) + m * mNormal, q);
     const double w = OrthoCameraPlacement::orthoWindow(m);
     controller->setOrthoWindowWidth(w);
@@ -574,7 +579,7 @@ void OrthoPhotoCameraPositionPage::alignCameraToPlaneUVBased()
 Eigen::Matrix4d OrthoPhotoCameraPositionPage::viewProjection() const
 {
     const RenderDocument& render = mWizard->render();
-    const OgreCameraController* controller = render.activeCameraController();
+    const OgreCameraController* controller = render.viewport().cameraController();
     const OgreScene* scene = render.ogreScene();
     if (!controller || !scene)
         return Eigen::Matrix4d::Identity();
@@ -618,7 +623,7 @@ bool OrthoPhotoCameraPositionPage::runOptions(OrthoPhotoOptions& options, Eigen:
     VeskCore::Plane plane;
     plane.fit(points);
     vp = viewProjection();
-    const OgreCameraController* controller = mWizard->render().activeCameraController();
+    const OgreCameraController* controller = mWizard->render().viewport().cameraController();
     const OgreScene* scene = mWizard->render().ogreScene();
     if (controller && scene) {
         const Eigen::Vector3d direction = scene->worldOrientation().inverse() * controller->viewCamera().direction();
@@ -653,7 +658,7 @@ Eigen::Vector2d OrthoPhotoCameraPositionPage::outputAspectAndDiagonal() const
         return OrthoCameraPlacement::axisAspectAndDiagonal({mExtent[U0]->value(), mExtent[U1]->value(),
                                                             mExtent[V0]->value(), mExtent[V1]->value(),
                                                             mExtent[Depth]->value()});
-    const OgreCameraController* controller = mWizard->render().activeCameraController();
+    const OgreCameraController* controller = mWizard->render().viewport().cameraController();
     const OgreScene* scene = mWizard->render().ogreScene();
     const Eigen::Vector2i window = renderWindowSize();
     if (!controller || !scene || window(0) <= 0 || window(1) <= 0 || !(scene->worldScale().x() > 0))
@@ -702,7 +707,7 @@ void OrthoPhotoCameraPositionPage::updateGhost()
     mGhost->setColour(Ogre::ColourValue(0.35f, 0.75f, 0.25f, 1.0f));
     mGhost->setVisible(true);
     mGhost->update(true);
-    mWizard->render().requestFrame();
+    mWizard->render().viewport().requestFrame();
 }
 
 // ---- Output size ----
@@ -928,8 +933,10 @@ void OrthoPhotoCameraPositionPage::onTextureSelectCamerasPressed()
 
 void OrthoPhotoCameraPositionPage::showControlPointsAndDistances(bool show)
 {
-    mWizard->render().showControlPoints(show);
-    mWizard->render().showControlDistances(show);
+    DisplayOptions shown;
+    shown.controlPoints = show;
+    shown.controlDistances = show;
+    mWizard->render().setDisplayOptions(shown);
 }
 
 // ---- The run ----

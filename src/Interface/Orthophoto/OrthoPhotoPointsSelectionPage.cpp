@@ -14,6 +14,7 @@
 #include "Rendering/OgreCameraController.h"
 #include "Rendering/OgreScene.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/RenderDocument/ViewportController.h"
 #include "Rendering/Viewport/Viewport.h"
 #include "InterfaceCore/Orthophoto/OrthoCameraPlacement.h"
 #include "VeskCore/Assert.h"
@@ -233,7 +234,7 @@ void OrthoPhotoPointsSelectionPage::onCurrentViewModeGroupBoxToggled(bool on)
     checkOnly(mCurrentViewGroup);
     if (on) {
         mWizard->restoreViewState();
-        if (Viewport* viewport = mWizard->render().activeViewport())
+        if (Viewport* viewport = mWizard->render().viewport().activeViewport())
             viewport->setOrthographicProjection();
     }
     emit completeChanged();
@@ -242,11 +243,11 @@ void OrthoPhotoPointsSelectionPage::onCurrentViewModeGroupBoxToggled(bool on)
 void OrthoPhotoPointsSelectionPage::onCurrentAxisChanged(const QString& text)
 {
     RenderDocument& render = mWizard->render();
-    OgreCameraController* controller = render.activeCameraController();
+    OgreCameraController* controller = render.viewport().cameraController();
     OgreScene* scene = render.ogreScene();
-    if (!controller || !scene || !render.activeViewport())
+    if (!controller || !scene || !render.viewport().activeViewport())
         return;
-    render.activeViewport()->setOrthographicProjection();
+    render.viewport().activeViewport()->setOrthographicProjection();
     controller->setCameraStyle(0);
 
     OrthoPhotoAxis axis = OrthoPhotoAxis::PlusZ;
@@ -277,5 +278,5 @@ void OrthoPhotoPointsSelectionPage::onCurrentAxisChanged(const QString& text)
     const double w = OrthoCameraPlacement::orthoWindow(e);
     controller->setOrthoWindowWidth(w);
     controller->setOrthoWindowHeight(w);
-    render.requestFrame();
+    render.viewport().requestFrame();
 }

@@ -7,6 +7,8 @@
 #include "Rendering/CameraControllerState.h"
 #include "Rendering/OgreCameraController.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/RenderDocument/DisplayOptions.h"
+#include "Rendering/RenderDocument/ViewportController.h"
 #include "Rendering/RenderDocument/RenderDocumentShowState.h"
 #include "Rendering/Viewport/Viewport.h"
 
@@ -23,7 +25,7 @@ OrthoPhotoWizard::OrthoPhotoWizard(int kind, const InterfaceServices& services, 
     setOption(QWizard::NoCancelButtonOnLastPage, true);
 
     // The view is recorded before the pages touch it.
-    if (OgreCameraController* controller = mView.render->activeCameraController()) {
+    if (OgreCameraController* controller = mView.render->viewport().cameraController()) {
         *mCameraState = controller->captureState();
         mOrthographic = controller->isOrthographic();
         if (mOrthographic) {
@@ -31,7 +33,7 @@ OrthoPhotoWizard::OrthoPhotoWizard(int kind, const InterfaceServices& services, 
             mOrthoHeight = static_cast<float>(controller->orthoWindowHeight());
         }
     }
-    *mShowState = mView.render->currentShowState();
+    *mShowState = mView.render->displayOptions().showState();
 
     mPointsPage = new OrthoPhotoPointsSelectionPage(this);
     mCameraPage = new OrthoPhotoCameraPositionPage(mKind, this);
@@ -62,8 +64,8 @@ void OrthoPhotoWizard::restoreViewState()
 {
     if (!hasView())
         return;
-    OgreCameraController* controller = mView.render->activeCameraController();
-    Viewport* viewport = mView.render->activeViewport();
+    OgreCameraController* controller = mView.render->viewport().cameraController();
+    Viewport* viewport = mView.render->viewport().activeViewport();
     if (controller)
         controller->restoreState(*mCameraState);
     if (viewport && controller) {
@@ -75,6 +77,6 @@ void OrthoPhotoWizard::restoreViewState()
             viewport->setPerspectiveProjection();
         }
     }
-    mView.render->applyShowState(*mShowState);
-    mView.render->requestFrame();
+    mView.render->setDisplayOptions(DisplayOptions::showing(*mShowState));
+    mView.render->viewport().requestFrame();
 }

@@ -6,6 +6,8 @@
 #include "Rendering/OgreCameraController.h"
 #include "Rendering/OgreScene.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/RenderDocument/DisplayOptions.h"
+#include "Rendering/RenderDocument/ViewportController.h"
 #include "Rendering/Viewport/Viewport.h"
 
 RenderDocumentKeyPointCamera::RenderDocumentKeyPointCamera(std::function<RenderDocument*()> document)
@@ -16,7 +18,7 @@ RenderDocumentKeyPointCamera::RenderDocumentKeyPointCamera(std::function<RenderD
 bool RenderDocumentKeyPointCamera::cameraPose(Eigen::Vector3d& position, Eigen::Quaterniond& orientation) const
 {
     RenderDocument* document = mDocument ? mDocument() : nullptr;
-    const OgreCameraController* controller = document ? document->activeCameraController() : nullptr;
+    const OgreCameraController* controller = document ? document->viewport().cameraController() : nullptr;
     const OgreScene* scene = document ? document->ogreScene() : nullptr;
     if (!controller || !scene)
         return false;
@@ -29,7 +31,7 @@ bool RenderDocumentKeyPointCamera::cameraPose(Eigen::Vector3d& position, Eigen::
 void RenderDocumentKeyPointCamera::moveCamera(const Eigen::Vector3d& position, const Eigen::Quaterniond& orientation)
 {
     RenderDocument* document = mDocument ? mDocument() : nullptr;
-    OgreCameraController* controller = document ? document->activeCameraController() : nullptr;
+    OgreCameraController* controller = document ? document->viewport().cameraController() : nullptr;
     const OgreScene* scene = document ? document->ogreScene() : nullptr;
     if (!controller || !scene)
         return;
@@ -41,7 +43,7 @@ void RenderDocumentKeyPointCamera::moveCamera(const Eigen::Vector3d& position, c
 bool RenderDocumentKeyPointCamera::playAnimation()
 {
     RenderDocument* document = mDocument ? mDocument() : nullptr;
-    Viewport* viewport = document ? document->activeViewport() : nullptr;
+    Viewport* viewport = document ? document->viewport().activeViewport() : nullptr;
     if (!viewport)
         return false;
     viewport->playKeyPoints();
@@ -51,12 +53,12 @@ bool RenderDocumentKeyPointCamera::playAnimation()
 void RenderDocumentKeyPointCamera::stopAnimation()
 {
     RenderDocument* document = mDocument ? mDocument() : nullptr;
-    if (Viewport* viewport = document ? document->activeViewport() : nullptr)
+    if (Viewport* viewport = document ? document->viewport().activeViewport() : nullptr)
         viewport->stopCameraAnimation();
 }
 
 void RenderDocumentKeyPointCamera::showKeyPoints(bool show)
 {
     if (RenderDocument* document = mDocument ? mDocument() : nullptr)
-        document->showCameraKeyPoints(show);
+        document->setDisplayOptions(DisplayOptions::with(&DisplayOptions::keyPoints, show));
 }

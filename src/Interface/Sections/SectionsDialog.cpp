@@ -406,7 +406,8 @@ void SectionsDialog::showEvent(QShowEvent* event)
     if (mRender) {
         if (mGhost)
             mRender->scene().removeGhost(mGhost);
-        mGhost = new SectionsRenderObject("SectionsGhost", mRender->ogreScene()->renderFrame(), mRender->settings());
+        mGhost = new SectionsRenderObject("SectionsGhost", mRender->ogreScene()->renderFrame(),
+                                          mRender->context().settings());
         mRender->scene().addGhost(mGhost);
         createGizmo();
     }

@@ -265,7 +265,8 @@ void TrackSectionsDialog::showEvent(QShowEvent* event)
     if (mRender) {
         if (mGhost)
             mRender->scene().removeGhost(mGhost);
-        mGhost = new SectionsRenderObject("SectionsGhost", mRender->ogreScene()->renderFrame(), mRender->settings());
+        mGhost = new SectionsRenderObject("SectionsGhost", mRender->ogreScene()->renderFrame(),
+                                          mRender->context().settings());
         mRender->scene().addGhost(mGhost);
     }
     onAddAllClicked();

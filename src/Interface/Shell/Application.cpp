@@ -49,6 +49,7 @@
 #include "Rendering/CameraKeyPointsTracker.h"
 #include "Rendering/OgreScene.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/RenderDocument/ViewportController.h"
 #include "Platform/Device/DeviceRuntime.h"
 #include "Platform/InstanceLock.h"
 #include "Platform/SystemInfo.h"
@@ -378,9 +379,9 @@ void Application::initializeRendering()
     };
     mCameraKeyMapper = new CameraKeyMapper(*mSettings, subscribe);
     mRenderDocument = new RenderDocument(*mWorkspaceDocument);
-    mRenderDocument->setCameraKeyMapper(mCameraKeyMapper);
+    mRenderDocument->viewport().setCameraKeyMapper(mCameraKeyMapper);
     mRenderDocument->setSettingsSubscriber(subscribe);
-    mRenderDocument->setCameraKeyPointsTracker(mKeyPointsTracker);
+    mRenderDocument->viewport().setCameraKeyPointsTracker(mKeyPointsTracker);
     mContext.setViewport(mRenderDocument);
     mOgreLogListener = std::make_unique<LogListenerOgre>();
     LogListenerOgre* ogreLog = mOgreLogListener.get();

@@ -6,6 +6,7 @@
 #include "Commands/SelectionManager.h"
 #include "Interface/Shell/OgreRenderWidget.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/RenderDocument/ViewportController.h"
 #include "Rendering/Viewport/Viewport.h"
 #include "Interface/Common/CameraWorkflow.h"
 
@@ -15,11 +16,11 @@ void CameraWorkflowHooks::install(CameraWorkflow& workflow, RenderDocument& rend
     QPointer<RenderDocument> document(&render);
     workflow.setDocument(render.document());
     workflow.setMove([document](WorkspaceCamera* camera) {
-        if (Viewport* view = document ? document->activeViewport() : nullptr)
+        if (Viewport* view = document ? document->viewport().activeViewport() : nullptr)
             view->setCurrentCamera(camera);
     });
     workflow.setCurrentCamera([document]() -> WorkspaceCamera* {
-        Viewport* view = document ? document->activeViewport() : nullptr;
+        Viewport* view = document ? document->viewport().activeViewport() : nullptr;
         return view ? view->currentCamera() : nullptr;
     });
     // The view may first move to another camera when the one it looks

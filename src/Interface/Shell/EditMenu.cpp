@@ -16,6 +16,7 @@
 #include "Interface/Tools/SelectByTriangleDialog.h"
 #include "Interface/Common/VisibleElementSelection.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/RenderDocument/DisplayOptions.h"
 #include "Rendering/ToolControl.h"
 #include "Commands/SelectionManager.h"
 #include "Commands/StereoMeshNewObjCommand.h"
@@ -110,8 +111,8 @@ void EditMenu::connectView(const SelectionToolContext& context, const InterfaceS
         mTools.document = mDocument;
     mServices = std::make_unique<InterfaceServices>(services);
     if (mTools.renderDocument)
-        connect(mTools.renderDocument, &RenderDocument::showMeshVolumeEnabledChanged, this,
-                &EditMenu::meshVolumeEnabledChanged, Qt::UniqueConnection);
+        connect(mTools.renderDocument, &RenderDocument::displayOptionsChanged, this, &EditMenu::displayOptionsChanged,
+                Qt::UniqueConnection);
     workspaceChanged();
 }
 
@@ -134,10 +135,19 @@ void EditMenu::workspaceChanged(bool)
 
 void EditMenu::selectionChanged()
 {
-    const bool volume = mTools.renderDocument && mTools.renderDocument->isShowMeshVolumeEnabled();
+    const bool volume = mTools.renderDocument && *mTools.renderDocument->displayOptions().meshVolumes;
     const bool any = mSelection && mSelection->selection()->count() > 0 && !volume;
     for (QAction* action : {mDelete, mNewViaCopy, mNewViaCut})
         PendingActions::setEnabled(action, any);
+}
+
+void EditMenu::displayOptionsChanged()
+{
+    const bool volume = mTools.renderDocument && *mTools.renderDocument->displayOptions().meshVolumes;
+    if (volume != mMeshVolumeShown) {
+        mMeshVolumeShown = volume;
+        meshVolumeEnabledChanged(volume);
+    }
 }
 
 void EditMenu::meshVolumeEnabledChanged(bool enabled)

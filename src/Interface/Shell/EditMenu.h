@@ -80,6 +80,8 @@ private slots:
     void selectByColorActionTriggered();
     void selectByTriangleActionTriggered();
     void selectByPlaneTriggered();
+    // The selection edits wait while the mesh volumes are shown.
+    void displayOptionsChanged();
     void meshVolumeEnabledChanged(bool enabled);
 
 private:
@@ -110,4 +112,5 @@ private:
     QPointer<QAbstractItemView> mHistoryView;
     int mObserver = -1;
     bool mStepping = false;
+    bool mMeshVolumeShown = false;
 };

@@ -70,6 +70,7 @@
 #include "Interface/Shell/UtilsMenu.h"
 #include "Rendering/CameraKeyPointsTracker.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/RenderDocument/DisplayOptions.h"
 #include "Interface/Shell/ViewMenu.h"
 #include "Interface/Panels/WorkspaceNavigatorDock.h"
 #include "Interface/Registration/ImportWorkspaceWizard.h"
@@ -178,13 +179,13 @@ MainWindow::MainWindow(Application* application, WorkspaceDocument& document)
         AngleMeasurementDialog dialog(services().workspaceDocument(), this);
         DialogRunner::run(context(), dialog);
     });
-    for (const auto& [key, show] :
-         {std::pair<const char*, void (RenderDocument::*)(bool)>{MeasurementsDock::kShowControlDistances,
-                                                                 &RenderDocument::showControlDistances},
-          {MeasurementsDock::kShowDistancesText, &RenderDocument::showControlDistancesText}})
-        measurements->setTarget(key, [central = mCentralWidget, show = show](bool on) {
+    for (const auto& [key, field] :
+         {std::pair<const char*, std::optional<bool> DisplayOptions::*>{MeasurementsDock::kShowControlDistances,
+                                                                        &DisplayOptions::controlDistances},
+          {MeasurementsDock::kShowDistancesText, &DisplayOptions::distanceTexts}})
+        measurements->setTarget(key, [central = mCentralWidget, field = field](bool on) {
             if (RenderDocument* render = central->renderDocument())
-                (render->*show)(on);
+                render->setDisplayOptions(DisplayOptions::with(field, on));
         });
     measurements->setTarget(MeasurementsDock::kEndActiveTool, [this](bool) {
         if (mApplication && mApplication->toolManager())

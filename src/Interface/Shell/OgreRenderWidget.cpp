@@ -20,6 +20,8 @@
 #include "Rendering/OgreCameraController.h"
 #include "Rendering/OgreScene.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Workspace/ApplicationContext.h"
+#include "Rendering/RenderDocument/ViewportController.h"
 #include "Rendering/RenderDocument/TransformsToolSlot.h"
 #include "Rendering/RenderDocument/WorkspaceBoxEditor.h"
 #include "Rendering/RenderDocument/ScenePicker.h"
@@ -82,7 +84,7 @@ bool OgreRenderWidget::event(QEvent* event)
     case QEvent::Show:
     case QEvent::FocusOut:
         if (mDocument)
-            mDocument->requestFrame();
+            mDocument->viewport().requestFrame();
         break;
     default:
         break;
@@ -113,7 +115,7 @@ bool OgreRenderWidget::eventFilter(QObject* watched, QEvent* event)
         break;
     }
     if (due && mDocument)
-        mDocument->requestFrame();
+        mDocument->viewport().requestFrame();
     return QWidget::eventFilter(watched, event);
 }
 
@@ -154,8 +156,8 @@ bool OgreRenderWidget::ensureViewport()
         return false;
     mViewportRequested = true;
     const qreal ratio = devicePixelRatioF();
-    Viewport* view = mDocument->createViewport(static_cast<std::uint64_t>(winId()), unsigned(width() * ratio),
-                                               unsigned(height() * ratio));
+    Viewport* view = mDocument->viewport().createViewport(static_cast<std::uint64_t>(winId()),
+                                                          unsigned(width() * ratio), unsigned(height() * ratio));
     if (!view)
         return false;
     setRenderWindow(view->renderWindow());
@@ -166,7 +168,7 @@ bool OgreRenderWidget::ensureViewport()
 
 Viewport* OgreRenderWidget::viewport() const
 {
-    return mDocument && mRenderWindow ? mDocument->activeViewport() : nullptr;
+    return mDocument && mRenderWindow ? mDocument->viewport().activeViewport() : nullptr;
 }
 
 OgreCameraController* OgreRenderWidget::controller() const { return viewport() ? mCameraController.data() : nullptr; }
@@ -186,7 +188,7 @@ void OgreRenderWidget::updateRenderWindowSize()
     }
     mRenderWindow->update(true);
     if (mDocument)
-        mDocument->requestFrame();
+        mDocument->viewport().requestFrame();
 }
 
 ViewCamera::Ray OgreRenderWidget::cameraRay(double x, double y) const
@@ -297,11 +299,11 @@ void OgreRenderWidget::keyPressEvent(QKeyEvent* event)
 
 void OgreRenderWidget::applySpeedKey(const QKeyEvent& event)
 {
-    VeskCore::Settings* settings = mDocument ? mDocument->settings() : nullptr;
+    VeskCore::Settings* settings = mDocument ? mDocument->context().settings() : nullptr;
     OgreCameraController* camera = controller();
     if (!settings || !camera)
         return;
-    const SettingsQt* store = mDocument->settingsStore();
+    const SettingsQt* store = mDocument->context().settingsStore();
     const CameraSpeedKeys keys(settingRange(store, "CameraZoomSpeed", 0.1, 5.0),
                                settingRange(store, "CameraTopSpeed", 5.0, 500.0));
     const CameraSpeedKeys::Change change =

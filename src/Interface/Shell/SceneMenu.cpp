@@ -17,6 +17,9 @@
 #include "Interface/Shell/ViewBoundingBox.h"
 #include "Rendering/OgreCameraController.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/RenderObjectType.h"
+#include "Rendering/RenderDocument/DisplayOptions.h"
+#include "Rendering/RenderDocument/ViewportController.h"
 #include "Rendering/RenderDocument/RenderScene.h"
 #include "Rendering/StereoMeshRenderObject.h"
 #include "Rendering/StereoTexturedMeshRenderObject.h"
@@ -97,21 +100,21 @@ SceneMenu::SceneMenu(MainWindow* parent) : Menu(parent), mWindow(parent), mDocum
         const char* key;
         const char* text;
         const char* icon;
-        void (RenderDocument::*slot)();
+        int kind;
     } showOnly[] = {
         {"ShowSparse", QT_TR_NOOP("Show Only Sparse Point Cloud"), ":/Icons/ShowSparsePointCloud.png",
-         &RenderDocument::showOnlyPointClouds},
+         RenderObjectType::PointCloud},
         {"ShowDense", QT_TR_NOOP("Show Only Dense Point Clouds"), ":/Icons/ShowDensePointCloud.png",
-         &RenderDocument::showOnlyStereoPointClouds},
-        {"ShowMeshes", QT_TR_NOOP("Show Only Meshes"), ":/Icons/ShowMesh.png", &RenderDocument::showOnlyStereoMeshes},
+         RenderObjectType::StereoPointCloud},
+        {"ShowMeshes", QT_TR_NOOP("Show Only Meshes"), ":/Icons/ShowMesh.png", RenderObjectType::StereoMesh},
         {"ShowTexturedMeshes", QT_TR_NOOP("Show Only Textured Meshes"), ":/Icons/ShowTexturedMesh.png",
-         &RenderDocument::showOnlyStereoTexturedMeshes}};
+         RenderObjectType::StereoTexturedMesh}};
     for (const auto& entry : showOnly) {
-        const auto slot = entry.slot;
+        const int kind = entry.kind;
         connect(add(mRenderingMenu, entry.key, tr(entry.text), entry.icon, false), &QAction::triggered, this,
-                [this, slot] {
+                [this, kind] {
                     if (mRenderDocument)
-                        (mRenderDocument.data()->*slot)();
+                        mRenderDocument->showOnlyKind(kind);
                 });
     }
     mWireframe = add(mRenderingMenu, "Wireframe", tr("Enable/Disable Wireframe Rendering"),
@@ -255,19 +258,20 @@ void SceneMenu::setRenderDocument(RenderDocument* document)
     if (!document)
         return;
     // Mirrors: the display's state as check marks, without effects.
-    mDocumentConnections << connect(document, &RenderDocument::showMeshVolumeEnabledChanged, this,
-                                    [this](bool enabled) { setCheckedQuietly(mVolume, enabled); });
     // Lighting switched elsewhere (the volume display) moves the buttons'
     // state as a click would, without calling the document back.
-    mDocumentConnections << connect(document, &RenderDocument::lightingEnabledChanged, this, [this](bool enabled) {
-        if (mLight->isChecked() == enabled)
+    mDocumentConnections << connect(document, &RenderDocument::displayOptionsChanged, this, [this, document] {
+        const DisplayOptions display = document->displayOptions();
+        setCheckedQuietly(mVolume, *display.meshVolumes);
+        const bool lit = *display.lighting;
+        if (mLight->isChecked() == lit)
             return;
-        setCheckedQuietly(mLight, enabled);
-        renderingToggled(mLight, enabled);
+        setCheckedQuietly(mLight, lit);
+        renderingToggled(mLight, lit);
     });
-    setCheckedQuietly(mWireframe, document->isWireframeEnabled());
-    setCheckedQuietly(mMeshColor, document->isMeshColorEnabled());
-    setCheckedQuietly(mUniformColor, document->isUniformColorEnabled());
+    setCheckedQuietly(mWireframe, *document->displayOptions().wireframe);
+    setCheckedQuietly(mMeshColor, *document->displayOptions().meshColours);
+    setCheckedQuietly(mUniformColor, *document->displayOptions().uniformColours);
 }
 
 RenderDocument* SceneMenu::renderDocument() const { return mRenderDocument.data(); }
@@ -296,8 +300,8 @@ void SceneMenu::checkStyle(int style)
 void SceneMenu::setCameraStyle(int style)
 {
     OgreCameraController* controller = nullptr;
-    if (mRenderDocument && mRenderDocument->activeViewport())
-        controller = mRenderDocument->activeViewport()->cameraController();
+    if (mRenderDocument && mRenderDocument->viewport().activeViewport())
+        controller = mRenderDocument->viewport().activeViewport()->cameraController();
     if (controller)
         controller->setCameraStyle(style);
     else if (VeskCore::Settings* settings = mWindow->context().settings())
@@ -315,7 +319,7 @@ template <class Call>
 void SceneMenu::onViewport(Call call)
 {
     if (mRenderDocument)
-        if (Viewport* viewport = mRenderDocument->activeViewport())
+        if (Viewport* viewport = mRenderDocument->viewport().activeViewport())
             call(*viewport);
 }
 
@@ -377,23 +381,27 @@ void SceneMenu::meshColorOnOffTriggered()
 {
     if (!mRenderDocument)
         return;
-    mRenderDocument->setUniformColour(false);
-    mRenderDocument->setMeshColour(mMeshColor->isChecked());
+    DisplayOptions colours;
+    colours.uniformColours = false;
+    colours.meshColours = mMeshColor->isChecked();
+    mRenderDocument->setDisplayOptions(colours);
 }
 
 void SceneMenu::uniformColorOnOffTriggered()
 {
     if (!mRenderDocument)
         return;
-    mRenderDocument->setMeshColour(false);
-    mRenderDocument->setUniformColour(mUniformColor->isChecked());
+    DisplayOptions colours;
+    colours.meshColours = false;
+    colours.uniformColours = mUniformColor->isChecked();
+    mRenderDocument->setDisplayOptions(colours);
 }
 
 void SceneMenu::wireframeOnOffTriggered()
 {
     if (!mRenderDocument)
         return;
-    mRenderDocument->setMeshWireframe(mWireframe->isChecked());
+    mRenderDocument->setDisplayOptions(DisplayOptions::with(&DisplayOptions::wireframe, mWireframe->isChecked()));
 }
 
 void SceneMenu::cullingToggled(bool value)
@@ -464,7 +472,7 @@ void SceneMenu::showBBox(bool show)
     if (mWindow->hasToolWindow())
         show = false;
     if (mRenderDocument)
-        mRenderDocument->setBoundingBoxVisible(show);
+        mRenderDocument->setDisplayOptions(DisplayOptions::with(&DisplayOptions::boundingBox, show));
     mBoxTools->setEnabled(show);
     setCheckedQuietly(mBoxShow, show);
     if (!show) {
@@ -502,14 +510,14 @@ void SceneMenu::onResetBB()
         return;
     if (mRenderDocument) {
         mRenderDocument->showBestAvailableObjects(false);
-        mRenderDocument->showOnlyStereoPointClouds();
+        mRenderDocument->showOnlyKind(RenderObjectType::StereoPointCloud);
     }
     const Eigen::Vector3d low = box.min, high = box.max;
     mBoundingBox->setBox((high - low) / 2.0, (high + low) / 2.0, Eigen::Quaterniond::Identity());
     const Eigen::Vector3d centre = mBoundingBox->worldPosition();
     resetView();
     if (mRenderDocument)
-        if (OgreCameraController* controller = mRenderDocument->activeCameraController())
+        if (OgreCameraController* controller = mRenderDocument->viewport().cameraController())
             controller->setRotationCenter(centre);
 }
 

@@ -18,6 +18,7 @@
 #include "Interface/Shell/SceneMenu.h"
 #include "Interface/Shell/ScreenShotRules.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/RenderDocument/ViewportController.h"
 #include "Rendering/RenderDocument/SceneCapture.h"
 #include "Rendering/Viewport/Viewport.h"
 #include "VeskCore/Settings/Settings.h"
@@ -57,8 +58,8 @@ ScreenShotDialog::ScreenShotDialog(MainWindow* parent)
 {
     setObjectName("Interface/ScreenShotDialog");
     int width = 1, height = 1;
-    if (mRender && mRender->activeViewport())
-        if (Ogre::RenderWindow* window = mRender->activeViewport()->renderWindow()) {
+    if (mRender && mRender->viewport().activeViewport())
+        if (Ogre::RenderWindow* window = mRender->viewport().activeViewport()->renderWindow()) {
             width = int(window->getWidth());
             height = int(window->getHeight());
         }

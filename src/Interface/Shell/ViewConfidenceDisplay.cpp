@@ -3,6 +3,7 @@
 #include "Interface/Inspection/StereoPointCloudConfidenceStatisticsDialog.h"
 #include "Interface/Shell/MainWindow.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/RenderDocument/DisplayOptions.h"
 #include "Rendering/RenderDocument/RenderScene.h"
 #include "Rendering/StereoPointCloudRenderObject.h"
 
@@ -14,7 +15,7 @@ ViewConfidenceDisplay::ViewConfidenceDisplay(std::function<RenderDocument*()> re
 void ViewConfidenceDisplay::setConfidenceVisualization(bool enabled)
 {
     if (RenderDocument* render = mRenderDocument())
-        render->setConfidenceVisualization(enabled);
+        render->setDisplayOptions(DisplayOptions::with(&DisplayOptions::confidenceColours, ConfidenceColours{enabled}));
 }
 
 QDialog* ViewConfidenceDisplay::openStatistics(MainWindow& window)

@@ -9,6 +9,7 @@
 #include "Output/SectionPlane.h"
 #include "Rendering/OgreScene.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Workspace/ApplicationContext.h"
 #include "Rendering/RenderDocument/RenderScene.h"
 #include "Rendering/RenderDocument/TransformsToolSlot.h"
 #include "Rendering/RenderFrame.h"
@@ -27,7 +28,7 @@ void PlaneGhostGizmo::create(double side)
     release();
     if (!mRender || !mRender->ogreScene())
         return;
-    mGhost = new SectionsRenderObject(mGhostName, mRender->ogreScene()->renderFrame(), mRender->settings());
+    mGhost = new SectionsRenderObject(mGhostName, mRender->ogreScene()->renderFrame(), mRender->context().settings());
     mRender->scene().addGhost(mGhost);
     mGhost->setVisible(mGhostVisible);
     Ogre::SceneNode* parent = mGhost->sceneNode() ? mGhost->sceneNode()->getParentSceneNode() : nullptr;

@@ -18,6 +18,7 @@
 #include "Rendering/OgreScene.h"
 #include "Rendering/BoundingBoxRenderObject.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/RenderDocument/DisplayOptions.h"
 #include "Rendering/RenderDocument/RenderScene.h"
 #include "Rendering/RenderDocument/TransformsToolSlot.h"
 #include "Rendering/RenderDocument/WorkspaceBoxEditor.h"
@@ -385,10 +386,10 @@ void TransformObjectsDialog::setPointDocksEnabled(bool enabled)
 void TransformObjectsDialog::showEvent(QShowEvent* event)
 {
     if (mRender && !mShowStateSaved) {
-        mSavedShowState = mRender->currentShowState();
+        mSavedShowState = mRender->displayOptions().showState();
         mShowStateSaved = true;
-        mRender->showControlDistances(false);
-        mRender->showControlPoints(false);
+        mRender->setDisplayOptions(DisplayOptions::with(&DisplayOptions::controlDistances, false));
+        mRender->setDisplayOptions(DisplayOptions::with(&DisplayOptions::controlPoints, false));
     }
     setPointDocksEnabled(false);
     for (QCheckBox* box : mCapabilities)
@@ -403,7 +404,7 @@ void TransformObjectsDialog::hideEvent(QHideEvent* event)
     // What the dialog showed stays shown once it closes.
     mShownForEntry.clear();
     if (mRender && mShowStateSaved)
-        mRender->applyShowState(mSavedShowState);
+        mRender->setDisplayOptions(DisplayOptions::showing(mSavedShowState));
     mShowStateSaved = false;
     setPointDocksEnabled(true);
     QDialog::hideEvent(event);

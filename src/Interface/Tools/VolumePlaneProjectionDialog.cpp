@@ -75,7 +75,7 @@ void VolumePlaneProjectionDialog::showEvent(QShowEvent* event)
 {
     if (mRender && mRender->ogreScene() && !mPreview) {
         mPreview = new ProjectionVolumeRenderObject("ProjectionVolumeGhost", mRender->ogreScene()->renderFrame(),
-                                                    mRender->settings());
+                                                    mRender->context().settings());
         mRender->scene().addGhost(mPreview);
     }
     // The base dialog places the plane, which runs the preview.

@@ -33,8 +33,10 @@
 #include "Rendering/RenderDocument/SceneCapture.h"
 #include "Rendering/RenderDocument/ScenePicker.h"
 #include "Rendering/RenderDocument/TransformsToolSlot.h"
+#include "Rendering/RenderDocument/ViewportController.h"
 #include "Rendering/RenderDocument/WorkspaceBoxEditor.h"
 #include "Rendering/RenderObjectType.h"
+#include "Rendering/RenderingSetting.h"
 #include "Rendering/RenderingSettingsListener.h"
 #include "Rendering/Viewport/Viewport.h"
 #include "Rendering/SingleManualObject.h"
@@ -56,37 +58,36 @@
 #include "Workspace/WorkspaceStereoTexturedMesh.h"
 #include "Workspace/WorkspaceDocumentKinds.h"
 
-namespace {
-
-const char* const kDocumentSettingsGroup = "Rendering";
-
-// The uniform colours of new meshes and dense clouds, by list position.
-constexpr std::uint32_t kNewElementPalette[20] = {0xFFB300, 0x803E75, 0xFF6800, 0xA6BDD7, 0xC10020, 0xCEA262, 0x817066,
-                                        0x007D34, 0xF6768E, 0x00538A, 0xFF7A5C, 0x53377A, 0xFF8E00, 0xB32851,
-                                        0xF4C800, 0x7F180D, 0x93AA00, 0x593315, 0xF13A13, 0x232C16};
-
-} // namespace
-
 RenderDocument::RenderDocument(WorkspaceDocument& document, QObject* parent)
     : QObject(parent), mDocument(&document), mContext(document.context()),
-      mDisplayOptions(std::make_unique<DisplayOptions>()), mPicker(std::make_unique<ScenePicker>(*this)), mCapture(std::make_unique<SceneCapture>(*this)),
+      mScene(std::make_unique<OgreScene>(mContext)), mDisplayOptions(std::make_unique<DisplayOptions>()),
+      mViewport(std::make_unique<ViewportController>(*this, mContext, document)),
+      mPicker(std::make_unique<ScenePicker>(*this)), mCapture(std::make_unique<SceneCapture>(*this)),
       mBoxEditor(std::make_unique<WorkspaceBoxEditor>(*this)),
       mTransformsTools(std::make_unique<TransformsToolSlot>(*this)),
       mRenderScene(std::make_unique<RenderScene>(*this, document))
 {
-    connect(&document, &WorkspaceDocument::changed, this, [this](bool) {
-        if (mActiveView && mDocument)
-            mActiveView->setUnit(mDocument->unitOfMeasurement().toStdString());
-    });
-    connect(&document, &WorkspaceDocument::unitOfMeasurementChanged, this, [this](const QString& unit) {
-        if (mActiveView)
-            mActiveView->setUnit(unit.toStdString());
-    });
+    // The display modes new meshes and dense clouds start in.
+    mDisplayOptions->meshColours = true;
+    mDisplayOptions->uniformColours = false;
+    mDisplayOptions->wireframe = false;
+    mDisplayOptions->lighting = false;
+    mDisplayOptions->meshVolumes = false;
+    mDisplayOptions->confidenceColours = ConfidenceColours();
+    mDisplayOptions->cameras = true;
     connect(&document, &WorkspaceDocument::workspaceBoxChanged, this, [this] { mBoxEditor->showDocumentBox(); });
+    // The scene set-up waited for the render system's first window.
+    connect(mViewport.get(), &ViewportController::firstWindowCreated, this, [this] {
+        if (mPendingAssetFolder) {
+            const std::string folder = *mPendingAssetFolder;
+            mPendingAssetFolder.reset();
+            initializeScene(folder);
+        }
+    });
     // The view draws on demand: whatever the document or this object's own
     // display switches announce shows in the next frame.
-    requestFrameOnSignalsOf(&document);
-    requestFrameOnSignalsOf(this);
+    mViewport->requestFrameOnSignalsOf(&document);
+    mViewport->requestFrameOnSignalsOf(this);
 
     // Only oriented cameras are drawn.
     mRenderScene->setRenderObjectCreator(WorkspaceObject::Camera, [this](const WorkspaceObject& element) -> AbstractRenderObject* {
@@ -95,10 +96,11 @@ RenderDocument::RenderDocument(WorkspaceDocument& document, QObject* parent)
         if (!engine || !engine->isOriented())
             return nullptr;
         auto* object = new CameraRenderObject(camera.get(), &mScene->renderFrame());
+        const VeskCore::Settings* settings = mContext.settings();
         object->setPyramidColor(RenderingSettingsListener::colourOf(
-            QString::fromStdString(renderingString("CameraPyramidColor", "#0022FF"))));
-        object->setPyramidScale(renderingDouble("CameraPyramidScale", 0.2));
-        object->setPyramidAlpha(float(renderingDouble("CameraPyramidApha", 0.5)));
+            QString::fromStdString(RenderingSetting::text(settings, "CameraPyramidColor", "#0022FF"))));
+        object->setPyramidScale(RenderingSetting::number(settings, "CameraPyramidScale", 0.2));
+        object->setPyramidAlpha(float(RenderingSetting::number(settings, "CameraPyramidApha", 0.5)));
         return object;
     });
     onCameraRotated(document, this, [this](WorkspaceCamera* camera) {
@@ -108,27 +110,26 @@ RenderDocument::RenderDocument(WorkspaceDocument& document, QObject* parent)
         }
     });
     onControlPointsChanged(document, this, [this] {
-        if (mControlPoints)
-            mControlPoints->update(true);
-        if (mDistances)
-            mDistances->update(true);
+        for (int kind : {int(RenderObjectType::ControlPoints), int(RenderObjectType::Distances)})
+            if (AbstractRenderObject* aid = displayAid(kind))
+                aid->update(true);
     });
     onControlDistancesChanged(document, this, [this] {
-        if (mDistances)
-            mDistances->update(true);
+        if (AbstractRenderObject* distances = displayAid(RenderObjectType::Distances))
+            distances->update(true);
     });
     mRenderScene->setRenderObjectCreator(WorkspaceObject::DrawingElement, [this](const WorkspaceObject& element) {
         auto* drawing = new DrawingElementRenderObject(element.toDrawingElement().get(), "", mScene->renderFrame());
-        drawing->setLineWidth(renderingDouble("LineWidth", 0.1));
+        drawing->setLineWidth(RenderingSetting::number(mContext.settings(), "LineWidth", 0.1));
         return drawing;
     });
     mRenderScene->setRenderObjectCreator(WorkspaceObject::StereoTexturedMesh, [this](const WorkspaceObject& element) {
         auto* mesh = new StereoTexturedMeshRenderObject(element.toStereoTexturedMesh(), mScene->renderFrame(),
                                                         &mContext.prompts(),
                                                         StereoTexturedMeshRenderObject::adapterTextureSizeLimit());
-        mesh->setWireframeEnabled(mWireframeEnabled);
-        mesh->setColorEnabled(mMeshColorEnabled);
-        mesh->setLightingEnabled(mLightingEnabled);
+        mesh->setWireframeEnabled(*mDisplayOptions->wireframe);
+        mesh->setColorEnabled(*mDisplayOptions->meshColours);
+        mesh->setLightingEnabled(*mDisplayOptions->lighting);
         return mesh;
     });
 }
@@ -137,162 +138,136 @@ RenderDocument::~RenderDocument()
 {
     if (mDocument && &mDocument->context().viewport() == this)
         mDocument->context().setViewport(nullptr);
-    stopRendering();
-    destroyViewport();
+    // The view goes first: its camera controller listens to OGRE's frames.
+    mViewport.reset();
     mRenderScene->destroyAll();
-    if (mScene)
-        mScene->shutdown();
+    mScene->shutdown();
 }
 
 bool RenderDocument::initializeOgre(const std::string& pluginFolder)
 {
-    if (!mScene) {
-        mScene = std::make_unique<OgreScene>(mContext);
-        if (mLogSink)
-            mScene->setLogSink(mLogSink);
-        mSceneAvailable = mScene->initialise(pluginFolder);
-    }
-    if (!mSceneAvailable) {
+    const bool first = !mScene->root();
+    if (first)
+        mScene->initialise(pluginFolder);
+    if (!isSceneAvailable()) {
         qCritical("OGRE initialisation failed.");
-        if (!mNoticeShown) {
-            mNoticeShown = true;
+        if (first)
             mContext.prompts().showWarning(
                 tr("The 3-D view is unavailable: OpenGL rendering could not be started. "
                    "Everything else works as usual."));
-        }
     }
     emit initialized();
-    return mSceneAvailable;
+    return isSceneAvailable();
 }
 
-bool RenderDocument::isSceneAvailable() const { return mSceneAvailable; }
+bool RenderDocument::isSceneAvailable() const { return mScene->sceneManager() != nullptr; }
 
-Ogre::RenderWindow* RenderDocument::createRenderWindow(std::uint64_t handle, unsigned width, unsigned height)
-{
-    if (!mSceneAvailable)
-        return nullptr;
-    const QColor background(QString::fromStdString(renderingString("ViewportBackgroundColor", "#111111")));
-    const Ogre::ColourValue colour(float(background.redF()), float(background.greenF()), float(background.blueF()),
-                                   1.0f);
-    const double gridSize = renderingDouble("GridSize", 50.0);
-    mScene->sceneManager()->setFog(Ogre::FOG_LINEAR, colour, 0.0f, Ogre::Real(5.0 * gridSize),
-                                   Ogre::Real(7.5 * gridSize));
-    Ogre::RenderWindow* window =
-        handle ? mScene->createRenderWindow(handle, width, height) : mScene->createHiddenRenderWindow(width, height);
-    if (window && window->getNumViewports() > 0)
-        window->getViewport(0)->setBackgroundColour(colour);
-    if (window && !mHasWindow) {
-        mHasWindow = true;
-        // The scene set-up waited for the render system's first window.
-        if (mPendingAssetFolder) {
-            const std::string folder = *mPendingAssetFolder;
-            mPendingAssetFolder.reset();
-            initializeScene(folder);
-        }
-    }
-    return window;
-}
+OgreScene* RenderDocument::ogreScene() const { return isSceneAvailable() ? mScene.get() : nullptr; }
+
+void RenderDocument::setLogSink(std::function<void(const std::string&)> sink) { mScene->setLogSink(std::move(sink)); }
 
 void RenderDocument::initializeScene(const std::string& assetFolder)
 {
-    if (!mSceneAvailable)
+    if (!isSceneAvailable())
         return;
     // Materials and shaders need the render system, which starts with the
     // first window.
-    if (!mHasWindow) {
+    if (!mViewport->hasWindow()) {
         mPendingAssetFolder = assetFolder;
         return;
     }
     mScene->loadResources(assetFolder);
-    mResourcesLoaded = true;
     setUpDisplayAids();
-    setUpKeyPoints();
     // A project opened before the view existed was reset onto nothing: the
     // view is reset onto its elements once they are drawn.
     const bool drawnLate = mRenderScene->addWaitingElements();
-    createViewportMarkers();
-    if (mActiveView) {
-        mActiveView->createOverlays();
-        if (drawnLate)
-            mActiveView->resetView();
-    }
+    mViewport->setSceneReady();
+    if (drawnLate)
+        mViewport->resetView();
     startRendering();
-}
-
-double RenderDocument::renderingDouble(const char* key, double fallback) const
-{
-    const VeskCore::Settings* settings = mContext.settings();
-    if (settings && (settings->contains(kDocumentSettingsGroup, key) || settings->hasDefault(kDocumentSettingsGroup, key)))
-        return settings->getDouble(kDocumentSettingsGroup, key);
-    return fallback;
-}
-
-std::string RenderDocument::renderingString(const char* key, const char* fallback) const
-{
-    const VeskCore::Settings* settings = mContext.settings();
-    if (settings && (settings->contains(kDocumentSettingsGroup, key) || settings->hasDefault(kDocumentSettingsGroup, key)))
-        return settings->getString(kDocumentSettingsGroup, key);
-    return fallback;
-}
-
-Ogre::ColourValue RenderDocument::paletteColour(int position)
-{
-    const std::uint32_t rgb = kNewElementPalette[((position % 20) + 20) % 20];
-    return Ogre::ColourValue(float(((rgb >> 16) & 0xFF) / 255.0), float(((rgb >> 8) & 0xFF) / 255.0),
-                             float((rgb & 0xFF) / 255.0), 1.0f);
-}
-
-void RenderDocument::moveCameraTarget(const Eigen::Vector3d& target)
-{
-    if (mActiveView)
-        mActiveView->setCameraTarget(target);
 }
 
 void RenderDocument::updateAllRenderObjects()
 {
     setShowMeshVolume(false);
-    if (!mSceneAvailable)
+    if (!isSceneAvailable())
         return;
     for (AbstractRenderObject* object : mRenderScene->renderObjects())
         object->update(true);
-    if (mControlPoints)
-        mControlPoints->update(true);
-    if (mDistances)
-        mDistances->update(true);
+    for (int kind : {int(RenderObjectType::ControlPoints), int(RenderObjectType::Distances)})
+        if (AbstractRenderObject* aid = displayAid(kind))
+            aid->update(true);
     for (AbstractRenderObject* object : mRenderScene->elementRenderObjects(WorkspaceObject::DrawingElement, false))
         object->update(true);
 }
 
+void RenderDocument::updateRenderingReferenceSystem()
+{
+    if (!isSceneAvailable() || !mDocument)
+        return;
+    const Eigen::Vector4d q = mDocument->renderingReferenceRotation(); // x, y, z, w
+    mScene->setWorldTransform(mDocument->renderingReferenceTranslation(), mDocument->renderingReferenceScale(),
+                              Eigen::Quaterniond(q.w(), q.x(), q.y(), q.z()));
+    if (AbstractRenderObject* grid = displayAid(RenderObjectType::Grid))
+        grid->update(true);
+}
+
+// ---- WorkspaceView ----
+
 void RenderDocument::clearScene()
 {
-    setConfidenceVisualization(false);
+    DisplayOptions plain;
+    plain.confidenceColours = ConfidenceColours();
+    setDisplayOptions(plain);
     QList<AbstractRenderObject*> aids;
     for (const auto& [kind, aid] : mAids)
         aids.append(aid.object);
     mRenderScene->clear(aids);
-    if (mGrid)
-        mGrid->setSize(renderingDouble("GridSize", 50.0));
-    if (mSceneAvailable)
+    if (auto* grid = dynamic_cast<GridRenderObject*>(displayAid(RenderObjectType::Grid)))
+        grid->setSize(RenderingSetting::number(mContext.settings(), "GridSize", 50.0));
+    if (isSceneAvailable())
         mScene->unloadResources();
     if (BoundingBoxRenderObject* box = mBoxEditor->object()) {
         box->reset();
         box->setVisible(false);
         mBoxEditor->showDocumentBox();
     }
-    if (mControlPoints)
-        mControlPoints->clear();
-    if (mDistances)
-        mDistances->clearDistances();
+    if (auto* points = dynamic_cast<ControlPointsRenderObject*>(displayAid(RenderObjectType::ControlPoints)))
+        points->clear();
+    if (auto* distances = dynamic_cast<DistancesRenderObject*>(displayAid(RenderObjectType::Distances)))
+        distances->clearDistances();
     mRenderScene->removeAllGhosts();
 }
+
+void RenderDocument::resetView() { mViewport->resetView(); }
+
+void RenderDocument::clearSelection()
+{
+    if (mSelectionClearer)
+        mSelectionClearer();
+}
+
+void RenderDocument::setLightingEnabled(bool enabled)
+{
+    DisplayOptions options;
+    options.lighting = enabled;
+    setDisplayOptions(options);
+}
+
+void RenderDocument::setShowMeshVolume(bool enabled)
+{
+    DisplayOptions options;
+    options.meshVolumes = enabled;
+    setDisplayOptions(options);
+}
+
+void RenderDocument::startRendering() { mViewport->startRendering(); }
+
+void RenderDocument::stopRendering() { mViewport->stopRendering(); }
+
+bool RenderDocument::isRenderingStopped() const { return mViewport->isRenderingStopped(); }
 
 AbstractRenderObject* RenderDocument::renderObject(const WorkspaceObject& element) const
 {
     return mRenderScene->renderObject(element);
-}
-
-void RenderDocument::resetView()
-{
-    if (mActiveView)
-        mActiveView->resetView();
 }

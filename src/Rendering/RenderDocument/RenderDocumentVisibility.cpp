@@ -1,8 +1,7 @@
 // The display side of the render document: which render objects are
-// visible, the show-only operations, the fixed display aids and their show
-// state, the display modes of meshes and dense clouds, and the Rendering
-// settings that reach the scene and the active view.
-#include <limits>
+// visible, the show-only operations, the fixed display aids, and the
+// display options that reach the objects and the active view.
+#include <QString>
 
 #include <OgreColourValue.h>
 #include <OgreSceneManager.h>
@@ -10,10 +9,12 @@
 
 #include "Rendering/AbstractRenderObject.h"
 #include "Rendering/BoundingBoxRenderObject.h"
+#include "Rendering/CameraKeyPointsTracker.h"
 #include "Rendering/CameraRenderObject.h"
 #include "Rendering/ControlPointsRenderObject.h"
 #include "Rendering/DistancesRenderObject.h"
 #include "Rendering/GridRenderObject.h"
+#include "Rendering/KeyPointsTrackerRenderObject.h"
 #include "Rendering/OgreCameraController.h"
 #include "Rendering/OgreScene.h"
 #include "Rendering/PointCloudRenderObject.h"
@@ -21,8 +22,11 @@
 #include "Rendering/RenderDocument/DisplayOptions.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
 #include "Rendering/RenderDocument/RenderScene.h"
+#include "Rendering/RenderDocument/TransformsToolSlot.h"
+#include "Rendering/RenderDocument/ViewportController.h"
 #include "Rendering/RenderDocument/WorkspaceBoxEditor.h"
 #include "Rendering/RenderObjectType.h"
+#include "Rendering/RenderingSetting.h"
 #include "Rendering/RenderingSettingsListener.h"
 #include "Rendering/SingleManualObject.h"
 #include "Rendering/StereoMeshRenderObject.h"
@@ -57,44 +61,38 @@ bool shownWithEveryKind(const AbstractRenderObject* object)
     return object->type() == RenderObjectType::Camera || object->type() == RenderObjectType::Ghost;
 }
 
+Ogre::ColourValue settingColour(const VeskCore::Settings* settings, const char* key, const char* fallback)
+{
+    return RenderingSettingsListener::colourOf(QString::fromStdString(RenderingSetting::text(settings, key, fallback)));
+}
+
 } // namespace
 
 // ---- Fixed display aids ----
 
 void RenderDocument::setUpDisplayAids()
 {
-    if (!mGrid) {
-        mGrid = new GridRenderObject(*mScene);
-        mGrid->setName("Grid");
-        mGrid->setColour(RenderingSettingsListener::colourOf(
-            QString::fromStdString(renderingString("GridColor", "#666666"))));
-        mGrid->setSize(renderingDouble("GridSize", 50.0));
-        setDisplayAid(RenderObjectType::Grid, mGrid);
-        const VeskCore::Settings* settings = mContext.settings();
-        const bool show = !settings || !(settings->contains("Rendering", "ShowGrid") ||
-                                         settings->hasDefault("Rendering", "ShowGrid")) ||
-                          settings->getBool("Rendering", "ShowGrid");
-        mGrid->setVisible(show);
+    const VeskCore::Settings* settings = mContext.settings();
+    const RenderFrame* frame = &mScene->renderFrame();
+    if (!displayAid(RenderObjectType::Grid)) {
+        auto* grid = new GridRenderObject(*mScene);
+        grid->setName("Grid");
+        grid->setColour(settingColour(settings, "GridColor", "#666666"));
+        grid->setSize(RenderingSetting::number(settings, "GridSize", 50.0));
+        setDisplayAid(RenderObjectType::Grid, grid);
+        grid->setVisible(RenderingSetting::flag(settings, "ShowGrid", true));
         // The logo style while the workspace holds no results.
         auto followContent = [this] {
-            if (mGrid && mDocument)
-                mGrid->setStyle(isEmpty(*mDocument) ? GridRenderObject::Logo : GridRenderObject::Plain);
+            auto* grid = dynamic_cast<GridRenderObject*>(displayAid(RenderObjectType::Grid));
+            if (grid && mDocument)
+                grid->setStyle(isEmpty(*mDocument) ? GridRenderObject::Logo : GridRenderObject::Plain);
         };
         followContent();
         connect(mDocument, &WorkspaceDocument::changed, this, followContent);
         connect(mDocument, &WorkspaceDocument::elementAdded, this, followContent);
         connect(mDocument, &WorkspaceDocument::cleaned, this, followContent);
     }
-    setUpFixedObjects();
-    if (!mSettingsListener && mSubscribeSetting)
-        mSettingsListener = new RenderingSettingsListener(this, mSubscribeSetting, this);
-}
-
-void RenderDocument::setUpFixedObjects()
-{
-    const VeskCore::Settings* settings = mContext.settings();
     auto stored = [settings](const char* key) { return settings && settings->contains("Rendering", key); };
-    const RenderFrame* frame = &mScene->renderFrame();
     if (!mBoxEditor->object()) {
         auto* box = new BoundingBoxRenderObject(frame);
         box->setName("BoundingBox");
@@ -103,63 +101,57 @@ void RenderDocument::setUpFixedObjects()
         box->update(true);
         box->setVisible(false);
         if (stored("BBBorderColor") && stored("BBColor")) {
-            box->setBorderColour(RenderingSettingsListener::colourOf(
-                QString::fromStdString(settings->getString("Rendering", "BBBorderColor"))));
-            box->setBoxColour(RenderingSettingsListener::colourOf(
-                QString::fromStdString(settings->getString("Rendering", "BBColor"))));
+            box->setBorderColour(settingColour(settings, "BBBorderColor", ""));
+            box->setBoxColour(settingColour(settings, "BBColor", ""));
         }
         if (stored("GridSize"))
             box->setMaximumSize(float(2.0 * settings->getDouble("Rendering", "GridSize")));
         mBoxEditor->showDocumentBox();
     }
-    if (!mControlPoints) {
+    if (!displayAid(RenderObjectType::ControlPoints)) {
         auto* points = new ControlPointsRenderObject("ControlPointsRenderer", settings, frame);
         points->setControlPointSource([this] {
             return mDocument ? mDocument->controlPoints() : ControlPointsRenderObject::PointList();
         });
-        mControlPoints = points;
         setDisplayAid(RenderObjectType::ControlPoints, points,
                       LabelSwitch{[points](bool show) { points->setNamesVisible(show); },
                                   [points] { return points->areNamesVisible(); }});
     }
-    if (!mDistances) {
+    if (!displayAid(RenderObjectType::Distances)) {
         auto* distances = new DistancesRenderObject("DistancesRenderObject", settings, frame);
         distances->setDistanceSource([this] {
             return mDocument ? mDocument->distances() : DistancesRenderObject::DistanceList();
         });
-        mDistances = distances;
         setDisplayAid(RenderObjectType::Distances, distances,
                       LabelSwitch{[distances](bool show) { distances->setTextVisible(show); },
                                   [distances] { return distances->isTextVisible(); }});
     }
-    followCameraOfView();
-}
-
-void RenderDocument::followCameraOfView()
-{
-    OgreCameraController* controller = mActiveView ? mActiveView->cameraController() : nullptr;
+    // The box looks through the view's camera.
+    OgreCameraController* controller =
+        mViewport->activeView() ? mViewport->activeView()->cameraController() : nullptr;
     if (mBoxEditor->object() && controller)
         mBoxEditor->object()->setCamera(controller->camera());
+    CameraKeyPointsTracker* tracker = mViewport->cameraKeyPointsTracker();
+    if (!displayAid(RenderObjectType::KeyPointsTracker) && tracker) {
+        auto* keyPoints = new KeyPointsTrackerRenderObject(tracker, frame);
+        // The gizmo goes through the view's one slot, so the mouse can drag it.
+        keyPoints->setGizmoSlot([this](TransformsRenderTool* tool) { return mTransformsTools->acquire(tool); },
+                                [this](TransformsRenderTool* tool) { return mTransformsTools->release(tool); });
+        // Added hidden; the document's key-point flag shows it.
+        setDisplayAid(RenderObjectType::KeyPointsTracker, keyPoints);
+        keyPoints->setMarkerSize(float(RenderingSetting::number(settings, "KeyPointsSize", keyPoints->markerSize())));
+        keyPoints->setColour(settingColour(settings, "KeyPointsColor", "#666600"));
+    }
+    if (!mSettingsListener && mSubscribeSetting)
+        mSettingsListener = new RenderingSettingsListener(this, mSubscribeSetting, this);
 }
-
-bool RenderDocument::isBoundingBoxVisible() const { return isAidVisible(RenderObjectType::BoundingBox); }
-bool RenderDocument::isGridVisible() const { return isAidVisible(RenderObjectType::Grid); }
-bool RenderDocument::isControlPointsVisible() const { return isAidVisible(RenderObjectType::ControlPoints); }
-bool RenderDocument::isControlDistancesVisible() const { return isAidVisible(RenderObjectType::Distances); }
-bool RenderDocument::isControlDistancesTextVisible() const { return aidLabels(RenderObjectType::Distances); }
 
 void RenderDocument::setDisplayAid(int renderObjectKind, AbstractRenderObject* object, LabelSwitch labels)
 {
     DisplayAid& aid = mAids[renderObjectKind];
     if (aid.object && aid.object != object) {
-        if (aid.object == mGrid)
-            mGrid = nullptr;
         if (aid.object == mBoxEditor->object())
             mBoxEditor->setObject(nullptr);
-        if (aid.object == mControlPoints)
-            mControlPoints = nullptr;
-        if (aid.object == mDistances)
-            mDistances = nullptr;
         mRenderScene->removeRenderObject(aid.object);
     }
     aid.object = object;
@@ -172,71 +164,6 @@ AbstractRenderObject* RenderDocument::displayAid(int renderObjectKind) const
 {
     auto it = mAids.find(renderObjectKind);
     return it == mAids.end() ? nullptr : it->second.object;
-}
-
-void RenderDocument::setAidVisible(int renderObjectKind, bool visible)
-{
-    if (AbstractRenderObject* object = displayAid(renderObjectKind))
-        object->setVisible(visible);
-}
-
-bool RenderDocument::isAidVisible(int renderObjectKind) const
-{
-    const AbstractRenderObject* object = displayAid(renderObjectKind);
-    return object && object->isVisible();
-}
-
-void RenderDocument::setAidLabels(int renderObjectKind, bool visible)
-{
-    auto it = mAids.find(renderObjectKind);
-    if (it != mAids.end() && it->second.labels.set)
-        it->second.labels.set(visible);
-}
-
-bool RenderDocument::aidLabels(int renderObjectKind) const
-{
-    auto it = mAids.find(renderObjectKind);
-    return it != mAids.end() && it->second.labels.get && it->second.labels.get();
-}
-
-void RenderDocument::showGrid(bool show) { setAidVisible(RenderObjectType::Grid, show); }
-void RenderDocument::showCameraKeyPoints(bool show) { setAidVisible(RenderObjectType::KeyPointsTracker, show); }
-void RenderDocument::showControlPoints(bool show) { setAidVisible(RenderObjectType::ControlPoints, show); }
-void RenderDocument::showControlDistances(bool show) { setAidVisible(RenderObjectType::Distances, show); }
-void RenderDocument::showControlDistancesText(bool show) { setAidLabels(RenderObjectType::Distances, show); }
-void RenderDocument::setBoundingBoxVisible(bool visible) { setAidVisible(RenderObjectType::BoundingBox, visible); }
-
-void RenderDocument::showCameras(bool show)
-{
-    mCamerasVisible = show;
-    for (AbstractRenderObject* camera : mRenderScene->elementRenderObjects(WorkspaceObject::Camera, false))
-        camera->setVisible(show);
-}
-
-RenderDocumentShowState RenderDocument::currentShowState() const
-{
-    RenderDocumentShowState state;
-    state.controlPoints = isAidVisible(RenderObjectType::ControlPoints);
-    state.controlPointNames = aidLabels(RenderObjectType::ControlPoints);
-    state.controlDistances = isAidVisible(RenderObjectType::Distances);
-    state.distanceTexts = aidLabels(RenderObjectType::Distances);
-    state.cameras = mCamerasVisible;
-    state.keyPoints = isAidVisible(RenderObjectType::KeyPointsTracker);
-    state.grid = isAidVisible(RenderObjectType::Grid);
-    state.boundingBox = isAidVisible(RenderObjectType::BoundingBox);
-    return state;
-}
-
-void RenderDocument::applyShowState(const RenderDocumentShowState& state)
-{
-    setAidVisible(RenderObjectType::ControlPoints, state.controlPoints);
-    setAidLabels(RenderObjectType::ControlPoints, state.controlPointNames);
-    setAidVisible(RenderObjectType::Distances, state.controlDistances);
-    setAidLabels(RenderObjectType::Distances, state.distanceTexts);
-    setAidVisible(RenderObjectType::KeyPointsTracker, state.keyPoints);
-    showCameras(state.cameras);
-    setAidVisible(RenderObjectType::BoundingBox, state.boundingBox);
-    setAidVisible(RenderObjectType::Grid, state.grid);
 }
 
 // ---- Visibility ----
@@ -252,13 +179,6 @@ void RenderDocument::setRenderObjectVisible(AbstractRenderObject* object, bool v
     emit visibilityChanged(VisibilityGroups(VisibilityGroup::ofKind(object->type())));
 }
 
-void RenderDocument::showSingleRenderObject(AbstractRenderObject* object)
-{
-    for (AbstractRenderObject* other : mRenderScene->renderObjects())
-        setRenderObjectVisible(other, false);
-    setRenderObjectVisible(object, true);
-}
-
 void RenderDocument::showOnly(AbstractRenderObject* object)
 {
     for (AbstractRenderObject* other : mRenderScene->renderObjects())
@@ -269,8 +189,9 @@ void RenderDocument::showOnly(AbstractRenderObject* object)
         emit visibilityChanged(VisibilityGroups(VisibilityGroup::ofKind(object->type())));
 }
 
-void RenderDocument::showOnlyKind(int renderObjectKind, bool throughVisibility)
+void RenderDocument::showOnlyKind(int renderObjectKind)
 {
+    const bool throughVisibility = renderObjectKind == RenderObjectType::PointCloud;
     for (AbstractRenderObject* other : mRenderScene->renderObjects()) {
         const bool show = shownWithEveryKind(other) || other->type() == renderObjectKind;
         if (throughVisibility)
@@ -283,35 +204,29 @@ void RenderDocument::showOnlyKind(int renderObjectKind, bool throughVisibility)
     emit visibilityChanged(VisibilityGroups(VisibilityGroup::ofKind(renderObjectKind) | VisibilityGroup::ShowOnly));
 }
 
-void RenderDocument::showOnlyPointClouds() { showOnlyKind(RenderObjectType::PointCloud, true); }
-void RenderDocument::showOnlyStereoPointClouds() { showOnlyKind(RenderObjectType::StereoPointCloud, false); }
-void RenderDocument::showOnlyStereoMeshes() { showOnlyKind(RenderObjectType::StereoMesh, false); }
-void RenderDocument::showOnlyStereoTexturedMeshes() { showOnlyKind(RenderObjectType::StereoTexturedMesh, false); }
-void RenderDocument::showOnlyDrawingElements() { showOnlyKind(RenderObjectType::DrawingElement, false); }
-
 void RenderDocument::showBestAvailableObjects(bool all)
 {
     if (!mDocument)
         return;
     int elementKind = -1;
-    void (RenderDocument::*showKind)() = nullptr;
+    int objectKind = -1;
     if (getNumberOfStereoTexturedMeshes(*mDocument) > 0) {
         elementKind = WorkspaceObject::StereoTexturedMesh;
-        showKind = &RenderDocument::showOnlyStereoTexturedMeshes;
+        objectKind = RenderObjectType::StereoTexturedMesh;
     } else if (getNumberOfStereoMeshes(*mDocument, true) > 0) {
         elementKind = WorkspaceObject::StereoMesh;
-        showKind = &RenderDocument::showOnlyStereoMeshes;
+        objectKind = RenderObjectType::StereoMesh;
     } else if (getNumberOfStereoPointClouds(*mDocument, true) > 0) {
         elementKind = WorkspaceObject::StereoPointCloud;
-        showKind = &RenderDocument::showOnlyStereoPointClouds;
+        objectKind = RenderObjectType::StereoPointCloud;
     } else if (mDocument->getNumberOfPointClouds() > 0) {
         elementKind = WorkspaceObject::PointCloud;
-        showKind = &RenderDocument::showOnlyPointClouds;
+        objectKind = RenderObjectType::PointCloud;
     } else {
         return;
     }
     if (all) {
-        (this->*showKind)();
+        showOnlyKind(objectKind);
         return;
     }
     const QList<AbstractRenderObject*> objects = mRenderScene->elementRenderObjects(elementKind, false);
@@ -319,143 +234,43 @@ void RenderDocument::showBestAvailableObjects(bool all)
         showOnly(objects.last());
 }
 
-// ---- Display modes ----
-
-void RenderDocument::setMeshColour(bool enabled)
-{
-    for (StereoMeshRenderObject* mesh : mRenderScene->stereoMeshRenderObjects(false)) {
-        mesh->setMeshColorEnabled(enabled);
-        mesh->update(false);
-    }
-    for (StereoPointCloudRenderObject* cloud : mRenderScene->stereoPointCloudRenderObjects(false)) {
-        cloud->setColorEnabled(enabled);
-        cloud->update(false);
-    }
-    // A textured mesh's colour is its texture.
-    for (StereoTexturedMeshRenderObject* mesh : mRenderScene->stereoTexturedMeshRenderObjects(false)) {
-        mesh->setColorEnabled(enabled);
-        mesh->update(false);
-    }
-    mMeshColorEnabled = enabled;
-}
-
-void RenderDocument::setUniformColour(bool enabled)
-{
-    const Ogre::ColourValue white(1.0f, 1.0f, 1.0f, 1.0f);
-    int i = 0;
-    for (StereoMeshRenderObject* mesh : mRenderScene->stereoMeshRenderObjects(false)) {
-        mesh->setUniformColor(enabled, enabled ? paletteColour(i) : white);
-        mesh->update(false);
-        i = (i + 1) % 20;
-    }
-    int j = 0;
-    for (StereoPointCloudRenderObject* cloud : mRenderScene->stereoPointCloudRenderObjects(false)) {
-        cloud->setUniformColor(enabled, enabled ? paletteColour(j) : white);
-        cloud->update(false);
-        j = (j + 1) % 20;
-    }
-    mUniformColorEnabled = enabled;
-}
-
-void RenderDocument::setMeshWireframe(bool enabled)
-{
-    for (StereoMeshRenderObject* mesh : mRenderScene->stereoMeshRenderObjects(false)) {
-        mesh->setWireframeEnabled(enabled);
-        mesh->update(false);
-    }
-    for (StereoTexturedMeshRenderObject* mesh : mRenderScene->stereoTexturedMeshRenderObjects(false)) {
-        mesh->setWireframeEnabled(enabled);
-        mesh->update(false);
-    }
-    mWireframeEnabled = enabled;
-}
-
-void RenderDocument::setLightingEnabled(bool enabled)
-{
-    mLightingEnabled = enabled;
-    if (OgreCameraController* controller = mActiveView ? mActiveView->cameraController() : nullptr)
-        controller->setLightEnabled(enabled);
-    for (StereoMeshRenderObject* mesh : mRenderScene->stereoMeshRenderObjects(false)) {
-        mesh->setLightingEnabled(enabled);
-        mesh->update(false);
-    }
-    for (StereoPointCloudRenderObject* cloud : mRenderScene->stereoPointCloudRenderObjects(false)) {
-        cloud->setLightingEnabled(enabled);
-        cloud->update(false);
-    }
-    for (StereoTexturedMeshRenderObject* mesh : mRenderScene->stereoTexturedMeshRenderObjects(false)) {
-        mesh->setLightingEnabled(enabled);
-        mesh->update(false);
-    }
-    emit lightingEnabledChanged(enabled);
-}
-
-void RenderDocument::setShowMeshVolume(bool enabled)
-{
-    mShowMeshVolumeEnabled = enabled;
-    for (StereoMeshRenderObject* mesh : mRenderScene->stereoMeshRenderObjects(false))
-        mesh->setVolumeVisible(enabled);
-    emit showMeshVolumeEnabledChanged(enabled);
-}
-
-void RenderDocument::setConfidenceVisualization(bool enabled)
-{
-    setConfidenceVisualization(enabled, -std::numeric_limits<float>::max(), std::numeric_limits<float>::max());
-}
-
-void RenderDocument::setConfidenceVisualization(bool enabled, float minimum, float maximum)
-{
-    mConfidenceVisualizationEnabled = enabled;
-    mConfidenceMinimum = minimum;
-    mConfidenceMaximum = maximum;
-    const QList<StereoPointCloudRenderObject*> clouds = mRenderScene->stereoPointCloudRenderObjects(false);
-    for (StereoPointCloudRenderObject* cloud : clouds)
-        cloud->setColorRange(enabled, minimum, maximum);
-    if (enabled && !clouds.isEmpty() && mRenderScene->stereoPointCloudRenderObjects(true).isEmpty())
-        showOnlyStereoPointClouds();
-    emit confidenceVisualizationChanged(enabled);
-}
-
-// ---- The scene, the view and the Rendering settings ----
-
-void RenderDocument::updateRenderingReferenceSystem()
-{
-    if (!mSceneAvailable || !mDocument)
-        return;
-    const Eigen::Vector4d q = mDocument->renderingReferenceRotation(); // x, y, z, w
-    mScene->setWorldTransform(mDocument->renderingReferenceTranslation(), mDocument->renderingReferenceScale(),
-                              Eigen::Quaterniond(q.w(), q.x(), q.y(), q.z()));
-    if (mGrid)
-        mGrid->update(true);
-}
-
-void RenderDocument::redrawStereoPointClouds()
-{
-    for (StereoPointCloudRenderObject* cloud : mRenderScene->stereoPointCloudRenderObjects(false))
-        cloud->update(true);
-}
-
-void RenderDocument::showRefenceSystemOverlay(bool show)
-{
-    if (mActiveView)
-        mActiveView->setReferenceSystemOverlayVisible(show);
-}
-
-void RenderDocument::setReferenceSystemOverlayPosition(int position)
-{
-    if (mActiveView)
-        mActiveView->setReferenceSystemOverlayCorner(position >= 0 && position <= 3 ? position : 2);
-}
-
 // ---- Display options ----
 
-const DisplayOptions& RenderDocument::displayOptions() const { return *mDisplayOptions; }
+DisplayOptions RenderDocument::displayOptions() const
+{
+    DisplayOptions options = *mDisplayOptions;
+    auto shown = [this](int kind) {
+        const AbstractRenderObject* object = displayAid(kind);
+        return object && object->isVisible();
+    };
+    auto labels = [this](int kind) {
+        auto it = mAids.find(kind);
+        return it != mAids.end() && it->second.labels.get && it->second.labels.get();
+    };
+    options.controlPoints = shown(RenderObjectType::ControlPoints);
+    options.controlPointNames = labels(RenderObjectType::ControlPoints);
+    options.controlDistances = shown(RenderObjectType::Distances);
+    options.distanceTexts = labels(RenderObjectType::Distances);
+    options.keyPoints = shown(RenderObjectType::KeyPointsTracker);
+    options.grid = shown(RenderObjectType::Grid);
+    options.boundingBox = shown(RenderObjectType::BoundingBox);
+    return options;
+}
 
 void RenderDocument::setDisplayOptions(const DisplayOptions& options)
 {
     DisplayOptions& current = *mDisplayOptions;
     bool changed = false;
-    // Whether the field is set and differs from the one applied; takes it.
+    // A display mode, a shown aid or the overlay: applied whenever set.
+    auto set = [&changed](auto& applied, const auto& wanted) {
+        if (!wanted)
+            return false;
+        applied = wanted;
+        changed = true;
+        return true;
+    };
+    // A speed, colour or size: whether it is set and differs from the one
+    // applied; takes it.
     auto take = [&changed](auto& applied, const auto& wanted) {
         if (!wanted || applied == wanted)
             return false;
@@ -463,32 +278,146 @@ void RenderDocument::setDisplayOptions(const DisplayOptions& options)
         changed = true;
         return true;
     };
-    OgreCameraController* controller = mActiveView ? mActiveView->cameraController() : nullptr;
+    RenderScene& objects = *mRenderScene;
+    ActiveView* view = mViewport->activeView();
+    OgreCameraController* controller = view ? view->cameraController() : nullptr;
+
+    // Display modes.
+    if (set(current.meshColours, options.meshColours)) {
+        const bool enabled = *current.meshColours;
+        for (StereoMeshRenderObject* mesh : objects.stereoMeshRenderObjects(false)) {
+            mesh->setMeshColorEnabled(enabled);
+            mesh->update(false);
+        }
+        for (StereoPointCloudRenderObject* cloud : objects.stereoPointCloudRenderObjects(false)) {
+            cloud->setColorEnabled(enabled);
+            cloud->update(false);
+        }
+        // A textured mesh's colour is its texture.
+        for (StereoTexturedMeshRenderObject* mesh : objects.stereoTexturedMeshRenderObjects(false)) {
+            mesh->setColorEnabled(enabled);
+            mesh->update(false);
+        }
+    }
+    if (set(current.uniformColours, options.uniformColours)) {
+        const bool enabled = *current.uniformColours;
+        const Ogre::ColourValue white(1.0f, 1.0f, 1.0f, 1.0f);
+        int i = 0;
+        for (StereoMeshRenderObject* mesh : objects.stereoMeshRenderObjects(false)) {
+            mesh->setUniformColor(enabled, enabled ? RenderScene::paletteColour(i) : white);
+            mesh->update(false);
+            i = (i + 1) % 20;
+        }
+        int j = 0;
+        for (StereoPointCloudRenderObject* cloud : objects.stereoPointCloudRenderObjects(false)) {
+            cloud->setUniformColor(enabled, enabled ? RenderScene::paletteColour(j) : white);
+            cloud->update(false);
+            j = (j + 1) % 20;
+        }
+    }
+    if (set(current.wireframe, options.wireframe)) {
+        const bool enabled = *current.wireframe;
+        for (StereoMeshRenderObject* mesh : objects.stereoMeshRenderObjects(false)) {
+            mesh->setWireframeEnabled(enabled);
+            mesh->update(false);
+        }
+        for (StereoTexturedMeshRenderObject* mesh : objects.stereoTexturedMeshRenderObjects(false)) {
+            mesh->setWireframeEnabled(enabled);
+            mesh->update(false);
+        }
+    }
+    if (set(current.lighting, options.lighting)) {
+        const bool enabled = *current.lighting;
+        if (controller)
+            controller->setLightEnabled(enabled);
+        for (StereoMeshRenderObject* mesh : objects.stereoMeshRenderObjects(false)) {
+            mesh->setLightingEnabled(enabled);
+            mesh->update(false);
+        }
+        for (StereoPointCloudRenderObject* cloud : objects.stereoPointCloudRenderObjects(false)) {
+            cloud->setLightingEnabled(enabled);
+            cloud->update(false);
+        }
+        for (StereoTexturedMeshRenderObject* mesh : objects.stereoTexturedMeshRenderObjects(false)) {
+            mesh->setLightingEnabled(enabled);
+            mesh->update(false);
+        }
+    }
+    if (set(current.meshVolumes, options.meshVolumes))
+        for (StereoMeshRenderObject* mesh : objects.stereoMeshRenderObjects(false))
+            mesh->setVolumeVisible(*current.meshVolumes);
+    if (set(current.confidenceColours, options.confidenceColours)) {
+        const ConfidenceColours confidence = *current.confidenceColours;
+        const QList<StereoPointCloudRenderObject*> clouds = objects.stereoPointCloudRenderObjects(false);
+        for (StereoPointCloudRenderObject* cloud : clouds)
+            cloud->setColorRange(confidence.enabled, confidence.minimum, confidence.maximum);
+        if (confidence.enabled && !clouds.isEmpty() && objects.stereoPointCloudRenderObjects(true).isEmpty())
+            showOnlyKind(RenderObjectType::StereoPointCloud);
+    }
+
+    // Shown aids (their state lives in their objects), the cameras and the
+    // overlay.
+    auto showAid = [&](int kind, const std::optional<bool>& wanted) {
+        if (!wanted)
+            return;
+        changed = true;
+        if (AbstractRenderObject* object = displayAid(kind))
+            object->setVisible(*wanted);
+    };
+    auto showLabels = [&](int kind, const std::optional<bool>& wanted) {
+        if (!wanted)
+            return;
+        changed = true;
+        auto it = mAids.find(kind);
+        if (it != mAids.end() && it->second.labels.set)
+            it->second.labels.set(*wanted);
+    };
+    showAid(RenderObjectType::ControlPoints, options.controlPoints);
+    showLabels(RenderObjectType::ControlPoints, options.controlPointNames);
+    showAid(RenderObjectType::Distances, options.controlDistances);
+    showLabels(RenderObjectType::Distances, options.distanceTexts);
+    showAid(RenderObjectType::KeyPointsTracker, options.keyPoints);
+    if (set(current.cameras, options.cameras))
+        for (AbstractRenderObject* camera : objects.elementRenderObjects(WorkspaceObject::Camera, false))
+            camera->setVisible(*current.cameras);
+    showAid(RenderObjectType::BoundingBox, options.boundingBox);
+    showAid(RenderObjectType::Grid, options.grid);
+    if (set(current.referenceSystemOverlay, options.referenceSystemOverlay) && view)
+        view->setReferenceSystemOverlayVisible(*current.referenceSystemOverlay);
+    if (options.referenceSystemCorner) {
+        const int corner = *options.referenceSystemCorner;
+        set(current.referenceSystemCorner, std::optional<int>(corner >= 0 && corner <= 3 ? corner : 2));
+        if (view)
+            view->setReferenceSystemOverlayCorner(*current.referenceSystemCorner);
+    }
+
+    // Speeds, colours and sizes.
     if (take(current.cameraTopSpeed, options.cameraTopSpeed) && controller)
         controller->setTopSpeed(*current.cameraTopSpeed);
     if (take(current.cameraZoomSpeed, options.cameraZoomSpeed) && controller)
         controller->setZoomSpeed(*current.cameraZoomSpeed);
     if (take(current.backgroundColour, options.backgroundColour)) {
         const Ogre::ColourValue colour = *current.backgroundColour;
-        if (Ogre::Viewport* viewport = mActiveView ? mActiveView->ogreViewport() : nullptr)
+        if (Ogre::Viewport* viewport = view ? view->ogreViewport() : nullptr)
             viewport->setBackgroundColour(colour);
-        if (mSceneAvailable) {
-            const double gridSize = renderingDouble("GridSize", 50.0);
+        if (isSceneAvailable()) {
+            const double gridSize = RenderingSetting::number(mContext.settings(), "GridSize", 50.0);
             mScene->sceneManager()->setFog(Ogre::FOG_LINEAR, colour, 0.0f, Ogre::Real(5.0 * gridSize),
                                            Ogre::Real(7.5 * gridSize));
         }
     }
-    if (take(current.gridColour, options.gridColour) && mGrid) {
-        mGrid->setColour(*current.gridColour);
-        mGrid->update(true);
+    auto* grid = dynamic_cast<GridRenderObject*>(displayAid(RenderObjectType::Grid));
+    if (take(current.gridColour, options.gridColour) && grid) {
+        grid->setColour(*current.gridColour);
+        grid->update(true);
     }
     if (take(current.pointCloudPointSize, options.pointCloudPointSize))
-        for (PointCloudRenderObject* cloud : mRenderScene->pointCloudRenderObjects(false)) {
+        for (PointCloudRenderObject* cloud : objects.pointCloudRenderObjects(false)) {
             cloud->setPointSize(*current.pointCloudPointSize);
             cloud->update(true);
         }
     if (take(current.stereoPointCloudPointSize, options.stereoPointCloudPointSize))
-        for (StereoPointCloudRenderObject* cloud : mRenderScene->stereoPointCloudRenderObjects(false)) {
+        for (StereoPointCloudRenderObject* cloud : objects.stereoPointCloudRenderObjects(false)) {
             cloud->setPointSize(*current.stereoPointCloudPointSize);
             cloud->update(true);
         }
@@ -496,7 +425,7 @@ void RenderDocument::setDisplayOptions(const DisplayOptions& options)
     const bool pyramidAlpha = take(current.cameraPyramidAlpha, options.cameraPyramidAlpha);
     const bool pyramidScale = take(current.cameraPyramidScale, options.cameraPyramidScale);
     if (pyramidColour || pyramidAlpha || pyramidScale)
-        for (CameraRenderObject* camera : mRenderScene->cameraRenderObjects(false)) {
+        for (CameraRenderObject* camera : objects.cameraRenderObjects(false)) {
             if (pyramidColour)
                 camera->setPyramidColor(*current.cameraPyramidColour);
             if (pyramidAlpha)
@@ -505,22 +434,24 @@ void RenderDocument::setDisplayOptions(const DisplayOptions& options)
                 camera->setPyramidScale(*current.cameraPyramidScale);
             camera->update(true);
         }
-    if (take(current.controlPointsColour, options.controlPointsColour) && mControlPoints)
-        mControlPoints->setColor(*current.controlPointsColour);
-    if (take(current.unstructuredControlPointsColour, options.unstructuredControlPointsColour) && mControlPoints)
-        mControlPoints->setUnstructuredColor(*current.unstructuredControlPointsColour);
-    if (take(current.controlPointsSize, options.controlPointsSize) && mControlPoints)
-        mControlPoints->setSize(*current.controlPointsSize);
-    if (take(current.controlPointsTextColour, options.controlPointsTextColour) && mControlPoints)
-        mControlPoints->setTextColor(*current.controlPointsTextColour);
-    if (take(current.controlPointsTextSize, options.controlPointsTextSize) && mControlPoints)
-        mControlPoints->setTextSize(*current.controlPointsTextSize);
-    if (take(current.controlDistancesColour, options.controlDistancesColour) && mDistances)
-        mDistances->setLineColour(*current.controlDistancesColour);
-    if (take(current.controlDistancesTextColour, options.controlDistancesTextColour) && mDistances)
-        mDistances->setTextColour(*current.controlDistancesTextColour);
-    if (take(current.controlDistancesTextSize, options.controlDistancesTextSize) && mDistances)
-        mDistances->setTextSize(*current.controlDistancesTextSize);
+    auto* points = dynamic_cast<ControlPointsRenderObject*>(displayAid(RenderObjectType::ControlPoints));
+    if (take(current.controlPointsColour, options.controlPointsColour) && points)
+        points->setColor(*current.controlPointsColour);
+    if (take(current.unstructuredControlPointsColour, options.unstructuredControlPointsColour) && points)
+        points->setUnstructuredColor(*current.unstructuredControlPointsColour);
+    if (take(current.controlPointsSize, options.controlPointsSize) && points)
+        points->setSize(*current.controlPointsSize);
+    if (take(current.controlPointsTextColour, options.controlPointsTextColour) && points)
+        points->setTextColor(*current.controlPointsTextColour);
+    if (take(current.controlPointsTextSize, options.controlPointsTextSize) && points)
+        points->setTextSize(*current.controlPointsTextSize);
+    auto* distances = dynamic_cast<DistancesRenderObject*>(displayAid(RenderObjectType::Distances));
+    if (take(current.controlDistancesColour, options.controlDistancesColour) && distances)
+        distances->setLineColour(*current.controlDistancesColour);
+    if (take(current.controlDistancesTextColour, options.controlDistancesTextColour) && distances)
+        distances->setTextColour(*current.controlDistancesTextColour);
+    if (take(current.controlDistancesTextSize, options.controlDistancesTextSize) && distances)
+        distances->setTextSize(*current.controlDistancesTextSize);
     if (changed)
         emit displayOptionsChanged();
 }

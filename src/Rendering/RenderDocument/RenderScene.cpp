@@ -15,10 +15,13 @@
 #include "Rendering/PointCloudRenderObject.h"
 #include "Rendering/RenameHelper.h"
 #include "Rendering/RenderDocument/ActiveView.h"
+#include "Rendering/RenderDocument/DisplayOptions.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
 #include "Rendering/RenderDocument/ScenePicker.h"
+#include "Rendering/RenderDocument/ViewportController.h"
 #include "Rendering/RenderDocument/WorkspaceBoxEditor.h"
 #include "Rendering/RenderObjectType.h"
+#include "Rendering/RenderingSetting.h"
 #include "Rendering/SingleManualObject.h"
 #include "Rendering/StereoMeshRenderObject.h"
 #include "Rendering/StereoPointCloudRenderObject.h"
@@ -37,6 +40,11 @@
 #include "Workspace/WorkspaceDocumentKinds.h"
 
 namespace {
+
+// The uniform colours of new meshes and dense clouds, by list position.
+constexpr std::uint32_t kNewElementPalette[20] = {0xFFB300, 0x803E75, 0xFF6800, 0xA6BDD7, 0xC10020, 0xCEA262, 0x817066,
+                                                  0x007D34, 0xF6768E, 0x00538A, 0xFF7A5C, 0x53377A, 0xFF8E00, 0xB32851,
+                                                  0xF4C800, 0x7F180D, 0x93AA00, 0x593315, 0xF13A13, 0x232C16};
 
 bool isFixedRenderObjectKind(int kind)
 {
@@ -126,6 +134,13 @@ RenderScene::RenderScene(RenderDocument& render, WorkspaceDocument& document) : 
 
 RenderScene::~RenderScene() = default;
 
+Ogre::ColourValue RenderScene::paletteColour(int position)
+{
+    const std::uint32_t rgb = kNewElementPalette[((position % 20) + 20) % 20];
+    return Ogre::ColourValue(float(((rgb >> 16) & 0xFF) / 255.0), float(((rgb >> 8) & 0xFF) / 255.0),
+                             float((rgb & 0xFF) / 255.0), 1.0f);
+}
+
 void RenderScene::setRenderObjectCreator(int elementKind, Creator creator, bool ownNode)
 {
     mCreators[elementKind] = CreatorEntry{std::move(creator), ownNode};
@@ -163,21 +178,23 @@ bool RenderScene::addElementObject(const WorkspaceObject& element, bool rebuilt)
         if (const std::optional<Eigen::Vector3d> centre = geometryCentre(element))
             setRenderOrigin(*centre);
     const RenderFrame& frame = mRender.mScene->renderFrame();
+    const DisplayOptions& display = *mRender.mDisplayOptions;
     switch (kind) {
     case WorkspaceObject::PointCloud: {
         auto* cloud = new PointCloudRenderObject(element.toPointCloud(), frame);
-        cloud->setPointSize(mRender.renderingDouble("PointCloudPointSize", 1.0));
+        cloud->setPointSize(RenderingSetting::number(mRender.mContext.settings(), "PointCloudPointSize", 1.0));
         object = cloud;
         break;
     }
     case WorkspaceObject::StereoPointCloud: {
         const WorkspaceStereoPointCloudPtr typed = element.toStereoPointCloud();
         auto* cloud = new StereoPointCloudRenderObject(typed, frame, mRender.mContext.settings());
-        cloud->setPointSize(mRender.renderingDouble("StereoPointCloudPointSize", 1.0));
-        cloud->setColorEnabled(mRender.mMeshColorEnabled);
-        cloud->setUniformColor(mRender.mUniformColorEnabled, RenderDocument::paletteColour(palettePosition(element)));
-        cloud->setLightingEnabled(mRender.mLightingEnabled);
-        cloud->setColorRange(mRender.mConfidenceVisualizationEnabled, mRender.mConfidenceMinimum, mRender.mConfidenceMaximum);
+        cloud->setPointSize(RenderingSetting::number(mRender.mContext.settings(), "StereoPointCloudPointSize", 1.0));
+        cloud->setColorEnabled(*display.meshColours);
+        cloud->setUniformColor(*display.uniformColours, paletteColour(palettePosition(element)));
+        cloud->setLightingEnabled(*display.lighting);
+        const ConfidenceColours confidence = *display.confidenceColours;
+        cloud->setColorRange(confidence.enabled, confidence.minimum, confidence.maximum);
         const auto engine = typed->getStereoPointCloud();
         ownNode = !engine || !engine->hasVisibility();
         object = cloud;
@@ -186,10 +203,10 @@ bool RenderScene::addElementObject(const WorkspaceObject& element, bool rebuilt)
     case WorkspaceObject::StereoMesh: {
         const WorkspaceStereoMeshPtr typed = element.toStereoMesh();
         auto* mesh = new StereoMeshRenderObject(typed, frame);
-        mesh->setWireframeEnabled(mRender.mWireframeEnabled);
-        mesh->setMeshColorEnabled(mRender.mMeshColorEnabled);
-        mesh->setUniformColor(mRender.mUniformColorEnabled, RenderDocument::paletteColour(palettePosition(element)));
-        mesh->setLightingEnabled(mRender.mLightingEnabled);
+        mesh->setWireframeEnabled(*display.wireframe);
+        mesh->setMeshColorEnabled(*display.meshColours);
+        mesh->setUniformColor(*display.uniformColours, paletteColour(palettePosition(element)));
+        mesh->setLightingEnabled(*display.lighting);
         const auto engine = typed->getStereoMesh();
         ownNode = !engine || !engine->hasVisibility();
         object = mesh;
@@ -213,7 +230,7 @@ bool RenderScene::addElementObject(const WorkspaceObject& element, bool rebuilt)
     // at it.
     if (!rebuilt && kind == WorkspaceObject::PointCloud && elementRenderObjects(kind, false).isEmpty() &&
         mRender.mBoxEditor->object())
-        mRender.moveCameraTarget(mRender.mBoxEditor->object()->derivedPosition());
+        mRender.mViewport->setCameraTarget(mRender.mBoxEditor->object()->derivedPosition());
     // An element seen twice keeps one render object: the older one goes.
     auto it = mElements.find(key);
     if (it != mElements.end() && it->second.object)
@@ -226,7 +243,7 @@ void RenderScene::elementAdded(const WorkspaceObject& element)
 {
     // Elements that come before the scene's resources are drawn when they
     // are loaded.
-    if (!mRender.mSceneAvailable || !mRender.mResourcesLoaded)
+    if (!mRender.mViewport->isSceneReady())
         return;
     addElementObject(element);
 }
@@ -236,7 +253,7 @@ void RenderScene::destroyObject(AbstractRenderObject* object)
     if (!object)
         return;
     mRender.mPicker->forget(object);
-    if (mRender.mSceneAvailable)
+    if (mRender.isSceneAvailable())
         mRender.mScene->removeRenderObject(object);
     mIndex.remove(object);
     delete object;
@@ -248,13 +265,14 @@ void RenderScene::elementAboutToBeRemoved(const WorkspaceObject& element)
     // The view forgets its current camera while that camera's render object
     // still exists; when the removed camera is the current one, receivers
     // of currentCameraAboutToBeRemoved may first move the view to another.
-    if (kind == WorkspaceObject::Camera && mRender.mActiveView) {
+    if (kind == WorkspaceObject::Camera && mRender.mViewport->activeView()) {
         WorkspaceCamera* removed = element.toCamera().get();
-        WorkspaceCamera* current = mRender.mActiveView->currentCamera();
+        WorkspaceCamera* current = mRender.mViewport->activeView()->currentCamera();
         if (current && current == removed)
             emit mRender.currentCameraAboutToBeRemoved(removed);
-        if (mRender.mActiveView && mRender.mActiveView->currentCamera() == current)
-            mRender.mActiveView->clearCurrentCamera();
+        ActiveView* view = mRender.mViewport->activeView();
+        if (view && view->currentCamera() == current)
+            view->clearCurrentCamera();
     }
     auto it = mElements.find(Key(kind, element.getObject().get()));
     if (it != mElements.end()) {
@@ -262,7 +280,7 @@ void RenderScene::elementAboutToBeRemoved(const WorkspaceObject& element)
         mElements.erase(it);
         destroyObject(object);
         if (kind == WorkspaceObject::PointCloud && elementRenderObjects(kind, false).isEmpty())
-            mRender.moveCameraTarget(Eigen::Vector3d::Zero());
+            mRender.mViewport->setCameraTarget(Eigen::Vector3d::Zero());
     }
 }
 
@@ -270,7 +288,7 @@ void RenderScene::elementChanged(const WorkspaceObject& element, WorkspaceDocume
 {
     const Key key(element.getType(), element.getObject().get());
     auto it = mElements.find(key);
-    if (it == mElements.end() || !mRender.mSceneAvailable)
+    if (it == mElements.end() || !mRender.isSceneAvailable())
         return;
     if (what == WorkspaceDocument::ElementChange::Replaced) {
         AbstractRenderObject* object = it->second.object;
@@ -391,7 +409,7 @@ bool RenderScene::isRenderObjectVisible(const AbstractRenderObject* object)
 
 void RenderScene::setRenderOrigin(const Eigen::Vector3d& origin)
 {
-    if (!mRender.mSceneAvailable)
+    if (!mRender.isSceneAvailable())
         return;
     mRenderOriginFromData = true;
     mRender.mScene->setRenderOrigin(origin);
@@ -402,14 +420,14 @@ void RenderScene::setRenderOrigin(const Eigen::Vector3d& origin)
 
 Eigen::Vector3d RenderScene::renderOrigin() const
 {
-    return mRender.mSceneAvailable ? mRender.mScene->renderFrame().origin() : Eigen::Vector3d::Zero();
+    return mRender.isSceneAvailable() ? mRender.mScene->renderFrame().origin() : Eigen::Vector3d::Zero();
 }
 
 void RenderScene::addRenderObject(AbstractRenderObject* object, bool underRootNode, bool ownNode)
 {
     if (!object)
         return;
-    if (mRender.mSceneAvailable)
+    if (mRender.isSceneAvailable())
         mRender.mScene->addRenderObject(object, underRootNode, ownNode);
     mIndex.insert(object);
 }
@@ -464,7 +482,7 @@ void RenderScene::removeAllGhosts()
 
 void RenderScene::updateAllObjects(bool redrawManualObject)
 {
-    if (!mRender.mSceneAvailable)
+    if (!mRender.isSceneAvailable())
         return;
     for (AbstractRenderObject* object : mIndex.all())
         object->update(redrawManualObject);
@@ -528,7 +546,7 @@ void RenderScene::destroyAll()
     mGhosts.clear();
     mIndex.clear();
     for (AbstractRenderObject* object : owned) {
-        if (mRender.mSceneAvailable)
+        if (mRender.isSceneAvailable())
             mRender.mScene->removeRenderObject(object);
         delete object;
     }

@@ -24,6 +24,9 @@
 #include "Workspace/WorkspaceDocument.h"
 #include "Workspace/WorkspaceObject.h"
 
+namespace Ogre {
+class ColourValue;
+}
 class AbstractRenderObject;
 class CameraRenderObject;
 class DrawingElementRenderObject;
@@ -47,6 +50,9 @@ public:
     // attaches it with its own node when ownNode.
     using Creator = std::function<AbstractRenderObject*(const WorkspaceObject& element)>;
     void setRenderObjectCreator(int elementKind, Creator creator, bool ownNode = false);
+    // The uniform colour of the mesh or dense cloud at that position of its
+    // kind's list.
+    static Ogre::ColourValue paletteColour(int position);
 
     // The render origin (project coordinates near the data), which the
     // first geometry of a project sets; every object is placed again.

@@ -7,6 +7,8 @@
 #include "Rendering/AbstractRenderObject.h"
 #include "Rendering/AdapterLimits.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/RenderDocument/DisplayOptions.h"
+#include "Rendering/RenderDocument/ViewportController.h"
 #include "Rendering/RenderDocument/RenderScene.h"
 #include "Rendering/RenderObjectType.h"
 #include "Rendering/StereoPointCloudRenderObject.h"
@@ -16,11 +18,11 @@ unsigned SceneCapture::maxImageSize() const { return mRender.isSceneAvailable() 
 
 QImage SceneCapture::grabImage(unsigned width, unsigned height, bool keepAlpha)
 {
-    Viewport* viewport = mRender.isSceneAvailable() ? mRender.activeViewport() : nullptr;
+    Viewport* viewport = mRender.isSceneAvailable() ? mRender.viewport().activeViewport() : nullptr;
     if (!viewport)
         return QImage();
     viewport->startRenderToTexture(width, height);
-    mRender.renderActiveView();
+    mRender.viewport().renderActiveView();
     QImage image = viewport->isRenderingToTexture() ? viewport->grabImage(keepAlpha) : QImage();
     viewport->stopRenderToTexture();
     return image;
@@ -28,7 +30,7 @@ QImage SceneCapture::grabImage(unsigned width, unsigned height, bool keepAlpha)
 
 QImage SceneCapture::grabObjectImage(unsigned width, unsigned height, const ImageCaptureSpec& spec)
 {
-    Viewport* viewport = mRender.isSceneAvailable() ? mRender.activeViewport() : nullptr;
+    Viewport* viewport = mRender.isSceneAvailable() ? mRender.viewport().activeViewport() : nullptr;
     if (!viewport)
         return QImage();
     viewport->startRenderToTexture(width, height);
@@ -50,7 +52,7 @@ QImage SceneCapture::grabObjectImage(unsigned width, unsigned height, const Imag
             }
         }
     }
-    mRender.renderActiveView();
+    mRender.viewport().renderActiveView();
     // Only the objects that still exist get their visibility back.
     for (AbstractRenderObject* object : mRender.scene().renderObjects()) {
         auto it = visibility.find(object);
@@ -66,10 +68,10 @@ QImage SceneCapture::grabObjectImage(unsigned width, unsigned height, const Imag
 
 QImage SceneCapture::grabImageWithOptions(unsigned width, unsigned height, const ScreenshotOptions& options)
 {
-    Viewport* viewport = mRender.isSceneAvailable() ? mRender.activeViewport() : nullptr;
+    Viewport* viewport = mRender.isSceneAvailable() ? mRender.viewport().activeViewport() : nullptr;
     if (!viewport)
         return QImage();
-    const RenderDocumentShowState shown = mRender.currentShowState();
+    const RenderDocumentShowState shown = mRender.displayOptions().showState();
     std::map<AbstractRenderObject*, bool> visibility;
     for (AbstractRenderObject* object : mRender.scene().renderObjects())
         visibility.emplace(object, object->isVisible());
@@ -91,14 +93,14 @@ QImage SceneCapture::grabImageWithOptions(unsigned width, unsigned height, const
                 }
         }
     }
-    mRender.applyShowState(options.show);
+    mRender.setDisplayOptions(DisplayOptions::showing(options.show));
     viewport->startRenderToTexture(width, height);
-    mRender.renderActiveView();
+    mRender.viewport().renderActiveView();
     QImage image = viewport->isRenderingToTexture() ? viewport->grabImage(options.keepAlpha) : QImage();
     viewport->stopRenderToTexture();
     // The labels and the camera switch, then every object that still
     // exists as it was.
-    mRender.applyShowState(shown);
+    mRender.setDisplayOptions(DisplayOptions::showing(shown));
     const QList<AbstractRenderObject*> objects = mRender.scene().renderObjects();
     for (AbstractRenderObject* object : objects) {
         auto it = visibility.find(object);

@@ -16,6 +16,7 @@
 #include "Rendering/RayPicker.h"
 #include "Rendering/RenderDocument/ActiveView.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/RenderDocument/ViewportController.h"
 #include "Rendering/RenderDocument/RenderScene.h"
 #include "Rendering/RenderDocument/ScenePicker.h"
 #include "Rendering/StereoMeshRenderObject.h"
@@ -241,7 +242,7 @@ bool ScenePicker::pick(const PickingRay& ray, Eigen::VectorXd& coordinates, std:
 QVector<AbstractRenderObject*> ScenePicker::objectsAt(double x, double y) const
 {
     QVector<AbstractRenderObject*> objects;
-    const ActiveView* view = mRender.activeView();
+    const ActiveView* view = mRender.viewport().activeView();
     OgreCameraController* controller = view ? view->cameraController() : nullptr;
     const Ogre::Viewport* viewport = view ? view->ogreViewport() : nullptr;
     OgreScene* scene = mRender.ogreScene();

@@ -4,6 +4,7 @@
 #include "Rendering/OgreScene.h"
 #include "Rendering/RenderDocument/ActiveView.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/RenderDocument/ViewportController.h"
 #include "Rendering/TransformsRenderTool.h"
 
 bool TransformsToolSlot::acquire(TransformsRenderTool* tool)
@@ -13,7 +14,7 @@ bool TransformsToolSlot::acquire(TransformsRenderTool* tool)
     mTool = tool;
     if (OgreScene* scene = mRender.ogreScene())
         tool->addToScene(scene->sceneManager());
-    const ActiveView* view = mRender.activeView();
+    const ActiveView* view = mRender.viewport().activeView();
     if (OgreCameraController* controller = view ? view->cameraController() : nullptr)
         tool->setCamera(controller->camera());
     return true;

@@ -16,6 +16,8 @@
 #include "Rendering/OgreCameraController.h"
 #include "Rendering/OgreScene.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Workspace/ApplicationContext.h"
+#include "Rendering/RenderDocument/ViewportController.h"
 #include "Rendering/RenderDocument/RenderScene.h"
 #include "Rendering/RenderDocument/TransformsToolSlot.h"
 #include "Rendering/RenderDocument/WorkspaceBoxEditor.h"
@@ -68,7 +70,7 @@ void Viewport::resize(int width, int height)
     if (mConfidenceOverlay)
         mConfidenceOverlay->resize(w, h);
     if (mDocument)
-        mDocument->requestFrame();
+        mDocument->viewport().requestFrame();
 }
 
 void Viewport::createOverlays()
@@ -79,7 +81,7 @@ void Viewport::createOverlays()
     mConfidenceOverlay.reset();
     mDisplayOverlay.reset();
     mReferenceSystemOverlay.reset();
-    const VeskCore::Settings* settings = mDocument ? mDocument->settings() : nullptr;
+    const VeskCore::Settings* settings = mDocument ? mDocument->context().settings() : nullptr;
     auto has = [settings](const char* key) {
         return settings && (settings->contains("Rendering", key) || settings->hasDefault("Rendering", key));
     };
@@ -95,7 +97,7 @@ void Viewport::createOverlays()
         });
     mReferenceSystemOverlay->setMessageGone([document] {
         if (document)
-            document->requestFrame();
+            document->viewport().requestFrame();
     });
     const bool created = mReferenceSystemOverlay->createViewport(mWindow, 1);
     if (created && has("ShowRefSystemOverlay"))
@@ -163,7 +165,7 @@ void Viewport::setOrthographicProjection()
 
 double Viewport::gridSize() const
 {
-    const VeskCore::Settings* settings = mDocument ? mDocument->settings() : nullptr;
+    const VeskCore::Settings* settings = mDocument ? mDocument->context().settings() : nullptr;
     if (settings && (settings->contains("Rendering", "GridSize") || settings->hasDefault("Rendering", "GridSize")))
         return settings->getDouble("Rendering", "GridSize");
     return 50.0;
@@ -452,9 +454,9 @@ void Viewport::adaptObjectsToCamera()
     Ogre::Camera* camera = mController->camera();
     if (TransformsRenderTool* gizmo = mDocument->transformsTools().tool())
         gizmo->scaleToCamera(camera);
-    if (ControlPointsRenderObject* points = mDocument->controlPointsRenderObject())
+    if (auto* points = dynamic_cast<ControlPointsRenderObject*>(mDocument->displayAid(RenderObjectType::ControlPoints)))
         points->scaleAllToScreen(camera);
-    if (DistancesRenderObject* distances = mDocument->distancesRenderObject())
+    if (auto* distances = dynamic_cast<DistancesRenderObject*>(mDocument->displayAid(RenderObjectType::Distances)))
         distances->updateLabelsForCamera(camera);
 }
 

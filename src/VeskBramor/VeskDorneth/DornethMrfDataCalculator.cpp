@@ -496,6 +496,8 @@ void DornethMrfDataCalculator::distributeCandidates(const MobImage<float>& votes
     const int Wr = static_cast<int>(mRangeImage.width()), Hr = static_cast<int>(mRangeImage.height());
     const int side = std::min<int>(mRegionSide, static_cast<int>(std::min(votes.width(), votes.height())));
     const unsigned int Lc = static_cast<unsigned int>(L);
+    // Rows are independent: each pixel writes only its own candidates.
+#pragma omp parallel for schedule(static)
     for (int k = 0; k < side; ++k) {
         const int Y = region.y + k;
         if (!(b < Y && Y < Hr - b - 1))

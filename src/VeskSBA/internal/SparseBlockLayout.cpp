@@ -137,6 +137,18 @@ void SparseBlockLayout::build(const Problem& problem, std::vector<std::pair<int,
     buildOrder(problem.schur, adjStart, adj);
     buildLinks(pbStart, pb);
     buildReducedPattern(adjStart, adj);
+    envelopeFirst.clear();
+    if (dense) {
+        // The first row of every column: the earliest block its block meets.
+        envelopeFirst.assign(static_cast<std::size_t>(sideParams), 0);
+        for (int a = 0; a < blockCount; ++a) {
+            int top = blockPos[static_cast<std::size_t>(a)];
+            for (int k = sStart[static_cast<std::size_t>(a)]; k < sStart[static_cast<std::size_t>(a) + 1]; ++k)
+                top = std::min(top, blockPos[static_cast<std::size_t>(sBlock[static_cast<std::size_t>(k)])]);
+            for (int i = 0; i < blockSize[static_cast<std::size_t>(a)]; ++i)
+                envelopeFirst[static_cast<std::size_t>(blockPos[static_cast<std::size_t>(a)] + i)] = top;
+        }
+    }
     if (!problem.schur || !dense)
         buildCompressedColumns(!problem.schur);
 }
@@ -282,8 +294,8 @@ void SparseBlockLayout::buildLists()
 }
 
 // Elimination order of the camera-side blocks: approximate minimum degree of
-// the block graph for a sparse factorisation, the natural order for a dense
-// one. The points always come first.
+// the block graph for a sparse factorisation, the cameras' order with the
+// segments among them for a dense one. The points always come first.
 void SparseBlockLayout::buildOrder(bool schur, const std::vector<int>& adjStart, const std::vector<int>& adj)
 {
     double fill = 0.0;
@@ -300,7 +312,28 @@ void SparseBlockLayout::buildOrder(bool schur, const std::vector<int>& adjStart,
     std::vector<int> order(static_cast<std::size_t>(blockCount));
     for (int b = 0; b < blockCount; ++b)
         order[static_cast<std::size_t>(b)] = b;
-    if (!dense && blockCount > 0) {
+    if (dense) {
+        // The cameras in their order, each segment right after the last of
+        // its cameras (a segment no free camera reaches at the end): cameras
+        // taken in sequence see their neighbours, and the envelope stays a
+        // band around the diagonal.
+        order.clear();
+        std::vector<std::vector<int>> after(static_cast<std::size_t>(freeCameras));
+        std::vector<int> unreached;
+        for (std::size_t sg = 0; sg < segments.size(); ++sg) {
+            const int begin = segCamStart[sg], end = segCamStart[sg + 1];
+            if (begin == end)
+                unreached.push_back(freeCameras + static_cast<int>(sg));
+            else
+                after[static_cast<std::size_t>(segCams[static_cast<std::size_t>(end) - 1])].push_back(
+                    freeCameras + static_cast<int>(sg));
+        }
+        for (int c = 0; c < freeCameras; ++c) {
+            order.push_back(c);
+            order.insert(order.end(), after[static_cast<std::size_t>(c)].begin(), after[static_cast<std::size_t>(c)].end());
+        }
+        order.insert(order.end(), unreached.begin(), unreached.end());
+    } else if (blockCount > 0) {
         using Graph = Eigen::SparseMatrix<double, Eigen::ColMajor, int>;
         Graph g(blockCount, blockCount);
         g.resizeNonZeros(static_cast<Eigen::Index>(adj.size()));

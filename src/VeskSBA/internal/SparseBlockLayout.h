@@ -101,9 +101,11 @@ public:
     // segment; the row where the earlier block starts in the later's columns.
     std::vector<char> dCameraLater;
     std::vector<int> dRow;
-    // The reduced system is factorised as a dense matrix (natural order, no
-    // permutation) rather than a sparse one.
+    // The reduced system is factorised as a dense matrix, within its
+    // envelope, rather than a sparse one; envelopeFirst holds the first row
+    // of the upper triangle's nonzeros in every column (elimination order).
     bool dense = false;
+    std::vector<int> envelopeFirst;
     // Compressed columns of the sparse reduced system, or of the whole
     // system (points first, then the camera side in elimination order; the
     // link rows of a camera-side column start at linkRow).

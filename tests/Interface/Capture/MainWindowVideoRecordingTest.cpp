@@ -32,6 +32,7 @@
 #include "Rendering/CameraKeyPointsTracker.h"
 #include "Rendering/OgreScene.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/RenderDocument/ViewportController.h"
 #include "Rendering/Viewport/Viewport.h"
 #include "Video/VideoClips.h"
 #include "Video/VideoRecorderThread.h"
@@ -118,7 +119,7 @@ protected:
     // points 3 s apart, a 12 s flight.
     void addFlight()
     {
-        Viewport* viewport = render->activeViewport();
+        Viewport* viewport = render->viewport().activeViewport();
         for (int k = 0; k < 5; ++k) {
             const double a = 0.3 * k;
             viewport->lookAt(Eigen::Vector3d(2.0 * std::sin(a), -2.0 * std::cos(a), 1.5), Eigen::Vector3d::Zero(),
@@ -190,7 +191,7 @@ TEST_F(AppViewVideoRecording, RecordsTheFlightFrameByFrame)
     EXPECT_EQ(VideoTest::probe(file, "nb_read_frames"), "301");
     EXPECT_EQ(VideoTest::probe(file, "width"), "720");
     EXPECT_EQ(VideoTest::probe(file, "height"), "480");
-    EXPECT_FALSE(render->activeViewport()->isRenderingToTexture()) << "the off-screen target is gone";
+    EXPECT_FALSE(render->viewport().activeViewport()->isRenderingToTexture()) << "the off-screen target is gone";
 
     // The flight moved: its first frame is not its last.
     const VeskTest::Picture last =
@@ -202,7 +203,7 @@ TEST_F(AppViewVideoRecording, RecordsTheFlightFrameByFrame)
 
     // The view where the flight ended, rendered off screen at the video's
     // size, is what the last frame shows.
-    Viewport* viewport = render->activeViewport();
+    Viewport* viewport = render->viewport().activeViewport();
     viewport->createVideoTexture(720, 480);
     render->ogreScene()->fireFrameStarted();
     viewport->renderFrame();
@@ -235,8 +236,8 @@ TEST_F(AppViewVideoRecording, AnAbortDeletesTheFile)
     for (const std::string& line : fixture->prompts.take())
         EXPECT_EQ(line.rfind("info", 0) == 0 || line.rfind("error", 0) == 0, false) << "no box after an abort: " << line;
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(file)));
-    EXPECT_FALSE(render->activeViewport()->isRenderingToTexture());
-    EXPECT_FALSE(render->activeViewport()->isVideoAnimationRunning());
+    EXPECT_FALSE(render->viewport().activeViewport()->isRenderingToTexture());
+    EXPECT_FALSE(render->viewport().activeViewport()->isVideoAnimationRunning());
 }
 
 // "Export the video to YouTube": the upload fields are checked, the flight

@@ -59,7 +59,7 @@ protected:
 #else
         QVariant answer;
         bool answered = false;
-        map.webView()->page()->runJavaScript(script, [&](const QVariant& v) {
+        qobject_cast<QWebEngineView*>(map.webView())->page()->runJavaScript(script, [&](const QVariant& v) {
             answer = v;
             answered = true;
         });
@@ -93,8 +93,13 @@ int previewDotPixels(const QImage& image)
 
 TEST_F(GpsMap, ShowsAMarkerPerNearbyCameraAndNamesStayTextInThePopup)
 {
-    if (QGuiApplication::platformName() != "xcb" || !map.webView())
-        GTEST_SKIP() << "the map needs a real X server and Qt WebEngine";
+    if (QGuiApplication::platformName() != "xcb")
+        GTEST_SKIP() << "the map needs a real X server";
+#ifdef VESK_HAVE_WEBENGINE
+    ASSERT_NE(map.webView(), nullptr) << "the web views module was not loaded";
+#else
+    GTEST_SKIP() << "built without Qt WebEngine";
+#endif
     const QImage loading = grab();
     QSignalSpy shown(&map, &MapWidget::pageShown);
     map.setCameras(fourCameras());

@@ -32,6 +32,7 @@
 #include "Interface/Shell/ToolsMenu.h"
 #include "InterfaceSettings/SettingsQt.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/RenderDocument/ViewportController.h"
 #include "VeskBramor/StereoPointCloud.h"
 #include "VeskIO/MeshReader.h"
 #include "Workspace/WorkspaceDocument.h"
@@ -95,12 +96,12 @@ protected:
     // The view's next frame as the screen shows it.
     VeskTest::Picture frame(const QString& name)
     {
-        const long before = static_cast<long>(render->framesRendered());
-        render->requestFrame();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return static_cast<long>(render->framesRendered()) > before; }, 5000));
+        const long before = static_cast<long>(render->viewport().framesRendered());
+        render->viewport().requestFrame();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return static_cast<long>(render->viewport().framesRendered()) > before; }, 5000));
         const VeskTest::Picture picture = VeskTest::Picture::drawnSince(
             widget->screen()->grabWindow(widget->winId()).toImage(), before,
-            static_cast<long>(render->framesRendered()));
+            static_cast<long>(render->viewport().framesRendered()));
         picture.save(name);
         return picture;
     }
@@ -140,7 +141,7 @@ TEST_F(AppViewRingCompare, TheWindowColoursByDistanceAndClosingRestoresEveryClou
     // down its -z with y up).
     const VeskTest::SceneCamera& view = scene.cameras[0];
     const Eigen::Matrix3d axes = view.R.transpose() * Eigen::Vector3d(1, -1, -1).asDiagonal();
-    render->activeCameraController()->setCameraPose(view.centre(), Eigen::Quaterniond(axes));
+    render->viewport().cameraController()->setCameraPose(view.centre(), Eigen::Quaterniond(axes));
     const VeskTest::Picture before = frame("cloud-compare-before");
     ASSERT_TRUE(before.usable());
     EXPECT_LT(countOf(before, kNear) + countOf(before, kFar), 50);

@@ -27,6 +27,7 @@
 #include "InterfaceSettings/SettingsQt.h"
 #include "Rendering/OgreCameraController.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/RenderDocument/ViewportController.h"
 #include "Workspace/WorkspaceDocument.h"
 #include "support/ConditionWait.h"
 #include "support/ExternalTools.h"
@@ -64,10 +65,10 @@ protected:
         const VeskTest::RenderedScene scene = VeskTest::loadScene("object_ring");
         const VeskTest::SceneCamera& view = scene.cameras[0];
         const Eigen::Matrix3d axes = view.R.transpose() * Eigen::Vector3d(1, -1, -1).asDiagonal();
-        render->activeCameraController()->setCameraPose(view.centre(), Eigen::Quaterniond(axes));
-        const long before = static_cast<long>(render->framesRendered());
-        render->requestFrame();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return static_cast<long>(render->framesRendered()) > before; }, 5000));
+        render->viewport().cameraController()->setCameraPose(view.centre(), Eigen::Quaterniond(axes));
+        const long before = static_cast<long>(render->viewport().framesRendered());
+        render->viewport().requestFrame();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return static_cast<long>(render->viewport().framesRendered()) > before; }, 5000));
     }
 
     ProcessingReportDialog* open()

@@ -47,6 +47,7 @@
 #include "Interface/Shell/OgreRenderWidget.h"
 #include "Interface/Shell/ToolsMenu.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/RenderDocument/ViewportController.h"
 #include "Rendering/RenderDocument/RenderScene.h"
 #include "Rendering/StereoMeshRenderObject.h"
 #include "Rendering/StereoPointCloudRenderObject.h"
@@ -171,7 +172,7 @@ protected:
         Eigen::Vector3d c;
         double size = 0;
         objectsBox(c, size);
-        render->activeViewport()->lookAt(c + Eigen::Vector3d(0, -1.2 * size, 0.6 * size), c,
+        render->viewport().activeViewport()->lookAt(c + Eigen::Vector3d(0, -1.2 * size, 0.6 * size), c,
                                          Eigen::Vector3d::UnitZ());
     }
 

@@ -25,6 +25,7 @@
 #include "Interface/Shell/ToolsMenu.h"
 #include "InterfaceSettings/SettingsQt.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/RenderDocument/ViewportController.h"
 #include "support/ConditionWait.h"
 #include "support/PixelChecks.h"
 
@@ -60,11 +61,11 @@ protected:
     // The view's next frame after the action, as the screen shows it.
     VeskTest::Picture frameAfter(long before, const QString& name)
     {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return static_cast<long>(render->framesRendered()) > before; }, 5000))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return static_cast<long>(render->viewport().framesRendered()) > before; }, 5000))
             << "no frame after the change";
         const VeskTest::Picture picture = VeskTest::Picture::drawnSince(
             widget->screen()->grabWindow(widget->winId()).toImage(), before,
-            static_cast<long>(render->framesRendered()));
+            static_cast<long>(render->viewport().framesRendered()));
         picture.save(name);
         return picture;
     }
@@ -112,14 +113,14 @@ TEST_F(AppView3DOptions, OpensFourTabsTheViewportTurnsRedAtOnceAndFactoryDefault
         // The window is small: the docks of the right side that this test does
         // not use give their room to the view, whose frame is waited for.
         if (auto* dock = widget->window()->findChild<QDockWidget*>("MeasurementsDock")) {
-            const long resized = static_cast<long>(render->framesRendered());
+            const long resized = static_cast<long>(render->viewport().framesRendered());
             dock->hide();
             frameAfter(resized, "options-viewport-dark");
         }
         const QImage dark = widget->screen()->grabWindow(widget->winId()).toImage();
         EXPECT_LT(VeskTest::coverage(VeskTest::Picture::madeByTheAction(dark), dark.rect(), QColor(255, 0, 0), 30),
                   0.01);
-        const long before = static_cast<long>(render->framesRendered());
+        const long before = static_cast<long>(render->viewport().framesRendered());
         QTest::mouseClick(colour, Qt::LeftButton);
         EXPECT_EQ(settings.getString("Rendering", "ViewportBackgroundColor"), "#ff0000");
         const VeskTest::Picture red = frameAfter(before, "options-viewport-red");

@@ -63,6 +63,7 @@
 #include "Platform/SystemInfo.h"
 #include "Rendering/OgreCameraController.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/RenderDocument/ViewportController.h"
 #include "Rendering/RenderDocument/RenderScene.h"
 #include "VeskBramor/StereoMesh.h"
 #include "VeskBramor/TextureSceneRender.h"
@@ -230,7 +231,7 @@ protected:
         widget = window->getCentralWidget()->ogreRenderWidget();
         ASSERT_NE(widget, nullptr);
         ASSERT_TRUE(QTest::qWaitFor([this] { return widget->renderWindow() != nullptr; }, 5000));
-        ASSERT_NE(render->activeViewport(), nullptr);
+        ASSERT_NE(render->viewport().activeViewport(), nullptr);
         ASSERT_TRUE(output.isValid());
         buildProject();
     }
@@ -303,9 +304,9 @@ protected:
 
     bool waitForNextFrame()
     {
-        const std::uint64_t before = render->framesRendered();
-        render->requestFrame();
-        return QTest::qWaitFor([&] { return render->framesRendered() > before; }, 5000);
+        const std::uint64_t before = render->viewport().framesRendered();
+        render->viewport().requestFrame();
+        return QTest::qWaitFor([&] { return render->viewport().framesRendered() > before; }, 5000);
     }
 
     // Tools > Orthophoto and Orthomosaic > Generate Orthophoto, "Use Axis"
@@ -485,8 +486,8 @@ protected:
 
 TEST_F(AppOrthoPhoto, GeneratedFromTheToolsMenuTheFilesCarryTheExtentAndTheMeshHeights)
 {
-    const Eigen::Vector3d position = render->activeCameraController()->cameraPosition();
-    const Eigen::Quaterniond orientation = render->activeCameraController()->cameraOrientation();
+    const Eigen::Vector3d position = render->viewport().cameraController()->cameraPosition();
+    const Eigen::Quaterniond orientation = render->viewport().cameraController()->cameraOrientation();
     QPointer<OrthoPhotoWizard> wizard = openOnAxisPlane(30, 20, 0.1);
     ASSERT_TRUE(wizard);
     OrthoPhotoCameraPositionPage* page = wizard->cameraPage();
@@ -517,11 +518,11 @@ TEST_F(AppOrthoPhoto, GeneratedFromTheToolsMenuTheFilesCarryTheExtentAndTheMeshH
     // The wizard beside the window, as a user would put it to see the view.
     wizard->move(window->frameGeometry().right() + 10, window->frameGeometry().top());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !wizard->frameGeometry().intersects(window->frameGeometry()); }, 5000));
-    const long frames = static_cast<long>(render->framesRendered());
+    const long frames = static_cast<long>(render->viewport().framesRendered());
     ASSERT_TRUE(waitForNextFrame());
     const QImage grab = widget->screen()->grabWindow(widget->winId()).toImage();
     const VeskTest::Picture view =
-        VeskTest::Picture::drawnSince(grab, frames, static_cast<long>(render->framesRendered()));
+        VeskTest::Picture::drawnSince(grab, frames, static_cast<long>(render->viewport().framesRendered()));
     ASSERT_TRUE(view.usable());
     view.save("orthophoto_ghost_view");
     VeskTest::Picture::madeByTheAction(widget->screen()->grabWindow(0).toImage()).save("orthophoto_wizard_and_view");
@@ -628,10 +629,10 @@ TEST_F(AppOrthoPhoto, GeneratedFromTheToolsMenuTheFilesCarryTheExtentAndTheMeshH
     }
 
     // The view is the user's again.
-    EXPECT_FALSE(render->activeCameraController()->isOrthographic());
-    EXPECT_LT((render->activeCameraController()->cameraPosition() - position).norm(), 1e-6);
-    EXPECT_GT(std::abs(render->activeCameraController()->cameraOrientation().dot(orientation)), 1 - 1e-9);
-    EXPECT_TRUE(render->activeCameraController()->isInputEnabled());
+    EXPECT_FALSE(render->viewport().cameraController()->isOrthographic());
+    EXPECT_LT((render->viewport().cameraController()->cameraPosition() - position).norm(), 1e-6);
+    EXPECT_GT(std::abs(render->viewport().cameraController()->cameraOrientation().dot(orientation)), 1 - 1e-9);
+    EXPECT_TRUE(render->viewport().cameraController()->isInputEnabled());
     EXPECT_TRUE(window->menu(MainWindow::ToolsMenuId)->isEnabled());
 }
 
@@ -689,7 +690,7 @@ TEST_F(AppOrthoPhoto, AnAbortedOrFailedRunWritesNoFiles)
     EXPECT_EQ(QDir(output.path()).entryList(QDir::Files), QStringList());
     wizard->close();
     ASSERT_TRUE(QTest::qWaitFor([&] { return wizard.isNull(); }, 5000));
-    EXPECT_TRUE(render->activeCameraController()->isInputEnabled());
+    EXPECT_TRUE(render->viewport().cameraController()->isInputEnabled());
 }
 
 // The orthomosaic: no reference choice, no elevation model, the sparse
@@ -713,7 +714,7 @@ TEST_F(AppOrthoPhoto, TheOrthomosaicHasNoElevationModelAndAProjectChangeClosesTh
     wizard = openOnAxisPlane(30, 20, 0.1);
     ASSERT_TRUE(wizard);
     EXPECT_FALSE(window->menu(MainWindow::ToolsMenuId)->isEnabled());
-    EXPECT_FALSE(render->activeCameraController()->isInputEnabled());
+    EXPECT_FALSE(render->viewport().cameraController()->isInputEnabled());
     EXPECT_EQ(render->scene().ghosts().size(), 1);
     const VeskCore::Pointer0<DozuViD::PointCloud> empty(new DozuViD::PointCloud);
     WorkspacePointCloudPtr other(new WorkspacePointCloud(empty));
@@ -721,8 +722,8 @@ TEST_F(AppOrthoPhoto, TheOrthomosaicHasNoElevationModelAndAProjectChangeClosesTh
     ASSERT_TRUE(QTest::qWaitFor([&] { return wizard.isNull(); }, 5000));
     EXPECT_TRUE(render->scene().ghosts().isEmpty());
     EXPECT_TRUE(window->menu(MainWindow::ToolsMenuId)->isEnabled());
-    EXPECT_TRUE(render->activeCameraController()->isInputEnabled());
-    EXPECT_FALSE(render->activeCameraController()->isOrthographic());
+    EXPECT_TRUE(render->viewport().cameraController()->isInputEnabled());
+    EXPECT_FALSE(render->viewport().cameraController()->isOrthographic());
     EXPECT_EQ(app->settings()->getInt("Interface", "OrthophotoWizardOutputWidth"), 600);
     EXPECT_EQ(app->settings()->getInt("Interface", "OrthophotoWizardSettingsPage"), 1);
 }
@@ -741,7 +742,7 @@ TEST_F(AppOrthoPhoto, ControlPointsGiveThePlaneOfARunPlacedFromTheView)
     controlPoint("CP1", -20, -15);
     controlPoint("CP2", 20, -15);
     controlPoint("CP3", 0, 20);
-    render->activeCameraController()->setCameraPose(kOffset + Eigen::Vector3d(0, 0, 200),
+    render->viewport().cameraController()->setCameraPose(kOffset + Eigen::Vector3d(0, 0, 200),
                                                     Eigen::Quaterniond::Identity());
 
     QAction* entry = window->findChild<QAction*>("ToolsMenu/OrthoPhoto");
@@ -902,17 +903,17 @@ TEST_F(AppOrthoPhoto, LimitsFromTwoControlPointsBoundTheOrthophoto)
 TEST_F(AppOrthoPhoto, TheCurrentViewGivesThePlaneAndThePlaceOfTheCamera)
 {
     const Eigen::Vector3d above = kOffset + Eigen::Vector3d(5, -5, 200);
-    render->activeCameraController()->setCameraPose(above, Eigen::Quaterniond::Identity());
+    render->viewport().cameraController()->setCameraPose(above, Eigen::Quaterniond::Identity());
     window->findChild<QAction*>("ToolsMenu/OrthoPhoto")->trigger();
     QPointer<OrthoPhotoWizard> wizard = window->findChild<OrthoPhotoWizard*>();
     ASSERT_TRUE(wizard);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(wizard));
     wizard->pointsPage()->currentViewGroup()->setChecked(true);
-    EXPECT_TRUE(render->activeCameraController()->isOrthographic());
+    EXPECT_TRUE(render->viewport().cameraController()->isOrthographic());
     QTest::mouseClick(wizard->button(QWizard::NextButton), Qt::LeftButton);
     OrthoPhotoCameraPositionPage* page = wizard->cameraPage();
     ASSERT_EQ(wizard->currentPage(), page);
-    EXPECT_LT((render->activeCameraController()->cameraPosition() - above).norm(), 1e-6)
+    EXPECT_LT((render->viewport().cameraController()->cameraPosition() - above).norm(), 1e-6)
         << "the camera stays where the user looked from";
     const int W = page->widthBox()->value(), H = page->heightBox()->value();
     const double g = page->gsdBox()->value();
@@ -991,10 +992,10 @@ TEST_F(AppOrthoRubberBand, ARectangleDrawnInTheViewBoundsTheOrthophoto)
     // The rectangle as the view shows it while dragging: a green line one
     // pixel wide along its sides (a third of a strip three pixels wide),
     // none inside.
-    const long frames = static_cast<long>(render->framesRendered());
+    const long frames = static_cast<long>(render->viewport().framesRendered());
     ASSERT_TRUE(waitForNextFrame());
     const VeskTest::Picture view = VeskTest::Picture::drawnSince(widget->screen()->grabWindow(widget->winId()).toImage(),
-                                                                 frames, static_cast<long>(render->framesRendered()));
+                                                                 frames, static_cast<long>(render->viewport().framesRendered()));
     ASSERT_TRUE(view.usable());
     view.save("orthophoto_rubber_band_view");
     const QRect drawn = QRect(to, from).normalized();
@@ -1023,10 +1024,10 @@ TEST_F(AppOrthoRubberBand, ARectangleDrawnInTheViewBoundsTheOrthophoto)
     // The view follows: the camera frames the new extent (24 m of the view
     // high), the ghost's top and bottom sides 7.5 m above and below the
     // centre; the rectangle is gone.
-    const long before = static_cast<long>(render->framesRendered());
+    const long before = static_cast<long>(render->viewport().framesRendered());
     ASSERT_TRUE(waitForNextFrame());
     const VeskTest::Picture after = VeskTest::Picture::drawnSince(
-        widget->screen()->grabWindow(widget->winId()).toImage(), before, static_cast<long>(render->framesRendered()));
+        widget->screen()->grabWindow(widget->winId()).toImage(), before, static_cast<long>(render->viewport().framesRendered()));
     ASSERT_TRUE(after.usable());
     after.save("orthophoto_rubber_band_ghost");
     const int ah = after.image().height(), aw = after.image().width();

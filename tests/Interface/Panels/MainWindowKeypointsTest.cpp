@@ -38,6 +38,8 @@
 #include "Rendering/OgreCameraController.h"
 #include "Rendering/OgreScene.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/RenderObjectType.h"
+#include "Rendering/RenderDocument/ViewportController.h"
 #include "Rendering/TransformsRenderTool.h"
 #include "Rendering/Viewport/Viewport.h"
 #include "support/ConditionWait.h"
@@ -561,7 +563,7 @@ protected:
         context.setViewport(render.get());
         ASSERT_TRUE(render->initializeOgre(OgreScene::defaultPluginFolder()));
         MainWindow& main = makeWindow();
-        render->setCameraKeyPointsTracker(main.cameraKeyPointsTracker());
+        render->viewport().setCameraKeyPointsTracker(main.cameraKeyPointsTracker());
         main.getCentralWidget()->setRenderDocument(render.get());
         render->initializeScene(std::filesystem::read_symlink("/proc/self/exe").parent_path().string());
         main.resize(1280, 800);
@@ -570,7 +572,7 @@ protected:
         widget = main.getCentralWidget()->ogreRenderWidget();
         ASSERT_NE(widget, nullptr);
         ASSERT_TRUE(VeskTest::processEventsUntil([this] { return widget->renderWindow() != nullptr; }));
-        ASSERT_NE(render->activeViewport(), nullptr);
+        ASSERT_NE(render->viewport().activeViewport(), nullptr);
         dock = qobject_cast<CameraKeypointsDock*>(main.dockWidget(MainWindow::CameraKeypointsDockId));
         ASSERT_NE(dock, nullptr);
     }
@@ -581,7 +583,7 @@ protected:
         render.reset();
     }
 
-    OgreCameraController& controller() { return *render->activeCameraController(); }
+    OgreCameraController& controller() { return *render->viewport().cameraController(); }
     CameraKeypointsWidget& panel() { return *dock->keypointsWidget(); }
     QPointF project(const Eigen::Vector3d& world)
     {
@@ -641,12 +643,12 @@ TEST_F(View3DKeypoints, AddShowEditAndPlayInTheView)
     EXPECT_EQ(panel().keypointsTable()->rowCount(), 2);
 
     // Shown from above and behind: the yellow frustums at the key points.
-    KeyPointsTrackerRenderObject* object = render->keyPointsRenderObject();
+    auto* object = dynamic_cast<KeyPointsTrackerRenderObject*>(render->displayAid(RenderObjectType::KeyPointsTracker));
     ASSERT_NE(object, nullptr);
     EXPECT_FALSE(object->isVisible());
     QTest::mouseClick(panel().showKeypointsButton(), Qt::LeftButton);
     EXPECT_TRUE(object->isVisible());
-    render->activeViewport()->lookAt(Eigen::Vector3d(0, 3, 9), Eigen::Vector3d(0, 0, 1), Eigen::Vector3d::UnitY());
+    render->viewport().activeViewport()->lookAt(Eigen::Vector3d(0, 3, 9), Eigen::Vector3d(0, 0, 1), Eigen::Vector3d::UnitY());
     const auto yellow = [](QRgb p) { return qRed(p) > 200 && qGreen(p) > 200 && qBlue(p) < 80; };
     QImage image = grabView("view3d-keypoints");
     for (const Eigen::Vector3d& k : {a, b})

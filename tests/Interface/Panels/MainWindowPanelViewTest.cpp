@@ -23,6 +23,7 @@
 #include "support/ScreenGrabs.h"
 #include "Rendering/OgreScene.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/RenderDocument/ViewportController.h"
 #include "Rendering/Viewport/Viewport.h"
 #include "VeskBramor/StereoPointCloud.h"
 #include "Workspace/WorkspacePointCloud.h"
@@ -65,7 +66,7 @@ protected:
         widget = main.getCentralWidget()->ogreRenderWidget();
         ASSERT_NE(widget, nullptr);
         ASSERT_TRUE(VeskTest::processEventsUntil([this] { return widget->renderWindow() != nullptr; }));
-        ASSERT_NE(render->activeViewport(), nullptr);
+        ASSERT_NE(render->viewport().activeViewport(), nullptr);
         frames = std::make_unique<VeskTest::ViewFrames>(*widget);
         panel = static_cast<ProjectDock*>(main.dockWidget(MainWindow::ProjectDockId))->tabWidget();
     }
@@ -137,7 +138,7 @@ TEST_F(View3DProjectPanel, ListsTheElementsAndTheirBoxesHideAndShowThemInTheView
 {
     addSampleElements();
     addColouredClouds();
-    render->activeViewport()->lookAt(Eigen::Vector3d(0.0, 0.0, 9.0), Eigen::Vector3d::Zero(),
+    render->viewport().activeViewport()->lookAt(Eigen::Vector3d(0.0, 0.0, 9.0), Eigen::Vector3d::Zero(),
                                      Eigen::Vector3d::UnitY());
 
     QStringList titles;

@@ -37,6 +37,7 @@
 #include "InterfaceSettings/SettingsQt.h"
 #include "Rendering/DrawingElementRenderObject.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/RenderDocument/ViewportController.h"
 #include "Rendering/RenderDocument/RenderScene.h"
 #include "Rendering/RenderDocument/TransformsToolSlot.h"
 #include "Rendering/SectionsRenderObject.h"
@@ -132,7 +133,7 @@ protected:
             }
         const Eigen::Vector3d c = (lo + hi) / 2;
         const double size = (hi - lo).norm();
-        render->activeViewport()->lookAt(c + Eigen::Vector3d(0, -1.6 * size, 0.7 * size), c, Eigen::Vector3d::UnitZ());
+        render->viewport().activeViewport()->lookAt(c + Eigen::Vector3d(0, -1.6 * size, 0.7 * size), c, Eigen::Vector3d::UnitZ());
     }
 
     // Tools, then the entry, with the mouse.

@@ -7,6 +7,8 @@
 #include "Interface/Shell/MainWindow.h"
 #include "Interface/Shell/OgreRenderWidget.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/RenderDocument/DisplayOptions.h"
+#include "Rendering/RenderDocument/ViewportController.h"
 #include "support/ConditionWait.h"
 
 namespace InterfaceTest {
@@ -44,10 +46,10 @@ bool AppViewTest::hasDisplay()
         return ::testing::AssertionFailure() << "the window has no 3-D view";
     if (!VeskTest::processEventsUntil([this] { return widget->renderWindow() != nullptr; }))
         return ::testing::AssertionFailure() << "the 3-D view made no render window";
-    if (!render->activeViewport())
+    if (!render->viewport().activeViewport())
         return ::testing::AssertionFailure() << "the render document has no viewport";
-    render->showGrid(false);
-    render->showRefenceSystemOverlay(false);
+    render->setDisplayOptions(DisplayOptions::with(&DisplayOptions::grid, false));
+    render->setDisplayOptions(DisplayOptions::with(&DisplayOptions::referenceSystemOverlay, false));
     return ::testing::AssertionSuccess();
 }
 

@@ -5,6 +5,7 @@
 
 #include "Interface/Common/RecordingDialogRunner.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/RenderDocument/ViewportController.h"
 
 #include <csignal>
 #include <sys/wait.h>
@@ -111,7 +112,7 @@ TEST(ApplicationStartup, StagesArriveInOrderWithTheirSplashMessages)
     EXPECT_NE(app.cameraKeyMapper(), nullptr);
     // One key-point list, the render document's.
     ASSERT_NE(app.cameraKeyPointsTracker(), nullptr);
-    EXPECT_EQ(app.renderDocument()->cameraKeyPointsTracker(), app.cameraKeyPointsTracker());
+    EXPECT_EQ(app.renderDocument()->viewport().cameraKeyPointsTracker(), app.cameraKeyPointsTracker());
     EXPECT_NE(app.workflowManager(), nullptr);
     // The calibration-sharing manager is the application's child.
     ASSERT_NE(app.cocManager(), nullptr);

@@ -36,6 +36,8 @@
 #include "Rendering/OgreCameraController.h"
 #include "Rendering/OgreScene.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/RenderDocument/DisplayOptions.h"
+#include "Rendering/RenderDocument/ViewportController.h"
 #include "Rendering/RenderDocument/WorkspaceBoxEditor.h"
 #include "Rendering/Viewport/Viewport.h"
 #include "Workspace/UndoStack.h"
@@ -84,7 +86,7 @@ protected:
         fixture.reset();
     }
 
-    OgreCameraController& controller() { return *render->activeCameraController(); }
+    OgreCameraController& controller() { return *render->viewport().cameraController(); }
 
     // The widget pixel of a world point through the view's camera.
     QPointF project(const Eigen::Vector3d& world)
@@ -187,7 +189,7 @@ TEST_F(AppView3D, AxisToolsFromTheToolsMenuPickOnTheViewAndAlignInOneStep)
     const std::vector<Eigen::Vector3d> points = {{0, 0, 0},    {3, 0, 1},     {0, 2, 0.5}, {-2, -1, 0.2},
                                                  {1, -2, -0.3}, {-1, 2, 0.8}, {2, 2, 0.0}};
     const WorkspacePointCloudPtr cloud = addSparse(points);
-    render->activeViewport()->lookAt(Eigen::Vector3d(0.4, 0.3, 12.0), Eigen::Vector3d(0.4, 0.3, 0.0),
+    render->viewport().activeViewport()->lookAt(Eigen::Vector3d(0.4, 0.3, 12.0), Eigen::Vector3d(0.4, 0.3, 0.0),
                                      Eigen::Vector3d::UnitY());
     drawFrame();
     auto* tools = static_cast<ToolsMenu*>(window->menu(MainWindow::ToolsMenuId));
@@ -249,7 +251,7 @@ TEST_F(AppView3D, AxisToolsFromTheToolsMenuPickOnTheViewAndAlignInOneStep)
         for (std::size_t i = 0; i < points.size(); ++i)
             EXPECT_LT((restored[i] - points[i]).norm(), 1e-9) << i;
         stack.clear();
-        render->activeViewport()->lookAt(Eigen::Vector3d(0.4, 0.3, 12.0), Eigen::Vector3d(0.4, 0.3, 0.0),
+        render->viewport().activeViewport()->lookAt(Eigen::Vector3d(0.4, 0.3, 12.0), Eigen::Vector3d(0.4, 0.3, 0.0),
                                          Eigen::Vector3d::UnitY());
         drawFrame();
     }
@@ -277,7 +279,7 @@ TEST_F(AppView3D, WorkspaceBoxFromTheSceneMenuAndItsToolBar)
     // The first sparse cloud fitted the box around it, hidden.
     const Eigen::Vector3d fitted = box->position(), half = box->size();
     EXPECT_LT((fitted - c).norm(), 0.2) << fitted.transpose();
-    EXPECT_FALSE(render->isBoundingBoxVisible());
+    EXPECT_FALSE(*render->displayOptions().boundingBox);
     EXPECT_FALSE(scene.action("BBoxTranslate")->isEnabled()) << "the tools wait for the box to show";
     UndoStack& stack = *document->undoStack();
     const int steps = stack.count();
@@ -287,10 +289,10 @@ TEST_F(AppView3D, WorkspaceBoxFromTheSceneMenuAndItsToolBar)
     window->toolBar(MainWindow::EditToolBarId)->hide();
     ASSERT_TRUE(VeskTest::processEventsUntil([&] { return button("BBoxTranslate")->isVisible(); }));
     const Eigen::Vector3d eye = c + Eigen::Vector3d(6, 4, 8);
-    render->activeViewport()->lookAt(eye, c, Eigen::Vector3d::UnitZ());
+    render->viewport().activeViewport()->lookAt(eye, c, Eigen::Vector3d::UnitZ());
     const Picture hidden = grabView("appview-box-hidden");
     choose(&scene, boxMenu, scene.action("BBoxShow"));
-    EXPECT_TRUE(render->isBoundingBoxVisible());
+    EXPECT_TRUE(*render->displayOptions().boundingBox);
     EXPECT_TRUE(scene.action("BBoxShow")->isChecked());
     EXPECT_GT(VeskTest::changedPixels(grabView("appview-box-shown"), hidden.image()), 500) << "the box is drawn";
 
@@ -298,7 +300,7 @@ TEST_F(AppView3D, WorkspaceBoxFromTheSceneMenuAndItsToolBar)
     ASSERT_TRUE(button("BBoxTranslate") && button("BBoxTranslate")->isVisible());
     QTest::mouseClick(button("BBoxTranslate"), Qt::LeftButton);
     EXPECT_EQ(box->editMode(), BoundingBoxDrag::Translation);
-    render->activeViewport()->lookAt(eye, c, Eigen::Vector3d::UnitZ());
+    render->viewport().activeViewport()->lookAt(eye, c, Eigen::Vector3d::UnitZ());
     drawFrame();
     const Eigen::Vector3d face = fitted + Eigen::Vector3d(half.x(), 0, 0);
     std::vector<QPoint> path;
@@ -338,7 +340,7 @@ TEST_F(AppView3D, WorkspaceBoxFromTheSceneMenuAndItsToolBar)
     // opposite face staying.
     QTest::mouseClick(button("BBoxScale"), Qt::LeftButton);
     EXPECT_EQ(box->editMode(), BoundingBoxDrag::Scale);
-    render->activeViewport()->lookAt(eye, c, Eigen::Vector3d::UnitZ());
+    render->viewport().activeViewport()->lookAt(eye, c, Eigen::Vector3d::UnitZ());
     drawFrame();
     path.clear();
     path.push_back(pixelOf(face + Eigen::Vector3d(0, 0, 0.2 * half.z())));
@@ -362,7 +364,7 @@ TEST_F(AppView3D, WorkspaceBoxFromTheSceneMenuAndItsToolBar)
 
     // Hide from the tool bar: the box and its tools go.
     QTest::mouseClick(button("BBoxShow"), Qt::LeftButton);
-    EXPECT_FALSE(render->isBoundingBoxVisible());
+    EXPECT_FALSE(*render->displayOptions().boundingBox);
     EXPECT_FALSE(scene.action("BBoxScale")->isChecked());
     EXPECT_FALSE(scene.action("BBoxScale")->isEnabled());
     EXPECT_EQ(box->editMode(), BoundingBoxDrag::None);

@@ -23,6 +23,7 @@
 #include "Interface/Shell/SceneMenu.h"
 #include "Interface/Shell/MainWindowFixture.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/RenderDocument/DisplayOptions.h"
 #include "DozuViD/Camera.h"
 #include "DozuViD/Point.h"
 #include "DozuViD/PointCloud.h"
@@ -453,9 +454,9 @@ TEST_F(SceneMenu_, RenderingButtonsMoveThroughTheirStates)
     for (const Step& step : steps) {
         click(step.click);
         EXPECT_EQ(states(), step.states) << step.click;
-        EXPECT_EQ(render->isLightingEnabled(), step.lighting) << step.click;
-        EXPECT_EQ(render->isMeshColorEnabled(), step.meshColour) << step.click;
-        EXPECT_EQ(render->isUniformColorEnabled(), step.uniform) << step.click;
+        EXPECT_EQ(*render->displayOptions().lighting, step.lighting) << step.click;
+        EXPECT_EQ(*render->displayOptions().meshColours, step.meshColour) << step.click;
+        EXPECT_EQ(*render->displayOptions().uniformColours, step.uniform) << step.click;
     }
     // The model loader's setters act only on a difference.
     scene().setLighting(true);
@@ -506,7 +507,7 @@ TEST_F(SceneMenu_, VolumeAsksBeforeComputingAndFollowsTheDisplay)
         click("Volume");
         EXPECT_EQ(prompts.take(), (std::vector<std::string>{"question Calculation needed"}));
         EXPECT_FALSE(a("Volume")->isChecked());
-        EXPECT_FALSE(render->isShowMeshVolumeEnabled());
+        EXPECT_FALSE(*render->displayOptions().meshVolumes);
         EXPECT_EQ(document.undoStack()->count(), steps);
         EXPECT_FALSE(mesh->isVolumeCurrent());
     }
@@ -520,14 +521,14 @@ TEST_F(SceneMenu_, VolumeAsksBeforeComputingAndFollowsTheDisplay)
     ASSERT_EQ(document.undoStack()->count(), steps + 1);
     EXPECT_TRUE(document.isChanged());
     EXPECT_TRUE(a("Volume")->isChecked());
-    EXPECT_TRUE(render->isShowMeshVolumeEnabled());
+    EXPECT_TRUE(*render->displayOptions().meshVolumes);
     EXPECT_TRUE(a("Light")->isChecked()) << "lighting comes on with the volume";
-    EXPECT_TRUE(render->isLightingEnabled());
+    EXPECT_TRUE(*render->displayOptions().lighting);
     EXPECT_TRUE(a("UniformColor")->isEnabled()) << "and the rendering buttons follow it";
 
     document.setChanged(true);
     EXPECT_FALSE(a("Volume")->isChecked());
-    EXPECT_FALSE(render->isShowMeshVolumeEnabled());
+    EXPECT_FALSE(*render->displayOptions().meshVolumes);
 
     // Current data: no question, no step.
     document.setChanged(false);
@@ -535,7 +536,7 @@ TEST_F(SceneMenu_, VolumeAsksBeforeComputingAndFollowsTheDisplay)
     EXPECT_TRUE(prompts.take().empty());
     EXPECT_EQ(document.undoStack()->count(), steps + 1);
     EXPECT_TRUE(a("Volume")->isChecked());
-    EXPECT_TRUE(render->isShowMeshVolumeEnabled());
+    EXPECT_TRUE(*render->displayOptions().meshVolumes);
 }
 
 // The menu acts on the render document's box unless another is installed.

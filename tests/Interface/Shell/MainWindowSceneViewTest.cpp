@@ -45,6 +45,8 @@
 #include "Rendering/OgreCameraController.h"
 #include "Rendering/OgreScene.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/RenderDocument/DisplayOptions.h"
+#include "Rendering/RenderDocument/ViewportController.h"
 #include "Rendering/RenderDocument/SceneCapture.h"
 #include "Rendering/Viewport/Viewport.h"
 #include "VeskBramor/StereoMesh.h"
@@ -91,9 +93,9 @@ protected:
         widget = main.getCentralWidget()->ogreRenderWidget();
         ASSERT_NE(widget, nullptr);
         ASSERT_TRUE(VeskTest::processEventsUntil([this] { return widget->renderWindow() != nullptr; }));
-        ASSERT_NE(render->activeViewport(), nullptr);
+        ASSERT_NE(render->viewport().activeViewport(), nullptr);
         frames = std::make_unique<VeskTest::ViewFrames>(*widget);
-        render->showGrid(false);
+        render->setDisplayOptions(DisplayOptions::with(&DisplayOptions::grid, false));
     }
 
     void TearDown() override
@@ -107,7 +109,7 @@ protected:
     }
 
     SceneMenu& scene() { return *static_cast<SceneMenu*>(window->menu(MainWindow::SceneMenuId)); }
-    OgreCameraController& controller() { return *render->activeCameraController(); }
+    OgreCameraController& controller() { return *render->viewport().cameraController(); }
 
     // Scene, then the sub-menu, then the entry, with the mouse; the open
     // sub-menu is on the screen.
@@ -158,7 +160,7 @@ protected:
 
     void lookFromAbove()
     {
-        render->activeViewport()->lookAt(Eigen::Vector3d(0.0, 0.0, 10.0), Eigen::Vector3d::Zero(),
+        render->viewport().activeViewport()->lookAt(Eigen::Vector3d(0.0, 0.0, 10.0), Eigen::Vector3d::Zero(),
                                          Eigen::Vector3d::UnitY());
         controller().setTarget(Eigen::Vector3d::Zero());
     }
@@ -331,7 +333,7 @@ TEST_F(View3DScene, StandardViewsAndProjectionFromTheMenu)
     for (const Eigen::Vector3d& p : points)
         EXPECT_GT(brightest(above, project(p), 2), 200) << p.transpose();
 
-    Ogre::Camera* camera = render->activeViewport()->ogreViewport()->getCamera();
+    Ogre::Camera* camera = render->viewport().activeViewport()->ogreViewport()->getCamera();
     choose("Camera", "Orthographic");
     EXPECT_TRUE(scene().action("Orthographic")->isChecked());
     EXPECT_EQ(camera->getProjectionType(), Ogre::PT_ORTHOGRAPHIC);
@@ -460,10 +462,10 @@ TEST_F(View3DScene, MeshDisplayModesFromTheMenu)
 
     // Uniform colouring needs the light first (the buttons' states).
     choose("Rendering", "Light");
-    EXPECT_TRUE(render->isLightingEnabled());
+    EXPECT_TRUE(*render->displayOptions().lighting);
     // Colouring off: the textured mesh without its texture.
     choose("Rendering", "MeshColor");
-    EXPECT_FALSE(render->isMeshColorEnabled());
+    EXPECT_FALSE(*render->displayOptions().meshColours);
     image = grabView("scene-no-colouring");
     EXPECT_NE(colourAt(image, middle(textured)), 0x2040E0u);
     EXPECT_LT(std::abs(qBlue(colourAt(image, middle(textured))) - qRed(colourAt(image, middle(textured)))),
@@ -475,7 +477,7 @@ TEST_F(View3DScene, MeshDisplayModesFromTheMenu)
     EXPECT_NE(colourAt(image, middle(front)), 0xDC1E1Eu);
     EXPECT_NE(colourAt(image, middle(back)), 0xDC1E1Eu);
     EXPECT_NE(colourAt(image, middle(front)), colourAt(image, middle(back)));
-    EXPECT_TRUE(render->isUniformColorEnabled());
+    EXPECT_TRUE(*render->displayOptions().uniformColours);
 }
 
 // The screenshot dialog writes the view at the chosen size: a transparent
@@ -494,7 +496,7 @@ TEST_F(View3DScene, ScreenshotDialogWritesTheViewAtItsSize)
     ScreenShotDialog dialog(window.get());
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-    const Ogre::RenderWindow* view = render->activeViewport()->renderWindow();
+    const Ogre::RenderWindow* view = render->viewport().activeViewport()->renderWindow();
     EXPECT_EQ(dialog.widthBox()->value(), int(view->getWidth()));
     EXPECT_EQ(dialog.heightBox()->value(), int(view->getHeight()));
     EXPECT_TRUE(dialog.keepAspectRatioBox()->isChecked());

@@ -38,6 +38,7 @@
 #include "Rendering/AbstractRenderObject.h"
 #include "Rendering/OgreCameraController.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/RenderDocument/ViewportController.h"
 #include "Rendering/RenderDocument/RenderScene.h"
 #include "Rendering/Viewport/Viewport.h"
 #include "DozuViD/PointCloud.h"
@@ -101,7 +102,7 @@ protected:
         addStereoMesh(*document, mesh);
         for (const WorkspaceObject element : {WorkspaceObject(dense), WorkspaceObject(mesh)})
             render->setRenderObjectVisible(render->scene().renderObject(element), true);
-        render->activeViewport()->lookAt(Eigen::Vector3d(0, 0, 12), Eigen::Vector3d::Zero(), Eigen::Vector3d::UnitY());
+        render->viewport().activeViewport()->lookAt(Eigen::Vector3d(0, 0, 12), Eigen::Vector3d::Zero(), Eigen::Vector3d::UnitY());
         ASSERT_TRUE(frames->waitForFrame());
     }
 
@@ -111,7 +112,7 @@ protected:
         fixture.reset();
     }
 
-    OgreCameraController& controller() { return *render->activeCameraController(); }
+    OgreCameraController& controller() { return *render->viewport().cameraController(); }
     SelectionManager& selections() { return window->selectionManager(); }
 
     // The widget pixel of a world point; behind the eye: false.
@@ -286,9 +287,9 @@ TEST_F(AppViewSelection, PolygonsSelectTheItemsProjectingInside)
         SCOPED_TRACE(c.name);
         if (c.orthographic != controller().isOrthographic()) {
             if (c.orthographic)
-                render->activeViewport()->setOrthographicProjection();
+                render->viewport().activeViewport()->setOrthographicProjection();
             else
-                render->activeViewport()->setPerspectiveProjection();
+                render->viewport().activeViewport()->setPerspectiveProjection();
             ASSERT_TRUE(frames->waitForFrame());
         }
         const Mask denseInside = analytic(points, c.polygon, unsureDense);

@@ -40,6 +40,8 @@
 #include "Rendering/OgreCameraController.h"
 #include "Rendering/OgreScene.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/RenderDocument/DisplayOptions.h"
+#include "Rendering/RenderDocument/ViewportController.h"
 #include "Rendering/Viewport/Viewport.h"
 #include "VeskIO/MeshReader.h"
 #include "Workspace/WorkspaceCamera.h"
@@ -189,27 +191,27 @@ protected:
         // The scene itself: the photo of the camera looked through (drawn in
         // its image plane) fully transparent, the other cameras hidden.
         app->settings()->setValue("Rendering", "CameraPyramidApha", 0.0);
-        render->showCameras(false);
+        render->setDisplayOptions(DisplayOptions::with(&DisplayOptions::cameras, false));
         ASSERT_TRUE(waitForNextFrame());
     }
 
     void TearDown() override { fixture.reset(); }
 
-    OgreCameraController& controller() { return *render->activeCameraController(); }
+    OgreCameraController& controller() { return *render->viewport().cameraController(); }
 
     // Asks for a frame and waits until the render tick has drawn it.
     bool waitForNextFrame()
     {
-        const std::uint64_t before = render->framesRendered();
-        render->requestFrame();
-        return VeskTest::processEventsUntil([&] { return render->framesRendered() > before; });
+        const std::uint64_t before = render->viewport().framesRendered();
+        render->viewport().requestFrame();
+        return VeskTest::processEventsUntil([&] { return render->viewport().framesRendered() > before; });
     }
     // The view as the screen shows it, fresh when a frame was drawn since
     // the frame count `atAction`; saved as NAME.png.
     VeskTest::Picture shownFrame(std::uint64_t atAction, const QString& name)
     {
         VeskTest::Picture picture = VeskTest::Picture::drawnSince(
-            widget->screen()->grabWindow(widget->winId()).toImage(), long(atAction), long(render->framesRendered()));
+            widget->screen()->grabWindow(widget->winId()).toImage(), long(atAction), long(render->viewport().framesRendered()));
         picture.save(name);
         return picture;
     }
@@ -258,7 +260,7 @@ TEST_F(AppViewRing, FlyingToACameraShowsTheSceneAsItsPhotograph)
             ASSERT_TRUE(controller().isAnimating()) << "the click did not start a flight";
             ASSERT_TRUE(VeskTest::processEventsUntil([&] { return !controller().isAnimating(); }))
                 << "the flight did not land";
-            const std::uint64_t landed = render->framesRendered();
+            const std::uint64_t landed = render->viewport().framesRendered();
             ASSERT_TRUE(waitForNextFrame());
             const VeskTest::Picture shown =
                 shownFrame(landed, QString("ring-view-%1-%2").arg(style.number).arg(QString::fromStdString(name)));
@@ -299,13 +301,13 @@ TEST_F(AppViewRing, FlyingToACameraShowsTheSceneAsItsPhotograph)
 TEST_F(AppViewRing, AnIdleViewDrawsNothingAndEachChangeDrawsAFrame)
 {
     const auto idleFrames = [&] {
-        const std::uint64_t frames = render->framesRendered(), ticks = render->cameraTicks();
-        EXPECT_TRUE(VeskTest::processEventsUntil([&] { return render->cameraTicks() >= ticks + 5; }));
-        return render->framesRendered() - frames;
+        const std::uint64_t frames = render->viewport().framesRendered(), ticks = render->viewport().cameraTicks();
+        EXPECT_TRUE(VeskTest::processEventsUntil([&] { return render->viewport().cameraTicks() >= ticks + 5; }));
+        return render->viewport().framesRendered() - frames;
     };
     EXPECT_EQ(idleFrames(), 0u) << "frames drawn while idle";
     // Through the first camera, near the scene.
-    render->activeViewport()->setCurrentCamera(document->getCameras(false).front().get());
+    render->viewport().activeViewport()->setCurrentCamera(document->getCameras(false).front().get());
     ASSERT_TRUE(VeskTest::processEventsUntil([&] { return !controller().isAnimating(); }));
     ASSERT_TRUE(waitForNextFrame());
     EXPECT_EQ(idleFrames(), 0u) << "frames drawn while idle after the flight";
@@ -338,15 +340,15 @@ TEST_F(AppViewRing, AnIdleViewDrawsNothingAndEachChangeDrawsAFrame)
     };
     for (const Change& change : changes) {
         SCOPED_TRACE(change.what);
-        const std::uint64_t rested = render->framesRendered();
+        const std::uint64_t rested = render->viewport().framesRendered();
         ASSERT_TRUE(waitForNextFrame());
         const VeskTest::Picture before =
             shownFrame(rested, QString("ring-rest-before-") + QString(change.what).replace(' ', '-'));
         ASSERT_TRUE(before.usable());
         ASSERT_GT(VeskTest::greySpread(before), 12.0) << "a uniform picture";
-        const std::uint64_t frames = render->framesRendered();
+        const std::uint64_t frames = render->viewport().framesRendered();
         change.make();
-        ASSERT_TRUE(VeskTest::processEventsUntil([&] { return render->framesRendered() > frames; })) << "no new frame";
+        ASSERT_TRUE(VeskTest::processEventsUntil([&] { return render->viewport().framesRendered() > frames; })) << "no new frame";
         // The frame after the change (its own request waits for the one
         // the change drew).
         ASSERT_TRUE(waitForNextFrame());

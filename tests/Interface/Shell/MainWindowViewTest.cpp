@@ -34,6 +34,8 @@
 #include "Rendering/OgreScene.h"
 #include "Rendering/PickerTool.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/RenderDocument/DisplayOptions.h"
+#include "Rendering/RenderDocument/ViewportController.h"
 #include "Rendering/RenderDocument/RenderScene.h"
 #include "Rendering/RenderDocument/WorkspaceBoxEditor.h"
 #include "Rendering/RenderDocument/ScenePicker.h"
@@ -78,7 +80,7 @@ protected:
         widget = main.getCentralWidget()->ogreRenderWidget();
         ASSERT_NE(widget, nullptr);
         ASSERT_TRUE(VeskTest::processEventsUntil([this] { return widget->renderWindow() != nullptr; }));
-        ASSERT_NE(render->activeViewport(), nullptr);
+        ASSERT_NE(render->viewport().activeViewport(), nullptr);
         frames = std::make_unique<VeskTest::ViewFrames>(*widget);
     }
 
@@ -91,7 +93,7 @@ protected:
         render.reset();
     }
 
-    OgreCameraController& controller() { return *render->activeCameraController(); }
+    OgreCameraController& controller() { return *render->viewport().cameraController(); }
 
     // The pixel of a world point in the widget through the view's camera.
     QPointF project(const Eigen::Vector3d& world)
@@ -176,7 +178,7 @@ private:
 TEST_F(View3D, ShowsTheProjectsPointsWhereTheyProject)
 {
     const std::vector<Eigen::Vector3d> points = addPointGrid();
-    render->activeViewport()->lookAt(Eigen::Vector3d(0.3, 0.2, 10.0), Eigen::Vector3d::Zero(),
+    render->viewport().activeViewport()->lookAt(Eigen::Vector3d(0.3, 0.2, 10.0), Eigen::Vector3d::Zero(),
                                      Eigen::Vector3d::UnitY());
     const Picture image = grabView("view3d-points");
     ASSERT_EQ(image.image().size(), widget->size() * widget->devicePixelRatioF());
@@ -196,7 +198,7 @@ TEST_F(View3D, ShowsTheProjectsPointsWhereTheyProject)
 TEST_F(View3D, OrbitDragTurnsTheViewAroundItsTarget)
 {
     const std::vector<Eigen::Vector3d> points = addPointGrid();
-    render->activeViewport()->lookAt(Eigen::Vector3d(0.0, 0.0, 10.0), Eigen::Vector3d::Zero(),
+    render->viewport().activeViewport()->lookAt(Eigen::Vector3d(0.0, 0.0, 10.0), Eigen::Vector3d::Zero(),
                                      Eigen::Vector3d::UnitY());
     controller().setTarget(Eigen::Vector3d::Zero());
     controller().setCameraStyle(1);
@@ -231,7 +233,7 @@ TEST_F(View3D, KeypadViewsAndNoKeysDuringAFlight)
     QTest::keyClick(widget, Qt::Key_PageUp);
     QTest::keyClick(widget, Qt::Key_2, Qt::KeypadModifier);
     EXPECT_DOUBLE_EQ(settings.getDouble("Rendering", "CameraTopSpeed"), 40.0);
-    EXPECT_TRUE(render->activeViewport()->message().empty());
+    EXPECT_TRUE(render->viewport().activeViewport()->message().empty());
     EXPECT_TRUE(controller().isAnimating());
     controller().stopMotion();
 }
@@ -255,11 +257,11 @@ TEST_F(View3D, TypedCameraNumberFliesToThatCamera)
     VeskTest::runOut(*typed);
     VeskTest::processPendingEvents();
     EXPECT_LT((controller().cameraPosition() - before).norm(), 1e-9) << "no camera 7";
-    EXPECT_EQ(render->activeViewport()->currentCamera(), nullptr);
+    EXPECT_EQ(render->viewport().activeViewport()->currentCamera(), nullptr);
 
     QTest::keyClick(widget, Qt::Key_2);
     EXPECT_TRUE(VeskTest::processEventsUntil(
-        [&] { return render->activeViewport()->currentCamera() == cameras[2].get(); }));
+        [&] { return render->viewport().activeViewport()->currentCamera() == cameras[2].get(); }));
     EXPECT_TRUE(VeskTest::processEventsUntil([this] { return !controller().isAnimating(); }));
     const Eigen::Vector3d centre = cameras[2]->getCamera()->getCenter().head<3>();
     EXPECT_LT((controller().cameraPosition() - centre).norm(), 1e-6) << controller().cameraPosition().transpose();
@@ -267,7 +269,7 @@ TEST_F(View3D, TypedCameraNumberFliesToThatCamera)
 
     // A key press looks through no camera again.
     QTest::keyClick(widget, Qt::Key_Left);
-    EXPECT_EQ(render->activeViewport()->currentCamera(), nullptr);
+    EXPECT_EQ(render->viewport().activeViewport()->currentCamera(), nullptr);
 }
 
 // Page Up in free look steps the movement speed by 10 and shows it in the
@@ -293,9 +295,9 @@ TEST_F(View3D, SpeedKeysStepAndShowTheSpeed)
     EXPECT_EQ(messagePixels(grabView("view3d-no-message")), 0);
     QTest::keyClick(widget, Qt::Key_PageUp);
     EXPECT_DOUBLE_EQ(settings.getDouble("Rendering", "CameraTopSpeed"), 50.0);
-    EXPECT_EQ(render->activeViewport()->message(), "Movement speed: 50");
+    EXPECT_EQ(render->viewport().activeViewport()->message(), "Movement speed: 50");
     EXPECT_GT(messagePixels(grabView("view3d-speed-message")), 20) << "the speed text in the view";
-    QTimer& shown = render->activeViewport()->referenceSystemOverlay()->messageTimer();
+    QTimer& shown = render->viewport().activeViewport()->referenceSystemOverlay()->messageTimer();
     EXPECT_TRUE(shown.isActive());
     EXPECT_EQ(shown.interval(), 1500);
     VeskTest::runOut(shown);
@@ -303,7 +305,7 @@ TEST_F(View3D, SpeedKeysStepAndShowTheSpeed)
     settings.setValue("Rendering", "CameraTopSpeed", 495.0);
     QTest::keyClick(widget, Qt::Key_PageUp);
     EXPECT_DOUBLE_EQ(settings.getDouble("Rendering", "CameraTopSpeed"), 500.0);
-    EXPECT_EQ(render->activeViewport()->message(), "Movement speed: 500");
+    EXPECT_EQ(render->viewport().activeViewport()->message(), "Movement speed: 500");
 }
 
 // A left-button drag that starts on the shown box moves it and is one undo
@@ -312,7 +314,7 @@ TEST_F(View3D, SpeedKeysStepAndShowTheSpeed)
 TEST_F(View3D, BoxDragThroughTheViewIsOneUndoStep)
 {
     render->boxEditor().setEditMode(BoundingBoxDrag::Translation);
-    render->activeViewport()->lookAt(Eigen::Vector3d(6, 4, 8), Eigen::Vector3d::Zero(), Eigen::Vector3d::UnitY());
+    render->viewport().activeViewport()->lookAt(Eigen::Vector3d(6, 4, 8), Eigen::Vector3d::Zero(), Eigen::Vector3d::UnitY());
     drawFrame();
     const QPoint face = pixelOf(Eigen::Vector3d(1.0, 0.0, 0.0));
     // A hidden box cannot be grabbed: the drag goes to the camera.
@@ -331,8 +333,8 @@ TEST_F(View3D, BoxDragThroughTheViewIsOneUndoStep)
     EXPECT_TRUE(VeskTest::processEventsUntil([this] { return !controller().isMoving(); }));
     EXPECT_GT((controller().cameraPosition() - start).norm(), 1e-3) << "the camera orbited";
 
-    render->setBoundingBoxVisible(true);
-    render->activeViewport()->lookAt(Eigen::Vector3d(6, 4, 8), Eigen::Vector3d::Zero(), Eigen::Vector3d::UnitY());
+    render->setDisplayOptions(DisplayOptions::with(&DisplayOptions::boundingBox, true));
+    render->viewport().activeViewport()->lookAt(Eigen::Vector3d(6, 4, 8), Eigen::Vector3d::Zero(), Eigen::Vector3d::UnitY());
     drawFrame();
     const Eigen::Vector3d eye = controller().cameraPosition();
 
@@ -375,7 +377,7 @@ TEST_F(View3D, HoveredCameraAndDoubleClickLookThroughIt)
     CameraRenderObject* object = render->scene().cameraRenderObject(camera.get());
     ASSERT_NE(object, nullptr);
     const Eigen::Vector3d centre = object->derivedPosition();
-    render->activeViewport()->lookAt(centre + Eigen::Vector3d(0, 0, 3), centre, Eigen::Vector3d::UnitY());
+    render->viewport().activeViewport()->lookAt(centre + Eigen::Vector3d(0, 0, 3), centre, Eigen::Vector3d::UnitY());
     drawFrame();
     // A point inside the camera's pyramid, a little along its axis: the
     // centre itself is the pyramid's apex, on the edge of its bounds, where
@@ -387,7 +389,7 @@ TEST_F(View3D, HoveredCameraAndDoubleClickLookThroughIt)
     EXPECT_EQ(render->picker().selected(), nullptr);
     sendMouse(QEvent::MouseMove, over, Qt::NoButton, Qt::NoButton);
     sendMouse(QEvent::MouseButtonDblClick, over, Qt::LeftButton, Qt::LeftButton);
-    EXPECT_EQ(render->activeViewport()->currentCamera(), camera.get());
+    EXPECT_EQ(render->viewport().activeViewport()->currentCamera(), camera.get());
     EXPECT_EQ(navigatorSelected, std::vector<WorkspaceCamera*>{camera.get()});
     EXPECT_FALSE(object->isFrustumVisible()) << "looking through it, its frustum is off";
     EXPECT_TRUE(VeskTest::processEventsUntil([this] { return !controller().isAnimating(); }));
@@ -395,7 +397,7 @@ TEST_F(View3D, HoveredCameraAndDoubleClickLookThroughIt)
     grabView("view3d-through-camera");
     sendMouse(QEvent::MouseButtonPress, QPoint(20, 20), Qt::LeftButton, Qt::LeftButton);
     sendMouse(QEvent::MouseButtonRelease, QPoint(20, 20), Qt::LeftButton, Qt::NoButton);
-    EXPECT_EQ(render->activeViewport()->currentCamera(), nullptr);
+    EXPECT_EQ(render->viewport().activeViewport()->currentCamera(), nullptr);
     EXPECT_TRUE(object->isFrustumVisible());
 }
 
@@ -411,7 +413,7 @@ TEST_F(View3D, CameraWorkflowFollowsTheNavigatorTheCamerasAndTheSelection)
     ASSERT_EQ(cameras.size(), 4);
     widget->clearFocus();
     flow.moveActiveViewportToCamera(cameras[1].get());
-    EXPECT_EQ(render->activeViewport()->currentCamera(), cameras[1].get());
+    EXPECT_EQ(render->viewport().activeViewport()->currentCamera(), cameras[1].get());
     EXPECT_TRUE(controller().isAnimating());
     EXPECT_EQ(navigatorSelected, std::vector<WorkspaceCamera*>{cameras[1].get()});
     EXPECT_EQ(widget->window()->focusWidget(), widget) << "the view takes the keyboard focus";
@@ -421,15 +423,15 @@ TEST_F(View3D, CameraWorkflowFollowsTheNavigatorTheCamerasAndTheSelection)
     EXPECT_FALSE(controller().isAnimating()) << "another camera turned";
     emit document.elementChanged(WorkspaceObject(cameras[1]), WorkspaceDocument::ElementChange::Rotated);
     EXPECT_TRUE(controller().isAnimating()) << "the camera looked through turned";
-    EXPECT_EQ(render->activeViewport()->currentCamera(), cameras[1].get());
+    EXPECT_EQ(render->viewport().activeViewport()->currentCamera(), cameras[1].get());
     controller().stopMotion();
 
     removeCamera(document, cameras[1]);
-    EXPECT_EQ(render->activeViewport()->currentCamera(), cameras[0].get()) << "the first other oriented camera";
+    EXPECT_EQ(render->viewport().activeViewport()->currentCamera(), cameras[0].get()) << "the first other oriented camera";
     EXPECT_TRUE(controller().isAnimating());
     controller().stopMotion();
     removeCamera(document, cameras[3]);
-    EXPECT_EQ(render->activeViewport()->currentCamera(), nullptr) << "another camera left: the view forgets its own";
+    EXPECT_EQ(render->viewport().activeViewport()->currentCamera(), nullptr) << "another camera left: the view forgets its own";
     EXPECT_FALSE(controller().isAnimating()) << "and does not move";
 
     // Cameras seen by the selection, looked up by name; an engine camera of
@@ -447,7 +449,7 @@ TEST_F(View3D, CameraWorkflowFollowsTheNavigatorTheCamerasAndTheSelection)
     flow.moveActiveViewportToCamera(cameras[2].get());
     removeCamera(document, cameras[0]);
     removeCamera(document, cameras[2]);
-    EXPECT_EQ(render->activeViewport()->currentCamera(), nullptr);
+    EXPECT_EQ(render->viewport().activeViewport()->currentCamera(), nullptr);
     controller().stopMotion();
 }
 
@@ -458,7 +460,7 @@ TEST_F(View3D, ToolManagerRunsThePickerOnTheView)
     const Eigen::Vector3d offset(5e6, 5e6, 300);
     render->ogreScene()->setRenderOrigin(offset);
     const std::vector<Eigen::Vector3d> points = addPointGrid(offset);
-    render->activeViewport()->lookAt(offset + Eigen::Vector3d(0.3, 0.2, 10.0), offset, Eigen::Vector3d::UnitY());
+    render->viewport().activeViewport()->lookAt(offset + Eigen::Vector3d(0.3, 0.2, 10.0), offset, Eigen::Vector3d::UnitY());
     drawFrame();
     ToolManager tools;
     tools.setView(widget);

@@ -38,6 +38,8 @@
 #include "Rendering/RenderFrame.h"
 #include "Rendering/ProjectionVolumeRenderObject.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/RenderDocument/DisplayOptions.h"
+#include "Rendering/RenderDocument/ViewportController.h"
 #include "Rendering/RenderDocument/RenderScene.h"
 #include "Rendering/RenderDocument/TransformsToolSlot.h"
 #include "Rendering/SectionsRenderObject.h"
@@ -93,7 +95,7 @@ protected:
         distance->setSecondControlPoint(ends[1]);
         addDistance(*document, distance);
         render->setRenderObjectVisible(render->scene().renderObject(WorkspaceObject(box)), true);
-        render->activeViewport()->lookAt(Eigen::Vector3d(1, 0, 18), Eigen::Vector3d(1, 0, 2), Eigen::Vector3d::UnitY());
+        render->viewport().activeViewport()->lookAt(Eigen::Vector3d(1, 0, 18), Eigen::Vector3d(1, 0, 2), Eigen::Vector3d::UnitY());
         ASSERT_TRUE(frames->waitForFrame());
     }
 
@@ -106,7 +108,7 @@ protected:
     // The widget pixel of a world point through the view's perspective camera.
     QPointF pixelOf(const Eigen::Vector3d& world)
     {
-        OgreCameraController& c = *render->activeCameraController();
+        OgreCameraController& c = *render->viewport().cameraController();
         const Eigen::Vector3d p = c.cameraOrientation().conjugate() * (world - c.cameraPosition());
         const double t = std::tan(c.fieldOfView() / 2.0);
         const double aspect = double(widget->width()) / double(widget->height());
@@ -212,22 +214,22 @@ TEST_F(AppViewPlaneTools, DockBoxesHideTheDistancesAndTheirLabels)
     ASSERT_TRUE(all.usable());
 
     click(labels);
-    EXPECT_FALSE(render->isControlDistancesTextVisible());
-    EXPECT_TRUE(render->isControlDistancesVisible());
+    EXPECT_FALSE(*render->displayOptions().distanceTexts);
+    EXPECT_TRUE(*render->displayOptions().controlDistances);
     const Picture noLabel = frames->grab("distances-without-label");
     ASSERT_TRUE(noLabel.usable());
     EXPECT_GT(VeskTest::changedPixels(noLabel, all.image()), 10) << "the label stayed";
     EXPECT_EQ(changedNear(noLabel, all, onLine, 2), 0) << "the line changed";
 
     click(lines);
-    EXPECT_FALSE(render->isControlDistancesVisible());
+    EXPECT_FALSE(*render->displayOptions().controlDistances);
     const Picture none = frames->grab("distances-hidden");
     ASSERT_TRUE(none.usable());
     EXPECT_GT(changedNear(none, all, onLine, 2), 0) << "the line stayed";
 
     click(lines);
     click(labels);
-    EXPECT_TRUE(render->isControlDistancesVisible() && render->isControlDistancesTextVisible());
+    EXPECT_TRUE(*render->displayOptions().controlDistances && *render->displayOptions().distanceTexts);
     const Picture again = frames->grab("distances-shown-again");
     ASSERT_TRUE(again.usable());
     EXPECT_EQ(changedNear(again, all, onLine, 2), 0);
@@ -247,8 +249,8 @@ TEST_F(AppViewPlaneTools, TransformWindowHidesThePointAidsWhileShown)
     QPointer<TransformObjectsDialog> dialog = qobject_cast<TransformObjectsDialog*>(window->currentToolWindow());
     ASSERT_TRUE(dialog);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
-    EXPECT_FALSE(render->isControlPointsVisible());
-    EXPECT_FALSE(render->isControlDistancesVisible());
+    EXPECT_FALSE(*render->displayOptions().controlPoints);
+    EXPECT_FALSE(*render->displayOptions().controlDistances);
     EXPECT_FALSE(window->dockWidget(MainWindow::ControlPointsDockId)->isEnabled());
     EXPECT_FALSE(dock->isEnabled());
     const Picture during = frames->grab("transform-shown");
@@ -271,8 +273,8 @@ TEST_F(AppViewPlaneTools, TransformWindowHidesThePointAidsWhileShown)
 
     QTest::mouseClick(dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel), Qt::LeftButton);
     ASSERT_TRUE(VeskTest::processEventsUntil([&] { return dialog.isNull() || !dialog->isVisible(); }));
-    EXPECT_TRUE(render->isControlPointsVisible());
-    EXPECT_TRUE(render->isControlDistancesVisible());
+    EXPECT_TRUE(*render->displayOptions().controlPoints);
+    EXPECT_TRUE(*render->displayOptions().controlDistances);
     EXPECT_TRUE(window->dockWidget(MainWindow::ControlPointsDockId)->isEnabled());
     EXPECT_TRUE(dock->isEnabled());
     EXPECT_EQ(render->transformsTools().tool(), nullptr);

@@ -1,6 +1,6 @@
 // The dense, mesh and textured-mesh wizards from the Workflow menu on a
-// project of the rendered object ring built from the scene's truth (its 24
-// true cameras and a sparse cloud of true surface points): each run adds its
+// project of the rendered object ring built from the scene's truth (its true
+// cameras and a sparse cloud of true surface points): each run adds its
 // element as one undo step, near the true surface, shown alone in the view;
 // an abort from the progress dialog says so on each wizard's last page,
 // leaves the project as it was and offers Back to the run page.
@@ -58,9 +58,9 @@ struct PhaseWizardsOnTheObjectRing : ::testing::Test, InterfaceTest::WindowFixtu
         context.setProgress(&progress);
     }
 
-    void buildProject(bool truthElements)
+    void buildProject(bool truthElements, std::size_t cameras = 24)
     {
-        InterfaceTest::buildRingProject(document, settings, truthElements);
+        InterfaceTest::buildRingProject(document, settings, truthElements, cameras);
         const DozuViD::PointCloud& cloud = *document.pointClouds().front()->getPointCloud();
         const Eigen::VectorXd lo = cloud.getBoundingBox().min, hi = cloud.getBoundingBox().max;
         ASSERT_EQ(lo.size(), 3);
@@ -197,7 +197,9 @@ TEST_F(PhaseWizardsOnTheObjectRing, AnAbortSaysSoKeepsTheProjectAndOffersBackToT
 TEST_F(PhaseWizardsOnTheObjectRing, EachWizardAddsItsElementAsOneUndoStepNearTheTrueSurface)
 {
     showWindow();
-    buildProject(false);
+    // The wizards are under test, not the model: eight neighbouring views of
+    // the ring carry every phase.
+    buildProject(false, 8);
     ASSERT_FALSE(HasFatalFailure());
     const VeskTest::RenderedScene scene = VeskTest::loadScene("object_ring");
     const StereoTest::SceneMesh all = StereoTest::readMesh(scene.meshPath);
@@ -217,8 +219,9 @@ TEST_F(PhaseWizardsOnTheObjectRing, EachWizardAddsItsElementAsOneUndoStepNearThe
     const double denseNear = shareNear(points, truth, tolerance);
     RecordProperty("DensePoints", static_cast<int>(points.cols()));
     RecordProperty("DenseShareNear", std::to_string(denseNear));
-    // Measured: 77,107 points, 99.3 % of them near the truth.
-    EXPECT_GT(points.cols(), 30000);
+    // Measured: 26,380 points from the eight views, 99.3 % of them near the
+    // truth.
+    EXPECT_GT(points.cols(), 20000);
     EXPECT_GT(denseNear, 0.95) << points.cols() << " points";
 
     runFromMenu("ProjectsMenu/Mesh", nullptr,
@@ -232,7 +235,7 @@ TEST_F(PhaseWizardsOnTheObjectRing, EachWizardAddsItsElementAsOneUndoStepNearThe
     RecordProperty("MeshVertices", static_cast<int>(mesh->getStereoMesh()->getNumVertices()));
     RecordProperty("MeshShareNear", std::to_string(meshNear));
     EXPECT_GT(mesh->getStereoMesh()->getNumTriangles(), 1000u);
-    // Measured: 96.9 % of 13,827 vertices.
+    // Measured: 98.3 % of 12,225 vertices.
     EXPECT_GT(meshNear, 0.9);
 
     runFromMenu("ProjectsMenu/TexturedMesh", nullptr, [](QWizard& wizard) {

@@ -1,8 +1,11 @@
 // The new-project wizard's run page with the real drivers on the rendered
-// object ring: its 24 photographs as the calibration page leaves them (one
+// object ring: its photographs as the calibration page leaves them (one
 // EXIF calibration per camera model), the settings as the presets page
 // leaves them with the shipped "Close Range" defaults, then Run: every
 // phase adds its element to the project and the results page says so.
+// The wizard's wiring is under test, not the model: eight neighbouring
+// views of the ring carry every phase (the whole ring's job is the sample
+// job's test, tools.BatchRunsTheSampleScene, and the wizard road's).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -131,15 +134,16 @@ TEST_F(WizardRunOnTheObjectRing, EveryPhaseAddsItsElementAndTheResultsPageTellsW
 {
     chooseSettings();
     ASSERT_FALSE(HasFatalFailure());
-    const BatchPhotoImport::CameraList cameras = ringCameras(settings);
+    BatchPhotoImport::CameraList cameras = ringCameras(settings);
     ASSERT_EQ(cameras.size(), 24u);
+    cameras.resize(8);
     ProjectWizard wizard(window->services(), false);
     openOnRunPage(wizard, cameras);
     auto& page = *qobject_cast<ProjectWizardRunPage*>(wizard.currentPage());
     std::vector<bool> saves;
     page.setAutosave([&](bool separate) { saves.push_back(separate); });
     const QString summary = page.summaryView()->toPlainText();
-    EXPECT_TRUE(summary.contains("\tNumber of cameras: 24\n\tPreset type: Close Range\n\tPreset name: Default\n"));
+    EXPECT_TRUE(summary.contains("\tNumber of cameras: 8\n\tPreset type: Close Range\n\tPreset name: Default\n"));
     EXPECT_TRUE(summary.contains("Textured Mesh Generation\n\n"));
 
     QTest::mouseClick(page.runButton(), Qt::LeftButton);
@@ -153,7 +157,7 @@ TEST_F(WizardRunOnTheObjectRing, EveryPhaseAddsItsElementAndTheResultsPageTellsW
     EXPECT_TRUE(wizard.texturingSucceeded());
     ASSERT_EQ(wizard.currentId(), wizard.pageIds().results);
     const std::size_t oriented = wizard.orientedCameras().size();
-    EXPECT_GE(oriented, 20u);
+    EXPECT_GE(oriented, 7u);
     EXPECT_EQ(getNumberOfCameras(document, false), static_cast<int>(oriented));
     ASSERT_EQ(document.getNumberOfPointClouds(), 1);
     ASSERT_EQ(getNumberOfStereoPointClouds(document, true), 1);
@@ -207,7 +211,7 @@ TEST_F(WizardRunOnTheObjectRing, EveryPhaseAddsItsElementAndTheResultsPageTellsW
 
     auto& results = *qobject_cast<ProjectWizardResultsPage*>(wizard.currentPage());
     EXPECT_EQ(results.outcomeLabel()->text(),
-              QString("%1 photos out of 24 have been oriented.\nA dense point cloud composed of %2 points has been "
+              QString("%1 photos out of 8 have been oriented.\nA dense point cloud composed of %2 points has been "
                       "added to the workspace.\nA triangular mesh composed of %3 triangles has been added to the "
                       "workspace.\nA textured mesh composed of %4 triangles has been added to the workspace.\nYou "
                       "can now review the obtained results.")
@@ -216,9 +220,9 @@ TEST_F(WizardRunOnTheObjectRing, EveryPhaseAddsItsElementAndTheResultsPageTellsW
                   .arg(mesh->getNumTriangles())
                   .arg(textured->getStereoTexturedMesh()->getNumTriangles()));
     QTableWidget* table = results.camerasTable();
-    ASSERT_EQ(table->rowCount(), 24);
+    ASSERT_EQ(table->rowCount(), 8);
     int yes = 0;
-    for (int row = 0; row < 24; ++row)
+    for (int row = 0; row < 8; ++row)
         yes += table->item(row, 1)->text() == "YES" ? 1 : 0;
     EXPECT_EQ(yes, static_cast<int>(oriented));
     InterfaceTest::screenshot(wizard, "project-wizard-ring-results");

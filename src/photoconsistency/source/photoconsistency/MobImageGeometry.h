@@ -172,10 +172,10 @@ void meshWarpPixel(const R& r, const MeshWarper::Parameters<double>& p, unsigned
     double X[3];
     for (int i = 0; i < 3; ++i)
         X[i] = r.recA(6, i) * c[0] + r.recA(7, i) * c[1] + r.recA(8, i) * c[2] + E1[i];
-    double u, v, J[2][3];
+    double u, v;
     const double wB = static_cast<double>(static_cast<int>(r.recB(11, 0)));
     const double hB = static_cast<double>(static_cast<int>(r.recB(11, 1)));
-    if (!projectWithCameraRecord(r.recB, X, J, wB, hB, u, v))
+    if (!projectWithCameraRecord(r.recB, X, nullptr, wB, hB, u, v))
         return;
     const double E2[3] = {r.recB(10, 0), r.recB(10, 1), r.recB(10, 2)};
     const double V = (X[0] - E2[0]) * r.recB(8, 0) + (X[1] - E2[1]) * r.recB(8, 1) + (X[2] - E2[2]) * r.recB(8, 2);
@@ -197,10 +197,10 @@ void meshWarpPixel(const R& r, const MeshWarper::Parameters<double>& p, unsigned
     const double n2 = d2[0] * d2[0] + d2[1] * d2[1] + d2[2] * d2[2];
     if (n1 <= kTiny || n2 <= kTiny)
         return;
-    const double l1 = std::sqrt(n1), l2 = std::sqrt(n2);
+    const double i1 = 1.0 / std::sqrt(n1), i2 = 1.0 / std::sqrt(n2);
     for (int i = 0; i < 3; ++i) {
-        d1[i] /= l1;
-        d2[i] /= l2;
+        d1[i] *= i1;
+        d2[i] *= i2;
     }
     const double n[3] = {r.normalA(x, y, 0), r.normalA(x, y, 1), r.normalA(x, y, 2)};
     const double a1 = n[0] * d1[0] + n[1] * d1[1] + n[2] * d1[2];
@@ -211,8 +211,16 @@ void meshWarpPixel(const R& r, const MeshWarper::Parameters<double>& p, unsigned
     const float gx = r.sampleGX(fu, fv), gy = r.sampleGY(fu, fv);
     if (!(gx <= 1e10f && gy <= 1e10f))
         return;
-    const double j0 = J[0][0] * d1[0] + J[0][1] * d1[1] + J[0][2] * d1[2];
-    const double j1 = J[1][0] * d1[0] + J[1][1] * d1[1] + J[1][2] * d1[2];
+    // The projection's derivative along the reference ray, only for the
+    // pixels that pass the tests above.
+    const double iw = 1.0 / (r.recB(2, 0) * X[0] + r.recB(2, 1) * X[1] + r.recB(2, 2) * X[2] + r.recB(2, 3));
+    double j0 = 0.0, j1 = 0.0;
+    for (int j = 0; j < 3; ++j) {
+        j0 += (r.recB(0, j) - u * r.recB(2, j)) * d1[j];
+        j1 += (r.recB(1, j) - v * r.recB(2, j)) * d1[j];
+    }
+    j0 *= iw;
+    j1 *= iw;
     const double k = (j0 * gx + j1 * gy) * (p.scale / a1);
     for (int i = 0; i < 3; ++i)
         out[1 + i] = static_cast<float>(k * r.baryA(x, y, i));

@@ -26,6 +26,9 @@ struct PhotoconsistencyOptions {
     // convergenceWindow passes; 0 runs every pass.
     float convergenceThreshold = 0.0f;
     std::int32_t convergenceWindow = 4;
+    // Share of the last pass's move that each pass adds to its own (a
+    // heavy-ball descent, 0 to 0.95); 0 moves along each pass's gradient.
+    float momentum = 0.0f;
     std::int32_t verboseLevel = 0;
     bool symmetricPairs = true;
     bool computeScore = false;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <exception>
 #include <iomanip>
@@ -217,23 +218,6 @@ PhotometricPairStep::Options stepOptions(const PhotoconsistencyOptions& options)
     return o;
 }
 
-// Adds one pair's accumulator into the pass's as the step adds into it:
-// the sums of the vertices the pair saw and one to their pair counts.
-void addPairGradient(const MobImage<double>& part, MobImage<double>& total)
-{
-    const std::size_t n = std::min(part.mHeight, total.mHeight);
-    for (std::size_t v = 0; v < n; ++v) {
-        const double* s = part.mData + 4 * v;
-        if (!(s[3] > 0.0))
-            continue;
-        double* a = total.mData + 4 * v;
-        a[0] += s[0];
-        a[1] += s[1];
-        a[2] += s[2];
-        a[3] += 1.0;
-    }
-}
-
 MobImage<double> hostCopy(const MobImage<double>& p) { return p; }
 MobImage<double> hostCopy(const MobDeviceImage<double>& p)
 {
@@ -322,6 +306,7 @@ std::int32_t PhotoconsistencyRefiner::run(bool throwOnError)
     mEnergies.clear();
     mConverged = false;
     mImageTerms.clear();
+    mVelocity.clear();
     const int n = static_cast<int>(mMesh->getCameraCount());
     if (n < 2) {
         mSummary.end(VeskCore::RunSummary::Termination::InvalidInput,
@@ -483,6 +468,14 @@ void PhotoconsistencyRefiner::prepareClusters()
         throw std::runtime_error("not enough clusters");
 }
 
+int PhotoconsistencyRefiner::passesUntilStepBelow(double share, int window)
+{
+    const int least = std::max(1, window) + 2;
+    if (!(share > 0.0) || !(share < 1.0))
+        return least;
+    return std::max(least, static_cast<int>(std::ceil(std::log(share) / std::log(kStepDecay))));
+}
+
 bool PhotoconsistencyRefiner::energyDecrease(const std::vector<double>& energies, int window, double& decrease)
 {
     // Two passes together see every pair in both directions, also when
@@ -508,7 +501,7 @@ void PhotoconsistencyRefiner::runPasses()
         if (mOptions.computeScore && mIteration > 0)
             logStatus("Score:", true, false, false, -1, -1, (mPreviousScore + mCurrentScore) / 2);
         ++mIteration;
-        step *= 0.98;
+        step *= kStepDecay;
         if (!scored)
             continue;
         mEnergies.push_back(mPassEnergy);
@@ -770,6 +763,19 @@ double PhotoconsistencyRefiner::iterate(double step)
             for (int k = 0; k < 3; ++k)
                 f[k] += p[k] / p[3];
     }
+    // With momentum a pass moves by its gradient plus that share of the
+    // last pass's move, which carries the surface on where the gradients
+    // keep their direction (the first pass of a run has no last move).
+    const double beta = std::min(0.95, std::max(0.0, static_cast<double>(mOptions.momentum)));
+    if (beta > 0.0) {
+        const std::size_t n = 3 * static_cast<std::size_t>(N);
+        if (mVelocity.size() != n)
+            mVelocity.assign(n, 0.0);
+        for (std::size_t i = 0; i < n; ++i) {
+            mVelocity[i] = F.mData[i] + beta * mVelocity[i];
+            F.mData[i] = mVelocity[i];
+        }
+    }
     logStatus("Finalizing mesh...", true, false, false);
     progressUpdate("Finalizing mesh...");
     mMesh->applyGradient(F, step);
@@ -927,54 +933,53 @@ double PhotoconsistencyRefiner::hostPairs(MobImage<double> P, const std::vector<
         return depths[std::lower_bound(cameras.begin(), cameras.end(), camera) - cameras.begin()];
     };
     const PhotometricPairStep::Options o = stepOptions(mOptions);
-    std::vector<MobImage<double>> parts;
-    for (int i = 0; i < width; ++i)
-        parts.push_back(acquireAccumulator<MobImage<double>>(P.mHeight));
-    // Each thread computes its pairs into its own accumulator and adds it
-    // to the pass's in pair order, while the others go on with theirs.
+    // Each pair computes the gradients of the vertices it saw into its own
+    // record, on whichever thread is free; the records are added to the
+    // pass's accumulator in pair order, so the sums are those of one thread.
     const int n = static_cast<int>(pairs.size());
-    std::exception_ptr error;
+    std::vector<PhotometricPairStep::VertexGradients> gradients(static_cast<std::size_t>(n));
+    std::vector<double> scores(static_cast<std::size_t>(n), 0.0);
+    std::vector<std::exception_ptr> errors(static_cast<std::size_t>(n));
     std::atomic<bool> failed{false};
-#pragma omp parallel for schedule(dynamic, 1) ordered num_threads(width)
+    std::atomic<int> done{0};
+    const int first = mPairIndex;
+#pragma omp parallel for schedule(dynamic, 1) num_threads(width)
     for (int i = 0; i < n; ++i) {
-        MobImage<double>& part = parts[static_cast<std::size_t>(omp_get_thread_num())];
-        double score = 0.0;
-        std::exception_ptr caught;
-        if (!failed.load()) {
-            try {
-                checkCancelled();
-                clearAccumulator(part);
-                PhotometricPairStep step(mMesh);
-                step.setVerboseLevel(mOptions.verboseLevel - 1);
-                if (!depths.empty())
-                    step.useDepths(depthsOf(pairs[i].first), depthsOf(pairs[i].second));
-                if (terms)
-                    step.useImageTerms(mImageTerms[static_cast<std::size_t>(pairs[i].first)],
-                                       mImageTerms[static_cast<std::size_t>(pairs[i].second)]);
-                step.compute(pairs[i].first, pairs[i].second, o, part);
-                score = step.getScore();
-            } catch (...) {
-                caught = std::current_exception();
-                failed = true;
-            }
+        if (failed.load())
+            continue;
+        try {
+            checkCancelled();
+            PhotometricPairStep step(mMesh);
+            step.setVerboseLevel(mOptions.verboseLevel - 1);
+            if (!depths.empty())
+                step.useDepths(depthsOf(pairs[i].first), depthsOf(pairs[i].second));
+            if (terms)
+                step.useImageTerms(mImageTerms[static_cast<std::size_t>(pairs[i].first)],
+                                   mImageTerms[static_cast<std::size_t>(pairs[i].second)]);
+            step.compute(pairs[i].first, pairs[i].second, o, gradients[static_cast<std::size_t>(i)]);
+            scores[static_cast<std::size_t>(i)] = step.getScore();
+        } catch (...) {
+            errors[static_cast<std::size_t>(i)] = std::current_exception();
+            failed = true;
         }
-#pragma omp ordered
-        {
-            if (caught && !error)
-                error = caught;
-            if (!error) {
-                logStatus("Pair:", true, true, false, pairs[i].first, pairs[i].second,
-                          std::numeric_limits<double>::max(), mOptions.verboseLevel > 0);
-                addPairGradient(part, P);
-                sum += score;
-                if (omp_get_thread_num() == 0)
-                    pairProgress();
-                ++mPairIndex;
-            }
+        const int finished = ++done;
+        // The progress is the calling thread's.
+        if (omp_get_thread_num() == 0) {
+            mPairIndex = first + finished - 1;
+            pairProgress();
         }
     }
-    if (error)
-        std::rethrow_exception(error);
+    mPairIndex = first;
+    for (const std::exception_ptr& e : errors)
+        if (e)
+            std::rethrow_exception(e);
+    for (int i = 0; i < n; ++i) {
+        logStatus("Pair:", true, true, false, pairs[i].first, pairs[i].second, std::numeric_limits<double>::max(),
+                  mOptions.verboseLevel > 0);
+        gradients[static_cast<std::size_t>(i)].addTo(P);
+        sum += scores[static_cast<std::size_t>(i)];
+        ++mPairIndex;
+    }
     return sum;
 }
 

@@ -49,6 +49,14 @@ public:
     // not the early 2) becomes std::runtime_error("computation error").
     std::int32_t run(bool throwOnError);
 
+    // Each pass's step is this share of the last pass's.
+    static constexpr double kStepDecay = 0.98;
+    // The passes after which the step is below the given share of the
+    // first (at least window + 2, the passes the convergence rule compares):
+    // beyond them each pass moves the mesh by less than that share of the
+    // first pass's move, and a run with that convergence threshold ends.
+    static int passesUntilStepBelow(double share, int window);
+
     static std::int32_t resultCodeFromText(const std::string& text);
     // The share by which the energy of the last two passes is below that of
     // the two passes window passes before them (negative when it rose);
@@ -145,5 +153,7 @@ private:
     // computed once (by camera index).
     std::vector<PhotometricPairStep::ImageTerms> mImageTerms;
     bool mConverged = false;
+    // The last pass's move per vertex coordinate (with momentum).
+    std::vector<double> mVelocity;
     VeskCore::RunSummary mSummary;
 };

@@ -92,9 +92,12 @@ struct Path<MobImage> {
     }
     static void gradient(const MobImage<int>& triangles, const MobImage<int>& face, const MobImage<float>& normal,
                          const MobImage<float>& warp, const MobImage<float>& zncc, const MobImage<double>& acc,
-                         const PixelRegion& r)
+                         const PixelRegion& r, unsigned int vertexCount, PhotometricPairStep::VertexGradients* gradients)
     {
-        PhotometricPairStep::accumulateGradient(triangles, face, normal, warp, zncc, acc, r);
+        if (gradients)
+            PhotometricPairStep::accumulateGradient(triangles, face, normal, warp, zncc, vertexCount, r, *gradients);
+        else
+            PhotometricPairStep::accumulateGradient(triangles, face, normal, warp, zncc, acc, r);
     }
     static MobImage<float> host(const MobImage<float>& i) { return i; }
     static MobImage<int> host(const MobImage<int>& i) { return i; }
@@ -172,7 +175,8 @@ struct Path<MobDeviceImage> {
     }
     static void gradient(const MobDeviceImage<int>& triangles, const MobDeviceImage<int>& face,
                          const MobDeviceImage<float>& normal, const MobDeviceImage<float>& warp,
-                         const MobDeviceImage<float>& zncc, const MobDeviceImage<double>& acc, const PixelRegion&)
+                         const MobDeviceImage<float>& zncc, const MobDeviceImage<double>& acc, const PixelRegion&,
+                         unsigned int, PhotometricPairStep::VertexGradients*)
     {
         MobCuda::computePhotometricGradient(triangles, face, normal, warp, zncc, acc);
     }
@@ -215,6 +219,37 @@ void PhotometricPairStep::compute(int reference, int neighbour, const Options& o
 void PhotometricPairStep::compute(int reference, int neighbour, const Options& options, MobImage<double> accumulator)
 {
     run<MobImage>(reference, neighbour, options, accumulator);
+}
+
+void PhotometricPairStep::compute(int reference, int neighbour, const Options& options, VertexGradients& gradients)
+{
+    gradients.vertices.clear();
+    gradients.sums.clear();
+    mGradients = &gradients;
+    try {
+        run<MobImage>(reference, neighbour, options, MobImage<double>());
+    } catch (...) {
+        mGradients = nullptr;
+        throw;
+    }
+    mGradients = nullptr;
+}
+
+void PhotometricPairStep::VertexGradients::addTo(MobImage<double>& accumulator) const
+{
+    if (accumulator.empty() || accumulator.mWidth * accumulator.mChannels < 4)
+        return;
+    const std::size_t stride = static_cast<std::size_t>(accumulator.mWidth) * accumulator.mChannels;
+    for (std::size_t i = 0; i < vertices.size(); ++i) {
+        if (vertices[i] >= accumulator.mHeight)
+            continue;
+        double* a = accumulator.mData + stride * vertices[i];
+        const float* s = sums.data() + 3 * i;
+        a[0] += s[0];
+        a[1] += s[1];
+        a[2] += s[2];
+        a[3] += 1.0;
+    }
 }
 
 template <template <class> class Image>
@@ -356,7 +391,7 @@ void PhotometricPairStep::run(int r, int n, const Options& o, Image<double> accu
     mScore = o.computeScore ? P::costSum(zncc, scoredR) * params.scale : 0.0;
     endStage("ZNCC");
 
-    P::gradient(triangles, zR.index, normalMap, warp, zncc, accumulator, regionR);
+    P::gradient(triangles, zR.index, normalMap, warp, zncc, accumulator, regionR, vertices.mWidth, mGradients);
     endStage("photometric gradient");
 
     if (mVerboseLevel > 0) {
@@ -383,9 +418,23 @@ void PhotometricPairStep::accumulateGradient(const MobImage<int>& triangles, con
                                              const MobImage<float>& zncc, MobImage<double> accumulator,
                                              const PixelRegion& region)
 {
-    if (accumulator.empty() || accumulator.mWidth < 4 || faceMap.empty() || triangles.empty())
+    if (accumulator.empty() || accumulator.mWidth < 4)
         return;
-    const unsigned int nv = accumulator.mHeight, nf = triangles.mWidth;
+    VertexGradients gradients;
+    accumulateGradient(triangles, faceMap, normalMap, warp, zncc, accumulator.mHeight, region, gradients);
+    gradients.addTo(accumulator);
+}
+
+void PhotometricPairStep::accumulateGradient(const MobImage<int>& triangles, const MobImage<int>& faceMap,
+                                             const MobImage<float>& normalMap, const MobImage<float>& warp,
+                                             const MobImage<float>& zncc, unsigned int vertexCount,
+                                             const PixelRegion& region, VertexGradients& gradients)
+{
+    gradients.vertices.clear();
+    gradients.sums.clear();
+    if (vertexCount == 0 || faceMap.empty() || triangles.empty())
+        return;
+    const unsigned int nv = vertexCount, nf = triangles.mWidth;
     MobImagePool::initialize();
     MobImage<float> scratch = MobImagePool::acquireHostImage(MobImageRequest<float>(4, nv, 1, 1, -1.0f, false, false), "");
     std::fill(scratch.mData, scratch.mData + static_cast<std::size_t>(4) * nv, 0.0f);
@@ -428,14 +477,16 @@ void PhotometricPairStep::accumulateGradient(const MobImage<int>& triangles, con
                 row[3] += 1.0f;
             }
         }
+    std::size_t seen = 0;
+    for (unsigned int v = 0; v < nv; ++v)
+        seen += scratch.mData[4 * static_cast<std::size_t>(v) + 3] > 0.0f;
+    gradients.vertices.reserve(seen);
+    gradients.sums.reserve(3 * seen);
     for (unsigned int v = 0; v < nv; ++v) {
         const float* s = scratch.mData + 4 * static_cast<std::size_t>(v);
         if (!(s[3] > 0.0f))
             continue;
-        double* a = accumulator.mData + static_cast<std::size_t>(v) * accumulator.mWidth * accumulator.mChannels;
-        a[0] += s[0];
-        a[1] += s[1];
-        a[2] += s[2];
-        a[3] += 1.0;
+        gradients.vertices.push_back(v);
+        gradients.sums.insert(gradients.sums.end(), {s[0], s[1], s[2]});
     }
 }

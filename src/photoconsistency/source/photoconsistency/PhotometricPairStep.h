@@ -7,7 +7,9 @@
 // path on MobDeviceImage, with the same stages and arithmetic; the host
 // stages work only where the mesh covers the views (and the windows around
 // those pixels), with the same result.
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "MobCuda/MobDeviceImage.h"
 #include "MobCuda/MobImage.h"
@@ -39,6 +41,16 @@ public:
     };
     static ImageTerms imageTerms(const MobImage<float>& image, const Options& options);
 
+    // What one pair adds to the accumulator: the gradient sums of the
+    // vertices it saw, ascending, three per vertex.
+    struct VertexGradients {
+        std::vector<std::uint32_t> vertices;
+        std::vector<float> sums;
+        // Adds the sums and one to the pair counts of those vertices, as
+        // the host step adds into its accumulator.
+        void addTo(MobImage<double>& accumulator) const;
+    };
+
     explicit PhotometricPairStep(PhotometricMesh* mesh);
 
     void setVerboseLevel(int level) { mVerboseLevel = level; }
@@ -59,6 +71,9 @@ public:
     }
     void compute(int reference, int neighbour, const Options& options, MobDeviceImage<double> accumulator);
     void compute(int reference, int neighbour, const Options& options, MobImage<double> accumulator);
+    // The host step into the pair's own record (cleared first), which
+    // VertexGradients::addTo adds as compute adds into an accumulator.
+    void compute(int reference, int neighbour, const Options& options, VertexGradients& gradients);
     double getScore() const { return mScore; }
 
     // Host form of the per-vertex accumulation from the reference view's
@@ -71,6 +86,11 @@ public:
                                    const MobImage<float>& normalMap, const MobImage<float>& warp,
                                    const MobImage<float>& zncc, MobImage<double> accumulator,
                                    const PixelRegion& region);
+    // The same into a pair's record (cleared first).
+    static void accumulateGradient(const MobImage<int>& triangles, const MobImage<int>& faceMap,
+                                   const MobImage<float>& normalMap, const MobImage<float>& warp,
+                                   const MobImage<float>& zncc, unsigned int vertexCount,
+                                   const PixelRegion& region, VertexGradients& gradients);
 
 private:
     template <template <class> class Image>
@@ -80,6 +100,7 @@ private:
     PhotometricMesh* mMesh;
     ZBufferData::Output mDepthsR, mDepthsN;
     ImageTerms mTermsR, mTermsN;
+    VertexGradients* mGradients = nullptr;
     VeskCore::Timer mStageTimer;
     double mScore = 0.0;
     int mVerboseLevel = 0;

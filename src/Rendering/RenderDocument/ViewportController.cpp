@@ -1,0 +1,335 @@
+#include "Rendering/RenderDocument/ViewportController.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include <OgreCamera.h>
+#include <OgreColourValue.h>
+#include <OgreRenderWindow.h>
+#include <OgreRoot.h>
+#include <OgreSceneManager.h>
+#include <OgreViewport.h>
+
+#include <QColor>
+#include <QMetaMethod>
+#include <QTimerEvent>
+
+#include "Rendering/CameraAnimation.h"
+#include "Rendering/CameraKeyPointsTracker.h"
+#include "Rendering/OgreCameraController.h"
+#include "Rendering/OgreScene.h"
+#include "Rendering/RenderDocument/ActiveView.h"
+#include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/RenderDocument/RenderScene.h"
+#include "Rendering/RenderingSetting.h"
+#include "Rendering/StereoPointCloudRenderObject.h"
+#include "Rendering/Viewport/Viewport.h"
+#include "VeskCore/SystemUtils.h"
+#include "Workspace/ApplicationContext.h"
+#include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceStereoPointCloud.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
+
+namespace {
+
+constexpr int kRenderTickInterval = 10;  // ms
+constexpr int kCameraTickInterval = 100; // ms
+
+} // namespace
+
+ViewportController::ViewportController(RenderDocument& render, ApplicationContext& context,
+                                       WorkspaceDocument& document)
+    : mRender(render), mContext(context), mDocument(&document)
+{
+    connect(&document, &WorkspaceDocument::changed, this, [this](bool) {
+        if (mActiveView && mDocument)
+            mActiveView->setUnit(mDocument->unitOfMeasurement().toStdString());
+    });
+    connect(&document, &WorkspaceDocument::unitOfMeasurementChanged, this, [this](const QString& unit) {
+        if (mActiveView)
+            mActiveView->setUnit(unit.toStdString());
+    });
+}
+
+ViewportController::~ViewportController()
+{
+    stopRendering();
+    destroyViewport();
+}
+
+Ogre::RenderWindow* ViewportController::createRenderWindow(std::uint64_t handle, unsigned width, unsigned height)
+{
+    OgreScene* scene = mRender.ogreScene();
+    if (!scene)
+        return nullptr;
+    const VeskCore::Settings* settings = mContext.settings();
+    const QColor background(
+        QString::fromStdString(RenderingSetting::text(settings, "ViewportBackgroundColor", "#111111")));
+    const Ogre::ColourValue colour(float(background.redF()), float(background.greenF()), float(background.blueF()),
+                                   1.0f);
+    const double gridSize = RenderingSetting::number(settings, "GridSize", 50.0);
+    scene->sceneManager()->setFog(Ogre::FOG_LINEAR, colour, 0.0f, Ogre::Real(5.0 * gridSize),
+                                  Ogre::Real(7.5 * gridSize));
+    Ogre::RenderWindow* window =
+        handle ? scene->createRenderWindow(handle, width, height) : scene->createHiddenRenderWindow(width, height);
+    if (window && window->getNumViewports() > 0)
+        window->getViewport(0)->setBackgroundColour(colour);
+    if (window && !mHasWindow) {
+        mHasWindow = true;
+        emit firstWindowCreated();
+    }
+    return window;
+}
+
+Viewport* ViewportController::createViewport(std::uint64_t handle, unsigned width, unsigned height)
+{
+    OgreScene* scene = mRender.ogreScene();
+    if (!scene)
+        return nullptr;
+    Ogre::RenderWindow* window = createRenderWindow(handle, width, height);
+    if (!window || window->getNumViewports() == 0)
+        return nullptr;
+    destroyViewport();
+    mController = std::make_unique<OgreCameraController>(window->getViewport(0)->getCamera(), scene->renderFrame());
+    CameraControllerEnvironment& environment = mController->environment();
+    environment.setSettings(mContext.settings());
+    environment.setKeyMapper(mKeyMapper);
+    environment.setDocument(mDocument);
+    if (mKeyPointsTracker)
+        mController->setKeyPointAnimator(this);
+    Eigen::Affine3d world(scene->worldTransform());
+    environment.setWorldTransform(world);
+    // The controller's clip distances and projection, not OGRE's defaults.
+    mController->setPerspective();
+    mMarkersCreated = false;
+    createMarkers();
+    mController->loadKeyBindings();
+    scene->root()->addFrameListener(mController.get());
+    mViewport = std::make_unique<Viewport>(window, mController.get(), &mRender);
+    mActiveView = mViewport.get();
+    if (mDocument)
+        mViewport->setUnit(mDocument->unitOfMeasurement().toStdString());
+    if (mSceneReady)
+        mViewport->createOverlays();
+    // The camera style chosen last; the controller starts in free look.
+    if (const VeskCore::Settings* settings = mContext.settings())
+        if (settings->contains("Rendering", "CameraStyle"))
+            mController->setCameraStyle(settings->getInt("Rendering", "CameraStyle"));
+    mViewport->resetView();
+    return mViewport.get();
+}
+
+void ViewportController::setCameraTarget(const Eigen::Vector3d& target)
+{
+    if (mActiveView)
+        mActiveView->setCameraTarget(target);
+}
+
+void ViewportController::resetView()
+{
+    if (mActiveView)
+        mActiveView->resetView();
+}
+
+void ViewportController::setSceneReady()
+{
+    mSceneReady = true;
+    createMarkers();
+    if (mActiveView)
+        mActiveView->createOverlays();
+}
+
+void ViewportController::createMarkers()
+{
+    if (!mController || !mSceneReady || mMarkersCreated)
+        return;
+    mController->createPivotMarker();
+    mMarkersCreated = true;
+}
+
+void ViewportController::destroyViewport()
+{
+    if (mViewport && mActiveView == mViewport.get())
+        mActiveView = nullptr;
+    mViewport.reset();
+    OgreScene* scene = mRender.ogreScene();
+    if (mController && scene && scene->root())
+        scene->root()->removeFrameListener(mController.get());
+    mController.reset();
+}
+
+void ViewportController::setCameraKeyPointsTracker(CameraKeyPointsTracker* tracker)
+{
+    if (mKeyPointsTracker && mKeyPointsTracker != tracker)
+        mKeyPointsTracker->followDocument(nullptr);
+    mKeyPointsTracker = tracker;
+    if (tracker)
+        tracker->followDocument(mDocument);
+    if (mController)
+        mController->setKeyPointAnimator(tracker ? this : nullptr);
+}
+
+float ViewportController::duration() const { return mKeyPointsTracker ? mKeyPointsTracker->duration() : 0.0f; }
+
+std::unique_ptr<CameraAnimation> ViewportController::buildAnimation(bool recording)
+{
+    if (!mKeyPointsTracker)
+        return nullptr;
+    const bool loop = !recording && mKeyPointsTracker->loop();
+    const OgreScene* scene = mRender.ogreScene();
+    if (!scene)
+        return mKeyPointsTracker->createAnimation(Eigen::Matrix4d::Identity(), Eigen::Quaterniond::Identity(), loop);
+    return mKeyPointsTracker->createAnimation(scene->worldTransform(), scene->worldOrientation(), loop);
+}
+
+void ViewportController::startRendering()
+{
+    if (mRenderTimerId >= 0)
+        killTimer(mRenderTimerId);
+    if (mCameraTimerId >= 0)
+        killTimer(mCameraTimerId);
+    mRenderTimerId = startTimer(kRenderTickInterval, Qt::CoarseTimer);
+    mCameraTimerId = startTimer(kCameraTickInterval, Qt::CoarseTimer);
+    mLastCameraTickNs = -1; // the time stopped is no lateness
+    if (mController)
+        mController->stopMotion();
+    requestFrame();
+}
+
+void ViewportController::stopRendering()
+{
+    if (mController)
+        mController->stopMotion();
+    if (mRenderTimerId >= 0)
+        killTimer(mRenderTimerId);
+    if (mCameraTimerId >= 0)
+        killTimer(mCameraTimerId);
+    mRenderTimerId = -1;
+    mCameraTimerId = -1;
+}
+
+bool ViewportController::isRenderingStopped() const { return mRenderTimerId < 0 && mCameraTimerId < 0; }
+
+void ViewportController::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() == mRenderTimerId)
+        renderTick();
+    else
+        cameraTick();
+}
+
+bool ViewportController::incrementalRenderingEnabled() const
+{
+    return RenderingSetting::flag(mContext.settings(), "IncrementalRenderingEnabled", true);
+}
+
+bool ViewportController::isCameraMoving() const { return mController && mController->isMoving(); }
+
+void ViewportController::renderActiveView()
+{
+    OgreScene* scene = mRender.ogreScene();
+    if (!scene || !mViewport)
+        return;
+    // A camera gone far from the render origin moves OGRE's world with it.
+    if (mController && scene->followCamera(mController->cameraPosition()))
+        mController->updateOgreCamera();
+    scene->fireFrameStarted();
+    mViewport->renderFrame();
+    scene->fireFrameEnded();
+}
+
+void ViewportController::renderTick()
+{
+    // An idle view draws nothing: a frame costs as much as the scene.
+    const bool moving = isCameraMoving();
+    if (!mRender.ogreScene() || !mViewport || (!moving && !mFrameRequested && viewSignature() == mDrawnView))
+        return;
+    // A recording draws its own frames into the off-screen target.
+    if (mViewport->isRecordingVideo())
+        return;
+    // The detail goes before the frame is drawn, so that the first frame of
+    // a motion is as quick as the others: drawn with it, that frame cost as
+    // much as the whole cloud and held the view for as long.
+    if (mDocument && incrementalRenderingEnabled() && moving) {
+        const RenderScene& objects = mRender.scene();
+        const unsigned shown = unsigned(objects.stereoPointCloudRenderObjects(true).size());
+        for (const WorkspaceStereoPointCloudPtr& cloud : getStereoPointClouds(*mDocument, true))
+            if (StereoPointCloudRenderObject* object = objects.stereoPointCloudRenderObject(cloud.get()))
+                object->updateDensification(false, true, shown);
+    }
+    mFrameRequested = false;
+    renderActiveView();
+    ++mFramesRendered;
+    // Taken after the frame: the camera steps inside it.
+    mDrawnView = viewSignature();
+}
+
+void ViewportController::cameraTick()
+{
+    ++mCameraTicks;
+    const std::int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                 std::chrono::steady_clock::now().time_since_epoch())
+                                 .count();
+    const std::int64_t since = mLastCameraTickNs < 0 ? 0 : now - mLastCameraTickNs;
+    mLastCameraTickNs = now;
+    if (!mRender.ogreScene() || !mDocument || !incrementalRenderingEnabled() || isCameraMoving())
+        return;
+    const double ticks = std::max(1.0, double(since) / (kCameraTickInterval * 1e6));
+    const std::uint64_t budget = std::uint64_t(ticks * double(kRefinePointsPerTick));
+    const RenderScene& objects = mRender.scene();
+    const unsigned shown = unsigned(objects.stereoPointCloudRenderObjects(true).size());
+    for (const WorkspaceStereoPointCloudPtr& cloud : getStereoPointClouds(*mDocument, true))
+        if (StereoPointCloudRenderObject* object = objects.stereoPointCloudRenderObject(cloud.get())) {
+            const std::uint64_t before = object->shownDensificationPoints();
+            // Every step shows or hides a chunk; one that changes nothing ends.
+            bool built = false;
+            while (object->updateDensification(true, false, shown)) {
+                requestFrame();
+                built = true;
+                const std::uint64_t after = object->shownDensificationPoints();
+                if (after <= before || after - before >= budget)
+                    break;
+            }
+            if (built)
+                VeskCore::releaseFreeMemory();
+        }
+}
+
+ViewportController::ViewSignature ViewportController::viewSignature() const
+{
+    ViewSignature view{};
+    const Ogre::Camera* camera = mController ? mController->camera() : nullptr;
+    if (!camera || !mViewport || !mViewport->renderWindow())
+        return view;
+    const Ogre::Vector3 p = camera->getDerivedPosition();
+    const Ogre::Quaternion q = camera->getDerivedOrientation();
+    const Ogre::RenderWindow* window = mViewport->renderWindow();
+    view = {double(p.x),
+            double(p.y),
+            double(p.z),
+            double(q.w),
+            double(q.x),
+            double(q.y),
+            double(q.z),
+            double(camera->getFOVy().valueRadians()),
+            double(camera->getAspectRatio()),
+            double(camera->getProjectionType()),
+            double(camera->getOrthoWindowHeight()),
+            double(camera->getNearClipDistance()),
+            double(camera->getFarClipDistance()),
+            double(window->getWidth()),
+            double(window->getHeight()),
+            1.0};
+    return view;
+}
+
+void ViewportController::requestFrameOnSignalsOf(QObject* source)
+{
+    const QMetaObject* meta = source->metaObject();
+    const QMetaMethod slot = staticMetaObject.method(staticMetaObject.indexOfSlot("requestFrame()"));
+    for (int i = QObject::staticMetaObject.methodCount(); i < meta->methodCount(); ++i) {
+        const QMetaMethod method = meta->method(i);
+        if (method.methodType() == QMetaMethod::Signal)
+            connect(source, method, this, slot);
+    }
+}

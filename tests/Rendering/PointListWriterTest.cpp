@@ -1,0 +1,94 @@
+#include <cstring>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <Ogre.h>
+
+#include "Rendering/PointListWriter.h"
+#include "Rendering/SceneTestSupport.h"
+
+using RenderingTest::StartedScene;
+
+namespace {
+
+struct Vertex {
+    Ogre::Vector3 position, normal;
+    Ogre::ColourValue colour;
+};
+
+std::vector<unsigned char> sectionBytes(const Ogre::ManualObject& object, std::size_t section)
+{
+    const Ogre::VertexData* data = object.getSections()[section]->getRenderOperation()->vertexData;
+    const Ogre::HardwareVertexBufferSharedPtr buffer = data->vertexBufferBinding->getBuffer(0);
+    std::vector<unsigned char> bytes(data->vertexCount * buffer->getVertexSize());
+    buffer->readData(0, bytes.size(), bytes.data());
+    return bytes;
+}
+
+} // namespace
+
+// The writer's section is the one ManualObject's per-vertex calls make:
+// the same vertex bytes, declaration, bounds and radius, with and without
+// normals, the farthest vertex anywhere in the list, after an earlier
+// section; no section for no point.
+TEST(PointListWriter, GivesTheSectionOfThePerVertexCalls)
+{
+    VESK_SKIP_WITHOUT_DISPLAY();
+    StartedScene started;
+    ASSERT_TRUE(started.initialised);
+    Ogre::SceneManager* manager = started.scene.sceneManager();
+    ASSERT_NE(manager, nullptr);
+    const std::vector<Vertex> vertices = {
+        {{0.1f, -0.2f, 0.3f}, {0, 0, 1}, Ogre::ColourValue(1.0f, 0.5f, 0.25f, 1.0f)},
+        {{-0.9f, 0.8f, -0.7f}, {0, 1, 0}, Ogre::ColourValue(0.2f, 0.4f, 0.6f, 1.0f)},
+        {{0.5f, 0.5f, 0.5f}, {1, 0, 0}, Ogre::ColourValue(37 / 255.0f, 128 / 255.0f, 254 / 255.0f, 1.0f)},
+        {{-0.01f, 0.02f, 0.0f}, {0, 0, -1}, Ogre::ColourValue(0.0f, 0.0f, 0.0f, 1.0f)},
+    };
+    for (bool normals : {false, true}) {
+        SCOPED_TRACE(normals ? "with normals" : "without normals");
+        Ogre::ManualObject* theirs = manager->createManualObject();
+        Ogre::ManualObject* ours = manager->createManualObject();
+        for (Ogre::ManualObject* object : {theirs, ours}) {
+            object->begin("BaseWhiteNoLighting", Ogre::RenderOperation::OT_POINT_LIST);
+            object->position(0.0f, 0.0f, 1.2f);
+            object->colour(Ogre::ColourValue::White);
+            if (normals)
+                object->normal(0.0f, 0.0f, 1.0f);
+            object->end();
+        }
+        theirs->begin("BaseWhiteNoLighting", Ogre::RenderOperation::OT_POINT_LIST);
+        PointListWriter writer(vertices.size() + 2, normals);
+        for (const Vertex& v : vertices) {
+            theirs->position(v.position);
+            theirs->colour(v.colour);
+            if (normals) {
+                theirs->normal(v.normal);
+                writer.add(v.position, v.colour, v.normal);
+            } else {
+                writer.add(v.position, v.colour);
+            }
+        }
+        theirs->end();
+        EXPECT_EQ(writer.size(), vertices.size());
+        writer.finish(*ours, "BaseWhiteNoLighting", Ogre::ResourceGroupManager::AUTODETECT_RESOURCE_GROUP_NAME);
+
+        ASSERT_EQ(ours->getSections().size(), 2u);
+        EXPECT_EQ(ours->getSections()[1]->getRenderOperation()->operationType, Ogre::RenderOperation::OT_POINT_LIST);
+        EXPECT_EQ(ours->getSections()[1]->getRenderOperation()->vertexData->vertexCount, vertices.size());
+        EXPECT_EQ(sectionBytes(*ours, 1), sectionBytes(*theirs, 1));
+        const auto& ourElements = ours->getSections()[1]->getRenderOperation()->vertexData->vertexDeclaration->getElements();
+        const auto& theirElements =
+            theirs->getSections()[1]->getRenderOperation()->vertexData->vertexDeclaration->getElements();
+        EXPECT_TRUE(ourElements == theirElements);
+        EXPECT_EQ(ours->getBoundingBox(), theirs->getBoundingBox());
+        EXPECT_EQ(ours->getBoundingRadius(), theirs->getBoundingRadius());
+
+        Ogre::ManualObject* empty = manager->createManualObject();
+        PointListWriter none(4, normals);
+        none.finish(*empty, "BaseWhiteNoLighting", Ogre::ResourceGroupManager::AUTODETECT_RESOURCE_GROUP_NAME);
+        EXPECT_TRUE(empty->getSections().empty());
+        for (Ogre::ManualObject* object : {theirs, ours, empty})
+            manager->destroyManualObject(object);
+    }
+}
