@@ -183,6 +183,7 @@ public:
     bool projectPoint(const Eigen::MatrixXd& X, Eigen::MatrixXd& out, bool distort) const;
 
 private:
+    friend class ReconstructionCopy;
     void updateDerived(bool withProjection);
     void openImageFile();
     void closeImageFile();

@@ -86,6 +86,7 @@ public:
     int collectCycleKeypoints(std::list<FeaturePointFrame*>& list);
 
 private:
+    friend class ReconstructionCopy;
     static bool hasCycleThrough(FeaturePointFrame* node, FeaturePointFrame* parent, FeaturePointFrame* target);
 
     Camera* mCamera;

@@ -120,6 +120,7 @@ public:
     bool exportBinaryPositions(const std::string& path) const;
 
 private:
+    friend class ReconstructionCopy;
     void computeBox(const std::vector<Point*>& list, const Eigen::MatrixXd& rotation, int robust, float margin);
 
     VeskCore::AABB mBoundingBox;
