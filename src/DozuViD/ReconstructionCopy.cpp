@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "DozuViD/Camera.h"
+#include "DozuViD/CameraCalibration.h"
 #include "DozuViD/FeaturePointFrame.h"
 #include "DozuViD/Point.h"
 #include "DozuViD/PointCloud.h"
@@ -21,7 +22,12 @@ ReconstructionCopy::ReconstructionCopy(const std::vector<Camera*>& cameras, cons
         mCameras.emplace_back(to);
         mCameraCopies[original] = to;
         static_cast<VeskCore::Object&>(*to) = from;
-        to->mCalibration = from.mCalibration;
+        if (from.mCalibration) {
+            VeskCore::Pointer0<CameraCalibration>& calibration = mCalibrationCopies[from.mCalibration.get()];
+            if (!calibration)
+                calibration = new CameraCalibration(*from.mCalibration);
+            to->mCalibration = calibration;
+        }
         if (to->mCalibration)
             to->mCalibration->attachCamera(to);
         to->mImagePath = from.mImagePath;

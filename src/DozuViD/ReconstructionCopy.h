@@ -1,9 +1,10 @@
 #pragma once
 // A deep copy of cameras and the sparse cloud they observe, for work that
 // must not touch the originals until it is applied: the copied cameras,
-// points and keypoints refer to one another only. Identities, poses, masks
-// and keypoints are copied; the calibrations stay shared. References to a
-// camera, point or keypoint outside the copy are left out.
+// points and keypoints refer to one another only. Identities, poses, masks,
+// keypoints and calibrations (one copy for the cameras sharing one) are
+// copied. References to a camera, point or keypoint outside the copy are
+// left out.
 #include <unordered_map>
 #include <vector>
 
@@ -12,6 +13,7 @@
 namespace DozuViD {
 
 class Camera;
+class CameraCalibration;
 class FeaturePointFrame;
 class Point;
 class PointCloud;
@@ -34,6 +36,7 @@ private:
 
     std::vector<VeskCore::Pointer0<Camera>> mCameras;
     VeskCore::Pointer0<PointCloud> mCloud;
+    std::unordered_map<const CameraCalibration*, VeskCore::Pointer0<CameraCalibration>> mCalibrationCopies;
     std::unordered_map<const Camera*, Camera*> mCameraCopies;
     std::unordered_map<const Point*, Point*> mPointCopies;
     std::unordered_map<const FeaturePointFrame*, FeaturePointFrame*> mKeypointCopies;

@@ -36,6 +36,9 @@ public:
     std::int64_t getStreamingSize(const std::string& version) const override;
 
     VeskCore::Pointer0<DozuViD::Camera> getCamera() const { return mCamera; }
+    // Exchanges the engine camera; the document's changeElement(Replaced)
+    // tells the views.
+    void setCamera(const VeskCore::Pointer0<DozuViD::Camera>& camera) { mCamera = camera; }
     QImage& thumbnail() { return mThumbnail; }
     const QImage& thumbnail() const { return mThumbnail; }
     bool getSaveImageAsPath() const { return mSaveImageAsPath; }

@@ -238,7 +238,7 @@ struct WorkspaceDocumentSteps {
     static void withList(D& d, const WorkspaceObject& element, F&& f);
     template <class T>
     static void addTyped(D& d, QVector<VeskCore::Pointer0<T>>& list, const VeskCore::Pointer0<T>& element,
-                         const WorkspaceObject& handle);
+                         const WorkspaceObject& handle, int index);
     template <class T>
     static void removeTyped(D& d, QVector<VeskCore::Pointer0<T>>& list, const VeskCore::Pointer0<T>& element,
                             const WorkspaceObject& handle);
@@ -281,7 +281,8 @@ void WorkspaceDocumentSteps::withList(D& d, const WorkspaceObject& element, F&& 
 
 template <class T>
 void WorkspaceDocumentSteps::addTyped(D& d, QVector<VeskCore::Pointer0<T>>& list,
-                                      const VeskCore::Pointer0<T>& element, const WorkspaceObject& handle)
+                                      const VeskCore::Pointer0<T>& element, const WorkspaceObject& handle,
+                                      int index)
 {
     using K = Kind<T>;
     if (K::naming) {
@@ -292,7 +293,10 @@ void WorkspaceDocumentSteps::addTyped(D& d, QVector<VeskCore::Pointer0<T>>& list
             d.mUsedNames.insert(element->getName());
     }
     useSettings(*element, d.mContext->settings());
-    list.append(element);
+    if (index >= 0 && index < list.size())
+        list.insert(index, element);
+    else
+        list.append(element);
     // The first sparse cloud sets the workspace box, before the view hears
     // of the cloud.
     if constexpr (std::is_same_v<T, WorkspacePointCloud>)
@@ -358,12 +362,14 @@ void WorkspaceDocumentSteps::renameTyped(D& d, const VeskCore::Pointer0<T>& elem
     emit d.elementRenamed(handle, old);
 }
 
-void WorkspaceDocument::addElement(const WorkspaceObject& element)
+void WorkspaceDocument::addElement(const WorkspaceObject& element) { insertElement(element, -1); }
+
+void WorkspaceDocument::insertElement(const WorkspaceObject& element, int index)
 {
     VESK_CHECK(isElementKind(element), , "WorkspaceDocument: cannot add a %s handle without an element.",
                element.typeName().toUtf8().constData());
     WorkspaceDocumentSteps::withList(*this, element, [&](auto& list, const auto& typed) {
-        WorkspaceDocumentSteps::addTyped(*this, list, typed, element);
+        WorkspaceDocumentSteps::addTyped(*this, list, typed, element, index);
     });
 }
 

@@ -71,6 +71,9 @@ public:
     //   the previous name;
     // - change: changed, elementChanged.
     void addElement(const WorkspaceObject& element);
+    // add at that index of its kind's list (appended when out of range), as
+    // undoing a removal needs.
+    void insertElement(const WorkspaceObject& element, int index);
     void removeElement(const WorkspaceObject& element);
     void renameElement(const WorkspaceObject& element, const QString& name);
     void changeElement(const WorkspaceObject& element, ElementChange what = ElementChange::Data);

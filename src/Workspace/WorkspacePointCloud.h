@@ -29,6 +29,9 @@ public:
     std::int64_t getStreamingSize(const std::string& version) const override;
 
     VeskCore::Pointer0<DozuViD::PointCloud> getPointCloud() const { return mCloud; }
+    // Exchanges the engine cloud; the document's changeElement(Replaced)
+    // tells the views.
+    void setPointCloud(const VeskCore::Pointer0<DozuViD::PointCloud>& cloud) { mCloud = cloud; }
     ElementProperties& getProperties() { return mProperties; }
     const ElementProperties& getProperties() const { return mProperties; }
     // Names the other parts of the program use for the same list.

@@ -99,7 +99,10 @@ TEST(ReconstructionCopy, EqualRecordsLinkedAmongTheCopiesOnly)
     EXPECT_EQ(copy.copyOf(scene.a.get()), a);
     EXPECT_EQ(copy.copyOf(nullptr), nullptr);
     EXPECT_EQ(SceneTest::saveObjects({copy.cloud().get(), a, b}), before);
-    EXPECT_EQ(a->getCalibration().get(), scene.calibration.get());
+    ASSERT_TRUE(a->getCalibration());
+    EXPECT_NE(a->getCalibration().get(), scene.calibration.get());
+    EXPECT_EQ(b->getCalibration().get(), a->getCalibration().get()) << "one copy for the cameras sharing one";
+    EXPECT_TRUE(a->getCalibration()->getK().isApprox(scene.calibration->getK()));
     EXPECT_EQ(a->getNeighbors(), std::vector<Camera*>{b});
     EXPECT_TRUE(a->isConnectedTo(b));
     EXPECT_FALSE(a->isConnectedTo(scene.b.get()));
@@ -150,6 +153,9 @@ TEST(ReconstructionCopy, ChangingOrDestroyingTheCopyLeavesTheOriginals)
         copy.cloud()->translate(1, 0, 0, true);
         copy.cloud()->getPoints()[0]->setColor(1, 2, 3);
         copy.cameras()[1]->clearPoints();
+        Eigen::MatrixXd K = copy.cameras()[0]->getK();
+        K(0, 0) = 1500;
+        copy.cameras()[0]->getCalibration()->setK(K);
         EXPECT_NE(SceneTest::saveObjects({copy.cloud().get(), copy.cameras()[0].get(), copy.cameras()[1].get()}),
                   before);
     }

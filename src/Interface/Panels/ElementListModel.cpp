@@ -139,9 +139,15 @@ void ElementListModel::onElementAdded(const WorkspaceObject& element)
 {
     if (element.getType() != mKind || !element.getObject() || rowOf(element.getObject().get()) >= 0)
         return;
-    const int row = mRows.size();
+    // At the document's place for it (an undone removal goes back there).
+    int row = mRows.size();
+    if (mDocument) {
+        const int index = elementsOf(*mDocument, mKind).indexOf(element);
+        if (index >= 0 && index < row)
+            row = index;
+    }
     beginInsertRows(QModelIndex(), row, row);
-    mRows.append(element);
+    mRows.insert(row, element);
     rowAdded(element);
     endInsertRows();
 }
