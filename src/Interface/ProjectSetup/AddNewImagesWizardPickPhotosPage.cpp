@@ -10,23 +10,23 @@
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <memory>
+
+#include "Commands/AddPhotosCommand.h"
 #include "DozuViD/PointCloud.h"
+#include "DozuViD/ReconstructionCopy.h"
 #include "Interface/ProjectSetup/AddNewImagesWizard.h"
 #include "Interface/PhotoViews/CamerasListWidget.h"
 #include "Interface/Common/InterfaceServices.h"
 #include "InterfaceSettings/SettingsQt.h"
-#include "Rendering/AbstractRenderObject.h"
 #include "VeskCore/Assert.h"
 #include "VeskCore/ProgressBar.h"
 #include "Workspace/ApplicationContext.h"
-#include "Workspace/UndoStack.h"
 #include "Workspace/WaitForFuture.h"
 #include "Workspace/WorkspaceCamera.h"
 #include "Workspace/WorkspaceDocument.h"
 #include "Workspace/WorkspaceObject.h"
 #include "Workspace/WorkspacePointCloud.h"
-#include "Workspace/WorkspaceView.h"
-#include "Workspace/WorkspaceDocumentKinds.h"
 
 AddNewImagesWizardPickPhotosPage::AddNewImagesWizardPickPhotosPage(AddNewImagesWizard* wizard)
     : QWizardPage(wizard), mMerge(&AddPhotosMerge::clusterMerge)
@@ -158,35 +158,33 @@ void AddNewImagesWizardPickPhotosPage::alignButtonClicked()
     if (document.pointClouds().isEmpty())
         return;
 
-    // The engine objects stay held for the job.
-    std::vector<AddNewImagesWizard::CameraPtr> held;
-    AddPhotosMerge::CameraList reference, newCameras;
-    for (const WorkspaceCameraPtr& camera : document.getCameras(false)) {
-        held.push_back(camera->getCamera());
-        reference.push_back(camera->getCamera().get());
-    }
+    // The merge runs on a copy of the oriented cameras and the first cloud,
+    // which the project takes in one command when photos were placed.
+    const QVector<WorkspaceCameraPtr> oriented = document.getCameras(false);
+    std::vector<DozuViD::Camera*> originals;
+    for (const WorkspaceCameraPtr& camera : oriented)
+        originals.push_back(camera->getCamera().get());
+    AddPhotosMerge::CameraList newCameras;
     for (const AddNewImagesWizard::CameraPtr& camera : owner->cameras())
         newCameras.push_back(camera.get());
     const WorkspacePointCloudPtr first = document.pointClouds().front();
-    const AddPhotosMerge::CloudHandle cloud = first->getPointCloud();
-    const AddPhotosMerge::PairList pairs = AddPhotosMerge::pairs(reference, owner->neighbourIndices(), newCameras);
+    const VeskCore::Pointer0<DozuViD::PointCloud> cloud = first->getPointCloud();
+    const std::vector<int> neighbours = owner->neighbourIndices();
     const SettingsQt settings = AddPhotosMerge::settings(context.settingsStore(), first.get());
 
     VeskCore::ProgressBar& progress = context.progress();
     progress.start("Merging...", true, false);
     progress.resetTicks(0, "Merging...");
-    // The merge changes the cloud the view draws.
-    WorkspaceView& view = context.viewport();
-    const bool stopRendering = !view.isRenderingStopped();
-    if (stopRendering)
-        view.stopRendering();
     const AddPhotosMerge::MergeFunction merge = mMerge;
-    const int placed = waitForFutureWithEventLoop(QtConcurrent::run(
-        [&merge, &settings, &progress, &reference, newCameras, cloud, pairs]() mutable {
-            return merge(settings, &progress, reference, newCameras, cloud, pairs);
-        }));
-    if (stopRendering)
-        view.startRendering();
+    std::unique_ptr<DozuViD::ReconstructionCopy> snapshot;
+    AddPhotosMerge::CameraList reference;
+    const int placed = waitForFutureWithEventLoop(QtConcurrent::run([&]() {
+        snapshot = std::make_unique<DozuViD::ReconstructionCopy>(originals, cloud.get());
+        for (const VeskCore::Pointer0<DozuViD::Camera>& camera : snapshot->cameras())
+            reference.push_back(camera.get());
+        const AddPhotosMerge::PairList pairs = AddPhotosMerge::pairs(reference, neighbours, newCameras);
+        return merge(settings, &progress, reference, newCameras, snapshot->cloud(), pairs);
+    }));
     progress.finish();
 
     if (placed <= 0) {
@@ -195,11 +193,9 @@ void AddNewImagesWizardPickPhotosPage::alignButtonClicked()
         owner->reject();
         return;
     }
-    document.undoStack()->clear();
-    AddPhotosMerge::addToProject(document, reference, context.tempPath());
-    if (AbstractRenderObject* object = view.renderObject(WorkspaceObject(first)))
-        object->update(true);
-    fitWorkspaceBox(document, first);
+    document.pushCommand(new AddPhotosCommand(
+        &document, AddPhotosMerge::changes(document, oriented, snapshot->cameras(), first, snapshot->cloud(), reference,
+                                           context.tempPath())));
     services.showWarningMessageBox(tr("%1 photos out of %2 has been added to the workspace.")
                                      .arg(placed)
                                      .arg(static_cast<int>(owner->cameras().size())));

@@ -63,9 +63,18 @@ std::string AddPhotosMerge::comparablePath(std::string path)
     return path;
 }
 
-int AddPhotosMerge::addToProject(WorkspaceDocument& document, const CameraList& reference,
-                                 const std::string& tempFolder)
+AddPhotosCommand::Changes AddPhotosMerge::changes(const WorkspaceDocument& document,
+                                                  const QVector<WorkspaceCameraPtr>& oriented,
+                                                  const std::vector<VeskCore::Pointer0<DozuViD::Camera>>& merged,
+                                                  const WorkspacePointCloudPtr& cloud, CloudHandle mergedCloud,
+                                                  const CameraList& reference, const std::string& tempFolder)
 {
+    AddPhotosCommand::Changes out;
+    out.cameras = oriented;
+    out.merged = merged;
+    out.cloud = cloud;
+    out.mergedCloud = mergedCloud;
+
     // A camera left out of the project's orientation that the merge has
     // now placed under another engine camera.
     for (const WorkspaceCameraPtr& element : document.getCameras(true)) {
@@ -76,25 +85,22 @@ int AddPhotosMerge::addToProject(WorkspaceDocument& document, const CameraList& 
         for (DozuViD::Camera* placed : reference) {
             if (placed == own || !placed->isOriented() || comparablePath(placed->getImagePath()) != path)
                 continue;
-            removeCamera(document, element);
+            out.removed.append(element);
             break;
         }
     }
 
     std::set<const DozuViD::Camera*> held;
-    for (const WorkspaceCameraPtr& element : document.getCameras(false))
-        held.insert(element->getCamera().get());
-    int added = 0;
+    for (const VeskCore::Pointer0<DozuViD::Camera>& camera : merged)
+        held.insert(camera.get());
     for (DozuViD::Camera* camera : reference) {
         if (held.count(camera))
             continue;
         // The engine camera is shared with whoever holds it already.
-        const WorkspaceCameraPtr element(
-            new WorkspaceCamera(VeskCore::Pointer0<DozuViD::Camera>(camera), nullptr, 0, 0, tempFolder));
-        addCamera(document, element);
+        out.added.append(WorkspaceCameraPtr(
+            new WorkspaceCamera(VeskCore::Pointer0<DozuViD::Camera>(camera), nullptr, 0, 0, tempFolder)));
         if (camera->isOriented())
             held.insert(camera);
-        ++added;
     }
-    return added;
+    return out;
 }

@@ -3,13 +3,14 @@
 // open project's reconstruction, apart from the page: the candidate pairs
 // of the chosen nearby cameras and the new cameras, the settings the merge
 // runs with, the merge itself (DozuViD::ClusterMerger) and what a merge
-// that placed photographs changes in the project.
+// that placed photographs changes in the project (AddPhotosCommand).
 #include <functional>
 #include <list>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "Commands/AddPhotosCommand.h"
 #include "VeskCore/memory/Pointer0.h"
 
 class SettingsQt;
@@ -52,14 +53,17 @@ public:
                             CameraList& reference, const CameraList& newCameras, CloudHandle cloud,
                             const PairList& pairs);
 
-    // After a merge that placed photographs: every camera of the project
-    // that is not oriented and whose photo (backslashes read as slashes) an
-    // oriented reference camera now shows is removed; every reference
-    // camera that no oriented camera of the project holds becomes a new
-    // camera of the project, named after it (unique in the project).
-    // Returns the number of cameras added.
-    static int addToProject(WorkspaceDocument& document, const CameraList& reference,
-                            const std::string& tempFolder);
+    // After a merge that placed photographs, on copies (merged, in order) of
+    // the project's oriented cameras (oriented) and of its cloud: each
+    // camera takes its copy; every camera of the project that is not
+    // oriented and whose photo (backslashes read as slashes) an oriented
+    // reference camera now shows goes; every reference camera that is not
+    // one of the copies becomes a new camera of the project, named after it.
+    static AddPhotosCommand::Changes changes(const WorkspaceDocument& document,
+                                             const QVector<WorkspaceCameraPtr>& oriented,
+                                             const std::vector<VeskCore::Pointer0<DozuViD::Camera>>& merged,
+                                             const WorkspacePointCloudPtr& cloud, CloudHandle mergedCloud,
+                                             const CameraList& reference, const std::string& tempFolder);
 
     // The photo path compared byte for byte: backslashes made slashes.
     static std::string comparablePath(std::string path);

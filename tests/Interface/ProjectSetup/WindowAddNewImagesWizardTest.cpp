@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fstream>
 #include <memory>
+#include <sstream>
 
 #include <QCheckBox>
 #include <QDialog>
@@ -40,6 +42,7 @@
 #include "Interface/Shell/MainWindowFixture.h"
 #include "Interface/Wizards/PhaseWizardsSupport.h"
 #include "Workspace/UndoStack.h"
+#include "Workspace/WorkspaceAsyncSaver.h"
 #include "Workspace/WorkspaceCamera.h"
 #include "Workspace/WorkspaceDocument.h"
 #include "Workspace/WorkspaceDocumentKinds.h"
@@ -132,6 +135,19 @@ struct AddNewImages_ : ::testing::Test, InterfaceTest::WindowFixture {
             out << QString::fromStdString(c->getName());
         return out;
     }
+    // The project as its file would hold it.
+    std::string projectBytes()
+    {
+        const QString file = path("state.cvn");
+        std::ifstream* stream = nullptr;
+        WorkspaceAsyncSaver saver(&document, file, false, false);
+        EXPECT_TRUE(saver.save(stream));
+        delete stream;
+        std::ifstream in(file.toStdString(), std::ios::binary);
+        std::ostringstream all;
+        all << in.rdbuf();
+        return all.str();
+    }
     QStringList projectCameraNames(bool all) const
     {
         QStringList out;
@@ -157,13 +173,15 @@ struct FakeMerge {
     std::size_t referenceBefore = 0;
     bool renderingStopped = false;
     double threshold = 0.0;
+    const DozuViD::PointCloud* cloud = nullptr;
 
     AddPhotosMerge::MergeFunction function(AddNewImages_& test)
     {
         return [this, &test](const VeskCore::Settings& settings, VeskCore::ProgressBar*,
                              AddPhotosMerge::CameraList& reference, const AddPhotosMerge::CameraList& newCameras,
-                             AddPhotosMerge::CloudHandle, const AddPhotosMerge::PairList& given) {
+                             AddPhotosMerge::CloudHandle merged, const AddPhotosMerge::PairList& given) {
             pairs = given;
+            cloud = merged.get();
             referenceBefore = reference.size();
             renderingStopped = test.view.isRenderingStopped();
             threshold = settings.getDouble("Miravel", "ReprojectionThreshold");
@@ -387,7 +405,7 @@ TEST_F(AddNewImages_, RunOrientationNeedsANearbyCameraAndThePageOffersNoOtherWay
     EXPECT_TRUE(preview.isNull());
 }
 
-TEST_F(AddNewImages_, APlacingMergeAddsThePlacedImagesAndClearsTheHistory)
+TEST_F(AddNewImages_, APlacingMergeAddsThePlacedImagesAsOneUndoableStep)
 {
     QStringList photos;
     for (int i = 0; i < 5; ++i)
@@ -399,6 +417,8 @@ TEST_F(AddNewImages_, APlacingMergeAddsThePlacedImagesAndClearsTheHistory)
     loose->setImagePath(QString(photos[1]).replace('/', '\\').toStdString(), 64, 48);
     addCamera(document, WorkspaceCameraPtr(new WorkspaceCamera(loose, nullptr, 0, 0)));
     const WorkspacePointCloudPtr cloud = document.pointClouds().front();
+    const std::string nameBefore = cloud->getName();
+    const DozuViD::PointCloud* engineCloud = cloud->getPointCloud().get();
     document.undoStack()->push(new RenamePointCloudCommand(&document, cloud, "renamed"));
     ElementPropertyList::set(cloud->settings(), "ReprojectionThreshold", "6.5");
     // Points for the box to fit.
@@ -419,19 +439,26 @@ TEST_F(AddNewImages_, APlacingMergeAddsThePlacedImagesAndClearsTheHistory)
     page->alignedList()->item(2)->setSelected(true);
     prompts.take();
     document.setWorkspaceBox(kSentinelBox);
+    const std::string before = projectBytes();
+    const QVector<WorkspaceCameraPtr> camerasBefore = document.getCameras(true);
     QTest::mouseClick(page->runButton(), Qt::LeftButton);
 
-    // Each chosen camera with every new photo, in the stored order.
+    // Each chosen camera with every new photo, in the stored order; the
+    // merge saw copies of the project's cameras, which the project now holds.
     const std::vector<int> rows = wizard.neighbourIndices();
     ASSERT_EQ(rows.size(), 2u);
     ASSERT_EQ(merge.pairs.size(), 10u);
     auto pair = merge.pairs.begin();
     for (int k = 0; k < 10; ++k, ++pair) {
-        EXPECT_EQ(pair->first, project.cameras()[static_cast<std::size_t>(rows[k / 5])].get()) << k;
+        const std::size_t row = static_cast<std::size_t>(rows[k / 5]);
+        EXPECT_NE(pair->first, project.cameras()[row].get()) << k;
+        EXPECT_EQ(pair->first, document.getCameras(true)[static_cast<int>(row)]->getCamera().get()) << k;
         EXPECT_EQ(pair->second, wizard.cameras()[static_cast<std::size_t>(k % 5)].get()) << k;
     }
     EXPECT_EQ(merge.referenceBefore, 3u);
-    EXPECT_TRUE(merge.renderingStopped);
+    EXPECT_FALSE(merge.renderingStopped) << "the view keeps drawing the project while the copy merges";
+    EXPECT_NE(merge.cloud, engineCloud) << "the merge worked on a copy";
+    EXPECT_EQ(document.pointClouds().front()->getPointCloud().get(), merge.cloud);
     EXPECT_FALSE(view.isRenderingStopped());
     EXPECT_DOUBLE_EQ(merge.threshold, 6.5) << "the cloud's recorded value";
 
@@ -440,8 +467,21 @@ TEST_F(AddNewImages_, APlacingMergeAddsThePlacedImagesAndClearsTheHistory)
     EXPECT_EQ(projectCameraNames(true), QStringList({"camera 0", "camera 1", "camera 2", "n0.png", "n1.png"}))
         << "the loose camera of n1.png gave way to the placed one";
     EXPECT_EQ(document.getCameras(true)[4]->getCamera(), wizard.cameras()[1]);
-    EXPECT_EQ(document.undoStack()->count(), 0);
     EXPECT_NE(document.workspaceBox(), kSentinelBox) << "the box is fitted to the merged cloud";
+
+    // One step on top of the history; undo gives back the project exactly.
+    ASSERT_EQ(document.undoStack()->count(), 2);
+    const std::string after = projectBytes();
+    document.undoStack()->undo();
+    EXPECT_EQ(document.getCameras(true), camerasBefore) << "the loose camera back at its place";
+    EXPECT_EQ(document.workspaceBox(), kSentinelBox);
+    EXPECT_TRUE(projectBytes() == before);
+    document.undoStack()->redo();
+    EXPECT_EQ(projectCameraNames(true), QStringList({"camera 0", "camera 1", "camera 2", "n0.png", "n1.png"}));
+    EXPECT_TRUE(projectBytes() == after);
+    document.undoStack()->undo();
+    document.undoStack()->undo();
+    EXPECT_EQ(document.pointClouds().front()->getName(), nameBefore) << "the earlier step still undoes";
 }
 
 TEST_F(AddNewImages_, AMergeThatPlacesNothingChangesNothing)
