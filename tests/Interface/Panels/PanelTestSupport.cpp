@@ -203,9 +203,10 @@ void Project::drawAll()
         visibility.draw(WorkspaceObject(e), true);
 }
 
-std::string Project::bytes()
+std::string Project::bytes() { return savedBytes(document, path("state.cvn")); }
+
+std::string savedBytes(WorkspaceDocument& document, const QString& file)
 {
-    const QString file = path("state.cvn");
     std::ifstream* stream = nullptr;
     WorkspaceAsyncSaver saver(&document, file, false, false);
     EXPECT_TRUE(saver.save(stream));

@@ -65,6 +65,9 @@ struct RecordingViewport : WorkspaceView {
     std::vector<std::string> calls;
 };
 
+// The document as its file would hold it, saved to file.
+std::string savedBytes(WorkspaceDocument& document, const QString& file);
+
 // A document with the shipped settings, recording prompts, viewport and
 // visibility, and a temporary folder.
 class Project {

@@ -163,7 +163,14 @@ TEST_F(AddNewImagesOnTheObjectRing, FourNewImagesMergeNextToTheChosenNearbyCamer
         << ::testing::PrintToString(shown);
     EXPECT_EQ(getNumberOfCameras(document, false), oriented + 4);
     EXPECT_EQ(getNumberOfCameras(document, true), oriented + 4);
-    EXPECT_EQ(document.undoStack()->count(), 0);
+    // One step; undo gives the project's cameras back.
+    ASSERT_EQ(document.undoStack()->count(), 1);
+    const QVector<WorkspaceCameraPtr> merged = document.getCameras(true);
+    document.undoStack()->undo();
+    EXPECT_EQ(getNumberOfCameras(document, false), oriented);
+    EXPECT_EQ(getNumberOfCameras(document, true), oriented);
+    document.undoStack()->redo();
+    EXPECT_EQ(document.getCameras(true), merged);
 
     // Every oriented camera against the truth, one similarity for all.
     // Measured: the added cameras within 0.09 % to 0.22 % of the ring's

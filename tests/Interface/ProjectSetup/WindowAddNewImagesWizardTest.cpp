@@ -9,9 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <fstream>
 #include <memory>
-#include <sstream>
 
 #include <QCheckBox>
 #include <QDialog>
@@ -39,10 +37,10 @@
 #include "InterfaceCore/CameraModelHelpers.h"
 #include "InterfaceCore/InterfaceTestSupport.h"
 #include "InterfaceCore/ProgressBarQt.h"
+#include "Interface/Panels/PanelTestSupport.h"
 #include "Interface/Shell/MainWindowFixture.h"
 #include "Interface/Wizards/PhaseWizardsSupport.h"
 #include "Workspace/UndoStack.h"
-#include "Workspace/WorkspaceAsyncSaver.h"
 #include "Workspace/WorkspaceCamera.h"
 #include "Workspace/WorkspaceDocument.h"
 #include "Workspace/WorkspaceDocumentKinds.h"
@@ -136,18 +134,7 @@ struct AddNewImages_ : ::testing::Test, InterfaceTest::WindowFixture {
         return out;
     }
     // The project as its file would hold it.
-    std::string projectBytes()
-    {
-        const QString file = path("state.cvn");
-        std::ifstream* stream = nullptr;
-        WorkspaceAsyncSaver saver(&document, file, false, false);
-        EXPECT_TRUE(saver.save(stream));
-        delete stream;
-        std::ifstream in(file.toStdString(), std::ios::binary);
-        std::ostringstream all;
-        all << in.rdbuf();
-        return all.str();
-    }
+    std::string projectBytes() { return PanelTest::savedBytes(document, path("state.cvn")); }
     QStringList projectCameraNames(bool all) const
     {
         QStringList out;
@@ -415,7 +402,8 @@ TEST_F(AddNewImages_, APlacingMergeAddsThePlacedImagesAsOneUndoableStep)
     CameraPtr loose(new DozuViD::Camera);
     loose->setName("loose");
     loose->setImagePath(QString(photos[1]).replace('/', '\\').toStdString(), 64, 48);
-    addCamera(document, WorkspaceCameraPtr(new WorkspaceCamera(loose, nullptr, 0, 0)));
+    // First in the list, where undo must put it back.
+    document.insertElement(WorkspaceObject(WorkspaceCameraPtr(new WorkspaceCamera(loose, nullptr, 0, 0))), 0);
     const WorkspacePointCloudPtr cloud = document.pointClouds().front();
     const std::string nameBefore = cloud->getName();
     const DozuViD::PointCloud* engineCloud = cloud->getPointCloud().get();
