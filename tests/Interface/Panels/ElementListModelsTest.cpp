@@ -105,6 +105,11 @@ TEST(ElementListModels, RowsFollowTheDocumentByElement)
         EXPECT_EQ(rowNames(*model), QStringList({"first", "renamed"}));
         EXPECT_FALSE(model->indexOf(second.getObject().get()).isValid());
         EXPECT_EQ(model->indexOf(third.getObject().get()).row(), 1);
+        // Put back at its place, as an undone removal is.
+        p.document.insertElement(second, 1);
+        ASSERT_EQ(inserted.count(), 3);
+        EXPECT_EQ(inserted[2][1].toInt(), 1);
+        EXPECT_EQ(rowNames(*model), QStringList({"first", "second", "renamed"}));
 
         // Out of range and foreign indexes have no element.
         EXPECT_TRUE(model->element(model->index(5)).isNull());
