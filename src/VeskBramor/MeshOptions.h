@@ -14,6 +14,9 @@ struct MeshOptions {
     // Trim of the Poisson surface where the samples support less than this
     // octree level.
     double depthTrim = 4.0;
+    // Screening weight of the samples' positions against the normals' fit
+    // (0: unscreened, the surface follows only the normals).
+    double pointWeight = 0.0;
     bool refine = false;
     RefinementOptions refinement;
 

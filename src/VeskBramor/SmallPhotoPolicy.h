@@ -37,6 +37,7 @@ public:
     static constexpr int kRefinementNeighbours = 3;
     static constexpr int kNeighbourCameras = 5;
     static constexpr int kTrimDepth = 7;
+    static constexpr double kPointWeight = 10.0;
     static constexpr double kTriangleArea = 14.0;
 
     // The longest image side of the cameras (0 without any).

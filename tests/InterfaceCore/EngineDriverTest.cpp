@@ -296,6 +296,7 @@ TEST(StageOptionsMapping, DefaultsAgreeAndACommitWritesOnlyWhatChanged)
     EXPECT_EQ(read.sharp, defaults.sharp);
     EXPECT_EQ(read.octreeDepth, defaults.octreeDepth);
     EXPECT_EQ(read.depthTrim, defaults.depthTrim);
+    EXPECT_EQ(read.pointWeight, defaults.pointWeight);
     EXPECT_EQ(read.refine, defaults.refine);
     const VeskBramor::RefinementOptions& r = read.refinement;
     const VeskBramor::RefinementOptions& d = defaults.refinement;
@@ -338,6 +339,7 @@ TEST(StageOptionsMapping, DefaultsAgreeAndACommitWritesOnlyWhatChanged)
     EXPECT_EQ(settings.getString("Surface", "PCMaxIterations"), "228");
     EXPECT_EQ(settings.getString("Surface", "PCTargetReprojectionArea"), "14");
     EXPECT_EQ(settings.getString("Surface", "DepthTrim"), "7");
+    EXPECT_EQ(settings.getString("Surface", "PointWeight"), "10");
     EXPECT_EQ(settings.getString("Surface", "PCNumberOfNeighbors"), "3");
     EXPECT_EQ(settings.getString("Surface", "PCGradientStep"), "0.2");
     EXPECT_EQ(settings.getString("Surface", "PCGradientWindowSize"), "5");

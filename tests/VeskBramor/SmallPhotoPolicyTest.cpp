@@ -46,6 +46,7 @@ TEST(SmallPhotoPolicy, DepthMapsRefinementAndTextureFollowTheLargestPhotograph)
         EXPECT_EQ(mesh.refine, c.adapted);
         EXPECT_EQ(mesh.refinement.maxResolutionPercent, c.adapted ? 100 : 50);
         EXPECT_EQ(mesh.depthTrim, c.trimAfter);
+        EXPECT_EQ(mesh.pointWeight, c.adapted ? 10.0 : 0.0);
         EXPECT_EQ(mesh.refinement.maxIterations, c.adapted ? 228 : 40); // 0.98^228 < 1 %
         EXPECT_EQ(mesh.refinement.convergenceThreshold, c.adapted ? 0.01 : 0.0);
         EXPECT_EQ(mesh.refinement.momentum, c.adapted ? 0.6 : 0.0);
@@ -59,8 +60,8 @@ TEST(SmallPhotoPolicy, DepthMapsRefinementAndTextureFollowTheLargestPhotograph)
         EXPECT_EQ(mesh.check(), "");
     }
     // More depth-map neighbours or iterations, a stricter threshold, smaller
-    // triangles, a longer step or fewer refinement neighbours that a user
-    // set stay.
+    // triangles, a longer step, fewer refinement neighbours or a stronger
+    // screening that a user set stay.
     VeskBramor::DenseCloudOptions dense;
     dense.nearestCameras = 8;
     VeskBramor::MeshOptions mesh;
@@ -69,6 +70,7 @@ TEST(SmallPhotoPolicy, DepthMapsRefinementAndTextureFollowTheLargestPhotograph)
     mesh.refinement.targetReprojectionArea = 8.0;
     mesh.refinement.gradientStep = 0.3;
     mesh.refinement.neighbours = 2;
+    mesh.pointWeight = 20.0;
     SmallPhotoPolicy::adapt(dense, 640);
     SmallPhotoPolicy::adapt(mesh, 640);
     EXPECT_EQ(dense.nearestCameras, 8);
@@ -77,6 +79,7 @@ TEST(SmallPhotoPolicy, DepthMapsRefinementAndTextureFollowTheLargestPhotograph)
     EXPECT_EQ(mesh.refinement.targetReprojectionArea, 8.0);
     EXPECT_EQ(mesh.refinement.gradientStep, 0.3);
     EXPECT_EQ(mesh.refinement.neighbours, 2);
+    EXPECT_EQ(mesh.pointWeight, 20.0);
 
     VeskCore::Pointer0<DozuViD::Camera> portrait(new DozuViD::Camera);
     portrait->setImagePath("upright.jpg", 480, 640);
@@ -110,6 +113,8 @@ TEST(StageOptions, CheckNamesTheFault)
         {"momentum", [](M& m, D&, T&) { m.refine = true, m.refinement.momentum = 1.0; },
          "refinement: the momentum must be between 0 and 0.95 (is 1.000000)", "", ""},
         {"octree", [](M& m, D&, T&) { m.octreeDepth = 0; }, "the octree depth must be positive (is 0)", "", ""},
+        {"point weight", [](M& m, D&, T&) { m.pointWeight = -1.0; }, "the point weight is negative (is -1.000000)", "",
+         ""},
         {"resolution", [](M&, D& d, T& t) { d.maxResolutionPercent = 0, t.imageResolution = 1.5; }, "",
          "the working resolution must be 1 to 100 % (is 0)",
          "the texture's photo resolution must be above 0 and at most 1 (is 1.500000)"},

@@ -340,6 +340,9 @@ TEST_F(PhasePages, MeshEntryNormalisesDepthSmoothnessAndFilter)
     page->smoothnessSlider()->setValue(24);
     EXPECT_EQ(real("Surface", "PointWeight"), static_cast<double>(0.16f));
     EXPECT_EQ(integer("Surface", "KNNormal"), 120);
+    // A later change of the page's options keeps the slider's weight.
+    page->polygonCountGroup()->button(2)->click();
+    EXPECT_EQ(real("Surface", "PointWeight"), static_cast<double>(0.16f));
     page->smoothnessSlider()->setValue(25);
     EXPECT_EQ(real("Surface", "PointWeight"), 0.0);
     EXPECT_EQ(integer("Surface", "SmoothingIterations"), 2);
