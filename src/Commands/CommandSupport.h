@@ -14,8 +14,8 @@ inline const ApplicationContext& contextOf(const DocumentCommand& command)
     return command.document() ? command.document()->context() : ApplicationContext::quiet();
 }
 
-// The one view interface, for what the document cannot say (which elements
-// are shown, the selection, the workspace box, the render timers).
+// The one view interface, for what the document cannot say: the selection
+// whose items a command deleted or restored.
 inline WorkspaceView& viewportOf(const DocumentCommand& command) { return contextOf(command).viewport(); }
 
 // The element's data changed in place: the document marks the project

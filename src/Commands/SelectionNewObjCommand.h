@@ -4,7 +4,8 @@
 // holding only the selected vertices, named after the source with
 // " Selection" (the document's add makes the name unique). In cut mode (1)
 // the selection is also deleted from the source and restored on undo; any
-// other mode copies. The copy is made once, at the first redo.
+// other mode copies. The copy is made once, at the first redo. What the
+// view shows is for the pusher to decide.
 //
 // Kind gives Element, Engine, the engine of an element (engine), the
 // removal of the unselected vertices from a copy (keepSelected) and the
@@ -51,7 +52,6 @@ public:
             mCreated->setName(mSource->getName() + " Selection");
         }
         Kind::add(*document, mCreated);
-        CommandSupport::viewportOf(*this).showOnly(WorkspaceObject(mCreated));
         if (mMode == 1 && mSelection->canDelete()) {
             mSelection->deleteItems();
             CommandSupport::changed(*this, WorkspaceObject(mSource));
@@ -63,7 +63,6 @@ public:
         WorkspaceDocument* document = this->document();
         if (!document || !mCreated)
             return;
-        CommandSupport::viewportOf(*this).showOnly(WorkspaceObject(mSource));
         Kind::remove(*document, mCreated);
         if (mMode == 1) {
             mSelection->restoreItems();
@@ -71,6 +70,7 @@ public:
         }
     }
 
+    const ElementPtr& source() const { return mSource; }
     const ElementPtr& created() const { return mCreated; }
 
 private:

@@ -42,7 +42,6 @@ void StereoPointCloudNewObjCommand::redo()
         mCreated->setName(name);
     }
     addStereoPointCloud(*document, mCreated);
-    CommandSupport::viewportOf(*this).showOnly(WorkspaceObject(mCreated));
     if (mMode == 1 && mSelection->canDelete()) {
         mSelection->deleteItems();
         CommandSupport::changed(*this, WorkspaceObject(mSource));
@@ -54,7 +53,6 @@ void StereoPointCloudNewObjCommand::undo()
     WorkspaceDocument* document = this->document();
     if (!document || !mCreated)
         return;
-    CommandSupport::viewportOf(*this).showOnly(WorkspaceObject(mSource));
     removeStereoPointCloud(*document, mCreated);
     if (mMode == 1) {
         mSelection->restoreItems();

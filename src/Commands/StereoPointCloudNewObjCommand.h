@@ -1,7 +1,8 @@
 #pragma once
 // A new dense point cloud made of the selected points of another one; in
 // cut mode (1) the selection is also deleted from the source and restored
-// on undo. Any other mode copies.
+// on undo. Any other mode copies. What the view shows is for the pusher
+// to decide.
 #include "Workspace/DocumentCommand.h"
 
 #include "Commands/Selection.h"
@@ -16,6 +17,7 @@ public:
     void redo() override;
     void undo() override;
 
+    const WorkspaceStereoPointCloudPtr& source() const { return mSource; }
     const WorkspaceStereoPointCloudPtr& created() const { return mCreated; }
 
 private:

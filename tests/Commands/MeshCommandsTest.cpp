@@ -187,7 +187,8 @@ TEST_F(MeshCommands_, SelectionBecomesANewMeshAndCutIsUndone)
     document.undoStack()->redo();
     EXPECT_EQ(mesh->getStereoMesh()->getNumVertices(), 11u);
     EXPECT_EQ(getStereoMeshes(document, true).back().get(), piece.get());
-    EXPECT_EQ(view.calls, (std::vector<std::string>{"showOnly", "showOnly", "showOnly"}));
+    // Nothing is shown or hidden by the command.
+    EXPECT_TRUE(view.calls.empty());
 }
 
 TEST_F(MeshCommands_, TexturedSelectionKeepsTheSelectedVerticesWithTheirCoordinates)

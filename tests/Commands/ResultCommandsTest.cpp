@@ -484,18 +484,18 @@ TEST_F(ResultCommands_, SelectionCommandsCutCopyAndDelete)
     EXPECT_EQ(again->created()->getStereoPointCloud()->getName(), "Dense Selection 2");
     EXPECT_EQ(dense->getStereoPointCloud()->getNumPoints(), 20u);
 
-    // A cut deletes from the source; undo shows and restores the source.
+    // A cut deletes from the source; undo restores the source.
     const std::vector<std::vector<double>> all = pointSet(*dense->getStereoPointCloud());
     view.calls.clear();
     auto* cut = new StereoPointCloudNewObjCommand(dense, selectFirst(dense, 6), 1);
     document.pushCommand(cut);
     EXPECT_EQ(dense->getStereoPointCloud()->getNumPoints(), 14u);
-    // The view is told what to show; the cut source's change comes from
-    // the document.
-    EXPECT_EQ(view.calls, (std::vector<std::string>{"showOnly Dense Selection 3", "changed Dense"}));
+    // The command changes only the document: the cut source's change comes
+    // from it, and nothing is shown or hidden.
+    EXPECT_EQ(view.calls, (std::vector<std::string>{"changed Dense"}));
     view.calls.clear();
     document.undoStack()->undo();
-    EXPECT_EQ(view.calls, (std::vector<std::string>{"showOnly Dense", "changed Dense"}));
+    EXPECT_EQ(view.calls, (std::vector<std::string>{"changed Dense"}));
     EXPECT_EQ(pointSet(*dense->getStereoPointCloud()), all);
     EXPECT_EQ(getNumberOfStereoPointClouds(document, true), 4);
     document.undoStack()->redo();

@@ -74,8 +74,6 @@ void RenderElementVisibility::setVisible(const WorkspaceObject& element, bool vi
 
 void RenderElementVisibility::showOnly(const WorkspaceObject& element)
 {
-    if (!mDocument)
-        return;
-    if (AbstractRenderObject* object = mDocument->scene().renderObject(element))
-        mDocument->showOnly(object);
+    if (mDocument)
+        mDocument->showOnly(element);
 }

@@ -1,6 +1,7 @@
 #include "Interface/Shell/EditMenu.h"
 
 #include <functional>
+#include <utility>
 
 #include <QAbstractItemView>
 #include <QItemSelectionModel>
@@ -31,6 +32,23 @@
 #include "Workspace/UserPrompts.h"
 #include "Workspace/WorkspaceDocument.h"
 #include "Workspace/WorkspaceDocumentKinds.h"
+
+namespace {
+
+// The source and the new element of a new-object command; null handles
+// for any other command.
+std::pair<WorkspaceObject, WorkspaceObject> newObjectElements(const UndoCommand* command)
+{
+    if (const auto* cloud = dynamic_cast<const StereoPointCloudNewObjCommand*>(command))
+        return {WorkspaceObject(cloud->source()), WorkspaceObject(cloud->created())};
+    if (const auto* mesh = dynamic_cast<const StereoMeshNewObjCommand*>(command))
+        return {WorkspaceObject(mesh->source()), WorkspaceObject(mesh->created())};
+    if (const auto* textured = dynamic_cast<const StereoTexturedMeshNewObjCommand*>(command))
+        return {WorkspaceObject(textured->source()), WorkspaceObject(textured->created())};
+    return {};
+}
+
+} // namespace
 
 EditMenu::EditMenu(QWidget* parent) : Menu(parent)
 {
@@ -260,8 +278,11 @@ void EditMenu::newObjectFromSelection(bool copy)
         command = new StereoMeshNewObjCommand(mesh->element(), selection, mode);
     else if (auto* textured = dynamic_cast<StereoTexturedMeshSelection*>(selection.get()))
         command = new StereoTexturedMeshNewObjCommand(textured->element(), selection, mode);
-    if (command)
-        mDocument->pushCommand(command);
+    if (!command)
+        return;
+    mDocument->pushCommand(command);
+    if (mTools.renderDocument)
+        mTools.renderDocument->showOnly(newObjectElements(command).second);
 }
 
 QToolBar* EditMenu::createToolBar()
@@ -301,14 +322,33 @@ void EditMenu::step(void (*move)(UndoStack&), int index)
         mHistoryView->setEnabled(false);
     mUndo->setEnabled(false);
     mRedo->setEnabled(false);
+    const int from = mStack->index();
     if (move)
         move(*mStack);
     else
         mStack->setIndex(index);
+    showSteppedNewObject(from, mStack->index());
     if (mHistoryView)
         mHistoryView->setEnabled(true);
     mStepping = false;
     updateUndoRedo();
+}
+
+void EditMenu::showSteppedNewObject(int from, int to)
+{
+    if (!mTools.renderDocument)
+        return;
+    // The last new-object command the move went through decides: undone,
+    // its source; redone, its new element.
+    WorkspaceObject shown;
+    for (int i = from - 1; i >= to; --i)
+        if (const WorkspaceObject source = newObjectElements(mStack->command(i)).first; !source.isNull())
+            shown = source;
+    for (int i = from; i < to; ++i)
+        if (const WorkspaceObject created = newObjectElements(mStack->command(i)).second; !created.isNull())
+            shown = created;
+    if (!shown.isNull())
+        mTools.renderDocument->showOnly(shown);
 }
 
 void EditMenu::updateUndoRedo()

@@ -43,7 +43,9 @@ public:
 
     // A new element from the current selection's items, pushed as one
     // command; a cut also removes them from their element. A multiple
-    // selection asks which element's selection to use.
+    // selection asks which element's selection to use. The 3-D view then
+    // shows the new element alone; Undo shows its source alone, Redo the
+    // new element again.
     void newObjectFromSelection(bool copy);
 
     QAction* undoAction() const { return mUndo; }
@@ -88,6 +90,9 @@ private:
     // Runs one move of the stack (the function, else to the index) with
     // the entries and the view disabled.
     void step(void (*move)(UndoStack&), int index = 0);
+    // What the view shows after a move of the stack from one index to
+    // another through new-object commands.
+    void showSteppedNewObject(int from, int to);
     void updateUndoRedo();
 
     QAction* mUndo;

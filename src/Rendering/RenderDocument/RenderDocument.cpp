@@ -241,6 +241,12 @@ void RenderDocument::clearScene()
 
 void RenderDocument::resetView() { mViewport->resetView(); }
 
+void RenderDocument::showOnly(const WorkspaceObject& element)
+{
+    if (AbstractRenderObject* object = mRenderScene->renderObject(element))
+        showOnly(object);
+}
+
 void RenderDocument::clearSelection()
 {
     if (mSelectionClearer)

@@ -135,6 +135,8 @@ public:
     void resetView() override;
     // The most processed kind present: all of it, or its last object alone.
     void showBestAvailableObjects(bool all) override;
+    // showOnly with the element's render object; nothing without one.
+    void showOnly(const WorkspaceObject& element) override;
     void clearSelection() override;
     // DisplayOptions::lighting and DisplayOptions::meshVolumes.
     void setLightingEnabled(bool enabled) override;

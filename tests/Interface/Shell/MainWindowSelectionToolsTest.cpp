@@ -393,6 +393,52 @@ TEST_F(AppViewSelection, HighlightDeleteUndoAndRedoFromTheMenu)
         << std::hex << VeskTest::colourAt(cleared, selectedPixel);
 }
 
+// New Object Via Cut from the menu: the view shows the new element alone;
+// Undo from the menu shows the source alone with its points back, Redo the
+// new element again.
+TEST_F(AppViewSelection, NewObjectViaCutShowsTheNewElementAndUndoItsSource)
+{
+    const double w = widget->width(), h = widget->height();
+    const QPolygonF left({{0.05 * w, 0.05 * h}, {0.45 * w, 0.05 * h}, {0.45 * w, 0.95 * h}, {0.05 * w, 0.95 * h}});
+    choose(edit->polySelectionAction());
+    drawPolygon(left, Qt::NoModifier);
+    ASSERT_FALSE(maskOf(WorkspaceObject(dense)).empty());
+    // The polygon holds points of the cloud and vertices of the mesh.
+    fixture->prompts.items = {"Grid"};
+    choose(edit->newViaCutAction());
+    ASSERT_EQ(getNumberOfStereoPointClouds(*document, true), 2);
+    const WorkspaceObject piece(getStereoPointClouds(*document, true).back());
+    EXPECT_EQ(piece.displayName(), "Grid Selection");
+
+    QPointF inPiece, onlyInSource;
+    ASSERT_TRUE(project(Eigen::Vector3d(-2, 1, 0), inPiece));
+    ASSERT_TRUE(project(Eigen::Vector3d(2, 1, 0), onlyInSource));
+    // A white point, or one the selection highlights.
+    const auto point = [](const VeskTest::Picture& picture, const QPointF& at) {
+        const auto colour = VeskTest::colourAt(picture, at);
+        return VeskTest::isNear(colour, QColor(255, 255, 255), 40) || VeskTest::isNear(colour, QColor(255, 180, 180), 60);
+    };
+    const auto expectShown = [&](const WorkspaceObject& alone, const char* name) {
+        for (const WorkspaceObject& element : {WorkspaceObject(dense), WorkspaceObject(mesh), piece})
+            if (AbstractRenderObject* object = render->scene().renderObject(element))
+                EXPECT_EQ(object->isVisible(), element.isSameElement(alone)) << element.displayName().toStdString();
+        const VeskTest::Picture shown = frames->grab(name);
+        ASSERT_TRUE(shown.usable());
+        EXPECT_TRUE(point(shown, inPiece)) << std::hex << VeskTest::colourAt(shown, inPiece);
+        EXPECT_EQ(point(shown, onlyInSource), alone.isSameElement(WorkspaceObject(dense)))
+            << std::hex << VeskTest::colourAt(shown, onlyInSource);
+    };
+    expectShown(piece, "new-object-cut");
+
+    choose(edit->undoAction());
+    EXPECT_EQ(getNumberOfStereoPointClouds(*document, true), 1);
+    EXPECT_EQ(render->scene().renderObject(piece), nullptr);
+    expectShown(WorkspaceObject(dense), "new-object-undone");
+
+    choose(edit->redoAction());
+    expectShown(piece, "new-object-redone");
+}
+
 // A rectangle dragged in either direction selects the same items: those
 // projecting inside it.
 TEST_F(AppViewSelection, ARubberBandSelectsTheRectangleInEitherDirection)
