@@ -19,6 +19,7 @@
 #include "VeskBramor/StereoPointCloud.h"
 #include "Workspace/SafeFileName.h"
 #include "Workspace/WorkspaceDocumentInterface.h"
+#include "Workspace/ToEnginePath.h"
 
 namespace {
 
@@ -66,7 +67,7 @@ bool closeComplete(std::ofstream& out)
 // Every position minus the centre as three 32-bit floats.
 bool writeTransformedPositions(const QString& path, const Positions& positions, const Eigen::Matrix4d& H)
 {
-    std::ofstream out(QFile::encodeName(path).toStdString(), std::ios::binary | std::ios::trunc);
+    std::ofstream out(toEnginePath(path), std::ios::binary | std::ios::trunc);
     if (!out)
         return false;
     const Eigen::Matrix3d R = H.topLeftCorner<3, 3>();
@@ -83,7 +84,7 @@ bool writeTransformedPositions(const QString& path, const Positions& positions, 
 template <class Matrix>
 bool writeElements(const QString& path, const Matrix& data)
 {
-    std::ofstream out(QFile::encodeName(path).toStdString(), std::ios::binary | std::ios::trunc);
+    std::ofstream out(toEnginePath(path), std::ios::binary | std::ios::trunc);
     if (!out)
         return false;
     for (Eigen::Index j = 0; j < data.cols(); ++j)
@@ -106,7 +107,7 @@ bool writeElementWords(const QString& path, const Matrix& data)
 // n 32-bit zeros.
 bool writeZeroStatus(const QString& path, Eigen::Index n)
 {
-    std::ofstream out(QFile::encodeName(path).toStdString(), std::ios::binary | std::ios::trunc);
+    std::ofstream out(toEnginePath(path), std::ios::binary | std::ios::trunc);
     if (!out)
         return false;
     const std::int32_t zero = 0;

@@ -10,6 +10,7 @@
 #include "VeskCore/Settings/Settings.h"
 #include "Workspace/ApplicationContext.h"
 #include "photoconsistency/MobImageBinary.h"
+#include "Workspace/ToEnginePath.h"
 
 namespace MarkersDictionaryResource {
 
@@ -26,7 +27,7 @@ bool load(const ApplicationContext& context, unsigned count, MarkersDictionary& 
     const QString path = file(context);
     if (path.isEmpty())
         return false;
-    const MobImage<unsigned char> image = readMobImageBinary(path.toStdString());
+    const MobImage<unsigned char> image = readMobImageBinary(toEnginePath(path));
     if (!image.mData)
         return false;
     dictionary = MarkersDictionary(image, count);

@@ -22,6 +22,7 @@
 #include "VeskCore/Threads/RunLoggingFailure.h"
 #include "Workspace/WorkspaceDocument.h"
 #include "Workspace/WorkspaceDocumentKinds.h"
+#include "Workspace/ToEnginePath.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ const QStringList& MasksChange::suffixes()
 bool MasksChange::readMask(const QString& file, bool ownName, const Photo& photo, VeskCore::BitArray2d& mask)
 {
     if (QFileInfo(file).suffix().contains("bim", Qt::CaseInsensitive)) {
-        std::ifstream input(file.toStdString(), std::ios::binary);
+        std::ifstream input(toEnginePath(file), std::ios::binary);
         if (!input)
             return false;
         VeskCore::BitArray2d read;

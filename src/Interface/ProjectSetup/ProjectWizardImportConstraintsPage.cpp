@@ -19,6 +19,7 @@
 #include "VeskCore/Assert.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/UserPrompts.h"
+#include "Workspace/ToEnginePath.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ bool usablePointConstraint(const DozuViD::PointConstraint& c)
 }
 
 // The 8-bit path the importer opens.
-std::string importerPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+std::string importerPath(const QString& path) { return toEnginePath(path); }
 
 std::vector<VeskCore::Pointer0<DozuViD::Camera>> importerCameras(ProjectSetupState& wizard)
 {

@@ -47,6 +47,7 @@
 #include "Workspace/WorkspaceDocumentKinds.h"
 #include "Workspace/WorkspaceDrawingElement.h"
 #include "Workspace/WorkspaceStereoPointCloud.h"
+#include "Workspace/ToEnginePath.h"
 
 namespace {
 
@@ -444,7 +445,7 @@ void SectionsDrawingDialog::onExportActionTriggered()
 
 bool SectionsDrawingDialog::exportDxf(const QString& path)
 {
-    const SectionsWriteResult result = writeSectionsDxf(path.toStdString(), {mSlicePlanes, mSlicePolylines});
+    const SectionsWriteResult result = writeSectionsDxf(toEnginePath(path), {mSlicePlanes, mSlicePolylines});
     if (!result.ok) {
         VeskCore::logLine("Unable to write DXF file to ", path.toUtf8().constData(), ": ", result.error.c_str());
         mServices.showWarningMessageBox(tr("Failed to export to DXF. Check the log for more info"), this);
@@ -457,7 +458,7 @@ bool SectionsDrawingDialog::exportDxf(const QString& path)
 
 bool SectionsDrawingDialog::exportTxt(const QString& path)
 {
-    const SectionsWriteResult result = writeSectionsText(path.toStdString(), {mSlicePlanes, mSlicePolylines});
+    const SectionsWriteResult result = writeSectionsText(toEnginePath(path), {mSlicePlanes, mSlicePolylines});
     if (!result.ok) {
         VeskCore::logLine("Unable to write text file to ", path.toUtf8().constData(), ": ", result.error.c_str());
         mServices.showWarningMessageBox(tr("Failed to export to text. Check the log for more info"), this);

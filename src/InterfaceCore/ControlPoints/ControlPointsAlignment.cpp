@@ -13,6 +13,7 @@
 #include "DozuViD/Clusterization/ConstraintsImporter.h"
 #include "VeskCore/Math/Absolute.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/ToEnginePath.h"
 
 namespace {
 
@@ -104,7 +105,7 @@ QString ControlPointsAlignment::importTargets(const QString& path, QVector<Contr
 {
     std::vector<DozuViD::ConstraintsImporter::CoordinateLine> lines;
     std::string error;
-    if (!DozuViD::ConstraintsImporter::readCoordinateLines(path.toStdString(), lines, error))
+    if (!DozuViD::ConstraintsImporter::readCoordinateLines(toEnginePath(path), lines, error))
         return QString::fromStdString(error);
     std::vector<int> targets;
     for (const auto& line : lines) {
