@@ -65,31 +65,12 @@ bool ProjectWizardImportExternals::isComplete() const { return mInternalsLoaded 
 QStringList ProjectWizardImportExternals::splitLine(const QString& line)
 {
     QStringList fields;
-    for (const std::string& field : VeskCore::splitTextFields(line.toStdString()))
+    for (const std::string& field : VeskCore::splitQuotedTextFields(line.toStdString()))
         fields << QString::fromStdString(field);
-    // A quoted name cut at its separators is one field again: from a field
-    // that opens a quote to the first one from it on that closes it.
-    for (int i = 0; i < fields.size(); ++i) {
-        if (!fields[i].startsWith('"'))
-            continue;
-        int closing = i;
-        while (closing < fields.size() && !fields[closing].endsWith('"'))
-            ++closing;
-        if (closing == fields.size() || closing == i)
-            continue;
-        QString joined = fields.mid(i, closing - i + 1).join(' ');
-        joined.remove('"');
-        fields.erase(fields.begin() + i, fields.begin() + closing + 1);
-        fields.insert(i, joined);
-    }
-    // A quoted name without separators, or one never closed, loses its
-    // quotes.
+    // A quote never closed is dropped from the name it opens.
     for (QString& field : fields)
-        if (field.startsWith('"')) {
+        if (field.startsWith('"'))
             field.remove(0, 1);
-            if (field.endsWith('"'))
-                field.chop(1);
-        }
     while (!fields.isEmpty() && fields.back().isEmpty())
         fields.removeLast();
     return fields;

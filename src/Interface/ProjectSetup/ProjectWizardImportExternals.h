@@ -21,9 +21,9 @@ public:
     void initializePage() override;
     bool isComplete() const override;
 
-    // The fields of a line: the one splitter's, with a name in double
-    // quotes that holds separators joined again (one blank each, the quotes
-    // removed), and the quotes of a name without separators stripped.
+    // The fields of a line as VeskCore::splitQuotedTextFields gives them (a
+    // name in double quotes is one field without its quotes); a quote never
+    // closed is dropped, and so are empty fields at the end.
     static QStringList splitLine(const QString& line);
 
     bool internalsLoaded() const { return mInternalsLoaded; }
