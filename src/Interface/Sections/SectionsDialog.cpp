@@ -15,7 +15,7 @@
 #include <OgreSceneNode.h>
 
 #include "Interface/Common/VectorWidget.h"
-#include "Interface/Sections/SectionsShellLock.h"
+#include "Interface/Common/ShellLock.h"
 #include "Interface/Sections/SectionsTarget.h"
 #include "Rendering/OgreScene.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
@@ -411,7 +411,7 @@ void SectionsDialog::showEvent(QShowEvent* event)
         mRender->scene().addGhost(mGhost);
         createGizmo();
     }
-    setSectionsShellEnabled(mServices.window(), false);
+    setShellEnabled(mServices.window(), {"FilesToolBar", "ProjectToolBar"}, false);
 
     const VeskCore::AABB box = boundingBox(mServices.workspaceDocument());
     Eigen::Vector3d low, high;
@@ -428,7 +428,7 @@ void SectionsDialog::showEvent(QShowEvent* event)
 
 void SectionsDialog::hideEvent(QHideEvent* event)
 {
-    setSectionsShellEnabled(mServices.window(), true);
+    setShellEnabled(mServices.window(), {"FilesToolBar", "ProjectToolBar"}, true);
     releaseGizmo();
     if (mRender && mGhost)
         mRender->scene().removeGhost(mGhost);

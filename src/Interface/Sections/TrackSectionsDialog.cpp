@@ -12,7 +12,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "Interface/Sections/SectionsShellLock.h"
+#include "Interface/Common/ShellLock.h"
 #include "Interface/Sections/SectionsTarget.h"
 #include "InterfaceCore/Sections/TrackSections.h"
 #include "Rendering/OgreScene.h"
@@ -278,13 +278,13 @@ void TrackSectionsDialog::showEvent(QShowEvent* event)
         mDepth->setValue(0.2);
     }
     emit trackChanged();
-    setSectionsShellEnabled(mServices.window(), false);
+    setShellEnabled(mServices.window(), {"FilesToolBar", "ProjectToolBar"}, false);
     okButton()->setEnabled(!mTrack.isEmpty());
 }
 
 void TrackSectionsDialog::hideEvent(QHideEvent* event)
 {
-    setSectionsShellEnabled(mServices.window(), true);
+    setShellEnabled(mServices.window(), {"FilesToolBar", "ProjectToolBar"}, true);
     if (mRender && mGhost)
         mRender->scene().removeGhost(mGhost);
     mGhost = nullptr;

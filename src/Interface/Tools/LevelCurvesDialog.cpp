@@ -14,7 +14,7 @@
 #include <QSpinBox>
 #include <QtConcurrent>
 
-#include "Interface/Tools/ShellLock.h"
+#include "Interface/Common/ShellLock.h"
 #include "InterfaceCore/Measurements/LevelCurves.h"
 #include "Output/MeshSection.h"
 #include "Rendering/OgreScene.h"

@@ -1,7 +1,7 @@
 #include "Interface/Tools/SelectByPlaneDialog.h"
 #include "Rendering/RenderDocument/RenderScene.h"
 
-#include "Interface/Tools/ShellLock.h"
+#include "Interface/Common/ShellLock.h"
 
 #include <cmath>
 

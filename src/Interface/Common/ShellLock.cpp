@@ -1,4 +1,4 @@
-#include "Interface/Tools/ShellLock.h"
+#include "Interface/Common/ShellLock.h"
 
 #include <QMainWindow>
 #include <QMenuBar>
