@@ -23,6 +23,10 @@ namespace {
 // Fewer points per thread and the threads spend their time waiting on each
 // other's cell locks (a thousand points on 16 threads: minutes).
 constexpr Eigen::Index kPointsPerThread = 50000;
+// Past three threads the insertions mostly wait on each other's cell locks
+// too: on the 450,000 points of a full-size facade job, 1 to 4 threads take
+// 3 to 5 s, 6 threads 7 s and 8 threads 15 s to minutes.
+constexpr Eigen::Index kMostThreads = 3;
 
 // The smallest index first by an even permutation (which keeps the
 // orientation), then the other three turned so that the smallest of them
@@ -105,7 +109,8 @@ std::vector<std::int32_t> parallelDelaunay(const Eigen::Matrix3Xd& points, int t
 
     const Eigen::Vector3d lo = points.rowwise().minCoeff(), hi = points.rowwise().maxCoeff();
     const int requested = threads > 0 ? threads : VeskCore::Threads::workerThreads();
-    const int count = int(std::min<Eigen::Index>(requested, std::max<Eigen::Index>(1, n / kPointsPerThread)));
+    const int count = int(std::min<Eigen::Index>(
+        {Eigen::Index(requested), std::max<Eigen::Index>(1, n / kPointsPerThread), kMostThreads}));
     tbb::global_control parallelism(tbb::global_control::max_allowed_parallelism, std::size_t(std::max(1, count)));
     Triangulation::Lock_data_structure locks(CGAL::Bbox_3(lo(0), lo(1), lo(2), hi(0), hi(1), hi(2)), 50);
     Triangulation triangulation(input.begin(), input.end(), &locks);
