@@ -22,9 +22,10 @@ bool parallelDelaunayAvailable();
 // canonical order that does not depend on the threads' timing: within a
 // tetrahedron its smallest index first and the rest in the orientation
 // above, the tetrahedra in ascending order of those four indices. threads
-// <= 0 uses VeskCore::Threads::workerThreads(), and one thread works on
-// 50,000 points or more (on fewer the threads wait on each other's locks
-// more than they work). Empty for fewer than four
+// <= 0 uses VeskCore::Threads::workerThreads(), one thread works on
+// 50,000 points or more and at most three threads work (with fewer points
+// or more threads the threads wait on each other's locks more than they
+// work). Empty for fewer than four
 // points, points all on one plane, or when not available.
 std::vector<std::int32_t> parallelDelaunay(const Eigen::Matrix3Xd& points, int threads = 0);
 

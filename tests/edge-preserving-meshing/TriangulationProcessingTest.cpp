@@ -1,10 +1,16 @@
 #include "edge-preserving-meshing/Triangulation.h"
 #include "edge-preserving-meshing/TriangulationProcessing.h"
 
+#include "edge-preserving-meshing/ParallelDelaunay.h"
+
+#include "VeskCore/Threads/ScopedOpenMpThreads.h"
 #include "support/LogCapture.h"
 
 #include <Eigen/Dense>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
 
 using namespace VeskQuillon;
 
@@ -76,4 +82,69 @@ TEST(TriangulationProcessing, FlatComponentsAreNeverSeeded)
     EXPECT_EQ(TriangulationProcessing::orientTetrahedra(flat, p, true), 0);
     EXPECT_EQ(flat.getTetrahedron(0)[0], 4);
     EXPECT_TRUE(log.contains("TriangulationProcessing::orientTetrahedra - Invalid input."));
+}
+
+// Two separate components, listed in random vertex orders (about half of
+// them against their neighbours): each is seeded by its largest tetrahedron,
+// which keeps its order, every face then lists its triangle both ways, and
+// the tables built on several threads give the result of one.
+TEST(TriangulationProcessing, EachComponentFollowsItsLargestTetrahedronOnAnyThreadCount)
+{
+    if (!parallelDelaunayAvailable())
+        GTEST_SKIP() << "built without CGAL and TBB";
+    const int n = 60000;
+    std::mt19937_64 random(11);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    Eigen::Matrix3Xd p(3, 2 * n);
+    for (int i = 0; i < n; ++i)
+        p.col(i) << u(random), u(random), u(random);
+    // The second one smaller and far away.
+    p.rightCols(n) = (0.5 * p.leftCols(n)).colwise() + Eigen::Vector3d(10, 0, 0);
+    const std::vector<std::int32_t> simplices = parallelDelaunay(p.leftCols(n), 4);
+    ASSERT_FALSE(simplices.empty());
+    std::vector<Tetrahedron> tetrahedra;
+    for (const int offset : {0, n})
+        for (std::size_t k = 0; k < simplices.size(); k += 4) {
+            std::int32_t v[4] = {simplices[k] + offset, simplices[k + 1] + offset, simplices[k + 2] + offset,
+                                 simplices[k + 3] + offset};
+            std::shuffle(v, v + 4, random);
+            tetrahedra.emplace_back(v[0], v[1], v[2], v[3]);
+        }
+    std::size_t largest[2] = {0, simplices.size() / 4};
+    for (std::size_t i = 0; i < tetrahedra.size(); ++i) {
+        const int c = i < simplices.size() / 4 ? 0 : 1;
+        if (tetrahedra[i].computeVolume(p) > tetrahedra[largest[c]].computeVolume(p))
+            largest[c] = i;
+    }
+    std::vector<Tetrahedron> one;
+    for (const int threads : {1, 4}) {
+        SCOPED_TRACE(threads);
+        VeskCore::Threads::ScopedOpenMpThreads scoped(threads);
+        Triangulation t;
+        t.setTetrahedra(tetrahedra);
+        t.updateConnectivity(false);
+        ASSERT_EQ(TriangulationProcessing::orientTetrahedra(t, p, true), 2);
+        for (const std::size_t seed : largest)
+            for (int k = 0; k < 4; ++k)
+                EXPECT_EQ(t.getTetrahedron(int(seed))[k], tetrahedra[seed][k]);
+        int sameWay = 0;
+        for (const Face& f : t.getFaces()) {
+            ASSERT_EQ(f.getSideInfoCount(), 2);
+            const Triangle a = t.getTetrahedron(f, 0).getTriangle(f.getTriangleIdx(0));
+            const Triangle b = t.getTetrahedron(f, 1).getTriangle(f.getTriangleIdx(1));
+            for (int r = 0; r < 3; ++r)
+                sameWay += b[r] == a[0] && b[(r + 1) % 3] == a[1] && b[(r + 2) % 3] == a[2];
+        }
+        EXPECT_EQ(sameWay, 0);
+        if (one.empty()) {
+            one = t.getTetrahedra();
+            continue;
+        }
+        ASSERT_EQ(t.getTetrahedra().size(), one.size());
+        int differ = 0;
+        for (std::size_t i = 0; i < one.size(); ++i)
+            for (int k = 0; k < 4; ++k)
+                differ += t.getTetrahedra()[i][k] != one[i][k];
+        EXPECT_EQ(differ, 0);
+    }
 }
