@@ -9,7 +9,7 @@
 set(_vesk_long_tests
   RenderedStereoDepthMaps.ObjectRingFromItsPhotographs 727
   tools.BatchRunsTheSampleScene 900
-  tools.BatchRunsTheAerialGrid 450
+  tools.BatchRunsTheAerialGrid 80
   App.WizardRoadUnderXvfb 100
   tools.BatchRunsEightViewsOfTheSample 70
   BatchRunnerOnTheObjectRing.AFailingFileStopsAloneAndEveryGoodPhaseIsSaved 35
