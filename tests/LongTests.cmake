@@ -9,8 +9,9 @@
 set(_vesk_long_tests
   RenderedStereoDepthMaps.ObjectRingFromItsPhotographs 727
   tools.BatchRunsTheSampleScene 900
-  tools.BatchRunsTheAerialGrid 450
-  App.WizardRoadUnderXvfb 600
+  tools.BatchRunsTheAerialGrid 80
+  App.WizardRoadUnderXvfb 100
+  tools.BatchRunsEightViewsOfTheSample 70
   BatchRunnerOnTheObjectRing.AFailingFileStopsAloneAndEveryGoodPhaseIsSaved 35
   WizardRunOnTheObjectRing.EveryPhaseAddsItsElementAndTheResultsPageTellsWhat 120
   PhaseWizardsOnTheObjectRing.EachWizardAddsItsElementAsOneUndoStepNearTheTrueSurface 100

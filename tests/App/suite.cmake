@@ -16,16 +16,25 @@ set_tests_properties(App.OnScreenUnderXvfb PROPERTIES LABELS "App;gl" ENVIRONMEN
 
 # The whole road from the desktop program: the application in this process
 # with the 3-D view's materials and the shipped presets beside the test
-# program, the new-project wizard on the sample scene, compared with the
-# batch job's project (kept by tools.BatchRunsTheSampleScene).
+# program, the new-project wizard on eight neighbouring views of the sample
+# scene, compared with the batch job's project on the same eight
+# (tools.BatchRunsEightViewsOfTheSample). The road's wiring is under test,
+# not the model: the whole sample job is tools.BatchRunsTheSampleScene's.
 include(VeskPresets)
 vesk_presets(test_App)
 if(VESK_XVFB_RUN)
+  set(VESK_ROAD_VIEWS 8)
+  set(road_batch "${CMAKE_BINARY_DIR}/test-artifacts/sample-views-batch")
+  add_test(NAME tools.BatchRunsEightViewsOfTheSample
+    COMMAND bash "${PROJECT_SOURCE_DIR}/tests/tools/batch-views.sh" "${PROJECT_SOURCE_DIR}" "${CMAKE_BINARY_DIR}"
+            "${VESK_SCENES_DIR}/sample_ring-test" ${VESK_ROAD_VIEWS} "${road_batch}")
+  set_tests_properties(tools.BatchRunsEightViewsOfTheSample PROPERTIES FIXTURES_REQUIRED scene_sample_ring
+    FIXTURES_SETUP sample_views_batch_project LABELS tools TIMEOUT 1200)
   add_test(NAME App.WizardRoadUnderXvfb
     COMMAND ${VESK_XVFB_RUN} $<TARGET_FILE:test_App> --gtest_filter=WizardRoad.*)
   set_tests_properties(App.WizardRoadUnderXvfb PROPERTIES LABELS "App;gl" TIMEOUT 3600
-    FIXTURES_REQUIRED "scene_sample_ring;sample_batch_project"
-    ENVIRONMENT "QT_QPA_PLATFORM=xcb;VESK_ROAD_SCENE=${VESK_SCENES_DIR}/sample_ring-test;VESK_ROAD_BATCH_PROJECT=${CMAKE_BINARY_DIR}/test-artifacts/sample-batch/sample.cvn;VESK_ROAD_ARTIFACTS=${CMAKE_BINARY_DIR}/test-artifacts")
+    FIXTURES_REQUIRED "scene_sample_ring;sample_views_batch_project"
+    ENVIRONMENT "QT_QPA_PLATFORM=xcb;VESK_ROAD_SCENE=${VESK_SCENES_DIR}/sample_ring-test;VESK_ROAD_VIEWS=${VESK_ROAD_VIEWS};VESK_ROAD_BATCH_PROJECT=${road_batch}/sample.cvn;VESK_ROAD_ARTIFACTS=${CMAKE_BINARY_DIR}/test-artifacts")
 endif()
 
 # The program links no Qt WebEngine: the web views module brings it in on

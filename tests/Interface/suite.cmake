@@ -6,19 +6,6 @@ find_package(Qt5 5.15 REQUIRED COMPONENTS Test)
 target_link_libraries(test_Interface PRIVATE Qt5::Test)
 # The Help menu's test records the desktop's URL handler calls in a QObject.
 set_target_properties(test_Interface PROPERTIES AUTOMOC ON)
-# The window's tests name the application object, which the batch dialogs'
-# test fakes under the same name: they compile apart from the batches.
-file(GLOB_RECURSE window_tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/Interface/MainWindow*.cpp"
-     "${CMAKE_CURRENT_SOURCE_DIR}/Interface/Window*.cpp")
-set_source_files_properties(${window_tests} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-
-# The application object's tests name the global Application class, which
-# other test files' helpers shadow; they compile on their own.
-set(shell_tests ApplicationTest ApplicationFixture AppViewTest TranslationsTest)
-list(TRANSFORM shell_tests PREPEND "${CMAKE_CURRENT_SOURCE_DIR}/Interface/Shell/")
-list(TRANSFORM shell_tests APPEND ".cpp")
-set_source_files_properties(${shell_tests} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-
 # The window's tests once more as a person sees it: a real X server (Xvfb),
 # the xcb platform, screenshots checked by their pixels.
 if(VESK_XVFB_RUN)

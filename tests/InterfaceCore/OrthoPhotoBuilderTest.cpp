@@ -679,8 +679,8 @@ TEST(OrthoPhotoOnTheAerialGrid, OneThreadAndFourGiveTheSameResult)
     EXPECT_TRUE(heights[0] == heights[1]);
 }
 
-// The project the batch runner makes from the aerial grid's test photos (kept
-// by the CTest entry tools.BatchRunsTheAerialGrid, named by
+// The project the batch runner makes from the aerial grid's test photos (the
+// middle 3 x 3 views, kept by the CTest entry tools.BatchRunsTheAerialGrid, named by
 // VESK_AERIAL_BATCH_PROJECT), its mesh moved into the scene's frame by the
 // similarity that takes its cameras' centres onto the true ones: over the
 // 60 x 40 m of the orthophoto tests, at 0.1 m, the median of the elevation
@@ -717,7 +717,8 @@ TEST(OrthoPhotoOnTheAerialGridProject, ElevationModelIsWithinAGroundSampleDistan
             to.push_back(truth[camera->getName()]);
         }
     }
-    ASSERT_GE(from.size(), 20u) << "oriented cameras of 25";
+    ASSERT_GE(from.size(), std::max<std::size_t>(3, root.cameras().size() * 4 / 5))
+        << "oriented cameras of " << root.cameras().size();
     Eigen::Matrix3Xd a(3, static_cast<Eigen::Index>(from.size())), b(3, static_cast<Eigen::Index>(from.size()));
     for (std::size_t k = 0; k < from.size(); ++k) {
         a.col(static_cast<Eigen::Index>(k)) = from[k];

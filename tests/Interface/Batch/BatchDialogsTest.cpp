@@ -45,8 +45,8 @@ namespace {
 // prompts (boxes recorded, file choices answered from the queue) and
 // dialogs (a modal dialog handed to `onExec`), the application's settings when given, and
 // the document the dialogs work for.
-struct Application {
-    explicit Application(SettingsQt* settings = nullptr) : context(settings, nullptr, &prompts) {}
+struct BatchDialogsApp {
+    explicit BatchDialogsApp(SettingsQt* settings = nullptr) : context(settings, nullptr, &prompts) {}
     // The texts of the warning boxes, in order.
     QStringList warnings() const { return withPrefix("warning "); }
     // The captions of the folder choices, in order.
@@ -183,7 +183,7 @@ TEST(BatchCreateNewDialog, OkNeedsBothFoldersAndPhasesEnableTheirPresets)
 TEST(BatchDialog, AddsChecksRejectsAndRemovesFiles)
 {
     Workspace w;
-    Application app;
+    BatchDialogsApp app;
     LogRecorder log;
     const QString good = w.batch("good.xml");
     const QString bad = w.path("bad.xml");
@@ -242,7 +242,7 @@ TEST(BatchDialog, EditsAreClampedAndWrittenBackToTheFile)
 {
     Workspace w;
     SettingsQt application(false, true);
-    Application app(&application);
+    BatchDialogsApp app(&application);
     const QString file = w.path("job.xml");
     {
         SettingsQt store(false, false);
@@ -298,7 +298,7 @@ TEST(BatchDialog, CreatesAFileAndRunsTheListUntilItCloses)
 {
     Workspace w;
     SettingsQt application(false, true);
-    Application app(&application);
+    BatchDialogsApp app(&application);
     app.dialogs.onExec = [&](QDialog& d) {
         auto* choices = qobject_cast<BatchCreateNewDialog*>(&d);
         if (!choices)

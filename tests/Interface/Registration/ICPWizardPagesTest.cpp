@@ -20,8 +20,6 @@
 
 namespace {
 
-const QString group = "All structured objects";
-
 struct ApplicationBeforeTheDocument {
     ApplicationBeforeTheDocument() { InterfaceTest::ensureApplication(); }
 };
@@ -154,13 +152,13 @@ TEST_F(ICPWizardPages_, TheReferenceIsTheFirstEntryOnEveryEntry)
     child<QListWidget>("StructuredList")->item(0)->setSelected(true);
     w.next();
     auto* reference = child<QComboBox>("ReferenceComboBox");
-    EXPECT_EQ(texts(reference), QStringList({group, "U1", "U2"}));
-    EXPECT_EQ(w.sharedData()->referenceName, group);
+    EXPECT_EQ(texts(reference), QStringList({IcpTest::allStructured, "U1", "U2"}));
+    EXPECT_EQ(w.sharedData()->referenceName, IcpTest::allStructured);
     reference->setCurrentIndex(2);
     EXPECT_EQ(w.sharedData()->referenceName, "U2");
     w.back();
     w.next();
-    EXPECT_EQ(w.sharedData()->referenceName, group) << "reset on entry";
+    EXPECT_EQ(w.sharedData()->referenceName, IcpTest::allStructured) << "reset on entry";
 
     // Without a leader the first unstructured object.
     w.back();
@@ -186,23 +184,23 @@ TEST_F(ICPWizardPages_, ThePairingListKeepsOnePairOfEachOrderAndTheGroupStandsFo
     auto* moving = child<QComboBox>("MovingComboBox");
     auto* target = child<QComboBox>("TargetComboBox");
     auto* list = child<QListWidget>("PairingList");
-    EXPECT_EQ(texts(moving), QStringList({group, "U2"})) << "the group first, never the reference";
+    EXPECT_EQ(texts(moving), QStringList({IcpTest::allStructured, "U2"})) << "the group first, never the reference";
 
     page->findChild<QPushButton*>("ClearPairingsButton")->click();
     EXPECT_FALSE(page->isComplete());
     EXPECT_FALSE(page->findChild<QPushButton*>("RemovePairingButton")->isEnabled());
     moving->setCurrentText("U2");
-    EXPECT_EQ(texts(target), QStringList({group, "U1"}));
+    EXPECT_EQ(texts(target), QStringList({IcpTest::allStructured, "U1"}));
     target->setCurrentText("U1");
-    moving->setCurrentText(group);
+    moving->setCurrentText(IcpTest::allStructured);
     EXPECT_EQ(target->currentText(), "U1") << "the target stays when still offered";
 
     QSignalSpy changes(page, &QWizardPage::completeChanged);
-    page->addPairing(group, "U1");
-    page->addPairing(group, "U1");
-    page->addPairing("U1", group);
+    page->addPairing(IcpTest::allStructured, "U1");
+    page->addPairing(IcpTest::allStructured, "U1");
+    page->addPairing("U1", IcpTest::allStructured);
     EXPECT_EQ(changes.count(), 2) << "a listed pair adds nothing";
-    EXPECT_EQ(texts(list), QStringList({group + " ---> U1", "U1 ---> " + group}));
+    EXPECT_EQ(texts(list), QStringList({IcpTest::allStructured + " ---> U1", "U1 ---> " + IcpTest::allStructured}));
     ASSERT_EQ(w.sharedData()->pairingObjects.size(), 2);
     EXPECT_EQ(w.sharedData()->pairingObjects[0].first.displayName(), "S") << "the leader for the group";
     EXPECT_EQ(w.sharedData()->pairingObjects[1].second.displayName(), "S");
@@ -212,7 +210,7 @@ TEST_F(ICPWizardPages_, ThePairingListKeepsOnePairOfEachOrderAndTheGroupStandsFo
     EXPECT_EQ(list->count(), 2) << "no current row: nothing removed";
     list->setCurrentRow(0);
     page->findChild<QPushButton*>("RemovePairingButton")->click();
-    EXPECT_EQ(w.sharedData()->pairingNames, (QVector<QPair<QString, QString>>{{"U1", group}}));
+    EXPECT_EQ(w.sharedData()->pairingNames, (QVector<QPair<QString, QString>>{{"U1", IcpTest::allStructured}}));
 }
 
 TEST_F(ICPWizardPages_, TheParametersSettleTheDistanceOnNext)

@@ -7,6 +7,8 @@
 #include <Eigen/Geometry>
 #include <string>
 
+#include <QString>
+
 #include "DozuViD/Camera.h"
 #include "VeskCore/memory/Pointer0.h"
 #include "Workspace/WorkspaceStereoMesh.h"
@@ -15,6 +17,9 @@
 class WorkspaceDocument;
 
 namespace IcpTest {
+
+// The name the wizards give the group of every structured object.
+inline const QString allStructured = QStringLiteral("All structured objects");
 
 // side x side points over [0, extent]^2 with z a smooth, asymmetric relief;
 // the spacing is extent / (side - 1).

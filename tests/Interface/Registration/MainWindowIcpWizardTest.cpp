@@ -150,8 +150,6 @@ protected:
     VeskCore::Pointer0<DozuViD::Camera> camera{new DozuViD::Camera};
 };
 
-const QString group = "All structured objects";
-
 TEST_F(IcpWizard_, ProjectsOfPhotoObjectsAloneAreRefusedWithTheKindsItNeeds)
 {
     // Cameras, a sparse cloud and dense clouds from the photos: many
@@ -212,15 +210,15 @@ TEST_F(IcpWizard_, ACopyMovedByAKnownMotionIsRegisteredBackInOneUndoStep)
         auto* reference = child<QComboBox>(wizard, "ReferenceComboBox");
         auto* following = child<QListWidget>(wizard, "FollowingList");
         ASSERT_TRUE(moving && reference && following);
-        EXPECT_EQ(texts(moving), QStringList({group, "Scan", "Model"}));
+        EXPECT_EQ(texts(moving), QStringList({IcpTest::allStructured, "Scan", "Model"}));
         EXPECT_EQ(texts(reference), QStringList({"Scan", "Model"}));
         EXPECT_EQ(texts(following), QStringList({"Model"}));
         QTest::mouseClick(following->viewport(), Qt::LeftButton, {},
                           following->visualItemRect(following->item(0)).center());
         click(child<QToolButton>(wizard, "SwapButton"));
         EXPECT_EQ(moving->currentText(), "Scan");
-        EXPECT_EQ(reference->currentText(), group);
-        EXPECT_EQ(texts(reference), QStringList({group, "Model"}));
+        EXPECT_EQ(reference->currentText(), IcpTest::allStructured);
+        EXPECT_EQ(texts(reference), QStringList({IcpTest::allStructured, "Model"}));
         ASSERT_EQ(texts(following), QStringList({"Model"}));
         EXPECT_TRUE(following->item(0)->isSelected()) << "a chosen follower stays chosen";
         next(wizard);
@@ -325,7 +323,7 @@ TEST_F(IcpWizard_, ARegistrationThatCannotRunSaysWhyAndMovesNothing)
     openWizard([&](ReraRoraICPWizard& wizard) {
         next(wizard);
         choose(child<QComboBox>(wizard, "MovingComboBox"), "Tiny");
-        EXPECT_EQ(child<QComboBox>(wizard, "ReferenceComboBox")->currentText(), group);
+        EXPECT_EQ(child<QComboBox>(wizard, "ReferenceComboBox")->currentText(), IcpTest::allStructured);
         next(wizard);
 
         // The automatic removal and the scale: the distance is off and

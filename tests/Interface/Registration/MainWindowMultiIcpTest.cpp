@@ -54,8 +54,6 @@ struct ExhaustedProgress : SilentProgress {
     void updateGlobal(const char*) override { throw std::bad_alloc(); }
 };
 
-const QString group = "All structured objects";
-
 class MultiIcpOnTheRing : public ::testing::Test, public InterfaceTest::WindowFixture {
 protected:
     MultiIcpOnTheRing()
@@ -197,14 +195,14 @@ protected:
         next(wizard);
 
         ASSERT_EQ(wizard.currentId(), ICPWizard::ReferencePageId);
-        EXPECT_EQ(wizard.sharedData()->referenceName, group);
+        EXPECT_EQ(wizard.sharedData()->referenceName, IcpTest::allStructured);
         next(wizard);
 
         ASSERT_EQ(wizard.currentId(), ICPWizard::PairingsPageId);
         auto* pairings = child<QListWidget>(wizard, "PairingList");
         ASSERT_TRUE(pairings);
         // The star around the leader; the scans, its leaves, share nothing.
-        EXPECT_EQ(texts(pairings), QStringList({"C0 ---> " + group, "C2 ---> " + group, "C3 ---> " + group}));
+        EXPECT_EQ(texts(pairings), QStringList({"C0 ---> " + IcpTest::allStructured, "C2 ---> " + IcpTest::allStructured, "C3 ---> " + IcpTest::allStructured}));
         next(wizard);
 
         ASSERT_EQ(wizard.currentId(), ICPWizard::ParamsPageId);
