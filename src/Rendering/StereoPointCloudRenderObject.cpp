@@ -144,6 +144,14 @@ void StereoPointCloudRenderObject::setVisible(bool visible)
     for (Ogre::ManualObject* chunk : mChunks)
         chunk->setVisible(false);
     mDensificationAllowed = true;
+    // Shown again, the regular points on the screen stay as they were.
+    if (!visible)
+        mBaseDrawn = false;
+}
+
+void StereoPointCloudRenderObject::noteFrameDrawn()
+{
+    mBaseDrawn = manualObject() && manualObject()->isVisible();
 }
 
 bool StereoPointCloudRenderObject::selected(std::uint64_t i, std::uint64_t atLeast) const
@@ -187,6 +195,7 @@ void StereoPointCloudRenderObject::update(bool redrawManualObject)
     std::fill(mChunkDirty.begin(), mChunkDirty.end(), true);
     for (Ogre::ManualObject* chunk : mChunks)
         chunk->setVisible(false);
+    mBaseDrawn = false;
 
     const auto cloudPtr = mElement ? mElement->getStereoPointCloud() : VeskCore::Pointer0<VeskBramor::StereoPointCloud>();
     static const VeskBramor::StereoPointCloud kEmpty;
@@ -329,7 +338,7 @@ bool StereoPointCloudRenderObject::updateDensification(bool show, bool all, unsi
             buildDensificationChunk(i);
             setChunkVisible(mChunks[i], true);
         }
-        return true;
+        return changed;
     }
     for (unsigned i = 0; i < limit; ++i) {
         if (mChunks[i]->getVisible())

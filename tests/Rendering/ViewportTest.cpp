@@ -166,6 +166,17 @@ int visibleChunks(const StereoPointCloudRenderObject& cloud)
     return n;
 }
 
+// The chunks each frame draws.
+struct ChunksPerFrame : Ogre::FrameListener {
+    const StereoPointCloudRenderObject* cloud = nullptr;
+    std::vector<int> drawn;
+    bool frameStarted(const Ogre::FrameEvent&) override
+    {
+        drawn.push_back(visibleChunks(*cloud));
+        return true;
+    }
+};
+
 } // namespace
 
 // Counting camera directions: the most common side wins, ties go to the
@@ -371,15 +382,7 @@ TEST(RenderLoop, RefinesDenseCloudsOnlyWhileTheCameraRests)
         << "camera ticks add chunks while the camera rests";
 
     // The chunks each frame draws, from the first frame of the motion on.
-    struct ChunksPerFrame : Ogre::FrameListener {
-        const StereoPointCloudRenderObject* cloud = nullptr;
-        std::vector<int> drawn;
-        bool frameStarted(const Ogre::FrameEvent&) override
-        {
-            drawn.push_back(visibleChunks(*cloud));
-            return true;
-        }
-    } perFrame;
+    ChunksPerFrame perFrame;
     perFrame.cloud = cloud;
     s.render.ogreScene()->root()->addFrameListener(&perFrame);
     controller.animateTo(Eigen::Vector3d(0, 500, 500), Eigen::Quaterniond::Identity(), 30.0f);
@@ -404,6 +407,48 @@ TEST(RenderLoop, RefinesDenseCloudsOnlyWhileTheCameraRests)
     ASSERT_TRUE(VeskTest::processEventsForTicks(kCameraTick, 3));
     EXPECT_EQ(visibleChunks(*cloud), before) << "without incremental rendering the ticks leave the cloud alone";
     s.render.stopRendering();
+}
+
+// A resting dense cloud goes on the screen in two frames: its regular points,
+// then all its detail at once, whatever its size (1.5 M densification
+// points: more than a camera tick used to add), and so again after a
+// rebuild.
+TEST(RenderLoop, DrawsTheRegularPointsThenTheWholeCloud)
+{
+    VESK_SKIP_WITHOUT_DISPLAY();
+    ViewScene s;
+    ASSERT_NE(s.viewport, nullptr);
+    s.render.stopRendering();
+    const WorkspaceStereoPointCloudPtr element = denseCloud(20, 1500000);
+    addStereoPointCloud(s.document, element);
+    StereoPointCloudRenderObject* cloud = s.render.scene().stereoPointCloudRenderObject(element.get());
+    ASSERT_NE(cloud, nullptr);
+    cloud->setVisible(true);
+    ChunksPerFrame perFrame;
+    perFrame.cloud = cloud;
+    s.render.ogreScene()->root()->addFrameListener(&perFrame);
+    s.render.startRendering();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "opened" : "rebuilt");
+        const std::uint64_t ticks = s.render.viewport().cameraTicks();
+        // Until two camera ticks after every chunk was drawn.
+        std::uint64_t whole = 0;
+        EXPECT_TRUE(runEventsUntil([&] {
+            if (whole == 0 && visibleChunks(*cloud) == 10 && perFrame.drawn.size() >= 2)
+                whole = s.render.viewport().cameraTicks();
+            return whole > 0 && s.render.viewport().cameraTicks() >= whole + 2;
+        }));
+        EXPECT_GT(s.render.viewport().cameraTicks(), ticks);
+        ASSERT_GE(perFrame.drawn.size(), 2u);
+        EXPECT_EQ(perFrame.drawn.front(), 0) << "the regular points first";
+        for (std::size_t i = 1; i < perFrame.drawn.size(); ++i)
+            EXPECT_EQ(perFrame.drawn[i], 10) << "then every chunk at once, frame " << i;
+        perFrame.drawn.clear();
+        cloud->setColorEnabled(false);
+        s.render.viewport().requestFrame();
+    }
+    s.render.stopRendering();
+    s.render.ogreScene()->root()->removeFrameListener(&perFrame);
 }
 
 // grabImage renders the view off screen at the asked size: opaque, or with
