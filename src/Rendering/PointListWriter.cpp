@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include <omp.h>
+
 #include <OgreHardwareBufferManager.h>
 #include <OgreManualObject.h>
 
@@ -14,6 +16,7 @@ namespace {
 constexpr std::size_t kPositionBytes = 3 * sizeof(float);
 constexpr std::size_t kNormalBytes = 3 * sizeof(float);
 constexpr std::size_t kColourBytes = sizeof(Ogre::RGBA);
+constexpr int kMostThreads = 4;
 
 } // namespace
 
@@ -77,9 +80,13 @@ void PointListWriter::addEach(std::size_t count, const PointAt& at)
     const std::size_t base = mCount;
     std::vector<Block> blocks((count + kBlock - 1) / kBlock);
     const long n = long(blocks.size());
-#pragma omp parallel for schedule(dynamic, 1)
+    // Filling is bound by memory: beyond a few threads they only wait for
+    // one another (on a busy machine a full team took twice one thread's time).
+    const int threads = std::max(1, std::min(kMostThreads, omp_get_max_threads()));
+#pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
     for (long b = 0; b < n; ++b) {
-        Block& block = blocks[std::size_t(b)];
+        // Kept on the stack while filling: neighbouring blocks share cache lines.
+        Block block;
         const std::size_t end = std::min(count, std::size_t(b + 1) * kBlock);
         for (std::size_t i = std::size_t(b) * kBlock; i < end; ++i) {
             Ogre::Vector3 position, normal = Ogre::Vector3::ZERO;
@@ -96,6 +103,7 @@ void PointListWriter::addEach(std::size_t count, const PointAt& at)
                 block.colour = colour;
             }
         }
+        blocks[std::size_t(b)] = block;
     }
     for (const Block& block : blocks) {
         mBox.merge(block.box);
