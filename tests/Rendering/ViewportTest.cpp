@@ -166,6 +166,18 @@ int visibleChunks(const StereoPointCloudRenderObject& cloud)
     return n;
 }
 
+// A dense cloud of 20 regular points in the scene's document, shown; null
+// without its render object.
+StereoPointCloudRenderObject* addShownDenseCloud(ViewScene& s, int densification)
+{
+    const WorkspaceStereoPointCloudPtr element = denseCloud(20, densification);
+    addStereoPointCloud(s.document, element);
+    StereoPointCloudRenderObject* cloud = s.render.scene().stereoPointCloudRenderObject(element.get());
+    if (cloud)
+        cloud->setVisible(true);
+    return cloud;
+}
+
 // The chunks each frame draws.
 struct ChunksPerFrame : Ogre::FrameListener {
     const StereoPointCloudRenderObject* cloud = nullptr;
@@ -362,19 +374,16 @@ TEST(RenderLoop, SmallWindowsAreNotDrawn)
 }
 
 // Refinement: while the camera moves the dense cloud shows no detail
-// chunk, from the first frame of the motion on; once it rests, every camera
-// tick adds detail, as many chunks as its point budget holds.
+// chunk, from the first frame of the motion on; once it rests, a camera
+// tick shows all its detail.
 TEST(RenderLoop, RefinesDenseCloudsOnlyWhileTheCameraRests)
 {
     VESK_SKIP_WITHOUT_DISPLAY();
     ViewScene s;
     ASSERT_NE(s.viewport, nullptr);
     s.render.stopRendering();
-    const WorkspaceStereoPointCloudPtr element = denseCloud(20, 400);
-    addStereoPointCloud(s.document, element);
-    StereoPointCloudRenderObject* cloud = s.render.scene().stereoPointCloudRenderObject(element.get());
+    StereoPointCloudRenderObject* cloud = addShownDenseCloud(s, 400);
     ASSERT_NE(cloud, nullptr);
-    cloud->setVisible(true);
 
     OgreCameraController& controller = *s.render.viewport().cameraController();
     s.render.startRendering();
@@ -396,10 +405,10 @@ TEST(RenderLoop, RefinesDenseCloudsOnlyWhileTheCameraRests)
 
     controller.stopMotion();
     ASSERT_FALSE(controller.isMoving());
-    // A camera tick adds chunks up to its point budget: all of a small cloud.
+    // The moving frames drew the regular points: the next camera tick shows every chunk.
     const std::uint64_t ticks = s.render.viewport().cameraTicks();
     EXPECT_TRUE(runEventsUntil([&] { return s.render.viewport().cameraTicks() > ticks; }));
-    EXPECT_EQ(visibleChunks(*cloud), 10) << "one camera tick shows every chunk of a small cloud";
+    EXPECT_EQ(visibleChunks(*cloud), 10) << "one camera tick shows every chunk";
 
     s.settings.setValue("Rendering", "IncrementalRenderingEnabled", false);
     controller.animateTo(Eigen::Vector3d(0, -500, 500), Eigen::Quaterniond::Identity(), 30.0f);
@@ -419,11 +428,8 @@ TEST(RenderLoop, DrawsTheRegularPointsThenTheWholeCloud)
     ViewScene s;
     ASSERT_NE(s.viewport, nullptr);
     s.render.stopRendering();
-    const WorkspaceStereoPointCloudPtr element = denseCloud(20, 1500000);
-    addStereoPointCloud(s.document, element);
-    StereoPointCloudRenderObject* cloud = s.render.scene().stereoPointCloudRenderObject(element.get());
+    StereoPointCloudRenderObject* cloud = addShownDenseCloud(s, 1500000);
     ASSERT_NE(cloud, nullptr);
-    cloud->setVisible(true);
     ChunksPerFrame perFrame;
     perFrame.cloud = cloud;
     s.render.ogreScene()->root()->addFrameListener(&perFrame);
