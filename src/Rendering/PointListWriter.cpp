@@ -1,7 +1,10 @@
 #include "Rendering/PointListWriter.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
+
+#include <omp.h>
 
 #include <OgreHardwareBufferManager.h>
 #include <OgreManualObject.h>
@@ -13,6 +16,7 @@ namespace {
 constexpr std::size_t kPositionBytes = 3 * sizeof(float);
 constexpr std::size_t kNormalBytes = 3 * sizeof(float);
 constexpr std::size_t kColourBytes = sizeof(Ogre::RGBA);
+constexpr int kMostThreads = 4;
 
 } // namespace
 
@@ -25,11 +29,11 @@ PointListWriter::PointListWriter(std::size_t capacity, bool normals)
 
 PointListWriter::~PointListWriter() = default;
 
-void PointListWriter::add(const Ogre::Vector3& position, const Ogre::ColourValue& colour, const Ogre::Vector3& normal)
+void PointListWriter::write(std::size_t index, const Ogre::Vector3& position, const Ogre::ColourValue& colour,
+                            const Ogre::Vector3& normal)
 {
-    VESK_THROW_CHECK(!mFinished && mCount < mCapacity, "A point list of %zu points is full or finished.", mCapacity);
     // ManualObject's order: position, normal, colour.
-    unsigned char* vertex = mData.data() + mCount * mVertexSize;
+    unsigned char* vertex = mData.data() + index * mVertexSize;
     const float p[3] = {position.x, position.y, position.z};
     std::memcpy(vertex, p, kPositionBytes);
     vertex += kPositionBytes;
@@ -40,6 +44,12 @@ void PointListWriter::add(const Ogre::Vector3& position, const Ogre::ColourValue
     }
     const Ogre::RGBA packed = colour.getAsBYTE();
     std::memcpy(vertex, &packed, kColourBytes);
+}
+
+void PointListWriter::add(const Ogre::Vector3& position, const Ogre::ColourValue& colour, const Ogre::Vector3& normal)
+{
+    VESK_THROW_CHECK(!mFinished && mCount < mCapacity, "A point list of %zu points is full or finished.", mCapacity);
+    write(mCount, position, colour, normal);
     mBox.merge(position);
     // The largest squared length is the largest length (ManualObject takes the root).
     const float squared = position.squaredLength();
@@ -51,6 +61,61 @@ void PointListWriter::add(const Ogre::Vector3& position, const Ogre::ColourValue
         mFarthestColour = colour;
     }
     ++mCount;
+}
+
+void PointListWriter::addEach(std::size_t count, const PointAt& at)
+{
+    VESK_THROW_CHECK(!mFinished && count <= mCapacity - mCount, "A point list of %zu points cannot take %zu more.",
+                     mCapacity, count);
+    // Each block keeps its bounds and its farthest point (the first of
+    // equal ones); merged in block order they are those of the points in order.
+    struct Block {
+        Ogre::AxisAlignedBox box;
+        std::size_t farthest = 0;
+        float farthestSquared = -1.0f;
+        Ogre::Vector3 position, normal;
+        Ogre::ColourValue colour;
+    };
+    constexpr std::size_t kBlock = 65536;
+    const std::size_t base = mCount;
+    std::vector<Block> blocks((count + kBlock - 1) / kBlock);
+    const long n = long(blocks.size());
+    // Filling is bound by memory: beyond a few threads they only wait for
+    // one another (on a busy machine a full team took twice one thread's time).
+    const int threads = std::max(1, std::min(kMostThreads, omp_get_max_threads()));
+#pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
+    for (long b = 0; b < n; ++b) {
+        // Kept on the stack while filling: neighbouring blocks share cache lines.
+        Block block;
+        const std::size_t end = std::min(count, std::size_t(b + 1) * kBlock);
+        for (std::size_t i = std::size_t(b) * kBlock; i < end; ++i) {
+            Ogre::Vector3 position, normal = Ogre::Vector3::ZERO;
+            Ogre::ColourValue colour;
+            at(i, position, colour, normal);
+            write(base + i, position, colour, normal);
+            block.box.merge(position);
+            const float squared = position.squaredLength();
+            if (squared > block.farthestSquared) {
+                block.farthestSquared = squared;
+                block.farthest = base + i;
+                block.position = position;
+                block.normal = normal;
+                block.colour = colour;
+            }
+        }
+        blocks[std::size_t(b)] = block;
+    }
+    for (const Block& block : blocks) {
+        mBox.merge(block.box);
+        if (block.farthestSquared > mFarthestSquared) {
+            mFarthestSquared = block.farthestSquared;
+            mFarthest = block.farthest;
+            mFarthestPosition = block.position;
+            mFarthestNormal = block.normal;
+            mFarthestColour = block.colour;
+        }
+    }
+    mCount += count;
 }
 
 void PointListWriter::finish(Ogre::ManualObject& object, const std::string& material, const std::string& group)

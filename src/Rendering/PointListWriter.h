@@ -6,6 +6,7 @@
 // normal when asked for, and the colour packed as ManualObject packs it;
 // finish checks that layout against the section ManualObject makes.
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,11 @@ public:
         add(position, colour, Ogre::Vector3::ZERO);
     }
     void add(const Ogre::Vector3& position, const Ogre::ColourValue& colour, const Ogre::Vector3& normal);
+    // Adds count points, point i from at(i, position, colour, normal) with
+    // the normal preset to zero, on several threads: the same list as count
+    // calls of add in order. at must be safe to call from several threads.
+    using PointAt = std::function<void(std::size_t, Ogre::Vector3&, Ogre::ColourValue&, Ogre::Vector3&)>;
+    void addEach(std::size_t count, const PointAt& at);
 
     std::size_t size() const { return mCount; }
 
@@ -39,6 +45,9 @@ public:
     void finish(Ogre::ManualObject& object, const std::string& material, const std::string& group);
 
 private:
+    void write(std::size_t index, const Ogre::Vector3& position, const Ogre::ColourValue& colour,
+               const Ogre::Vector3& normal);
+
     std::size_t mCapacity;
     bool mNormals;
     std::size_t mVertexSize;

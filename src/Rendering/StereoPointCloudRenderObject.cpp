@@ -144,6 +144,14 @@ void StereoPointCloudRenderObject::setVisible(bool visible)
     for (Ogre::ManualObject* chunk : mChunks)
         chunk->setVisible(false);
     mDensificationAllowed = true;
+    // Shown again, the regular points on the screen stay as they were.
+    if (!visible)
+        mBaseDrawn = false;
+}
+
+void StereoPointCloudRenderObject::noteFrameDrawn()
+{
+    mBaseDrawn = manualObject() && manualObject()->isVisible();
 }
 
 bool StereoPointCloudRenderObject::selected(std::uint64_t i, std::uint64_t atLeast) const
@@ -187,6 +195,7 @@ void StereoPointCloudRenderObject::update(bool redrawManualObject)
     std::fill(mChunkDirty.begin(), mChunkDirty.end(), true);
     for (Ogre::ManualObject* chunk : mChunks)
         chunk->setVisible(false);
+    mBaseDrawn = false;
 
     const auto cloudPtr = mElement ? mElement->getStereoPointCloud() : VeskCore::Pointer0<VeskBramor::StereoPointCloud>();
     static const VeskBramor::StereoPointCloud kEmpty;
@@ -271,30 +280,29 @@ void StereoPointCloudRenderObject::buildDensificationChunk(unsigned a)
     // vertices themselves.
     const auto& dense = cloud.densificationPositions();
     const bool sameFrame = dense.frame().origin == mLocal.centre() && dense.frame().scale == mLocal.halfExtent();
-    for (std::uint64_t i = first; i < last; ++i) {
-        if (mConfidenceColouring && mRangeLow > 0.0f)
-            continue;
-        Ogre::ColourValue colour = baseColour(cloud, std::uint32_t(i));
+    // A confidence range above 0 leaves every densification point out.
+    const std::uint64_t count = mConfidenceColouring && mRangeLow > 0.0f ? 0 : last - first;
+    points.addEach(count, [&](std::size_t k, Ogre::Vector3& position, Ogre::ColourValue& colour,
+                              Ogre::Vector3& normal) {
+        const std::uint64_t i = first + k;
+        colour = baseColour(cloud, std::uint32_t(i));
         if (selected(i, N))
             colour = VertexColour::selected(colour);
         if (mConfidenceColouring)
             colour = mSelectionMask.size() == N && selected(i, N) ? Ogre::ColourValue(1.0f, 0.4f, 0.0f, 1.0f)
                                                                     : Ogre::ColourValue(0.0f, 0.1f, 1.0f, 1.0f);
-        Ogre::Vector3 position;
         if (sameFrame && i >= S) {
             const auto q = dense.offsets().col(Eigen::Index(i - S));
             position = Ogre::Vector3(q.x(), q.y(), q.z());
         } else
             position = mLocal.vertex(densePosition(cloud, std::uint32_t(i)));
-        Ogre::Vector3 normal = Ogre::Vector3::ZERO;
         if (withNormals) {
             const std::uint64_t j = i - S;
             const std::int64_t v = j < lenders.size() ? lenders[j] : -1;
             if (v >= 0 && v < normals.cols())
                 normal = Ogre::Vector3(normals(0, v), normals(1, v), normals(2, v));
         }
-        points.add(position, colour, normal);
-    }
+    });
     points.finish(*chunk, material()->getName(), kMaterialGroup);
 }
 
@@ -329,7 +337,7 @@ bool StereoPointCloudRenderObject::updateDensification(bool show, bool all, unsi
             buildDensificationChunk(i);
             setChunkVisible(mChunks[i], true);
         }
-        return true;
+        return changed;
     }
     for (unsigned i = 0; i < limit; ++i) {
         if (mChunks[i]->getVisible())

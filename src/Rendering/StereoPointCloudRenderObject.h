@@ -2,7 +2,7 @@
 // One dense point cloud: the regular points in one static point list at
 // every rebuild, the densification points in ten chunks built lazily and
 // shown a chunk or two per call of updateDensification while the camera
-// rests, all hidden while it moves. The densification points drawn are
+// rests (or all at once), all hidden while it moves. The densification points drawn are
 // capped by the point budget (Rendering/MaxNumberOfPoints, clamped to
 // 5e6 ... 1e9); regular points are never thinned.
 //
@@ -66,6 +66,10 @@ public:
     // show hides them all. Nothing is shown before the first setVisible.
     // True when a chunk was shown or hidden (the view needs a frame).
     bool updateDensification(bool show, bool all, unsigned divisor);
+    // A frame of the view was drawn: the regular points, when visible, are
+    // on the screen until the next rebuild or setVisible.
+    void noteFrameDrawn();
+    bool isBaseDrawn() const { return mBaseDrawn; }
 
     void update(bool redrawManualObject) override;
     Ogre::SceneNode* addToScene(Ogre::SceneManager* sceneManager, Ogre::SceneNode* parent) override;
@@ -101,6 +105,7 @@ private:
     bool mLighting = false;
     bool mBuiltWithNormals = false; // lighting at the last rebuild
     bool mDensificationAllowed = false;
+    bool mBaseDrawn = false;
     std::vector<char> mSelectionMask;
     float mRangeLow;
     float mRangeHigh;

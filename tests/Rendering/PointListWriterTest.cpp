@@ -1,3 +1,4 @@
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -89,6 +90,54 @@ TEST(PointListWriter, GivesTheSectionOfThePerVertexCalls)
         none.finish(*empty, "BaseWhiteNoLighting", Ogre::ResourceGroupManager::AUTODETECT_RESOURCE_GROUP_NAME);
         EXPECT_TRUE(empty->getSections().empty());
         for (Ogre::ManualObject* object : {theirs, ours, empty})
+            manager->destroyManualObject(object);
+    }
+}
+
+// Points added on several threads make the list that adding them in order
+// makes, after points added one by one: the same bytes, bounds and radius.
+TEST(PointListWriter, PointsAddedOnThreadsAreThoseAddedInOrder)
+{
+    VESK_SKIP_WITHOUT_DISPLAY();
+    StartedScene started;
+    ASSERT_TRUE(started.initialised);
+    Ogre::SceneManager* manager = started.scene.sceneManager();
+    ASSERT_NE(manager, nullptr);
+    // Several blocks of the parallel fill; the farthest point in a late one.
+    constexpr std::size_t kCount = 200003;
+    auto at = [](std::size_t i, Ogre::Vector3& position, Ogre::ColourValue& colour, Ogre::Vector3& normal) {
+        const float t = float(i) / float(kCount);
+        const float r = i == 150001 ? 3.0f : 1.0f;
+        position = Ogre::Vector3(r * std::cos(40.0f * t), r * std::sin(40.0f * t), t - 0.5f);
+        colour = Ogre::ColourValue(t, 1.0f - t, float(i % 7) / 7.0f, 1.0f);
+        if (i % 3)
+            normal = Ogre::Vector3(0.0f, t, 1.0f - t);
+    };
+    for (bool normals : {false, true}) {
+        SCOPED_TRACE(normals ? "with normals" : "without normals");
+        Ogre::ManualObject* inOrder = manager->createManualObject();
+        Ogre::ManualObject* onThreads = manager->createManualObject();
+        PointListWriter one(kCount + 1, normals), each(kCount + 1, normals);
+        for (PointListWriter* writer : {&one, &each})
+            writer->add(Ogre::Vector3(0.0f, 0.0f, 2.0f), Ogre::ColourValue::White, Ogre::Vector3::UNIT_Z);
+        for (std::size_t i = 0; i < kCount; ++i) {
+            Ogre::Vector3 position, normal = Ogre::Vector3::ZERO;
+            Ogre::ColourValue colour;
+            at(i, position, colour, normal);
+            one.add(position, colour, normal);
+        }
+        each.addEach(kCount, at);
+        EXPECT_EQ(each.size(), one.size());
+        one.finish(*inOrder, "BaseWhiteNoLighting", Ogre::ResourceGroupManager::AUTODETECT_RESOURCE_GROUP_NAME);
+        each.finish(*onThreads, "BaseWhiteNoLighting", Ogre::ResourceGroupManager::AUTODETECT_RESOURCE_GROUP_NAME);
+        ASSERT_EQ(onThreads->getSections().size(), 1u);
+        EXPECT_TRUE(sectionBytes(*onThreads, 0) == sectionBytes(*inOrder, 0));
+        EXPECT_EQ(onThreads->getBoundingBox(), inOrder->getBoundingBox());
+        EXPECT_GT(onThreads->getBoundingRadius(), 3.0f) << "the farthest point, in a late block";
+        EXPECT_EQ(onThreads->getBoundingRadius(), inOrder->getBoundingRadius());
+        PointListWriter full(2, normals);
+        EXPECT_ANY_THROW(full.addEach(3, at)) << "more points than room";
+        for (Ogre::ManualObject* object : {inOrder, onThreads})
             manager->destroyManualObject(object);
     }
 }

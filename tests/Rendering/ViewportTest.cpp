@@ -166,6 +166,29 @@ int visibleChunks(const StereoPointCloudRenderObject& cloud)
     return n;
 }
 
+// A dense cloud of 20 regular points in the scene's document, shown; null
+// without its render object.
+StereoPointCloudRenderObject* addShownDenseCloud(ViewScene& s, int densification)
+{
+    const WorkspaceStereoPointCloudPtr element = denseCloud(20, densification);
+    addStereoPointCloud(s.document, element);
+    StereoPointCloudRenderObject* cloud = s.render.scene().stereoPointCloudRenderObject(element.get());
+    if (cloud)
+        cloud->setVisible(true);
+    return cloud;
+}
+
+// The chunks each frame draws.
+struct ChunksPerFrame : Ogre::FrameListener {
+    const StereoPointCloudRenderObject* cloud = nullptr;
+    std::vector<int> drawn;
+    bool frameStarted(const Ogre::FrameEvent&) override
+    {
+        drawn.push_back(visibleChunks(*cloud));
+        return true;
+    }
+};
+
 } // namespace
 
 // Counting camera directions: the most common side wins, ties go to the
@@ -351,19 +374,16 @@ TEST(RenderLoop, SmallWindowsAreNotDrawn)
 }
 
 // Refinement: while the camera moves the dense cloud shows no detail
-// chunk, from the first frame of the motion on; once it rests, every camera
-// tick adds detail, as many chunks as its point budget holds.
+// chunk, from the first frame of the motion on; once it rests, a camera
+// tick shows all its detail.
 TEST(RenderLoop, RefinesDenseCloudsOnlyWhileTheCameraRests)
 {
     VESK_SKIP_WITHOUT_DISPLAY();
     ViewScene s;
     ASSERT_NE(s.viewport, nullptr);
     s.render.stopRendering();
-    const WorkspaceStereoPointCloudPtr element = denseCloud(20, 400);
-    addStereoPointCloud(s.document, element);
-    StereoPointCloudRenderObject* cloud = s.render.scene().stereoPointCloudRenderObject(element.get());
+    StereoPointCloudRenderObject* cloud = addShownDenseCloud(s, 400);
     ASSERT_NE(cloud, nullptr);
-    cloud->setVisible(true);
 
     OgreCameraController& controller = *s.render.viewport().cameraController();
     s.render.startRendering();
@@ -371,15 +391,7 @@ TEST(RenderLoop, RefinesDenseCloudsOnlyWhileTheCameraRests)
         << "camera ticks add chunks while the camera rests";
 
     // The chunks each frame draws, from the first frame of the motion on.
-    struct ChunksPerFrame : Ogre::FrameListener {
-        const StereoPointCloudRenderObject* cloud = nullptr;
-        std::vector<int> drawn;
-        bool frameStarted(const Ogre::FrameEvent&) override
-        {
-            drawn.push_back(visibleChunks(*cloud));
-            return true;
-        }
-    } perFrame;
+    ChunksPerFrame perFrame;
     perFrame.cloud = cloud;
     s.render.ogreScene()->root()->addFrameListener(&perFrame);
     controller.animateTo(Eigen::Vector3d(0, 500, 500), Eigen::Quaterniond::Identity(), 30.0f);
@@ -393,10 +405,10 @@ TEST(RenderLoop, RefinesDenseCloudsOnlyWhileTheCameraRests)
 
     controller.stopMotion();
     ASSERT_FALSE(controller.isMoving());
-    // A camera tick adds chunks up to its point budget: all of a small cloud.
+    // The moving frames drew the regular points: the next camera tick shows every chunk.
     const std::uint64_t ticks = s.render.viewport().cameraTicks();
     EXPECT_TRUE(runEventsUntil([&] { return s.render.viewport().cameraTicks() > ticks; }));
-    EXPECT_EQ(visibleChunks(*cloud), 10) << "one camera tick shows every chunk of a small cloud";
+    EXPECT_EQ(visibleChunks(*cloud), 10) << "one camera tick shows every chunk";
 
     s.settings.setValue("Rendering", "IncrementalRenderingEnabled", false);
     controller.animateTo(Eigen::Vector3d(0, -500, 500), Eigen::Quaterniond::Identity(), 30.0f);
@@ -404,6 +416,45 @@ TEST(RenderLoop, RefinesDenseCloudsOnlyWhileTheCameraRests)
     ASSERT_TRUE(VeskTest::processEventsForTicks(kCameraTick, 3));
     EXPECT_EQ(visibleChunks(*cloud), before) << "without incremental rendering the ticks leave the cloud alone";
     s.render.stopRendering();
+}
+
+// A resting dense cloud goes on the screen in two frames: its regular points,
+// then all its detail at once, whatever its size (1.5 M densification
+// points: more than a camera tick used to add), and so again after a
+// rebuild.
+TEST(RenderLoop, DrawsTheRegularPointsThenTheWholeCloud)
+{
+    VESK_SKIP_WITHOUT_DISPLAY();
+    ViewScene s;
+    ASSERT_NE(s.viewport, nullptr);
+    s.render.stopRendering();
+    StereoPointCloudRenderObject* cloud = addShownDenseCloud(s, 1500000);
+    ASSERT_NE(cloud, nullptr);
+    ChunksPerFrame perFrame;
+    perFrame.cloud = cloud;
+    s.render.ogreScene()->root()->addFrameListener(&perFrame);
+    s.render.startRendering();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "opened" : "rebuilt");
+        const std::uint64_t ticks = s.render.viewport().cameraTicks();
+        // Until two camera ticks after every chunk was drawn.
+        std::uint64_t whole = 0;
+        EXPECT_TRUE(runEventsUntil([&] {
+            if (whole == 0 && visibleChunks(*cloud) == 10 && perFrame.drawn.size() >= 2)
+                whole = s.render.viewport().cameraTicks();
+            return whole > 0 && s.render.viewport().cameraTicks() >= whole + 2;
+        }));
+        EXPECT_GT(s.render.viewport().cameraTicks(), ticks);
+        ASSERT_GE(perFrame.drawn.size(), 2u);
+        EXPECT_EQ(perFrame.drawn.front(), 0) << "the regular points first";
+        for (std::size_t i = 1; i < perFrame.drawn.size(); ++i)
+            EXPECT_EQ(perFrame.drawn[i], 10) << "then every chunk at once, frame " << i;
+        perFrame.drawn.clear();
+        cloud->setColorEnabled(false);
+        s.render.viewport().requestFrame();
+    }
+    s.render.stopRendering();
+    s.render.ogreScene()->root()->removeFrameListener(&perFrame);
 }
 
 // grabImage renders the view off screen at the asked size: opaque, or with

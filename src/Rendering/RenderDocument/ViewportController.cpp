@@ -1,7 +1,6 @@
 #include "Rendering/RenderDocument/ViewportController.h"
 
 #include <algorithm>
-#include <chrono>
 
 #include <OgreCamera.h>
 #include <OgreColourValue.h>
@@ -190,7 +189,6 @@ void ViewportController::startRendering()
         killTimer(mCameraTimerId);
     mRenderTimerId = startTimer(kRenderTickInterval, Qt::CoarseTimer);
     mCameraTimerId = startTimer(kCameraTickInterval, Qt::CoarseTimer);
-    mLastCameraTickNs = -1; // the time stopped is no lateness
     if (mController)
         mController->stopMotion();
     requestFrame();
@@ -236,6 +234,8 @@ void ViewportController::renderActiveView()
     scene->fireFrameStarted();
     mViewport->renderFrame();
     scene->fireFrameEnded();
+    for (StereoPointCloudRenderObject* object : mRender.scene().stereoPointCloudRenderObjects(false))
+        object->noteFrameDrawn();
 }
 
 void ViewportController::renderTick()
@@ -257,6 +257,9 @@ void ViewportController::renderTick()
             if (StereoPointCloudRenderObject* object = objects.stereoPointCloudRenderObject(cloud.get()))
                 object->updateDensification(false, true, shown);
     }
+    // A frame due anyway shows the detail of what is already on the screen.
+    if (!moving && refineRestingClouds())
+        VeskCore::releaseFreeMemory();
     mFrameRequested = false;
     renderActiveView();
     ++mFramesRendered;
@@ -267,32 +270,26 @@ void ViewportController::renderTick()
 void ViewportController::cameraTick()
 {
     ++mCameraTicks;
-    const std::int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                 std::chrono::steady_clock::now().time_since_epoch())
-                                 .count();
-    const std::int64_t since = mLastCameraTickNs < 0 ? 0 : now - mLastCameraTickNs;
-    mLastCameraTickNs = now;
+    if (refineRestingClouds()) {
+        requestFrame();
+        VeskCore::releaseFreeMemory();
+    }
+}
+
+bool ViewportController::refineRestingClouds()
+{
     if (!mRender.ogreScene() || !mDocument || !incrementalRenderingEnabled() || isCameraMoving())
-        return;
-    const double ticks = std::max(1.0, double(since) / (kCameraTickInterval * 1e6));
-    const std::uint64_t budget = std::uint64_t(ticks * double(kRefinePointsPerTick));
+        return false;
+    // The regular points go on the screen first, the detail with the next
+    // frame: one frame of the whole cloud instead of one per chunk.
     const RenderScene& objects = mRender.scene();
     const unsigned shown = unsigned(objects.stereoPointCloudRenderObjects(true).size());
+    bool changed = false;
     for (const WorkspaceStereoPointCloudPtr& cloud : getStereoPointClouds(*mDocument, true))
-        if (StereoPointCloudRenderObject* object = objects.stereoPointCloudRenderObject(cloud.get())) {
-            const std::uint64_t before = object->shownDensificationPoints();
-            // Every step shows or hides a chunk; one that changes nothing ends.
-            bool built = false;
-            while (object->updateDensification(true, false, shown)) {
-                requestFrame();
-                built = true;
-                const std::uint64_t after = object->shownDensificationPoints();
-                if (after <= before || after - before >= budget)
-                    break;
-            }
-            if (built)
-                VeskCore::releaseFreeMemory();
-        }
+        if (StereoPointCloudRenderObject* object = objects.stereoPointCloudRenderObject(cloud.get()))
+            if (object->isBaseDrawn() && object->updateDensification(true, true, shown))
+                changed = true;
+    return changed;
 }
 
 ViewportController::ViewSignature ViewportController::viewSignature() const

@@ -7,8 +7,9 @@
 // the camera moves or animates, when its pose or projection or the window
 // size differs from the last frame's, or after requestFrame (every signal of
 // the sources given to requestFrameOnSignalsOf, the Rendering settings, a
-// refinement step). The camera tick (every 100 ms) refines the dense clouds
-// while the camera rests. GUI thread only.
+// refinement step). While the camera rests, a dense cloud whose regular
+// points were drawn gets all its detail at once: at the camera tick (every
+// 100 ms), or in a frame due before it. GUI thread only.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -86,12 +87,6 @@ public:
     // asks for a frame.
     void requestFrameOnSignalsOf(QObject* source);
 
-    // A camera tick refines each dense cloud by at least one step, and by
-    // further chunks until about this many points were added for every
-    // 100 ms since the previous tick: a tick held up by a long frame
-    // catches up.
-    static constexpr std::uint64_t kRefinePointsPerTick = 1000000;
-
 public slots:
     // The render tick draws the next frame: something drawn has changed.
     void requestFrame() { mFrameRequested = true; }
@@ -108,6 +103,9 @@ private:
     ViewSignature viewSignature() const;
     void renderTick();
     void cameraTick();
+    // Shows the detail of every resting dense cloud whose regular points are
+    // on the screen; true when a chunk was shown or hidden.
+    bool refineRestingClouds();
     bool incrementalRenderingEnabled() const;
     bool isCameraMoving() const;
     void destroyViewport();
@@ -134,5 +132,4 @@ private:
     ViewSignature mDrawnView{};
     std::uint64_t mFramesRendered = 0;
     std::uint64_t mCameraTicks = 0;
-    std::int64_t mLastCameraTickNs = -1; // steady clock
 };
