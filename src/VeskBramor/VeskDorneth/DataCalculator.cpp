@@ -65,15 +65,11 @@ void DataCalculator::scoreAndVoteOnHost(const MobImage<float>& viewImage, const 
                 bases[j] = lo;
                 DornethDataCalculatorWorker scorer(viewImage, meanImage, neighbourImages[j], region, windowSize,
                                                    ImageRegion(), static_cast<std::int64_t>(length), lists[j]);
-                const bool withImages = scored && neighbourImages[j].data();
-                for (unsigned int x = 0; x < cw; ++x) {
+                for (unsigned int x = 0; x < cw; ++x)
                     DornethDataFillerWorker::fillPixel(lines, counts, x, row, region, step, lists[j], lo);
-                    const unsigned int* sc = counts.data() + counts.index(x, row, 0, 0);
-                    if (sc[1] == 0 || !withImages)
-                        continue;
-                    const std::int64_t f = static_cast<std::int64_t>(sc[0] - lo);
-                    scorer.score(f, std::min<std::int64_t>(f + sc[1], static_cast<std::int64_t>(lists[j].width())));
-                }
+                // The row's pixels hold [lo, hi) without gaps: one call scores them all.
+                if (scored && neighbourImages[j].data())
+                    scorer.score(0, static_cast<std::int64_t>(length));
             }
             DornethHistogramCalculatorWorker voter(lists, lineParameters, sampleCounts, scales, values, rangeImage, y,
                                                    votes, offsets, span, &bases);

@@ -26,11 +26,11 @@ public:
     // on the range it is scored in.
     void score(std::int64_t first, std::int64_t end);
 private:
-    void readReference(int x, int y);
+    void readReference(int x, int y, float* window);
     // The reference window's mean at (x, y), negative outside the region or
-    // where it is undefined; otherwise the window is read and centred, and
-    // its sum of squares goes to variance.
-    float centreReference(int x, int y, float& variance);
+    // where it is undefined; otherwise the window is read into `window` and
+    // centred, and its sum of squares goes to variance.
+    float centreReference(int x, int y, float* window, float& variance);
     // Whether (gx, gy) lies on a defined pixel of the neighbour image.
     bool onNeighbour(float gx, float gy) const;
     // The samples [first, end) without rotation, and with their windows
@@ -46,6 +46,7 @@ private:
     ImageRegion mChunk;
     std::int64_t mTotal;
     MobImage<float> mSamples;
+    // Two reference windows: the rotated path's waiting group keeps one.
     std::vector<float> mReferenceWindow;
     std::vector<float> mNeighbourWindow;
 };
