@@ -37,9 +37,11 @@ void DataCalculator::scoreAndVoteOnHost(const MobImage<float>& viewImage, const 
         // Per thread, one row's sample list per neighbour, kept from row to row.
         std::vector<MobImage<float>> buffers(N), lists(N);
         std::vector<std::size_t> bases(N, 0);
+        DornethDataCalculatorWorker::ReferenceRow references;
 #pragma omp for schedule(dynamic, 1)
         for (int y = 0; y < static_cast<int>(h); ++y) {
             const unsigned int row = static_cast<unsigned int>(y);
+            references.start(region.y + y, region.x, static_cast<int>(w), windowSize);
             for (std::size_t j = 0; j < N; ++j) {
                 lists[j] = MobImage<float>();
                 bases[j] = 0;
@@ -68,6 +70,7 @@ void DataCalculator::scoreAndVoteOnHost(const MobImage<float>& viewImage, const 
                 for (unsigned int x = 0; x < cw; ++x)
                     DornethDataFillerWorker::fillPixel(lines, counts, x, row, region, step, lists[j], lo);
                 // The row's pixels hold [lo, hi) without gaps: one call scores them all.
+                scorer.setReferenceRow(&references);
                 if (scored && neighbourImages[j].data())
                     scorer.score(0, static_cast<std::int64_t>(length));
             }

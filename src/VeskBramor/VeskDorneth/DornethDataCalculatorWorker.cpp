@@ -264,6 +264,39 @@ float DornethDataCalculatorWorker::centreReference(int x, int y, float* window, 
     return mean;
 }
 
+void DornethDataCalculatorWorker::ReferenceRow::start(int row, int firstX, int width, int windowSize)
+{
+    const int side = 2 * (std::max(windowSize, 1) / 2) + 1;
+    y = row;
+    x0 = firstX;
+    area = side * side;
+    const std::size_t n = static_cast<std::size_t>(std::max(width, 0));
+    if (windows.size() < n * area)
+        windows.resize(n * area);
+    means.resize(n);
+    variances.resize(n);
+    read.assign(n, 0);
+}
+
+const float* DornethDataCalculatorWorker::referenceWindow(int x, int y, float* scratch, float& mean, float& variance)
+{
+    ReferenceRow* row = mReferenceRow;
+    const int i = x - (row ? row->x0 : 0);
+    const int side = 2 * (std::max(mWindowSize, 1) / 2) + 1;
+    if (!row || y != row->y || i < 0 || static_cast<std::size_t>(i) >= row->read.size() || row->area != side * side) {
+        mean = centreReference(x, y, scratch, variance);
+        return scratch;
+    }
+    float* window = row->windows.data() + static_cast<std::size_t>(i) * row->area;
+    if (!row->read[i]) {
+        row->means[i] = centreReference(x, y, window, row->variances[i]);
+        row->read[i] = 1;
+    }
+    mean = row->means[i];
+    variance = row->variances[i];
+    return window;
+}
+
 bool DornethDataCalculatorWorker::onNeighbour(float gx, float gy) const
 {
     const int nw = static_cast<int>(mNeighbour.width()), nh = static_cast<int>(mNeighbour.height());
@@ -326,7 +359,7 @@ void DornethDataCalculatorWorker::runRotated(std::int64_t first, std::int64_t en
     // The pattern's tap offsets from the window's centre.
     float* tapX = single + area;
     float* tapY = tapX + area;
-    float* references[2] = {mReferenceWindow.data(), mReferenceWindow.data() + area};
+    float* scratch[2] = {mReferenceWindow.data(), mReferenceWindow.data() + area};
     float* base = mSamples.data();
 
     struct Group {
@@ -334,14 +367,15 @@ void DornethDataCalculatorWorker::runRotated(std::int64_t first, std::int64_t en
         float gx[kLanes], gy[kLanes], mean[kLanes];
         bool inside[kLanes];
         int count = 0;
-        int reference = 0;
+        const float* reference = nullptr;
         float varRef = 0.0f;
     };
     Group groups[2];
     int current = 0;       // the group being filled, sampled into blocks[current]
     bool waiting = false;  // groups[current ^ 1] is sampled and not yet correlated
-    int reference = 0;     // the reference window of the pixel being read
-    bool referenceUsed = false;
+    int free = 0;          // the scratch window the next pixel may be read into
+    bool scratchUsed = false;
+    const float* reference = nullptr; // the centred window of the pixel being read
     float varRef = 0.0f;
     float scale = 1.0f, c = 1.0f, sn = 0.0f;
 
@@ -378,7 +412,7 @@ void DornethDataCalculatorWorker::runRotated(std::int64_t first, std::int64_t en
             }
             if (previous)
                 sampleLanesAvx2<true>(nimg, nw, area, tapX, tapY, sx, sy, block, sums, previousBlock,
-                                      references[previous->reference], previous->mean, cov, varNb);
+                                      previous->reference, previous->mean, cov, varNb);
             else
                 sampleLanesAvx2<false>(nimg, nw, area, tapX, tapY, sx, sy, block, sums, nullptr, nullptr, nullptr,
                                        nullptr, nullptr);
@@ -386,7 +420,7 @@ void DornethDataCalculatorWorker::runRotated(std::int64_t first, std::int64_t en
         }
 #endif
         if (previous && !vectorised)
-            centredLanes(previousBlock, references[previous->reference], area, previous->mean, cov, varNb);
+            centredLanes(previousBlock, previous->reference, area, previous->mean, cov, varNb);
         if (previous)
             store(*previous, cov, varNb);
         bool clamped = !vectorised;
@@ -417,7 +451,7 @@ void DornethDataCalculatorWorker::runRotated(std::int64_t first, std::int64_t en
             return;
         const Group& g = groups[current ^ 1];
         float cov[kLanes], varNb[kLanes];
-        centredLanes(blocks[current ^ 1], references[g.reference], area, g.mean, cov, varNb);
+        centredLanes(blocks[current ^ 1], g.reference, area, g.mean, cov, varNb);
         store(g, cov, varNb);
         waiting = false;
     };
@@ -443,11 +477,11 @@ void DornethDataCalculatorWorker::runRotated(std::int64_t first, std::int64_t en
             lastX = x;
             lastY = y;
             // The waiting group keeps its reference window.
-            if (referenceUsed) {
-                reference ^= 1;
-                referenceUsed = false;
+            if (scratchUsed) {
+                free ^= 1;
+                scratchUsed = false;
             }
-            meanRef = centreReference(x, y, references[reference], varRef);
+            reference = referenceWindow(x, y, scratch[free], meanRef, varRef);
         }
         const float px = s[kSamplePosX], py = s[kSamplePosY];
         if (meanRef < 0.0f || !onNeighbour(px, py)) {
@@ -469,7 +503,7 @@ void DornethDataCalculatorWorker::runRotated(std::int64_t first, std::int64_t en
         if (g.count == 0) {
             g.reference = reference;
             g.varRef = varRef;
-            referenceUsed = true;
+            scratchUsed = scratchUsed || reference == scratch[free];
         }
         g.gx[g.count] = px;
         g.gy[g.count] = py;
@@ -502,6 +536,7 @@ void DornethDataCalculatorWorker::runUnrotated(std::int64_t first, std::int64_t 
     std::int64_t lanes[kLanes];
     int pending = 0;
     float varRef = 0.0f;
+    const float* reference = mReferenceWindow.data();
     const auto flush = [&]() {
         if (pending == 0)
             return;
@@ -510,7 +545,7 @@ void DornethDataCalculatorWorker::runUnrotated(std::int64_t first, std::int64_t 
             for (int q = 0; q < area; ++q)
                 block[q * kLanes + l] = block[q * kLanes];
         float mean[kLanes], cov[kLanes], varNb[kLanes];
-        correlateLanes(block, mReferenceWindow.data(), area, invArea, mean, cov, varNb);
+        correlateLanes(block, reference, area, invArea, mean, cov, varNb);
         for (int l = 0; l < pending; ++l)
             storeScore(base + static_cast<std::size_t>(lanes[l]) * m, mean[l], cov[l], varNb[l], varRef);
         pending = 0;
@@ -525,7 +560,7 @@ void DornethDataCalculatorWorker::runUnrotated(std::int64_t first, std::int64_t 
             flush();
             lastX = x;
             lastY = y;
-            meanRef = centreReference(x, y, mReferenceWindow.data(), varRef);
+            reference = referenceWindow(x, y, mReferenceWindow.data(), meanRef, varRef);
         }
         const float gx = s[kSamplePosX], gy = s[kSamplePosY];
         if (meanRef < 0.0f || !onNeighbour(gx, gy)) {
