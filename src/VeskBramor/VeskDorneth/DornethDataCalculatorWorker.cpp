@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #if defined(__GNUC__) && defined(__x86_64__)
 #include <immintrin.h>
@@ -177,10 +178,13 @@ __attribute__((target("avx2"))) void sampleLanesAvx2(const float* img, int w, in
     __m256 M = _mm256_setzero_ps(), C = _mm256_setzero_ps(), V = _mm256_setzero_ps();
     if (Correlate)
         M = _mm256_loadu_ps(mean);
-    alignas(32) int index[kLanes];
-    const auto pairs = [img](int a, int b) {
-        return _mm_loadh_pi(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(img + a))),
-                            reinterpret_cast<const __m64*>(img + b));
+    // Inside windows have non-negative indices: unsigned ones need no sign
+    // extension, and the lower row is read through its own base.
+    alignas(32) std::uint32_t index[kLanes];
+    const float* below = img + w;
+    const auto pairs = [](const float* row, std::uint32_t a, std::uint32_t b) {
+        return _mm_loadh_pi(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(row + a))),
+                            reinterpret_cast<const __m64*>(row + b));
     };
     for (int q = 0; q < area; ++q) {
         const __m256 px = _mm256_add_ps(GX, _mm256_set1_ps(tapX[q]));
@@ -191,12 +195,10 @@ __attribute__((target("avx2"))) void sampleLanesAvx2(const float* img, int w, in
                            _mm256_add_epi32(_mm256_mullo_epi32(_mm256_cvttps_epi32(fy0), width),
                                             _mm256_cvttps_epi32(fx0)));
         // Lanes 0, 1, 4, 5 and 2, 3, 6, 7: one even/odd shuffle gives lanes 0..7 in order.
-        const __m256 upperA = _mm256_set_m128(pairs(index[4], index[5]), pairs(index[0], index[1]));
-        const __m256 upperB = _mm256_set_m128(pairs(index[6], index[7]), pairs(index[2], index[3]));
-        const __m256 lowerA =
-            _mm256_set_m128(pairs(index[4] + w, index[5] + w), pairs(index[0] + w, index[1] + w));
-        const __m256 lowerB =
-            _mm256_set_m128(pairs(index[6] + w, index[7] + w), pairs(index[2] + w, index[3] + w));
+        const __m256 upperA = _mm256_set_m128(pairs(img, index[4], index[5]), pairs(img, index[0], index[1]));
+        const __m256 upperB = _mm256_set_m128(pairs(img, index[6], index[7]), pairs(img, index[2], index[3]));
+        const __m256 lowerA = _mm256_set_m128(pairs(below, index[4], index[5]), pairs(below, index[0], index[1]));
+        const __m256 lowerB = _mm256_set_m128(pairs(below, index[6], index[7]), pairs(below, index[2], index[3]));
         const __m256 v00 = _mm256_shuffle_ps(upperA, upperB, _MM_SHUFFLE(2, 0, 2, 0));
         const __m256 v10 = _mm256_shuffle_ps(upperA, upperB, _MM_SHUFFLE(3, 1, 3, 1));
         const __m256 v01 = _mm256_shuffle_ps(lowerA, lowerB, _MM_SHUFFLE(2, 0, 2, 0));
