@@ -77,7 +77,7 @@ struct DepthPairCost {
     }
     // The same minimum as the generic form, without branches in the inner
     // loop (only the value of the minimum is used, so the order of equal
-    // candidates does not matter).
+    // candidates does not matter). out holds kMaxLabels values.
     void minimise(const float* hp, int L, float* out) const
     {
         const int u = unknown;
@@ -153,9 +153,9 @@ struct DepthPairCost {
             best0 = _mm_min_ps(_mm_add_ps(c0, H), best0);
             best1 = _mm_min_ps(_mm_add_ps(c1, H), best1);
         }
-        float best[kFixedLanes];
-        _mm_storeu_ps(best, best0);
-        _mm_storeu_ps(best + 4, best1);
+        // out holds kMaxLabels values: the lanes beyond u are overwritten or unused.
+        _mm_storeu_ps(out, best0);
+        _mm_storeu_ps(out + 4, best1);
 #else
         float best[kFixedLanes];
         for (int i = 0; i < kFixedLanes; ++i)
@@ -168,12 +168,12 @@ struct DepthPairCost {
                 best[i] = std::min(best[i], c + hp[k]);
             }
         }
+        for (int i = 0; i < u; ++i)
+            out[i] = best[i];
 #endif
         float unknownBest = hp[u];
         for (int k = 0; k < u; ++k)
             unknownBest = std::min(unknownBest, w + hp[k]);
-        for (int i = 0; i < u; ++i)
-            out[i] = best[i];
         out[u] = unknownBest;
     }
 };
