@@ -32,6 +32,12 @@ void DataCalculator::scoreAndVoteOnHost(const MobImage<float>& viewImage, const 
     const MobImage<unsigned int> span = histogram.getBinSpan();
     const unsigned int channels = steerable ? 8u : 6u;
     const bool scored = viewImage.data() && meanImage.data();
+    std::vector<char> complete(N, 0);
+    for (std::size_t j = 0; j < N; ++j) {
+        const float* image = neighbourImages[j].data();
+        complete[j] = image && std::none_of(image, image + neighbourImages[j].elementCount(),
+                                            [](float v) { return v < 0.0f; });
+    }
 #pragma omp parallel
     {
         // Per thread, one row's sample list per neighbour, kept from row to row.
@@ -71,6 +77,7 @@ void DataCalculator::scoreAndVoteOnHost(const MobImage<float>& viewImage, const 
                     DornethDataFillerWorker::fillPixel(lines, counts, x, row, region, step, lists[j], lo);
                 // The row's pixels hold [lo, hi) without gaps: one call scores them all.
                 scorer.setReferenceRow(&references);
+                scorer.setNeighbourComplete(complete[j] != 0);
                 if (scored && neighbourImages[j].data())
                     scorer.score(0, static_cast<std::int64_t>(length));
             }

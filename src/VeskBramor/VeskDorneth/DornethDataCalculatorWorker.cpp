@@ -144,6 +144,18 @@ VESK_DORNETH_CLONES void sampleRotatedWindow(const float* img, int w, int h, int
         }
 }
 
+// The tap offsets of a window scaled by s and turned by the angle of cosine
+// c and sine sn, in sampleRotatedWindow's operations: tap q's column and
+// row are column[q] and row[q].
+VESK_DORNETH_CLONES void tapPattern(const float* column, const float* row, int area, float s, float c, float sn,
+                                    float* tapX, float* tapY)
+{
+    for (int q = 0; q < area; ++q) {
+        tapX[q] = s * (column[q] * c - row[q] * sn);
+        tapY[q] = s * (column[q] * sn + row[q] * c);
+    }
+}
+
 // Whether every tap of the rotated window around (gx, gy) has its four
 // bilinear neighbours inside the image (with a pixel to spare for rounding):
 // then no index is clamped.
@@ -304,7 +316,7 @@ bool DornethDataCalculatorWorker::onNeighbour(float gx, float gy) const
     const int nw = static_cast<int>(mNeighbour.width()), nh = static_cast<int>(mNeighbour.height());
     const int ix = static_cast<int>(gx), iy = static_cast<int>(gy);
     return gx >= 0.0f && gy >= 0.0f && ix < nw && iy < nh &&
-           !(mNeighbour.data()[static_cast<std::size_t>(iy) * nw + ix] < 0.0f);
+           (mNeighbourComplete || !(mNeighbour.data()[static_cast<std::size_t>(iy) * nw + ix] < 0.0f));
 }
 
 void DornethDataCalculatorWorker::readReference(int x, int y, float* out)
@@ -355,7 +367,7 @@ void DornethDataCalculatorWorker::runRotated(std::int64_t first, std::int64_t en
     const float invArea = 1.0f / static_cast<float>(area);
     const int nw = static_cast<int>(mNeighbour.width()), nh = static_cast<int>(mNeighbour.height());
     const float* nimg = mNeighbour.data();
-    mNeighbourWindow.resize(static_cast<std::size_t>(area) * (2 * kLanes + 3));
+    mNeighbourWindow.resize(static_cast<std::size_t>(area) * (2 * kLanes + 5));
     float* blocks[2] = {mNeighbourWindow.data(), mNeighbourWindow.data() + static_cast<std::size_t>(area) * kLanes};
     float* single = blocks[1] + static_cast<std::size_t>(area) * kLanes;
     // The pattern's tap offsets from the window's centre.
@@ -457,15 +469,16 @@ void DornethDataCalculatorWorker::runRotated(std::int64_t first, std::int64_t en
         store(g, cov, varNb);
         waiting = false;
     };
-    // The offsets as sampleRotatedWindow computes them.
-    const auto setPattern = [&]() {
-        for (int i = -r; i <= r; ++i)
-            for (int k = -r; k <= r; ++k) {
-                const int q = (i + r) * side + (k + r);
-                tapX[q] = scale * (k * c - i * sn);
-                tapY[q] = scale * (k * sn + i * c);
-            }
-    };
+    // The offsets as sampleRotatedWindow computes them, from each tap's
+    // column and row.
+    float* column = tapY + area;
+    float* row = column + area;
+    for (int i = -r; i <= r; ++i)
+        for (int k = -r; k <= r; ++k) {
+            column[(i + r) * side + (k + r)] = static_cast<float>(k);
+            row[(i + r) * side + (k + r)] = static_cast<float>(i);
+        }
+    const auto setPattern = [&]() { tapPattern(column, row, area, scale, c, sn, tapX, tapY); };
     setPattern();
     int lastX = -2147483647, lastY = -2147483647;
     float meanRef = -1.0f;

@@ -41,6 +41,9 @@ public:
     };
     // Where the reference windows of that row come from (none: read anew).
     void setReferenceRow(ReferenceRow* row) { mReferenceRow = row; }
+    // Whether no pixel of the neighbour image is negative (undefined): a
+    // sample's centre then needs only to lie on the image.
+    void setNeighbourComplete(bool complete) { mNeighbourComplete = complete; }
 
 private:
     void readReference(int x, int y, float* window);
@@ -70,6 +73,7 @@ private:
     std::vector<float> mReferenceWindow;
     std::vector<float> mNeighbourWindow;
     ReferenceRow* mReferenceRow = nullptr;
+    bool mNeighbourComplete = false;
 };
 
 } // namespace VeskDorneth
