@@ -115,19 +115,9 @@ VESK_DORNETH_CLONES void centredLanes(const float* block, const float* reference
     }
 }
 
-// Means and correlation sums of kLanes samples against one reference window.
 // Each lane sums in the scalar path's order, so the results are bit for bit
 // the scalar ones; only independent lanes run side by side (no FMA
 // contraction is enabled in either clone, nor in the AVX2 kernels below).
-void correlateLanes(const float* block, const float* reference, int area, float invArea, float* mean, float* cov,
-                    float* varNb)
-{
-    float sum[kLanes];
-    sumLanes(block, area, sum);
-    for (int l = 0; l < kLanes; ++l)
-        mean[l] = sum[l] * invArea;
-    centredLanes(block, reference, area, mean, cov, varNb);
-}
 
 // The rotated window of one sample around (gx, gy), scale s, angle cosine
 // c and sine sn. The AVX2 clone rounds down in one instruction where the
@@ -164,6 +154,15 @@ inline bool rotatedWindowInside(int w, int h, int r, float gx, float gy, float s
     const float reach = std::abs(s) * static_cast<float>(r) * (std::abs(c) + std::abs(sn)) + 1.0f;
     return gx - reach >= 0.0f && gy - reach >= 0.0f && gx + reach <= static_cast<float>(w - 2) &&
            gy + reach <= static_cast<float>(h - 2);
+}
+
+// Whether sampleLane reads the unrotated window around (gx, gy) without
+// clamping.
+inline bool shiftedWindowInside(int w, int h, int r, float gx, float gy)
+{
+    const int side = 2 * r + 1;
+    const int x0 = static_cast<int>(std::floor(gx)) - r, y0 = static_cast<int>(std::floor(gy)) - r;
+    return x0 >= 0 && y0 >= 0 && x0 + side < w && y0 + side < h;
 }
 
 #ifdef VESK_DORNETH_AVX2
@@ -226,6 +225,76 @@ __attribute__((target("avx2"))) void sampleLanesAvx2(const float* img, int w, in
             const __m256 d = _mm256_sub_ps(_mm256_loadu_ps(previous + q * kLanes), M);
             C = _mm256_add_ps(C, _mm256_mul_ps(_mm256_set1_ps(reference[q]), d));
             V = _mm256_add_ps(V, _mm256_mul_ps(d, d));
+        }
+    }
+    _mm256_storeu_ps(sums, sum);
+    if (Correlate) {
+        _mm256_storeu_ps(cov, C);
+        _mm256_storeu_ps(varNb, V);
+    }
+}
+
+// The unrotated windows of kLanes samples inside the image, as sampleLane
+// computes them: each lane's four bilinear weights from its centre's
+// fraction, its taps the pixels from its window's corner on. Sums and the
+// previous group's correlation as in sampleLanesAvx2.
+template <bool Correlate>
+__attribute__((target("avx2"))) void shiftedLanesAvx2(const float* img, int w, int r, const float* gx,
+                                                      const float* gy, float* block, float* sums,
+                                                      const float* previous, const float* reference,
+                                                      const float* mean, float* cov, float* varNb)
+{
+    const int side = 2 * r + 1;
+    const __m256 GX = _mm256_loadu_ps(gx), GY = _mm256_loadu_ps(gy);
+    const __m256 one = _mm256_set1_ps(1.0f);
+    const __m256 fx0 = _mm256_floor_ps(GX), fy0 = _mm256_floor_ps(GY);
+    const __m256 fx = _mm256_sub_ps(GX, fx0), fy = _mm256_sub_ps(GY, fy0);
+    const __m256 nfx = _mm256_sub_ps(one, fx), nfy = _mm256_sub_ps(one, fy);
+    const __m256 w00 = _mm256_mul_ps(nfx, nfy), w10 = _mm256_mul_ps(fx, nfy);
+    const __m256 w01 = _mm256_mul_ps(nfx, fy), w11 = _mm256_mul_ps(fx, fy);
+    const __m256i radius = _mm256_set1_epi32(r);
+    alignas(32) std::uint32_t corner[kLanes];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(corner),
+                       _mm256_add_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(_mm256_cvttps_epi32(fy0), radius),
+                                                           _mm256_set1_epi32(w)),
+                                        _mm256_sub_epi32(_mm256_cvttps_epi32(fx0), radius)));
+    const float* rows[kLanes];
+    for (int l = 0; l < kLanes; ++l)
+        rows[l] = img + corner[l];
+    const auto pairs = [](const float* a, const float* b) {
+        return _mm_loadh_pi(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(a))),
+                            reinterpret_cast<const __m64*>(b));
+    };
+    __m256 sum = _mm256_setzero_ps();
+    __m256 M = _mm256_setzero_ps(), C = _mm256_setzero_ps(), V = _mm256_setzero_ps();
+    if (Correlate)
+        M = _mm256_loadu_ps(mean);
+    int q = 0;
+    for (int i = 0; i < side; ++i) {
+        const std::size_t up = static_cast<std::size_t>(i) * w, down = up + w;
+        for (int k = 0; k < side; ++k, ++q) {
+            const __m256 upperA = _mm256_set_m128(pairs(rows[4] + up + k, rows[5] + up + k),
+                                                  pairs(rows[0] + up + k, rows[1] + up + k));
+            const __m256 upperB = _mm256_set_m128(pairs(rows[6] + up + k, rows[7] + up + k),
+                                                  pairs(rows[2] + up + k, rows[3] + up + k));
+            const __m256 lowerA = _mm256_set_m128(pairs(rows[4] + down + k, rows[5] + down + k),
+                                                  pairs(rows[0] + down + k, rows[1] + down + k));
+            const __m256 lowerB = _mm256_set_m128(pairs(rows[6] + down + k, rows[7] + down + k),
+                                                  pairs(rows[2] + down + k, rows[3] + down + k));
+            const __m256 v00 = _mm256_shuffle_ps(upperA, upperB, _MM_SHUFFLE(2, 0, 2, 0));
+            const __m256 v10 = _mm256_shuffle_ps(upperA, upperB, _MM_SHUFFLE(3, 1, 3, 1));
+            const __m256 v01 = _mm256_shuffle_ps(lowerA, lowerB, _MM_SHUFFLE(2, 0, 2, 0));
+            const __m256 v11 = _mm256_shuffle_ps(lowerA, lowerB, _MM_SHUFFLE(3, 1, 3, 1));
+            __m256 v = _mm256_add_ps(_mm256_mul_ps(w00, v00), _mm256_mul_ps(w10, v10));
+            v = _mm256_add_ps(v, _mm256_mul_ps(w01, v01));
+            v = _mm256_add_ps(v, _mm256_mul_ps(w11, v11));
+            _mm256_storeu_ps(block + q * kLanes, v);
+            sum = _mm256_add_ps(sum, v);
+            if (Correlate) {
+                const __m256 d = _mm256_sub_ps(_mm256_loadu_ps(previous + q * kLanes), M);
+                C = _mm256_add_ps(C, _mm256_mul_ps(_mm256_set1_ps(reference[q]), d));
+                V = _mm256_add_ps(V, _mm256_mul_ps(d, d));
+            }
         }
     }
     _mm256_storeu_ps(sums, sum);
@@ -346,21 +415,15 @@ void DornethDataCalculatorWorker::run()
 
 void DornethDataCalculatorWorker::score(std::int64_t first, std::int64_t end)
 {
-    if (mSamples.channels() < 8)
-        runUnrotated(first, end);
-    else
-        runRotated(first, end);
-}
-
-void DornethDataCalculatorWorker::runRotated(std::int64_t first, std::int64_t end)
-{
     // The samples of one reference pixel and one window pattern (scale and
-    // angle) are scored in groups of kLanes, each exactly as one alone is:
-    // the windows are sampled lane by lane (several lanes at once where the
-    // image holds them whole) and correlated in the lanes' own summation
-    // order. A group is correlated while the next one is sampled, so the
-    // last sampled group waits, with its reference window, for the next.
+    // angle; unrotated samples have one) are scored in groups of kLanes,
+    // each exactly as one alone is: the windows are sampled lane by lane
+    // (several lanes at once where the image holds them whole) and
+    // correlated in the lanes' own summation order. A group is correlated
+    // while the next one is sampled, so the last sampled group waits, with
+    // its reference window, for the next.
     const unsigned int m = mSamples.channels();
+    const bool rotated = m >= 8;
     const int r = std::max(mWindowSize, 1) / 2;
     const int side = 2 * r + 1;
     const int area = side * side;
@@ -424,12 +487,18 @@ void DornethDataCalculatorWorker::runRotated(std::int64_t first, std::int64_t en
                 sx[l] = g.gx[from];
                 sy[l] = g.gy[from];
             }
-            if (previous)
+            if (rotated && previous)
                 sampleLanesAvx2<true>(nimg, nw, area, tapX, tapY, sx, sy, block, sums, previousBlock,
                                       previous->reference, previous->mean, cov, varNb);
-            else
+            else if (rotated)
                 sampleLanesAvx2<false>(nimg, nw, area, tapX, tapY, sx, sy, block, sums, nullptr, nullptr, nullptr,
                                        nullptr, nullptr);
+            else if (previous)
+                shiftedLanesAvx2<true>(nimg, nw, r, sx, sy, block, sums, previousBlock, previous->reference,
+                                       previous->mean, cov, varNb);
+            else
+                shiftedLanesAvx2<false>(nimg, nw, r, sx, sy, block, sums, nullptr, nullptr, nullptr, nullptr,
+                                        nullptr);
             vectorised = true;
         }
 #endif
@@ -445,6 +514,10 @@ void DornethDataCalculatorWorker::runRotated(std::int64_t first, std::int64_t en
             if (l >= g.count) {
                 for (int q = 0; q < area; ++q)
                     block[q * kLanes + l] = block[q * kLanes];
+                continue;
+            }
+            if (!rotated) {
+                sampleLane(nimg, nw, nh, r, g.gx[l], g.gy[l], block, l);
                 continue;
             }
             sampleRotatedWindow(nimg, nw, nh, r, g.gx[l], g.gy[l], scale, c, sn, single);
@@ -503,8 +576,8 @@ void DornethDataCalculatorWorker::runRotated(std::int64_t first, std::int64_t en
             clearScore(s);
             continue;
         }
-        const float theta = s[kSampleAngle];
-        if (theta != lastAngle || s[kSampleScale] != scale) {
+        const float theta = rotated ? s[kSampleAngle] : 0.0f;
+        if (rotated && (theta != lastAngle || s[kSampleScale] != scale)) {
             submit();
             if (theta != lastAngle) {
                 lastAngle = theta;
@@ -522,72 +595,13 @@ void DornethDataCalculatorWorker::runRotated(std::int64_t first, std::int64_t en
         }
         g.gx[g.count] = px;
         g.gy[g.count] = py;
-        g.inside[g.count] = rotatedWindowInside(nw, nh, r, px, py, scale, c, sn);
+        g.inside[g.count] = rotated ? rotatedWindowInside(nw, nh, r, px, py, scale, c, sn)
+                                    : shiftedWindowInside(nw, nh, r, px, py);
         g.lanes[g.count++] = j;
         if (g.count == kLanes)
             submit();
     }
     drain();
-}
-
-} // namespace VeskDorneth
-
-namespace VeskDorneth {
-
-// The unrotated path: the samples of one reference pixel are scored kLanes at
-// a time, each exactly as the scalar loop scores it.
-void DornethDataCalculatorWorker::runUnrotated(std::int64_t first, std::int64_t end)
-{
-    const unsigned int m = mSamples.channels();
-    const int r = std::max(mWindowSize, 1) / 2;
-    const int side = 2 * r + 1;
-    const int area = side * side;
-    const float invArea = 1.0f / static_cast<float>(area);
-    const int nw = static_cast<int>(mNeighbour.width()), nh = static_cast<int>(mNeighbour.height());
-    const float* nimg = mNeighbour.data();
-    mNeighbourWindow.resize(static_cast<std::size_t>(area) * kLanes);
-    float* block = mNeighbourWindow.data();
-    float* base = mSamples.data();
-    std::int64_t lanes[kLanes];
-    int pending = 0;
-    float varRef = 0.0f;
-    const float* reference = mReferenceWindow.data();
-    const auto flush = [&]() {
-        if (pending == 0)
-            return;
-        // Unused lanes repeat the first one (their results are dropped).
-        for (int l = pending; l < kLanes; ++l)
-            for (int q = 0; q < area; ++q)
-                block[q * kLanes + l] = block[q * kLanes];
-        float mean[kLanes], cov[kLanes], varNb[kLanes];
-        correlateLanes(block, reference, area, invArea, mean, cov, varNb);
-        for (int l = 0; l < pending; ++l)
-            storeScore(base + static_cast<std::size_t>(lanes[l]) * m, mean[l], cov[l], varNb[l], varRef);
-        pending = 0;
-    };
-    int lastX = -2147483647, lastY = -2147483647;
-    float meanRef = -1.0f;
-    for (std::int64_t j = first; j < end; ++j) {
-        float* s = base + static_cast<std::size_t>(j) * m;
-        const int x = static_cast<int>(s[kSampleRefX]);
-        const int y = static_cast<int>(s[kSampleRefY]);
-        if (x != lastX || y != lastY) {
-            flush();
-            lastX = x;
-            lastY = y;
-            reference = referenceWindow(x, y, mReferenceWindow.data(), meanRef, varRef);
-        }
-        const float gx = s[kSamplePosX], gy = s[kSamplePosY];
-        if (meanRef < 0.0f || !onNeighbour(gx, gy)) {
-            clearScore(s);
-            continue;
-        }
-        sampleLane(nimg, nw, nh, r, gx, gy, block, pending);
-        lanes[pending++] = j;
-        if (pending == kLanes)
-            flush();
-    }
-    flush();
 }
 
 } // namespace VeskDorneth

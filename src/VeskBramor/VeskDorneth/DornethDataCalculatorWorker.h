@@ -56,10 +56,6 @@ private:
     const float* referenceWindow(int x, int y, float* scratch, float& mean, float& variance);
     // Whether (gx, gy) lies on a defined pixel of the neighbour image.
     bool onNeighbour(float gx, float gy) const;
-    // The samples [first, end) without rotation, and with their windows
-    // turned and scaled by each sample's angle and scale; several at a time.
-    void runUnrotated(std::int64_t first, std::int64_t end);
-    void runRotated(std::int64_t first, std::int64_t end);
 
     MobImage<float> mReference;
     MobImage<float> mMean;

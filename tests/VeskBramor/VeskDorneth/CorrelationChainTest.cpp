@@ -185,12 +185,13 @@ double bilinearAt(const MobImage<float>& image, double x, double y)
 
 } // namespace
 
-TEST(RotatedScoring, ListsOfManyPixelsScoreAsEachSampleAloneAndAsTheirCorrelation)
+TEST(WindowScoring, ListsOfManyPixelsScoreAsEachSampleAloneAndAsTheirCorrelation)
 {
     // Runs of 1 to 19 samples of ten reference pixels with their own scale
     // and angle (one changes its scale within its run), walking lines in
     // the neighbour; some windows reach beyond the neighbour's border, one
-    // pixel has no reference window.
+    // pixel has no reference window. Unrotated samples (6 channels) walk the
+    // same lines with plain windows.
     const MobImage<float> reference = texture(64, 48, 1), neighbour = texture(64, 48, 2);
     const ImageRegion region{8, 8, 48, 32};
     WindowStatistics statistics;
@@ -218,56 +219,60 @@ TEST(RotatedScoring, ListsOfManyPixelsScoreAsEachSampleAloneAndAsTheirCorrelatio
     list.back()[2] = static_cast<float>(region.x + 5);
     list.back()[3] = static_cast<float>(region.y + 3);
     const unsigned int n = static_cast<unsigned int>(list.size());
-    const auto fresh = [&]() {
-        MobImage<float> samples(n, 1, 1, 8, -1.0f);
+    for (const bool rotated : {true, false}) {
+        const unsigned int channels = rotated ? 8u : 6u;
+        const auto fresh = [&]() {
+            MobImage<float> samples(n, 1, 1, channels, -1.0f);
+            for (unsigned int j = 0; j < n; ++j)
+                for (unsigned int c = 0; c < channels; ++c)
+                    samples(j, 0, 0, c) = list[j][c];
+            return samples;
+        };
+        MobImage<float> whole = fresh(), alone = fresh();
+        DornethDataCalculatorWorker wholeWorker(reference, mean, neighbour, region, 7, ImageRegion(), n, whole);
+        wholeWorker.setAutoDelete(false);
+        wholeWorker.score(0, n);
+        DornethDataCalculatorWorker aloneWorker(reference, mean, neighbour, region, 7, ImageRegion(), n, alone);
+        aloneWorker.setAutoDelete(false);
         for (unsigned int j = 0; j < n; ++j)
-            for (unsigned int c = 0; c < 8; ++c)
-                samples(j, 0, 0, c) = list[j][c];
-        return samples;
-    };
-    MobImage<float> whole = fresh(), alone = fresh();
-    DornethDataCalculatorWorker wholeWorker(reference, mean, neighbour, region, 7, ImageRegion(), n, whole);
-    wholeWorker.setAutoDelete(false);
-    wholeWorker.score(0, n);
-    DornethDataCalculatorWorker aloneWorker(reference, mean, neighbour, region, 7, ImageRegion(), n, alone);
-    aloneWorker.setAutoDelete(false);
-    for (unsigned int j = 0; j < n; ++j)
-        aloneWorker.score(j, j + 1);
+            aloneWorker.score(j, j + 1);
 
-    int clamped = 0;
-    for (unsigned int j = 0; j < n; ++j) {
-        EXPECT_EQ(whole(j, 0, 0, 0), alone(j, 0, 0, 0)) << j;
-        EXPECT_EQ(whole(j, 0, 0, 1), alone(j, 0, 0, 1)) << j;
-        const int x = static_cast<int>(list[j][2]), y = static_cast<int>(list[j][3]);
-        const float m = mean(static_cast<unsigned int>(x - region.x), static_cast<unsigned int>(y - region.y));
-        if (m < 0.0f) {
-            EXPECT_EQ(whole(j, 0, 0, 1), 0.0f);
-            continue;
-        }
-        const double c = std::cos(list[j][7]), sn = std::sin(list[j][7]), s = list[j][6];
-        std::vector<double> a, b;
-        for (int i = -3; i <= 3; ++i)
-            for (int k = -3; k <= 3; ++k) {
-                a.push_back(reference(static_cast<unsigned int>(x + k), static_cast<unsigned int>(y + i)));
-                const double px = list[j][4] + s * (k * c - i * sn), py = list[j][5] + s * (k * sn + i * c);
-                clamped += px < 0 || py < 0 || px >= 63 || py >= 47;
-                b.push_back(bilinearAt(neighbour, px, py));
+        int clamped = 0;
+        for (unsigned int j = 0; j < n; ++j) {
+            EXPECT_EQ(whole(j, 0, 0, 0), alone(j, 0, 0, 0)) << j << (rotated ? " rotated" : "");
+            EXPECT_EQ(whole(j, 0, 0, 1), alone(j, 0, 0, 1)) << j << (rotated ? " rotated" : "");
+            const int x = static_cast<int>(list[j][2]), y = static_cast<int>(list[j][3]);
+            const float m = mean(static_cast<unsigned int>(x - region.x), static_cast<unsigned int>(y - region.y));
+            if (m < 0.0f) {
+                EXPECT_EQ(whole(j, 0, 0, 1), 0.0f);
+                continue;
             }
-        double ma = 0, mb = 0;
-        for (std::size_t q = 0; q < a.size(); ++q) {
-            ma += a[q] / a.size();
-            mb += b[q] / b.size();
+            const double c = rotated ? std::cos(list[j][7]) : 1.0, sn = rotated ? std::sin(list[j][7]) : 0.0;
+            const double s = rotated ? list[j][6] : 1.0;
+            std::vector<double> a, b;
+            for (int i = -3; i <= 3; ++i)
+                for (int k = -3; k <= 3; ++k) {
+                    a.push_back(reference(static_cast<unsigned int>(x + k), static_cast<unsigned int>(y + i)));
+                    const double px = list[j][4] + s * (k * c - i * sn), py = list[j][5] + s * (k * sn + i * c);
+                    clamped += px < 0 || py < 0 || px >= 63 || py >= 47;
+                    b.push_back(bilinearAt(neighbour, px, py));
+                }
+            double ma = 0, mb = 0;
+            for (std::size_t q = 0; q < a.size(); ++q) {
+                ma += a[q] / a.size();
+                mb += b[q] / b.size();
+            }
+            double cov = 0, va = 0, vb = 0;
+            for (std::size_t q = 0; q < a.size(); ++q) {
+                cov += (a[q] - ma) * (b[q] - mb);
+                va += (a[q] - ma) * (a[q] - ma);
+                vb += (b[q] - mb) * (b[q] - mb);
+            }
+            EXPECT_NEAR(whole(j, 0, 0, 1), cov / std::sqrt(va * vb), 1e-4) << j;
+            EXPECT_NEAR(whole(j, 0, 0, 0), mb, 1e-3) << j;
         }
-        double cov = 0, va = 0, vb = 0;
-        for (std::size_t q = 0; q < a.size(); ++q) {
-            cov += (a[q] - ma) * (b[q] - mb);
-            va += (a[q] - ma) * (a[q] - ma);
-            vb += (b[q] - mb) * (b[q] - mb);
-        }
-        EXPECT_NEAR(whole(j, 0, 0, 1), cov / std::sqrt(va * vb), 1e-4) << j;
-        EXPECT_NEAR(whole(j, 0, 0, 0), mb, 1e-3) << j;
+        EXPECT_GT(clamped, 0) << "some windows reach beyond the neighbour";
     }
-    EXPECT_GT(clamped, 0) << "some windows reach beyond the neighbour";
 }
 
 TEST(DataFill, KeepsAWiderListAndWritesOnlyCountedPixels)
