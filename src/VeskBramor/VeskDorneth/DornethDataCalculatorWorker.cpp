@@ -166,15 +166,68 @@ inline bool shiftedWindowInside(int w, int h, int r, float gx, float gy)
 }
 
 #ifdef VESK_DORNETH_AVX2
+#define VESK_DORNETH_AVX2_INLINE __attribute__((target("avx2"), always_inline)) inline
+
+// The 8-byte pixel pairs at p[0..7] as two vectors of lanes 0..7: the
+// pairs' first pixels and their second ones (lanes 0, 1, 4, 5 and 2, 3, 6, 7
+// side by side, so that one even/odd shuffle puts the lanes in order).
+VESK_DORNETH_AVX2_INLINE void pairLanes(const float* const* p, __m256& first, __m256& second)
+{
+    const auto pair = [](const float* a, const float* b) {
+        return _mm_loadh_pi(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(a))),
+                            reinterpret_cast<const __m64*>(b));
+    };
+    const __m256 A = _mm256_set_m128(pair(p[4], p[5]), pair(p[0], p[1]));
+    const __m256 B = _mm256_set_m128(pair(p[6], p[7]), pair(p[2], p[3]));
+    first = _mm256_shuffle_ps(A, B, _MM_SHUFFLE(2, 0, 2, 0));
+    second = _mm256_shuffle_ps(A, B, _MM_SHUFFLE(3, 1, 3, 1));
+}
+
+// A group's window sums and, with Correlate, the previous group's
+// centredLanes, tap by tap: the previous group's additions wait on each
+// other, the sampling's loads do not, so each hides the other's latency.
+template <bool Correlate>
+struct LaneSums {
+    __m256 sum, mean, cov, varNb;
+    const float* previous;
+    const float* reference;
+
+    VESK_DORNETH_AVX2_INLINE LaneSums(const float* previousBlock, const float* previousReference,
+                                      const float* previousMean)
+        : sum(_mm256_setzero_ps()), mean(_mm256_setzero_ps()), cov(_mm256_setzero_ps()),
+          varNb(_mm256_setzero_ps()), previous(previousBlock), reference(previousReference)
+    {
+        if (Correlate)
+            mean = _mm256_loadu_ps(previousMean);
+    }
+    // Tap q's values v of the group, stored into its block.
+    VESK_DORNETH_AVX2_INLINE void add(int q, __m256 v, float* block)
+    {
+        _mm256_storeu_ps(block + q * kLanes, v);
+        sum = _mm256_add_ps(sum, v);
+        if (Correlate) {
+            const __m256 d = _mm256_sub_ps(_mm256_loadu_ps(previous + q * kLanes), mean);
+            cov = _mm256_add_ps(cov, _mm256_mul_ps(_mm256_set1_ps(reference[q]), d));
+            varNb = _mm256_add_ps(varNb, _mm256_mul_ps(d, d));
+        }
+    }
+    VESK_DORNETH_AVX2_INLINE void store(float* sums, float* covs, float* variances) const
+    {
+        _mm256_storeu_ps(sums, sum);
+        if (Correlate) {
+            _mm256_storeu_ps(covs, cov);
+            _mm256_storeu_ps(variances, varNb);
+        }
+    }
+};
+
 // The rotated windows of kLanes samples of one tap pattern inside the image,
 // window-major (area x kLanes), and their sums in window order: tap q of lane
 // l at (gx[l] + tapX[q], gy[l] + tapY[q]) with its bilinear value in the
 // scalar path's operations and order (no FMA). The two horizontal
-// neighbours of a tap are read as one 8-byte pair per row, the lanes' pairs
-// put side by side with shuffles. With Correlate, the same pass computes
-// centredLanes of the previous group (`previous`, its centred reference
-// window and its means): its additions wait on each other, the sampling's
-// loads do not, so each hides the other's latency.
+// neighbours of a tap are read as one 8-byte pair per row. With Correlate,
+// the same pass correlates the previous group (`previous`, its centred
+// reference window and its means).
 template <bool Correlate>
 __attribute__((target("avx2"))) void sampleLanesAvx2(const float* img, int w, int area, const float* tapX,
                                                      const float* tapY, const float* gx, const float* gy,
@@ -185,18 +238,11 @@ __attribute__((target("avx2"))) void sampleLanesAvx2(const float* img, int w, in
     const __m256 GX = _mm256_loadu_ps(gx), GY = _mm256_loadu_ps(gy);
     const __m256 one = _mm256_set1_ps(1.0f);
     const __m256i width = _mm256_set1_epi32(w);
-    __m256 sum = _mm256_setzero_ps();
-    __m256 M = _mm256_setzero_ps(), C = _mm256_setzero_ps(), V = _mm256_setzero_ps();
-    if (Correlate)
-        M = _mm256_loadu_ps(mean);
+    LaneSums<Correlate> sumsOf(previous, reference, mean);
     // Inside windows have non-negative indices: unsigned ones need no sign
     // extension, and the lower row is read through its own base.
     alignas(32) std::uint32_t index[kLanes];
     const float* below = img + w;
-    const auto pairs = [](const float* row, std::uint32_t a, std::uint32_t b) {
-        return _mm_loadh_pi(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(row + a))),
-                            reinterpret_cast<const __m64*>(row + b));
-    };
     for (int q = 0; q < area; ++q) {
         const __m256 px = _mm256_add_ps(GX, _mm256_set1_ps(tapX[q]));
         const __m256 py = _mm256_add_ps(GY, _mm256_set1_ps(tapY[q]));
@@ -205,33 +251,21 @@ __attribute__((target("avx2"))) void sampleLanesAvx2(const float* img, int w, in
         _mm256_store_si256(reinterpret_cast<__m256i*>(index),
                            _mm256_add_epi32(_mm256_mullo_epi32(_mm256_cvttps_epi32(fy0), width),
                                             _mm256_cvttps_epi32(fx0)));
-        // Lanes 0, 1, 4, 5 and 2, 3, 6, 7: one even/odd shuffle gives lanes 0..7 in order.
-        const __m256 upperA = _mm256_set_m128(pairs(img, index[4], index[5]), pairs(img, index[0], index[1]));
-        const __m256 upperB = _mm256_set_m128(pairs(img, index[6], index[7]), pairs(img, index[2], index[3]));
-        const __m256 lowerA = _mm256_set_m128(pairs(below, index[4], index[5]), pairs(below, index[0], index[1]));
-        const __m256 lowerB = _mm256_set_m128(pairs(below, index[6], index[7]), pairs(below, index[2], index[3]));
-        const __m256 v00 = _mm256_shuffle_ps(upperA, upperB, _MM_SHUFFLE(2, 0, 2, 0));
-        const __m256 v10 = _mm256_shuffle_ps(upperA, upperB, _MM_SHUFFLE(3, 1, 3, 1));
-        const __m256 v01 = _mm256_shuffle_ps(lowerA, lowerB, _MM_SHUFFLE(2, 0, 2, 0));
-        const __m256 v11 = _mm256_shuffle_ps(lowerA, lowerB, _MM_SHUFFLE(3, 1, 3, 1));
+        const float* upper[kLanes] = {img + index[0], img + index[1], img + index[2], img + index[3],
+                                      img + index[4], img + index[5], img + index[6], img + index[7]};
+        const float* lower[kLanes] = {below + index[0], below + index[1], below + index[2], below + index[3],
+                                      below + index[4], below + index[5], below + index[6], below + index[7]};
+        __m256 v00, v10, v01, v11;
+        pairLanes(upper, v00, v10);
+        pairLanes(lower, v01, v11);
         const __m256 na = _mm256_sub_ps(one, a), nb = _mm256_sub_ps(one, b);
         __m256 v = _mm256_mul_ps(_mm256_mul_ps(na, nb), v00);
         v = _mm256_add_ps(v, _mm256_mul_ps(_mm256_mul_ps(a, nb), v10));
         v = _mm256_add_ps(v, _mm256_mul_ps(_mm256_mul_ps(na, b), v01));
         v = _mm256_add_ps(v, _mm256_mul_ps(_mm256_mul_ps(a, b), v11));
-        _mm256_storeu_ps(block + q * kLanes, v);
-        sum = _mm256_add_ps(sum, v);
-        if (Correlate) {
-            const __m256 d = _mm256_sub_ps(_mm256_loadu_ps(previous + q * kLanes), M);
-            C = _mm256_add_ps(C, _mm256_mul_ps(_mm256_set1_ps(reference[q]), d));
-            V = _mm256_add_ps(V, _mm256_mul_ps(d, d));
-        }
+        sumsOf.add(q, v, block);
     }
-    _mm256_storeu_ps(sums, sum);
-    if (Correlate) {
-        _mm256_storeu_ps(cov, C);
-        _mm256_storeu_ps(varNb, V);
-    }
+    sumsOf.store(sums, cov, varNb);
 }
 
 // The unrotated windows of kLanes samples inside the image, as sampleLane
@@ -258,50 +292,30 @@ __attribute__((target("avx2"))) void shiftedLanesAvx2(const float* img, int w, i
                        _mm256_add_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(_mm256_cvttps_epi32(fy0), radius),
                                                            _mm256_set1_epi32(w)),
                                         _mm256_sub_epi32(_mm256_cvttps_epi32(fx0), radius)));
-    const float* rows[kLanes];
-    for (int l = 0; l < kLanes; ++l)
-        rows[l] = img + corner[l];
-    const auto pairs = [](const float* a, const float* b) {
-        return _mm_loadh_pi(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(a))),
-                            reinterpret_cast<const __m64*>(b));
-    };
-    __m256 sum = _mm256_setzero_ps();
-    __m256 M = _mm256_setzero_ps(), C = _mm256_setzero_ps(), V = _mm256_setzero_ps();
-    if (Correlate)
-        M = _mm256_loadu_ps(mean);
+    LaneSums<Correlate> sumsOf(previous, reference, mean);
     int q = 0;
     for (int i = 0; i < side; ++i) {
-        const std::size_t up = static_cast<std::size_t>(i) * w, down = up + w;
+        const float* upper[kLanes];
+        const float* lower[kLanes];
+        for (int l = 0; l < kLanes; ++l) {
+            upper[l] = img + corner[l] + static_cast<std::size_t>(i) * w;
+            lower[l] = upper[l] + w;
+        }
         for (int k = 0; k < side; ++k, ++q) {
-            const __m256 upperA = _mm256_set_m128(pairs(rows[4] + up + k, rows[5] + up + k),
-                                                  pairs(rows[0] + up + k, rows[1] + up + k));
-            const __m256 upperB = _mm256_set_m128(pairs(rows[6] + up + k, rows[7] + up + k),
-                                                  pairs(rows[2] + up + k, rows[3] + up + k));
-            const __m256 lowerA = _mm256_set_m128(pairs(rows[4] + down + k, rows[5] + down + k),
-                                                  pairs(rows[0] + down + k, rows[1] + down + k));
-            const __m256 lowerB = _mm256_set_m128(pairs(rows[6] + down + k, rows[7] + down + k),
-                                                  pairs(rows[2] + down + k, rows[3] + down + k));
-            const __m256 v00 = _mm256_shuffle_ps(upperA, upperB, _MM_SHUFFLE(2, 0, 2, 0));
-            const __m256 v10 = _mm256_shuffle_ps(upperA, upperB, _MM_SHUFFLE(3, 1, 3, 1));
-            const __m256 v01 = _mm256_shuffle_ps(lowerA, lowerB, _MM_SHUFFLE(2, 0, 2, 0));
-            const __m256 v11 = _mm256_shuffle_ps(lowerA, lowerB, _MM_SHUFFLE(3, 1, 3, 1));
+            __m256 v00, v10, v01, v11;
+            pairLanes(upper, v00, v10);
+            pairLanes(lower, v01, v11);
+            for (int l = 0; l < kLanes; ++l) {
+                ++upper[l];
+                ++lower[l];
+            }
             __m256 v = _mm256_add_ps(_mm256_mul_ps(w00, v00), _mm256_mul_ps(w10, v10));
             v = _mm256_add_ps(v, _mm256_mul_ps(w01, v01));
             v = _mm256_add_ps(v, _mm256_mul_ps(w11, v11));
-            _mm256_storeu_ps(block + q * kLanes, v);
-            sum = _mm256_add_ps(sum, v);
-            if (Correlate) {
-                const __m256 d = _mm256_sub_ps(_mm256_loadu_ps(previous + q * kLanes), M);
-                C = _mm256_add_ps(C, _mm256_mul_ps(_mm256_set1_ps(reference[q]), d));
-                V = _mm256_add_ps(V, _mm256_mul_ps(d, d));
-            }
+            sumsOf.add(q, v, block);
         }
     }
-    _mm256_storeu_ps(sums, sum);
-    if (Correlate) {
-        _mm256_storeu_ps(cov, C);
-        _mm256_storeu_ps(varNb, V);
-    }
+    sumsOf.store(sums, cov, varNb);
 }
 
 bool avx2Available()
