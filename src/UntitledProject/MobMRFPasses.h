@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -121,6 +122,44 @@ struct DepthPairCost {
             }
             out[i] = best;
         }
+    }
+    // V(k, i) of every k < L (L = unknown + 1 <= kFixedLanes) into out
+    // (kFixedLanes values, those from L on unused): the values of
+    // operator(), the hypotheses in SSE lanes.
+    void costsTo(int i, float* out) const
+    {
+        const int u = unknown;
+        if (i >= u) {
+            for (int k = 0; k <= u; ++k)
+                out[k] = k == u && i == u ? 0.0f : w;
+            return;
+        }
+        const float b = vb[i];
+        if (std::fabs(b) <= MobMRFSmooth::kEpsilon) {
+            for (int k = 0; k < u; ++k)
+                out[k] = 2.0f * w + 1.0f;
+            out[u] = w;
+            return;
+        }
+#if defined(__SSE2__)
+        // Lanes beyond the hypotheses repeat the unknown channel (unused).
+        const auto a = [this, u](int k) { return va[k < u ? k : u]; };
+        const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+        const __m128 epsilon = _mm_set1_ps(MobMRFSmooth::kEpsilon), W = _mm_set1_ps(w);
+        const __m128 M = _mm_set1_ps(2.0f * w + 1.0f), B = _mm_set1_ps(b);
+        const __m128 a0 = _mm_setr_ps(a(0), a(1), a(2), a(3)), a1 = _mm_setr_ps(a(4), a(5), a(6), a(7));
+        const auto lane = [&](__m128 A) {
+            const __m128 missing = _mm_cmple_ps(_mm_and_ps(A, absMask), epsilon);
+            const __m128 d = _mm_min_ps(_mm_and_ps(_mm_sub_ps(A, B), absMask), W);
+            return _mm_or_ps(_mm_and_ps(missing, M), _mm_andnot_ps(missing, d));
+        };
+        _mm_storeu_ps(out, lane(a0));
+        _mm_storeu_ps(out + 4, lane(a1));
+#else
+        for (int k = 0; k < u; ++k)
+            out[k] = (*this)(k, i);
+#endif
+        out[u] = w;
     }
     // The same minima for u < kFixedLanes hypotheses, every hypothesis of q
     // in one lane (SSE2: two vectors of four): each lane takes the same
@@ -253,6 +292,24 @@ inline void sendRowMessages(const float* costs, const float* old, float* next, i
     }
 }
 
+// e[k] += V(k, i) for every k < L: the depth-hypothesis costs of a fixed
+// label count at most kFixedLanes from costsTo.
+template <int FixedL, class Pair>
+inline void addPairCosts(const Pair& pair, int i, int L, float* e)
+{
+    if constexpr (std::is_same<Pair, DepthPairCost>::value && FixedL > 0 && FixedL <= kFixedLanes) {
+        if (pair.unknown == L - 1) {
+            float v[kFixedLanes];
+            pair.costsTo(i, v);
+            for (int k = 0; k < FixedL; ++k)
+                e[k] += v[k];
+            return;
+        }
+    }
+    for (int k = 0; k < L; ++k)
+        e[k] += pair(k, i);
+}
+
 // The label step of region row y, left to right: the left neighbour's label
 // as just decided, the upper one's as the pass found it (passLabels).
 template <int FixedL = 0, class Pair>
@@ -272,14 +329,12 @@ inline void chooseRowLabels(const float* costs, const float* next, const unsigne
             if (x > 0) {
                 const int left = labels[p - 1];
                 pair.prepare(p, p - 1);
-                for (int k = 0; k < L; ++k)
-                    e[k] += pair(k, left);
+                addPairCosts<FixedL>(pair, left, L, e);
             }
             if (y > 0) {
                 const int up = passLabels[p - w];
                 pair.prepare(p, p - w);
-                for (int k = 0; k < L; ++k)
-                    e[k] += pair(k, up);
+                addPairCosts<FixedL>(pair, up, L, e);
             }
         }
         if (x < w - 1)
