@@ -84,6 +84,11 @@ inline void sampleLane(const float* img, int w, int h, int r, float gx, float gy
 #define VESK_DORNETH_CLONES
 #endif
 
+// In the lane functions each lane sums in the scalar path's order, so the
+// results are bit for bit the scalar ones; only independent lanes run side
+// by side (no FMA contraction is enabled in either clone, nor in the AVX2
+// kernels below).
+
 // Sums of the lanes' windows in window order.
 VESK_DORNETH_CLONES void sumLanes(const float* block, int area, float* sums)
 {
@@ -114,10 +119,6 @@ VESK_DORNETH_CLONES void centredLanes(const float* block, const float* reference
         varNb[l] = v[l];
     }
 }
-
-// Each lane sums in the scalar path's order, so the results are bit for bit
-// the scalar ones; only independent lanes run side by side (no FMA
-// contraction is enabled in either clone, nor in the AVX2 kernels below).
 
 // The rotated window of one sample around (gx, gy), scale s, angle cosine
 // c and sine sn. The AVX2 clone rounds down in one instruction where the

@@ -65,7 +65,7 @@ private:
     ImageRegion mChunk;
     std::int64_t mTotal;
     MobImage<float> mSamples;
-    // Two reference windows: the rotated path's waiting group keeps one.
+    // Two scratch reference windows: the waiting group of samples keeps one.
     std::vector<float> mReferenceWindow;
     std::vector<float> mNeighbourWindow;
     ReferenceRow* mReferenceRow = nullptr;
