@@ -228,7 +228,13 @@ void MobMRF::runTile(const Region& r)
     ensureImage(mTileNewLabels, w, h, 1, static_cast<unsigned char>(255));
     cropInto(mLabels.data(), mWidth, 1, r.x0, r.y0, r.x1, r.y1, mTileLabels.data());
     ensureImage(mTileNew, w, h, S, -1.0f);
-    std::fill(mTileNew.data(), mTileNew.data() + static_cast<std::size_t>(w) * h * S, 0.0f);
+    // The pass writes every message but those from beyond the last column
+    // and the last row, which stay 0.
+    float* fresh = mTileNew.data();
+    for (int y = 0; y < h; ++y)
+        std::fill_n(fresh + (static_cast<std::size_t>(y) * w + (w - 1)) * S, L, 0.0f);
+    for (int x = 0; x < w; ++x)
+        std::fill_n(fresh + (static_cast<std::size_t>(h - 1) * w + x) * S + L, L, 0.0f);
 
     // Small regions run on this thread: a parallel loop costs more than
     // their work. The result is the same either way.

@@ -4,6 +4,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <type_traits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "MobCuda/MobImage.h"
 #include "UntitledProject/MobMRFSmoothFunctions.h"
@@ -11,6 +16,8 @@
 namespace MobMRFPass {
 
 constexpr int kMaxLabels = 32;
+// Depth-hypothesis costs of fewer hypotheses than this take the lane path.
+constexpr int kFixedLanes = 8;
 
 
 // Pairwise costs through the selected function.
@@ -71,7 +78,7 @@ struct DepthPairCost {
     }
     // The same minimum as the generic form, without branches in the inner
     // loop (only the value of the minimum is used, so the order of equal
-    // candidates does not matter).
+    // candidates does not matter). out holds kMaxLabels values.
     void minimise(const float* hp, int L, float* out) const
     {
         const int u = unknown;
@@ -82,6 +89,10 @@ struct DepthPairCost {
                     best = std::min(best, (*this)(k, i) + hp[k]);
                 out[i] = best;
             }
+            return;
+        }
+        if (u < kFixedLanes) {
+            minimiseFixed(hp, u, out);
             return;
         }
         const float missing = 2.0f * w + 1.0f;
@@ -112,15 +123,110 @@ struct DepthPairCost {
             out[i] = best;
         }
     }
+    // V(k, i) of every k < L (L = unknown + 1 <= kFixedLanes) into out
+    // (kFixedLanes values, those from L on unused): the values of
+    // operator(), the hypotheses in SSE lanes.
+    void costsTo(int i, float* out) const
+    {
+        const int u = unknown;
+        if (i >= u) {
+            for (int k = 0; k <= u; ++k)
+                out[k] = k == u && i == u ? 0.0f : w;
+            return;
+        }
+        const float b = vb[i];
+        if (std::fabs(b) <= MobMRFSmooth::kEpsilon) {
+            for (int k = 0; k < u; ++k)
+                out[k] = 2.0f * w + 1.0f;
+            out[u] = w;
+            return;
+        }
+#if defined(__SSE2__)
+        // Lanes beyond the hypotheses repeat the unknown channel (unused).
+        const auto a = [this, u](int k) { return va[k < u ? k : u]; };
+        const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+        const __m128 epsilon = _mm_set1_ps(MobMRFSmooth::kEpsilon), W = _mm_set1_ps(w);
+        const __m128 M = _mm_set1_ps(2.0f * w + 1.0f), B = _mm_set1_ps(b);
+        const __m128 a0 = _mm_setr_ps(a(0), a(1), a(2), a(3)), a1 = _mm_setr_ps(a(4), a(5), a(6), a(7));
+        const auto lane = [&](__m128 A) {
+            const __m128 missing = _mm_cmple_ps(_mm_and_ps(A, absMask), epsilon);
+            const __m128 d = _mm_min_ps(_mm_and_ps(_mm_sub_ps(A, B), absMask), W);
+            return _mm_or_ps(_mm_and_ps(missing, M), _mm_andnot_ps(missing, d));
+        };
+        _mm_storeu_ps(out, lane(a0));
+        _mm_storeu_ps(out + 4, lane(a1));
+#else
+        for (int k = 0; k < u; ++k)
+            out[k] = (*this)(k, i);
+#endif
+        out[u] = w;
+    }
+    // The same minima for u < kFixedLanes hypotheses, every hypothesis of q
+    // in one lane (SSE2: two vectors of four): each lane takes the same
+    // candidates in the same order, min(x, y) as x < y ? x : y throughout.
+    void minimiseFixed(const float* hp, int u, float* out) const
+    {
+        const float missing = 2.0f * w + 1.0f;
+        // Lanes beyond the hypotheses repeat the unknown channel (dropped).
+        const auto b = [this, u](int i) { return vb[i < u ? i : u]; };
+#if defined(__SSE2__)
+        const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+        const __m128 epsilon = _mm_set1_ps(MobMRFSmooth::kEpsilon), W = _mm_set1_ps(w), M = _mm_set1_ps(missing);
+        const __m128 b0 = _mm_setr_ps(b(0), b(1), b(2), b(3)), b1 = _mm_setr_ps(b(4), b(5), b(6), b(7));
+        const __m128 mb0 = _mm_cmple_ps(_mm_and_ps(b0, absMask), epsilon);
+        const __m128 mb1 = _mm_cmple_ps(_mm_and_ps(b1, absMask), epsilon);
+        __m128 best0 = _mm_set1_ps(w + hp[u]), best1 = best0;
+        for (int k = 0; k < u; ++k) {
+            const __m128 H = _mm_set1_ps(hp[k]);
+            if (std::fabs(va[k]) <= MobMRFSmooth::kEpsilon) {
+                const __m128 c = _mm_add_ps(M, H);
+                best0 = _mm_min_ps(c, best0);
+                best1 = _mm_min_ps(c, best1);
+                continue;
+            }
+            const __m128 A = _mm_set1_ps(va[k]);
+            const __m128 d0 = _mm_min_ps(W, _mm_and_ps(_mm_sub_ps(A, b0), absMask));
+            const __m128 d1 = _mm_min_ps(W, _mm_and_ps(_mm_sub_ps(A, b1), absMask));
+            const __m128 c0 = _mm_or_ps(_mm_and_ps(mb0, M), _mm_andnot_ps(mb0, d0));
+            const __m128 c1 = _mm_or_ps(_mm_and_ps(mb1, M), _mm_andnot_ps(mb1, d1));
+            best0 = _mm_min_ps(_mm_add_ps(c0, H), best0);
+            best1 = _mm_min_ps(_mm_add_ps(c1, H), best1);
+        }
+        // out holds kMaxLabels values: the lanes beyond u are overwritten or unused.
+        _mm_storeu_ps(out, best0);
+        _mm_storeu_ps(out + 4, best1);
+#else
+        float best[kFixedLanes];
+        for (int i = 0; i < kFixedLanes; ++i)
+            best[i] = w + hp[u];
+        for (int k = 0; k < u; ++k) {
+            const bool ma = std::fabs(va[k]) <= MobMRFSmooth::kEpsilon;
+            for (int i = 0; i < kFixedLanes; ++i) {
+                const bool mb = std::fabs(b(i)) <= MobMRFSmooth::kEpsilon;
+                const float c = ma || mb ? missing : std::min(std::fabs(va[k] - b(i)), w);
+                best[i] = std::min(best[i], c + hp[k]);
+            }
+        }
+        for (int i = 0; i < u; ++i)
+            out[i] = best[i];
+#endif
+        float unknownBest = hp[u];
+        for (int k = 0; k < u; ++k)
+            unknownBest = std::min(unknownBest, w + hp[k]);
+        out[u] = unknownBest;
+    }
 };
 
 
 // The message step of pixel (x, y) of a w x h region: half of its
 // normalised belief goes to the edges on its left and above.
-template <class Pair>
-inline void sendPixelMessages(const float* costs, const float* old, float* next, int w, int h, int L, int x, int y,
-                              Pair& pair)
+// FixedL, when not 0, is the label count L (the loops then have a fixed
+// length); the results are the same.
+template <int FixedL = 0, class Pair>
+inline void sendPixelMessages(const float* costs, const float* old, float* next, int w, int h, int labels, int x,
+                              int y, Pair& pair)
 {
+    const int L = FixedL ? FixedL : labels;
     const int stride = 2 * L;
     float hp[kMaxLabels];
     float out[kMaxLabels];
@@ -172,6 +278,11 @@ inline void sendRowMessages(const float* costs, const float* old, float* next, i
     if (function == &MobMRFSmooth::depthHypotheses) {
         const int channels = static_cast<int>(guide.channels());
         DepthPairCost pair{guide.data(), channels, channels - 1, params[0]};
+        if (channels == L && L == 6) {
+            for (int x = 0; x < w; ++x)
+                sendPixelMessages<6>(costs, old, next, w, h, L, x, y, pair);
+            return;
+        }
         for (int x = 0; x < w; ++x)
             sendPixelMessages(costs, old, next, w, h, L, x, y, pair);
     } else {
@@ -181,12 +292,31 @@ inline void sendRowMessages(const float* costs, const float* old, float* next, i
     }
 }
 
+// e[k] += V(k, i) for every k < L: the depth-hypothesis costs of a fixed
+// label count at most kFixedLanes from costsTo.
+template <int FixedL, class Pair>
+inline void addPairCosts(const Pair& pair, int i, int L, float* e)
+{
+    if constexpr (std::is_same<Pair, DepthPairCost>::value && FixedL > 0 && FixedL <= kFixedLanes) {
+        if (pair.unknown == L - 1) {
+            float v[kFixedLanes];
+            pair.costsTo(i, v);
+            for (int k = 0; k < FixedL; ++k)
+                e[k] += v[k];
+            return;
+        }
+    }
+    for (int k = 0; k < L; ++k)
+        e[k] += pair(k, i);
+}
+
 // The label step of region row y, left to right: the left neighbour's label
 // as just decided, the upper one's as the pass found it (passLabels).
-template <class Pair>
+template <int FixedL = 0, class Pair>
 inline void chooseRowLabels(const float* costs, const float* next, const unsigned char* passLabels,
-                            unsigned char* labels, int w, int h, int L, int y, Pair pair, bool smooth)
+                            unsigned char* labels, int w, int h, int labelCount, int y, Pair pair, bool smooth)
 {
+    const int L = FixedL ? FixedL : labelCount;
     const int stride = 2 * L;
     float e[kMaxLabels];
     for (int x = 0; x < w; ++x) {
@@ -199,14 +329,12 @@ inline void chooseRowLabels(const float* costs, const float* next, const unsigne
             if (x > 0) {
                 const int left = labels[p - 1];
                 pair.prepare(p, p - 1);
-                for (int k = 0; k < L; ++k)
-                    e[k] += pair(k, left);
+                addPairCosts<FixedL>(pair, left, L, e);
             }
             if (y > 0) {
                 const int up = passLabels[p - w];
                 pair.prepare(p, p - w);
-                for (int k = 0; k < L; ++k)
-                    e[k] += pair(k, up);
+                addPairCosts<FixedL>(pair, up, L, e);
             }
         }
         if (x < w - 1)
@@ -230,8 +358,11 @@ inline void chooseRowLabels(const float* costs, const float* next, const unsigne
 {
     if (function == &MobMRFSmooth::depthHypotheses) {
         const int channels = static_cast<int>(guide.channels());
-        chooseRowLabels(costs, next, passLabels, labels, w, h, L, y,
-                        DepthPairCost{guide.data(), channels, channels - 1, params[0]}, true);
+        const DepthPairCost pair{guide.data(), channels, channels - 1, params[0]};
+        if (channels == L && L == 6)
+            chooseRowLabels<6>(costs, next, passLabels, labels, w, h, L, y, pair, true);
+        else
+            chooseRowLabels(costs, next, passLabels, labels, w, h, L, y, pair, true);
     } else {
         chooseRowLabels(costs, next, passLabels, labels, w, h, L, y, AnyPairCost{function, &guide, params},
                         function != nullptr);

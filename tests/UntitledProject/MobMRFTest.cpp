@@ -3,10 +3,12 @@
 #include <omp.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
 
 #include "UntitledProject/MobMRF.h"
+#include "UntitledProject/MobMRFPasses.h"
 #include "support/LogCapture.h"
 
 namespace {
@@ -242,4 +244,49 @@ TEST(MobMRF, RefusesCostsAndFunctionsThatDoNotFit)
     mrf.setIterations(2);
     mrf.optimize(); // reads neither
     EXPECT_EQ(mrf.computeEnergy(), 0.0f);
+}
+
+TEST(MobMRF, DepthHypothesisPassesGiveTheGenericCostsMessagesAndLabels)
+{
+    // The depth-hypothesis passes (fixed-length loops and lanes where the
+    // label count allows) against the generic pair costs through the
+    // smoothness function: the same messages and labels, bit for bit, for
+    // label counts on both sides of the lane width, with missing guide values.
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> u(0.0f, 1.0f);
+    const int w = 9, h = 6;
+    for (int L : {2, 3, 6, 8, 9, 12}) {
+        MobImage<float> cost = image(w, h, L), guide = image(w, h, L), old = image(w, h, 2 * L);
+        for (int p = 0; p < w * h; ++p)
+            for (int k = 0; k < L; ++k) {
+                cost.data()[p * L + k] = u(rng) * 0.2f;
+                const float r = u(rng);
+                guide.data()[p * L + k] = r < 0.15f ? 0.0f : (r < 0.2f ? -1e-8f : 0.3f + 0.2f * u(rng));
+                old.data()[p * 2 * L + k] = u(rng) * 0.3f;
+                old.data()[p * 2 * L + L + k] = u(rng) * 0.3f;
+            }
+        const float weight = 0.1f;
+        MobImage<float> fast = image(w, h, 2 * L), generic = image(w, h, 2 * L);
+        for (int y = 0; y < h; ++y) {
+            MobMRFPass::sendRowMessages(cost.data(), old.data(), fast.data(), w, h, L, y,
+                                        &MobMRFSmooth::depthHypotheses, guide, &weight);
+            MobMRFPass::AnyPairCost pair{&MobMRFSmooth::depthHypotheses, &guide, &weight};
+            for (int x = 0; x < w; ++x)
+                MobMRFPass::sendPixelMessages(cost.data(), old.data(), generic.data(), w, h, L, x, y, pair);
+        }
+        EXPECT_EQ(std::memcmp(fast.data(), generic.data(), sizeof(float) * w * h * 2 * L), 0) << L << " labels";
+
+        MobImage<unsigned char> pass(w, h, 1, 1, 0), fastLabels(w, h, 1, 1, 0), genericLabels(w, h, 1, 1, 0);
+        for (int p = 0; p < w * h; ++p)
+            pass.data()[p] = static_cast<unsigned char>(p % L);
+        for (int y = 0; y < h; ++y) {
+            MobMRFPass::chooseRowLabels(cost.data(), fast.data(), pass.data(), fastLabels.data(), w, h, L, y,
+                                        &MobMRFSmooth::depthHypotheses, guide, &weight);
+            MobMRFPass::chooseRowLabels(cost.data(), fast.data(), pass.data(), genericLabels.data(), w, h, L, y,
+                                        MobMRFPass::AnyPairCost{&MobMRFSmooth::depthHypotheses, &guide, &weight},
+                                        true);
+        }
+        EXPECT_EQ(std::memcmp(fastLabels.data(), genericLabels.data(), static_cast<std::size_t>(w) * h), 0)
+            << L << " labels";
+    }
 }

@@ -32,14 +32,22 @@ void DataCalculator::scoreAndVoteOnHost(const MobImage<float>& viewImage, const 
     const MobImage<unsigned int> span = histogram.getBinSpan();
     const unsigned int channels = steerable ? 8u : 6u;
     const bool scored = viewImage.data() && meanImage.data();
+    std::vector<char> complete(N, 0);
+    for (std::size_t j = 0; j < N; ++j) {
+        const float* image = neighbourImages[j].data();
+        complete[j] = image && std::none_of(image, image + neighbourImages[j].elementCount(),
+                                            [](float v) { return v < 0.0f; });
+    }
 #pragma omp parallel
     {
         // Per thread, one row's sample list per neighbour, kept from row to row.
         std::vector<MobImage<float>> buffers(N), lists(N);
         std::vector<std::size_t> bases(N, 0);
+        DornethDataCalculatorWorker::ReferenceRow references;
 #pragma omp for schedule(dynamic, 1)
         for (int y = 0; y < static_cast<int>(h); ++y) {
             const unsigned int row = static_cast<unsigned int>(y);
+            references.start(region.y + y, region.x, static_cast<int>(w), windowSize);
             for (std::size_t j = 0; j < N; ++j) {
                 lists[j] = MobImage<float>();
                 bases[j] = 0;
@@ -65,15 +73,13 @@ void DataCalculator::scoreAndVoteOnHost(const MobImage<float>& viewImage, const 
                 bases[j] = lo;
                 DornethDataCalculatorWorker scorer(viewImage, meanImage, neighbourImages[j], region, windowSize,
                                                    ImageRegion(), static_cast<std::int64_t>(length), lists[j]);
-                const bool withImages = scored && neighbourImages[j].data();
-                for (unsigned int x = 0; x < cw; ++x) {
+                for (unsigned int x = 0; x < cw; ++x)
                     DornethDataFillerWorker::fillPixel(lines, counts, x, row, region, step, lists[j], lo);
-                    const unsigned int* sc = counts.data() + counts.index(x, row, 0, 0);
-                    if (sc[1] == 0 || !withImages)
-                        continue;
-                    const std::int64_t f = static_cast<std::int64_t>(sc[0] - lo);
-                    scorer.score(f, std::min<std::int64_t>(f + sc[1], static_cast<std::int64_t>(lists[j].width())));
-                }
+                // The row's pixels hold [lo, hi) without gaps: one call scores them all.
+                scorer.setReferenceRow(&references);
+                scorer.setNeighbourComplete(complete[j] != 0);
+                if (scored && neighbourImages[j].data())
+                    scorer.score(0, static_cast<std::int64_t>(length));
             }
             DornethHistogramCalculatorWorker voter(lists, lineParameters, sampleCounts, scales, values, rangeImage, y,
                                                    votes, offsets, span, &bases);

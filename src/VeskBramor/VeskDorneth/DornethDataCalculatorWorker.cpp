@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #if defined(__GNUC__) && defined(__x86_64__)
 #include <immintrin.h>
-#define VESK_DORNETH_GATHER 1
+#define VESK_DORNETH_AVX2 1
 #endif
 
 #include "VeskBramor/VeskDorneth/DornethDataFillerWorker.h"
@@ -83,30 +84,37 @@ inline void sampleLane(const float* img, int w, int h, int r, float gx, float gy
 #define VESK_DORNETH_CLONES
 #endif
 
-// Means and correlation sums of kLanes samples against one reference window.
-// Each lane sums in the scalar path's order, so the results are bit for bit
-// the scalar ones; only independent lanes run side by side (no FMA
-// contraction is enabled in either clone).
-VESK_DORNETH_CLONES void correlateLanes(const float* block, const float* reference, int area, float invArea,
-                                        float* mean, float* cov, float* varNb)
+// In the lane functions each lane sums in the scalar path's order, so the
+// results are bit for bit the scalar ones; only independent lanes run side
+// by side (no FMA contraction is enabled in either clone, nor in the AVX2
+// kernels below).
+
+// Sums of the lanes' windows in window order.
+VESK_DORNETH_CLONES void sumLanes(const float* block, int area, float* sums)
 {
     float sum[kLanes] = {};
     for (int q = 0; q < area; ++q)
         for (int l = 0; l < kLanes; ++l)
             sum[l] += block[q * kLanes + l];
-    float m[kLanes], c[kLanes] = {}, v[kLanes] = {};
     for (int l = 0; l < kLanes; ++l)
-        m[l] = sum[l] * invArea;
+        sums[l] = sum[l];
+}
+
+// Correlation sums of kLanes windows of the given means against one
+// centred reference window.
+VESK_DORNETH_CLONES void centredLanes(const float* block, const float* reference, int area, const float* mean,
+                                      float* cov, float* varNb)
+{
+    float c[kLanes] = {}, v[kLanes] = {};
     for (int q = 0; q < area; ++q) {
         const float ref = reference[q];
         for (int l = 0; l < kLanes; ++l) {
-            const float d = block[q * kLanes + l] - m[l];
+            const float d = block[q * kLanes + l] - mean[l];
             c[l] += ref * d;
             v[l] += d * d;
         }
     }
     for (int l = 0; l < kLanes; ++l) {
-        mean[l] = m[l];
         cov[l] = c[l];
         varNb[l] = v[l];
     }
@@ -127,6 +135,18 @@ VESK_DORNETH_CLONES void sampleRotatedWindow(const float* img, int w, int h, int
         }
 }
 
+// The tap offsets of a window scaled by s and turned by the angle of cosine
+// c and sine sn, in sampleRotatedWindow's operations: tap q's column and
+// row are column[q] and row[q].
+VESK_DORNETH_CLONES void tapPattern(const float* column, const float* row, int area, float s, float c, float sn,
+                                    float* tapX, float* tapY)
+{
+    for (int q = 0; q < area; ++q) {
+        tapX[q] = s * (column[q] * c - row[q] * sn);
+        tapY[q] = s * (column[q] * sn + row[q] * c);
+    }
+}
+
 // Whether every tap of the rotated window around (gx, gy) has its four
 // bilinear neighbours inside the image (with a pixel to spare for rounding):
 // then no index is clamped.
@@ -137,46 +157,169 @@ inline bool rotatedWindowInside(int w, int h, int r, float gx, float gy, float s
            gy + reach <= static_cast<float>(h - 2);
 }
 
-#ifdef VESK_DORNETH_GATHER
-// The rotated windows of kLanes samples inside the image, window-major
-// (area x kLanes): each tap's position and bilinear value in the scalar
-// path's operations and order (no FMA), eight lanes at a time.
-__attribute__((target("avx2"))) void rotatedLanesAvx2(const float* img, int w, int r, const float* gx,
-                                                      const float* gy, const float* s, const float* c,
-                                                      const float* sn, float* block)
+// Whether sampleLane reads the unrotated window around (gx, gy) without
+// clamping.
+inline bool shiftedWindowInside(int w, int h, int r, float gx, float gy)
 {
-    const __m256 GX = _mm256_loadu_ps(gx), GY = _mm256_loadu_ps(gy), S = _mm256_loadu_ps(s);
-    const __m256 C = _mm256_loadu_ps(c), SN = _mm256_loadu_ps(sn);
-    const __m256 one = _mm256_set1_ps(1.0f);
-    const __m256i width = _mm256_set1_epi32(w), next = _mm256_set1_epi32(1);
-    float* out = block;
-    for (int i = -r; i <= r; ++i) {
-        const __m256 fi = _mm256_set1_ps(static_cast<float>(i));
-        const __m256 iSn = _mm256_mul_ps(fi, SN), iC = _mm256_mul_ps(fi, C);
-        for (int k = -r; k <= r; ++k, out += kLanes) {
-            const __m256 fk = _mm256_set1_ps(static_cast<float>(k));
-            const __m256 px = _mm256_add_ps(GX, _mm256_mul_ps(S, _mm256_sub_ps(_mm256_mul_ps(fk, C), iSn)));
-            const __m256 py = _mm256_add_ps(GY, _mm256_mul_ps(S, _mm256_add_ps(_mm256_mul_ps(fk, SN), iC)));
-            const __m256 fx0 = _mm256_floor_ps(px), fy0 = _mm256_floor_ps(py);
-            const __m256 a = _mm256_sub_ps(px, fx0), b = _mm256_sub_ps(py, fy0);
-            const __m256i index = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_cvttps_epi32(fy0), width),
-                                                   _mm256_cvttps_epi32(fx0));
-            const __m256 v00 = _mm256_i32gather_ps(img, index, 4);
-            const __m256 v10 = _mm256_i32gather_ps(img, _mm256_add_epi32(index, next), 4);
-            const __m256i below = _mm256_add_epi32(index, width);
-            const __m256 v01 = _mm256_i32gather_ps(img, below, 4);
-            const __m256 v11 = _mm256_i32gather_ps(img, _mm256_add_epi32(below, next), 4);
-            const __m256 na = _mm256_sub_ps(one, a), nb = _mm256_sub_ps(one, b);
-            __m256 v = _mm256_mul_ps(_mm256_mul_ps(na, nb), v00);
-            v = _mm256_add_ps(v, _mm256_mul_ps(_mm256_mul_ps(a, nb), v10));
-            v = _mm256_add_ps(v, _mm256_mul_ps(_mm256_mul_ps(na, b), v01));
-            v = _mm256_add_ps(v, _mm256_mul_ps(_mm256_mul_ps(a, b), v11));
-            _mm256_storeu_ps(out, v);
-        }
-    }
+    const int side = 2 * r + 1;
+    const int x0 = static_cast<int>(std::floor(gx)) - r, y0 = static_cast<int>(std::floor(gy)) - r;
+    return x0 >= 0 && y0 >= 0 && x0 + side < w && y0 + side < h;
 }
 
-bool gatherAvailable()
+#ifdef VESK_DORNETH_AVX2
+#define VESK_DORNETH_AVX2_INLINE __attribute__((target("avx2"), always_inline)) inline
+
+// The 8-byte pixel pairs at p[0..7] as two vectors of lanes 0..7: the
+// pairs' first pixels and their second ones (lanes 0, 1, 4, 5 and 2, 3, 6, 7
+// side by side, so that one even/odd shuffle puts the lanes in order).
+VESK_DORNETH_AVX2_INLINE void pairLanes(const float* const* p, __m256& first, __m256& second)
+{
+    const auto pair = [](const float* a, const float* b) {
+        return _mm_loadh_pi(_mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(a))),
+                            reinterpret_cast<const __m64*>(b));
+    };
+    const __m256 A = _mm256_set_m128(pair(p[4], p[5]), pair(p[0], p[1]));
+    const __m256 B = _mm256_set_m128(pair(p[6], p[7]), pair(p[2], p[3]));
+    first = _mm256_shuffle_ps(A, B, _MM_SHUFFLE(2, 0, 2, 0));
+    second = _mm256_shuffle_ps(A, B, _MM_SHUFFLE(3, 1, 3, 1));
+}
+
+// A group's window sums and, with Correlate, the previous group's
+// centredLanes, tap by tap: the previous group's additions wait on each
+// other, the sampling's loads do not, so each hides the other's latency.
+template <bool Correlate>
+struct LaneSums {
+    __m256 sum, mean, cov, varNb;
+    const float* previous;
+    const float* reference;
+
+    VESK_DORNETH_AVX2_INLINE LaneSums(const float* previousBlock, const float* previousReference,
+                                      const float* previousMean)
+        : sum(_mm256_setzero_ps()), mean(_mm256_setzero_ps()), cov(_mm256_setzero_ps()),
+          varNb(_mm256_setzero_ps()), previous(previousBlock), reference(previousReference)
+    {
+        if (Correlate)
+            mean = _mm256_loadu_ps(previousMean);
+    }
+    // Tap q's values v of the group, stored into its block.
+    VESK_DORNETH_AVX2_INLINE void add(int q, __m256 v, float* block)
+    {
+        _mm256_storeu_ps(block + q * kLanes, v);
+        sum = _mm256_add_ps(sum, v);
+        if (Correlate) {
+            const __m256 d = _mm256_sub_ps(_mm256_loadu_ps(previous + q * kLanes), mean);
+            cov = _mm256_add_ps(cov, _mm256_mul_ps(_mm256_set1_ps(reference[q]), d));
+            varNb = _mm256_add_ps(varNb, _mm256_mul_ps(d, d));
+        }
+    }
+    VESK_DORNETH_AVX2_INLINE void store(float* sums, float* covs, float* variances) const
+    {
+        _mm256_storeu_ps(sums, sum);
+        if (Correlate) {
+            _mm256_storeu_ps(covs, cov);
+            _mm256_storeu_ps(variances, varNb);
+        }
+    }
+};
+
+// The rotated windows of kLanes samples of one tap pattern inside the image,
+// window-major (area x kLanes), and their sums in window order: tap q of lane
+// l at (gx[l] + tapX[q], gy[l] + tapY[q]) with its bilinear value in the
+// scalar path's operations and order (no FMA). The two horizontal
+// neighbours of a tap are read as one 8-byte pair per row. With Correlate,
+// the same pass correlates the previous group (`previous`, its centred
+// reference window and its means).
+template <bool Correlate>
+__attribute__((target("avx2"))) void sampleLanesAvx2(const float* img, int w, int area, const float* tapX,
+                                                     const float* tapY, const float* gx, const float* gy,
+                                                     float* block, float* sums, const float* previous,
+                                                     const float* reference, const float* mean, float* cov,
+                                                     float* varNb)
+{
+    const __m256 GX = _mm256_loadu_ps(gx), GY = _mm256_loadu_ps(gy);
+    const __m256 one = _mm256_set1_ps(1.0f);
+    const __m256i width = _mm256_set1_epi32(w);
+    LaneSums<Correlate> sumsOf(previous, reference, mean);
+    // Inside windows have non-negative indices: unsigned ones need no sign
+    // extension, and the lower row is read through its own base.
+    alignas(32) std::uint32_t index[kLanes];
+    const float* below = img + w;
+    for (int q = 0; q < area; ++q) {
+        const __m256 px = _mm256_add_ps(GX, _mm256_set1_ps(tapX[q]));
+        const __m256 py = _mm256_add_ps(GY, _mm256_set1_ps(tapY[q]));
+        const __m256 fx0 = _mm256_floor_ps(px), fy0 = _mm256_floor_ps(py);
+        const __m256 a = _mm256_sub_ps(px, fx0), b = _mm256_sub_ps(py, fy0);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(index),
+                           _mm256_add_epi32(_mm256_mullo_epi32(_mm256_cvttps_epi32(fy0), width),
+                                            _mm256_cvttps_epi32(fx0)));
+        const float* upper[kLanes] = {img + index[0], img + index[1], img + index[2], img + index[3],
+                                      img + index[4], img + index[5], img + index[6], img + index[7]};
+        const float* lower[kLanes] = {below + index[0], below + index[1], below + index[2], below + index[3],
+                                      below + index[4], below + index[5], below + index[6], below + index[7]};
+        __m256 v00, v10, v01, v11;
+        pairLanes(upper, v00, v10);
+        pairLanes(lower, v01, v11);
+        const __m256 na = _mm256_sub_ps(one, a), nb = _mm256_sub_ps(one, b);
+        __m256 v = _mm256_mul_ps(_mm256_mul_ps(na, nb), v00);
+        v = _mm256_add_ps(v, _mm256_mul_ps(_mm256_mul_ps(a, nb), v10));
+        v = _mm256_add_ps(v, _mm256_mul_ps(_mm256_mul_ps(na, b), v01));
+        v = _mm256_add_ps(v, _mm256_mul_ps(_mm256_mul_ps(a, b), v11));
+        sumsOf.add(q, v, block);
+    }
+    sumsOf.store(sums, cov, varNb);
+}
+
+// The unrotated windows of kLanes samples inside the image, as sampleLane
+// computes them: each lane's four bilinear weights from its centre's
+// fraction, its taps the pixels from its window's corner on. Sums and the
+// previous group's correlation as in sampleLanesAvx2.
+template <bool Correlate>
+__attribute__((target("avx2"))) void shiftedLanesAvx2(const float* img, int w, int r, const float* gx,
+                                                      const float* gy, float* block, float* sums,
+                                                      const float* previous, const float* reference,
+                                                      const float* mean, float* cov, float* varNb)
+{
+    const int side = 2 * r + 1;
+    const __m256 GX = _mm256_loadu_ps(gx), GY = _mm256_loadu_ps(gy);
+    const __m256 one = _mm256_set1_ps(1.0f);
+    const __m256 fx0 = _mm256_floor_ps(GX), fy0 = _mm256_floor_ps(GY);
+    const __m256 fx = _mm256_sub_ps(GX, fx0), fy = _mm256_sub_ps(GY, fy0);
+    const __m256 nfx = _mm256_sub_ps(one, fx), nfy = _mm256_sub_ps(one, fy);
+    const __m256 w00 = _mm256_mul_ps(nfx, nfy), w10 = _mm256_mul_ps(fx, nfy);
+    const __m256 w01 = _mm256_mul_ps(nfx, fy), w11 = _mm256_mul_ps(fx, fy);
+    const __m256i radius = _mm256_set1_epi32(r);
+    alignas(32) std::uint32_t corner[kLanes];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(corner),
+                       _mm256_add_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(_mm256_cvttps_epi32(fy0), radius),
+                                                           _mm256_set1_epi32(w)),
+                                        _mm256_sub_epi32(_mm256_cvttps_epi32(fx0), radius)));
+    LaneSums<Correlate> sumsOf(previous, reference, mean);
+    int q = 0;
+    for (int i = 0; i < side; ++i) {
+        const float* upper[kLanes];
+        const float* lower[kLanes];
+        for (int l = 0; l < kLanes; ++l) {
+            upper[l] = img + corner[l] + static_cast<std::size_t>(i) * w;
+            lower[l] = upper[l] + w;
+        }
+        for (int k = 0; k < side; ++k, ++q) {
+            __m256 v00, v10, v01, v11;
+            pairLanes(upper, v00, v10);
+            pairLanes(lower, v01, v11);
+            for (int l = 0; l < kLanes; ++l) {
+                ++upper[l];
+                ++lower[l];
+            }
+            __m256 v = _mm256_add_ps(_mm256_mul_ps(w00, v00), _mm256_mul_ps(w10, v10));
+            v = _mm256_add_ps(v, _mm256_mul_ps(w01, v01));
+            v = _mm256_add_ps(v, _mm256_mul_ps(w11, v11));
+            sumsOf.add(q, v, block);
+        }
+    }
+    sumsOf.store(sums, cov, varNb);
+}
+
+bool avx2Available()
 {
     static const bool available = __builtin_cpu_supports("avx2");
     return available;
@@ -195,28 +338,61 @@ DornethDataCalculatorWorker::DornethDataCalculatorWorker(const MobImage<float>& 
       mWindowSize(windowSize), mChunk(chunk), mTotal(totalSamples), mSamples(samples)
 {
     const int side = 2 * (std::max(windowSize, 1) / 2) + 1;
-    mReferenceWindow.resize(static_cast<std::size_t>(side) * side);
+    mReferenceWindow.resize(static_cast<std::size_t>(side) * side * 2);
     mNeighbourWindow.resize(static_cast<std::size_t>(side) * side);
     setAutoDelete(true);
 }
 
 DornethDataCalculatorWorker::~DornethDataCalculatorWorker() = default;
 
-float DornethDataCalculatorWorker::centreReference(int x, int y, float& variance)
+float DornethDataCalculatorWorker::centreReference(int x, int y, float* window, float& variance)
 {
     const int mx = x - mRegion.x, my = y - mRegion.y;
     const int mw = static_cast<int>(mMean.width()), mh = static_cast<int>(mMean.height());
     const float mean = mx >= 0 && my >= 0 && mx < mw && my < mh ? mMean(mx, my) : -1.0f;
     if (mean < 0.0f)
         return mean;
-    readReference(x, y);
+    readReference(x, y, window);
     const int side = 2 * (std::max(mWindowSize, 1) / 2) + 1;
     variance = 0.0f;
     for (int q = 0; q < side * side; ++q) {
-        mReferenceWindow[q] -= mean;
-        variance += mReferenceWindow[q] * mReferenceWindow[q];
+        window[q] -= mean;
+        variance += window[q] * window[q];
     }
     return mean;
+}
+
+void DornethDataCalculatorWorker::ReferenceRow::start(int row, int firstX, int width, int windowSize)
+{
+    const int side = 2 * (std::max(windowSize, 1) / 2) + 1;
+    y = row;
+    x0 = firstX;
+    area = side * side;
+    const std::size_t n = static_cast<std::size_t>(std::max(width, 0));
+    if (windows.size() < n * area)
+        windows.resize(n * area);
+    means.resize(n);
+    variances.resize(n);
+    read.assign(n, 0);
+}
+
+const float* DornethDataCalculatorWorker::referenceWindow(int x, int y, float* scratch, float& mean, float& variance)
+{
+    ReferenceRow* row = mReferenceRow;
+    const int i = x - (row ? row->x0 : 0);
+    const int side = 2 * (std::max(mWindowSize, 1) / 2) + 1;
+    if (!row || y != row->y || i < 0 || static_cast<std::size_t>(i) >= row->read.size() || row->area != side * side) {
+        mean = centreReference(x, y, scratch, variance);
+        return scratch;
+    }
+    float* window = row->windows.data() + static_cast<std::size_t>(i) * row->area;
+    if (!row->read[i]) {
+        row->means[i] = centreReference(x, y, window, row->variances[i]);
+        row->read[i] = 1;
+    }
+    mean = row->means[i];
+    variance = row->variances[i];
+    return window;
 }
 
 bool DornethDataCalculatorWorker::onNeighbour(float gx, float gy) const
@@ -224,16 +400,15 @@ bool DornethDataCalculatorWorker::onNeighbour(float gx, float gy) const
     const int nw = static_cast<int>(mNeighbour.width()), nh = static_cast<int>(mNeighbour.height());
     const int ix = static_cast<int>(gx), iy = static_cast<int>(gy);
     return gx >= 0.0f && gy >= 0.0f && ix < nw && iy < nh &&
-           !(mNeighbour.data()[static_cast<std::size_t>(iy) * nw + ix] < 0.0f);
+           (mNeighbourComplete || !(mNeighbour.data()[static_cast<std::size_t>(iy) * nw + ix] < 0.0f));
 }
 
-void DornethDataCalculatorWorker::readReference(int x, int y)
+void DornethDataCalculatorWorker::readReference(int x, int y, float* out)
 {
     const int r = std::max(mWindowSize, 1) / 2;
     const int side = 2 * r + 1;
     const int w = static_cast<int>(mReference.width()), h = static_cast<int>(mReference.height());
     const float* img = mReference.data();
-    float* out = mReferenceWindow.data();
     const bool inside = x - r >= 0 && y - r >= 0 && x + r < w && y + r < h;
     for (int i = 0; i < side; ++i) {
         const int yy = inside ? y - r + i : clampIndex(y - r + i, h);
@@ -255,178 +430,193 @@ void DornethDataCalculatorWorker::run()
 
 void DornethDataCalculatorWorker::score(std::int64_t first, std::int64_t end)
 {
-    if (mSamples.channels() < 8)
-        runUnrotated(first, end);
-    else
-        runRotated(first, end);
-}
-
-void DornethDataCalculatorWorker::runRotated(std::int64_t first, std::int64_t end)
-{
-    // The samples of one reference pixel are scored kLanes at a time, each
-    // exactly as one alone is: the windows are sampled lane by lane (several
-    // lanes at once where the image holds them whole) and correlated in the
-    // lanes' own summation order.
+    // The samples of one reference pixel and one window pattern (scale and
+    // angle; unrotated samples have one) are scored in groups of kLanes,
+    // each exactly as one alone is: the windows are sampled lane by lane
+    // (several lanes at once where the image holds them whole) and
+    // correlated in the lanes' own summation order. A group is correlated
+    // while the next one is sampled, so the last sampled group waits, with
+    // its reference window, for the next.
     const unsigned int m = mSamples.channels();
+    const bool rotated = m >= 8;
     const int r = std::max(mWindowSize, 1) / 2;
     const int side = 2 * r + 1;
     const int area = side * side;
     const float invArea = 1.0f / static_cast<float>(area);
     const int nw = static_cast<int>(mNeighbour.width()), nh = static_cast<int>(mNeighbour.height());
     const float* nimg = mNeighbour.data();
-    mNeighbourWindow.resize(static_cast<std::size_t>(area) * (kLanes + 1));
-    float* block = mNeighbourWindow.data();
-    float* single = block + static_cast<std::size_t>(area) * kLanes;
+    mNeighbourWindow.resize(static_cast<std::size_t>(area) * (2 * kLanes + 5));
+    float* blocks[2] = {mNeighbourWindow.data(), mNeighbourWindow.data() + static_cast<std::size_t>(area) * kLanes};
+    float* single = blocks[1] + static_cast<std::size_t>(area) * kLanes;
+    // The pattern's tap offsets from the window's centre.
+    float* tapX = single + area;
+    float* tapY = tapX + area;
+    float* scratch[2] = {mReferenceWindow.data(), mReferenceWindow.data() + area};
     float* base = mSamples.data();
-    std::int64_t lanes[kLanes];
-    float gx[kLanes], gy[kLanes], scale[kLanes], cosine[kLanes], sine[kLanes];
-    bool inside[kLanes];
-    int pending = 0;
+
+    struct Group {
+        std::int64_t lanes[kLanes];
+        float gx[kLanes], gy[kLanes], mean[kLanes];
+        bool inside[kLanes];
+        int count = 0;
+        const float* reference = nullptr;
+        float varRef = 0.0f;
+    };
+    Group groups[2];
+    int current = 0;       // the group being filled, sampled into blocks[current]
+    bool waiting = false;  // groups[current ^ 1] is sampled and not yet correlated
+    int free = 0;          // the scratch window the next pixel may be read into
+    bool scratchUsed = false;
+    const float* reference = nullptr; // the centred window of the pixel being read
     float varRef = 0.0f;
-    const auto flush = [&]() {
-        if (pending == 0)
+    float scale = 1.0f, c = 1.0f, sn = 0.0f;
+
+    const auto store = [&](const Group& g, const float* cov, const float* varNb) {
+        for (int l = 0; l < g.count; ++l)
+            storeScore(base + static_cast<std::size_t>(g.lanes[l]) * m, g.mean[l], cov[l], varNb[l], g.varRef);
+    };
+    const auto submit = [&]() {
+        Group& g = groups[current];
+        if (g.count == 0)
             return;
         // Unused lanes repeat the first one (their results are dropped).
-        for (int l = pending; l < kLanes; ++l) {
-            gx[l] = gx[0];
-            gy[l] = gy[0];
-            scale[l] = scale[0];
-            cosine[l] = cosine[0];
-            sine[l] = sine[0];
-            inside[l] = inside[0];
+        for (int l = g.count; l < kLanes; ++l) {
+            g.gx[l] = g.gx[0];
+            g.gy[l] = g.gy[0];
+            g.inside[l] = g.inside[0];
         }
-        bool gathered = false;
-#ifdef VESK_DORNETH_GATHER
-        if (gatherAvailable() && std::count(inside, inside + kLanes, true) >= kLanes / 2) {
-            // A lane whose window leaves the image gathers an inside lane's
+        const Group* previous = waiting ? &groups[current ^ 1] : nullptr;
+        const float* previousBlock = blocks[current ^ 1];
+        float* block = blocks[current];
+        float sums[kLanes], cov[kLanes], varNb[kLanes];
+        bool vectorised = false;
+#ifdef VESK_DORNETH_AVX2
+        if (avx2Available() && std::count(g.inside, g.inside + kLanes, true) >= kLanes / 2) {
+            // A lane whose window leaves the image samples an inside lane's
             // window instead (it never reads beyond the image) and is
             // sampled with clamping below.
-            const int safe = static_cast<int>(std::find(inside, inside + kLanes, true) - inside);
-            float sx[kLanes], sy[kLanes], ss[kLanes], sc[kLanes], ssn[kLanes];
+            const int safe = static_cast<int>(std::find(g.inside, g.inside + kLanes, true) - g.inside);
+            float sx[kLanes], sy[kLanes];
             for (int l = 0; l < kLanes; ++l) {
-                const int from = inside[l] ? l : safe;
-                sx[l] = gx[from];
-                sy[l] = gy[from];
-                ss[l] = scale[from];
-                sc[l] = cosine[from];
-                ssn[l] = sine[from];
+                const int from = g.inside[l] ? l : safe;
+                sx[l] = g.gx[from];
+                sy[l] = g.gy[from];
             }
-            rotatedLanesAvx2(nimg, nw, r, sx, sy, ss, sc, ssn, block);
-            gathered = true;
+            if (rotated && previous)
+                sampleLanesAvx2<true>(nimg, nw, area, tapX, tapY, sx, sy, block, sums, previousBlock,
+                                      previous->reference, previous->mean, cov, varNb);
+            else if (rotated)
+                sampleLanesAvx2<false>(nimg, nw, area, tapX, tapY, sx, sy, block, sums, nullptr, nullptr, nullptr,
+                                       nullptr, nullptr);
+            else if (previous)
+                shiftedLanesAvx2<true>(nimg, nw, r, sx, sy, block, sums, previousBlock, previous->reference,
+                                       previous->mean, cov, varNb);
+            else
+                shiftedLanesAvx2<false>(nimg, nw, r, sx, sy, block, sums, nullptr, nullptr, nullptr, nullptr,
+                                        nullptr);
+            vectorised = true;
         }
 #endif
+        if (previous && !vectorised)
+            centredLanes(previousBlock, previous->reference, area, previous->mean, cov, varNb);
+        if (previous)
+            store(*previous, cov, varNb);
+        bool clamped = !vectorised;
         for (int l = 0; l < kLanes; ++l) {
-            if (gathered && inside[l])
+            if (vectorised && g.inside[l])
                 continue;
-            if (l >= pending) {
+            clamped = true;
+            if (l >= g.count) {
                 for (int q = 0; q < area; ++q)
                     block[q * kLanes + l] = block[q * kLanes];
                 continue;
             }
-            sampleRotatedWindow(nimg, nw, nh, r, gx[l], gy[l], scale[l], cosine[l], sine[l], single);
+            if (!rotated) {
+                sampleLane(nimg, nw, nh, r, g.gx[l], g.gy[l], block, l);
+                continue;
+            }
+            sampleRotatedWindow(nimg, nw, nh, r, g.gx[l], g.gy[l], scale, c, sn, single);
             for (int q = 0; q < area; ++q)
                 block[q * kLanes + l] = single[q];
         }
-        float mean[kLanes], cov[kLanes], varNb[kLanes];
-        correlateLanes(block, mReferenceWindow.data(), area, invArea, mean, cov, varNb);
-        for (int l = 0; l < pending; ++l)
-            storeScore(base + static_cast<std::size_t>(lanes[l]) * m, mean[l], cov[l], varNb[l], varRef);
-        pending = 0;
+        if (clamped)
+            sumLanes(block, area, sums);
+        for (int l = 0; l < kLanes; ++l)
+            g.mean[l] = sums[l] * invArea;
+        waiting = true;
+        current ^= 1;
+        groups[current].count = 0;
     };
+    const auto drain = [&]() {
+        submit();
+        if (!waiting)
+            return;
+        const Group& g = groups[current ^ 1];
+        float cov[kLanes], varNb[kLanes];
+        centredLanes(blocks[current ^ 1], g.reference, area, g.mean, cov, varNb);
+        store(g, cov, varNb);
+        waiting = false;
+    };
+    // The offsets as sampleRotatedWindow computes them, from each tap's
+    // column and row.
+    float* column = tapY + area;
+    float* row = column + area;
+    for (int i = -r; i <= r; ++i)
+        for (int k = -r; k <= r; ++k) {
+            column[(i + r) * side + (k + r)] = static_cast<float>(k);
+            row[(i + r) * side + (k + r)] = static_cast<float>(i);
+        }
+    const auto setPattern = [&]() { tapPattern(column, row, area, scale, c, sn, tapX, tapY); };
+    setPattern();
     int lastX = -2147483647, lastY = -2147483647;
     float meanRef = -1.0f;
-    float lastAngle = 0.0f, c = 1.0f, sn = 0.0f;
+    float lastAngle = 0.0f;
     for (std::int64_t j = first; j < end; ++j) {
         float* s = base + static_cast<std::size_t>(j) * m;
         const int x = static_cast<int>(s[kSampleRefX]);
         const int y = static_cast<int>(s[kSampleRefY]);
         if (x != lastX || y != lastY) {
-            flush();
+            submit();
             lastX = x;
             lastY = y;
-            meanRef = centreReference(x, y, varRef);
+            // The waiting group keeps its reference window.
+            if (scratchUsed) {
+                free ^= 1;
+                scratchUsed = false;
+            }
+            reference = referenceWindow(x, y, scratch[free], meanRef, varRef);
         }
         const float px = s[kSamplePosX], py = s[kSamplePosY];
         if (meanRef < 0.0f || !onNeighbour(px, py)) {
             clearScore(s);
             continue;
         }
-        const float theta = s[kSampleAngle];
-        if (theta != lastAngle) {
-            lastAngle = theta;
-            c = std::cos(theta);
-            sn = std::sin(theta);
+        const float theta = rotated ? s[kSampleAngle] : 0.0f;
+        if (rotated && (theta != lastAngle || s[kSampleScale] != scale)) {
+            submit();
+            if (theta != lastAngle) {
+                lastAngle = theta;
+                c = std::cos(theta);
+                sn = std::sin(theta);
+            }
+            scale = s[kSampleScale];
+            setPattern();
         }
-        gx[pending] = px;
-        gy[pending] = py;
-        scale[pending] = s[kSampleScale];
-        cosine[pending] = c;
-        sine[pending] = sn;
-        inside[pending] = rotatedWindowInside(nw, nh, r, px, py, scale[pending], c, sn);
-        lanes[pending++] = j;
-        if (pending == kLanes)
-            flush();
+        Group& g = groups[current];
+        if (g.count == 0) {
+            g.reference = reference;
+            g.varRef = varRef;
+            scratchUsed = scratchUsed || reference == scratch[free];
+        }
+        g.gx[g.count] = px;
+        g.gy[g.count] = py;
+        g.inside[g.count] = rotated ? rotatedWindowInside(nw, nh, r, px, py, scale, c, sn)
+                                    : shiftedWindowInside(nw, nh, r, px, py);
+        g.lanes[g.count++] = j;
+        if (g.count == kLanes)
+            submit();
     }
-    flush();
-}
-
-} // namespace VeskDorneth
-
-namespace VeskDorneth {
-
-// The unrotated path: the samples of one reference pixel are scored kLanes at
-// a time, each exactly as the scalar loop scores it.
-void DornethDataCalculatorWorker::runUnrotated(std::int64_t first, std::int64_t end)
-{
-    const unsigned int m = mSamples.channels();
-    const int r = std::max(mWindowSize, 1) / 2;
-    const int side = 2 * r + 1;
-    const int area = side * side;
-    const float invArea = 1.0f / static_cast<float>(area);
-    const int nw = static_cast<int>(mNeighbour.width()), nh = static_cast<int>(mNeighbour.height());
-    const float* nimg = mNeighbour.data();
-    mNeighbourWindow.resize(static_cast<std::size_t>(area) * kLanes);
-    float* block = mNeighbourWindow.data();
-    float* base = mSamples.data();
-    std::int64_t lanes[kLanes];
-    int pending = 0;
-    float varRef = 0.0f;
-    const auto flush = [&]() {
-        if (pending == 0)
-            return;
-        // Unused lanes repeat the first one (their results are dropped).
-        for (int l = pending; l < kLanes; ++l)
-            for (int q = 0; q < area; ++q)
-                block[q * kLanes + l] = block[q * kLanes];
-        float mean[kLanes], cov[kLanes], varNb[kLanes];
-        correlateLanes(block, mReferenceWindow.data(), area, invArea, mean, cov, varNb);
-        for (int l = 0; l < pending; ++l)
-            storeScore(base + static_cast<std::size_t>(lanes[l]) * m, mean[l], cov[l], varNb[l], varRef);
-        pending = 0;
-    };
-    int lastX = -2147483647, lastY = -2147483647;
-    float meanRef = -1.0f;
-    for (std::int64_t j = first; j < end; ++j) {
-        float* s = base + static_cast<std::size_t>(j) * m;
-        const int x = static_cast<int>(s[kSampleRefX]);
-        const int y = static_cast<int>(s[kSampleRefY]);
-        if (x != lastX || y != lastY) {
-            flush();
-            lastX = x;
-            lastY = y;
-            meanRef = centreReference(x, y, varRef);
-        }
-        const float gx = s[kSamplePosX], gy = s[kSamplePosY];
-        if (meanRef < 0.0f || !onNeighbour(gx, gy)) {
-            clearScore(s);
-            continue;
-        }
-        sampleLane(nimg, nw, nh, r, gx, gy, block, pending);
-        lanes[pending++] = j;
-        if (pending == kLanes)
-            flush();
-    }
-    flush();
+    drain();
 }
 
 } // namespace VeskDorneth

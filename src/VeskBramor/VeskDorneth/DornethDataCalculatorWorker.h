@@ -25,18 +25,37 @@ public:
     // Scores the samples [first, end); each sample's result does not depend
     // on the range it is scored in.
     void score(std::int64_t first, std::int64_t end);
+
+    // The centred reference windows of one region row, read once for the
+    // scorers of all neighbours: start() empties it for pixels [x0, x0 +
+    // width) of row y.
+    struct ReferenceRow {
+        void start(int row, int firstX, int width, int windowSize);
+        int y = -1;
+        int x0 = 0;
+        int area = 0;
+        std::vector<float> windows;
+        std::vector<float> means;
+        std::vector<float> variances;
+        std::vector<unsigned char> read;
+    };
+    // Where the reference windows of that row come from (none: read anew).
+    void setReferenceRow(ReferenceRow* row) { mReferenceRow = row; }
+    // Whether no pixel of the neighbour image is negative (undefined): a
+    // sample's centre then needs only to lie on the image.
+    void setNeighbourComplete(bool complete) { mNeighbourComplete = complete; }
+
 private:
-    void readReference(int x, int y);
+    void readReference(int x, int y, float* window);
     // The reference window's mean at (x, y), negative outside the region or
-    // where it is undefined; otherwise the window is read and centred, and
-    // its sum of squares goes to variance.
-    float centreReference(int x, int y, float& variance);
+    // where it is undefined; otherwise the window is read into `window` and
+    // centred, and its sum of squares goes to variance.
+    float centreReference(int x, int y, float* window, float& variance);
+    // The centred window of (x, y) from the reference row, or else read into
+    // scratch; its mean (negative: none) and sum of squares.
+    const float* referenceWindow(int x, int y, float* scratch, float& mean, float& variance);
     // Whether (gx, gy) lies on a defined pixel of the neighbour image.
     bool onNeighbour(float gx, float gy) const;
-    // The samples [first, end) without rotation, and with their windows
-    // turned and scaled by each sample's angle and scale; several at a time.
-    void runUnrotated(std::int64_t first, std::int64_t end);
-    void runRotated(std::int64_t first, std::int64_t end);
 
     MobImage<float> mReference;
     MobImage<float> mMean;
@@ -46,8 +65,11 @@ private:
     ImageRegion mChunk;
     std::int64_t mTotal;
     MobImage<float> mSamples;
+    // Two scratch reference windows: the waiting group of samples keeps one.
     std::vector<float> mReferenceWindow;
     std::vector<float> mNeighbourWindow;
+    ReferenceRow* mReferenceRow = nullptr;
+    bool mNeighbourComplete = false;
 };
 
 } // namespace VeskDorneth

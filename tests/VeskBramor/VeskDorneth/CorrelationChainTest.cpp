@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <vector>
 
 #include "VeskBramor/VeskDorneth/DataCalculator.h"
 #include "VeskBramor/VeskDorneth/DataFiller.h"
@@ -147,6 +149,130 @@ TEST_F(ChainFixture, InvalidSamplesScoreZero)
     EXPECT_EQ(s(0, 0, 0, 0), 0.0f);
     EXPECT_EQ(s(1, 0, 0, 0), 0.0f);
     EXPECT_FLOAT_EQ(s(2, 0, 0, 0), 0.25f) << "a constant window keeps its mean";
+}
+
+namespace {
+
+// A texture of a few sines and a hashed grain, 0 to 255.
+MobImage<float> texture(unsigned int w, unsigned int h, unsigned int seed)
+{
+    MobImage<float> image(w, h, 1, 1, -1.0f);
+    for (unsigned int y = 0; y < h; ++y)
+        for (unsigned int x = 0; x < w; ++x) {
+            unsigned int k = (x * 73856093u) ^ (y * 19349663u) ^ (seed * 83492791u);
+            k = (k ^ (k >> 13)) * 1274126177u;
+            const double grain = static_cast<double>(k >> 8 & 0xff) / 255.0;
+            image(x, y) = static_cast<float>(120.0 + 60.0 * std::sin(0.31 * x + 0.17 * y + seed) +
+                                             30.0 * std::cos(0.23 * y - 0.11 * x) + 40.0 * grain);
+        }
+    return image;
+}
+
+// Bilinear value with the indices clamped to the image, in double.
+double bilinearAt(const MobImage<float>& image, double x, double y)
+{
+    const int w = static_cast<int>(image.width()), h = static_cast<int>(image.height());
+    const double fx = std::floor(x), fy = std::floor(y);
+    const double a = x - fx, b = y - fy;
+    const auto at = [&](int u, int v) {
+        return static_cast<double>(image(static_cast<unsigned int>(std::clamp(u, 0, w - 1)),
+                                         static_cast<unsigned int>(std::clamp(v, 0, h - 1))));
+    };
+    const int x0 = static_cast<int>(fx), y0 = static_cast<int>(fy);
+    return (1 - a) * (1 - b) * at(x0, y0) + a * (1 - b) * at(x0 + 1, y0) + (1 - a) * b * at(x0, y0 + 1) +
+           a * b * at(x0 + 1, y0 + 1);
+}
+
+} // namespace
+
+TEST(WindowScoring, ListsOfManyPixelsScoreAsEachSampleAloneAndAsTheirCorrelation)
+{
+    // Runs of 1 to 19 samples of ten reference pixels with their own scale
+    // and angle (one changes its scale within its run), walking lines in
+    // the neighbour; some windows reach beyond the neighbour's border, one
+    // pixel has no reference window. Unrotated samples (6 channels) walk the
+    // same lines with plain windows.
+    const MobImage<float> reference = texture(64, 48, 1), neighbour = texture(64, 48, 2);
+    const ImageRegion region{8, 8, 48, 32};
+    WindowStatistics statistics;
+    statistics.computeOnHost(reference, region, 7, false);
+    MobImage<float> mean = MobImage<float>::clone(statistics.getHostMean());
+    mean(5, 3) = -1.0f;
+    struct Run {
+        int x, y, count;
+        float gx, gy, dx, dy, scale, angle;
+    };
+    const Run runs[] = {{12, 10, 19, 10, 9, 0.8f, 0.6f, 1.0f, 0.3f},  {13, 10, 9, 12, 9, 0.8f, 0.6f, 1.2f, -0.5f},
+                        {13, 11, 1, 30, 20, 1, 0, 0.7f, 1.1f},        {20, 15, 17, 4.5f, 20, 0, 1, 1.0f, 0.0f},
+                        {21, 15, 8, 59, 5, -0.6f, 0.8f, 1.3f, 2.0f},  {22, 16, 16, 20, 42, 1, 0, 0.9f, -2.5f},
+                        {13, 11, 7, 30, 24, 0.6f, -0.8f, 1.1f, 0.7f}, {30, 20, 12, 40, 30, -1, 0, 2.0f, 0.4f},
+                        {31, 20, 11, 25, 25, 0.7f, 0.7f, 0.5f, 3.0f}, {35, 25, 14, 33, 33, 0.2f, 0.9f, 1.0f, 0.9f}};
+    std::vector<std::array<float, 8>> list;
+    for (const Run& run : runs)
+        for (int k = 0; k < run.count; ++k) {
+            // The third run of pixel (13, 11)'s second stretch changes its scale half way.
+            const float scale = run.x == 13 && run.y == 11 && run.count == 7 && k >= 3 ? 1.4f : run.scale;
+            list.push_back({0, 0, static_cast<float>(run.x), static_cast<float>(run.y), run.gx + k * run.dx,
+                            run.gy + k * run.dy, scale, run.angle});
+        }
+    list.push_back({0, 0, 13, 11, 30, 20, 1.0f, 0.5f}); // (5, 3) in the region: no reference window
+    list.back()[2] = static_cast<float>(region.x + 5);
+    list.back()[3] = static_cast<float>(region.y + 3);
+    const unsigned int n = static_cast<unsigned int>(list.size());
+    for (const bool rotated : {true, false}) {
+        const unsigned int channels = rotated ? 8u : 6u;
+        const auto fresh = [&]() {
+            MobImage<float> samples(n, 1, 1, channels, -1.0f);
+            for (unsigned int j = 0; j < n; ++j)
+                for (unsigned int c = 0; c < channels; ++c)
+                    samples(j, 0, 0, c) = list[j][c];
+            return samples;
+        };
+        MobImage<float> whole = fresh(), alone = fresh();
+        DornethDataCalculatorWorker wholeWorker(reference, mean, neighbour, region, 7, ImageRegion(), n, whole);
+        wholeWorker.setAutoDelete(false);
+        wholeWorker.score(0, n);
+        DornethDataCalculatorWorker aloneWorker(reference, mean, neighbour, region, 7, ImageRegion(), n, alone);
+        aloneWorker.setAutoDelete(false);
+        for (unsigned int j = 0; j < n; ++j)
+            aloneWorker.score(j, j + 1);
+
+        int clamped = 0;
+        for (unsigned int j = 0; j < n; ++j) {
+            EXPECT_EQ(whole(j, 0, 0, 0), alone(j, 0, 0, 0)) << j << (rotated ? " rotated" : "");
+            EXPECT_EQ(whole(j, 0, 0, 1), alone(j, 0, 0, 1)) << j << (rotated ? " rotated" : "");
+            const int x = static_cast<int>(list[j][2]), y = static_cast<int>(list[j][3]);
+            const float m = mean(static_cast<unsigned int>(x - region.x), static_cast<unsigned int>(y - region.y));
+            if (m < 0.0f) {
+                EXPECT_EQ(whole(j, 0, 0, 1), 0.0f);
+                continue;
+            }
+            const double c = rotated ? std::cos(list[j][7]) : 1.0, sn = rotated ? std::sin(list[j][7]) : 0.0;
+            const double s = rotated ? list[j][6] : 1.0;
+            std::vector<double> a, b;
+            for (int i = -3; i <= 3; ++i)
+                for (int k = -3; k <= 3; ++k) {
+                    a.push_back(reference(static_cast<unsigned int>(x + k), static_cast<unsigned int>(y + i)));
+                    const double px = list[j][4] + s * (k * c - i * sn), py = list[j][5] + s * (k * sn + i * c);
+                    clamped += px < 0 || py < 0 || px >= 63 || py >= 47;
+                    b.push_back(bilinearAt(neighbour, px, py));
+                }
+            double ma = 0, mb = 0;
+            for (std::size_t q = 0; q < a.size(); ++q) {
+                ma += a[q] / a.size();
+                mb += b[q] / b.size();
+            }
+            double cov = 0, va = 0, vb = 0;
+            for (std::size_t q = 0; q < a.size(); ++q) {
+                cov += (a[q] - ma) * (b[q] - mb);
+                va += (a[q] - ma) * (a[q] - ma);
+                vb += (b[q] - mb) * (b[q] - mb);
+            }
+            EXPECT_NEAR(whole(j, 0, 0, 1), cov / std::sqrt(va * vb), 1e-4) << j;
+            EXPECT_NEAR(whole(j, 0, 0, 0), mb, 1e-3) << j;
+        }
+        EXPECT_GT(clamped, 0) << "some windows reach beyond the neighbour";
+    }
 }
 
 TEST(DataFill, KeepsAWiderListAndWritesOnlyCountedPixels)
