@@ -202,6 +202,28 @@ PhotometricPairStep::ImageTerms PhotometricPairStep::imageTerms(const MobImage<f
     return t;
 }
 
+PhotometricPairStep::ViewMaps PhotometricPairStep::viewMaps(const ZBufferData::Output& depths,
+                                                           const MobImage<int>& triangles,
+                                                           const MobImage<float>& vertices,
+                                                           const MobImage<float>& normals,
+                                                           const MobImage<double>& camera, bool asReference)
+{
+    ViewMaps v;
+    v.depths = depths;
+    if (depths.depth.empty() || depths.index.empty())
+        return v;
+    const PixelRegion region = depths.covered.within(depths.depth.mWidth, depths.depth.mHeight);
+    if (region.empty())
+        return v;
+    v.meanDepth = meanDepth(MobImageMathUtils::mean(depths.depth, region));
+    v.measured = true;
+    if (asReference && !normals.empty() && !triangles.empty() && !vertices.empty() && !camera.empty()) {
+        v.normalMap = MobImageNormalMapCalculator::compute(depths.index, normals, region);
+        v.barycentricMap = MobImageBarycentricMapCalculator::compute(depths.index, triangles, vertices, camera, region);
+    }
+    return v;
+}
+
 void PhotometricPairStep::endStage(const char* name)
 {
     if (mVerboseLevel < 2)
@@ -282,8 +304,8 @@ void PhotometricPairStep::run(int r, int n, const Options& o, Image<double> accu
         return;
     ZBufferData::OutputT<Image> zR, zN;
     if constexpr (!P::device) {
-        zR = mDepthsR;
-        zN = mDepthsN;
+        zR = mViewR.depths;
+        zN = mViewN.depths;
     }
     if (zR.depth.empty() || zN.depth.empty()) {
         ZBufferData::InputT<Image> zin;
@@ -313,7 +335,13 @@ void PhotometricPairStep::run(int r, int n, const Options& o, Image<double> accu
     const PixelRegion sampledN = regionN.grown(2, zN.depth.mWidth, zN.depth.mHeight);
     endStage("depths");
 
-    const double dR = meanDepth(P::meanDepth(zR.depth, regionR)), dN = meanDepth(P::meanDepth(zN.depth, regionN));
+    bool measuredR = false, measuredN = false;
+    if constexpr (!P::device) {
+        measuredR = mViewR.measured;
+        measuredN = mViewN.measured;
+    }
+    const double dR = measuredR ? mViewR.meanDepth : meanDepth(P::meanDepth(zR.depth, regionR));
+    const double dN = measuredN ? mViewN.meanDepth : meanDepth(P::meanDepth(zN.depth, regionN));
     endStage("mean depths");
 
     mesh.prepareImage(r, P::device);
@@ -338,10 +366,17 @@ void PhotometricPairStep::run(int r, int n, const Options& o, Image<double> accu
 
     mesh.prepareNormals(P::device);
     const Image<float> normals = mesh.getStoredImage<Image<float>>("normals", 0, 0);
-    const Image<float> normalMap = P::normalMap(zR.index, normals, regionR);
+    Image<float> normalMap, barycentricMap;
+    if constexpr (!P::device) {
+        normalMap = mViewR.normalMap;
+        barycentricMap = mViewR.barycentricMap;
+    }
+    if (normalMap.empty())
+        normalMap = P::normalMap(zR.index, normals, regionR);
     endStage("normal map");
 
-    const Image<float> barycentricMap = P::barycentricMap(zR.index, triangles, vertices, camR, regionR);
+    if (barycentricMap.empty())
+        barycentricMap = P::barycentricMap(zR.index, triangles, vertices, camR, regionR);
     endStage("barycentric map");
 
     const double toRadians = 0.017453292519943295;
