@@ -60,31 +60,9 @@ struct Path<MobImage> {
     {
         return MobImageMeshWarper::warp(in, p, r);
     }
-    static MobImage<float> product(const MobImage<float>& a, const MobImage<float>& b, const PixelRegion& region)
-    {
-        MobImage<float> p = MobImagePool::acquireHostImage(
-            MobImageRequest<float>(a.mWidth, a.mHeight, 1, 1, a.mUndefinedValue, true, false), "");
-        const PixelRegion r = region.within(std::min(a.mWidth, b.mWidth), std::min(a.mHeight, b.mHeight));
-        const float ua = a.mUndefinedValue, ub = b.mUndefinedValue;
-        for (unsigned int y = r.y0; y < r.y1; ++y) {
-            const float* ra = a.mData + a.index(0, y, 0, 0);
-            const float* rb = b.mData + b.index(0, y, 0, 0);
-            float* rp = p.mData + p.index(0, y, 0, 0);
-            for (unsigned int x = r.x0; x < r.x1; ++x)
-                rp[x] = ra[x] != ua && rb[x] != ub ? ra[x] * rb[x] : ra[x];
-        }
-        return p;
-    }
     static MobImage<float> stats(const MobImage<float>& image, int window, bool withVariance, const PixelRegion& r)
     {
         return MobImageMeanCalculatorEx::compute(image, static_cast<unsigned int>(window), withVariance, r);
-    }
-    static MobImage<float> zncc(const MobImage<float>& x, const MobImage<float>& sx, const MobImage<float>& y,
-                                const MobImage<float>& sy, const MobImage<float>& meanXY, float minimumVariance,
-                                float maximumCost, const PixelRegion& r)
-    {
-        return MobImageZNCCBuilder::build(x, sx.slice(0), sx.slice(1), y, sy.slice(0), sy.slice(1), meanXY,
-                                          minimumVariance, maximumCost, r);
     }
     static double costSum(const MobImage<float>& zncc, const PixelRegion& r)
     {
@@ -406,21 +384,27 @@ void PhotometricPairStep::run(int r, int n, const Options& o, Image<double> accu
     const Image<float> warped = warp.slice(0);
     endStage("warp data");
 
-    const Image<float> product = P::product(imageR, warped, readR);
-    endStage("multiplication");
-
     Image<float> statsR;
     if constexpr (!P::device)
         statsR = mTermsR.statistics;
     if (statsR.empty())
         statsR = P::stats(imageR, o.meanWindowSize, true, scoredR);
-    const Image<float> statsW = P::stats(warped, o.meanWindowSize, true, scoredR);
-    endStage("variance images");
-    const Image<float> meanP = P::stats(product, o.meanWindowSize, false, scoredR);
-    endStage("mean image");
-
-    const Image<float> zncc = P::zncc(imageR, statsR, warped, statsW, meanP, o.varianceThreshold,
-                                      o.maxSimilarityError, scoredR);
+    Image<float> zncc;
+    if constexpr (!P::device) {
+        // The warped image's statistics and the product's mean within the
+        // ZNCC's pass, without their images.
+        zncc = MobImageZNCCBuilder::buildWithStatistics(imageR, statsR.slice(0), statsR.slice(1), warped,
+                                                        static_cast<unsigned int>(o.meanWindowSize),
+                                                        o.varianceThreshold, o.maxSimilarityError, scoredR);
+    } else {
+        const Image<float> product = P::product(imageR, warped, readR);
+        endStage("multiplication");
+        const Image<float> statsW = P::stats(warped, o.meanWindowSize, true, scoredR);
+        endStage("variance images");
+        const Image<float> meanP = P::stats(product, o.meanWindowSize, false, scoredR);
+        endStage("mean image");
+        zncc = P::zncc(imageR, statsR, warped, statsW, meanP, o.varianceThreshold, o.maxSimilarityError, scoredR);
+    }
     if (zncc.empty())
         return;
     mScore = o.computeScore ? P::costSum(zncc, scoredR) * params.scale : 0.0;
