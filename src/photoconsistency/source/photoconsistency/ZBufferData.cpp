@@ -1,7 +1,5 @@
 #include "photoconsistency/ZBufferData.h"
 
-#include <omp.h>
-
 #include <cstddef>
 
 #include "photoconsistency/internal/PhotoconsistencyImages.h"
@@ -90,27 +88,13 @@ Output computeZBuffer(Input input)
     auto put = [pixels, W](int x, int y, std::uint64_t packed) {
         atomicMin64(pixels + static_cast<std::size_t>(y) * W + x, packed);
     };
-    // One thread keeps the least value without the atomic exchange.
-    auto putAlone = [pixels, W](int x, int y, std::uint64_t packed) {
-        std::uint64_t& pixel = pixels[static_cast<std::size_t>(y) * W + x];
-        pixel = std::min(pixel, packed);
-    };
     const int* t = input.triangles.mData;
-#pragma omp parallel if (reached && static_cast<std::ptrdiff_t>(nf) > kZBufferThreadsFrom)
-    {
-        const bool alone = omp_get_num_threads() == 1;
-#pragma omp for schedule(dynamic, 256)
-        for (unsigned int f = 0; f < (reached ? nf : 0u); ++f) {
-            const unsigned int a = t[f], b = t[nf + f], c = t[2 * nf + f];
-            if (a >= nv || b >= nv || c >= nv)
-                continue;
-            if (alone)
-                rasterizeTriangle(&projected[4 * a], &projected[4 * b], &projected[4 * c], static_cast<int>(f), W, H,
-                                  putAlone);
-            else
-                rasterizeTriangle(&projected[4 * a], &projected[4 * b], &projected[4 * c], static_cast<int>(f), W, H,
-                                  put);
-        }
+#pragma omp parallel for schedule(dynamic, 256) if (reached && static_cast<std::ptrdiff_t>(nf) > kZBufferThreadsFrom)
+    for (unsigned int f = 0; f < (reached ? nf : 0u); ++f) {
+        const unsigned int a = t[f], b = t[nf + f], c = t[2 * nf + f];
+        if (a >= nv || b >= nv || c >= nv)
+            continue;
+        rasterizeTriangle(&projected[4 * a], &projected[4 * b], &projected[4 * c], static_cast<int>(f), W, H, put);
     }
     out.depth = MobImagePool::acquireHostImage(MobImageRequest<float>(W, H, 1, 1, -1.0f, true, false), "");
     out.index = MobImagePool::acquireHostImage(MobImageRequest<int>(W, H, 1, 1, -1, true, false), "");
