@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "MobCuda/MobImagePool.h"
 #include "MobCuda/TestSupport.h"
@@ -182,3 +184,51 @@ TEST(MobImageZNCCBuilder, MatchesOpenCvTemplateMatching)
     EXPECT_LT(worst, 2e-3);
 }
 #endif
+
+TEST(MobImageZNCCBuilder, StatisticsWithinThePassAreThoseOfTheSeparatePasses)
+{
+    // y's statistics and the product's mean formed within the ZNCC's pass
+    // give the ZNCC of the separate passes bit for bit: undefined samples in
+    // either image, windows that leave the image, regions at its borders.
+    const unsigned int w = 23, h = 17;
+    const float ux = -1.0f, uy = -2.0f;
+    MobImage<float> x(w, h, 1, 1, ux), y(w, h, 1, 1, uy);
+    std::uint32_t state = 12345;
+    auto next = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<float>(state >> 8) / 16777216.0f;
+    };
+    for (unsigned int i = 0; i < w * h; ++i) {
+        x.mData[i] = next();
+        y.mData[i] = 0.7f * x.mData[i] + 0.3f * next();
+    }
+    for (unsigned int i = 5; i < w * h; i += 37)
+        x.mData[i] = ux;
+    for (unsigned int i = 11; i < w * h; i += 29)
+        y.mData[i] = uy;
+    MobImage<float> product(w, h, 1, 1, ux);
+    for (unsigned int i = 0; i < w * h; ++i)
+        product.mData[i] = x.mData[i] != ux && y.mData[i] != uy ? x.mData[i] * y.mData[i] : x.mData[i];
+    const PixelRegion regions[] = {PixelRegion::whole(w, h), {4, 3, 15, 12}, {0, 0, 6, 5}, {18, 9, 23, 17}};
+    for (unsigned int window : {3u, 7u}) {
+        const MobImage<float> sx = MobImageMeanCalculatorEx::compute(x, window, true);
+        for (const PixelRegion& r : regions) {
+            const MobImage<float> sy = MobImageMeanCalculatorEx::compute(y, window, true, r);
+            const MobImage<float> mp = MobImageMeanCalculatorEx::compute(product, window, false, r);
+            const MobImage<float> separate = MobImageZNCCBuilder::build(
+                x, sx.slice(0), sx.slice(1), y, sy.slice(0), sy.slice(1), mp, 1e-4f, 0.8f, r);
+            const MobImage<float> within =
+                MobImageZNCCBuilder::buildWithStatistics(x, sx.slice(0), sx.slice(1), y, window, 1e-4f, 0.8f, r);
+            unsigned int defined = 0, differ = 0;
+            for (unsigned int k = 0; k < 3; ++k)
+                for (unsigned int yy = r.y0; yy < r.y1; ++yy)
+                    for (unsigned int xx = r.x0; xx < r.x1; ++xx) {
+                        const float a = separate(xx, yy, k), b = within(xx, yy, k);
+                        differ += std::memcmp(&a, &b, sizeof(float)) != 0;
+                        defined += k == 0 && a != 1e20f;
+                    }
+            EXPECT_GT(defined, 0u) << window << " " << r.x0 << "," << r.y0;
+            EXPECT_EQ(differ, 0u) << window << " " << r.x0 << "," << r.y0;
+        }
+    }
+}

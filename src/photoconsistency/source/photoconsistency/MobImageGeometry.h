@@ -172,10 +172,17 @@ void meshWarpPixel(const R& r, const MeshWarper::Parameters<double>& p, unsigned
     double X[3];
     for (int i = 0; i < 3; ++i)
         X[i] = r.recA(6, i) * c[0] + r.recA(7, i) * c[1] + r.recA(8, i) * c[2] + E1[i];
-    double u, v;
+    // The projection into the second camera, with the one reciprocal of
+    // its depth that the derivative below takes too.
     const double wB = static_cast<double>(static_cast<int>(r.recB(11, 0)));
     const double hB = static_cast<double>(static_cast<int>(r.recB(11, 1)));
-    if (!projectWithCameraRecord(r.recB, X, nullptr, wB, hB, u, v))
+    const double zB = r.recB(2, 0) * X[0] + r.recB(2, 1) * X[1] + r.recB(2, 2) * X[2] + r.recB(2, 3);
+    if (!(zB > 0))
+        return;
+    const double iw = 1.0 / zB;
+    const double u = (r.recB(0, 0) * X[0] + r.recB(0, 1) * X[1] + r.recB(0, 2) * X[2] + r.recB(0, 3)) * iw;
+    const double v = (r.recB(1, 0) * X[0] + r.recB(1, 1) * X[1] + r.recB(1, 2) * X[2] + r.recB(1, 3)) * iw;
+    if (wB != 0 && hB != 0 && !(1 < u && u < wB - 2 && 1 < v && v < hB - 2))
         return;
     const double E2[3] = {r.recB(10, 0), r.recB(10, 1), r.recB(10, 2)};
     const double V = (X[0] - E2[0]) * r.recB(8, 0) + (X[1] - E2[1]) * r.recB(8, 1) + (X[2] - E2[2]) * r.recB(8, 2);
@@ -213,7 +220,6 @@ void meshWarpPixel(const R& r, const MeshWarper::Parameters<double>& p, unsigned
         return;
     // The projection's derivative along the reference ray, only for the
     // pixels that pass the tests above.
-    const double iw = 1.0 / (r.recB(2, 0) * X[0] + r.recB(2, 1) * X[1] + r.recB(2, 2) * X[2] + r.recB(2, 3));
     double j0 = 0.0, j1 = 0.0;
     for (int j = 0; j < 3; ++j) {
         j0 += (r.recB(0, j) - u * r.recB(2, j)) * d1[j];

@@ -44,6 +44,14 @@ public:
                                        MobDeviceImage<float> varianceX, MobDeviceImage<float> y,
                                        MobDeviceImage<float> meanY, MobDeviceImage<float> varianceY,
                                        MobDeviceImage<float> meanXY, float minimumVariance, float maximumCost);
+    // The same of x against y within the region, where y's local mean and
+    // variance and the local mean of the product (x times y where both are
+    // defined, x elsewhere) over the window are those MobImageMeanCalculatorEx
+    // gives for y and for that product, computed here without them; x and y
+    // are read within the region grown by half the window.
+    static MobImage<float> buildWithStatistics(MobImage<float> x, MobImage<float> meanX, MobImage<float> varianceX,
+                                               MobImage<float> y, unsigned int window, float minimumVariance,
+                                               float maximumCost, const PixelRegion& region);
     static float totalCost(MobImage<float> image);
     // The sum of the defined costs within the region, row by row.
     static float totalCost(MobImage<float> image, const PixelRegion& region);

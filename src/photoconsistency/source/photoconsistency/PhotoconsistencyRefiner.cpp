@@ -837,18 +837,26 @@ int PhotoconsistencyRefiner::pairsSideBySide() const
     return static_cast<int>(std::max<std::uint64_t>(1, std::min(threads, byMemory)));
 }
 
-std::vector<ZBufferData::Output> PhotoconsistencyRefiner::passDepths(const std::vector<int>& cameras, int width) const
+std::vector<PhotometricPairStep::ViewMaps> PhotoconsistencyRefiner::passViews(const std::vector<int>& cameras,
+                                                                             const std::vector<bool>& references,
+                                                                             int width) const
 {
+    // Each view's depth and triangle maps; a reference's normal and
+    // barycentric maps besides.
     const Sizes s = reservationSizes(*mMesh);
-    const std::uint64_t bytes = std::uint64_t(s.W) * s.H * (sizeof(float) + sizeof(int)) * cameras.size();
+    const std::uint64_t pixels = std::uint64_t(s.W) * s.H;
+    std::uint64_t bytes = 0;
+    for (std::size_t i = 0; i < cameras.size(); ++i)
+        bytes += pixels * ((sizeof(float) + sizeof(int)) + (references[i] ? 6 * sizeof(float) : 0));
     if (bytes > Platform::availablePhysicalMemory() / 4)
         return {};
     ZBufferData::Input input;
     input.vertices = mMesh->getStoredImage<MobImage<float>>("vertices", 0, 0);
     input.triangles = mMesh->getStoredImage<MobImage<int>>("triangles", 0, 0);
-    if (input.vertices.empty() || input.triangles.empty())
+    const MobImage<float> normals = mMesh->getStoredImage<MobImage<float>>("normals", 0, 0);
+    if (input.vertices.empty() || input.triangles.empty() || normals.empty())
         return {};
-    std::vector<ZBufferData::Output> depths(cameras.size());
+    std::vector<PhotometricPairStep::ViewMaps> views(cameras.size());
     std::vector<std::exception_ptr> errors(cameras.size());
     const int n = static_cast<int>(cameras.size());
 #pragma omp parallel for schedule(dynamic, 1) num_threads(width)
@@ -856,7 +864,8 @@ std::vector<ZBufferData::Output> PhotoconsistencyRefiner::passDepths(const std::
         try {
             ZBufferData::Input in = input;
             in.camera = mMesh->getStoredImage<MobImage<double>>("camera", cameras[i], 0);
-            depths[i] = ZBufferData::computeZBuffer(in);
+            views[i] = PhotometricPairStep::viewMaps(ZBufferData::computeZBuffer(in), in.triangles, in.vertices,
+                                                     normals, in.camera, references[i]);
         } catch (...) {
             errors[i] = std::current_exception();
         }
@@ -864,7 +873,7 @@ std::vector<ZBufferData::Output> PhotoconsistencyRefiner::passDepths(const std::
     for (const std::exception_ptr& e : errors)
         if (e)
             std::rethrow_exception(e);
-    return depths;
+    return views;
 }
 
 bool PhotoconsistencyRefiner::prepareImageTerms(const std::vector<int>& cameras, int width)
@@ -921,16 +930,20 @@ double PhotoconsistencyRefiner::hostPairs(MobImage<double> P, const std::vector<
     mMesh->prepareNormals(false);
     for (int c : cameras)
         mMesh->prepareCamera(c, false);
-    // The mesh does not move within a pass: each camera's z-buffer serves
-    // all its pairs.
-    const std::vector<ZBufferData::Output> depths = passDepths(cameras, width);
+    // The mesh does not move within a pass: each camera's z-buffer and,
+    // where it is a reference, its normal and barycentric maps serve all
+    // its pairs.
+    std::vector<bool> references(cameras.size(), false);
+    for (const auto& q : pairs)
+        references[std::lower_bound(cameras.begin(), cameras.end(), q.first) - cameras.begin()] = true;
+    const std::vector<PhotometricPairStep::ViewMaps> views = passViews(cameras, references, width);
     // The photographs do not change: their gradients and local statistics
     // serve every pair and pass of the run.
     for (int c : cameras)
         mMesh->prepareImage(c, false);
     const bool terms = prepareImageTerms(cameras, width);
-    auto depthsOf = [&](int camera) -> const ZBufferData::Output& {
-        return depths[std::lower_bound(cameras.begin(), cameras.end(), camera) - cameras.begin()];
+    auto viewOf = [&](int camera) -> const PhotometricPairStep::ViewMaps& {
+        return views[std::lower_bound(cameras.begin(), cameras.end(), camera) - cameras.begin()];
     };
     const PhotometricPairStep::Options o = stepOptions(mOptions);
     // Each pair computes the gradients of the vertices it saw into its own
@@ -951,8 +964,8 @@ double PhotoconsistencyRefiner::hostPairs(MobImage<double> P, const std::vector<
             checkCancelled();
             PhotometricPairStep step(mMesh);
             step.setVerboseLevel(mOptions.verboseLevel - 1);
-            if (!depths.empty())
-                step.useDepths(depthsOf(pairs[i].first), depthsOf(pairs[i].second));
+            if (!views.empty())
+                step.useViews(viewOf(pairs[i].first), viewOf(pairs[i].second));
             if (terms)
                 step.useImageTerms(mImageTerms[static_cast<std::size_t>(pairs[i].first)],
                                    mImageTerms[static_cast<std::size_t>(pairs[i].second)]);

@@ -121,10 +121,11 @@ private:
     // The caller's OpenMP threads, fewer when half the available memory
     // does not hold that many pairs' images.
     int pairsSideBySide() const;
-    // The host z-buffers of the mesh for the given cameras, computed width
-    // at a time; none when a quarter of the available memory does not hold
-    // them.
-    std::vector<ZBufferData::Output> passDepths(const std::vector<int>& cameras, int width) const;
+    // The host view maps of the mesh for the given cameras (with the
+    // reference maps where references says), computed width at a time;
+    // none when a quarter of the available memory does not hold them.
+    std::vector<PhotometricPairStep::ViewMaps> passViews(const std::vector<int>& cameras,
+                                                         const std::vector<bool>& references, int width) const;
     // The image terms of the given cameras for the rest of the run,
     // computed width at a time where missing; false (and none kept) when
     // a quarter of the available memory does not hold those of every

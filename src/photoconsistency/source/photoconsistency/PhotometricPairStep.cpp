@@ -60,31 +60,9 @@ struct Path<MobImage> {
     {
         return MobImageMeshWarper::warp(in, p, r);
     }
-    static MobImage<float> product(const MobImage<float>& a, const MobImage<float>& b, const PixelRegion& region)
-    {
-        MobImage<float> p = MobImagePool::acquireHostImage(
-            MobImageRequest<float>(a.mWidth, a.mHeight, 1, 1, a.mUndefinedValue, true, false), "");
-        const PixelRegion r = region.within(std::min(a.mWidth, b.mWidth), std::min(a.mHeight, b.mHeight));
-        const float ua = a.mUndefinedValue, ub = b.mUndefinedValue;
-        for (unsigned int y = r.y0; y < r.y1; ++y) {
-            const float* ra = a.mData + a.index(0, y, 0, 0);
-            const float* rb = b.mData + b.index(0, y, 0, 0);
-            float* rp = p.mData + p.index(0, y, 0, 0);
-            for (unsigned int x = r.x0; x < r.x1; ++x)
-                rp[x] = ra[x] != ua && rb[x] != ub ? ra[x] * rb[x] : ra[x];
-        }
-        return p;
-    }
     static MobImage<float> stats(const MobImage<float>& image, int window, bool withVariance, const PixelRegion& r)
     {
         return MobImageMeanCalculatorEx::compute(image, static_cast<unsigned int>(window), withVariance, r);
-    }
-    static MobImage<float> zncc(const MobImage<float>& x, const MobImage<float>& sx, const MobImage<float>& y,
-                                const MobImage<float>& sy, const MobImage<float>& meanXY, float minimumVariance,
-                                float maximumCost, const PixelRegion& r)
-    {
-        return MobImageZNCCBuilder::build(x, sx.slice(0), sx.slice(1), y, sy.slice(0), sy.slice(1), meanXY,
-                                          minimumVariance, maximumCost, r);
     }
     static double costSum(const MobImage<float>& zncc, const PixelRegion& r)
     {
@@ -202,6 +180,28 @@ PhotometricPairStep::ImageTerms PhotometricPairStep::imageTerms(const MobImage<f
     return t;
 }
 
+PhotometricPairStep::ViewMaps PhotometricPairStep::viewMaps(const ZBufferData::Output& depths,
+                                                           const MobImage<int>& triangles,
+                                                           const MobImage<float>& vertices,
+                                                           const MobImage<float>& normals,
+                                                           const MobImage<double>& camera, bool asReference)
+{
+    ViewMaps v;
+    v.depths = depths;
+    if (depths.depth.empty() || depths.index.empty())
+        return v;
+    const PixelRegion region = depths.covered.within(depths.depth.mWidth, depths.depth.mHeight);
+    if (region.empty())
+        return v;
+    v.meanDepth = meanDepth(MobImageMathUtils::mean(depths.depth, region));
+    v.measured = true;
+    if (asReference && !normals.empty() && !triangles.empty() && !vertices.empty() && !camera.empty()) {
+        v.normalMap = MobImageNormalMapCalculator::compute(depths.index, normals, region);
+        v.barycentricMap = MobImageBarycentricMapCalculator::compute(depths.index, triangles, vertices, camera, region);
+    }
+    return v;
+}
+
 void PhotometricPairStep::endStage(const char* name)
 {
     if (mVerboseLevel < 2)
@@ -282,8 +282,8 @@ void PhotometricPairStep::run(int r, int n, const Options& o, Image<double> accu
         return;
     ZBufferData::OutputT<Image> zR, zN;
     if constexpr (!P::device) {
-        zR = mDepthsR;
-        zN = mDepthsN;
+        zR = mViewR.depths;
+        zN = mViewN.depths;
     }
     if (zR.depth.empty() || zN.depth.empty()) {
         ZBufferData::InputT<Image> zin;
@@ -313,7 +313,13 @@ void PhotometricPairStep::run(int r, int n, const Options& o, Image<double> accu
     const PixelRegion sampledN = regionN.grown(2, zN.depth.mWidth, zN.depth.mHeight);
     endStage("depths");
 
-    const double dR = meanDepth(P::meanDepth(zR.depth, regionR)), dN = meanDepth(P::meanDepth(zN.depth, regionN));
+    bool measuredR = false, measuredN = false;
+    if constexpr (!P::device) {
+        measuredR = mViewR.measured;
+        measuredN = mViewN.measured;
+    }
+    const double dR = measuredR ? mViewR.meanDepth : meanDepth(P::meanDepth(zR.depth, regionR));
+    const double dN = measuredN ? mViewN.meanDepth : meanDepth(P::meanDepth(zN.depth, regionN));
     endStage("mean depths");
 
     mesh.prepareImage(r, P::device);
@@ -338,10 +344,17 @@ void PhotometricPairStep::run(int r, int n, const Options& o, Image<double> accu
 
     mesh.prepareNormals(P::device);
     const Image<float> normals = mesh.getStoredImage<Image<float>>("normals", 0, 0);
-    const Image<float> normalMap = P::normalMap(zR.index, normals, regionR);
+    Image<float> normalMap, barycentricMap;
+    if constexpr (!P::device) {
+        normalMap = mViewR.normalMap;
+        barycentricMap = mViewR.barycentricMap;
+    }
+    if (normalMap.empty())
+        normalMap = P::normalMap(zR.index, normals, regionR);
     endStage("normal map");
 
-    const Image<float> barycentricMap = P::barycentricMap(zR.index, triangles, vertices, camR, regionR);
+    if (barycentricMap.empty())
+        barycentricMap = P::barycentricMap(zR.index, triangles, vertices, camR, regionR);
     endStage("barycentric map");
 
     const double toRadians = 0.017453292519943295;
@@ -371,21 +384,27 @@ void PhotometricPairStep::run(int r, int n, const Options& o, Image<double> accu
     const Image<float> warped = warp.slice(0);
     endStage("warp data");
 
-    const Image<float> product = P::product(imageR, warped, readR);
-    endStage("multiplication");
-
     Image<float> statsR;
     if constexpr (!P::device)
         statsR = mTermsR.statistics;
     if (statsR.empty())
         statsR = P::stats(imageR, o.meanWindowSize, true, scoredR);
-    const Image<float> statsW = P::stats(warped, o.meanWindowSize, true, scoredR);
-    endStage("variance images");
-    const Image<float> meanP = P::stats(product, o.meanWindowSize, false, scoredR);
-    endStage("mean image");
-
-    const Image<float> zncc = P::zncc(imageR, statsR, warped, statsW, meanP, o.varianceThreshold,
-                                      o.maxSimilarityError, scoredR);
+    Image<float> zncc;
+    if constexpr (!P::device) {
+        // The warped image's statistics and the product's mean within the
+        // ZNCC's pass, without their images.
+        zncc = MobImageZNCCBuilder::buildWithStatistics(imageR, statsR.slice(0), statsR.slice(1), warped,
+                                                        static_cast<unsigned int>(o.meanWindowSize),
+                                                        o.varianceThreshold, o.maxSimilarityError, scoredR);
+    } else {
+        const Image<float> product = P::product(imageR, warped, readR);
+        endStage("multiplication");
+        const Image<float> statsW = P::stats(warped, o.meanWindowSize, true, scoredR);
+        endStage("variance images");
+        const Image<float> meanP = P::stats(product, o.meanWindowSize, false, scoredR);
+        endStage("mean image");
+        zncc = P::zncc(imageR, statsR, warped, statsW, meanP, o.varianceThreshold, o.maxSimilarityError, scoredR);
+    }
     if (zncc.empty())
         return;
     mScore = o.computeScore ? P::costSum(zncc, scoredR) * params.scale : 0.0;

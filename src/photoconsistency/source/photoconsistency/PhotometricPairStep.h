@@ -51,6 +51,23 @@ public:
         void addTo(MobImage<double>& accumulator) const;
     };
 
+    // What one view gives every pair of a pass, while the mesh does not
+    // move: its z-buffer, the mean depth of the pixels it covers and, for a
+    // view that is a pair's reference, its normal and barycentric maps
+    // within those pixels.
+    struct ViewMaps {
+        ZBufferData::Output depths;
+        MobImage<float> normalMap, barycentricMap;
+        float meanDepth = 0.0f;
+        bool measured = false; // meanDepth holds the depths' mean
+    };
+    // The maps of a view from its z-buffer and the mesh's stored tables
+    // (vertices, triangles, face normals) and camera record; the normal
+    // and barycentric maps only when asReference.
+    static ViewMaps viewMaps(const ZBufferData::Output& depths, const MobImage<int>& triangles,
+                             const MobImage<float>& vertices, const MobImage<float>& normals,
+                             const MobImage<double>& camera, bool asReference);
+
     explicit PhotometricPairStep(PhotometricMesh* mesh);
 
     void setVerboseLevel(int level) { mVerboseLevel = level; }
@@ -59,8 +76,17 @@ public:
     // be the host z-buffers of the mesh's stored tables.
     void useDepths(const ZBufferData::Output& reference, const ZBufferData::Output& neighbour)
     {
-        mDepthsR = reference;
-        mDepthsN = neighbour;
+        mViewR = ViewMaps();
+        mViewN = ViewMaps();
+        mViewR.depths = reference;
+        mViewN.depths = neighbour;
+    }
+    // The same with the views' maps of the pass (PhotometricPairStep::viewMaps);
+    // the reference's normal and barycentric maps are computed when empty.
+    void useViews(const ViewMaps& reference, const ViewMaps& neighbour)
+    {
+        mViewR = reference;
+        mViewN = neighbour;
     }
     // The host path takes these terms of the reference and the neighbour
     // photographs instead of computing them (empty images: computed).
@@ -98,7 +124,7 @@ private:
     void endStage(const char* name);
 
     PhotometricMesh* mMesh;
-    ZBufferData::Output mDepthsR, mDepthsN;
+    ViewMaps mViewR, mViewN;
     ImageTerms mTermsR, mTermsN;
     VertexGradients* mGradients = nullptr;
     VeskCore::Timer mStageTimer;
