@@ -51,7 +51,6 @@ public:
     // Total memory in whole GiB at least Stereo/NumberOfBins / 256; passes
     // when the memory cannot be queried.
     bool isMemorySufficient() const;
-    bool hasEnoughMemory() const { return isMemorySufficient(); }
     static bool isMemorySufficient(std::uint64_t totalBytes, int numberOfBins);
     // The machine's total physical memory in bytes, 0 when unknown.
     static std::uint64_t totalPhysicalMemory();
@@ -62,6 +61,10 @@ public:
     static void adaptSettings(SettingsQt& settings, unsigned int largestSide, int masked);
     // The reconstruction region of the workspace box.
     static VeskCore::OrientedBox region(const WorkspaceBox& box);
+
+    // ---- Aliases: other names of operations above ----
+    bool hasEnoughMemory() const { return isMemorySufficient(); }
+    // ---- end of aliases ----
 
 protected:
     // The photographs' largest side and masks, and the document's box.

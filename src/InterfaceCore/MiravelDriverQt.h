@@ -34,8 +34,6 @@ public:
     ~MiravelDriverQt() override;
 
     void setRunFromImportedMatching(bool value) { mFromImportedMatching = value; }
-    // The name other parts use: the run on cameras of known parameters.
-    void setKnownCameraParameters(bool value) { setRunFromImportedMatching(value); }
     void setCreateWorkspaceElements(bool value) { mCreateElements = value; }
     void setPointConstraints(const std::vector<DozuViD::PointConstraint>& constraints) { mPointConstraints = constraints; }
     void setCameraConstraints(const std::vector<DozuViD::CameraConstraint>& constraints)
@@ -54,8 +52,13 @@ public:
     // the log and the summary's message).
     const std::vector<std::string>& skippedPhotos() const { return mSkippedPhotos; }
     const QVector<WorkspaceControlPointPtr>& controlPointElements() const { return mControlPointElements; }
-    // Another name of EngineDriverQt::addToWorkspace.
+
+    // ---- Aliases: other names of operations above ----
+    // The run on cameras of known parameters.
+    void setKnownCameraParameters(bool value) { setRunFromImportedMatching(value); }
+    // EngineDriverQt::addToWorkspace.
     void addResultsToWorkspace() { addToWorkspace(); }
+    // ---- end of aliases ----
 
 protected:
     void takeSnapshot() override;

@@ -53,8 +53,6 @@ public:
     // Writes the project next to the project file (UTF-8 path); true only
     // when every step succeeded. A second call starts afresh.
     bool exportProject(const std::string& projectPath);
-    // The name the export menu calls.
-    bool write(const std::string& projectPath) { return exportProject(projectPath); }
     void clear();
 
     // The steps, each given the project folder.
@@ -87,6 +85,10 @@ public:
     // The camera's photograph name: the name's last path part up to its
     // first point, made safe.
     static QString cameraFileNameOf(const std::string& name);
+
+    // ---- Aliases: other names of operations above ----
+    bool write(const std::string& projectPath) { return exportProject(projectPath); }
+    // ---- end of aliases ----
 
 private:
     void writeViewCamera(QXmlStreamWriter& xml) const;

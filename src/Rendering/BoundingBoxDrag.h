@@ -87,7 +87,6 @@ public:
     bool beginDrag(const Ray& ray, Target target);
     // True when the box moved, turned or was resized.
     bool dragTo(const Ray& ray);
-    void endDrag() { clearDragState(); }
     void clearDragState();
 
     // Distance along the box-frame ray, or none.

@@ -40,7 +40,6 @@ public:
 
     void setFontName(const std::string& fontName);
     void setText(const std::string& text);
-    void setCaption(const std::string& text) { setText(text); }
     void setTextHeight(double height);
     void setTextColour(const Ogre::ColourValue& colour);
     // Any horizontal value but Left centres; a vertical value outside
@@ -48,7 +47,6 @@ public:
     void setAlignment(int horizontal, int vertical);
     // Offset in the camera-aligned frame, used from the next frame on.
     void setBillboardOffset(const Ogre::Vector3& offset) { mBillboardOffset = offset; }
-    void setOffset(const Ogre::Vector3& offset) { setBillboardOffset(offset); }
     void setScreenRoll(const Ogre::Radian& roll) { mScreenRoll = roll; }
     // True: drawn over the scene (no depth check, depth written).
     void setAlwaysOnTop(bool onTop);
@@ -105,6 +103,11 @@ public:
     const Ogre::LightList& getLights() const override { return mLights; }
 
     static const char* const kMovableType;
+
+    // ---- Aliases: other names of operations above ----
+    void setCaption(const std::string& text) { setText(text); }
+    void setOffset(const Ogre::Vector3& offset) { setBillboardOffset(offset); }
+    // ---- end of aliases ----
 
 private:
     void rebuildGeometry();

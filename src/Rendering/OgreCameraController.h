@@ -68,7 +68,6 @@ public:
     double orthoWindowHeight();
     double orthoWindowWidth();
     float keyPointAnimationDuration() const;
-    float animationDuration() const { return keyPointAnimationDuration(); }
     float defaultAnimationDuration() const { return mDefaultAnimationDuration; }
     // Vertical, radians.
     double fieldOfView() const { return mView.fieldOfViewY(); }
@@ -86,9 +85,7 @@ public:
     void setZoomSpeed(double speed);
     // The point the orbit and pivot styles turn around.
     void setTarget(const Eigen::Vector3d& target);
-    void setRotationCenter(const Eigen::Vector3d& target) { setTarget(target); }
     void loadKeyBindings();
-    void reloadKeyBindings() { loadKeyBindings(); }
     void setAnimationDuration(float seconds) { mDefaultAnimationDuration = seconds; }
     void setInputEnabled(bool enabled) { mInputEnabled = enabled; }
     void setLightEnabled(bool enabled);
@@ -96,7 +93,6 @@ public:
     void setFixedYawAxis(bool fixed);
     // One side of the orthographic window; the other follows the aspect.
     void setOrthoWindow(double height);
-    void setOrthoWindowHeight(double height) { setOrthoWindow(height); }
     void setOrthoWindowWidth(double width);
 
     // ---- Input of the render widget ----
@@ -133,7 +129,6 @@ public:
     void setOrthographic(double width, double height);
     void setPerspective();
     CameraControllerState saveState() const;
-    CameraControllerState captureState() const { return saveState(); }
     void restoreState(const CameraControllerState& state);
 
     // Copies the view camera into the OGRE camera and the head light; the
@@ -141,6 +136,14 @@ public:
     void updateOgreCamera();
 
     bool frameRenderingQueued(const Ogre::FrameEvent& event) override;
+
+    // ---- Aliases: other names of operations above ----
+    float animationDuration() const { return keyPointAnimationDuration(); }
+    void setRotationCenter(const Eigen::Vector3d& target) { setTarget(target); }
+    void reloadKeyBindings() { loadKeyBindings(); }
+    void setOrthoWindowHeight(double height) { setOrthoWindow(height); }
+    CameraControllerState captureState() const { return saveState(); }
+    // ---- end of aliases ----
 
 signals:
     void animationStarted();

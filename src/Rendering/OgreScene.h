@@ -125,10 +125,6 @@ public:
     Ogre::Vector3 upVector() const;
     Ogre::Vector3 backVector() const;
     Ogre::Vector3 leftVector() const;
-    // The two unit vectors of the ground plane, turned likewise: U is -X
-    // (Y up) or +X, V is +Z (Y up) or +Y.
-    Ogre::Vector3 groundAxisU() const;
-    Ogre::Vector3 groundAxisV() const;
 
     // Destroys the node with its child nodes (detached from its parent, if
     // any) and clears the pointer; null does nothing.
@@ -150,6 +146,12 @@ public:
 
     // Distance from the shift beyond which followCamera moves it (metres).
     static constexpr double kCameraReach = 10000.0;
+
+    // ---- Aliases: other names of operations above ----
+    // The two unit vectors of the ground plane: leftVector and backVector.
+    Ogre::Vector3 groundAxisU() const;
+    Ogre::Vector3 groundAxisV() const;
+    // ---- end of aliases ----
 
 private:
     bool upIsY() const;

@@ -56,12 +56,10 @@ public:
     // The photograph at full size in RGB32, undistorted or as taken; null
     // when the camera cannot provide it.
     QImage createImage(bool undistorted) const;
-    QImage createThumbnail(bool undistorted) const { return createImage(undistorted); }
     // Turns the thumbnail and the display rotation by the angle (radians).
     // The photograph's file is never rewritten: the turn is kept as the
     // camera's display rotation.
     void rotateImage(float angle);
-    void rotate(float angle) { rotateImage(angle); }
     // Mean pixel distance between the observations and the projections of
     // their points, without distortion; 0 without observations.
     double meanReprojectionError() const;
@@ -76,6 +74,11 @@ public:
     // embedded photograph's file there; the camera's photo path follows.
     // False when the file could not be moved (nothing changes then).
     bool moveToTempFolder(const std::string& folder);
+
+    // ---- Aliases: other names of operations above ----
+    QImage createThumbnail(bool undistorted) const { return createImage(undistorted); }
+    void rotate(float angle) { rotateImage(angle); }
+    // ---- end of aliases ----
 
 private:
     std::int64_t streamingSize(const std::string& version, std::int64_t pathBytes, std::int64_t thumbnailBytes) const;

@@ -53,9 +53,12 @@ public:
     // has no position to measure from).
     double length() const;
     bool usesControlPoint(const WorkspaceControlPointPtr& point) const;
-    bool hasControlPoint(const WorkspaceControlPointPtr& point) const { return usesControlPoint(point); }
     bool usesCamera(const WorkspaceCameraPtr& camera) const;
     void updateName();
+
+    // ---- Aliases: other names of operations above ----
+    bool hasControlPoint(const WorkspaceControlPointPtr& point) const { return usesControlPoint(point); }
+    // ---- end of aliases ----
 
 private:
     WorkspaceControlPointPtr mFirstPoint;

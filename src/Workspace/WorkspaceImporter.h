@@ -34,15 +34,18 @@ public:
     // locate dialog (one answer serves the following cameras). Sets
     // Application/SaveImagesAsPaths in any case.
     bool relocateImages();
-    bool checkImages() { return relocateImages(); }
     // Cameras, the first sparse cloud and the dense clouds into the
     // document, then the project levelled. False when aborted, or for a
     // container without cameras or without a sparse cloud.
     bool importIntoWorkspace();
-    bool importElements() { return importIntoWorkspace(); }
     void abort() { mAborted = true; }
 
     const QStringList& imagePaths() const { return mImagePaths; }
+
+    // ---- Aliases: other names of operations above ----
+    bool checkImages() { return relocateImages(); }
+    bool importElements() { return importIntoWorkspace(); }
+    // ---- end of aliases ----
 
 private:
     // The document's, or the quiet one without a document.

@@ -116,17 +116,11 @@ public:
     // clouds and meshes of the document (none without a document);
     // std::runtime_error("invalid object type") for other types.
     Eigen::MatrixXd getPoints(const WorkspaceDocumentInterface* document = nullptr) const;
-    Eigen::MatrixXd getPositions(const WorkspaceDocumentInterface* document = nullptr) const
-    {
-        return getPoints(document);
-    }
     // Whether the element belongs to the project's structure (a dense
     // cloud: whether it has visibility).
     bool isStructured() const;
-    bool isValid() const { return isStructured(); }
     // The viewport's render object of the element (kinds that are drawn).
     AbstractRenderObject* getRenderObject(const WorkspaceView& viewport) const;
-    AbstractRenderObject* renderObject(const WorkspaceView& viewport) const { return getRenderObject(viewport); }
 
     // The same kind and the same element, not only the same name.
     bool isSameElement(const WorkspaceObject& o) const { return mType == o.mType && mObject == o.mObject; }
@@ -137,6 +131,15 @@ public:
     bool operator>(const WorkspaceObject& o) const { return o < *this; }
     bool operator>=(const WorkspaceObject& o) const { return !(*this < o); }
     static bool lessByName(const WorkspaceObject& a, const WorkspaceObject& b) { return a < b; }
+
+    // ---- Aliases: other names of operations above ----
+    bool isValid() const { return isStructured(); }
+    AbstractRenderObject* renderObject(const WorkspaceView& viewport) const { return getRenderObject(viewport); }
+    Eigen::MatrixXd getPositions(const WorkspaceDocumentInterface* document = nullptr) const
+    {
+        return getPoints(document);
+    }
+    // ---- end of aliases ----
 
 private:
     template <class T>

@@ -51,12 +51,15 @@ public:
     // SHA-256 of the vertex coordinates (24 bytes per vertex), lowercase hex.
     std::string computeMeshSha() const;
     bool isVolumeValid() const;
-    bool isVolumeCurrent() const { return isVolumeValid(); }
     void setVolume(const VeskCore::Pointer0<VeskBramor::StereoMesh>& volumeMesh, double volume,
                    const std::vector<std::int32_t>& vertexMap);
     void clearVolume();
     // How the "Volume" property writes a volume.
     static std::string volumeText(double volume);
+
+    // ---- Aliases: other names of operations above ----
+    bool isVolumeCurrent() const { return isVolumeValid(); }
+    // ---- end of aliases ----
 
 private:
     VeskCore::Pointer0<VeskBramor::StereoMesh> mMesh;

@@ -136,7 +136,7 @@ TEST(BoundingBoxDrag, TranslationMovesAlongTheFaceAxis)
         // The same ray again: the box is already there.
         drag.dragTo(to);
         EXPECT_LE((drag.position() - expected).norm(), 1e-9 * std::max(1.0, s.position.norm()));
-        drag.endDrag();
+        drag.clearDragState();
         EXPECT_EQ(drag.selectedFace(), BoundingBoxDrag::NoFace);
     }
 }
@@ -282,7 +282,7 @@ TEST(BoundingBoxDrag, OneDragIsOneUndoStep)
     ASSERT_TRUE(drag.beginDrag(worldRay(box, eye, Eigen::Vector3d(1, 0, 0.2)), BoundingBoxDrag::Box));
     for (double x : {1.5, 2.0, 3.0})
         drag.dragTo(worldRay(box, eye, Eigen::Vector3d(x, 0, 0.2)));
-    drag.endDrag();
+    drag.clearDragState();
     const WorkspaceBox after = drag.box();
     ASSERT_NE(after, before);
 

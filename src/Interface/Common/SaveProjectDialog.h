@@ -9,7 +9,6 @@ class SaveProjectDialog : public FileDialog {
 public:
     SaveProjectDialog(QWidget* parent, const QString& folder, const QString& filter);
 
-    QCheckBox* imagesAsPathsBox() const { return saveImagesAsPathsBox(); }
     // The first selected file, empty without one.
     QString chosenFile() const;
 };

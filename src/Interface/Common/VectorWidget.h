@@ -14,7 +14,10 @@ public:
 
     // Appends a button with the text; pressing it emits a copy of the axis.
     void addAxisButton(const QString& text, const Eigen::Vector3d& axis);
+
+    // ---- Aliases: other names of operations above ----
     void addVector(const QString& text, const Eigen::Vector3d& axis) { addAxisButton(text, axis); }
+    // ---- end of aliases ----
 
 signals:
     void triggered(const Eigen::Vector3d& axis);

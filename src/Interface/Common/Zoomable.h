@@ -23,7 +23,6 @@ public:
     const QVector<double>& steps() const { return mSteps; }
     // Emits nothing.
     void setSteps(const QVector<double>& steps) { mSteps = steps; }
-    void setZoomSteps(const QVector<double>& steps) { setSteps(steps); }
 
     // The last step is above the scale; the scale is above the first step.
     bool canZoomIn() const;
@@ -33,6 +32,10 @@ public:
     // canZoomOutChanged says.
     QAction* createZoomInAction(QObject* parent);
     QAction* createZoomOutAction(QObject* parent);
+
+    // ---- Aliases: other names of operations above ----
+    void setZoomSteps(const QVector<double>& steps) { setSteps(steps); }
+    // ---- end of aliases ----
 
 public slots:
     // The first step above the scale (the last below it); nothing without.

@@ -43,10 +43,11 @@ public:
     int magImageSize() const;
     int magCircleRadius() const;
     float diffThreshold() const;
-    // The same under the names the photo pages use.
+    // ---- Aliases: the photo pages' names of the accessors above ----
     QString videoFile() const { return inputFile(); }
     QString outputFolder() const { return outputDirectory(); }
     QString outputExtension() const { return outputType(); }
+    // ---- end of aliases ----
 
     // The complete suffix (after the first dot of the file name), lower
     // case, is one of wmv, avi, mpeg, mpg, mp4, mov.

@@ -116,7 +116,6 @@ public:
     static QString imageFileFilter();
     static QStringList logoImageFormats();
     static QString logoImageFileFilter();
-    static QString logoImageFilter() { return logoImageFileFilter(); }
     // The message service (settings Network/...): endpoint, key, salt and
     // scrambling modulus; empty (0) when not configured.
     std::string networkMessageKey() const;
@@ -127,7 +126,6 @@ public:
 
     // ---- Temporary folders, autosave, instances ----
     bool setupTemporaryFolders();
-    bool applyTemporaryFolder() { return setupTemporaryFolders(); }
     // Whether the instance with this id, under the temporary root, runs.
     bool isInstanceRunning(const QString& instanceId) const;
     static bool isInstanceFolderInUse(const QString& folder);
@@ -136,7 +134,6 @@ public:
     QString autosaveFileName() const;
     QString autosaveFilePath() const;
     void removeAutosave();
-    void removeAutosaveFile() { removeAutosave(); }
     void cleanTemporaryFolder(bool removeAutosave);
     // With Temp/Autosave on, the project into the autosave file (the
     // document's save, not user requested, on a worker thread when asked);
@@ -173,6 +170,12 @@ public:
 
     // Shows a splash message (and tells the observer).
     void showSplashMessage(const QString& text);
+
+    // ---- Aliases: other names of operations above ----
+    static QString logoImageFilter() { return logoImageFileFilter(); }
+    bool applyTemporaryFolder() { return setupTemporaryFolders(); }
+    void removeAutosaveFile() { removeAutosave(); }
+    // ---- end of aliases ----
 
 private slots:
     void _onUnhandledException();

@@ -200,7 +200,7 @@ bool FileMenu::saveAsTriggered()
     const QString folder = startFolder("SaveProject");
     SaveProjectDialog dialog(mWindow, folder, projectFilter());
     const VeskCore::Settings* settings = mWindow->context().settings();
-    dialog.imagesAsPathsBox()->setChecked(settings && settings->contains("Application", "SaveImagesAsPaths") &&
+    dialog.saveImagesAsPathsBox()->setChecked(settings && settings->contains("Application", "SaveImagesAsPaths") &&
                                           settings->getBool("Application", "SaveImagesAsPaths"));
     if (!DialogRunner::run(mWindow->context(), dialog))
         return false;
@@ -214,7 +214,7 @@ bool FileMenu::saveAsTriggered()
     if (info.absoluteDir().exists())
         setSetting("Directories", "SaveProject", info.absolutePath());
     if (VeskCore::Settings* store = mWindow->context().settings())
-        store->setValue("Application", "SaveImagesAsPaths", dialog.imagesAsPathsBox()->isChecked());
+        store->setValue("Application", "SaveImagesAsPaths", dialog.saveImagesAsPathsBox()->isChecked());
     return mWindow->workspaceDocument().save(name, true, true).ok;
 }
 

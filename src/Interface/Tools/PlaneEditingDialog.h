@@ -31,7 +31,6 @@ public:
     // The square's side: the gizmo's extent while it exists, else the
     // project's largest side when shown (15 before).
     double planeWidth() const;
-    double planeHeight() const { return planeWidth(); }
     // (n, -n . q) with q = (P - centre) / scale: the signed distance of a
     // point of that frame, positive on the normal's side.
     Eigen::Vector4d plane(const Eigen::Vector3d& centre, double scale) const;
@@ -41,6 +40,10 @@ public:
     CoordinatesWidget* orientationWidget() const { return mOrientation; }
     QCheckBox* showPlaneBox() const { return mShowPlane; }
     PlaneGhostGizmo* planeView() const { return mPlaneView; }
+
+    // ---- Aliases: the square plane's height is its width ----
+    double planeHeight() const { return planeWidth(); }
+    // ---- end of aliases ----
 
 signals:
     void planeChanged();

@@ -16,10 +16,8 @@ public:
     // Per control point and photograph that measures it: the point's name,
     // the camera's name, x, y.
     bool writeObservations(QIODevice& device) const { return write(Record::Observations, device); }
-    bool write2DMeasurements(QIODevice& device) const { return writeObservations(device); }
     // Per control point: the name and its known coordinates X, Y, Z.
     bool writeCoordinates(QIODevice& device) const { return write(Record::KnownCoordinates, device); }
-    bool writeKnownCoordinates(QIODevice& device) const { return writeCoordinates(device); }
     // Per control point: the name and its computed position X, Y, Z.
     bool writePositions(QIODevice& device) const { return write(Record::Positions, device); }
     // Per distance: the names of both ends and the length.
@@ -31,6 +29,11 @@ public:
     // The records into a new file at path; empty on success, else why the
     // file could not be written (the partial file is not left behind).
     QString writeFile(Record record, const QString& path) const;
+
+    // ---- Aliases: other names of operations above ----
+    bool write2DMeasurements(QIODevice& device) const { return writeObservations(device); }
+    bool writeKnownCoordinates(QIODevice& device) const { return writeCoordinates(device); }
+    // ---- end of aliases ----
 
 private:
     const WorkspaceDocument& mDocument;

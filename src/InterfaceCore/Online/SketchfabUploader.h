@@ -30,10 +30,6 @@ public:
     ~SketchfabUploader() override;
 
     bool setModelInfo(const QString& name, const QString& description, const QString& tags);
-    bool setInfo(const QString& name, const QString& description, const QString& tags)
-    {
-        return setModelInfo(name, description, tags);
-    }
     // True when the service answered with the model's identifier; the
     // processing wait has then started.
     bool upload(const QString& filePath, bool showMessages = true);
@@ -53,6 +49,13 @@ public:
     // The uid of an upload answer (a JSON object); empty, with the reason,
     // when there is none or it is not a valid uid.
     static QString uidOfAnswer(const QByteArray& body, QString& error);
+
+    // ---- Aliases: other names of operations above ----
+    bool setInfo(const QString& name, const QString& description, const QString& tags)
+    {
+        return setModelInfo(name, description, tags);
+    }
+    // ---- end of aliases ----
 
 public slots:
     void cancel();

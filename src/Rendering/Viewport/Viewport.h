@@ -52,7 +52,6 @@ public:
     // The overlays; null until createOverlays.
     ReferenceSystemOverlay* referenceSystemOverlay() const { return mReferenceSystemOverlay.get(); }
     DisplayOverlay* displayOverlay() const { return mDisplayOverlay.get(); }
-    DisplayOverlay* screenOverlay() const { return displayOverlay(); }
     ConfidenceOverlay* confidenceOverlay() const { return mConfidenceOverlay.get(); }
     void setConfidenceLegend(bool visible, const QList<StereoPointCloudRenderObject*>& clouds);
 
@@ -77,14 +76,6 @@ public:
     void renderVideoFrame();
     bool isRecordingVideo() const;
     void stopCameraAnimation();
-    // The names the animation and video code use for the same.
-    void startCameraAnimation() { playKeyPoints(); }
-    void startVideoAnimation(float frameTime) { startVideoRecording(frameTime); }
-    bool isVideoAnimationRunning() const { return isRecordingVideo(); }
-    void renderNextVideoFrame() { renderVideoFrame(); }
-    void createVideoTexture(unsigned width, unsigned height) { startRenderToTexture(width, height); }
-    void destroyVideoTexture() { stopRenderToTexture(); }
-    const Ogre::TexturePtr& videoTexture() const { return renderTexture(); }
 
     // The off-screen target replacing the window until stopRenderToTexture.
     void startRenderToTexture(unsigned width, unsigned height);
@@ -118,6 +109,17 @@ public:
     // -L (0 to 5); ties go to the lower index.
     static int dominantDirection(const std::vector<Eigen::Vector3d>& towardsCameras, const Eigen::Vector3d& up,
                                  const Eigen::Vector3d& back, const Eigen::Vector3d& left);
+
+    // ---- Aliases: other names of operations above ----
+    DisplayOverlay* screenOverlay() const { return displayOverlay(); }
+    void startCameraAnimation() { playKeyPoints(); }
+    void startVideoAnimation(float frameTime) { startVideoRecording(frameTime); }
+    bool isVideoAnimationRunning() const { return isRecordingVideo(); }
+    void renderNextVideoFrame() { renderVideoFrame(); }
+    void createVideoTexture(unsigned width, unsigned height) { startRenderToTexture(width, height); }
+    void destroyVideoTexture() { stopRenderToTexture(); }
+    const Ogre::TexturePtr& videoTexture() const { return renderTexture(); }
+    // ---- end of aliases ----
 
 private:
     // Centre and distance of the standard views.

@@ -42,11 +42,11 @@ protected:
     {
         dialogs.onExec = [this, name, imagesAsPaths](QDialog& dialog) {
             auto* save = qobject_cast<SaveProjectDialog*>(&dialog);
-            dialogBoxStates.push_back(save && save->imagesAsPathsBox()->isChecked());
+            dialogBoxStates.push_back(save && save->saveImagesAsPathsBox()->isChecked());
             if (!save || name.isEmpty())
                 return false;
             save->selectFile(name);
-            save->imagesAsPathsBox()->setChecked(imagesAsPaths);
+            save->saveImagesAsPathsBox()->setChecked(imagesAsPaths);
             return true;
         };
     }
