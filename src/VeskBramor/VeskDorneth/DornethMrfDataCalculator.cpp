@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -392,7 +393,7 @@ void DornethMrfDataCalculator::processRegion(const ImageRegion& region)
             mSampleCountImages[j] = MobImage<unsigned int>(w, h, 1, 2, 0u);
     }
     std::vector<float> scales(N, 1.0f);
-    std::vector<DornethMrfDataCalculatorWorker*> workers(N, nullptr);
+    std::vector<std::unique_ptr<DornethMrfDataCalculatorWorker>> workers(N);
     for (std::size_t j = 0; j < N; ++j) {
         const std::size_t n = static_cast<std::size_t>(mNeighbours[j]);
         const ImageSize full = mImageSizes[n];
@@ -404,35 +405,40 @@ void DornethMrfDataCalculator::processRegion(const ImageRegion& region)
         sp.varianceThreshold = I * mParameters.minWindowVariance;
         sp.neighbourScale = scales[j];
         sp.steerable = steerable ? 1 : 0;
-        workers[j] = new DornethMrfDataCalculatorWorker(
+        workers[j] = std::make_unique<DornethMrfDataCalculatorWorker>(
             mCameraMatrices[view], mCameraMatrices[n], static_cast<unsigned int>(std::max(full.first, 0)),
             static_cast<unsigned int>(std::max(full.second, 0)), region, sp, mRangeImage, variance, viewImage,
             mLineParameterImages[j], mSampleCountImages[j]);
     }
-    {
-        VeskCore::WorkerThreadPool pool(VeskCore::WorkerThreadPool::Schedule::Static);
-        for (DornethMrfDataCalculatorWorker* worker : workers)
-            pool.add(worker);
-        pool.run();
-    }
-    std::vector<std::int64_t> totals(N, 0);
-    for (std::size_t j = 0; j < N; ++j) {
-        totals[j] = workers[j]->getTotalSamples();
-        delete workers[j];
-    }
-    for (std::int64_t c : totals)
-        if (c > kMaxSamplesPerNeighbour)
-            throw std::runtime_error("max data size reached");
-    mProfiler.end();
-
     HistogramValues values;
     values.largestRange = mLargestRange;
     values.binDensity = mBinDensity;
     values.nccThreshold = mParameters.nccThreshold;
     values.lineStep = mParameters.epipolarLineStep;
-    if (!onDevice) {
-        // The sample lists are filled, scored and voted row by row in one
-        // pass (the three stages' work), timed under "MrfHist".
+    std::vector<std::int64_t> totals(N, 0);
+    if (onDevice) {
+        // Each neighbour's region list in one piece for the device.
+        {
+            VeskCore::WorkerThreadPool pool(VeskCore::WorkerThreadPool::Schedule::Static);
+            for (const auto& worker : workers)
+                pool.add(worker.get());
+            pool.run();
+        }
+        for (std::size_t j = 0; j < N; ++j)
+            totals[j] = workers[j]->getTotalSamples();
+        for (std::int64_t c : totals)
+            if (c > kMaxSamplesPerNeighbour)
+                throw std::runtime_error("max data size reached");
+        mProfiler.end();
+    } else {
+        std::vector<const DornethMrfDataCalculatorWorker*> samplers;
+        for (const auto& worker : workers) {
+            worker->prepare();
+            samplers.push_back(worker.get());
+        }
+        mProfiler.end();
+        // Rows are sampled, filled, scored and voted in one pass (the four
+        // stages' work), timed under "MrfHist".
         mProfiler.begin("MrfDataFill");
         mProfiler.end();
         mProfiler.begin("MrfDataCalc");
@@ -442,10 +448,11 @@ void DornethMrfDataCalculator::processRegion(const ImageRegion& region)
         for (std::size_t j = 0; j < N; ++j)
             neighbourImages[j] = mImages[static_cast<std::size_t>(mNeighbours[j])];
         DataCalculator::scoreAndVoteOnHost(viewImage, statistics.getHostMean(), neighbourImages, region, windowSize,
-                                           mParameters.epipolarLineStep, steerable, mLineParameterImages,
-                                           mSampleCountImages, totals, scales, values, mRangeImage, mHistogram);
+                                           mParameters.epipolarLineStep, steerable, samplers, mLineParameterImages,
+                                           mSampleCountImages, scales, values, mRangeImage, mHistogram);
         mProfiler.end();
     }
+    workers.clear();
     for (std::size_t j = 0; j < N && onDevice; ++j) {
         if (totals[j] <= 0)
             continue;
