@@ -327,9 +327,10 @@ void DornethMrfDataCalculator::processRegions()
             ImageRegion region;
             region.x = c * mRegionSide;
             region.y = r * mRegionSide;
-            region.width = mRegionSide;
-            region.height = mRegionSide;
-            processRegion(region);
+            region.width = std::min(mRegionSide, static_cast<int>(mRangeImage.width()) - region.x);
+            region.height = std::min(mRegionSide, static_cast<int>(mRangeImage.height()) - region.y);
+            if (region.width > 0 && region.height > 0)
+                processRegion(region);
             if (mDeviceCount == 1 && mProgress)
                 mProgress->update("Calculating regions");
             if (aborted()) {
@@ -501,15 +502,16 @@ void DornethMrfDataCalculator::distributeCandidates(const MobImage<float>& votes
     const int b = mParameters.windowSize / 2;
     const float nearest = static_cast<float>(mParameters.numberOfNearestCameras);
     const int Wr = static_cast<int>(mRangeImage.width()), Hr = static_cast<int>(mRangeImage.height());
-    const int side = std::min<int>(mRegionSide, static_cast<int>(std::min(votes.width(), votes.height())));
+    const int width = std::min<int>(region.width, static_cast<int>(votes.width()));
+    const int height = std::min<int>(region.height, static_cast<int>(votes.height()));
     const unsigned int Lc = static_cast<unsigned int>(L);
     // Rows are independent: each pixel writes only its own candidates.
 #pragma omp parallel for schedule(static)
-    for (int k = 0; k < side; ++k) {
+    for (int k = 0; k < height; ++k) {
         const int Y = region.y + k;
         if (!(b < Y && Y < Hr - b - 1))
             continue;
-        for (int i = 0; i < side; ++i) {
+        for (int i = 0; i < width; ++i) {
             const int X = region.x + i;
             if (!(b < X && X < Wr - b - 1))
                 continue;

@@ -181,6 +181,37 @@ TEST_F(MrfDataFixture, AbortSkipsTheRemainingRegionsAndStillCountsAsComputed)
     EXPECT_EQ(early.getStatus(), DornethMrfDataCalculator::InvalidInput);
 }
 
+TEST_F(MrfDataFixture, RegionsCutAtTheImageEdgesGiveTheCandidatesOfOneRegion)
+{
+    for (bool steerable : {false, true}) {
+        parameters.useSteerableNCC = steerable;
+        DornethMrfDataCalculator whole;
+        run(whole, -1);
+        ASSERT_EQ(whole.getStatus(), DornethMrfDataCalculator::Computed);
+        ASSERT_EQ(whole.getRegionsAcross() * whole.getRegionsDown(), 1);
+
+        // Regions of 10 x 10: 10 x 8 of them, the last column 6 pixels wide
+        // and the last row 2 pixels high.
+        const int device = -44;
+        MemoryFigures memory(1u << 30, 1u << 30);
+        const float budget = static_cast<float>((1u << 30) / 2);
+        const float bytesPerPixel = std::sqrt(96.0f * 96.0f + 72.0f * 72.0f) * 24.0f;
+        setRegionFactor(device, 100.5f * bytesPerPixel / budget);
+        DornethMrfDataCalculator cut;
+        run(cut, device);
+        ASSERT_EQ(cut.getStatus(), DornethMrfDataCalculator::Computed);
+        EXPECT_EQ(cut.getRegionSide(), 10);
+        EXPECT_EQ(cut.getRegionsAcross(), 10);
+        EXPECT_EQ(cut.getRegionsDown(), 8);
+
+        const MobImage<float> a = whole.getScoreVolume(), b = cut.getScoreVolume();
+        const MobImage<float> da = whole.getDepthVolume(), db = cut.getDepthVolume();
+        ASSERT_EQ(a.byteLength(), b.byteLength());
+        EXPECT_EQ(0, std::memcmp(a.data(), b.data(), static_cast<std::size_t>(a.byteLength()))) << steerable;
+        EXPECT_EQ(0, std::memcmp(da.data(), db.data(), static_cast<std::size_t>(da.byteLength()))) << steerable;
+    }
+}
+
 TEST_F(MrfDataFixture, SeveralDevicesReportNoStepProgress)
 {
     RecordingProgress progress;
