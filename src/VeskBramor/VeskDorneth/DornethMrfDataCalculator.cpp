@@ -505,8 +505,9 @@ void DornethMrfDataCalculator::distributeCandidates(const MobImage<float>& votes
     const int width = std::min<int>(region.width, static_cast<int>(votes.width()));
     const int height = std::min<int>(region.height, static_cast<int>(votes.height()));
     const unsigned int Lc = static_cast<unsigned int>(L);
-    // Rows are independent: each pixel writes only its own candidates.
-#pragma omp parallel for schedule(static)
+    // Rows are independent: each pixel writes only its own candidates. Rows
+    // at the view's borders have none: taken as threads come free.
+#pragma omp parallel for schedule(dynamic, 4)
     for (int k = 0; k < height; ++k) {
         const int Y = region.y + k;
         if (!(b < Y && Y < Hr - b - 1))
