@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "Platform/Device/EmulatedBackend.h"
 #include "Platform/SystemInfo.h"
@@ -72,6 +73,18 @@ struct MrfDataFixture : ::testing::Test {
         parameters.windowSize = 7;
         parameters.nccThreshold = 0.5f;
         parameters.mrfUnknownDataTerm = 0.7f;
+    }
+
+    // Regions of 10 x 10 on the device: a 10 x 8 grid over the 96 x 72
+    // range image, the last column 6 pixels wide and the last row 2 high.
+    std::unique_ptr<MemoryFigures> memory;
+    void useRegionsOfTen(int device)
+    {
+        memory.reset(); // restores the figures before they are replaced
+        memory = std::make_unique<MemoryFigures>(1u << 30, 1u << 30);
+        const float budget = static_cast<float>((1u << 30) / 2);
+        const float bytesPerPixel = std::sqrt(96.0f * 96.0f + 72.0f * 72.0f) * 24.0f;
+        setRegionFactor(device, 100.5f * bytesPerPixel / budget);
     }
 
     void run(DornethMrfDataCalculator& calc, int device = -1, unsigned int devices = 1)
@@ -155,11 +168,7 @@ TEST_F(MrfDataFixture, RegionsBelowTheMinimumFailAndResetTheFactor)
 TEST_F(MrfDataFixture, AbortSkipsTheRemainingRegionsAndStillCountsAsComputed)
 {
     const int device = -43;
-    // Regions of 10 x 10: a 10 x 8 grid over the 96 x 72 range image.
-    MemoryFigures memory(1u << 30, 1u << 30);
-    const float budget = static_cast<float>((1u << 30) / 2);
-    const float bytesPerPixel = std::sqrt(96.0f * 96.0f + 72.0f * 72.0f) * 24.0f;
-    setRegionFactor(device, 100.5f * bytesPerPixel / budget);
+    useRegionsOfTen(device);
     RecordingProgress progress;
     progress.abortOnRegion = true;
     progress.abortFlag = &abortFlag;
@@ -185,18 +194,14 @@ TEST_F(MrfDataFixture, RegionsCutAtTheImageEdgesGiveTheCandidatesOfOneRegion)
 {
     for (bool steerable : {false, true}) {
         parameters.useSteerableNCC = steerable;
+        const int device = -44;
+        useRegionsOfTen(device);
+        // The same memory at the first factor: one region of at most 300 x 300.
         DornethMrfDataCalculator whole;
-        run(whole, -1);
+        run(whole, -45);
         ASSERT_EQ(whole.getStatus(), DornethMrfDataCalculator::Computed);
         ASSERT_EQ(whole.getRegionsAcross() * whole.getRegionsDown(), 1);
 
-        // Regions of 10 x 10: 10 x 8 of them, the last column 6 pixels wide
-        // and the last row 2 pixels high.
-        const int device = -44;
-        MemoryFigures memory(1u << 30, 1u << 30);
-        const float budget = static_cast<float>((1u << 30) / 2);
-        const float bytesPerPixel = std::sqrt(96.0f * 96.0f + 72.0f * 72.0f) * 24.0f;
-        setRegionFactor(device, 100.5f * bytesPerPixel / budget);
         DornethMrfDataCalculator cut;
         run(cut, device);
         ASSERT_EQ(cut.getStatus(), DornethMrfDataCalculator::Computed);
