@@ -10,6 +10,8 @@
 // and poses first, and the sparse cloud follows them into the scene's frame
 // (a similarity on the camera centres): the phases then run without the
 // orientation's errors. With --log=FILE the engines' log goes to FILE.
+// --threads=N runs the phases on N threads, as a batch file's Batch/Threads
+// does (by default on every CPU the process may use).
 #include <clocale>
 #include <cstdio>
 #include <fstream>

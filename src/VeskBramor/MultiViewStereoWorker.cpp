@@ -276,9 +276,13 @@ unsigned DornethMrfDataCalculatorWorker::computePost()
                 mrf.setIterations(mParameters.mrfIterations);
                 mrf.setSmoothFunction(2, depthNorm, &smooth, 1);
                 mrf.resetLabels();
-                energyStart = mrf.computeEnergy();
+                // The energies are only reported.
+                const bool energies = mParameters.verboseOutput;
+                if (energies)
+                    energyStart = mrf.computeEnergy();
                 mrf.optimize();
-                energyEnd = mrf.computeEnergy();
+                if (energies)
+                    energyEnd = mrf.computeEnergy();
                 labels = mrf.getLabels();
             } else {
                 const MobDeviceImage<float> deviceCost(dataCost, true), deviceGuide(depthNorm, true);
@@ -287,9 +291,11 @@ unsigned DornethMrfDataCalculatorWorker::computePost()
                 mrf.setIterations(mParameters.mrfIterations);
                 mrf.setSmoothFunction(2, deviceGuide, &smooth, 1);
                 mrf.resetLabels();
-                energyStart = mrf.computeEnergy();
+                if (mParameters.verboseOutput)
+                    energyStart = mrf.computeEnergy();
                 mrf.optimize();
-                energyEnd = mrf.computeEnergy();
+                if (mParameters.verboseOutput)
+                    energyEnd = mrf.computeEnergy();
                 const MobDeviceImage<unsigned char> deviceLabels = mrf.getLabels();
                 labels = MobImage<unsigned char>(static_cast<unsigned>(W), static_cast<unsigned>(H), 1, 1, 255);
                 MobCuda::checkError(Platform::Device::memcpy2D(

@@ -1,11 +1,13 @@
 #include "DozuViD/MultiMatch/NearViewSearch.h"
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 
 #include "DozuViD/Camera.h"
 #include "DozuViD/FeaturePointFrame.h"
 #include "DozuViD/MiravelDefaults.h"
+#include "DozuViD/MultiMatch/LabelBucketMatching.h"
 #include "DozuViD/MultiMatch/LogLine.h"
 #include "DozuViD/MultiMatch/LoweMatch.h"
 #include "VeskCore/Assert.h"
@@ -60,17 +62,8 @@ double NearViewSearch::scorePair(int ia, int ib, int features, int preselected) 
             }
         }
     } else {
-        for (int i = 0; i < n; ++i) {
-            const FeaturePointFrame& a = *A[static_cast<std::size_t>(i)];
-            for (int j = 0; j < m; ++j) {
-                const FeaturePointFrame& b = *B[static_cast<std::size_t>(j)];
-                if (a.getLabel() != b.getLabel())
-                    continue;
-                const float s = a.getDescriptorDotProductSse2(b);
-                ra[static_cast<std::size_t>(i)].addCandidate(i, j, s);
-                rb[static_cast<std::size_t>(j)].addCandidate(j, i, s);
-            }
-        }
+        // Every pair of equal labels.
+        matchLabelBuckets(A, n, B, m, 0xFF, 1, ra, &rb);
     }
     int h = 0;
     for (int i = 0; i < n; ++i) {
@@ -91,20 +84,42 @@ Eigen::MatrixXd NearViewSearch::fastMatching()
         mScores(i, i) = -1.0;
     if (mProgress)
         mProgress->resetTicks(static_cast<unsigned int>(n), "KNN");
-    for (int a = 0; a < n; ++a) {
-        if (aborted())
-            return mScores;
+    // The pairs of one first view after another, all in one loop; each
+    // pair's score is its own.
+    std::vector<std::pair<int, int>> pairs;
+    for (int a = 0; a < n; ++a)
+        for (int b = a + 1; b < n; ++b)
+            pairs.emplace_back(a, b);
+    if (aborted())
+        return mScores;
+    std::vector<int> left(static_cast<std::size_t>(n));
+    for (int a = 0; a < n; ++a)
+        left[static_cast<std::size_t>(a)] = n - 1 - a;
+    std::atomic<bool> stop{false};
+#pragma omp parallel for schedule(dynamic, 1)
+    for (std::size_t k = 0; k < pairs.size(); ++k) {
+        if (stop.load(std::memory_order_relaxed))
+            continue;
+        if (aborted()) {
+            stop.store(true, std::memory_order_relaxed);
+            continue;
+        }
         if (mPauseFlag)
             VeskCore::Threads::waitWhile(mPauseFlag, 1000);
-#pragma omp parallel for schedule(static)
-        for (int b = a + 1; b < n; ++b) {
-            const double s = scorePair(a, b, features, preselected);
-            mScores(a, b) = s;
-            mScores(b, a) = s;
-        }
-        if (mProgress)
+        const int a = pairs[k].first, b = pairs[k].second;
+        const double s = scorePair(a, b, features, preselected);
+        mScores(a, b) = s;
+        mScores(b, a) = s;
+        bool done = false;
+#pragma omp critical(NearViewSearchProgress)
+        done = --left[static_cast<std::size_t>(a)] == 0;
+        if (done && mProgress) {
+#pragma omp critical(NearViewSearchProgress)
             mProgress->update("Fast Matching");
+        }
     }
+    if (mProgress)
+        mProgress->update("Fast Matching"); // the last view has no pair of its own
     return mScores;
 }
 

@@ -7,6 +7,7 @@
 #include "VeskBramor/VeskDorneth/DornethDataCalculatorWorker.h"
 #include "VeskBramor/VeskDorneth/DornethDataFillerWorker.h"
 #include "VeskBramor/VeskDorneth/DornethKernels.h"
+#include "VeskBramor/VeskDorneth/DornethMrfDataCalculatorWorker.h"
 #include "VeskCore/Threads/Threads.h"
 #include "VeskCore/Threads/WorkerThreadPool.h"
 
@@ -15,14 +16,14 @@ namespace VeskDorneth {
 void DataCalculator::scoreAndVoteOnHost(const MobImage<float>& viewImage, const MobImage<float>& meanImage,
                                         const std::vector<MobImage<float>>& neighbourImages, const ImageRegion& region,
                                         int windowSize, float step, bool steerable,
+                                        const std::vector<const DornethMrfDataCalculatorWorker*>& samplers,
                                         const std::vector<MobImage<float>>& lineParameters,
                                         const std::vector<MobImage<unsigned int>>& sampleCounts,
-                                        const std::vector<std::int64_t>& totals, const std::vector<float>& scales,
-                                        const HistogramValues& values, const MobImage<float>& rangeImage,
-                                        DepthHistogram& histogram)
+                                        const std::vector<float>& scales, const HistogramValues& values,
+                                        const MobImage<float>& rangeImage, DepthHistogram& histogram)
 {
-    const std::size_t N = std::min({neighbourImages.size(), lineParameters.size(), sampleCounts.size(), totals.size(),
-                                    scales.size()});
+    const std::size_t N = std::min({neighbourImages.size(), samplers.size(), lineParameters.size(),
+                                    sampleCounts.size(), scales.size()});
     if (N == 0)
         return;
     const unsigned int w = sampleCounts.front().width(), h = sampleCounts.front().height();
@@ -53,33 +54,26 @@ void DataCalculator::scoreAndVoteOnHost(const MobImage<float>& viewImage, const 
                 bases[j] = 0;
                 const MobImage<unsigned int>& counts = sampleCounts[j];
                 const MobImage<float>& lines = lineParameters[j];
-                if (totals[j] <= 0 || !counts.data() || !lines.data() || row >= counts.height())
+                if (!samplers[j] || !counts.data() || !lines.data() || row >= counts.height())
                     continue;
-                const unsigned int cw = std::min(counts.width(), lines.width());
-                std::size_t lo = ~std::size_t(0), hi = 0;
-                for (unsigned int x = 0; x < cw; ++x) {
-                    const unsigned int* sc = counts.data() + counts.index(x, row, 0, 0);
-                    if (sc[1] == 0)
-                        continue;
-                    lo = std::min<std::size_t>(lo, sc[0]);
-                    hi = std::max<std::size_t>(hi, static_cast<std::size_t>(sc[0]) + sc[1]);
-                }
-                if (hi <= lo)
+                // The row's pixels hold [0, length) without gaps: one call
+                // scores them all.
+                const std::int64_t count = samplers[j]->sampleRow(row, 0);
+                if (count <= 0)
                     continue;
-                const std::size_t length = hi - lo;
+                const std::size_t length = static_cast<std::size_t>(count);
                 if (buffers[j].width() < length || buffers[j].channels() != channels)
                     buffers[j] = MobImage<float>(static_cast<unsigned int>(length + length / 4), 1, 1, channels, -1.0f);
                 lists[j] = buffers[j];
-                bases[j] = lo;
                 DornethDataCalculatorWorker scorer(viewImage, meanImage, neighbourImages[j], region, windowSize,
-                                                   ImageRegion(), static_cast<std::int64_t>(length), lists[j]);
+                                                   ImageRegion(), count, lists[j]);
+                const unsigned int cw = std::min(counts.width(), lines.width());
                 for (unsigned int x = 0; x < cw; ++x)
-                    DornethDataFillerWorker::fillPixel(lines, counts, x, row, region, step, lists[j], lo);
-                // The row's pixels hold [lo, hi) without gaps: one call scores them all.
+                    DornethDataFillerWorker::fillPixel(lines, counts, x, row, region, step, lists[j], 0);
                 scorer.setReferenceRow(&references);
                 scorer.setNeighbourComplete(complete[j] != 0);
                 if (scored && neighbourImages[j].data())
-                    scorer.score(0, static_cast<std::int64_t>(length));
+                    scorer.score(0, count);
             }
             DornethHistogramCalculatorWorker voter(lists, lineParameters, sampleCounts, scales, values, rangeImage, y,
                                                    votes, offsets, span, &bases);

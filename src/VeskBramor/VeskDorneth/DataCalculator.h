@@ -1,6 +1,6 @@
 #pragma once
 // Scores a neighbour's sample list of one region, in chunks over the
-// hardware threads.
+// hardware threads; on the host also with the sampling and the votes.
 #include <cstdint>
 #include <vector>
 
@@ -11,6 +11,7 @@
 namespace VeskDorneth {
 
 class DepthHistogram;
+class DornethMrfDataCalculatorWorker;
 struct HistogramValues;
 
 class DataCalculator {
@@ -18,19 +19,22 @@ public:
     static void calculateOnHost(const MobImage<float>& viewImage, const MobImage<float>& meanImage,
                                 const MobImage<float>& neighbourImage, const ImageRegion& region, int windowSize,
                                 const MobImage<float>& samples, std::int64_t count);
+    // The neighbours' epipolar sampling (DornethMrfDataCalculatorWorker),
     // DataFiller::fillOnHost, calculateOnHost and DepthHistogram::compute in
-    // one pass over the region's rows: each row's samples of every neighbour
-    // are filled, scored and voted while they are in cache (a per-thread list
-    // of one row instead of the region's lists). The same votes, offsets and
-    // spans as the three stages.
+    // one pass over the region's rows, shared out row by row: each row is
+    // sampled for every neighbour, its samples filled, scored and voted
+    // while they are in cache (per-thread lists of one row instead of the
+    // region's lists). The samplers must be prepared; their outputs are the
+    // lineParameters and sampleCounts images. The same votes, offsets and
+    // spans as the separate stages.
     static void scoreAndVoteOnHost(const MobImage<float>& viewImage, const MobImage<float>& meanImage,
                                    const std::vector<MobImage<float>>& neighbourImages, const ImageRegion& region,
                                    int windowSize, float step, bool steerable,
+                                   const std::vector<const DornethMrfDataCalculatorWorker*>& samplers,
                                    const std::vector<MobImage<float>>& lineParameters,
                                    const std::vector<MobImage<unsigned int>>& sampleCounts,
-                                   const std::vector<std::int64_t>& totals, const std::vector<float>& scales,
-                                   const HistogramValues& values, const MobImage<float>& rangeImage,
-                                   DepthHistogram& histogram);
+                                   const std::vector<float>& scales, const HistogramValues& values,
+                                   const MobImage<float>& rangeImage, DepthHistogram& histogram);
     static void calculateOnDevice(const MobDeviceImage<float>& viewImage, const MobDeviceImage<float>& meanImage,
                                   const MobDeviceImage<float>& neighbourImage, const ImageRegion& region,
                                   int windowSize, const MobDeviceImage<float>& samples, std::int64_t count);

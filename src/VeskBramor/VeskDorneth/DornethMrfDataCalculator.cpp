@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -326,9 +327,10 @@ void DornethMrfDataCalculator::processRegions()
             ImageRegion region;
             region.x = c * mRegionSide;
             region.y = r * mRegionSide;
-            region.width = mRegionSide;
-            region.height = mRegionSide;
-            processRegion(region);
+            region.width = std::min(mRegionSide, static_cast<int>(mRangeImage.width()) - region.x);
+            region.height = std::min(mRegionSide, static_cast<int>(mRangeImage.height()) - region.y);
+            if (region.width > 0 && region.height > 0)
+                processRegion(region);
             if (mDeviceCount == 1 && mProgress)
                 mProgress->update("Calculating regions");
             if (aborted()) {
@@ -392,7 +394,7 @@ void DornethMrfDataCalculator::processRegion(const ImageRegion& region)
             mSampleCountImages[j] = MobImage<unsigned int>(w, h, 1, 2, 0u);
     }
     std::vector<float> scales(N, 1.0f);
-    std::vector<DornethMrfDataCalculatorWorker*> workers(N, nullptr);
+    std::vector<std::unique_ptr<DornethMrfDataCalculatorWorker>> workers(N);
     for (std::size_t j = 0; j < N; ++j) {
         const std::size_t n = static_cast<std::size_t>(mNeighbours[j]);
         const ImageSize full = mImageSizes[n];
@@ -404,35 +406,40 @@ void DornethMrfDataCalculator::processRegion(const ImageRegion& region)
         sp.varianceThreshold = I * mParameters.minWindowVariance;
         sp.neighbourScale = scales[j];
         sp.steerable = steerable ? 1 : 0;
-        workers[j] = new DornethMrfDataCalculatorWorker(
+        workers[j] = std::make_unique<DornethMrfDataCalculatorWorker>(
             mCameraMatrices[view], mCameraMatrices[n], static_cast<unsigned int>(std::max(full.first, 0)),
             static_cast<unsigned int>(std::max(full.second, 0)), region, sp, mRangeImage, variance, viewImage,
             mLineParameterImages[j], mSampleCountImages[j]);
     }
-    {
-        VeskCore::WorkerThreadPool pool(VeskCore::WorkerThreadPool::Schedule::Static);
-        for (DornethMrfDataCalculatorWorker* worker : workers)
-            pool.add(worker);
-        pool.run();
-    }
-    std::vector<std::int64_t> totals(N, 0);
-    for (std::size_t j = 0; j < N; ++j) {
-        totals[j] = workers[j]->getTotalSamples();
-        delete workers[j];
-    }
-    for (std::int64_t c : totals)
-        if (c > kMaxSamplesPerNeighbour)
-            throw std::runtime_error("max data size reached");
-    mProfiler.end();
-
     HistogramValues values;
     values.largestRange = mLargestRange;
     values.binDensity = mBinDensity;
     values.nccThreshold = mParameters.nccThreshold;
     values.lineStep = mParameters.epipolarLineStep;
-    if (!onDevice) {
-        // The sample lists are filled, scored and voted row by row in one
-        // pass (the three stages' work), timed under "MrfHist".
+    std::vector<std::int64_t> totals(N, 0);
+    if (onDevice) {
+        // Each neighbour's region list in one piece for the device.
+        {
+            VeskCore::WorkerThreadPool pool(VeskCore::WorkerThreadPool::Schedule::Static);
+            for (const auto& worker : workers)
+                pool.add(worker.get());
+            pool.run();
+        }
+        for (std::size_t j = 0; j < N; ++j)
+            totals[j] = workers[j]->getTotalSamples();
+        for (std::int64_t c : totals)
+            if (c > kMaxSamplesPerNeighbour)
+                throw std::runtime_error("max data size reached");
+        mProfiler.end();
+    } else {
+        std::vector<const DornethMrfDataCalculatorWorker*> samplers;
+        for (const auto& worker : workers) {
+            worker->prepare();
+            samplers.push_back(worker.get());
+        }
+        mProfiler.end();
+        // Rows are sampled, filled, scored and voted in one pass (the four
+        // stages' work), timed under "MrfHist".
         mProfiler.begin("MrfDataFill");
         mProfiler.end();
         mProfiler.begin("MrfDataCalc");
@@ -442,10 +449,11 @@ void DornethMrfDataCalculator::processRegion(const ImageRegion& region)
         for (std::size_t j = 0; j < N; ++j)
             neighbourImages[j] = mImages[static_cast<std::size_t>(mNeighbours[j])];
         DataCalculator::scoreAndVoteOnHost(viewImage, statistics.getHostMean(), neighbourImages, region, windowSize,
-                                           mParameters.epipolarLineStep, steerable, mLineParameterImages,
-                                           mSampleCountImages, totals, scales, values, mRangeImage, mHistogram);
+                                           mParameters.epipolarLineStep, steerable, samplers, mLineParameterImages,
+                                           mSampleCountImages, scales, values, mRangeImage, mHistogram);
         mProfiler.end();
     }
+    workers.clear();
     for (std::size_t j = 0; j < N && onDevice; ++j) {
         if (totals[j] <= 0)
             continue;
@@ -494,15 +502,17 @@ void DornethMrfDataCalculator::distributeCandidates(const MobImage<float>& votes
     const int b = mParameters.windowSize / 2;
     const float nearest = static_cast<float>(mParameters.numberOfNearestCameras);
     const int Wr = static_cast<int>(mRangeImage.width()), Hr = static_cast<int>(mRangeImage.height());
-    const int side = std::min<int>(mRegionSide, static_cast<int>(std::min(votes.width(), votes.height())));
+    const int width = std::min<int>(region.width, static_cast<int>(votes.width()));
+    const int height = std::min<int>(region.height, static_cast<int>(votes.height()));
     const unsigned int Lc = static_cast<unsigned int>(L);
-    // Rows are independent: each pixel writes only its own candidates.
-#pragma omp parallel for schedule(static)
-    for (int k = 0; k < side; ++k) {
+    // Rows are independent: each pixel writes only its own candidates. Rows
+    // at the view's borders have none: taken as threads come free.
+#pragma omp parallel for schedule(dynamic, 4)
+    for (int k = 0; k < height; ++k) {
         const int Y = region.y + k;
         if (!(b < Y && Y < Hr - b - 1))
             continue;
-        for (int i = 0; i < side; ++i) {
+        for (int i = 0; i < width; ++i) {
             const int X = region.x + i;
             if (!(b < X && X < Wr - b - 1))
                 continue;

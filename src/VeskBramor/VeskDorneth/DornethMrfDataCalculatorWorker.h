@@ -40,16 +40,25 @@ public:
                                    MobImage<unsigned int>& sampleCounts);
     ~DornethMrfDataCalculatorWorker() override;
 
+    // Samples the whole region; its pixels' samples follow each other in
+    // one list of getTotalSamples().
     void run() override;
     std::int64_t getTotalSamples() const { return mTotal; }
 
-private:
-    void computeRegion();
+    // Sizes the outputs for the region. After it, rows may be sampled
+    // concurrently, each by one caller.
+    void prepare();
+    // Samples row `row` of the region (its outputs cleared first): the
+    // row's pixels' samples follow each other from `first` on. Returns the
+    // row's sample count.
+    std::int64_t sampleRow(unsigned int row, std::int64_t first) const;
 
+private:
     CameraMatrix mReference;
     CameraMatrix mNeighbour;
     unsigned int mNeighbourWidth;
     unsigned int mNeighbourHeight;
+    EpipolarSamplingGeometry mGeometry;
     ImageRegion mRegion;
     DornethSamplingParameters mParameters;
     MobImage<float> mRange;

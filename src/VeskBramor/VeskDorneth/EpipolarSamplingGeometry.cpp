@@ -75,7 +75,7 @@ void EpipolarSamplingGeometry::setClipBox(int maxX, int maxY, int margin)
 }
 
 bool EpipolarSamplingGeometry::computePixelSampling(double x, double y, double lower, double upper, bool steerable,
-                                                    PixelSampling& out)
+                                                    PixelSampling& out) const
 {
     lower = std::max(lower, 0.0);
     if (!(upper - lower > kEpsilon))

@@ -34,7 +34,8 @@ public:
 
     // The sampling of pixel (x, y) of the reference camera for the depth
     // interval [lower, upper]; false when it yields no usable stretch.
-    bool computePixelSampling(double x, double y, double lower, double upper, bool steerable, PixelSampling& out);
+    bool computePixelSampling(double x, double y, double lower, double upper, bool steerable,
+                              PixelSampling& out) const;
 
     const Eigen::Vector3d& referenceCenter() const { return mC1; }
     const Eigen::Vector2d& epipole() const { return mEpipole; }

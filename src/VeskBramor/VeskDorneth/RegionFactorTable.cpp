@@ -116,8 +116,10 @@ RegionLayout computeRegionLayout(std::uint64_t availableBytes, bool onGpu, std::
     out.area = area;
     out.regionSide = static_cast<int>(std::sqrt(area));
     const unsigned int side = static_cast<unsigned int>(out.regionSide);
-    out.regionsAcross = (rangeWidth + 1 + side) / side;
-    out.regionsDown = (rangeHeight + 1 + side) / side;
+    // Just enough regions to cover the image; the last ones are cut at its
+    // edges.
+    out.regionsAcross = std::max(1u, (rangeWidth + side - 1) / side);
+    out.regionsDown = std::max(1u, (rangeHeight + side - 1) / side);
     return out;
 }
 

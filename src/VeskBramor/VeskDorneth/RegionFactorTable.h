@@ -23,7 +23,8 @@ enum RegionOutcome : int { RegionPassSucceeded = 0, RegionPassFailed = 1, Region
 // anything else a reset.
 void updateRegionFactor(int device, int outcome);
 
-// The square regions a view is cut into.
+// The square regions a view is cut into: as many across and down as cover
+// the image, those at its right and bottom edges cut to it.
 struct RegionLayout {
     int regionSide = 0;
     unsigned int regionsAcross = 0;

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "Platform/Device/EmulatedBackend.h"
 #include "Platform/SystemInfo.h"
@@ -72,6 +73,18 @@ struct MrfDataFixture : ::testing::Test {
         parameters.windowSize = 7;
         parameters.nccThreshold = 0.5f;
         parameters.mrfUnknownDataTerm = 0.7f;
+    }
+
+    // Regions of 10 x 10 on the device: a 10 x 8 grid over the 96 x 72
+    // range image, the last column 6 pixels wide and the last row 2 high.
+    std::unique_ptr<MemoryFigures> memory;
+    void useRegionsOfTen(int device)
+    {
+        memory.reset(); // restores the figures before they are replaced
+        memory = std::make_unique<MemoryFigures>(1u << 30, 1u << 30);
+        const float budget = static_cast<float>((1u << 30) / 2);
+        const float bytesPerPixel = std::sqrt(96.0f * 96.0f + 72.0f * 72.0f) * 24.0f;
+        setRegionFactor(device, 100.5f * bytesPerPixel / budget);
     }
 
     void run(DornethMrfDataCalculator& calc, int device = -1, unsigned int devices = 1)
@@ -155,11 +168,7 @@ TEST_F(MrfDataFixture, RegionsBelowTheMinimumFailAndResetTheFactor)
 TEST_F(MrfDataFixture, AbortSkipsTheRemainingRegionsAndStillCountsAsComputed)
 {
     const int device = -43;
-    // Regions of 10 x 10: a 10 x 8 grid over the 96 x 72 range image.
-    MemoryFigures memory(1u << 30, 1u << 30);
-    const float budget = static_cast<float>((1u << 30) / 2);
-    const float bytesPerPixel = std::sqrt(96.0f * 96.0f + 72.0f * 72.0f) * 24.0f;
-    setRegionFactor(device, 100.5f * bytesPerPixel / budget);
+    useRegionsOfTen(device);
     RecordingProgress progress;
     progress.abortOnRegion = true;
     progress.abortFlag = &abortFlag;
@@ -179,6 +188,33 @@ TEST_F(MrfDataFixture, AbortSkipsTheRemainingRegionsAndStillCountsAsComputed)
     DornethMrfDataCalculator early;
     run(early, device);
     EXPECT_EQ(early.getStatus(), DornethMrfDataCalculator::InvalidInput);
+}
+
+TEST_F(MrfDataFixture, RegionsCutAtTheImageEdgesGiveTheCandidatesOfOneRegion)
+{
+    for (bool steerable : {false, true}) {
+        parameters.useSteerableNCC = steerable;
+        const int device = -44;
+        useRegionsOfTen(device);
+        // The same memory at the first factor: one region of at most 300 x 300.
+        DornethMrfDataCalculator whole;
+        run(whole, -45);
+        ASSERT_EQ(whole.getStatus(), DornethMrfDataCalculator::Computed);
+        ASSERT_EQ(whole.getRegionsAcross() * whole.getRegionsDown(), 1);
+
+        DornethMrfDataCalculator cut;
+        run(cut, device);
+        ASSERT_EQ(cut.getStatus(), DornethMrfDataCalculator::Computed);
+        EXPECT_EQ(cut.getRegionSide(), 10);
+        EXPECT_EQ(cut.getRegionsAcross(), 10);
+        EXPECT_EQ(cut.getRegionsDown(), 8);
+
+        const MobImage<float> a = whole.getScoreVolume(), b = cut.getScoreVolume();
+        const MobImage<float> da = whole.getDepthVolume(), db = cut.getDepthVolume();
+        ASSERT_EQ(a.byteLength(), b.byteLength());
+        EXPECT_EQ(0, std::memcmp(a.data(), b.data(), static_cast<std::size_t>(a.byteLength()))) << steerable;
+        EXPECT_EQ(0, std::memcmp(da.data(), db.data(), static_cast<std::size_t>(da.byteLength()))) << steerable;
+    }
 }
 
 TEST_F(MrfDataFixture, SeveralDevicesReportNoStepProgress)

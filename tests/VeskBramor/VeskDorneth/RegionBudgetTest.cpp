@@ -67,8 +67,8 @@ TEST(RegionFactorTable, LayoutCapsTheAreaAndStopsAtTheSmallestRegion)
     const RegionLayout big = computeRegionLayout(budget * 2 * 3, false, 0, neighbours, 0.5f, capped, 3, 600, 299);
     EXPECT_EQ(big.area, 90000.0f);
     EXPECT_EQ(big.regionSide, 300);
-    EXPECT_EQ(big.regionsAcross, 3u); // (600 + 1 + 300) / 300
-    EXPECT_EQ(big.regionsDown, 2u);   // (299 + 1 + 300) / 300
+    EXPECT_EQ(big.regionsAcross, 2u); // 600 pixels: two whole regions
+    EXPECT_EQ(big.regionsDown, 1u);   // 299 pixels: one, cut at the edge
     EXPECT_NEAR(computeRegionLayout(budget * 6, false, 0, neighbours, 0.5f, capped, 3, 600, 299).area, 90000.0f, 1.0f);
     EXPECT_NEAR(static_cast<float>(budget) / bpp * getRegionFactor(capped), 90000.0f, 1.0f);
 
