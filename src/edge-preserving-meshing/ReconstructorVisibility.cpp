@@ -105,13 +105,17 @@ void Reconstructor::computeGraphVisibility(Graph& graph, const TriangulationHelp
                 if (const VisibilityEntry* record = workers[std::size_t(camera)]->findRecord(i))
                     if (record->weight > 0.0f)
                         cameraRays[std::size_t(camera)].push_back(Ray{std::int32_t(camera), i, record->weight});
+        std::size_t total = 0;
+        for (const std::vector<Ray>& list : cameraRays)
+            total += list.size();
         std::vector<Ray> rays;
+        rays.reserve(total);
         std::vector<std::size_t> cameraEnd; // one past each camera's last line
-        for (const std::vector<Ray>& list : cameraRays) {
+        for (std::vector<Ray>& list : cameraRays) {
             rays.insert(rays.end(), list.begin(), list.end());
             cameraEnd.push_back(rays.size());
+            std::vector<Ray>().swap(list);
         }
-        std::vector<std::vector<Ray>>().swap(cameraRays);
 
         // The lines are traced on every thread; their capacities are added
         // line after line, each node's by one thread (its owner), so the
