@@ -1,6 +1,8 @@
 #pragma once
 // A table of lists of indices kept in one block: list i is the range
 // [begin(i), end(i)). Built by counting first, then filling in order.
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -54,6 +56,21 @@ public:
         mFill.assign(mStart.begin(), mStart.end() - 1);
     }
     void append(std::size_t list, std::int32_t value) { mItems[mFill[list]++] = value; }
+    // The same from many threads at once; sortAscending then gives each
+    // list the order a fill by ascending value makes.
+    void countShared(std::size_t list) { __atomic_fetch_add(&mStart[list + 1], 1, __ATOMIC_RELAXED); }
+    void appendShared(std::size_t list, std::int32_t value)
+    {
+        mItems[__atomic_fetch_add(&mFill[list], 1, __ATOMIC_RELAXED)] = value;
+    }
+    void sortAscending()
+    {
+        const std::int64_t n = static_cast<std::int64_t>(size());
+#pragma omp parallel for schedule(static)
+        for (std::int64_t i = 0; i < n; ++i)
+            std::sort(mItems.begin() + static_cast<std::ptrdiff_t>(mStart[std::size_t(i)]),
+                      mItems.begin() + static_cast<std::ptrdiff_t>(mStart[std::size_t(i) + 1]));
+    }
     void finish()
     {
         mFill.clear();

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,16 +29,17 @@ namespace {
 // Lines of sight traced at once before their capacities are added.
 constexpr std::size_t kChunkRays = 8192;
 // Lines one thread traces in a row.
-constexpr long kRayGrain = 64;
+constexpr std::size_t kRayGrain = 64;
+constexpr std::size_t kChunkGrains = kChunkRays / kRayGrain;
 // Consecutive nodes whose capacities one thread adds: 2^kOwnerShift.
 constexpr int kOwnerShift = 12;
 
 // The thread (of owners) that adds the capacities of node's block: the
 // blocks spread by a multiplicative hash, without a division per addition.
-inline long ownerOf(std::int32_t node, std::uint64_t owners)
+inline std::size_t ownerOf(std::int32_t node, std::uint64_t owners)
 {
     const std::uint32_t block = std::uint32_t(node) >> kOwnerShift;
-    return long((std::uint64_t(block * 2654435761u) * owners) >> 32);
+    return std::size_t((std::uint64_t(block * 2654435761u) * owners) >> 32);
 }
 
 // body(k) for k in [0, n) on every thread: as tasks of the team when called
@@ -59,6 +61,20 @@ void forEachOnThreads(long n, Body&& body)
     }
 }
 
+// One line of sight: the camera, the vertex and the vertex's weight.
+struct Ray {
+    std::int32_t camera;
+    std::int32_t vertex;
+    float weight;
+};
+
+// The additions of one chunk of lines, per grain of lines and per owner,
+// and the lines traced per grain.
+struct ChunkAdditions {
+    std::vector<std::vector<TriangulationWorker::Addition>> lists; // grain * owners + owner
+    std::vector<long> traced;                                      // per grain
+};
+
 } // namespace
 
 void Reconstructor::computeGraphVisibility(Graph& graph, const TriangulationHelper& helper)
@@ -69,56 +85,110 @@ void Reconstructor::computeGraphVisibility(Graph& graph, const TriangulationHelp
         return;
     const double sigma = m * p.sigmaFactor;
     logStageStart("Computing graph visibility...");
-    // The lines are traced on every thread; their capacities are then added
-    // camera after camera and line by line, each node's by one thread, so
-    // the graph's sums and arcs do not depend on the number of threads.
-    const int owners = std::max(1, omp_in_parallel() ? omp_get_num_threads() : omp_get_max_threads());
-    std::vector<std::vector<TriangulationWorker::Addition>> additions(kChunkRays);
-    std::vector<char> traced(kChunkRays, 0);
-    std::vector<std::pair<std::int32_t, float>> rays; // vertex and weight of one camera's lines
+    const Eigen::Index cameras = mCameras.cols();
+    std::vector<std::unique_ptr<TriangulationWorker>> workers;
+    for (Eigen::Index camera = 0; camera < cameras; ++camera)
+        workers.push_back(std::make_unique<TriangulationWorker>(mVertices, mCameras, mVisibility, mTriangulation,
+                                                                helper, graph, int(camera), p.visibilityWeight,
+                                                                p.visibilityWeight, sigma, 0.001));
     long rayCount = 0;
-    const Eigen::Index N = std::min<Eigen::Index>(mVertices.cols(), Eigen::Index(mVisibility.size()));
-    // Each camera's lines in the Morton order of their vertices: lines traced
-    // one after the other then cross nearby cells, which are still in cache.
-    const std::vector<std::int32_t> order = mortonOrder(mVertices.leftCols(N));
-    for (Eigen::Index camera = 0; camera < mCameras.cols() && !aborted(); ++camera) {
-        const TriangulationWorker worker(mVertices, mCameras, mVisibility, mTriangulation, helper, graph, int(camera),
-                                         p.visibilityWeight, p.visibilityWeight, sigma, 0.001);
-        const std::string name = std::to_string(camera + 1) + " / " + std::to_string(mCameras.cols());
-        if (p.verbosity > 1)
-            VeskCore::logLine("Camera ", name, " computing...");
-        if (!worker.checkParameters())
-            break;
-        rays.clear();
-        for (const std::int32_t i : order)
-            if (const VisibilityEntry* record = worker.findRecord(i))
-                if (record->weight > 0.0f)
-                    rays.emplace_back(i, record->weight);
-        for (std::size_t begin = 0; begin < rays.size() && !aborted(); begin += kChunkRays) {
-            const std::size_t count = std::min(kChunkRays, rays.size() - begin);
-            const long grains = long((count + kRayGrain - 1) / kRayGrain);
-            forEachOnThreads(grains, [&](long grain) {
-                TriangulationPicker picker(mVertices, mCameras, helper, mTriangulation);
-                std::vector<Crossing> crossings;
-                const std::size_t end = std::min(count, std::size_t(grain + 1) * kRayGrain);
-                for (std::size_t r = std::size_t(grain) * kRayGrain; r < end; ++r) {
-                    const auto& ray = rays[begin + r];
-                    traced[r] = worker.traceRay(picker, ray.first, ray.second, crossings, additions[r]);
-                }
-            });
-            forEachOnThreads(owners, [&](long owner) {
-                for (std::size_t r = 0; r < count; ++r)
-                    for (const TriangulationWorker::Addition& a : additions[r])
-                        if (ownerOf(a.node, std::uint64_t(owners)) == owner)
-                            TriangulationWorker::apply(graph, a);
-            });
-            for (std::size_t r = 0; r < count; ++r)
-                rayCount += traced[r] ? 1 : 0;
+    if (!workers.empty() && workers.front()->checkParameters()) {
+        // Each camera's lines in the Morton order of their vertices (lines
+        // traced one after the other then cross nearby cells, which are
+        // still in cache), camera after camera.
+        const Eigen::Index N = std::min<Eigen::Index>(mVertices.cols(), Eigen::Index(mVisibility.size()));
+        const std::vector<std::int32_t> order = mortonOrder(mVertices.leftCols(N));
+        std::vector<std::vector<Ray>> cameraRays(static_cast<std::size_t>(cameras));
+#pragma omp parallel for schedule(dynamic, 1) if (cameras > 1 && N > kParallelMinimum)
+        for (Eigen::Index camera = 0; camera < cameras; ++camera)
+            for (const std::int32_t i : order)
+                if (const VisibilityEntry* record = workers[std::size_t(camera)]->findRecord(i))
+                    if (record->weight > 0.0f)
+                        cameraRays[std::size_t(camera)].push_back(Ray{std::int32_t(camera), i, record->weight});
+        std::size_t total = 0;
+        for (const std::vector<Ray>& list : cameraRays)
+            total += list.size();
+        std::vector<Ray> rays;
+        rays.reserve(total);
+        std::vector<std::size_t> cameraEnd; // one past each camera's last line
+        for (std::vector<Ray>& list : cameraRays) {
+            rays.insert(rays.end(), list.begin(), list.end());
+            cameraEnd.push_back(rays.size());
+            std::vector<Ray>().swap(list);
         }
-        if (p.verbosity > 1)
-            VeskCore::logLine("Camera ", name, " completed!");
-        if (mProgressCallback)
-            mProgressCallback();
+
+        // The lines are traced on every thread; their capacities are added
+        // line after line, each node's by one thread (its owner), so the
+        // graph's sums and arcs do not depend on the number of threads. A
+        // chunk's capacities are added while the next chunk is traced.
+        const std::size_t owners =
+            std::size_t(std::max(1, omp_in_parallel() ? omp_get_num_threads() : omp_get_max_threads()));
+        const std::size_t chunks = (rays.size() + kChunkRays - 1) / kChunkRays;
+        ChunkAdditions buffers[2];
+        for (ChunkAdditions& b : buffers) {
+            b.lists.resize(kChunkGrains * owners);
+            b.traced.assign(kChunkGrains, 0);
+        }
+        const auto grainsOf = [&](std::size_t chunk) {
+            const std::size_t count = std::min(kChunkRays, rays.size() - chunk * kChunkRays);
+            return (count + kRayGrain - 1) / kRayGrain;
+        };
+        const auto trace = [&](std::size_t chunk, std::size_t grain) {
+            ChunkAdditions& out = buffers[chunk & 1];
+            for (std::size_t o = 0; o < owners; ++o)
+                out.lists[grain * owners + o].clear();
+            TriangulationPicker picker(mVertices, mCameras, helper, mTriangulation);
+            std::vector<Crossing> crossings;
+            std::vector<TriangulationWorker::Addition> additions;
+            const std::size_t begin = chunk * kChunkRays + grain * kRayGrain;
+            const std::size_t end = std::min(rays.size(), begin + kRayGrain);
+            long traced = 0;
+            for (std::size_t r = begin; r < end; ++r) {
+                const Ray& ray = rays[r];
+                if (!workers[std::size_t(ray.camera)]->traceRay(picker, ray.vertex, ray.weight, crossings,
+                                                                additions))
+                    continue;
+                ++traced;
+                for (const TriangulationWorker::Addition& a : additions)
+                    out.lists[grain * owners + ownerOf(a.node, owners)].push_back(a);
+            }
+            out.traced[grain] = traced;
+        };
+        const auto apply = [&](std::size_t chunk, std::size_t owner) {
+            const ChunkAdditions& in = buffers[chunk & 1];
+            const std::size_t grains = grainsOf(chunk);
+            for (std::size_t g = 0; g < grains; ++g)
+                for (const TriangulationWorker::Addition& a : in.lists[g * owners + owner])
+                    TriangulationWorker::apply(graph, a);
+        };
+        std::size_t camera = 0; // the first camera not yet reported
+        const auto report = [&](std::size_t done, bool starting) {
+            for (; camera < cameraEnd.size() && cameraEnd[camera] <= done; ++camera) {
+                if (p.verbosity > 1)
+                    VeskCore::logLine("Camera ", std::to_string(camera + 1) + " / " + std::to_string(cameras), " completed!");
+                if (mProgressCallback)
+                    mProgressCallback();
+            }
+            if (starting && p.verbosity > 1 && camera < cameraEnd.size())
+                VeskCore::logLine("Camera ", std::to_string(camera + 1) + " / " + std::to_string(cameras), " computing...");
+        };
+        report(0, true);
+        if (chunks > 0 && !aborted())
+            forEachOnThreads(long(grainsOf(0)), [&](long grain) { trace(0, std::size_t(grain)); });
+        for (std::size_t chunk = 0; chunk < chunks && !aborted(); ++chunk) {
+            // This chunk's owners first, then the next chunk's grains.
+            const std::size_t next = chunk + 1 < chunks ? grainsOf(chunk + 1) : 0;
+            forEachOnThreads(long(owners + next), [&](long item) {
+                if (std::size_t(item) < owners)
+                    apply(chunk, std::size_t(item));
+                else
+                    trace(chunk + 1, std::size_t(item) - owners);
+            });
+            const std::size_t grains = grainsOf(chunk);
+            for (std::size_t g = 0; g < grains; ++g)
+                rayCount += buffers[chunk & 1].traced[g];
+            report(std::min(rays.size(), (chunk + 1) * kChunkRays), chunk + 1 < chunks);
+        }
     }
     mSummary.rays = rayCount;
     logStageDone();

@@ -18,6 +18,43 @@ void TriangulationHelper::clear()
     mLocalFaces.resize(4, 0);
 }
 
+namespace {
+
+// Lists of face indices, each in ascending order: face i joins the lists
+// sides(i, lists) names in lists[0] and lists[1] (-1: none), on every
+// thread for many faces.
+template <class Sides>
+void buildFaceLists(IndexLists& table, std::size_t count, std::int64_t F, Sides&& sides)
+{
+    table.reset(count);
+    const auto each = [&](std::int64_t i, auto&& use) {
+        std::int32_t lists[2] = {-1, -1};
+        sides(i, lists);
+        for (std::int32_t l : lists)
+            if (l >= 0 && std::size_t(l) < count)
+                use(std::size_t(l));
+    };
+    if (F <= kParallelMinimum) {
+        for (std::int64_t i = 0; i < F; ++i)
+            each(i, [&](std::size_t l) { table.count(l); });
+        table.allocate();
+        for (std::int64_t i = 0; i < F; ++i)
+            each(i, [&](std::size_t l) { table.append(l, std::int32_t(i)); });
+    } else {
+#pragma omp parallel for schedule(static)
+        for (std::int64_t i = 0; i < F; ++i)
+            each(i, [&](std::size_t l) { table.countShared(l); });
+        table.allocate();
+#pragma omp parallel for schedule(static)
+        for (std::int64_t i = 0; i < F; ++i)
+            each(i, [&](std::size_t l) { table.appendShared(l, std::int32_t(i)); });
+        table.sortAscending();
+    }
+    table.finish();
+}
+
+} // namespace
+
 bool TriangulationHelper::init(const Triangulation& triangulation, const Eigen::Matrix3Xd& positions, int flags)
 {
     clear();
@@ -29,17 +66,11 @@ bool TriangulationHelper::init(const Triangulation& triangulation, const Eigen::
     const std::int64_t F = static_cast<std::int64_t>(faces.size());
 
     if (flags & TetrahedraToFaces) {
-        mTetrahedraToFaces.reset(tets.size());
-        for (const Face& f : faces)
-            for (int s = 0; s < f.getSideInfoCount(); ++s)
-                mTetrahedraToFaces.count(std::size_t(f.getTetrahedronIdx(s)));
-        mTetrahedraToFaces.allocate();
-        for (std::int64_t i = 0; i < F; ++i) {
+        buildFaceLists(mTetrahedraToFaces, tets.size(), F, [&](std::int64_t i, std::int32_t* lists) {
             const Face& f = faces[std::size_t(i)];
             for (int s = 0; s < f.getSideInfoCount(); ++s)
-                mTetrahedraToFaces.append(std::size_t(f.getTetrahedronIdx(s)), std::int32_t(i));
-        }
-        mTetrahedraToFaces.finish();
+                lists[s] = f.getTetrahedronIdx(s);
+        });
     }
     if (flags & VerticesToFaces) {
         const std::size_t V = static_cast<std::size_t>(positions.cols());
@@ -50,26 +81,16 @@ bool TriangulationHelper::init(const Triangulation& triangulation, const Eigen::
             const std::int32_t v = t.getIdxOppositeToTriangle(f.getTriangleIdx(s));
             return static_cast<std::size_t>(v) < V ? v : -1;
         };
-        mVerticesToFaces.reset(V);
-        for (const Face& f : faces)
-            for (int s = 0; s < f.getSideInfoCount(); ++s) {
-                const std::int32_t v = opposite(f, s);
-                if (v >= 0)
-                    mVerticesToFaces.count(std::size_t(v));
-            }
-        mVerticesToFaces.allocate();
-        for (std::int64_t i = 0; i < F; ++i) {
+        buildFaceLists(mVerticesToFaces, V, F, [&](std::int64_t i, std::int32_t* lists) {
             const Face& f = faces[std::size_t(i)];
-            for (int s = 0; s < f.getSideInfoCount(); ++s) {
-                const std::int32_t v = opposite(f, s);
-                if (v >= 0)
-                    mVerticesToFaces.append(std::size_t(v), std::int32_t(i));
-            }
-        }
-        mVerticesToFaces.finish();
+            for (int s = 0; s < f.getSideInfoCount(); ++s)
+                lists[s] = opposite(f, s);
+        });
     }
     if (flags & LocalFaces) {
         mLocalFaces.setConstant(4, Eigen::Index(tets.size()), -1);
+        // Each slot belongs to one side of one face.
+#pragma omp parallel for schedule(static) if (F > kParallelMinimum)
         for (std::int64_t i = 0; i < F; ++i) {
             const Face& f = faces[std::size_t(i)];
             for (int s = 0; s < f.getSideInfoCount(); ++s)

@@ -218,6 +218,7 @@ int TriangulationPicker::intersectRay(int camera, int vertex, double extent)
 
 void TriangulationPicker::walk(int f, std::int32_t from)
 {
+    mLast.valid = false;
     const std::vector<Face>& faces = mTriangulation.getFaces();
     const std::vector<Tetrahedron>& tets = mTriangulation.getTetrahedra();
     for (;;) {
@@ -245,17 +246,33 @@ void TriangulationPicker::walk(int f, std::int32_t from)
     }
 }
 
-int TriangulationPicker::exitFace(std::int32_t tet, int entry, double& t) const
+int TriangulationPicker::exitFace(std::int32_t tet, int entry, double& t)
 {
     const Tetrahedron& T = mTriangulation.getTetrahedron(tet);
-    const Projected q[4] = {project(T[0]), project(T[1]), project(T[2]), project(T[3])};
+    // The corners of the entry face are the last cell's: their projections
+    // and the signs of their edges are the same numbers again.
+    int before[4] = {-1, -1, -1, -1};
+    if (mLast.valid)
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 4; ++j)
+                if (mLast.q[j].vertex == T[i])
+                    before[i] = j;
+    Projected q[4];
+    for (int i = 0; i < 4; ++i)
+        q[i] = before[i] >= 0 ? mLast.q[before[i]] : project(T[i]);
     // Each edge's sign once, for both faces it bounds.
-    int signs[4][4];
+    int signs[4][4] = {};
     for (int i = 0; i < 4; ++i)
         for (int j = i + 1; j < 4; ++j) {
-            signs[i][j] = edgeSign(q[i], q[j]);
+            signs[i][j] = before[i] >= 0 && before[j] >= 0 ? mLast.signs[before[i]][before[j]] : edgeSign(q[i], q[j]);
             signs[j][i] = -signs[i][j];
         }
+    for (int i = 0; i < 4; ++i) {
+        mLast.q[i] = q[i];
+        for (int j = 0; j < 4; ++j)
+            mLast.signs[i][j] = signs[i][j];
+    }
+    mLast.valid = true;
     for (int k = 0; k < 4; ++k) {
         const std::uint8_t* c = Tetrahedron::kCorners[k];
         const int s[3] = {signs[c[1]][c[2]], signs[c[2]][c[0]], signs[c[0]][c[1]]};

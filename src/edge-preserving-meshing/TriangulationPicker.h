@@ -69,7 +69,9 @@ private:
     void walk(int face, std::int32_t from);
     // The face through which the line leaves tetrahedron `tet`, entered
     // through its local triangle `entry`, with its t; -1 when none does.
-    int exitFace(std::int32_t tet, int entry, double& t) const;
+    // The corners and edge signs it shares with the cell of the step
+    // before are taken from that step.
+    int exitFace(std::int32_t tet, int entry, double& t);
     void updateResult();
 
     const double mEpsilon;
@@ -80,6 +82,14 @@ private:
     const IndexLists& mVerticesToFaces;
     const LocalFaceMatrix& mLocalFaces;
     const Triangulation& mTriangulation;
+
+    // The projected corners and the edge signs of the last step's cell.
+    struct Step {
+        Projected q[4];
+        int signs[4][4];
+        bool valid = false;
+    };
+    Step mLast;
 
     std::vector<Crossing> mPartial;
     std::vector<Crossing> mResult;

@@ -3,9 +3,12 @@
 
 #include "support/LogCapture.h"
 
+#include "VeskCore/QHull/QHullInterface.h"
+
 #include <Eigen/Dense>
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <random>
 
 using namespace VeskQuillon;
 
@@ -76,4 +79,41 @@ TEST(TriangulationHelper, UnconnectedTriangulationGivesNoTables)
     EXPECT_EQ(h.getLocalFaces().cols(), 0);
     for (const char* g : {"getTetrahedraToFaces", "getVerticesToFaces", "getTriangles", "getNormals", "getLocalFaces"})
         EXPECT_TRUE(log.contains(std::string("TriangulationHelper::") + g + " - Information not available.")) << g;
+}
+
+// Above the parallel threshold the lists are filled on every thread: each
+// list still holds its faces in ascending order, as a fill in face order.
+TEST(TriangulationHelper, ListsOfALargeTriangulationHoldTheirFacesInOrder)
+{
+    std::mt19937_64 random(11);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    Eigen::Matrix3Xd p(3, 12000);
+    for (Eigen::Index i = 0; i < p.cols(); ++i)
+        p.col(i) << u(random), u(random), u(random);
+    VeskCore::QHullInterface qhull{Eigen::MatrixXd(p)};
+    const std::vector<std::int32_t> s = qhull.computeAndGetDelaunayTriangulation(true, false, 0.0, nullptr);
+    ASSERT_FALSE(s.empty());
+    std::vector<Tetrahedron> tets;
+    for (std::size_t k = 0; k + 3 < s.size(); k += 4)
+        tets.emplace_back(s[k], s[k + 1], s[k + 2], s[k + 3]);
+    Triangulation t;
+    t.setTetrahedra(std::move(tets));
+    t.updateConnectivity(true);
+    ASSERT_GT(t.getFacesCount(), 100000);
+    TriangulationHelper h;
+    ASSERT_TRUE(h.init(t, p, TriangulationHelper::All));
+
+    std::vector<std::vector<int>> byTetrahedron(std::size_t(t.getTetrahedraCount())), byVertex(std::size_t(p.cols()));
+    const std::vector<Face>& faces = t.getFaces();
+    for (std::size_t f = 0; f < faces.size(); ++f)
+        for (int side = 0; side < faces[f].getSideInfoCount(); ++side) {
+            const Tetrahedron& tet = t.getTetrahedron(faces[f].getTetrahedronIdx(side));
+            byTetrahedron[std::size_t(faces[f].getTetrahedronIdx(side))].push_back(int(f));
+            if (!tet.isInfinite())
+                byVertex[std::size_t(tet.getIdxOppositeToTriangle(faces[f].getTriangleIdx(side)))].push_back(int(f));
+        }
+    for (std::size_t i = 0; i < byTetrahedron.size(); ++i)
+        ASSERT_EQ(listOf(h.getTetrahedraToFaces(), i), byTetrahedron[i]) << "tetrahedron " << i;
+    for (std::size_t i = 0; i < byVertex.size(); ++i)
+        ASSERT_EQ(listOf(h.getVerticesToFaces(), i), byVertex[i]) << "vertex " << i;
 }
