@@ -103,12 +103,12 @@ bool OgreRenderWidget::eventFilter(QObject* watched, QEvent* event)
     case QEvent::Wheel:
         due = true;
         break;
+    // The pointer entering or leaving changes nothing drawn (the tools
+    // change the cursor): on a large scene it drew the whole frame again.
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
     case QEvent::MouseMove:
     case QEvent::KeyPress:
-    case QEvent::Enter:
-    case QEvent::Leave:
         due = watched == this;
         break;
     default:

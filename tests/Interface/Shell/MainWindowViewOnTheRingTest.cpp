@@ -295,8 +295,9 @@ TEST_F(AppViewRing, FlyingToACameraShowsTheSceneAsItsPhotograph)
     }
 }
 
-// With nothing happening the view draws no frame while its camera timer
-// ticks five times (fifty render ticks); a document change, a camera move
+// With nothing happening (the pointer entering or leaving the view aside)
+// the view draws no frame while its camera timer ticks five times (fifty
+// render ticks); a document change, a camera move
 // and a resize each draw a new frame, after which the view rests again.
 TEST_F(AppViewRing, AnIdleViewDrawsNothingAndEachChangeDrawsAFrame)
 {
@@ -311,6 +312,12 @@ TEST_F(AppViewRing, AnIdleViewDrawsNothingAndEachChangeDrawsAFrame)
     ASSERT_TRUE(VeskTest::processEventsUntil([&] { return !controller().isAnimating(); }));
     ASSERT_TRUE(waitForNextFrame());
     EXPECT_EQ(idleFrames(), 0u) << "frames drawn while idle after the flight";
+    // The pointer crossing the view's border changes nothing drawn.
+    for (QEvent::Type crossing : {QEvent::Enter, QEvent::Leave}) {
+        QEvent event(crossing);
+        QCoreApplication::sendEvent(widget, &event);
+    }
+    EXPECT_EQ(idleFrames(), 0u) << "frames drawn for the pointer entering or leaving";
 
     struct Change {
         const char* what;
