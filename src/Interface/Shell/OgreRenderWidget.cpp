@@ -186,7 +186,10 @@ void OgreRenderWidget::updateRenderWindowSize()
             port->getCamera()->setAspectRatio(Ogre::Real(port->getActualWidth()) /
                                               Ogre::Real(port->getActualHeight()));
     }
-    mRenderWindow->update(true);
+    // Drawn at once at its new size, unless frames are held (a project
+    // being opened): the release draws it.
+    if (!mDocument || !mDocument->viewport().areFramesHeld())
+        mRenderWindow->update(true);
     if (mDocument)
         mDocument->viewport().requestFrame();
 }
