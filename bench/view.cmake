@@ -9,7 +9,10 @@
 # runs the programs one after another and prints the table:
 #   build/bench/view_bench_scene /tmp/vesk-view-bench
 #   DISPLAY=:N build/bench/view_peers_bench /tmp/vesk-view-bench $PWD/build/src/App/vesk [runs] [threads] [cloud|mesh|scene]
-# (a cloud of 1 M points: view_bench_scene FOLDER 316).
+# (a cloud of 1 M points: view_bench_scene FOLDER 316). The sample job's
+# project: KEEP=FOLDER bench/sample-job.sh, then
+#   build/bench/view_bench_scene --textured-ply FOLDER/sample.cvn
+# (its textured mesh as PLY for meshlab) and view_peers_bench FOLDER ... sample.
 # with DISPLAY an Xvfb of 1920 x 1080 x 24 and no window manager, meshlab,
 # CloudCompare and xdotool installed. Hold /tmp/vesk-xvfb.lock (flock) while
 # it runs, so that no test draws with llvmpipe at the same time.

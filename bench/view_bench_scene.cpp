@@ -9,6 +9,10 @@
 //   cloud.ply   the same 10 M points (binary, x y z and colour) for the peers
 //   mesh.obj    the same mesh with mesh.mtl and mesh.png, and as mesh.ply
 // Usage: view_bench_scene FOLDER [regular points per side] [mesh vertices per side]
+// With --textured-ply NAME.cvn it writes a batch job's textured mesh as
+// NAME-textured.ply (with its texture, NAME-textured.png) beside the
+// project instead: the form meshlab reads (its OBJ reader of Debian 12
+// stops on an assertion).
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -168,10 +172,41 @@ bool saveProject(const std::string& path, const WorkspaceStereoPointCloudPtr& cl
     return saved;
 }
 
+// The project's first textured mesh as NAME-textured.ply beside it.
+int writeTexturedPly(const std::filesystem::path& project)
+{
+    SettingsQt settings(false, true);
+    RecordingPrompts prompts;
+    ApplicationContext context(&settings, nullptr, &prompts);
+    WorkspaceDocument document(context);
+    if (!document.load(QString::fromStdString(project.string()), true)) {
+        std::fprintf(stderr, "cannot open %s\n", project.string().c_str());
+        return 1;
+    }
+    const auto meshes = document.stereoTexturedMeshes();
+    const auto mesh = meshes.isEmpty() || !meshes.front() ? VeskCore::Pointer0<VeskBramor::StereoTexturedMesh>()
+                                                           : meshes.front()->getStereoTexturedMesh();
+    if (!mesh) {
+        std::fprintf(stderr, "%s holds no textured mesh\n", project.string().c_str());
+        return 1;
+    }
+    const std::string name = project.stem().string() + "-textured";
+    const bool ok = mesh->exportPLY(project.parent_path().string(), name, true, true);
+    std::printf("%s %s\n", (project.parent_path() / (name + ".ply")).string().c_str(), ok ? "written" : "FAILED");
+    return ok ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 3 && std::string(argv[1]) == "--textured-ply") {
+        QCoreApplication application(argc, argv);
+        VeskCore::InitTerm::executeInitializers();
+        const int status = writeTexturedPly(std::filesystem::absolute(argv[2]));
+        VeskCore::InitTerm::executeTerminators();
+        return status;
+    }
     if (argc < 2) {
         std::fprintf(stderr, "usage: %s FOLDER [regular points per side] [mesh vertices per side]\n", argv[0]);
         return 2;

@@ -22,6 +22,7 @@
 #include "Interface/Shell/Application.h"
 #include "InterfaceCore/ApplicationInfo.h"
 #include "Interface/Shell/CrashReportDialog.h"
+#include "Interface/Shell/GlxOpenGLProbe.h"
 #include "Interface/Shell/OpenGLProbe.h"
 #include "Interface/Shell/RuntimeLibraries.h"
 #include "Interface/Shell/Splash.h"
@@ -220,7 +221,12 @@ int runProgram(int argc, char** argv, const ProgramSeams& seams)
     std::unique_ptr<OpenGLProbe> ownProbe;
     OpenGLProbe* probe = seams.openGL;
     if (!probe) {
-        ownProbe = std::make_unique<QtOpenGLProbe>(argc, argv);
+        // On X11 the probe needs no toolkit application of its own, which
+        // took as long to make and to end as the program's own.
+        if (qgetenv("QT_QPA_PLATFORM") == "xcb")
+            ownProbe = std::make_unique<GlxOpenGLProbe>();
+        else
+            ownProbe = std::make_unique<QtOpenGLProbe>(argc, argv);
         probe = ownProbe.get();
     }
     std::unique_ptr<UserPrompts> ownPrompts;

@@ -3,6 +3,12 @@
 # of DejaVu Sans) and the translations, with Qt's own catalogues from
 # qttranslations5-l10n.
 target_link_libraries(Interface PUBLIC Platform)
+# The OpenGL probe of the X11 platform (Shell/GlxOpenGLProbe), made before
+# the toolkit starts; Xlib's macros stay out of the unity batches.
+find_package(X11 REQUIRED)
+find_package(OpenGL REQUIRED COMPONENTS OpenGL GLX)
+target_link_libraries(Interface PRIVATE X11::X11 OpenGL::GLX OpenGL::OpenGL)
+set_source_files_properties(Shell/GlxOpenGLProbe.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 # The control-point matcher behind the multi-camera point's matching.
 target_link_libraries(Interface PUBLIC Workflow)
 set(RES "${CMAKE_CURRENT_SOURCE_DIR}/resources")

@@ -164,9 +164,9 @@ void GridRenderObject::drawLogo(const Ogre::Vector3& u, const Ogre::Vector3& v)
     const float step = logoSide / float(samples);
     object->begin(material()->getName(), Ogre::RenderOperation::OT_POINT_LIST, kMaterialGroup);
     for (unsigned l = 0; l <= samples; ++l) {
-        for (unsigned k = 0; k <= samples; ++k) {
-            if (k % 100 != 0 && l % 100 != 0)
-                continue;
+        // Every sample along a grid line, one per cell across the others.
+        const unsigned stride = l % 100 == 0 ? 1 : 100;
+        for (unsigned k = 0; k <= samples; k += stride) {
             object->position(logoCorner + u * (float(l) * step) + v * (float(k) * step));
             if (k == 0 || l == 0 || k == samples || l == samples) {
                 object->colour(1.0f, 0.0f, 0.0f, 1.0f);

@@ -22,6 +22,7 @@ extern "C" {
 #include <libavutil/opt.h>
 #include <libswscale/swscale.h>
 }
+#include "Video/FFmpegLibraries.h"
 
 #include "InterfaceCore/ProgressBarQt.h"
 #include "VeskCore/Assert.h"
@@ -87,16 +88,19 @@ void FFmpegFrameGrabber::setParameters(const QString& videoPath, const QString& 
 
 void FFmpegFrameGrabber::closeVideo()
 {
-    av_freep(&mRgbBuffer);
-    av_frame_free(&mFrame);
-    av_frame_free(&mRgbFrame);
-    avcodec_free_context(&mDecoder);
-    if (mFormat)
-        avformat_close_input(&mFormat);
-    sws_freeContext(mScaler);
+    // Without the libraries nothing was opened.
+    if (FFmpegLibraries::loaded()) {
+        av_freep(&mRgbBuffer);
+        av_frame_free(&mFrame);
+        av_frame_free(&mRgbFrame);
+        avcodec_free_context(&mDecoder);
+        if (mFormat)
+            avformat_close_input(&mFormat);
+        sws_freeContext(mScaler);
+        av_dict_free(&mOptions);
+    }
     mScaler = nullptr;
     mScalerFormat = -1;
-    av_dict_free(&mOptions);
     mCodec = nullptr;
     mStream = -1;
 }
@@ -113,6 +117,8 @@ int FFmpegFrameGrabber::openVideo(const std::string& path, int streamIndex)
     closeVideo();
     mOpenPath = path;
     mLastError.clear();
+    if (!FFmpegLibraries::load())
+        return failOpen(CannotOpen, "cannot be opened: the video libraries (FFmpeg) cannot be loaded.");
     int ret = avformat_open_input(&mFormat, path.c_str(), nullptr, nullptr);
     if (ret < 0)
         return failOpen(CannotOpen, "cannot be opened: " + avError(ret) + ".");

@@ -13,6 +13,7 @@ extern "C" {
 #include <libavutil/opt.h>
 #include <libswscale/swscale.h>
 }
+#include "Video/FFmpegLibraries.h"
 
 namespace {
 
@@ -63,6 +64,9 @@ bool FFmpegVideoRecorder::fail(const std::string& why)
 void FFmpegVideoRecorder::release()
 {
     finishEncoding();
+    // Without the libraries nothing was made.
+    if (!FFmpegLibraries::loaded())
+        return;
     avcodec_free_context(&mEncoder);
     for (AVFrame*& frame : mFrames)
         av_frame_free(&frame);
@@ -89,6 +93,8 @@ bool FFmpegVideoRecorder::open(int width, int height, int bitsPerPixel, int fps)
         return fail("frame size " + std::to_string(width) + " x " + std::to_string(height) + " out of range");
     if (fps <= 0 || fps > kMaxFps)
         return fail("frame rate " + std::to_string(fps) + " out of range");
+    if (!FFmpegLibraries::load())
+        return fail("the video libraries (FFmpeg) cannot be loaded");
     avformat_alloc_output_context2(&mOutput, nullptr, nullptr, fileName.c_str());
     if (!mOutput)
         avformat_alloc_output_context2(&mOutput, nullptr, "mpeg", fileName.c_str());

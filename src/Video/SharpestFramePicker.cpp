@@ -6,6 +6,7 @@ extern "C" {
 #include <libavutil/frame.h>
 #include <libswscale/swscale.h>
 }
+#include "Video/FFmpegLibraries.h"
 
 #include "Video/SpectralSharpness.h"
 

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #include "VeskCore/Logger.h"
 #include "VeskCore/ProgressBar.h"
@@ -58,6 +59,19 @@ void addEach(const QVector<VeskCore::Pointer0<T>>& list, Add add, bool eachProce
 }
 
 bool fileExists(const QString& path) { return !path.isEmpty() && QFileInfo(path).isFile(); }
+
+// The view draws nothing while the project is read and its elements come
+// in: every frame meanwhile held up the opening by as much as it cost.
+class FrameHold {
+public:
+    explicit FrameHold(WorkspaceView& view) : mView(view) { mView.holdFrames(true); }
+    ~FrameHold() { mView.holdFrames(false); }
+    FrameHold(const FrameHold&) = delete;
+    FrameHold& operator=(const FrameHold&) = delete;
+
+private:
+    WorkspaceView& mView;
+};
 
 } // namespace
 
@@ -141,7 +155,10 @@ bool WorkspaceDocument::load(QString filePath, bool userRequested)
     auto loader = std::make_unique<WorkspaceAsyncLoader>(filePath, userRequested, reading);
     bool result = false;
     std::ifstream* stream = nullptr;
-    waitForJob([&] { result = loader->load(stream); });
+    {
+        FrameHold hold(mContext->viewport());
+        waitForJob([&] { result = loader->load(stream); });
+    }
     const WorkspaceAsyncLoader::Damage damage = loader->damage();
     const QString damaged = "The project file is damaged: " + damage.lines.join("; ") + ".";
     const QString offer = "Open the rest of the project without what is damaged? The file is left as it is.";
@@ -194,6 +211,8 @@ bool WorkspaceDocument::load(QString filePath, bool userRequested)
                 "Failed to load some images. The workspace will be opened without the original images. Any "
                 "computation involving the original photos will not be possible.");
         mPhotosAvailable = photos.allFound;
+        // Released before the questions below.
+        std::optional<FrameHold> hold(std::in_place, mContext->viewport());
 
         Eigen::Vector3d t;
         Eigen::Vector4d q;
@@ -239,6 +258,7 @@ bool WorkspaceDocument::load(QString filePath, bool userRequested)
         VeskCore::logLine("Workspace loaded succesfully.");
         processAll();
         emit loaded(mFilePath);
+        hold.reset();
 
         mChangedSignalBlocked = false;
         // A project opened without its damaged parts differs from its file.

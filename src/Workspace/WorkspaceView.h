@@ -35,6 +35,9 @@ public:
     virtual void stopRendering() {}
     virtual void startRendering() {}
     virtual bool isRenderingStopped() const { return false; }
+    // While held (holds nest), the view draws nothing; what was asked for
+    // meanwhile is drawn in one frame once the last hold ends.
+    virtual void holdFrames(bool /*hold*/) {}
     // Brings the progress dialog to the front again.
     virtual void raiseProgress() {}
 

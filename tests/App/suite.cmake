@@ -41,3 +41,7 @@ endif()
 # first use.
 add_test(NAME App.LinksNoWebEngine COMMAND sh -c "! ldd \"$1\" | grep WebEngine" sh $<TARGET_FILE:vesk>)
 set_tests_properties(App.LinksNoWebEngine PROPERTIES LABELS "App")
+# Nor FFmpeg: the video libraries are loaded the first time a video is read
+# or written.
+add_test(NAME App.LinksNoFFmpeg COMMAND sh -c "! ldd \"$1\" | grep -E 'libav(format|codec|util)|libswscale'" sh $<TARGET_FILE:vesk>)
+set_tests_properties(App.LinksNoFFmpeg PROPERTIES LABELS "App")

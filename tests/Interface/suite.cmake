@@ -1,4 +1,8 @@
 # The dialogs' tests share the drivers' test helpers.
+# The X11 probe's test compiles alone: the batches of the others stay as
+# they were.
+set_source_files_properties("${CMAKE_CURRENT_SOURCE_DIR}/Interface/Shell/GlxOpenGLProbeTest.cpp"
+                            PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 target_sources(test_Interface PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/InterfaceCore/InterfaceTestSupport.cpp")
 
 # The main window's tests drive it with QTest.
@@ -31,7 +35,7 @@ include(VeskRenderingAssets)
 vesk_rendering_assets(test_Interface)
 if(VESK_XVFB_RUN)
   add_test(NAME Interface.ViewUnderXvfb
-    COMMAND ${VESK_XVFB_RUN} $<TARGET_FILE:test_Interface> "--gtest_filter=View3D*:ProgramView*")
+    COMMAND ${VESK_XVFB_RUN} $<TARGET_FILE:test_Interface> "--gtest_filter=View3D*:ProgramView*:GlxOpenGLProbe*")
   set_tests_properties(Interface.ViewUnderXvfb PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=xcb" LABELS "Interface;gl" TIMEOUT 600)
 endif()

@@ -92,7 +92,8 @@ TEST(ViewportController, ReachesTheActiveViewWithoutAScene)
 // With OGRE on a hidden window: the first window is announced, runs the
 // waiting scene set-up and becomes the active view; a started loop draws a first frame, an idle view
 // draws none over several camera ticks, a requested frame or a signal of a
-// followed source draws one, and a stopped loop draws nothing.
+// followed source draws one, a stopped loop draws nothing, and held frames
+// come as one frame once released.
 TEST(ViewportController, DrawsAFrameOnlyWhenOneIsDue)
 {
     VESK_SKIP_WITHOUT_DISPLAY();
@@ -145,4 +146,17 @@ TEST(ViewportController, DrawsAFrameOnlyWhenOneIsDue)
     s.render.startRendering();
     EXPECT_TRUE(VeskTest::processEventsUntil([&] { return viewport.framesRendered() > before; }))
         << "starting again draws the frame asked for";
+
+    // Held frames (a project being opened; holds nest): nothing is drawn
+    // whatever asks, and the last release draws one frame.
+    framesOverCameraTicks(1);
+    s.render.holdFrames(true);
+    s.render.holdFrames(true);
+    viewport.requestFrame();
+    s.document.setUnitOfMeasurement("ft");
+    EXPECT_EQ(framesOverCameraTicks(3), 0u) << "held frames are not drawn";
+    s.render.holdFrames(false);
+    EXPECT_EQ(framesOverCameraTicks(3), 0u) << "one hold is left";
+    s.render.holdFrames(false);
+    EXPECT_EQ(framesOverCameraTicks(3), 1u) << "the release draws one frame";
 }

@@ -39,19 +39,20 @@ struct QuietProgress : VeskCore::ProgressBar {
     std::vector<std::string> calls;
 };
 
-// Message boxes, questions and the locate dialog as recorded lines; the
-// dialog answers from a queue.
+// Message boxes, questions and the locate dialog as recorded lines (one
+// shown while the view's frames are held says so); the dialog answers from
+// a queue.
 struct BoxEnvironment : UserPrompts, WorkspaceView {
-    void showError(const QString& text) override { boxes.push_back("error " + text.toStdString()); }
-    void showWarning(const QString& text) override { boxes.push_back("warning " + text.toStdString()); }
+    void showError(const QString& text) override { box("error " + text.toStdString()); }
+    void showWarning(const QString& text) override { box("warning " + text.toStdString()); }
     bool askToSave(const QString& text, const QString&) override
     {
-        boxes.push_back("question " + text.toStdString());
+        box("question " + text.toStdString());
         return answerSave;
     }
     QString chooseFile(const QString& caption, const QString&, const QString& filter) override
     {
-        boxes.push_back("locate " + caption.toStdString() + " " + filter.toStdString());
+        box("locate " + caption.toStdString() + " " + filter.toStdString());
         if (located.empty())
             return {};
         const QString next = QString::fromStdString(located.front());
@@ -60,10 +61,17 @@ struct BoxEnvironment : UserPrompts, WorkspaceView {
     }
     void stopRendering() override { ++stops; }
     void startRendering() override { ++starts; }
+    void holdFrames(bool hold) override
+    {
+        held += hold ? 1 : -1;
+        holds += hold ? 1 : 0;
+    }
+    void box(const std::string& line) { boxes.push_back(held ? line + " (frames held)" : line); }
     std::vector<std::string> boxes;
     std::vector<std::string> located;
     bool answerSave = false;
     int stops = 0, starts = 0;
+    int held = 0, holds = 0;
 };
 
 class DocumentFile_ : public ::testing::Test {
@@ -78,7 +86,10 @@ protected:
         settings.context.setPrompts(&environment);
         settings.context.setViewport(&environment);
         QObject::connect(&document, &WorkspaceDocument::loaded, &context,
-                         [this](QString p) { emitted.push_back("loaded " + p.toStdString()); });
+                         [this](QString p) {
+                             emitted.push_back("loaded " + p.toStdString() +
+                                               (environment.held ? " (frames held)" : ""));
+                         });
         QObject::connect(&document, &WorkspaceDocument::saved, &context,
                          [this](QString p) { emitted.push_back("saved " + p.toStdString()); });
         QObject::connect(&document, &WorkspaceDocument::changed, &context,
@@ -169,8 +180,11 @@ TEST_F(DocumentFile_, SavedClosedAndLoadedProjectEqualsTheOriginal)
     EXPECT_FALSE(document.isChanged());
     ASSERT_NE(document.projectFileStream(), nullptr);
     // The adds are silent about `changed`; loaded comes before the one
-    // changed(false) of the end.
-    EXPECT_EQ(emitted, (std::vector<std::string>{"changed 0", "loaded " + first, "changed 0"}));
+    // changed(false) of the end. The view drew nothing while the file was
+    // read and the elements came in, and draws again after.
+    EXPECT_EQ(emitted, (std::vector<std::string>{"changed 0", "loaded " + first + " (frames held)", "changed 0"}));
+    EXPECT_EQ(environment.holds, 2);
+    EXPECT_EQ(environment.held, 0);
     EXPECT_EQ(progress.calls.back(), "finish");
 
     // The same project written again gives the same bytes.
@@ -403,6 +417,7 @@ TEST_F(DocumentFile_, OlderFormatAsksToSaveAndSaveRewritesIt)
         document.load(QString::fromStdString(older), true);
         EXPECT_EQ(document.unitOfMeasurement(), "ft");
         EXPECT_EQ(environment.boxes, (std::vector<std::string>{"question A new project format is available."}));
+        EXPECT_EQ(environment.held, 0);
         EXPECT_EQ(document.isChanged(), !answer);
         // The reader's, the notice's, then the save's or (after Cancel) the
         // end's: a save is not finished a second time.

@@ -218,6 +218,8 @@ void Application::build(int& argc, char** argv)
     }
     mSettings->setValue("Application", "LastStylesheet", mSettings->getString("Application", "Stylesheet"));
     applyStyleSheetFile(style);
+    // Before any widget exists, when it restyles none.
+    applyFontSize();
 
     setupLogFolder();
 
@@ -884,6 +886,11 @@ void Application::applyFontSize()
     int size = mSettings->getInt("Application", "FontSize");
     if (size > 0)
         font.setPixelSize(size);
+    // Setting the style sheet again restyles every widget: only for a new
+    // font.
+    if (mFontApplied && font == QApplication::font())
+        return;
+    mFontApplied = true;
     setFont(font);
     setStyleSheet(styleSheet());
 }

@@ -223,5 +223,6 @@ private:
     QString mInstanceId;
     QString mInstanceEventName;
     bool mOpenGLSupported = false;
+    bool mFontApplied = false;
     bool mCrashReportRequested = false;
 };

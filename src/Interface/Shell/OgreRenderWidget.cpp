@@ -103,12 +103,12 @@ bool OgreRenderWidget::eventFilter(QObject* watched, QEvent* event)
     case QEvent::Wheel:
         due = true;
         break;
+    // The pointer entering or leaving changes nothing drawn (the tools
+    // change the cursor): on a large scene it drew the whole frame again.
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
     case QEvent::MouseMove:
     case QEvent::KeyPress:
-    case QEvent::Enter:
-    case QEvent::Leave:
         due = watched == this;
         break;
     default:
@@ -186,7 +186,10 @@ void OgreRenderWidget::updateRenderWindowSize()
             port->getCamera()->setAspectRatio(Ogre::Real(port->getActualWidth()) /
                                               Ogre::Real(port->getActualHeight()));
     }
-    mRenderWindow->update(true);
+    // Drawn at once at its new size, unless frames are held (a project
+    // being opened): the release draws it.
+    if (!mDocument || !mDocument->viewport().areFramesHeld())
+        mRenderWindow->update(true);
     if (mDocument)
         mDocument->viewport().requestFrame();
 }

@@ -273,6 +273,8 @@ void RenderDocument::stopRendering() { mViewport->stopRendering(); }
 
 bool RenderDocument::isRenderingStopped() const { return mViewport->isRenderingStopped(); }
 
+void RenderDocument::holdFrames(bool hold) { mViewport->holdFrames(hold); }
+
 AbstractRenderObject* RenderDocument::renderObject(const WorkspaceObject& element) const
 {
     return mRenderScene->renderObject(element);

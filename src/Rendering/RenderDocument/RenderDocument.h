@@ -145,6 +145,7 @@ public:
     void startRendering() override;
     void stopRendering() override;
     bool isRenderingStopped() const override;
+    void holdFrames(bool hold) override;
     // The element's render object, as scene() has it.
     AbstractRenderObject* renderObject(const WorkspaceObject& element) const override;
     // ---- end of WorkspaceView ----

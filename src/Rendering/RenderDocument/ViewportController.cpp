@@ -206,6 +206,13 @@ void ViewportController::stopRendering()
     mCameraTimerId = -1;
 }
 
+void ViewportController::holdFrames(bool hold)
+{
+    mFrameHolds = std::max(0, mFrameHolds + (hold ? 1 : -1));
+    if (!hold && mFrameHolds == 0)
+        requestFrame();
+}
+
 bool ViewportController::isRenderingStopped() const { return mRenderTimerId < 0 && mCameraTimerId < 0; }
 
 void ViewportController::timerEvent(QTimerEvent* event)
@@ -240,6 +247,8 @@ void ViewportController::renderActiveView()
 
 void ViewportController::renderTick()
 {
+    if (mFrameHolds > 0)
+        return;
     // An idle view draws nothing: a frame costs as much as the scene.
     const bool moving = isCameraMoving();
     if (!mRender.ogreScene() || !mViewport || (!moving && !mFrameRequested && viewSignature() == mDrawnView))
@@ -270,7 +279,7 @@ void ViewportController::renderTick()
 void ViewportController::cameraTick()
 {
     ++mCameraTicks;
-    if (refineRestingClouds()) {
+    if (mFrameHolds == 0 && refineRestingClouds()) {
         requestFrame();
         VeskCore::releaseFreeMemory();
     }

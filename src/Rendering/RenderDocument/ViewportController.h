@@ -9,7 +9,8 @@
 // the sources given to requestFrameOnSignalsOf, the Rendering settings, a
 // refinement step). While the camera rests, a dense cloud whose regular
 // points were drawn gets all its detail at once: at the camera tick (every
-// 100 ms), or in a frame due before it. GUI thread only.
+// 100 ms), or in a frame due before it. While frames are held (a project
+// being opened) nothing is drawn. GUI thread only.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -77,6 +78,10 @@ public:
     void startRendering();
     void stopRendering();
     bool isRenderingStopped() const;
+    // While held (holds nest), the ticks draw and refine nothing; the last
+    // release asks for a frame.
+    void holdFrames(bool hold);
+    bool areFramesHeld() const { return mFrameHolds > 0; }
     // Frames the render tick drew in the active view's window.
     std::uint64_t framesRendered() const { return mFramesRendered; }
     // The camera ticks so far (whether or not they refined anything).
@@ -129,6 +134,7 @@ private:
     int mRenderTimerId = -1;
     int mCameraTimerId = -1;
     bool mFrameRequested = true;
+    int mFrameHolds = 0;
     ViewSignature mDrawnView{};
     std::uint64_t mFramesRendered = 0;
     std::uint64_t mCameraTicks = 0;

@@ -25,6 +25,9 @@
 #include <QScreen>
 #include <QTest>
 
+#include <OgreFrameListener.h>
+#include <OgreRoot.h>
+
 #include "Interface/Shell/AppViewTest.h"
 #include "Interface/Shell/ApplicationFixture.h"
 #include "DozuViD/Camera.h"
@@ -117,6 +120,16 @@ double greyAround(const QImage& image, int x, int y)
         }
     return sum / std::max(n, 1);
 }
+
+// Every frame OGRE draws, the render loop's and any other.
+struct OgreFrames : Ogre::FrameListener {
+    bool frameStarted(const Ogre::FrameEvent&) override
+    {
+        ++count;
+        return true;
+    }
+    int count = 0;
+};
 
 struct Correlation {
     double r = 0.0;
@@ -295,8 +308,9 @@ TEST_F(AppViewRing, FlyingToACameraShowsTheSceneAsItsPhotograph)
     }
 }
 
-// With nothing happening the view draws no frame while its camera timer
-// ticks five times (fifty render ticks); a document change, a camera move
+// With nothing happening (the pointer entering or leaving the view aside)
+// the view draws no frame while its camera timer ticks five times (fifty
+// render ticks); a document change, a camera move
 // and a resize each draw a new frame, after which the view rests again.
 TEST_F(AppViewRing, AnIdleViewDrawsNothingAndEachChangeDrawsAFrame)
 {
@@ -311,6 +325,27 @@ TEST_F(AppViewRing, AnIdleViewDrawsNothingAndEachChangeDrawsAFrame)
     ASSERT_TRUE(VeskTest::processEventsUntil([&] { return !controller().isAnimating(); }));
     ASSERT_TRUE(waitForNextFrame());
     EXPECT_EQ(idleFrames(), 0u) << "frames drawn while idle after the flight";
+    // The pointer crossing the view's border changes nothing drawn.
+    for (QEvent::Type crossing : {QEvent::Enter, QEvent::Leave}) {
+        QEvent event(crossing);
+        QCoreApplication::sendEvent(widget, &event);
+    }
+    EXPECT_EQ(idleFrames(), 0u) << "frames drawn for the pointer entering or leaving";
+    {
+        // While frames are held (a project being opened) a resize of the
+        // window draws nothing either; the release draws it.
+        OgreFrames drawn;
+        render->ogreScene()->root()->addFrameListener(&drawn);
+        render->holdFrames(true);
+        window->resize(window->width() + 40, window->height() + 20);
+        idleFrames();
+        EXPECT_EQ(drawn.count, 0) << "frames drawn while held";
+        render->holdFrames(false);
+        EXPECT_TRUE(VeskTest::processEventsUntil([&] { return drawn.count > 0; })) << "no frame after the release";
+        render->ogreScene()->root()->removeFrameListener(&drawn);
+        window->resize(window->width() - 40, window->height() - 20);
+        ASSERT_TRUE(waitForNextFrame());
+    }
 
     struct Change {
         const char* what;
