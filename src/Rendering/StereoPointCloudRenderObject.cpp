@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 
 #include <OgreException.h>
 #include <OgreManualObject.h>
+#include <OgreMovableObject.h>
 #include <OgreMaterial.h>
 #include <OgrePass.h>
 #include <OgreSceneManager.h>
@@ -32,16 +34,65 @@ Eigen::Vector3d densePosition(const VeskBramor::StereoPointCloud& cloud, std::ui
 
 } // namespace
 
+// The chunks that read their positions from a cloud's offsets: the cloud is
+// held, and a chunk is drawn only while the element still has that cloud
+// with those offsets (an edit that moved them hides the chunk until the
+// rebuild that follows it).
+class StereoPointCloudRenderObject::PinnedChunks : public Ogre::MovableObject::Listener {
+public:
+    explicit PinnedChunks(const WorkspaceStereoPointCloudPtr& element) : mElement(element) {}
+
+    struct Pin {
+        VeskCore::Pointer0<VeskBramor::StereoPointCloud> cloud;
+        const float* offsets = nullptr;
+        Eigen::Index count = 0;
+    };
+
+    void pin(Ogre::ManualObject* chunk, Pin pin)
+    {
+        mPins[chunk] = std::move(pin);
+        chunk->setListener(this);
+    }
+    void release(Ogre::ManualObject* chunk)
+    {
+        chunk->setListener(nullptr);
+        mPins.erase(chunk);
+    }
+    bool pinned(const Ogre::ManualObject* chunk) const { return mPins.count(chunk) > 0; }
+
+    bool objectRendering(const Ogre::MovableObject* object, const Ogre::Camera*) override
+    {
+        const auto found = mPins.find(object);
+        if (found == mPins.end())
+            return true;
+        const Pin& pin = found->second;
+        const auto cloud = mElement ? mElement->getStereoPointCloud() : VeskCore::Pointer0<VeskBramor::StereoPointCloud>();
+        return cloud.get() == pin.cloud.get() && cloud->densificationPositions().offsets().data() == pin.offsets &&
+               cloud->densificationPositions().offsets().cols() == pin.count;
+    }
+
+private:
+    WorkspaceStereoPointCloudPtr mElement;
+    std::map<const Ogre::MovableObject*, Pin> mPins;
+};
+
 StereoPointCloudRenderObject::StereoPointCloudRenderObject(const WorkspaceStereoPointCloudPtr& element,
                                                            const RenderFrame& frame,
                                                            const VeskCore::Settings* settings)
     : SingleManualObject(RenderObjectType::StereoPointCloud,
                          "Dense Point Cloud " + (element ? element->getName() : std::string())),
-      mElement(element), mFrame(frame), mSettings(settings), mRangeLow(-kDenseLargestFloat), mRangeHigh(kDenseLargestFloat)
+      mElement(element), mFrame(frame), mSettings(settings), mRangeLow(-kDenseLargestFloat), mRangeHigh(kDenseLargestFloat),
+      mPinned(std::make_unique<PinnedChunks>(element))
 {
 }
 
-StereoPointCloudRenderObject::~StereoPointCloudRenderObject() = default;
+StereoPointCloudRenderObject::~StereoPointCloudRenderObject()
+{
+    // Chunks still in the scene no longer ask the guard that goes with this.
+    if (mSceneManager)
+        for (Ogre::ManualObject* chunk : mChunks)
+            chunk->setListener(nullptr);
+}
 
 std::uint64_t StereoPointCloudRenderObject::pointBudget(long long setting)
 {
@@ -124,13 +175,22 @@ Ogre::SceneNode* StereoPointCloudRenderObject::addToScene(Ogre::SceneManager* sc
     return node;
 }
 
+void StereoPointCloudRenderObject::clearChunks()
+{
+    for (Ogre::ManualObject* chunk : mChunks) {
+        mPinned->release(chunk);
+        chunk->clear();
+    }
+}
+
+bool StereoPointCloudRenderObject::isChunkPinned(unsigned a) const { return a < mChunks.size() && mPinned->pinned(mChunks[a]); }
+
 void StereoPointCloudRenderObject::removeFromScene(Ogre::SceneManager* sceneManager)
 {
+    clearChunks();
     if (sceneManager) {
-        for (Ogre::ManualObject* chunk : mChunks) {
-            chunk->clear();
+        for (Ogre::ManualObject* chunk : mChunks)
             sceneManager->destroyManualObject(chunk);
-        }
     }
     mChunks.clear();
     mChunkDirty.clear();
@@ -195,6 +255,8 @@ void StereoPointCloudRenderObject::update(bool redrawManualObject)
     std::fill(mChunkDirty.begin(), mChunkDirty.end(), true);
     for (Ogre::ManualObject* chunk : mChunks)
         chunk->setVisible(false);
+    // Built again when shown; until then nothing holds the cloud's arrays.
+    clearChunks();
     mBaseDrawn = false;
 
     const auto cloudPtr = mElement ? mElement->getStereoPointCloud() : VeskCore::Pointer0<VeskBramor::StereoPointCloud>();
@@ -268,6 +330,7 @@ void StereoPointCloudRenderObject::buildDensificationChunk(unsigned a)
     const std::uint64_t P = (N - S) / kChunks;
 
     Ogre::ManualObject* chunk = mChunks[a];
+    mPinned->release(chunk);
     chunk->clear();
     chunk->setDynamic(false);
     const auto& normals = cloud.normals();
@@ -275,13 +338,15 @@ void StereoPointCloudRenderObject::buildDensificationChunk(unsigned a)
     // Every vertex of a section has the same parts: a point whose lender is
     // missing gets a zero normal.
     const bool withNormals = mBuiltWithNormals && normals.cols() > 0;
-    PointListWriter points(P + 1, withNormals);
     // Densification offsets in the frame of the regular points are the
-    // vertices themselves.
+    // vertices themselves: a chunk of them alone reads them in place.
     const auto& dense = cloud.densificationPositions();
     const bool sameFrame = dense.frame().origin == mLocal.centre() && dense.frame().scale == mLocal.halfExtent();
     // A confidence range above 0 leaves every densification point out.
     const std::uint64_t count = mConfidenceColouring && mRangeLow > 0.0f ? 0 : last - first;
+    const bool inPlace = sameFrame && S == R && first >= S && last - S <= std::uint64_t(dense.offsets().cols());
+    PointListWriter points(inPlace ? count : P + 1, withNormals,
+                           inPlace ? dense.offsets().data() + 3 * (first - S) : nullptr);
     points.addEach(count, [&](std::size_t k, Ogre::Vector3& position, Ogre::ColourValue& colour,
                               Ogre::Vector3& normal) {
         const std::uint64_t i = first + k;
@@ -304,6 +369,8 @@ void StereoPointCloudRenderObject::buildDensificationChunk(unsigned a)
         }
     });
     points.finish(*chunk, material()->getName(), kMaterialGroup);
+    if (points.pinned())
+        mPinned->pin(chunk, {cloudPtr, dense.offsets().data(), dense.offsets().cols()});
 }
 
 std::uint64_t StereoPointCloudRenderObject::shownDensificationPoints() const
