@@ -9,7 +9,7 @@
 #include <OgreHardwareBufferManager.h>
 #include <OgreManualObject.h>
 
-#include "Rendering/PinnedVertexBuffer.h"
+#include "Rendering/PinnedBuffer.h"
 #include "VeskCore/Assert.h"
 
 namespace {
@@ -154,7 +154,7 @@ void PointListWriter::finish(Ogre::ManualObject& object, const std::string& mate
                      "ManualObject lays a point vertex out otherwise.");
     Ogre::HardwareBufferManager& buffers = Ogre::HardwareBufferManager::getSingleton();
     const Ogre::HardwareVertexBufferSharedPtr positions =
-        mPositions ? PinnedVertexBuffer::create(mPositions, kPositionBytes, mCount) : nullptr;
+        mPositions ? PinnedBuffer::vertices(mPositions, kPositionBytes, mCount) : nullptr;
     if (positions) {
         // The positions in place (source 0, where ManualObject has them
         // first), the other parts in a buffer of their own (source 1).

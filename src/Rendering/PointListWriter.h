@@ -7,7 +7,7 @@
 // finish checks that layout against the section ManualObject makes.
 // Given the points' positions as floats already (x y z of each point, in
 // the order they are added), the section reads them in place where the GL
-// can (PinnedVertexBuffer), the other parts from a buffer of their own:
+// can (PinnedBuffer), the other parts from a buffer of their own:
 // one copy of the positions fewer.
 #include <cstddef>
 #include <functional>

@@ -3,17 +3,16 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <map>
 
 #include <OgreException.h>
 #include <OgreManualObject.h>
-#include <OgreMovableObject.h>
 #include <OgreMaterial.h>
 #include <OgrePass.h>
 #include <OgreSceneManager.h>
 #include <OgreSceneNode.h>
 #include <OgreTechnique.h>
 
+#include "Rendering/PinGuard.h"
 #include "Rendering/PointListWriter.h"
 #include "Rendering/RenderObjectType.h"
 #include "Rendering/VertexColour.h"
@@ -34,55 +33,13 @@ Eigen::Vector3d densePosition(const VeskBramor::StereoPointCloud& cloud, std::ui
 
 } // namespace
 
-// The chunks that read their positions from a cloud's offsets: the cloud is
-// held, and a chunk is drawn only while the element still has that cloud
-// with those offsets (an edit that moved them hides the chunk until the
-// rebuild that follows it).
-class StereoPointCloudRenderObject::PinnedChunks : public Ogre::MovableObject::Listener {
-public:
-    explicit PinnedChunks(const WorkspaceStereoPointCloudPtr& element) : mElement(element) {}
-
-    struct Pin {
-        VeskCore::Pointer0<VeskBramor::StereoPointCloud> cloud;
-        const float* offsets = nullptr;
-        Eigen::Index count = 0;
-    };
-
-    void pin(Ogre::ManualObject* chunk, Pin pin)
-    {
-        mPins[chunk] = std::move(pin);
-        chunk->setListener(this);
-    }
-    void release(Ogre::ManualObject* chunk)
-    {
-        chunk->setListener(nullptr);
-        mPins.erase(chunk);
-    }
-    bool pinned(const Ogre::ManualObject* chunk) const { return mPins.count(chunk) > 0; }
-
-    bool objectRendering(const Ogre::MovableObject* object, const Ogre::Camera*) override
-    {
-        const auto found = mPins.find(object);
-        if (found == mPins.end())
-            return true;
-        const Pin& pin = found->second;
-        const auto cloud = mElement ? mElement->getStereoPointCloud() : VeskCore::Pointer0<VeskBramor::StereoPointCloud>();
-        return cloud.get() == pin.cloud.get() && cloud->densificationPositions().offsets().data() == pin.offsets &&
-               cloud->densificationPositions().offsets().cols() == pin.count;
-    }
-
-private:
-    WorkspaceStereoPointCloudPtr mElement;
-    std::map<const Ogre::MovableObject*, Pin> mPins;
-};
-
 StereoPointCloudRenderObject::StereoPointCloudRenderObject(const WorkspaceStereoPointCloudPtr& element,
                                                            const RenderFrame& frame,
                                                            const VeskCore::Settings* settings)
     : SingleManualObject(RenderObjectType::StereoPointCloud,
                          "Dense Point Cloud " + (element ? element->getName() : std::string())),
       mElement(element), mFrame(frame), mSettings(settings), mRangeLow(-kDenseLargestFloat), mRangeHigh(kDenseLargestFloat),
-      mPinned(std::make_unique<PinnedChunks>(element))
+      mPinned(std::make_unique<PinGuard>())
 {
 }
 
@@ -183,7 +140,7 @@ void StereoPointCloudRenderObject::clearChunks()
     }
 }
 
-bool StereoPointCloudRenderObject::isChunkPinned(unsigned a) const { return a < mChunks.size() && mPinned->pinned(mChunks[a]); }
+bool StereoPointCloudRenderObject::isChunkPinned(unsigned a) const { return a < mChunks.size() && mPinned->guards(mChunks[a]); }
 
 void StereoPointCloudRenderObject::removeFromScene(Ogre::SceneManager* sceneManager)
 {
@@ -369,8 +326,17 @@ void StereoPointCloudRenderObject::buildDensificationChunk(unsigned a)
         }
     });
     points.finish(*chunk, material()->getName(), kMaterialGroup);
-    if (points.pinned())
-        mPinned->pin(chunk, {cloudPtr, dense.offsets().data(), dense.offsets().cols()});
+    if (points.pinned()) {
+        // Drawn only while the element still has this cloud with these
+        // offsets (an edit that moved them hides the chunk until the
+        // rebuild that follows it).
+        mPinned->guard(chunk, [element = mElement, cloudPtr, data = dense.offsets().data(),
+                               cols = dense.offsets().cols()] {
+            const auto now = element ? element->getStereoPointCloud() : VeskCore::Pointer0<VeskBramor::StereoPointCloud>();
+            return now.get() == cloudPtr.get() && now->densificationPositions().offsets().data() == data &&
+                   now->densificationPositions().offsets().cols() == cols;
+        });
+    }
 }
 
 std::uint64_t StereoPointCloudRenderObject::shownDensificationPoints() const

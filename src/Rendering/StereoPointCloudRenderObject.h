@@ -31,6 +31,7 @@ namespace VeskCore {
 class Settings;
 }
 
+class PinGuard;
 class RenderFrame;
 
 class StereoPointCloudRenderObject : public SingleManualObject {
@@ -99,7 +100,6 @@ public:
                                                               std::uint64_t B);
 
 private:
-    class PinnedChunks;
     std::uint64_t budget() const;
     void clearChunks();
     Ogre::ColourValue baseColour(const VeskBramor::StereoPointCloud& cloud, std::uint32_t i) const;
@@ -121,7 +121,7 @@ private:
     bool mConfidenceColouring = false;
     std::vector<Ogre::ManualObject*> mChunks;
     std::vector<bool> mChunkDirty;
-    std::unique_ptr<PinnedChunks> mPinned;
+    std::unique_ptr<PinGuard> mPinned; // the chunks that read the cloud in place
     NormalisedFrame mLocal; // of the last rebuild, the chunks' too
     Ogre::ColourValue mUniformColour = Ogre::ColourValue(1, 1, 1, 1);
     Ogre::SceneManager* mSceneManager = nullptr;

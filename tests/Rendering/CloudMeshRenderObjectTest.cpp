@@ -7,7 +7,7 @@
 
 #include "DozuViD/Point.h"
 #include "Rendering/CaptureTestSupport.h"
-#include "Rendering/PinnedVertexBuffer.h"
+#include "Rendering/PinnedBuffer.h"
 #include "Rendering/PointCloudRenderObject.h"
 #include "Rendering/SceneTestSupport.h"
 #include "Rendering/StereoMeshRenderObject.h"
@@ -322,7 +322,7 @@ TEST(CloudRenderObjects, DenseChunksReadTheCloudsOffsetsInPlace)
     VESK_SKIP_WITHOUT_DISPLAY();
     StartedScene started;
     ASSERT_TRUE(started.initialised);
-    if (!PinnedVertexBuffer::available())
+    if (!PinnedBuffer::available())
         GTEST_SKIP() << "the GL pins no buffers";
     const std::vector<Eigen::Vector3d> regular = cloudTestGrid(Eigen::Vector3d::Zero());
     std::vector<Eigen::Vector3d> densification;

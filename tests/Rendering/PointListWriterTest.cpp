@@ -8,7 +8,7 @@
 
 #include "Rendering/CaptureTestSupport.h"
 #include "Rendering/ManualObjectReadback.h"
-#include "Rendering/PinnedVertexBuffer.h"
+#include "Rendering/PinnedBuffer.h"
 #include "Rendering/PointListWriter.h"
 #include "Rendering/SceneTestSupport.h"
 
@@ -182,7 +182,7 @@ TEST(PointListWriter, PositionsGivenAreReadInPlaceAndDrawTheSamePixels)
         copy.finish(*copied, "BaseWhiteNoLighting", Ogre::ResourceGroupManager::AUTODETECT_RESOURCE_GROUP_NAME);
         given.finish(*inPlace, "BaseWhiteNoLighting", Ogre::ResourceGroupManager::AUTODETECT_RESOURCE_GROUP_NAME);
         EXPECT_FALSE(copy.pinned());
-        EXPECT_EQ(given.pinned(), PinnedVertexBuffer::available());
+        EXPECT_EQ(given.pinned(), PinnedBuffer::available());
         const Ogre::VertexData* data = inPlace->getSection(0)->getRenderOperation()->vertexData;
         EXPECT_EQ(data->vertexBufferBinding->getBufferCount(), given.pinned() ? 2u : 1u);
         EXPECT_EQ(data->vertexDeclaration->getElementCount(), normals ? 3u : 2u);

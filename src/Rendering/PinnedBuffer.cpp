@@ -1,4 +1,4 @@
-#include "Rendering/PinnedVertexBuffer.h"
+#include "Rendering/PinnedBuffer.h"
 
 #include <cstring>
 #include <dlfcn.h>
@@ -7,6 +7,7 @@
 #include <OgreRenderSystem.h>
 #include <OgreRoot.h>
 
+#include <OgreGLHardwareIndexBuffer.h>
 #include <OgreGLHardwareVertexBuffer.h>
 
 namespace {
@@ -71,7 +72,7 @@ bool hasExtension(const char* extensions, const char* name)
 
 } // namespace
 
-bool PinnedVertexBuffer::available()
+bool PinnedBuffer::available()
 {
     // Asked of the first current context: OGRE's one context stays for the
     // process.
@@ -85,23 +86,43 @@ bool PinnedVertexBuffer::available()
     return offered == 1;
 }
 
-Ogre::HardwareVertexBufferSharedPtr PinnedVertexBuffer::create(const void* data, std::size_t vertexSize,
-                                                               std::size_t count)
+namespace {
+
+// Gives the GL buffer name's storage over to the caller's memory; the
+// binding point is one OGRE's state cache does not follow.
+bool pin(unsigned name, const void* data, std::size_t bytes)
+{
+    while (gl().getError() != kGlNoError) {
+    }
+    gl().bindBuffer(kGlExternalVirtualMemoryBuffer, name);
+    gl().bufferData(kGlExternalVirtualMemoryBuffer, std::ptrdiff_t(bytes), data, kGlStaticDraw);
+    const bool pinned = gl().getError() == kGlNoError;
+    gl().bindBuffer(kGlExternalVirtualMemoryBuffer, 0);
+    return pinned;
+}
+
+} // namespace
+
+Ogre::HardwareVertexBufferSharedPtr PinnedBuffer::vertices(const void* data, std::size_t vertexSize, std::size_t count)
 {
     if (!data || vertexSize == 0 || count == 0 || !available())
         return {};
     Ogre::HardwareVertexBufferSharedPtr buffer = Ogre::HardwareBufferManager::getSingleton().createVertexBuffer(
         vertexSize, count, Ogre::HardwareBuffer::HBU_STATIC_WRITE_ONLY);
     const auto* glBuffer = static_cast<const Ogre::GLHardwareVertexBuffer*>(buffer.get());
-    while (gl().getError() != kGlNoError) {
-    }
-    // The buffer's storage becomes the caller's memory; the binding point
-    // is one OGRE's state cache does not follow.
-    gl().bindBuffer(kGlExternalVirtualMemoryBuffer, glBuffer->getGLBufferId());
-    gl().bufferData(kGlExternalVirtualMemoryBuffer, std::ptrdiff_t(vertexSize * count), data, kGlStaticDraw);
-    const bool pinned = gl().getError() == kGlNoError;
-    gl().bindBuffer(kGlExternalVirtualMemoryBuffer, 0);
-    if (!pinned)
+    if (!pin(glBuffer->getGLBufferId(), data, vertexSize * count))
+        return {};
+    return buffer;
+}
+
+Ogre::HardwareIndexBufferSharedPtr PinnedBuffer::indices(const std::uint32_t* data, std::size_t count)
+{
+    if (!data || count == 0 || !available())
+        return {};
+    Ogre::HardwareIndexBufferSharedPtr buffer = Ogre::HardwareBufferManager::getSingleton().createIndexBuffer(
+        Ogre::HardwareIndexBuffer::IT_32BIT, count, Ogre::HardwareBuffer::HBU_STATIC_WRITE_ONLY);
+    const auto* glBuffer = static_cast<const Ogre::GLHardwareIndexBuffer*>(buffer.get());
+    if (!pin(glBuffer->getGLBufferId(), data, sizeof(std::uint32_t) * count))
         return {};
     return buffer;
 }
