@@ -12,6 +12,7 @@
 
 namespace {
 
+constexpr unsigned kGlRenderer = 0x1F01;
 constexpr unsigned kGlExtensions = 0x1F03;
 constexpr unsigned kGlStaticDraw = 0x88E4;
 constexpr unsigned kGlExternalVirtualMemoryBuffer = 0x9160; // GL_AMD_pinned_memory
@@ -80,8 +81,14 @@ bool PinnedBuffer::available()
     if (!glRenderSystem() || !gl().complete() || !gl().currentContext())
         return false;
     if (offered < 0) {
+        // A software rasteriser reads the model's memory as fast as a copy
+        // of its own; a graphics card would read it over the bus at every
+        // frame, and keeps its copy.
         const auto* extensions = reinterpret_cast<const char*>(gl().getString(kGlExtensions));
-        offered = extensions && hasExtension(extensions, "GL_AMD_pinned_memory") ? 1 : 0;
+        const auto* renderer = reinterpret_cast<const char*>(gl().getString(kGlRenderer));
+        const bool software = renderer && (std::strncmp(renderer, "llvmpipe", 8) == 0 ||
+                                           std::strncmp(renderer, "softpipe", 8) == 0);
+        offered = software && extensions && hasExtension(extensions, "GL_AMD_pinned_memory") ? 1 : 0;
     }
     return offered == 1;
 }
