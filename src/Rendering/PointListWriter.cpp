@@ -122,7 +122,8 @@ void PointListWriter::addEach(std::size_t count, const PointAt& at)
     mCount += count;
 }
 
-void PointListWriter::finish(Ogre::ManualObject& object, const std::string& material, const std::string& group)
+void PointListWriter::finish(Ogre::ManualObject& object, const std::string& material, const std::string& group,
+                             Ogre::RenderOperation::OperationType operation)
 {
     VESK_THROW_CHECK(!mFinished, "A point list is finished once.");
     mFinished = true;
@@ -132,7 +133,7 @@ void PointListWriter::finish(Ogre::ManualObject& object, const std::string& mate
     // gives it the declaration and the radius; then the section gets the
     // buffer ManualObject would have made, uploaded the way it uploads.
     object.estimateVertexCount(1);
-    object.begin(material, Ogre::RenderOperation::OT_POINT_LIST, group);
+    object.begin(material, operation, group);
     object.position(mFarthestPosition);
     object.colour(mFarthestColour);
     if (mNormals)

@@ -16,6 +16,7 @@
 
 #include <OgreAxisAlignedBox.h>
 #include <OgreColourValue.h>
+#include <OgreRenderOperation.h>
 #include <OgreVector.h>
 
 namespace Ogre {
@@ -50,8 +51,10 @@ public:
 
     // Ends the writing and adds the points as a new point-list section of
     // object, as begin, the per-vertex calls and end would; no section
-    // when no point was added.
-    void finish(Ogre::ManualObject& object, const std::string& material, const std::string& group);
+    // when no point was added. A triangle list's vertices come the same
+    // way, the caller adding the indices to the section.
+    void finish(Ogre::ManualObject& object, const std::string& material, const std::string& group,
+                Ogre::RenderOperation::OperationType operation = Ogre::RenderOperation::OT_POINT_LIST);
 
 private:
     void write(std::size_t index, const Ogre::Vector3& position, const Ogre::ColourValue& colour,

@@ -15,6 +15,7 @@
 #include "Rendering/AdapterLimits.h"
 #include "Rendering/PinGuard.h"
 #include "Rendering/PinnedBuffer.h"
+#include "Rendering/PointListWriter.h"
 #include "Rendering/RenderObjectType.h"
 #include "VeskCore/Assert.h"
 #include "VeskCore/Logger.h"
@@ -201,19 +202,20 @@ bool StereoTexturedMeshRenderObject::buildReadingInPlace(const VeskBramor::Stere
     if (!normals || !coords || !indices)
         return false;
 
+    // Positions and colours packed as the per-vertex calls would, without
+    // their staging copy at 48 bytes a vertex.
     Ogre::ManualObject* object = manualObject();
-    object->estimateVertexCount(std::size_t(V));
-    object->begin(material()->getName(), Ogre::RenderOperation::OT_TRIANGLE_LIST, kMaterialGroup);
     const bool masked = mSelectionMask.size() == std::size_t(V);
-    for (Eigen::Index j = 0; j < V; ++j) {
-        object->position(mLocal.vertex(vertices.col(j)));
-        const float t = masked && mSelectionMask[std::size_t(j)] > 0 ? kSelectedTint : 1.0f;
-        object->colour(1.0f, t, t, 1.0f);
-    }
-    Ogre::ManualObject::ManualObjectSection* section = object->end();
-    VESK_THROW_CHECK(section, "ManualObject made no section for a mesh of %lld vertices.", static_cast<long long>(V));
-    // The element order the per-vertex calls give: position, normal,
-    // texture coordinates, colour; here from three sources.
+    PointListWriter written(std::size_t(V), false);
+    written.addEach(std::size_t(V), [&](std::size_t j, Ogre::Vector3& position, Ogre::ColourValue& colour, Ogre::Vector3&) {
+        position = mLocal.vertex(vertices.col(Eigen::Index(j)));
+        const float t = masked && mSelectionMask[j] > 0 ? kSelectedTint : 1.0f;
+        colour = Ogre::ColourValue(1.0f, t, t, 1.0f);
+    });
+    written.finish(*object, material()->getName(), kMaterialGroup, Ogre::RenderOperation::OT_TRIANGLE_LIST);
+    Ogre::ManualObject::ManualObjectSection* section = object->getNumSections() > 0 ? object->getSection(0) : nullptr;
+    VESK_THROW_CHECK(section, "No section for a mesh of %lld vertices.", static_cast<long long>(V));
+    // The normals and texture coordinates from sources of their own.
     Ogre::RenderOperation* operation = section->getRenderOperation();
     Ogre::VertexDeclaration* declaration = operation->vertexData->vertexDeclaration;
     declaration->insertElement(1, 1, 0, Ogre::VET_FLOAT3, Ogre::VES_NORMAL);
