@@ -9,6 +9,7 @@
 #include <OgreHardwareBufferManager.h>
 #include <OgreManualObject.h>
 
+#include "Rendering/PinnedBuffer.h"
 #include "VeskCore/Assert.h"
 
 namespace {
@@ -20,11 +21,12 @@ constexpr int kMostThreads = 4;
 
 } // namespace
 
-PointListWriter::PointListWriter(std::size_t capacity, bool normals)
-    : mCapacity(capacity), mNormals(normals),
-      mVertexSize(kPositionBytes + (normals ? kNormalBytes : 0) + kColourBytes)
+PointListWriter::PointListWriter(std::size_t capacity, bool normals, const float* positions)
+    : mCapacity(capacity), mNormals(normals), mPositions(positions),
+      mVertexSize(kPositionBytes + (normals ? kNormalBytes : 0) + kColourBytes),
+      mStagedSize(mVertexSize - (positions ? kPositionBytes : 0))
 {
-    mData.resize(mCapacity * mVertexSize);
+    mData.resize(mCapacity * mStagedSize);
 }
 
 PointListWriter::~PointListWriter() = default;
@@ -33,10 +35,12 @@ void PointListWriter::write(std::size_t index, const Ogre::Vector3& position, co
                             const Ogre::Vector3& normal)
 {
     // ManualObject's order: position, normal, colour.
-    unsigned char* vertex = mData.data() + index * mVertexSize;
-    const float p[3] = {position.x, position.y, position.z};
-    std::memcpy(vertex, p, kPositionBytes);
-    vertex += kPositionBytes;
+    unsigned char* vertex = mData.data() + index * mStagedSize;
+    if (!mPositions) {
+        const float p[3] = {position.x, position.y, position.z};
+        std::memcpy(vertex, p, kPositionBytes);
+        vertex += kPositionBytes;
+    }
     if (mNormals) {
         const float n[3] = {normal.x, normal.y, normal.z};
         std::memcpy(vertex, n, kNormalBytes);
@@ -118,7 +122,8 @@ void PointListWriter::addEach(std::size_t count, const PointAt& at)
     mCount += count;
 }
 
-void PointListWriter::finish(Ogre::ManualObject& object, const std::string& material, const std::string& group)
+void PointListWriter::finish(Ogre::ManualObject& object, const std::string& material, const std::string& group,
+                             Ogre::RenderOperation::OperationType operation)
 {
     VESK_THROW_CHECK(!mFinished, "A point list is finished once.");
     mFinished = true;
@@ -128,7 +133,7 @@ void PointListWriter::finish(Ogre::ManualObject& object, const std::string& mate
     // gives it the declaration and the radius; then the section gets the
     // buffer ManualObject would have made, uploaded the way it uploads.
     object.estimateVertexCount(1);
-    object.begin(material, Ogre::RenderOperation::OT_POINT_LIST, group);
+    object.begin(material, operation, group);
     object.position(mFarthestPosition);
     object.colour(mFarthestColour);
     if (mNormals)
@@ -142,13 +147,49 @@ void PointListWriter::finish(Ogre::ManualObject& object, const std::string& mate
                      mVertexSize);
     std::vector<unsigned char> theirs(mVertexSize);
     made->readData(0, mVertexSize, theirs.data());
-    VESK_THROW_CHECK(std::memcmp(theirs.data(), mData.data() + mFarthest * mVertexSize, mVertexSize) == 0,
+    const unsigned char* farthest = mData.data() + mFarthest * mStagedSize;
+    const std::size_t positionBytes = mVertexSize - mStagedSize;
+    VESK_THROW_CHECK(std::memcmp(theirs.data() + positionBytes, farthest, mStagedSize) == 0 &&
+                         (!mPositions ||
+                          std::memcmp(theirs.data(), mPositions + 3 * mFarthest, kPositionBytes) == 0),
                      "ManualObject lays a point vertex out otherwise.");
-    const Ogre::HardwareVertexBufferSharedPtr buffer = Ogre::HardwareBufferManager::getSingleton().createVertexBuffer(
-        mVertexSize, mCapacity, Ogre::HardwareBuffer::HBU_STATIC_WRITE_ONLY);
-    buffer->writeData(0, mCount * mVertexSize, mData.data(), true);
+    Ogre::HardwareBufferManager& buffers = Ogre::HardwareBufferManager::getSingleton();
+    const Ogre::HardwareVertexBufferSharedPtr positions =
+        mPositions ? PinnedBuffer::vertices(mPositions, kPositionBytes, mCount) : nullptr;
+    if (positions) {
+        // The positions in place (source 0, where ManualObject has them
+        // first), the other parts in a buffer of their own (source 1).
+        Ogre::VertexDeclaration* declaration = vertices->vertexDeclaration;
+        for (unsigned short e = 0; e < declaration->getElementCount(); ++e) {
+            const Ogre::VertexElement* element = declaration->getElement(e);
+            if (element->getSemantic() == Ogre::VES_POSITION)
+                continue;
+            declaration->modifyElement(e, 1, element->getOffset() - kPositionBytes, element->getType(),
+                                       element->getSemantic(), element->getIndex());
+        }
+        const Ogre::HardwareVertexBufferSharedPtr parts =
+            buffers.createVertexBuffer(mStagedSize, mCount, Ogre::HardwareBuffer::HBU_STATIC_WRITE_ONLY);
+        parts->writeData(0, mCount * mStagedSize, mData.data(), true);
+        vertices->vertexBufferBinding->setBinding(0, positions);
+        vertices->vertexBufferBinding->setBinding(1, parts);
+        mPinned = true;
+    } else {
+        if (mPositions) {
+            // Without pinning the positions join the other parts.
+            std::vector<unsigned char> whole(mCount * mVertexSize);
+            for (std::size_t i = 0; i < mCount; ++i) {
+                std::memcpy(whole.data() + i * mVertexSize, mPositions + 3 * i, kPositionBytes);
+                std::memcpy(whole.data() + i * mVertexSize + kPositionBytes, mData.data() + i * mStagedSize,
+                            mStagedSize);
+            }
+            mData.swap(whole);
+        }
+        const Ogre::HardwareVertexBufferSharedPtr buffer =
+            buffers.createVertexBuffer(mVertexSize, mCapacity, Ogre::HardwareBuffer::HBU_STATIC_WRITE_ONLY);
+        buffer->writeData(0, mCount * mVertexSize, mData.data(), true);
+        vertices->vertexBufferBinding->setBinding(0, buffer);
+    }
     std::vector<unsigned char>().swap(mData);
-    vertices->vertexBufferBinding->setBinding(0, buffer);
     vertices->vertexCount = mCount;
     Ogre::AxisAlignedBox box = object.getBoundingBox();
     box.merge(mBox);

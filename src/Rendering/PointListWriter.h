@@ -5,6 +5,10 @@
 // vertex and their larger staging copy. The vertex is a position, the
 // normal when asked for, and the colour packed as ManualObject packs it;
 // finish checks that layout against the section ManualObject makes.
+// Given the points' positions as floats already (x y z of each point, in
+// the order they are added), the section reads them in place where the GL
+// can (PinnedBuffer), the other parts from a buffer of their own:
+// one copy of the positions fewer.
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -12,6 +16,7 @@
 
 #include <OgreAxisAlignedBox.h>
 #include <OgreColourValue.h>
+#include <OgreRenderOperation.h>
 #include <OgreVector.h>
 
 namespace Ogre {
@@ -20,8 +25,11 @@ class ManualObject;
 
 class PointListWriter {
 public:
-    // Room for at most capacity points.
-    PointListWriter(std::size_t capacity, bool normals);
+    // Room for at most capacity points. positions, when given, are those
+    // of the points to come (at least capacity of them); each point added
+    // must have its position from there. They must stay valid and unchanged
+    // while a pinned section may be drawn.
+    PointListWriter(std::size_t capacity, bool normals, const float* positions = nullptr);
     ~PointListWriter();
     PointListWriter(const PointListWriter&) = delete;
     PointListWriter& operator=(const PointListWriter&) = delete;
@@ -38,11 +46,15 @@ public:
     void addEach(std::size_t count, const PointAt& at);
 
     std::size_t size() const { return mCount; }
+    // After finish: whether the section reads the given positions in place.
+    bool pinned() const { return mPinned; }
 
     // Ends the writing and adds the points as a new point-list section of
     // object, as begin, the per-vertex calls and end would; no section
-    // when no point was added.
-    void finish(Ogre::ManualObject& object, const std::string& material, const std::string& group);
+    // when no point was added. A triangle list's vertices come the same
+    // way, the caller adding the indices to the section.
+    void finish(Ogre::ManualObject& object, const std::string& material, const std::string& group,
+                Ogre::RenderOperation::OperationType operation = Ogre::RenderOperation::OT_POINT_LIST);
 
 private:
     void write(std::size_t index, const Ogre::Vector3& position, const Ogre::ColourValue& colour,
@@ -50,7 +62,12 @@ private:
 
     std::size_t mCapacity;
     bool mNormals;
+    const float* mPositions;
     std::size_t mVertexSize;
+    // The bytes of a vertex kept here: all of them, or those after the
+    // position when the positions are given.
+    std::size_t mStagedSize;
+    bool mPinned = false;
     std::size_t mCount = 0;
     bool mFinished = false;
     std::vector<unsigned char> mData;

@@ -12,6 +12,7 @@
 #include <OgreSceneNode.h>
 #include <OgreTechnique.h>
 
+#include "Rendering/PinGuard.h"
 #include "Rendering/PointListWriter.h"
 #include "Rendering/RenderObjectType.h"
 #include "Rendering/VertexColour.h"
@@ -37,11 +38,18 @@ StereoPointCloudRenderObject::StereoPointCloudRenderObject(const WorkspaceStereo
                                                            const VeskCore::Settings* settings)
     : SingleManualObject(RenderObjectType::StereoPointCloud,
                          "Dense Point Cloud " + (element ? element->getName() : std::string())),
-      mElement(element), mFrame(frame), mSettings(settings), mRangeLow(-kDenseLargestFloat), mRangeHigh(kDenseLargestFloat)
+      mElement(element), mFrame(frame), mSettings(settings), mRangeLow(-kDenseLargestFloat), mRangeHigh(kDenseLargestFloat),
+      mPinned(std::make_unique<PinGuard>())
 {
 }
 
-StereoPointCloudRenderObject::~StereoPointCloudRenderObject() = default;
+StereoPointCloudRenderObject::~StereoPointCloudRenderObject()
+{
+    // Chunks still in the scene no longer ask the guard that goes with this.
+    if (mSceneManager)
+        for (Ogre::ManualObject* chunk : mChunks)
+            chunk->setListener(nullptr);
+}
 
 std::uint64_t StereoPointCloudRenderObject::pointBudget(long long setting)
 {
@@ -124,13 +132,22 @@ Ogre::SceneNode* StereoPointCloudRenderObject::addToScene(Ogre::SceneManager* sc
     return node;
 }
 
+void StereoPointCloudRenderObject::clearChunks()
+{
+    for (Ogre::ManualObject* chunk : mChunks) {
+        mPinned->release(chunk);
+        chunk->clear();
+    }
+}
+
+bool StereoPointCloudRenderObject::isChunkPinned(unsigned a) const { return a < mChunks.size() && mPinned->guards(mChunks[a]); }
+
 void StereoPointCloudRenderObject::removeFromScene(Ogre::SceneManager* sceneManager)
 {
+    clearChunks();
     if (sceneManager) {
-        for (Ogre::ManualObject* chunk : mChunks) {
-            chunk->clear();
+        for (Ogre::ManualObject* chunk : mChunks)
             sceneManager->destroyManualObject(chunk);
-        }
     }
     mChunks.clear();
     mChunkDirty.clear();
@@ -195,6 +212,8 @@ void StereoPointCloudRenderObject::update(bool redrawManualObject)
     std::fill(mChunkDirty.begin(), mChunkDirty.end(), true);
     for (Ogre::ManualObject* chunk : mChunks)
         chunk->setVisible(false);
+    // Built again when shown; until then nothing holds the cloud's arrays.
+    clearChunks();
     mBaseDrawn = false;
 
     const auto cloudPtr = mElement ? mElement->getStereoPointCloud() : VeskCore::Pointer0<VeskBramor::StereoPointCloud>();
@@ -268,6 +287,7 @@ void StereoPointCloudRenderObject::buildDensificationChunk(unsigned a)
     const std::uint64_t P = (N - S) / kChunks;
 
     Ogre::ManualObject* chunk = mChunks[a];
+    mPinned->release(chunk);
     chunk->clear();
     chunk->setDynamic(false);
     const auto& normals = cloud.normals();
@@ -275,13 +295,15 @@ void StereoPointCloudRenderObject::buildDensificationChunk(unsigned a)
     // Every vertex of a section has the same parts: a point whose lender is
     // missing gets a zero normal.
     const bool withNormals = mBuiltWithNormals && normals.cols() > 0;
-    PointListWriter points(P + 1, withNormals);
     // Densification offsets in the frame of the regular points are the
-    // vertices themselves.
+    // vertices themselves: a chunk of them alone reads them in place.
     const auto& dense = cloud.densificationPositions();
     const bool sameFrame = dense.frame().origin == mLocal.centre() && dense.frame().scale == mLocal.halfExtent();
     // A confidence range above 0 leaves every densification point out.
     const std::uint64_t count = mConfidenceColouring && mRangeLow > 0.0f ? 0 : last - first;
+    const bool inPlace = sameFrame && S == R && first >= S && last - S <= std::uint64_t(dense.offsets().cols());
+    PointListWriter points(inPlace ? count : P + 1, withNormals,
+                           inPlace ? dense.offsets().data() + 3 * (first - S) : nullptr);
     points.addEach(count, [&](std::size_t k, Ogre::Vector3& position, Ogre::ColourValue& colour,
                               Ogre::Vector3& normal) {
         const std::uint64_t i = first + k;
@@ -304,6 +326,17 @@ void StereoPointCloudRenderObject::buildDensificationChunk(unsigned a)
         }
     });
     points.finish(*chunk, material()->getName(), kMaterialGroup);
+    if (points.pinned()) {
+        // Drawn only while the element still has this cloud with these
+        // offsets (an edit that moved them hides the chunk until the
+        // rebuild that follows it).
+        mPinned->guard(chunk, [element = mElement, cloudPtr, data = dense.offsets().data(),
+                               cols = dense.offsets().cols()] {
+            const auto now = element ? element->getStereoPointCloud() : VeskCore::Pointer0<VeskBramor::StereoPointCloud>();
+            return now.get() == cloudPtr.get() && now->densificationPositions().offsets().data() == data &&
+                   now->densificationPositions().offsets().cols() == cols;
+        });
+    }
 }
 
 std::uint64_t StereoPointCloudRenderObject::shownDensificationPoints() const

@@ -12,7 +12,12 @@
 // frame of the regular points, the node placed through the render frame.
 // Vertices carry normals only while lighting is on (16 instead of 28 bytes
 // a point otherwise); switching lighting then rebuilds at the next update.
+// A chunk of densification points stored in the regular points' frame
+// reads its positions from the cloud's own offsets where the GL can
+// (PointListWriter): such a chunk is drawn only while the cloud still holds
+// those offsets, and every rebuild lets go of them.
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -26,6 +31,7 @@ namespace VeskCore {
 class Settings;
 }
 
+class PinGuard;
 class RenderFrame;
 
 class StereoPointCloudRenderObject : public SingleManualObject {
@@ -79,6 +85,8 @@ public:
     virtual void buildDensificationChunk(unsigned a);
 
     const std::vector<Ogre::ManualObject*>& chunks() const { return mChunks; }
+    // Whether chunk a reads its positions from the cloud in place.
+    bool isChunkPinned(unsigned a) const;
     // The densification points of the visible chunks.
     std::uint64_t shownDensificationPoints() const;
     bool isChunkDirty(unsigned a) const { return a < mChunkDirty.size() && mChunkDirty[a]; }
@@ -93,6 +101,7 @@ public:
 
 private:
     std::uint64_t budget() const;
+    void clearChunks();
     Ogre::ColourValue baseColour(const VeskBramor::StereoPointCloud& cloud, std::uint32_t i) const;
     bool selected(std::uint64_t i, std::uint64_t atLeast) const;
 
@@ -112,6 +121,7 @@ private:
     bool mConfidenceColouring = false;
     std::vector<Ogre::ManualObject*> mChunks;
     std::vector<bool> mChunkDirty;
+    std::unique_ptr<PinGuard> mPinned; // the chunks that read the cloud in place
     NormalisedFrame mLocal; // of the last rebuild, the chunks' too
     Ogre::ColourValue mUniformColour = Ogre::ColourValue(1, 1, 1, 1);
     Ogre::SceneManager* mSceneManager = nullptr;

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 
+#include <OgreHardwareBufferManager.h>
 #include <OgreImage.h>
 #include <OgreManualObject.h>
 #include <OgreMaterial.h>
@@ -12,7 +13,11 @@
 #include <OgreTextureUnitState.h>
 
 #include "Rendering/AdapterLimits.h"
+#include "Rendering/PinGuard.h"
+#include "Rendering/PinnedBuffer.h"
+#include "Rendering/PointListWriter.h"
 #include "Rendering/RenderObjectType.h"
+#include "VeskCore/Assert.h"
 #include "VeskCore/Logger.h"
 #include "Workspace/UserPrompts.h"
 
@@ -27,12 +32,16 @@ StereoTexturedMeshRenderObject::StereoTexturedMeshRenderObject(const WorkspaceSt
                                                                unsigned textureSizeLimit)
     : SingleManualObject(RenderObjectType::StereoTexturedMesh,
                          "StereoTexturedMesh" + (element ? element->getName() : std::string())),
-      mElement(element), mFrame(frame)
+      mElement(element), mFrame(frame), mPinned(std::make_unique<PinGuard>())
 {
     loadTexture(prompts, textureSizeLimit);
 }
 
-StereoTexturedMeshRenderObject::~StereoTexturedMeshRenderObject() = default;
+StereoTexturedMeshRenderObject::~StereoTexturedMeshRenderObject()
+{
+    if (manualObject())
+        mPinned->release(manualObject());
+}
 
 unsigned StereoTexturedMeshRenderObject::adapterTextureSizeLimit() { return AdapterLimits::textureSize(); }
 
@@ -83,6 +92,8 @@ Ogre::SceneNode* StereoTexturedMeshRenderObject::addToScene(Ogre::SceneManager* 
 
 void StereoTexturedMeshRenderObject::removeFromScene(Ogre::SceneManager* sceneManager)
 {
+    if (manualObject())
+        mPinned->release(manualObject());
     SingleManualObject::removeFromScene(sceneManager);
     if (mTexture) {
         if (Ogre::TextureManager* manager = Ogre::TextureManager::getSingletonPtr())
@@ -137,8 +148,11 @@ void StereoTexturedMeshRenderObject::buildGeometry()
     mLocal.place(*sceneNode(), mFrame);
 
     Ogre::ManualObject* object = manualObject();
+    mPinned->release(object);
     object->clear();
     object->setDynamic(false);
+    if (meshPtr && buildReadingInPlace(*meshPtr))
+        return;
     // Sized once: growing by doubling copies the vertices over and over.
     const Eigen::Index T = mesh.mTriangles.size() / 3;
     object->estimateVertexCount(std::size_t(V));
@@ -163,4 +177,64 @@ void StereoTexturedMeshRenderObject::buildGeometry()
             object->triangle(a, b, c);
     }
     object->end();
+}
+
+bool StereoTexturedMeshRenderObject::isReadingInPlace() const { return manualObject() && mPinned->guards(manualObject()); }
+
+bool StereoTexturedMeshRenderObject::buildReadingInPlace(const VeskBramor::StereoTexturedMesh& mesh)
+{
+    // The normals, texture coordinates and triangles are read from the mesh
+    // in place; the positions (doubles there) and colours are written.
+    const Eigen::MatrixXd& vertices = mesh.mVertices;
+    const Eigen::Index V = vertices.rows() == 3 ? vertices.cols() : 0;
+    const Eigen::Index T = mesh.mTriangles.size() / 3;
+    if (V == 0 || T == 0 || !PinnedBuffer::available() || mesh.mNormals.rows() != 3 || mesh.mNormals.cols() < V ||
+        mesh.mTexCoords.rows() != 2 || mesh.mTexCoords.cols() < V)
+        return false;
+    const std::uint32_t* triangles = mesh.mTriangles.data();
+    for (Eigen::Index i = 0; i < 3 * T; ++i)
+        if (triangles[i] >= std::uint64_t(V))
+            return false;
+    const Ogre::HardwareVertexBufferSharedPtr normals = PinnedBuffer::vertices(mesh.mNormals.data(), 3 * sizeof(float), std::size_t(V));
+    const Ogre::HardwareVertexBufferSharedPtr coords =
+        PinnedBuffer::vertices(mesh.mTexCoords.data(), 2 * sizeof(float), std::size_t(V));
+    const Ogre::HardwareIndexBufferSharedPtr indices = PinnedBuffer::indices(triangles, std::size_t(3 * T));
+    if (!normals || !coords || !indices)
+        return false;
+
+    // Positions and colours packed as the per-vertex calls would, without
+    // their staging copy at 48 bytes a vertex.
+    Ogre::ManualObject* object = manualObject();
+    const bool masked = mSelectionMask.size() == std::size_t(V);
+    PointListWriter written(std::size_t(V), false);
+    written.addEach(std::size_t(V), [&](std::size_t j, Ogre::Vector3& position, Ogre::ColourValue& colour, Ogre::Vector3&) {
+        position = mLocal.vertex(vertices.col(Eigen::Index(j)));
+        const float t = masked && mSelectionMask[j] > 0 ? kSelectedTint : 1.0f;
+        colour = Ogre::ColourValue(1.0f, t, t, 1.0f);
+    });
+    written.finish(*object, material()->getName(), kMaterialGroup, Ogre::RenderOperation::OT_TRIANGLE_LIST);
+    Ogre::ManualObject::ManualObjectSection* section = object->getNumSections() > 0 ? object->getSection(0) : nullptr;
+    VESK_THROW_CHECK(section, "No section for a mesh of %lld vertices.", static_cast<long long>(V));
+    // The normals and texture coordinates from sources of their own.
+    Ogre::RenderOperation* operation = section->getRenderOperation();
+    Ogre::VertexDeclaration* declaration = operation->vertexData->vertexDeclaration;
+    declaration->insertElement(1, 1, 0, Ogre::VET_FLOAT3, Ogre::VES_NORMAL);
+    declaration->insertElement(2, 2, 0, Ogre::VET_FLOAT2, Ogre::VES_TEXTURE_COORDINATES, 0);
+    operation->vertexData->vertexBufferBinding->setBinding(1, normals);
+    operation->vertexData->vertexBufferBinding->setBinding(2, coords);
+    operation->indexData = OGRE_NEW Ogre::IndexData();
+    operation->indexData->indexBuffer = indices;
+    operation->indexData->indexStart = 0;
+    operation->indexData->indexCount = std::size_t(3 * T);
+    operation->useIndexes = true;
+    // Drawn only while the element still has this mesh with these arrays.
+    const auto held = mElement->getStereoTexturedMesh();
+    mPinned->guard(object, [element = mElement, held, n = mesh.mNormals.data(), c = mesh.mTexCoords.data(),
+                            t = mesh.mTriangles.data(), V, T] {
+        const auto now = element->getStereoTexturedMesh();
+        return now.get() == held.get() && now->mNormals.data() == n && now->mNormals.cols() >= V &&
+               now->mTexCoords.data() == c && now->mTexCoords.cols() >= V && now->mTriangles.data() == t &&
+               now->mTriangles.size() / 3 == T;
+    });
+    return true;
 }

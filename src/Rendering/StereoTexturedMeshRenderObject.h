@@ -9,6 +9,11 @@
 // A texture wider or taller than the adapter takes (or one OGRE refuses)
 // is not loaded: one log line, one warning through the prompts, and the
 // mesh is drawn untextured.
+//
+// Where the GL pins buffers (PinnedBuffer) the normals, texture coordinates
+// and triangles are read from the mesh in place, and the section is drawn
+// only while the element still has that mesh with those arrays.
+#include <memory>
 #include <vector>
 
 #include <OgreTexture.h>
@@ -17,6 +22,7 @@
 #include "Rendering/SingleManualObject.h"
 #include "Workspace/WorkspaceStereoTexturedMesh.h"
 
+class PinGuard;
 class RenderFrame;
 class UserPrompts;
 
@@ -48,6 +54,9 @@ public:
     bool isTextureLoaded() const { return mTextureLoaded; }
     const Ogre::TexturePtr& texture() const { return mTexture; }
     const NormalisedFrame& localFrame() const { return mLocal; }
+    // Whether the section reads the mesh's normals, texture coordinates and
+    // triangles in place.
+    bool isReadingInPlace() const;
 
     Ogre::SceneNode* addToScene(Ogre::SceneManager* sceneManager, Ogre::SceneNode* parent) override;
     void removeFromScene(Ogre::SceneManager* sceneManager) override;
@@ -60,6 +69,10 @@ private:
     void loadTexture(UserPrompts* prompts, unsigned textureSizeLimit);
     void attachTexture();
     void buildGeometry();
+    // Builds the section reading the mesh's normals, texture coordinates and
+    // triangles in place (PinnedBuffer); false, with nothing built, where it
+    // cannot.
+    bool buildReadingInPlace(const VeskBramor::StereoTexturedMesh& mesh);
 
     WorkspaceStereoTexturedMeshPtr mElement;
     const RenderFrame& mFrame;
@@ -71,4 +84,5 @@ private:
     bool mTextureLoaded = false;
     std::vector<char> mSelectionMask;
     NormalisedFrame mLocal;
+    std::unique_ptr<PinGuard> mPinned; // the section, while it reads the mesh in place
 };

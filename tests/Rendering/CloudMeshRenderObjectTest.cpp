@@ -7,6 +7,7 @@
 
 #include "DozuViD/Point.h"
 #include "Rendering/CaptureTestSupport.h"
+#include "Rendering/PinnedBuffer.h"
 #include "Rendering/PointCloudRenderObject.h"
 #include "Rendering/SceneTestSupport.h"
 #include "Rendering/StereoMeshRenderObject.h"
@@ -310,6 +311,47 @@ TEST(CloudRenderObjects, DenseCloudShowsItsChunksWhileTheCameraRests)
     cloud.update(true);
     EXPECT_EQ(shown(), 0);
     EXPECT_TRUE(cloud.isChunkDirty(0));
+    started.scene.removeRenderObject(&cloud);
+}
+
+// Densification points in the regular points' frame are read from the
+// cloud's offsets in place where the GL pins buffers: drawn as the copy
+// would be, not drawn once an edit moved the offsets, let go at the rebuild.
+TEST(CloudRenderObjects, DenseChunksReadTheCloudsOffsetsInPlace)
+{
+    VESK_SKIP_WITHOUT_DISPLAY();
+    StartedScene started;
+    ASSERT_TRUE(started.initialised);
+    if (!PinnedBuffer::available())
+        GTEST_SKIP() << "the GL pins no buffers";
+    const std::vector<Eigen::Vector3d> regular = cloudTestGrid(Eigen::Vector3d::Zero());
+    std::vector<Eigen::Vector3d> densification;
+    for (int k = 0; k < 20; ++k)
+        densification.push_back(Eigen::Vector3d(-1.9 + 0.2 * k, 1.6, 0.0));
+    WorkspaceStereoPointCloudPtr element = denseCloudAt(regular, densification);
+    StereoPointCloudRenderObject cloud(element, started.scene.renderFrame(), nullptr);
+    cloud.setPointSize(3.0);
+    started.scene.addRenderObject(&cloud);
+    cloud.setVisible(true);
+    cloud.updateDensification(true, true, 1);
+    // Seven chunks of three points hold the twenty.
+    for (unsigned a = 0; a < 10; ++a)
+        EXPECT_EQ(cloud.isChunkPinned(a), a < 7) << a;
+    const GrabCamera view = cameraAboveScene(Eigen::Vector3d::Zero());
+    const Eigen::Vector2d at = view.project(densification[0]);
+    auto blueAt = [&] { return qBlue(RenderingTest::grabFrame(started.scene, view).pixel(int(at.x()), int(at.y()))); };
+    EXPECT_GT(blueAt(), 200);
+
+    // An edit reallocates the offsets before the view hears of it.
+    auto& offsets = element->getStereoPointCloud()->densificationPositions().offsets();
+    Eigen::Matrix3Xf old = offsets;
+    offsets.swap(old);
+    EXPECT_LT(blueAt(), 50) << "not drawn from the old offsets";
+    cloud.update(true);
+    EXPECT_FALSE(cloud.isChunkPinned(0));
+    cloud.updateDensification(true, true, 1);
+    EXPECT_TRUE(cloud.isChunkPinned(0));
+    EXPECT_GT(blueAt(), 200);
     started.scene.removeRenderObject(&cloud);
 }
 

@@ -6,6 +6,9 @@
 
 #include <Ogre.h>
 
+#include "Rendering/CaptureTestSupport.h"
+#include "Rendering/ManualObjectReadback.h"
+#include "Rendering/PinnedBuffer.h"
 #include "Rendering/PointListWriter.h"
 #include "Rendering/SceneTestSupport.h"
 
@@ -138,6 +141,69 @@ TEST(PointListWriter, PointsAddedOnThreadsAreThoseAddedInOrder)
         PointListWriter full(2, normals);
         EXPECT_ANY_THROW(full.addEach(3, at)) << "more points than room";
         for (Ogre::ManualObject* object : {inOrder, onThreads})
+            manager->destroyManualObject(object);
+    }
+}
+
+// Given the positions, the section reads them in place where the GL pins
+// buffers (Mesa's llvmpipe does), the other parts from a second buffer: the
+// same positions, bounds and radius, and the same pixels as the copied list,
+// with and without normals.
+TEST(PointListWriter, PositionsGivenAreReadInPlaceAndDrawTheSamePixels)
+{
+    VESK_SKIP_WITHOUT_DISPLAY();
+    StartedScene started;
+    ASSERT_TRUE(started.initialised);
+    Ogre::SceneManager* manager = started.scene.sceneManager();
+    ASSERT_NE(manager, nullptr);
+    constexpr std::size_t kCount = 3001;
+    std::vector<float> positions(3 * kCount);
+    for (std::size_t i = 0; i < kCount; ++i) {
+        const float t = float(i) / float(kCount);
+        positions[3 * i] = std::cos(60.0f * t) * (0.2f + t);
+        positions[3 * i + 1] = std::sin(60.0f * t) * (0.2f + t);
+        positions[3 * i + 2] = 0.3f * t;
+    }
+    auto at = [&](std::size_t i, Ogre::Vector3& position, Ogre::ColourValue& colour, Ogre::Vector3& normal) {
+        position = Ogre::Vector3(positions[3 * i], positions[3 * i + 1], positions[3 * i + 2]);
+        colour = Ogre::ColourValue(1.0f, float(i % 5) / 5.0f, 0.5f, 1.0f);
+        normal = Ogre::Vector3::UNIT_Z;
+    };
+    const RenderingTest::GrabCamera view{Eigen::Vector3d(0.0, -0.5, 4.0),
+                                         RenderingTest::grabLookAt(Eigen::Vector3d(0.0, -0.5, 4.0),
+                                                                   Eigen::Vector3d::Zero(), Eigen::Vector3d::UnitY())};
+    for (bool normals : {false, true}) {
+        SCOPED_TRACE(normals ? "with normals" : "without normals");
+        Ogre::ManualObject* copied = manager->createManualObject();
+        Ogre::ManualObject* inPlace = manager->createManualObject();
+        PointListWriter copy(kCount, normals), given(kCount, normals, positions.data());
+        copy.addEach(kCount, at);
+        given.addEach(kCount, at);
+        copy.finish(*copied, "BaseWhiteNoLighting", Ogre::ResourceGroupManager::AUTODETECT_RESOURCE_GROUP_NAME);
+        given.finish(*inPlace, "BaseWhiteNoLighting", Ogre::ResourceGroupManager::AUTODETECT_RESOURCE_GROUP_NAME);
+        EXPECT_FALSE(copy.pinned());
+        EXPECT_EQ(given.pinned(), PinnedBuffer::available());
+        const Ogre::VertexData* data = inPlace->getSection(0)->getRenderOperation()->vertexData;
+        EXPECT_EQ(data->vertexBufferBinding->getBufferCount(), given.pinned() ? 2u : 1u);
+        EXPECT_EQ(data->vertexDeclaration->getElementCount(), normals ? 3u : 2u);
+        EXPECT_TRUE(RenderingTest::positions(*inPlace, 0) == RenderingTest::positions(*copied, 0));
+        EXPECT_EQ(inPlace->getBoundingBox(), copied->getBoundingBox());
+        EXPECT_EQ(inPlace->getBoundingRadius(), copied->getBoundingRadius());
+
+        QImage images[2];
+        for (int k = 0; k < 2; ++k) {
+            Ogre::ManualObject* object = k == 0 ? copied : inPlace;
+            manager->getRootSceneNode()->attachObject(object);
+            images[k] = RenderingTest::grabFrame(started.scene, view);
+            manager->getRootSceneNode()->detachObject(object);
+        }
+        int lit = 0;
+        for (int y = 0; y < images[0].height(); ++y)
+            for (int x = 0; x < images[0].width(); ++x)
+                lit += qGreen(images[0].pixel(x, y)) > 128 ? 1 : 0;
+        EXPECT_GT(lit, 500) << "the points are on the screen";
+        EXPECT_TRUE(images[0] == images[1]) << "the same pixels";
+        for (Ogre::ManualObject* object : {copied, inPlace})
             manager->destroyManualObject(object);
     }
 }

@@ -7,6 +7,7 @@
 
 #include "Rendering/CaptureTestSupport.h"
 #include "Rendering/ManualObjectReadback.h"
+#include "Rendering/PinnedBuffer.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
 #include "Rendering/RenderDocument/ViewportController.h"
 #include "Rendering/RenderDocument/RenderScene.h"
@@ -118,6 +119,38 @@ TEST(TexturedMeshRenderObjects, TheQuadShowsItsTexture)
         EXPECT_TRUE(started.prompts.lines.empty());
         started.scene.removeRenderObject(&mesh);
     }
+}
+
+// Where the GL pins buffers, the normals, texture coordinates and triangles
+// are read from the mesh in place (the quad shows its texture as above); an
+// edit that moved them hides the mesh until the rebuild.
+TEST(TexturedMeshRenderObjects, TheMeshIsReadInPlaceWhileItsArraysStay)
+{
+    VESK_SKIP_WITHOUT_DISPLAY();
+    StartedScene started;
+    ASSERT_TRUE(started.initialised);
+    if (!PinnedBuffer::available())
+        GTEST_SKIP() << "the GL pins no buffers";
+    const Eigen::Vector3d centre(2.0, -1.0, 0.5);
+    const WorkspaceStereoTexturedMeshPtr element = texturedQuad(centre);
+    StereoTexturedMeshRenderObject mesh(element, started.scene.renderFrame(), &started.prompts, 0);
+    started.scene.addRenderObject(&mesh);
+    EXPECT_TRUE(mesh.isReadingInPlace());
+    EXPECT_TRUE(texelColourNear(grabQuad(started, centre).at(0.5, 0.5), 0x00FF00u));
+
+    Eigen::MatrixXf old = element->getStereoTexturedMesh()->mTexCoords;
+    element->getStereoTexturedMesh()->mTexCoords.swap(old);
+    EXPECT_EQ(grabQuad(started, centre).at(0.5, 0.5), 0u) << "not drawn from the old texture coordinates";
+    mesh.update(true);
+    EXPECT_TRUE(mesh.isReadingInPlace());
+    EXPECT_TRUE(texelColourNear(grabQuad(started, centre).at(0.5, 0.5), 0x00FF00u));
+
+    // A triangle naming a vertex the mesh does not have: written, not read in place.
+    element->getStereoTexturedMesh()->mTriangles(5) = 9;
+    mesh.update(true);
+    EXPECT_FALSE(mesh.isReadingInPlace());
+    EXPECT_TRUE(texelColourNear(grabQuad(started, centre).at(0.5, 0.5), 0x00FF00u));
+    started.scene.removeRenderObject(&mesh);
 }
 
 // The flags act at update(false) without a rebuild: the texture unit goes
