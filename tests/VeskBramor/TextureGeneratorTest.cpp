@@ -6,18 +6,27 @@
 
 #include "VeskBramor/BramorEngine.h"
 #include "VeskBramor/StereoMesh.h"
+#include "VeskBramor/Texture/AccumulationTexture.h"
 #include "VeskBramor/Texture/TextureGenerator.h"
+#include "VeskBramor/Texture/TextureTriangle.h"
+#include "VeskBramor/Texture/TextureVertex.h"
+#include "VeskCore/Threads/Threads.h"
 #include "VeskCore/Settings/SettingsXml.h"
 #include "support/LogCapture.h"
 #include "support/TempFolder.h"
 
+#include <cstring>
 #include <filesystem>
+#include <memory>
 
 #include <Eigen/LU>
 
 using namespace CloudTest;
 using namespace TextureTest;
+using VeskBramor::AccumulationTexture;
 using VeskBramor::StereoTexturedMesh;
+using VeskBramor::TextureTriangle;
+using VeskBramor::TextureVertex;
 
 namespace {
 
@@ -111,6 +120,61 @@ TEST(TextureGeneration, PlaneColoursComeBackWithinTwoGreyLevels)
     EXPECT_LE(mesh.mTexCoords.maxCoeff(), 1.0f);
     EXPECT_GE(mesh.mTexCoords.minCoeff(), 0.0f);
     EXPECT_LE(std::abs(mesh.mVertices.row(2).maxCoeff()), 0.0);
+}
+
+TEST(TextureGeneration, AccumulatedAtlasIsTheSameOnOneAndFourThreads)
+{
+    // Every triangle of the plane takes all four photographs, so that each
+    // texel sums four cameras' colours: on four threads the cameras project
+    // side by side, and the sums must still be those of one thread.
+    TexturedPlane scene(24);
+    std::vector<std::unique_ptr<TextureVertex>> vertices;
+    for (Eigen::Index i = 0; i < scene.mesh.vertices.cols(); ++i) {
+        const Eigen::Vector3d p = scene.mesh.vertices.col(i);
+        vertices.emplace_back(new TextureVertex(static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(i), p.x(),
+                                                p.y(), p.z()));
+        vertices.back()->setUV(0.05 + 0.45 * (p.x() + 1.0), 0.05 + 0.45 * (p.y() + 1.0));
+    }
+    std::vector<std::unique_ptr<TextureTriangle>> owned;
+    std::vector<TextureTriangle*> triangles;
+    const std::vector<std::uint32_t>& t = scene.mesh.triangles;
+    for (std::size_t f = 0; f + 2 < t.size(); f += 3) {
+        owned.emplace_back(new TextureTriangle(vertices[t[f]].get(), vertices[t[f + 1]].get(),
+                                               vertices[t[f + 2]].get(), static_cast<int>(f / 3)));
+        // A camera order and scores that differ from triangle to triangle.
+        for (std::size_t k = 0; k < scene.mesh.cameras.size(); ++k) {
+            const std::size_t c = (f / 3 + k) % scene.mesh.cameras.size();
+            owned.back()->getCompatibleCameras().emplace_back(scene.mesh.cameras[c].get(),
+                                                              1.0f - 0.1f * static_cast<float>(k));
+        }
+        triangles.push_back(owned.back().get());
+    }
+    const std::string temp = scene.folder.path("");
+    struct Case {
+        bool multiband, colourBalance;
+    };
+    const int before = VeskCore::Threads::getNumThreads();
+    for (const Case c : {Case{false, false}, Case{true, false}, Case{false, true}}) {
+        auto accumulate = [&](int threads) {
+            VeskCore::Threads::setNumThreads(threads);
+            AccumulationTexture atlas(triangles, &temp, 512, c.multiband, 4, 4, c.colourBalance);
+            atlas.compute(4, nullptr);
+            const MobImage<float>& image = atlas.getTexture();
+            return std::vector<float>(image.data(), image.data() + std::size_t(512) * 512 * 4);
+        };
+        const std::vector<float> one = accumulate(1);
+        std::size_t covered = 0;
+        for (std::size_t i = std::size_t(512) * 512 * 3; i < one.size(); ++i)
+            covered += one[i] > 0.0f;
+        EXPECT_GT(covered, std::size_t(150000)) << c.multiband << c.colourBalance;
+        // Each run on four threads orders the cameras' projections anew.
+        for (int run = 0; run < 3; ++run) {
+            const std::vector<float> four = accumulate(4);
+            EXPECT_EQ(std::memcmp(one.data(), four.data(), one.size() * sizeof(float)), 0)
+                << "multiband " << c.multiband << ", colour balance " << c.colourBalance << ", run " << run;
+        }
+    }
+    VeskCore::Threads::setNumThreads(before);
 }
 
 TEST(TextureGeneration, GivenTextureCoordinatesAreKept)

@@ -9,19 +9,51 @@
 #include "VeskCore/ProgressBar.h"
 #include "VeskCore/Threads/WorkerThreadPool.h"
 
+#include <omp.h>
+
 #include <algorithm>
 #include <cfloat>
+#include <condition_variable>
 #include <cstring>
-#include <map>
 #include <mutex>
 #include <numeric>
+#include <unordered_map>
+
+#include "Platform/SystemInfo.h"
 
 namespace VeskBramor {
 
 namespace {
 
-// Samples a projecting thread gathers before it takes an accumulator's lock.
+// Samples a projecting thread gathers before it adds them, once its group's
+// turn has come.
 constexpr std::size_t kBatch = 1 << 16;
+
+// The groups add their samples in group order, so that every texel's sums
+// are those of one thread: group i adds once groups 0 to i-1 have added all
+// of theirs. The groups are handed out in increasing order, so a waiting
+// group only waits for groups that are running.
+class GroupTurns {
+public:
+    void waitFor(long group)
+    {
+        std::unique_lock<std::mutex> lock(mLock);
+        mChanged.wait(lock, [&] { return mNext == group; });
+    }
+    void pass(long group)
+    {
+        {
+            std::lock_guard<std::mutex> guard(mLock);
+            mNext = group + 1;
+        }
+        mChanged.notify_all();
+    }
+
+private:
+    std::mutex mLock;
+    std::condition_variable mChanged;
+    long mNext = 0;
+};
 
 struct Group {
     DozuViD::Camera* camera = nullptr;
@@ -141,25 +173,20 @@ void AccumulationTexture::release()
 
 void AccumulationTexture::compute(int cameraCount, VeskCore::ProgressBar* progress)
 {
-    // Groups in a fixed camera order.
-    std::map<DozuViD::Camera*, std::size_t> groupOf;
+    // One group per camera, in the order the triangles first name them
+    // (not the cameras' addresses, which change from run to run).
+    std::unordered_map<DozuViD::Camera*, std::size_t> groupOf;
     std::vector<Group> groups;
     for (TextureTriangle* t : mTriangles) {
         if (!t->isValid())
             continue;
-        for (const auto& entry : t->getCompatibleCameras())
-            groupOf.emplace(entry.first, 0);
-    }
-    for (auto& g : groupOf) {
-        g.second = groups.size();
-        groups.push_back(Group{g.first, {}});
-    }
-    for (TextureTriangle* t : mTriangles) {
-        if (!t->isValid())
-            continue;
         int j = 0;
-        for (const auto& entry : t->getCompatibleCameras())
-            groups[groupOf[entry.first]].triangles.emplace_back(t, j++ < mMaxCamerasPerTriangle);
+        for (const auto& entry : t->getCompatibleCameras()) {
+            const auto found = groupOf.emplace(entry.first, groups.size());
+            if (found.second)
+                groups.push_back(Group{entry.first, {}});
+            groups[found.first->second].triangles.emplace_back(t, j++ < mMaxCamerasPerTriangle);
+        }
     }
     if (progress)
         for (int k = static_cast<int>(groups.size()); k < cameraCount; ++k)
@@ -167,10 +194,15 @@ void AccumulationTexture::compute(int cameraCount, VeskCore::ProgressBar* progre
 
     const bool highBand = mMultiband && !mColorBalance;
     MobImage<float> high = highBand ? zeroImage(mSize, 4) : MobImage<float>();
-    std::mutex textureLock, balanceLock, highLock;
     const std::string tempPath = mTempPath ? *mTempPath : std::string();
     const long groupCount = static_cast<long>(groups.size());
-#pragma omp parallel for schedule(static)
+    // A group gathers its samples until its turn, up to a share of the
+    // memory; beyond it the group waits for its turn.
+    const std::size_t threads = static_cast<std::size_t>(std::max(1, omp_get_max_threads()));
+    const std::size_t held = std::max<std::size_t>(
+        kBatch, static_cast<std::size_t>(Platform::availablePhysicalMemory() / 8 / threads / sizeof(TexelSample)));
+    GroupTurns turns;
+#pragma omp parallel for schedule(dynamic, 1)
     for (long gi = 0; gi < groupCount; ++gi) {
         const Group& group = groups[static_cast<std::size_t>(gi)];
         DozuViD::Camera* camera = group.camera;
@@ -179,6 +211,8 @@ void AccumulationTexture::compute(int cameraCount, VeskCore::ProgressBar* progre
             camera->createUndistortedImage(tempPath, 0u, 5, true, 2);
         if (!undistorted || !undistorted->getRgbData()) {
             VeskCore::logLine("Error loading camera ", camera->getName(), " . Skipping.");
+            turns.waitFor(gi);
+            turns.pass(gi);
             continue;
         }
         const unsigned int w = undistorted->getWidth(), h = undistorted->getHeight();
@@ -202,18 +236,25 @@ void AccumulationTexture::compute(int cameraCount, VeskCore::ProgressBar* progre
                 detail.data()[i] = (e == undefined || l == undefined) ? e : e - l;
             }
         }
-        // The colours are sampled outside the locks; each accumulator gets
-        // them in batches, in the order of the group's triangles.
+        // The colours are sampled on the group's thread; each accumulator
+        // gets them in the order of the group's triangles, in batches once
+        // the group's turn has come.
         ProjectionWorkspace workspace;
         std::vector<TexelSample> toTexture, toBalance, toHigh;
-        auto flush = [](std::vector<TexelSample>& samples, MobImage<float>& target, std::mutex& lock, std::size_t above) {
-            if (samples.size() <= above)
+        bool turn = false;
+        auto flush = [&](std::size_t above) {
+            const std::size_t gathered = toTexture.size() + toBalance.size() + toHigh.size();
+            if (gathered <= above || (!turn && above > 0 && gathered <= held))
                 return;
-            {
-                std::lock_guard<std::mutex> guard(lock);
-                addSamples(target, samples);
+            if (!turn) {
+                turns.waitFor(gi);
+                turn = true;
             }
-            samples.clear();
+            for (auto* batch : {&toTexture, &toBalance, &toHigh}) {
+                MobImage<float>& target = batch == &toTexture ? mTexture : batch == &toBalance ? mBalance : high;
+                addSamples(target, *batch);
+                batch->clear();
+            }
         };
         const int S = mSize;
         for (const auto& item : group.triangles) {
@@ -233,13 +274,12 @@ void AccumulationTexture::compute(int cameraCount, VeskCore::ProgressBar* progre
                 if (primary)
                     sampleTriangle(*t, S, S, *camera, mMultiband ? low : E, false, workspace, toTexture);
             }
-            flush(toTexture, mTexture, textureLock, kBatch);
-            flush(toBalance, mBalance, balanceLock, kBatch);
-            flush(toHigh, high, highLock, kBatch);
+            flush(kBatch);
         }
-        flush(toTexture, mTexture, textureLock, 0);
-        flush(toBalance, mBalance, balanceLock, 0);
-        flush(toHigh, high, highLock, 0);
+        flush(0);
+        if (!turn)
+            turns.waitFor(gi);
+        turns.pass(gi);
         if (progress)
             progress->update("Computing Projections");
     }
