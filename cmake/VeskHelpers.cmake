@@ -207,7 +207,41 @@ function(vesk_add_library name)
   if(ARG_UNITY)
     vesk_unity_build(${name} "${CMAKE_CURRENT_SOURCE_DIR}")
   endif()
+  if(VESK_TSAN_TESTS AND name IN_LIST VESK_TSAN_LIBRARIES)
+    # After the unity batches, whose sources the copy compiles too.
+    cmake_language(EVAL CODE "cmake_language(DEFER CALL _vesk_tsan_copy [[${name}]])")
+  endif()
 endfunction()
+
+# <LIBRARY>_tsan: the library's sources compiled with ThreadSanitizer, an
+# object library with the library's settings. A program links its objects and
+# the library itself, for the library's dependencies: the objects define
+# every symbol of the library, whose own members are then never linked.
+function(_vesk_tsan_copy target)
+  get_target_property(sources ${target} SOURCES)
+  set(copy ${target}_tsan)
+  add_library(${copy} OBJECT EXCLUDE_FROM_ALL ${sources})
+  foreach(property INCLUDE_DIRECTORIES COMPILE_DEFINITIONS COMPILE_OPTIONS COMPILE_FEATURES
+                   AUTOMOC AUTORCC AUTOUIC AUTOMOC_MACRO_NAMES AUTORCC_OPTIONS AUTOUIC_OPTIONS)
+    get_target_property(value ${target} ${property})
+    if(value)
+      set_property(TARGET ${copy} PROPERTY ${property} "${value}")
+    endif()
+  endforeach()
+  get_target_property(libraries ${target} LINK_LIBRARIES)
+  if(libraries)
+    target_link_libraries(${copy} PRIVATE ${libraries})
+  endif()
+  get_target_property(dependencies ${target} MANUALLY_ADDED_DEPENDENCIES)
+  if(dependencies)
+    add_dependencies(${copy} ${dependencies})
+  endif()
+  target_compile_options(${copy} PRIVATE ${VESK_TSAN_COMPILE_OPTIONS})
+endfunction()
+
+# The compile options of ThreadSanitizer's objects: frame pointers for its
+# stacks and the line tables for their file and line.
+set(VESK_TSAN_COMPILE_OPTIONS -fsanitize=thread -fno-omit-frame-pointer -g1)
 
 # The test programs' own sources (not the libraries they test, nor the test
 # support library that the benchmarks share) compile at -O1 in optimised

@@ -94,8 +94,9 @@ void buildRingProject(WorkspaceDocument& document, const SettingsQt& settings, b
     std::vector<VeskCore::Pointer0<DozuViD::Camera>> cameras = StereoTest::makeCameras(scene);
     ASSERT_LE(cameraCount, cameras.size());
     cameras.resize(cameraCount);
-    // Quarter-size true depth maps tell which cameras see a sparse point.
-    const float scale = 0.25f;
+    // True depth maps at the photographs' size tell which cameras see a
+    // sparse point (a scale of 0.25 would render them four times finer).
+    const float scale = 1.0f;
     const std::vector<Eigen::MatrixXf> depths = StereoTest::renderTruthDepths(scene, scale, all);
     StereoTest::SparseSeedOptions options;
     options.surfaceSamples = 20000;

@@ -44,7 +44,9 @@ inline SceneMesh readMesh(const std::string& path)
 }
 
 // Depth of the nearest surface per depth-map pixel (row i, column j at the
-// full-size pixel (j s, i s)); 0 where nothing is seen.
+// full-size pixel (j s, i s)); 0 where nothing is seen. `scale` is full-size
+// pixels per depth-map pixel, as DepthData::imageScale: 4 gives a
+// quarter-size map, 0.25 one four times finer than the photograph.
 inline Eigen::MatrixXf renderDepth(const VeskTest::SceneCamera& camera, int fullWidth, int fullHeight, float scale,
                                    const SceneMesh& mesh)
 {

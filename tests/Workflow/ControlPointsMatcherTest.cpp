@@ -158,7 +158,8 @@ TEST(ControlPointsMatcherOnTheObjectRing, FindsAPointMarkedInTwoPhotosInAThird)
     const StereoTest::SceneMesh all = StereoTest::readMesh(scene.meshPath);
     const StereoTest::SceneMesh object = StereoTest::readMesh(scene.objectMeshPath);
     const std::vector<VeskCore::Pointer0<DozuViD::Camera>> cameras = StereoTest::makeCameras(scene);
-    const float scale = 0.25f;
+    // True depth maps at the photographs' size.
+    const float scale = 1.0f;
     const std::vector<Eigen::MatrixXf> depths = StereoTest::renderTruthDepths(scene, scale, all);
     StereoTest::SparseSeedOptions options;
     options.surfaceSamples = 4000;
