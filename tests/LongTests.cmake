@@ -47,9 +47,9 @@ set(_vesk_long_tests
   ProjectWizardFailingRun.ClosingTheWizardDuringARunStopsItAndTheViewDrawsAgain 23
   ProjectWizardFailingRun.RunStaysOffUntilTheChainEndsAndAFailedOrientationEndsOnTheErrorPage 22
   StrechaHerzJesus.PhotosAloneRefineTheGuessedFocalLength 120
-  StrechaHerzJesus.ExifFocalLengthFivePercentLongIsRefined 120
-  StrechaHerzJesus.ExifFocalLengthFivePercentShortIsRefined 120
-  StrechaHerzJesus.GivenTrueCalibrationIsHeldFixed 100
+  StrechaHerzJesus.ExifFocalLengthFivePercentLongIsRefined 25
+  StrechaHerzJesus.ExifFocalLengthFivePercentShortIsRefined 25
+  StrechaHerzJesus.GivenTrueCalibrationIsHeldFixed 20
   RenderedSelfCalibration.AerialGridWithoutExifFocal 40
   RenderedSelfCalibration.ObjectRingWithoutExifFocal 40
   RenderedSelfCalibration.FacadeWalkWithoutExifFocal 20

@@ -125,7 +125,15 @@ struct FolderRun {
     Pointer0<DozuViD::PointCloud> cloud;
 };
 
-FolderRun orientFolder(const std::string& folder, const std::vector<Pointer0<CameraCalibration>>& given = {})
+// The engine's matching file of its temporary folder.
+const char* const kMatchingFile = "MiravelMatching.bin";
+
+// What a run does with a matching file: match for itself and keep the
+// result there, or read its matching from there.
+enum class MatchingFile { None, Write, Read };
+
+FolderRun orientFolder(const std::string& folder, const std::vector<Pointer0<CameraCalibration>>& given = {},
+                       MatchingFile use = MatchingFile::None, const fs::path& matching = {})
 {
     FolderRun run;
     DozuViD::CamerasLoader().loadImages(folder, run.cameras, false);
@@ -136,10 +144,23 @@ FolderRun orientFolder(const std::string& folder, const std::vector<Pointer0<Cam
     const VeskTest::TempFolder temp("vesk_selfcal");
     VeskCore::SettingsXml settings;
     settings.setValue("Workspace", "TempPath", temp.dir().string() + "/");
+    if (use == MatchingFile::Read) {
+        fs::copy_file(matching, temp.dir() / kMatchingFile);
+        settings.setValue("Temp", "ImportMatching", true);
+    } else if (use == MatchingFile::Write) {
+        settings.setValue("Temp", "ExportMatching", true);
+    }
     const DozuViD::ScaledReprojectionThresholds thresholds(run.cameras, settings);
     DozuViD::Miravel engine(run.cameras, &settings, nullptr);
     run.ok = engine.runPipeline();
     run.cloud = engine.getPointCloud();
+    if (run.ok && use == MatchingFile::Write) {
+        // Renamed into place whole: a reader never sees part of it.
+        fs::create_directories(matching.parent_path());
+        const fs::path part = matching.string() + ".part";
+        fs::copy_file(temp.dir() / kMatchingFile, part, fs::copy_options::overwrite_existing);
+        fs::rename(part, matching);
+    }
     return run;
 }
 
@@ -200,6 +221,27 @@ bool readStrecha(const fs::path& folder, Truth& truth)
     return !error && truth.size() == 8;
 }
 
+// The matching of the eight photographs is the same in every test of the set
+// (no calibration has distortion, and the matching's geometry is the
+// fundamental matrix's): under CTest the photos-alone test keeps it in the
+// file VESK_HERZJESUS_MATCHING names and the others read it. Without the
+// variable, or without the file, each run matches for itself.
+fs::path sharedMatching()
+{
+    const char* file = std::getenv("VESK_HERZJESUS_MATCHING");
+    return file ? fs::path(file) : fs::path();
+}
+
+MatchingFile sharedMatchingUse(bool writer)
+{
+    const fs::path file = sharedMatching();
+    if (file.empty())
+        return MatchingFile::None;
+    if (writer)
+        return MatchingFile::Write;
+    return fs::exists(file) ? MatchingFile::Read : MatchingFile::None;
+}
+
 class StrechaHerzJesus : public ::testing::Test {
 protected:
     void SetUp() override
@@ -242,7 +284,7 @@ protected:
                       "-FocalPlaneResolutionUnit#=4",
                       scale * trueFocal() / 200.0);
         ASSERT_TRUE(copyWithExif(photos, copy, tags));
-        const FolderRun run = orientFolder(copy.string());
+        const FolderRun run = orientFolder(copy.string(), {}, sharedMatchingUse(false), sharedMatching());
         ASSERT_TRUE(run.ok);
         ASSERT_FALSE(run.importLines.empty());
         EXPECT_NE(run.importLines[0].find("from the EXIF data"), std::string::npos) << run.importLines[0];
@@ -263,7 +305,7 @@ protected:
 TEST_F(StrechaHerzJesus, PhotosAloneRefineTheGuessedFocalLength)
 {
     VeskTest::LogCapture log;
-    const FolderRun run = orientFolder(photos.string());
+    const FolderRun run = orientFolder(photos.string(), {}, sharedMatchingUse(true), sharedMatching());
     ASSERT_TRUE(run.ok);
     // One warning for the one camera model, in the log as well.
     ASSERT_EQ(run.importLines.size(), 1u);
@@ -301,7 +343,7 @@ TEST_F(StrechaHerzJesus, GivenTrueCalibrationIsHeldFixed)
     ASSERT_TRUE(DozuViD::writeToXml(std::vector<Pointer0<CameraCalibration>>{given}, list));
     std::vector<Pointer0<CameraCalibration>> read;
     ASSERT_TRUE(DozuViD::readFromXml(read, list));
-    const FolderRun run = orientFolder(photos.string(), read);
+    const FolderRun run = orientFolder(photos.string(), read, sharedMatchingUse(false), sharedMatching());
     ASSERT_TRUE(run.ok);
     EXPECT_NE(run.importLines[0].find("held fixed"), std::string::npos) << run.importLines[0];
     const Scores s = score(run.cameras, truth);

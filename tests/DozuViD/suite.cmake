@@ -10,3 +10,20 @@ if(TARGET test_DozuViD AND OpenCV_FOUND)
 endif()
 # The cluster tests' synthetic problems (tests/support/CMakeLists.txt).
 target_link_libraries(test_DozuViD PRIVATE VeskClusterScene)
+# The Herz-Jesus tests share one matching of the set's photographs
+# (tests/DozuViD/PhotoSelfCalibrationTest.cpp): the photos-alone test
+# matches them and keeps the file, the other three read it.
+set(hook "${CMAKE_CURRENT_BINARY_DIR}/test_DozuViD_herzjesus.cmake")
+file(WRITE "${hook}"
+  "foreach(t IN LISTS test_DozuViD_TESTS)\n"
+  "  if(t MATCHES [==[^StrechaHerzJesus\\.]==])\n"
+  "    set_tests_properties(\"\${t}\" PROPERTIES ENVIRONMENT\n"
+  "      [==[VESK_HERZJESUS_MATCHING=${CMAKE_BINARY_DIR}/test-artifacts/herzjesus/MiravelMatching.bin]==])\n"
+  "    if(t STREQUAL [==[StrechaHerzJesus.PhotosAloneRefineTheGuessedFocalLength]==])\n"
+  "      set_tests_properties(\"\${t}\" PROPERTIES FIXTURES_SETUP herzjesus_matching)\n"
+  "    else()\n"
+  "      set_tests_properties(\"\${t}\" PROPERTIES FIXTURES_REQUIRED herzjesus_matching)\n"
+  "    endif()\n"
+  "  endif()\n"
+  "endforeach()\n")
+set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${hook}")
