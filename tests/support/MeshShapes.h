@@ -231,12 +231,16 @@ public:
         for (int k = 0; k < 3; ++k)
             mDims[k] = std::max(1, static_cast<int>(std::ceil(extent[k] / mCell)));
         mBins.resize(static_cast<std::size_t>(mDims[0]) * mDims[1] * mDims[2]);
+        mLo.resize(3, mT.cols());
+        mHi.resize(3, mT.cols());
         for (Eigen::Index t = 0; t < mT.cols(); ++t) {
             Eigen::Vector3d lo = corner(t, 0), hi = lo;
             for (int k = 1; k < 3; ++k) {
                 lo = lo.cwiseMin(corner(t, k));
                 hi = hi.cwiseMax(corner(t, k));
             }
+            mLo.col(t) = lo;
+            mHi.col(t) = hi;
             const auto a = cellOf(lo), b = cellOf(hi);
             for (int x = a[0]; x <= b[0]; ++x)
                 for (int y = a[1]; y <= b[1]; ++y)
@@ -259,7 +263,8 @@ public:
                         if (x < 0 || y < 0 || z < 0 || x >= mDims[0] || y >= mDims[1] || z >= mDims[2])
                             continue;
                         for (std::uint32_t t : mBins[bin(x, y, z)])
-                            best = std::min(best, pointTriangleDistance(p, corner(t, 0), corner(t, 1), corner(t, 2)));
+                            if (boxDistance2(p, t) < best * best)
+                                best = std::min(best, pointTriangleDistance(p, corner(t, 0), corner(t, 1), corner(t, 2)));
                     }
             // Every triangle not yet seen lies in cells more than r cells
             // from the cell of p along some axis, so at least r cells away
@@ -273,6 +278,8 @@ public:
     // Whether the distance from p to the surface is at most radius: what
     // (*this)(p) <= radius says, from the cells within radius of p (and one
     // cell more, against rounding) only, stopping at the first such triangle.
+    // The cell of p goes first (where a point near the surface mostly finds
+    // its triangle); a triangle whose box lies beyond radius is passed over.
     bool within(const Eigen::Vector3d& p, double radius) const
     {
         const Eigen::Vector3d r = Eigen::Vector3d::Constant(radius);
@@ -281,17 +288,38 @@ public:
             a[k] = std::max(0, a[k] - 1);
             b[k] = std::min(mDims[k] - 1, b[k] + 1);
         }
+        // The box test errs on the near side: it only saves work.
+        const double box2 = radius * radius * (1.0 + 1e-9) + 1e-300;
+        const auto near = [&](std::uint32_t t) {
+            return boxDistance2(p, t) <= box2 &&
+                   pointTriangleDistance(p, corner(t, 0), corner(t, 1), corner(t, 2)) <= radius;
+        };
+        const auto c = cellOf(p);
+        const std::size_t own = bin(c[0], c[1], c[2]);
+        for (std::uint32_t t : mBins[own])
+            if (near(t))
+                return true;
         for (int x = a[0]; x <= b[0]; ++x)
             for (int y = a[1]; y <= b[1]; ++y)
-                for (int z = a[2]; z <= b[2]; ++z)
-                    for (std::uint32_t t : mBins[bin(x, y, z)])
-                        if (pointTriangleDistance(p, corner(t, 0), corner(t, 1), corner(t, 2)) <= radius)
+                for (int z = a[2]; z <= b[2]; ++z) {
+                    const std::size_t cell = bin(x, y, z);
+                    if (cell == own)
+                        continue;
+                    for (std::uint32_t t : mBins[cell])
+                        if (near(t))
                             return true;
+                }
         return false;
     }
 
 private:
     Eigen::Vector3d corner(Eigen::Index t, int k) const { return mV.col(mT(k, t)); }
+    // Squared distance from p to triangle t's bounding box: no point of the
+    // triangle is nearer.
+    double boxDistance2(const Eigen::Vector3d& p, Eigen::Index t) const
+    {
+        return (mLo.col(t) - p).cwiseMax(p - mHi.col(t)).cwiseMax(0.0).squaredNorm();
+    }
     std::array<int, 3> cellOf(const Eigen::Vector3d& p) const
     {
         std::array<int, 3> c;
@@ -306,6 +334,7 @@ private:
 
     Eigen::Matrix3Xd mV;
     Triangles mT;
+    Eigen::Matrix3Xd mLo, mHi; // each triangle's bounding box
     Eigen::Vector3d mMin;
     double mCell = 1;
     std::array<int, 3> mDims{};
