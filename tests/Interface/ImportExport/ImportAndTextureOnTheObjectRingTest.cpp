@@ -32,6 +32,10 @@ class ImportAndTextureOnTheObjectRing : public ::testing::Test, public Interface
 TEST_F(ImportAndTextureOnTheObjectRing, AKnownUVMapIsTexturedFromThePhotographs)
 {
     makeWindow();
+    // The photographs are 640 x 480: a texture of 2048 texels a side holds
+    // more than they resolve. At the application's 8192 its colour balance
+    // took most of the test's time.
+    settings.setValue("Texture", "MaxTextureSize", 2048);
     InterfaceTest::buildRingProject(document, settings, true);
     ASSERT_EQ(getNumberOfStereoMeshes(document, true), 1);
     const VeskBramor::StereoMesh& truth = *getStereoMeshes(document, true).front()->getStereoMesh();
