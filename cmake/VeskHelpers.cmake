@@ -16,20 +16,28 @@ set(VESK_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per batch of the unity build")
 # batches too; VESK_UNITY_TESTS=ON batches every suite (a trial: the helpers
 # of the other suites still share names across files).
 option(VESK_UNITY_TESTS "Compile every test suite in batches" OFF)
+# A test batch parses gtest, Qt and the headers of the library under test
+# for the tests in it, at -O1 (VESK_TEST_OPTIMIZATION): up to half of its
+# compile time, so the suites take larger batches than the libraries.
+set(VESK_UNITY_TEST_BATCH_SIZE 16 CACHE STRING "Sources per batch of a test suite's unity build")
 
 # vesk_unity_build(TARGET ROOT): batches the target's sources under ROOT once
 # the folder that adds the target has been read.
 # With CHAIN, a batch may go on from the sources without using-directives to
-# sources whose directives include those before them (see below).
+# sources whose directives include those before them (see below). SIZE: the
+# sources per batch (VESK_UNITY_BATCH_SIZE unless given).
 function(vesk_unity_build target root)
-  cmake_parse_arguments(ARG "CHAIN" "" "" ${ARGN})
-  if(VESK_UNITY_BUILD AND VESK_UNITY_BATCH_SIZE GREATER 1)
+  cmake_parse_arguments(ARG "CHAIN" "SIZE" "" ${ARGN})
+  if(NOT ARG_SIZE)
+    set(ARG_SIZE ${VESK_UNITY_BATCH_SIZE})
+  endif()
+  if(VESK_UNITY_BUILD AND ARG_SIZE GREATER 1)
     # A deferred call reads its variables when it runs: pass the values.
-    cmake_language(EVAL CODE "cmake_language(DEFER CALL _vesk_unity_batches [[${target}]] [[${root}]] [[${ARG_CHAIN}]])")
+    cmake_language(EVAL CODE "cmake_language(DEFER CALL _vesk_unity_batches [[${target}]] [[${root}]] [[${ARG_CHAIN}]] [[${ARG_SIZE}]])")
   endif()
 endfunction()
 
-function(_vesk_unity_batches target root chain)
+function(_vesk_unity_batches target root chain batch_size)
   get_target_property(automoc ${target} AUTOMOC)
   get_target_property(sources ${target} SOURCES)
   # A source that another target of the folder compiles too stays apart: the
@@ -173,7 +181,7 @@ function(_vesk_unity_batches target root chain)
       file(RELATIVE_PATH relative "${folder}" "${path}")
       string(APPEND content "#include \"${relative}\"\n")
       math(EXPR size "${size} + 1")
-      if(size EQUAL VESK_UNITY_BATCH_SIZE)
+      if(size EQUAL batch_size)
         _vesk_unity_write(${target} "${folder}/${target}_${index}.cpp" "${content}")
         math(EXPR index "${index} + 1")
         set(size 0)
@@ -194,18 +202,24 @@ function(_vesk_unity_write target file content)
   target_sources(${target} PRIVATE "${file}")
 endfunction()
 
-# vesk_add_library(NAME [UNITY] [DEPS ...] [PRIVATE_DEPS ...])
+# vesk_add_library(NAME [UNITY [BATCH_SIZE N]] [DEPS ...] [PRIVATE_DEPS ...])
 # One static library per folder under src/: every .cpp below the folder is a
-# source, and src/ is the include root ("VeskCore/Logger.h").
+# source, and src/ is the include root ("VeskCore/Logger.h"). BATCH_SIZE: the
+# sources per batch, for a library whose sources share most of their headers
+# (VESK_UNITY_BATCH_SIZE unless given).
 function(vesk_add_library name)
-  cmake_parse_arguments(ARG "UNITY" "" "DEPS;PRIVATE_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "UNITY" "BATCH_SIZE" "DEPS;PRIVATE_DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
        "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.c")
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}/src")
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
   if(ARG_UNITY)
-    vesk_unity_build(${name} "${CMAKE_CURRENT_SOURCE_DIR}")
+    if(ARG_BATCH_SIZE AND VESK_UNITY_BATCH_SIZE GREATER 1)
+      vesk_unity_build(${name} "${CMAKE_CURRENT_SOURCE_DIR}" SIZE ${ARG_BATCH_SIZE})
+    else()
+      vesk_unity_build(${name} "${CMAKE_CURRENT_SOURCE_DIR}")
+    endif()
   endif()
   if(VESK_TSAN_TESTS AND name IN_LIST VESK_TSAN_LIBRARIES)
     # After the unity batches, whose sources the copy compiles too.
@@ -280,7 +294,7 @@ function(vesk_add_test_suite lib)
   target_link_libraries(${exe} PRIVATE ${lib} ${ARG_DEPS} VeskTestStartup GTest::gtest GTest::gmock GTest::gtest_main)
   vesk_test_program_options(${exe})
   if(VESK_UNITY_TESTS OR lib IN_LIST VESK_UNITY_TEST_SUITES)
-    vesk_unity_build(${exe} "${CMAKE_CURRENT_SOURCE_DIR}/${lib}" CHAIN)
+    vesk_unity_build(${exe} "${CMAKE_CURRENT_SOURCE_DIR}/${lib}" CHAIN SIZE ${VESK_UNITY_TEST_BATCH_SIZE})
   endif()
   gtest_discover_tests(${exe}
     DISCOVERY_MODE PRE_TEST

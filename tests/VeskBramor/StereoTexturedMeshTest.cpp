@@ -39,7 +39,7 @@ std::vector<char> texturedStream(const TexturedRecord& r, const std::string& tag
     return s.data;
 }
 
-StereoTexturedMesh* firstMesh(VeskCore::InStream& in)
+StereoTexturedMesh* firstTexturedMesh(VeskCore::InStream& in)
 {
     for (int i = 0; i < in.getNumObjects(); ++i)
         if (auto* m = dynamic_cast<StereoTexturedMesh*>(in.getObjectAt(i)))
@@ -61,7 +61,7 @@ TEST(StereoTexturedMeshRecord, FixtureLoadsAndSavesToIdenticalBytes)
     const std::vector<char> bytes = texturedStream(TexturedRecord());
     auto in = loadObjects(bytes);
     ASSERT_TRUE(in);
-    StereoTexturedMesh* mesh = firstMesh(*in);
+    StereoTexturedMesh* mesh = firstTexturedMesh(*in);
     ASSERT_TRUE(mesh);
     EXPECT_EQ(mesh->getName(), "Textured");
     ASSERT_EQ(mesh->mVertices.cols(), 3);
@@ -91,7 +91,7 @@ TEST(StereoTexturedMeshRecord, WithoutTextureStoresTwoZeroCounts)
     const std::vector<char> first = saveObjects({&mesh});
     auto in = loadObjects(first);
     ASSERT_TRUE(in);
-    StereoTexturedMesh* loaded = firstMesh(*in);
+    StereoTexturedMesh* loaded = firstTexturedMesh(*in);
     ASSERT_TRUE(loaded);
     EXPECT_FALSE(loaded->hasTexture());
     EXPECT_EQ(loaded->mVertices, mesh.mVertices);
@@ -120,7 +120,7 @@ TEST(StereoTexturedMeshRecord, DamagedRecordsFailTheLoad)
         SCOPED_TRACE(c.what);
         VeskTest::LogCapture log;
         auto in = loadObjects(texturedStream(c.record));
-        EXPECT_TRUE(!in || !firstMesh(*in));
+        EXPECT_TRUE(!in || !firstTexturedMesh(*in));
         EXPECT_TRUE(log.contains("Warning: "));
     }
 }
