@@ -64,6 +64,16 @@ bool DepthHistogram::prepare(unsigned int w, unsigned int h, const HistogramValu
     return true;
 }
 
+void DepthHistogram::release()
+{
+    mVotes = MobImage<float>();
+    mOffsets = MobImage<float>();
+    mVoteStore = MobImage<float>();
+    mOffsetStore = MobImage<float>();
+    mBinSpan = MobImage<unsigned int>();
+    mDirty = false;
+}
+
 void DepthHistogram::clearSpans(unsigned int first, unsigned int end)
 {
     const unsigned int K = mVotes.channels();

@@ -29,6 +29,8 @@ public:
     // the whole clearing. Rows may be cleared concurrently.
     void clearSpans(unsigned int first, unsigned int end);
     void markCleared() { mDirty = false; }
+    // Frees the buffers (a retry with smaller regions allocates its own).
+    void release();
 
     MobImage<float> getVotes() const { return mVotes; }
     MobImage<unsigned int> getBinSpan() const { return mBinSpan; }

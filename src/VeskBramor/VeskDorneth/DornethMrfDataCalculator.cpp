@@ -299,6 +299,10 @@ bool DornethMrfDataCalculator::computeRegions()
             return true;
         } catch (const std::exception& e) {
             mProfiler.endTo(depth);
+            // A failed pass frees the histogram: neither smaller regions nor
+            // the phase's next view start with the memory it held.
+            if (mHistogram)
+                mHistogram->release();
             const std::string what = e.what();
             if (what == "not enough host memory") {
                 updateRegionFactor(mDevice, RegionViewGaveUp);
