@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <new>
 
 #include "VeskCore/Threads/WorkerThreadPool.h"
 
@@ -43,13 +45,17 @@ bool DepthHistogram::prepare(unsigned int w, unsigned int h, const HistogramValu
     // A fresh region-sized histogram per region costs more in page faults
     // than the voting: the stores are kept and only grow.
     if (mVoteStore.elementCount() < needed) {
-        const unsigned int n = static_cast<unsigned int>(needed);
+        // One row of w x h pixels of K bins (the region is its caller's to
+        // bound; a count beyond an image's sizes is refused).
+        const std::uint64_t pixels = static_cast<std::uint64_t>(w) * h;
+        if (pixels > std::numeric_limits<unsigned int>::max())
+            throw std::bad_alloc();
         mVoteStore = MobImage<float>();
         mOffsetStore = MobImage<float>();
-        mVoteStore = MobImage<float>(n, 1, 1, 1, 0.0f);
-        mOffsetStore = MobImage<float>(n, 1, 1, 1, 0.0f);
-        std::fill(mVoteStore.data(), mVoteStore.data() + n, 0.0f);
-        std::fill(mOffsetStore.data(), mOffsetStore.data() + n, 0.0f);
+        mVoteStore = MobImage<float>(static_cast<unsigned int>(pixels), 1, 1, K, 0.0f);
+        mOffsetStore = MobImage<float>(static_cast<unsigned int>(pixels), 1, 1, K, 0.0f);
+        std::fill(mVoteStore.data(), mVoteStore.data() + needed, 0.0f);
+        std::fill(mOffsetStore.data(), mOffsetStore.data() + needed, 0.0f);
     }
     mVotes = MobImage<float>(mVoteStore.data(), w, h, 1, K, false, -1.0f);
     mOffsets = MobImage<float>(mOffsetStore.data(), w, h, 1, K, false, -1.0f);
