@@ -10,6 +10,7 @@
 #include "DozuViD/PointCloud.h"
 #include "VeskBramor/DepthDataFile.h"
 #include "VeskBramor/StereoFusion.h"
+#include "VeskBramor/VeskDorneth/HistogramPool.h"
 #include "VeskCore/Logger.h"
 #include "VeskCore/ProgressBar.h"
 #include "VeskCore/Settings/Settings.h"
@@ -78,8 +79,9 @@ bool MultiViewStereo::runDepthMapWorkers(const std::vector<std::uint64_t>& camer
     const bool resume = mSettings->getBool("Stereo", "Resume");
     const DepthMapParameters parameters = DepthMapParameters::read(*mSettings, mExtendedBox, mSparseBox);
 
-    // Outlives the pool, whose workers add to it.
+    // Outlive the pool, whose workers add to them and share them.
     DornethMrfDataCalculatorWorker::StepTimes times;
+    VeskDorneth::HistogramPool histograms;
     Cuda::HybridPool pool;
     pool.setMode(1);
     pool.addGpuDevices(mSettings->getString("Cuda", "DeviceList"), "1.3");
@@ -123,6 +125,7 @@ bool MultiViewStereo::runDepthMapWorkers(const std::vector<std::uint64_t>& camer
     }
     for (DornethMrfDataCalculatorWorker* w : workers) {
         w->setStepTimes(&times);
+        w->setHistogramPool(&histograms);
         pool.pushTask(w);
     }
     pool.run();

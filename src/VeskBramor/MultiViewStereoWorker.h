@@ -28,6 +28,9 @@ class Settings;
 namespace DozuViD {
 class Camera;
 } // namespace DozuViD
+namespace VeskDorneth {
+class HistogramPool;
+} // namespace VeskDorneth
 
 namespace VeskBramor {
 
@@ -89,6 +92,9 @@ public:
     unsigned computePost();
     // Where the steps add their times (none by default).
     void setStepTimes(StepTimes* times) { mStepTimes = times; }
+    // The depth histograms the phase's views share (none: one per view).
+    void setHistogramPool(VeskDorneth::HistogramPool* pool) { mHistogramPool = pool; }
+    VeskDorneth::HistogramPool* histogramPool() const { return mHistogramPool; }
 
     // Grey images of the view and the neighbours at the working resolution
     // (no-data -1000 where masked); false when one cannot be made.
@@ -152,6 +158,7 @@ private:
     MobImage<float> mPriorDepth;
     DataComputation mData;
     StepTimes* mStepTimes = nullptr;
+    VeskDorneth::HistogramPool* mHistogramPool = nullptr;
 };
 
 } // namespace VeskBramor

@@ -15,6 +15,7 @@ DornethMrfDataCalculatorWorker::LevelData DornethMrfDataCalculatorWorker::comput
     calculator.getProfiler().setLevel(std::max(worker.parameters().profilerLevel, 1));
     calculator.getProfiler().setDevice(worker.deviceId());
     calculator.setProgressBar(worker.progress());
+    calculator.setHistogramPool(worker.histogramPool());
     calculator.compute(worker.imageSizes(), worker.images(), static_cast<std::int64_t>(worker.cameraIndex()),
                        worker.projectionMatrices(), parameters, neighbours, Eigen::MatrixXd(points), priorDepth,
                        worker.boundingBox(), worker.abortFlag(), worker.pauseFlag(),

@@ -17,9 +17,21 @@ public:
                  const std::vector<MobImage<unsigned int>>& sampleCounts, const std::vector<float>& neighbourScales,
                  const HistogramValues& values, const MobImage<float>& rangeImage);
 
-    // Sizes (or keeps) the buffers for a w x h region as compute does; false
-    // when there are no bins (every span is then cleared).
+    // Shapes the buffers for a w x h region as compute does, every vote and
+    // offset 0; false when there are no bins (every span is then cleared).
+    // The buffers are kept from one region (and one user) to the next and
+    // only grow: the voters write the bins of their spans alone, and
+    // clearSpans puts those back to 0 (a histogram not cleared since its
+    // last prepare is cleared whole by the next).
     bool prepare(unsigned int w, unsigned int h, const HistogramValues& values);
+    // Zeroes the votes and offsets of every pixel's span of rows [first,
+    // end); once all rows are done, markCleared() spares the next prepare
+    // the whole clearing. Rows may be cleared concurrently.
+    void clearSpans(unsigned int first, unsigned int end);
+    void markCleared() { mDirty = false; }
+    // Frees the buffers (a retry with smaller regions allocates its own).
+    void release();
+
     MobImage<float> getVotes() const { return mVotes; }
     MobImage<unsigned int> getBinSpan() const { return mBinSpan; }
     MobImage<float> getOffsets() const { return mOffsets; }
@@ -27,9 +39,15 @@ public:
     static std::int64_t binCount(float largestRange, float binDensity);
 
 private:
+    // The zeroed storage of votes and offsets; mVotes and mOffsets view it
+    // in the region's shape.
+    MobImage<float> mVoteStore;
+    MobImage<float> mOffsetStore;
     MobImage<float> mVotes;
     MobImage<unsigned int> mBinSpan;
     MobImage<float> mOffsets;
+    // Whether the stores may hold non-zero values outside the spans' clearing.
+    bool mDirty = false;
 };
 
 } // namespace VeskDorneth

@@ -269,6 +269,31 @@ __attribute__((target("avx2"))) void sampleLanesAvx2(const float* img, int w, in
     sumsOf.store(sums, cov, varNb);
 }
 
+// Rows r[0..7] of an 8 x 8 block into its columns: r[k] lane l = old r[l] lane k.
+VESK_DORNETH_AVX2_INLINE void transposeLanes(__m256* r)
+{
+    const __m256 t0 = _mm256_unpacklo_ps(r[0], r[1]), t1 = _mm256_unpackhi_ps(r[0], r[1]);
+    const __m256 t2 = _mm256_unpacklo_ps(r[2], r[3]), t3 = _mm256_unpackhi_ps(r[2], r[3]);
+    const __m256 t4 = _mm256_unpacklo_ps(r[4], r[5]), t5 = _mm256_unpackhi_ps(r[4], r[5]);
+    const __m256 t6 = _mm256_unpacklo_ps(r[6], r[7]), t7 = _mm256_unpackhi_ps(r[6], r[7]);
+    const __m256 u0 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 u1 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m256 u2 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 u3 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m256 u4 = _mm256_shuffle_ps(t4, t6, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 u5 = _mm256_shuffle_ps(t4, t6, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m256 u6 = _mm256_shuffle_ps(t5, t7, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 u7 = _mm256_shuffle_ps(t5, t7, _MM_SHUFFLE(3, 2, 3, 2));
+    r[0] = _mm256_permute2f128_ps(u0, u4, 0x20);
+    r[1] = _mm256_permute2f128_ps(u1, u5, 0x20);
+    r[2] = _mm256_permute2f128_ps(u2, u6, 0x20);
+    r[3] = _mm256_permute2f128_ps(u3, u7, 0x20);
+    r[4] = _mm256_permute2f128_ps(u0, u4, 0x31);
+    r[5] = _mm256_permute2f128_ps(u1, u5, 0x31);
+    r[6] = _mm256_permute2f128_ps(u2, u6, 0x31);
+    r[7] = _mm256_permute2f128_ps(u3, u7, 0x31);
+}
+
 // The unrotated windows of kLanes samples inside the image, as sampleLane
 // computes them: each lane's four bilinear weights from its centre's
 // fraction, its taps the pixels from its window's corner on. Sums and the
@@ -294,6 +319,29 @@ __attribute__((target("avx2"))) void shiftedLanesAvx2(const float* img, int w, i
                                                            _mm256_set1_epi32(w)),
                                         _mm256_sub_epi32(_mm256_cvttps_epi32(fx0), radius)));
     LaneSums<Correlate> sumsOf(previous, reference, mean);
+    if (side == kLanes - 1) {
+        // A window row and the pixel after it are eight floats: each lane's
+        // row is read in one load, and a transposition puts every column in
+        // lanes. The taps' values and order are those of the pairs below.
+        for (int i = 0, q = 0; i < side; ++i) {
+            __m256 upper[kLanes], lower[kLanes];
+            for (int l = 0; l < kLanes; ++l) {
+                const float* row = img + corner[l] + static_cast<std::size_t>(i) * w;
+                upper[l] = _mm256_loadu_ps(row);
+                lower[l] = _mm256_loadu_ps(row + w);
+            }
+            transposeLanes(upper);
+            transposeLanes(lower);
+            for (int k = 0; k < side; ++k, ++q) {
+                __m256 v = _mm256_add_ps(_mm256_mul_ps(w00, upper[k]), _mm256_mul_ps(w10, upper[k + 1]));
+                v = _mm256_add_ps(v, _mm256_mul_ps(w01, lower[k]));
+                v = _mm256_add_ps(v, _mm256_mul_ps(w11, lower[k + 1]));
+                sumsOf.add(q, v, block);
+            }
+        }
+        sumsOf.store(sums, cov, varNb);
+        return;
+    }
     int q = 0;
     for (int i = 0; i < side; ++i) {
         const float* upper[kLanes];

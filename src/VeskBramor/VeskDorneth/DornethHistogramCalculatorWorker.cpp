@@ -36,9 +36,8 @@ void DornethHistogramCalculatorWorker::run()
     const std::size_t views = std::min({mSamples.size(), mLineParameters.size(), mSampleCounts.size(), mScales.size()});
     const int rw = static_cast<int>(mRange.width()), rh = static_cast<int>(mRange.height());
     {
-        const std::size_t rowVotes = static_cast<std::size_t>(mVotes.width()) * static_cast<std::size_t>(K);
-        std::fill_n(mVotes.data() + mVotes.index(0, y, 0, 0), rowVotes, 0.0f);
-        std::fill_n(mOffsets.data() + mOffsets.index(0, y, 0, 0), rowVotes, 0.0f);
+        // Every vote and offset is 0 (DepthHistogram::prepare): only the
+        // spans start afresh.
         unsigned int* span = mBinSpan.data() + mBinSpan.index(0, y, 0, 0);
         for (unsigned int x = 0; x < mVotes.width(); ++x) {
             span[2 * x] = K == 0 ? 0u : static_cast<unsigned int>(K - 1);

@@ -17,6 +17,7 @@
 #include "VeskBramor/VeskDorneth/DataFiller.h"
 #include "VeskBramor/VeskDorneth/DepthHistogram.h"
 #include "VeskBramor/VeskDorneth/DornethMrfDataCalculatorWorker.h"
+#include "VeskBramor/VeskDorneth/HistogramPool.h"
 #include "VeskBramor/VeskDorneth/MemoryUsageLimits.h"
 #include "VeskBramor/VeskDorneth/RegionFactorTable.h"
 #include "VeskBramor/VeskDorneth/WindowStatistics.h"
@@ -56,7 +57,7 @@ void uploadInto(MobDeviceImage<T>& buffer, const MobImage<T>& host)
 
 } // namespace
 
-DornethMrfDataCalculator::DornethMrfDataCalculator() = default;
+DornethMrfDataCalculator::DornethMrfDataCalculator() : mHistogram(std::make_unique<DepthHistogram>()) {}
 DornethMrfDataCalculator::~DornethMrfDataCalculator() = default;
 
 void DornethMrfDataCalculator::waitWhilePaused() const
@@ -132,6 +133,19 @@ void DornethMrfDataCalculator::compute(const std::vector<ImageSize>& imageSizes,
         return;
     }
 
+    // The histogram's buffers come from the phase's pool and go back to it.
+    if (mHistogramPool)
+        mHistogram = mHistogramPool->take();
+    else if (!mHistogram)
+        mHistogram = std::make_unique<DepthHistogram>();
+    struct GiveBack {
+        DornethMrfDataCalculator& calculator;
+        ~GiveBack()
+        {
+            if (calculator.mHistogramPool)
+                calculator.mHistogramPool->give(std::move(calculator.mHistogram));
+        }
+    } giveBack{*this};
     if (computeRegions())
         mStatus = Computed;
 }
@@ -285,6 +299,10 @@ bool DornethMrfDataCalculator::computeRegions()
             return true;
         } catch (const std::exception& e) {
             mProfiler.endTo(depth);
+            // A failed pass frees the histogram: neither smaller regions nor
+            // the phase's next view start with the memory it held.
+            if (mHistogram)
+                mHistogram->release();
             const std::string what = e.what();
             if (what == "not enough host memory") {
                 updateRegionFactor(mDevice, RegionViewGaveUp);
@@ -450,7 +468,7 @@ void DornethMrfDataCalculator::processRegion(const ImageRegion& region)
             neighbourImages[j] = mImages[static_cast<std::size_t>(mNeighbours[j])];
         DataCalculator::scoreAndVoteOnHost(viewImage, statistics.getHostMean(), neighbourImages, region, windowSize,
                                            mParameters.epipolarLineStep, steerable, samplers, mLineParameterImages,
-                                           mSampleCountImages, scales, values, mRangeImage, mHistogram);
+                                           mSampleCountImages, scales, values, mRangeImage, *mHistogram);
         mProfiler.end();
     }
     workers.clear();
@@ -481,12 +499,12 @@ void DornethMrfDataCalculator::processRegion(const ImageRegion& region)
     }
     if (onDevice) {
         mProfiler.begin("MrfHist");
-        mHistogram.compute(mSampleImages, mLineParameterImages, mSampleCountImages, scales, values, mRangeImage);
+        mHistogram->compute(mSampleImages, mLineParameterImages, mSampleCountImages, scales, values, mRangeImage);
         mProfiler.end();
     }
 
     mProfiler.begin("MrfDist");
-    distributeCandidates(mHistogram.getVotes(), mHistogram.getOffsets(), mHistogram.getBinSpan(), region);
+    distributeCandidates(mHistogram->getVotes(), mHistogram->getOffsets(), mHistogram->getBinSpan(), region);
     mProfiler.end();
 }
 
@@ -506,13 +524,12 @@ void DornethMrfDataCalculator::distributeCandidates(const MobImage<float>& votes
     const int height = std::min<int>(region.height, static_cast<int>(votes.height()));
     const unsigned int Lc = static_cast<unsigned int>(L);
     // Rows are independent: each pixel writes only its own candidates. Rows
-    // at the view's borders have none: taken as threads come free.
+    // at the view's borders have none: taken as threads come free. Each
+    // row's bins are cleared for the next region once read.
 #pragma omp parallel for schedule(dynamic, 4)
     for (int k = 0; k < height; ++k) {
         const int Y = region.y + k;
-        if (!(b < Y && Y < Hr - b - 1))
-            continue;
-        for (int i = 0; i < width; ++i) {
+        for (int i = 0; i < width && b < Y && Y < Hr - b - 1; ++i) {
             const int X = region.x + i;
             if (!(b < X && X < Wr - b - 1))
                 continue;
@@ -536,7 +553,9 @@ void DornethMrfDataCalculator::distributeCandidates(const MobImage<float>& votes
                 depth[p] = static_cast<float>(n) / static_cast<float>(B) * mLargestRange + g + o[n];
             }
         }
+        mHistogram->clearSpans(static_cast<unsigned int>(k), static_cast<unsigned int>(k) + 1);
     }
+    mHistogram->markCleared();
 }
 
 } // namespace VeskDorneth

@@ -7,6 +7,7 @@
 // makes the whole view start over with smaller regions.
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -16,7 +17,6 @@
 #include "MobCuda/MobImage.h"
 #include "VeskBramor/DepthMapParameters.h"
 #include "VeskBramor/StageProfiler.h"
-#include "VeskBramor/VeskDorneth/DepthHistogram.h"
 #include "VeskBramor/VeskDorneth/ImageRegion.h"
 
 namespace VeskCore {
@@ -24,6 +24,9 @@ class ProgressBar;
 }
 
 namespace VeskDorneth {
+
+class DepthHistogram;
+class HistogramPool;
 
 class DornethMrfDataCalculator {
 public:
@@ -44,6 +47,8 @@ public:
 
     void setProgressBar(VeskCore::ProgressBar* progress) { mProgress = progress; }
     VeskBramor::StageProfiler& getProfiler() { return mProfiler; }
+    // Where compute takes its depth histogram from (none: its own).
+    void setHistogramPool(HistogramPool* pool) { mHistogramPool = pool; }
 
     // imageSizes, images (at the working resolution) and cameraMatrices (full
     // resolution pixels) are indexed by camera. The outcome is getStatus().
@@ -115,8 +120,10 @@ private:
     std::vector<MobImage<float>> mLineParameterImages;
     std::vector<MobImage<unsigned int>> mSampleCountImages;
     std::vector<MobImage<float>> mSampleImages;
-    // Kept across the regions of a level so its buffers are reused.
-    DepthHistogram mHistogram;
+    // Kept across the regions of a level so its buffers are reused; taken
+    // from the pool, when one is set, for the computation.
+    std::unique_ptr<DepthHistogram> mHistogram;
+    HistogramPool* mHistogramPool = nullptr;
     Eigen::Matrix<double, 3, 2> mBoundingBox = Eigen::Matrix<double, 3, 2>::Zero();
     float mBinDensity = 0.0f;
     int mStatus = InvalidInput;

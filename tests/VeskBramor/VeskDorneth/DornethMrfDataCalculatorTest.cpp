@@ -8,6 +8,7 @@
 #include "Platform/Device/EmulatedBackend.h"
 #include "Platform/SystemInfo.h"
 #include "VeskBramor/VeskDorneth/DornethMrfDataCalculator.h"
+#include "VeskBramor/VeskDorneth/HistogramPool.h"
 #include "VeskBramor/VeskDorneth/RegionFactorTable.h"
 #include "VeskBramor/PlaneScene.h"
 #include "VeskCore/ProgressBar.h"
@@ -215,6 +216,43 @@ TEST_F(MrfDataFixture, RegionsCutAtTheImageEdgesGiveTheCandidatesOfOneRegion)
         EXPECT_EQ(0, std::memcmp(a.data(), b.data(), static_cast<std::size_t>(a.byteLength()))) << steerable;
         EXPECT_EQ(0, std::memcmp(da.data(), db.data(), static_cast<std::size_t>(da.byteLength()))) << steerable;
     }
+}
+
+TEST_F(MrfDataFixture, ViewsSharingThePoolsHistogramGiveTheirOwnCandidates)
+{
+    // Two views of their own bin counts, one in one region and one in
+    // regions of ten, one after the other on one pooled histogram, give the
+    // volumes of calculators with histograms of their own.
+    const int device = -46;
+    useRegionsOfTen(device);
+    struct View {
+        std::int64_t index;
+        std::vector<std::uint64_t> neighbours;
+        int device;
+    };
+    const View views[] = {{0, {1, 2}, -47}, {2, {1, 0}, device}, {0, {1, 2}, device}};
+    const auto compute = [&](DornethMrfDataCalculator& calc, const View& v) {
+        calc.compute(sizes, images, v.index, matrices, parameters, v.neighbours, scene.sparsePoints(8),
+                     MobImage<float>(), scene.box(0.5), &abortFlag, &pauseFlag, 1, v.device);
+        EXPECT_EQ(calc.getStatus(), DornethMrfDataCalculator::Computed);
+    };
+    HistogramPool pool;
+    std::vector<float> densities;
+    for (const View& v : views) {
+        DornethMrfDataCalculator shared, own;
+        shared.setHistogramPool(&pool);
+        compute(shared, v);
+        compute(own, v);
+        densities.push_back(shared.getBinDensity() * shared.getLargestRange());
+        for (const auto& volumes : {std::make_pair(shared.getScoreVolume(), own.getScoreVolume()),
+                                    std::make_pair(shared.getDepthVolume(), own.getDepthVolume())}) {
+            ASSERT_EQ(volumes.first.byteLength(), volumes.second.byteLength());
+            EXPECT_EQ(0, std::memcmp(volumes.first.data(), volumes.second.data(),
+                                     static_cast<std::size_t>(volumes.first.byteLength())))
+                << v.index;
+        }
+    }
+    EXPECT_NE(std::ceil(densities[0]), std::ceil(densities[1]));
 }
 
 TEST_F(MrfDataFixture, SeveralDevicesReportNoStepProgress)

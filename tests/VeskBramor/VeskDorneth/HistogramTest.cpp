@@ -76,13 +76,17 @@ struct OnePixel {
     DepthHistogram run(float R, float B, float tau, float step) const
     {
         DepthHistogram h;
+        run(h, R, B, tau, step);
+        return h;
+    }
+    void run(DepthHistogram& h, float R, float B, float tau, float step) const
+    {
         HistogramValues v;
         v.largestRange = R;
         v.binDensity = B;
         v.nccThreshold = tau;
         v.lineStep = step;
         h.compute({samples}, {lines}, {counts}, {1.0f}, v, range);
-        return h;
     }
 };
 
@@ -122,6 +126,35 @@ TEST(DepthHistogram, MaximaAboveTheThresholdVoteIntoTheirDepthBin)
         EXPECT_FLOAT_EQ(h.getVotes()(0, 0, 0, 6), 0.8f);
         EXPECT_EQ(h.getBinSpan()(0, 0, 0, 0), 2u);
         EXPECT_EQ(h.getBinSpan()(0, 0, 0, 1), 6u);
+    }
+}
+
+TEST(DepthHistogram, AReusedHistogramVotesAsAFreshOne)
+{
+    // Its buffers outlive each vote: whether the last one's bins were
+    // cleared (clearSpans) or not, the next pixel sees only its own votes.
+    OnePixel wide({0.6f, 0.9f, 0.7f, 0.8f, 0.7f});
+    OnePixel narrow({0.6f, 0.7f, 0.9f, 0.7f, 0.7f, 0.6f, 0.8f});
+    const auto same = [](const DepthHistogram& a, const DepthHistogram& b) {
+        const MobImage<float> va = a.getVotes(), vb = b.getVotes(), oa = a.getOffsets(), ob = b.getOffsets();
+        if (va.channels() != vb.channels() || va.elementCount() != vb.elementCount())
+            return false;
+        for (std::uint64_t i = 0; i < va.elementCount(); ++i)
+            if (va.data()[i] != vb.data()[i] || oa.data()[i] != ob.data()[i])
+                return false;
+        return true;
+    };
+    for (bool cleared : {false, true}) {
+        DepthHistogram reused;
+        wide.run(reused, 1.0f, 16.0f, 0.5f, 0.25f);
+        if (cleared) {
+            reused.clearSpans(0, 1);
+            reused.markCleared();
+        }
+        narrow.run(reused, 2.0f, 4.0f, 0.5f, 0.25f);
+        EXPECT_TRUE(same(reused, narrow.run(2.0f, 4.0f, 0.5f, 0.25f))) << cleared;
+        wide.run(reused, 1.0f, 16.0f, 0.5f, 0.25f);
+        EXPECT_TRUE(same(reused, wide.run(1.0f, 16.0f, 0.5f, 0.25f))) << cleared;
     }
 }
 
