@@ -166,6 +166,41 @@ inline void runArithmetic(const HostRecordCopy& A, const HostRecordCopy& B, doub
     store(t.s + i, L(scale) / a1);
 }
 
+// sampleBilinear's four pixels and weights at (x, y) of an image of one
+// slice: the photograph and its gradients share them when they share a grid.
+struct BilinearTaps {
+    std::size_t m, o, r, t;
+    float fx, fy;
+};
+
+inline BilinearTaps bilinearTaps(const MobImage<float>& i, float x, float y)
+{
+    const unsigned int width = i.mWidth, height = i.mHeight;
+    x = x < 0.0f ? 0.0f : (x > static_cast<float>(width - 1) ? static_cast<float>(width - 1) : x);
+    y = y < 0.0f ? 0.0f : (y > static_cast<float>(height - 1) ? static_cast<float>(height - 1) : y);
+    if (!(x >= 0.0f))
+        x = 0.0f;
+    if (!(y >= 0.0f))
+        y = 0.0f;
+    const unsigned int x0 = static_cast<unsigned int>(x), y0 = static_cast<unsigned int>(y);
+    BilinearTaps k;
+    k.fx = x - static_cast<float>(x0);
+    k.fy = y - static_cast<float>(y0);
+    const unsigned int x1 = k.fx > 0.0f && x0 + 1 < width ? x0 + 1 : x0;
+    const unsigned int y1 = k.fy > 0.0f && y0 + 1 < height ? y0 + 1 : y0;
+    k.m = i.index(x0, y0, 0, 0);
+    k.o = i.index(x1, y0, 0, 0);
+    k.r = i.index(x0, y1, 0, 0);
+    k.t = i.index(x1, y1, 0, 0);
+    return k;
+}
+
+inline float sampleTaps(const float* d, const BilinearTaps& k)
+{
+    const float m = d[k.m], o = d[k.o], r = d[k.r], t = d[k.t], fx = k.fx, fy = k.fy;
+    return ((t + m - r - o) * fy + (o - m)) * fx + m + (r - m) * fy;
+}
+
 } // namespace
 
 template <class F, class D>
@@ -191,6 +226,12 @@ void MobImageMeshWarperWorker<F, D>::run()
     const double wB = static_cast<double>(static_cast<int>(r.recB(11, 0)));
     const double hB = static_cast<double>(static_cast<int>(r.recB(11, 1)));
     RunTerms t;
+    const MobImage<float>& imageB = mInput.imageB;
+    auto sameGrid = [&imageB](const MobImage<float>& i) {
+        return i.mWidth == imageB.mWidth && i.mHeight == imageB.mHeight && i.mChannels == imageB.mChannels;
+    };
+    const bool onGrid = imageB.mWidth != 0 && imageB.mHeight != 0 && sameGrid(mInput.gradientXB) &&
+                        sameGrid(mInput.gradientYB);
     const unsigned int warped = std::min(end, widthA);
     for (unsigned int x0 = mX0; x0 < warped; x0 += kRun) {
         const unsigned int n = std::min(kRun, warped - x0);
@@ -224,13 +265,15 @@ void MobImageMeshWarperWorker<F, D>::run()
                 !(t.V[i] <= kTiny) &&
                 isVisibleInDepthMap(r.depthB, r.depthBWidth, r.depthBHeight, u, v, t.V[i], p.depthTolerance, 1)) {
                 const float fu = static_cast<float>(u), fv = static_cast<float>(v);
-                const float s = r.sampleB(fu, fv);
+                const BilinearTaps taps = bilinearTaps(imageB, fu, fv);
+                const float s = onGrid ? sampleTaps(imageB.mData, taps) : r.sampleB(fu, fv);
                 if (!(s > 1e10f)) {
                     out[0] = s;
                     const double a1 = t.a1[i], a2 = t.a2[i], cc = t.cc[i];
                     if (!(t.n1[i] <= kTiny || t.n2[i] <= kTiny) && a1 <= p.cosMaxViewAngle &&
                         a2 <= p.cosMaxViewAngle && cc <= p.cosMinPairAngle && cc >= p.cosMaxPairAngle) {
-                        const float gx = r.sampleGX(fu, fv), gy = r.sampleGY(fu, fv);
+                        const float gx = onGrid ? sampleTaps(mInput.gradientXB.mData, taps) : r.sampleGX(fu, fv);
+                        const float gy = onGrid ? sampleTaps(mInput.gradientYB.mData, taps) : r.sampleGY(fu, fv);
                         if (gx <= 1e10f && gy <= 1e10f) {
                             const double k = (t.j0[i] * gx + t.j1[i] * gy) * t.s[i];
                             for (unsigned int c = 0; c < 3; ++c)
