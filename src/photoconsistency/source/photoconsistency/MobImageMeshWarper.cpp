@@ -175,30 +175,14 @@ struct BilinearTaps {
 
 inline BilinearTaps bilinearTaps(const MobImage<float>& i, float x, float y)
 {
-    const unsigned int width = i.mWidth, height = i.mHeight;
-    x = x < 0.0f ? 0.0f : (x > static_cast<float>(width - 1) ? static_cast<float>(width - 1) : x);
-    y = y < 0.0f ? 0.0f : (y > static_cast<float>(height - 1) ? static_cast<float>(height - 1) : y);
-    if (!(x >= 0.0f))
-        x = 0.0f;
-    if (!(y >= 0.0f))
-        y = 0.0f;
-    const unsigned int x0 = static_cast<unsigned int>(x), y0 = static_cast<unsigned int>(y);
-    BilinearTaps k;
-    k.fx = x - static_cast<float>(x0);
-    k.fy = y - static_cast<float>(y0);
-    const unsigned int x1 = k.fx > 0.0f && x0 + 1 < width ? x0 + 1 : x0;
-    const unsigned int y1 = k.fy > 0.0f && y0 + 1 < height ? y0 + 1 : y0;
-    k.m = i.index(x0, y0, 0, 0);
-    k.o = i.index(x1, y0, 0, 0);
-    k.r = i.index(x0, y1, 0, 0);
-    k.t = i.index(x1, y1, 0, 0);
-    return k;
+    const BilinearCorners c = bilinearCorners(i.mWidth, i.mHeight, x, y);
+    return {i.index(c.x0, c.y0, 0, 0), i.index(c.x1, c.y0, 0, 0), i.index(c.x0, c.y1, 0, 0),
+            i.index(c.x1, c.y1, 0, 0), c.fx, c.fy};
 }
 
 inline float sampleTaps(const float* d, const BilinearTaps& k)
 {
-    const float m = d[k.m], o = d[k.o], r = d[k.r], t = d[k.t], fx = k.fx, fy = k.fy;
-    return ((t + m - r - o) * fy + (o - m)) * fx + m + (r - m) * fy;
+    return bilinearValue(d[k.m], d[k.o], d[k.r], d[k.t], k.fx, k.fy);
 }
 
 } // namespace
@@ -265,7 +249,7 @@ void MobImageMeshWarperWorker<F, D>::run()
                 !(t.V[i] <= kTiny) &&
                 isVisibleInDepthMap(r.depthB, r.depthBWidth, r.depthBHeight, u, v, t.V[i], p.depthTolerance, 1)) {
                 const float fu = static_cast<float>(u), fv = static_cast<float>(v);
-                const BilinearTaps taps = bilinearTaps(imageB, fu, fv);
+                const BilinearTaps taps = onGrid ? bilinearTaps(imageB, fu, fv) : BilinearTaps{};
                 const float s = onGrid ? sampleTaps(imageB.mData, taps) : r.sampleB(fu, fv);
                 if (!(s > 1e10f)) {
                     out[0] = s;
