@@ -948,6 +948,15 @@ double PhotoconsistencyRefiner::hostPairs(MobImage<double> P, const std::vector<
     }
     std::stable_sort(order.begin(), order.end(),
                      [&](int a, int b) { return lastSeconds[std::size_t(a)] > lastSeconds[std::size_t(b)]; });
+    // The views in the order the pairs need them.
+    std::vector<std::size_t> viewOrder;
+    std::vector<bool> queued(static_cast<std::size_t>(viewCount), false);
+    for (int i : order)
+        for (const int c : {pairs[static_cast<std::size_t>(i)].first, pairs[static_cast<std::size_t>(i)].second})
+            if (withViews && !queued[slotOf(c)]) {
+                queued[slotOf(c)] = true;
+                viewOrder.push_back(slotOf(c));
+            }
     std::unique_ptr<std::atomic<bool>[]> made(new std::atomic<bool>[static_cast<std::size_t>(viewCount) + 1]);
     for (int v = 0; v < viewCount; ++v)
         made[static_cast<std::size_t>(v)] = false;
@@ -963,7 +972,7 @@ double PhotoconsistencyRefiner::hostPairs(MobImage<double> P, const std::vector<
         if (item >= viewCount + n)
             break;
         if (item < viewCount) {
-            const std::size_t v = static_cast<std::size_t>(item);
+            const std::size_t v = viewOrder[static_cast<std::size_t>(item)];
             try {
                 ZBufferData::Input in = tables;
                 in.camera = mMesh->getStoredImage<MobImage<double>>("camera", cameras[v], 0);
