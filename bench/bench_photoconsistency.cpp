@@ -2,7 +2,9 @@
 // on 8 threads: time per pass, peak resident memory, distance to the true
 // surface before and after, and the per-pair step per megapixel. The scene
 // is the analytic bumpy sphere of the tests, photographed at 1156 x 866.
-// No packaged peer refines meshes photometrically, so no ratio is taken.
+// One pair's mesh warp and one view's z-buffer of that mesh, on one
+// thread (BM_MeshWarp, BM_ZBuffer). No packaged peer refines meshes
+// photometrically, so no ratio is taken.
 #include <benchmark/benchmark.h>
 #include <omp.h>
 #include <sys/resource.h>
@@ -15,7 +17,9 @@
 #include <cmath>
 #include <memory>
 
+#include "MobCuda/MobImagePool.h"
 #include "photoconsistency/BumpySphereScene.h"
+#include "photoconsistency/MobImageMeshWarper.h"
 #include "photoconsistency/PhotoconsistencyRefiner.h"
 #include "photoconsistency/PhotometricMesh.h"
 #include "photoconsistency/PhotometricPairStep.h"
@@ -135,7 +139,102 @@ void BM_RefinementLevel(benchmark::State& state)
     }
 }
 
+// One pass's maps of camera 0 against 1 on the 200,000-face sphere, as the
+// refinement makes them for its pairs.
+struct PairMaps {
+    PhotometricMesh mesh{uvSphere(317, 316)};
+    ZBufferData::Input zin;
+    PhotometricPairStep::ViewMaps reference, neighbour;
+    MobImageMeshWarperInput warpIn;
+    MeshWarper::Parameters<double> parameters;
+    PixelRegion region;
+
+    PairMaps()
+    {
+        Setup& s = setup();
+        mesh.addCameras(s.scene->cameras());
+        mesh.setTempFolder(s.folder);
+        mesh.configureStorage(4, 2);
+        MobImagePool::initialize();
+        mesh.prepareVertices(false);
+        mesh.prepareTriangles(false);
+        mesh.prepareNormals(false);
+        for (int c : {0, 1}) {
+            mesh.prepareCamera(c, false);
+            mesh.prepareImage(c, false);
+        }
+        zin.vertices = mesh.getStoredImage<MobImage<float>>("vertices", 0, 0);
+        zin.triangles = mesh.getStoredImage<MobImage<int>>("triangles", 0, 0);
+        const MobImage<float> normals = mesh.getStoredImage<MobImage<float>>("normals", 0, 0);
+        const MobImage<double> camR = mesh.getStoredImage<MobImage<double>>("camera", 0, 0);
+        const MobImage<double> camN = mesh.getStoredImage<MobImage<double>>("camera", 1, 0);
+        const MobImage<float> imageR = mesh.getStoredImage<MobImage<float>>("image", 0, 0);
+        const MobImage<float> imageN = mesh.getStoredImage<MobImage<float>>("image", 1, 0);
+        const PhotometricPairStep::Options o;
+        const PhotometricPairStep::ImageTerms termsN = PhotometricPairStep::imageTerms(imageN, o);
+        zin.camera = camR;
+        reference = PhotometricPairStep::viewMaps(ZBufferData::computeZBuffer(zin), zin.triangles, zin.vertices,
+                                                  normals, camR, true);
+        zin.camera = camN;
+        neighbour = PhotometricPairStep::viewMaps(ZBufferData::computeZBuffer(zin), zin.triangles, zin.vertices,
+                                                  normals, camN, false);
+        warpIn.imageA = imageR;
+        warpIn.imageB = imageN;
+        warpIn.normalMapA = reference.normalMap;
+        warpIn.barycentricMapA = reference.barycentricMap;
+        warpIn.gradientXB = termsN.gradientX;
+        warpIn.gradientYB = termsN.gradientY;
+        warpIn.depthMapA = reference.depths.depth;
+        warpIn.depthMapB = neighbour.depths.depth;
+        warpIn.cameraA = camR;
+        warpIn.cameraB = camN;
+        // The pair step's parameters with its default angles.
+        const double fR = camR.mData[12], fN = camN.mData[12], dR = reference.meanDepth, dN = neighbour.meanDepth;
+        const double toRadians = 0.017453292519943295;
+        parameters.scale = (dN * dR) / (fN * fR);
+        parameters.depthTolerance = 0.01 * dN;
+        parameters.cosMinPairAngle = std::cos(o.minPairAngle * toRadians);
+        parameters.cosMaxPairAngle = std::cos(o.maxPairAngle * toRadians);
+        parameters.cosMaxViewAngle = std::cos((180.0 - o.maxViewAngle) * toRadians);
+        region = reference.depths.covered;
+    }
+};
+
+PairMaps& pairMaps()
+{
+    static PairMaps m;
+    return m;
+}
+
+// The warp of one pair on one thread.
+void BM_MeshWarp(benchmark::State& state)
+{
+    omp_set_num_threads(1);
+    PairMaps& m = pairMaps();
+    for (auto _ : state) {
+        const MobImage<float> w = MobImageMeshWarper::warp(m.warpIn, m.parameters, m.region);
+        benchmark::DoNotOptimize(w.mData);
+    }
+    state.counters["MP_per_s"] = benchmark::Counter(double(m.region.width()) * m.region.height() / 1e6,
+                                                    benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// One view's z-buffer of the sphere on one thread.
+void BM_ZBuffer(benchmark::State& state)
+{
+    omp_set_num_threads(1);
+    PairMaps& m = pairMaps();
+    for (auto _ : state) {
+        const ZBufferData::Output z = ZBufferData::computeZBuffer(m.zin);
+        benchmark::DoNotOptimize(z.depth.mData);
+    }
+    state.counters["faces"] = double(m.zin.triangles.mWidth);
+}
+
 } // namespace
+
+BENCHMARK(BM_MeshWarp)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZBuffer)->Unit(benchmark::kMillisecond);
 
 // One pass and three passes: their difference over two is the time of one
 // pass without the set-up (reservation, neighbours, images, clusters).

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "MobCuda/DeviceSupport.h"
 #include "MobCuda/MobImagePool.h"
@@ -220,6 +222,84 @@ TEST(MobImageMeshWarper, WarpsTheSecondPhotographOntoTheFirst)
     hidden.depthMapB(15, 15) = 5.0f; // one neighbour within the tolerance
     h = MobImageMeshWarper::warp(hidden, Scene::parameters());
     EXPECT_NE(h(20, 15, 1), -1.0f);
+}
+
+// meshWarpPixel's readers over host images, pixel by pixel.
+struct PixelReaders {
+    const MobImageMeshWarperInput& in;
+    struct Rec {
+        const MobImage<double>& r;
+        double operator()(unsigned row, unsigned col) const { return r.mData[row * r.mWidth + col]; }
+    } recA{in.cameraA}, recB{in.cameraB};
+    struct Plane {
+        const MobImage<float>& i;
+        float operator()(unsigned x, unsigned y) const { return i.mData[i.index(x, y, 0, 0)]; }
+    } depthB{in.depthMapB};
+    unsigned depthBWidth = in.depthMapB.mWidth, depthBHeight = in.depthMapB.mHeight;
+    float imageA(unsigned x, unsigned y) const { return in.imageA(x, y); }
+    float depthA(unsigned x, unsigned y) const { return in.depthMapA(x, y); }
+    float normalA(unsigned x, unsigned y, unsigned k) const { return in.normalMapA(x, y, k); }
+    float baryA(unsigned x, unsigned y, unsigned k) const { return in.barycentricMapA(x, y, k); }
+    static float sample(const MobImage<float>& i, float u, float v)
+    {
+        return MobImageGeometry::sampleBilinear(Plane{i}, i.mWidth, i.mHeight, u, v, false, i.mUndefinedValue);
+    }
+    float sampleB(float u, float v) const { return sample(in.imageB, u, v); }
+    float sampleGX(float u, float v) const { return sample(in.gradientXB, u, v); }
+    float sampleGY(float u, float v) const { return sample(in.gradientYB, u, v); }
+};
+
+// The host warp computes two pixels at a time: every value, where each
+// test passes or fails, is meshWarpPixel's to the bit.
+TEST(MobImageMeshWarper, HostWarpIsThePixelArithmeticToTheBit)
+{
+    Scene s;
+    std::uint32_t seed = 12345;
+    auto next = [&seed](double lo, double hi) {
+        seed = seed * 1664525u + 1013904223u;
+        return lo + (hi - lo) * (seed >> 8) / double(1u << 24);
+    };
+    MobImage<float> normalMap(s.w, s.h, 3, 1, -1.0f), bary(s.w, s.h, 3, 1, -1.0f);
+    MobImage<float> gx(s.w, s.h, 1, 1, -1.0f), gy(s.w, s.h, 1, 1, -1.0f);
+    MobImageMeshWarperInput in = s.input(normalMap, bary, gx, gy);
+    in.depthMapA = MobImage<float>(s.w, s.h, 1, 1, -1.0f);
+    in.depthMapB = MobImage<float>(s.w, s.h, 1, 1, -1.0f);
+    for (unsigned y = 0; y < s.h; ++y)
+        for (unsigned x = 0; x < s.w; ++x) {
+            // Uncovered pixels, odd runs, surfaces hidden in B, normals
+            // beyond the view angle and undefined gradients among them.
+            in.depthMapA(x, y) = next(0, 1) < 0.2 ? -1.0f : float(next(4.0, 6.0));
+            in.depthMapB(x, y) = next(0, 1) < 0.3 ? float(next(1.0, 3.0)) : float(next(4.0, 7.0));
+            const double nx = next(-0.6, 0.6), ny = next(-0.6, 0.6), nz = next(0, 1) < 0.1 ? 0.3 : -1.0;
+            const double l = std::sqrt(nx * nx + ny * ny + nz * nz);
+            for (unsigned k = 0; k < 3; ++k) {
+                normalMap(x, y, k) = float((k == 0 ? nx : k == 1 ? ny : nz) / l);
+                bary(x, y, k) = float(next(0, 1));
+            }
+            gx(x, y) = next(0, 1) < 0.05 ? 1e20f : float(next(-5, 5));
+            gy(x, y) = float(next(-5, 5));
+        }
+    in.cameraB = MobImage<double>::clone(s.record[1]);
+    in.cameraB(1, 2) = 0.3; // a projection that is not a translation of A's
+    const MeshWarper::Parameters<double> p = Scene::parameters();
+    const MobImage<float> out = MobImageMeshWarper::warp(in, p);
+    ASSERT_EQ(out.depth(), 4u);
+    const PixelReaders r{in};
+    int warped = 0, derived = 0;
+    for (unsigned y = 0; y < s.h; ++y)
+        for (unsigned x = 0; x < s.w; ++x) {
+            float expected[4];
+            MobImageGeometry::meshWarpPixel(r, p, x, y, -1.0f, expected);
+            for (unsigned k = 0; k < 4; ++k)
+                ASSERT_EQ(std::memcmp(&expected[k], &out.mData[out.index(x, y, k, 0)], 4), 0)
+                    << x << "," << y << " plane " << k << ": " << expected[k] << " " << out(x, y, k);
+            warped += expected[0] != in.imageA(x, y);
+            derived += expected[1] != -1.0f;
+        }
+    // Both ways out of the tests are taken often.
+    EXPECT_GT(warped, 200);
+    EXPECT_GT(derived, 100);
+    EXPECT_LT(derived, warped);
 }
 
 using GpuGeometry = EmulatedDevice;

@@ -84,6 +84,36 @@ bool isVisibleInDepthMap(const Depth& depth, unsigned int width, unsigned int he
     return false;
 }
 
+// The pixels and weights of a bilinear sample at (x, y) of an image of
+// width x height (not empty): (x, y) clamped into the image, x1 = x0 + 1
+// only when the fraction fx is above 0, y1 likewise.
+struct BilinearCorners {
+    unsigned int x0, y0, x1, y1;
+    float fx, fy;
+};
+inline BilinearCorners bilinearCorners(unsigned int width, unsigned int height, float x, float y)
+{
+    x = x < 0.0f ? 0.0f : (x > static_cast<float>(width - 1) ? static_cast<float>(width - 1) : x);
+    y = y < 0.0f ? 0.0f : (y > static_cast<float>(height - 1) ? static_cast<float>(height - 1) : y);
+    if (!(x >= 0.0f))
+        x = 0.0f;
+    if (!(y >= 0.0f))
+        y = 0.0f;
+    BilinearCorners c;
+    c.x0 = static_cast<unsigned int>(x);
+    c.y0 = static_cast<unsigned int>(y);
+    c.fx = x - static_cast<float>(c.x0);
+    c.fy = y - static_cast<float>(c.y0);
+    c.x1 = c.fx > 0.0f && c.x0 + 1 < width ? c.x0 + 1 : c.x0;
+    c.y1 = c.fy > 0.0f && c.y0 + 1 < height ? c.y0 + 1 : c.y0;
+    return c;
+}
+// The sample from the values at (x0, y0), (x1, y0), (x0, y1) and (x1, y1).
+inline float bilinearValue(float m, float o, float r, float t, float fx, float fy)
+{
+    return ((t + m - r - o) * fy + (o - m)) * fx + m + (r - m) * fy;
+}
+
 // get(x, y) reads the image of width x height.
 template <class Get>
 float sampleBilinear(const Get& get, unsigned int width, unsigned int height, float x, float y, bool honourUndefined,
@@ -91,20 +121,11 @@ float sampleBilinear(const Get& get, unsigned int width, unsigned int height, fl
 {
     if (width == 0 || height == 0)
         return undefined;
-    x = x < 0.0f ? 0.0f : (x > static_cast<float>(width - 1) ? static_cast<float>(width - 1) : x);
-    y = y < 0.0f ? 0.0f : (y > static_cast<float>(height - 1) ? static_cast<float>(height - 1) : y);
-    if (!(x >= 0.0f))
-        x = 0.0f;
-    if (!(y >= 0.0f))
-        y = 0.0f;
-    const unsigned int x0 = static_cast<unsigned int>(x), y0 = static_cast<unsigned int>(y);
-    const float fx = x - static_cast<float>(x0), fy = y - static_cast<float>(y0);
-    const unsigned int x1 = fx > 0.0f && x0 + 1 < width ? x0 + 1 : x0;
-    const unsigned int y1 = fy > 0.0f && y0 + 1 < height ? y0 + 1 : y0;
-    const float m = get(x0, y0), o = get(x1, y0), r = get(x0, y1), t = get(x1, y1);
+    const BilinearCorners c = bilinearCorners(width, height, x, y);
+    const float m = get(c.x0, c.y0), o = get(c.x1, c.y0), r = get(c.x0, c.y1), t = get(c.x1, c.y1);
     if (honourUndefined && (m == undefined || o == undefined || r == undefined || t == undefined))
         return undefined;
-    return ((t + m - r - o) * fy + (o - m)) * fx + m + (r - m) * fy;
+    return bilinearValue(m, o, r, t, c.fx, c.fy);
 }
 
 // Barycentric weights at pixel (x, y) of a face whose corners project to a.

@@ -3,7 +3,10 @@
 #include "MobCuda/TextureBinding.h"
 #include "photoconsistency/internal/PhotoconsistencyImages.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
+#include <cmath>
 
 namespace Device = Platform::Device;
 using MobCuda::Dim3;
@@ -71,6 +74,119 @@ bool inputsComplete(const Input& i)
 
 } // namespace
 
+namespace {
+
+// Two doubles side by side in an SSE2 register: the same correctly
+// rounded operations as on one double, two pixels at a time.
+struct Lanes {
+    __m128d v;
+    Lanes(double a) : v(_mm_set1_pd(a)) {}
+    Lanes(__m128d a) : v(a) {}
+};
+inline Lanes operator+(Lanes a, Lanes b) { return _mm_add_pd(a.v, b.v); }
+inline Lanes operator-(Lanes a, Lanes b) { return _mm_sub_pd(a.v, b.v); }
+inline Lanes operator*(Lanes a, Lanes b) { return _mm_mul_pd(a.v, b.v); }
+inline Lanes operator/(Lanes a, Lanes b) { return _mm_div_pd(a.v, b.v); }
+inline Lanes squareRoot(Lanes a) { return _mm_sqrt_pd(a.v); }
+inline double squareRoot(double a) { return std::sqrt(a); }
+
+template <class L>
+L load(const double* p);
+template <>
+inline Lanes load<Lanes>(const double* p) { return _mm_loadu_pd(p); }
+template <>
+inline double load<double>(const double* p) { return *p; }
+inline void store(double* p, Lanes a) { _mm_storeu_pd(p, a.v); }
+inline void store(double* p, double a) { *p = a; }
+
+// Pixels of a row whose arithmetic is done before their tests.
+constexpr unsigned int kRun = 32;
+
+// What the tests and the samples of a run's pixels read, as meshWarpPixel
+// computes it.
+struct RunTerms {
+    double x[kRun], Q[kRun], n[3][kRun];                         // inputs
+    double zB[kRun], iw[kRun], u[kRun], v[kRun], V[kRun];        // projection into the second view
+    double n1[kRun], n2[kRun], a1[kRun], a2[kRun], cc[kRun];     // rays and angles
+    double j0[kRun], j1[kRun], s[kRun];                          // derivative, scale over a1
+};
+
+// meshWarpPixel's arithmetic up to the samples of the gradients, for the
+// pixels i of a run (L: one double or two lanes), in its order.
+template <class L>
+inline void runArithmetic(const HostRecordCopy& A, const HostRecordCopy& B, double y, double scale, RunTerms& t,
+                          unsigned int i)
+{
+    const L x = load<L>(t.x + i), Q = load<L>(t.Q + i);
+    const double fx = A(3, 0), cx = A(3, 2), fy = A(4, 1), cy = A(4, 2);
+    const L c[3] = {(x - L(cx)) * Q / L(fx), L((y - cy)) * Q / L(fy), Q};
+    const double E1[3] = {A(10, 0), A(10, 1), A(10, 2)};
+    L X[3] = {0.0, 0.0, 0.0};
+    for (int k = 0; k < 3; ++k)
+        X[k] = L(A(6, k)) * c[0] + L(A(7, k)) * c[1] + L(A(8, k)) * c[2] + L(E1[k]);
+    const L zB = L(B(2, 0)) * X[0] + L(B(2, 1)) * X[1] + L(B(2, 2)) * X[2] + L(B(2, 3));
+    const L iw = L(1.0) / zB;
+    const L u = (L(B(0, 0)) * X[0] + L(B(0, 1)) * X[1] + L(B(0, 2)) * X[2] + L(B(0, 3))) * iw;
+    const L v = (L(B(1, 0)) * X[0] + L(B(1, 1)) * X[1] + L(B(1, 2)) * X[2] + L(B(1, 3))) * iw;
+    const double E2[3] = {B(10, 0), B(10, 1), B(10, 2)};
+    const L V = (X[0] - L(E2[0])) * L(B(8, 0)) + (X[1] - L(E2[1])) * L(B(8, 1)) + (X[2] - L(E2[2])) * L(B(8, 2));
+    L d1[3] = {0.0, 0.0, 0.0}, d2[3] = {0.0, 0.0, 0.0};
+    for (int k = 0; k < 3; ++k) {
+        d1[k] = X[k] - L(E1[k]);
+        d2[k] = X[k] - L(E2[k]);
+    }
+    const L n1 = d1[0] * d1[0] + d1[1] * d1[1] + d1[2] * d1[2];
+    const L n2 = d2[0] * d2[0] + d2[1] * d2[1] + d2[2] * d2[2];
+    const L i1 = L(1.0) / squareRoot(n1), i2 = L(1.0) / squareRoot(n2);
+    for (int k = 0; k < 3; ++k) {
+        d1[k] = d1[k] * i1;
+        d2[k] = d2[k] * i2;
+    }
+    const L n[3] = {load<L>(t.n[0] + i), load<L>(t.n[1] + i), load<L>(t.n[2] + i)};
+    const L a1 = n[0] * d1[0] + n[1] * d1[1] + n[2] * d1[2];
+    const L a2 = n[0] * d2[0] + n[1] * d2[1] + n[2] * d2[2];
+    const L cc = d1[0] * d2[0] + d1[1] * d2[1] + d1[2] * d2[2];
+    L j0 = 0.0, j1 = 0.0;
+    for (int k = 0; k < 3; ++k) {
+        j0 = j0 + (L(B(0, k)) - u * L(B(2, k))) * d1[k];
+        j1 = j1 + (L(B(1, k)) - v * L(B(2, k))) * d1[k];
+    }
+    store(t.zB + i, zB);
+    store(t.iw + i, iw);
+    store(t.u + i, u);
+    store(t.v + i, v);
+    store(t.V + i, V);
+    store(t.n1 + i, n1);
+    store(t.n2 + i, n2);
+    store(t.a1 + i, a1);
+    store(t.a2 + i, a2);
+    store(t.cc + i, cc);
+    store(t.j0 + i, j0 * iw);
+    store(t.j1 + i, j1 * iw);
+    store(t.s + i, L(scale) / a1);
+}
+
+// sampleBilinear's four pixels and weights at (x, y) of an image of one
+// slice: the photograph and its gradients share them when they share a grid.
+struct BilinearTaps {
+    std::size_t m, o, r, t;
+    float fx, fy;
+};
+
+inline BilinearTaps bilinearTaps(const MobImage<float>& i, float x, float y)
+{
+    const BilinearCorners c = bilinearCorners(i.mWidth, i.mHeight, x, y);
+    return {i.index(c.x0, c.y0, 0, 0), i.index(c.x1, c.y0, 0, 0), i.index(c.x0, c.y1, 0, 0),
+            i.index(c.x1, c.y1, 0, 0), c.fx, c.fy};
+}
+
+inline float sampleTaps(const float* d, const BilinearTaps& k)
+{
+    return bilinearValue(d[k.m], d[k.o], d[k.r], d[k.t], k.fx, k.fy);
+}
+
+} // namespace
+
 template <class F, class D>
 void MobImageMeshWarperWorker<F, D>::run()
 {
@@ -82,18 +198,80 @@ void MobImageMeshWarperWorker<F, D>::run()
     p.cosMaxPairAngle = mParameters.cosMaxPairAngle;
     p.cosMaxViewAngle = mParameters.cosMaxViewAngle;
     const unsigned int widthA = static_cast<unsigned int>(std::max(0, static_cast<int>(r.recA(11, 0))));
-    const F u = mOutput.mUndefinedValue;
+    const F undefined = mOutput.mUndefinedValue;
     const unsigned int end = mX1 < mOutput.mWidth ? mX1 : mOutput.mWidth;
-    for (unsigned int x = mX0; x < end; ++x) {
-        float out[4];
-        if (x < widthA) {
-            meshWarpPixel(r, p, x, mRow, u, out);
-        } else {
-            out[0] = r.imageA(x, mRow);
-            out[1] = out[2] = out[3] = u;
-        }
+    const unsigned int y = mRow;
+    auto put = [&](unsigned int x, const float out[4]) {
         for (unsigned int k = 0; k < 4; ++k)
-            mOutput.mData[mOutput.index(x, mRow, k, 0)] = out[k];
+            mOutput.mData[mOutput.index(x, y, k, 0)] = out[k];
+    };
+    // meshWarpPixel for runs of the row: the arithmetic of the covered
+    // pixels two at a time, then their tests and samples one by one.
+    const double wB = static_cast<double>(static_cast<int>(r.recB(11, 0)));
+    const double hB = static_cast<double>(static_cast<int>(r.recB(11, 1)));
+    RunTerms t;
+    const MobImage<float>& imageB = mInput.imageB;
+    auto sameGrid = [&imageB](const MobImage<float>& i) {
+        return i.mWidth == imageB.mWidth && i.mHeight == imageB.mHeight && i.mChannels == imageB.mChannels;
+    };
+    const bool onGrid = imageB.mWidth != 0 && imageB.mHeight != 0 && sameGrid(mInput.gradientXB) &&
+                        sameGrid(mInput.gradientYB);
+    const unsigned int warped = std::min(end, widthA);
+    for (unsigned int x0 = mX0; x0 < warped; x0 += kRun) {
+        const unsigned int n = std::min(kRun, warped - x0);
+        // The covered pixels of the run, packed.
+        unsigned int xs[kRun], m = 0;
+        for (unsigned int i = 0; i < n; ++i) {
+            const unsigned int x = x0 + i;
+            const double Q = r.depthA(x, y);
+            if (Q <= kTiny) {
+                const float out[4] = {r.imageA(x, y), undefined, undefined, undefined};
+                put(x, out);
+                continue;
+            }
+            xs[m] = x;
+            t.x[m] = static_cast<double>(x);
+            t.Q[m] = Q;
+            for (unsigned int k = 0; k < 3; ++k)
+                t.n[k][m] = r.normalA(x, y, k);
+            ++m;
+        }
+        unsigned int i = 0;
+        for (; i + 2 <= m; i += 2)
+            runArithmetic<Lanes>(r.recA, r.recB, static_cast<double>(y), p.scale, t, i);
+        if (i < m)
+            runArithmetic<double>(r.recA, r.recB, static_cast<double>(y), p.scale, t, i);
+        for (i = 0; i < m; ++i) {
+            const unsigned int x = xs[i];
+            float out[4] = {r.imageA(x, y), undefined, undefined, undefined};
+            const double u = t.u[i], v = t.v[i];
+            if (t.zB[i] > 0 && !(wB != 0 && hB != 0 && !(1 < u && u < wB - 2 && 1 < v && v < hB - 2)) &&
+                !(t.V[i] <= kTiny) &&
+                isVisibleInDepthMap(r.depthB, r.depthBWidth, r.depthBHeight, u, v, t.V[i], p.depthTolerance, 1)) {
+                const float fu = static_cast<float>(u), fv = static_cast<float>(v);
+                const BilinearTaps taps = onGrid ? bilinearTaps(imageB, fu, fv) : BilinearTaps{};
+                const float s = onGrid ? sampleTaps(imageB.mData, taps) : r.sampleB(fu, fv);
+                if (!(s > 1e10f)) {
+                    out[0] = s;
+                    const double a1 = t.a1[i], a2 = t.a2[i], cc = t.cc[i];
+                    if (!(t.n1[i] <= kTiny || t.n2[i] <= kTiny) && a1 <= p.cosMaxViewAngle &&
+                        a2 <= p.cosMaxViewAngle && cc <= p.cosMinPairAngle && cc >= p.cosMaxPairAngle) {
+                        const float gx = onGrid ? sampleTaps(mInput.gradientXB.mData, taps) : r.sampleGX(fu, fv);
+                        const float gy = onGrid ? sampleTaps(mInput.gradientYB.mData, taps) : r.sampleGY(fu, fv);
+                        if (gx <= 1e10f && gy <= 1e10f) {
+                            const double k = (t.j0[i] * gx + t.j1[i] * gy) * t.s[i];
+                            for (unsigned int c = 0; c < 3; ++c)
+                                out[1 + c] = static_cast<float>(k * r.baryA(x, y, c));
+                        }
+                    }
+                }
+            }
+            put(x, out);
+        }
+    }
+    for (unsigned int x = std::max(mX0, warped); x < end; ++x) {
+        const float out[4] = {r.imageA(x, y), undefined, undefined, undefined};
+        put(x, out);
     }
 }
 

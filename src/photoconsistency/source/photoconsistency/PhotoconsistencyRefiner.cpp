@@ -8,9 +8,12 @@
 #include <cstring>
 #include <exception>
 #include <iomanip>
+#include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -306,6 +309,7 @@ std::int32_t PhotoconsistencyRefiner::run(bool throwOnError)
     mEnergies.clear();
     mConverged = false;
     mImageTerms.clear();
+    mPairSeconds.clear();
     mVelocity.clear();
     const int n = static_cast<int>(mMesh->getCameraCount());
     if (n < 2) {
@@ -837,9 +841,7 @@ int PhotoconsistencyRefiner::pairsSideBySide() const
     return static_cast<int>(std::max<std::uint64_t>(1, std::min(threads, byMemory)));
 }
 
-std::vector<PhotometricPairStep::ViewMaps> PhotoconsistencyRefiner::passViews(const std::vector<int>& cameras,
-                                                                             const std::vector<bool>& references,
-                                                                             int width) const
+bool PhotoconsistencyRefiner::passViewsFit(const std::vector<int>& cameras, const std::vector<bool>& references) const
 {
     // Each view's depth and triangle maps; a reference's normal and
     // barycentric maps besides.
@@ -848,32 +850,7 @@ std::vector<PhotometricPairStep::ViewMaps> PhotoconsistencyRefiner::passViews(co
     std::uint64_t bytes = 0;
     for (std::size_t i = 0; i < cameras.size(); ++i)
         bytes += pixels * ((sizeof(float) + sizeof(int)) + (references[i] ? 6 * sizeof(float) : 0));
-    if (bytes > Platform::availablePhysicalMemory() / 4)
-        return {};
-    ZBufferData::Input input;
-    input.vertices = mMesh->getStoredImage<MobImage<float>>("vertices", 0, 0);
-    input.triangles = mMesh->getStoredImage<MobImage<int>>("triangles", 0, 0);
-    const MobImage<float> normals = mMesh->getStoredImage<MobImage<float>>("normals", 0, 0);
-    if (input.vertices.empty() || input.triangles.empty() || normals.empty())
-        return {};
-    std::vector<PhotometricPairStep::ViewMaps> views(cameras.size());
-    std::vector<std::exception_ptr> errors(cameras.size());
-    const int n = static_cast<int>(cameras.size());
-#pragma omp parallel for schedule(dynamic, 1) num_threads(width)
-    for (int i = 0; i < n; ++i) {
-        try {
-            ZBufferData::Input in = input;
-            in.camera = mMesh->getStoredImage<MobImage<double>>("camera", cameras[i], 0);
-            views[i] = PhotometricPairStep::viewMaps(ZBufferData::computeZBuffer(in), in.triangles, in.vertices,
-                                                     normals, in.camera, references[i]);
-        } catch (...) {
-            errors[i] = std::current_exception();
-        }
-    }
-    for (const std::exception_ptr& e : errors)
-        if (e)
-            std::rethrow_exception(e);
-    return views;
+    return bytes <= Platform::availablePhysicalMemory() / 4;
 }
 
 bool PhotoconsistencyRefiner::prepareImageTerms(const std::vector<int>& cameras, int width)
@@ -930,49 +907,107 @@ double PhotoconsistencyRefiner::hostPairs(MobImage<double> P, const std::vector<
     mMesh->prepareNormals(false);
     for (int c : cameras)
         mMesh->prepareCamera(c, false);
-    // The mesh does not move within a pass: each camera's z-buffer and,
-    // where it is a reference, its normal and barycentric maps serve all
-    // its pairs.
-    std::vector<bool> references(cameras.size(), false);
-    for (const auto& q : pairs)
-        references[std::lower_bound(cameras.begin(), cameras.end(), q.first) - cameras.begin()] = true;
-    const std::vector<PhotometricPairStep::ViewMaps> views = passViews(cameras, references, width);
     // The photographs do not change: their gradients and local statistics
     // serve every pair and pass of the run.
     for (int c : cameras)
         mMesh->prepareImage(c, false);
     const bool terms = prepareImageTerms(cameras, width);
-    auto viewOf = [&](int camera) -> const PhotometricPairStep::ViewMaps& {
-        return views[std::lower_bound(cameras.begin(), cameras.end(), camera) - cameras.begin()];
+    // The mesh does not move within a pass: each camera's z-buffer and,
+    // where it is a reference, its normal and barycentric maps serve all
+    // its pairs (none when they do not fit in memory: each pair renders
+    // its own).
+    std::vector<bool> references(cameras.size(), false);
+    for (const auto& q : pairs)
+        references[std::lower_bound(cameras.begin(), cameras.end(), q.first) - cameras.begin()] = true;
+    ZBufferData::Input tables;
+    tables.vertices = mMesh->getStoredImage<MobImage<float>>("vertices", 0, 0);
+    tables.triangles = mMesh->getStoredImage<MobImage<int>>("triangles", 0, 0);
+    const MobImage<float> normals = mMesh->getStoredImage<MobImage<float>>("normals", 0, 0);
+    const bool withViews = !tables.vertices.empty() && !tables.triangles.empty() && !normals.empty() &&
+                           passViewsFit(cameras, references);
+    const int viewCount = withViews ? static_cast<int>(cameras.size()) : 0;
+    std::vector<PhotometricPairStep::ViewMaps> views(static_cast<std::size_t>(viewCount));
+    auto slotOf = [&](int camera) {
+        return static_cast<std::size_t>(std::lower_bound(cameras.begin(), cameras.end(), camera) - cameras.begin());
     };
     const PhotometricPairStep::Options o = stepOptions(mOptions);
-    // Each pair computes the gradients of the vertices it saw into its own
-    // record, on whichever thread is free; the records are added to the
-    // pass's accumulator in pair order, so the sums are those of one thread.
+    // One pass over the views, then the pairs, on whichever thread is free:
+    // a pair starts once its two views are made, the longest pairs of the
+    // last pass in the same direction first. Each pair computes the
+    // gradients of the vertices it saw into its own record; the records
+    // are added to the pass's accumulator in pair order, so the sums are
+    // those of one thread.
     const int n = static_cast<int>(pairs.size());
-    std::vector<PhotometricPairStep::VertexGradients> gradients(static_cast<std::size_t>(n));
-    std::vector<double> scores(static_cast<std::size_t>(n), 0.0);
-    std::vector<std::exception_ptr> errors(static_cast<std::size_t>(n));
-    std::atomic<bool> failed{false};
-    std::atomic<int> done{0};
-    const int first = mPairIndex;
-#pragma omp parallel for schedule(dynamic, 1) num_threads(width)
+    std::vector<int> order(static_cast<std::size_t>(n));
+    std::vector<double> lastSeconds(static_cast<std::size_t>(n), 0.0);
     for (int i = 0; i < n; ++i) {
+        order[static_cast<std::size_t>(i)] = i;
+        const auto known = mPairSeconds.find(pairs[static_cast<std::size_t>(i)]);
+        if (known != mPairSeconds.end())
+            lastSeconds[static_cast<std::size_t>(i)] = known->second;
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int a, int b) { return lastSeconds[std::size_t(a)] > lastSeconds[std::size_t(b)]; });
+    // The views in the order the pairs need them.
+    std::vector<std::size_t> viewOrder;
+    std::vector<bool> queued(static_cast<std::size_t>(viewCount), false);
+    for (int i : order)
+        for (const int c : {pairs[static_cast<std::size_t>(i)].first, pairs[static_cast<std::size_t>(i)].second})
+            if (withViews && !queued[slotOf(c)]) {
+                queued[slotOf(c)] = true;
+                viewOrder.push_back(slotOf(c));
+            }
+    std::unique_ptr<std::atomic<bool>[]> made(new std::atomic<bool>[static_cast<std::size_t>(viewCount) + 1]);
+    for (int v = 0; v < viewCount; ++v)
+        made[static_cast<std::size_t>(v)] = false;
+    std::vector<PhotometricPairStep::VertexGradients> gradients(static_cast<std::size_t>(n));
+    std::vector<double> scores(static_cast<std::size_t>(n), 0.0), seconds(static_cast<std::size_t>(n), 0.0);
+    std::vector<std::exception_ptr> errors(static_cast<std::size_t>(n + viewCount));
+    std::atomic<bool> failed{false};
+    std::atomic<int> next{0}, done{0};
+    const int first = mPairIndex;
+#pragma omp parallel num_threads(width)
+    for (;;) {
+        const int item = next++;
+        if (item >= viewCount + n)
+            break;
+        if (item < viewCount) {
+            const std::size_t v = viewOrder[static_cast<std::size_t>(item)];
+            try {
+                ZBufferData::Input in = tables;
+                in.camera = mMesh->getStoredImage<MobImage<double>>("camera", cameras[v], 0);
+                views[v] = PhotometricPairStep::viewMaps(ZBufferData::computeZBuffer(in), in.triangles, in.vertices,
+                                                         normals, in.camera, references[v]);
+            } catch (...) {
+                errors[static_cast<std::size_t>(n) + v] = std::current_exception();
+                failed = true;
+            }
+            made[v].store(true, std::memory_order_release);
+            continue;
+        }
+        const int i = order[static_cast<std::size_t>(item - viewCount)];
+        const std::size_t k = static_cast<std::size_t>(i);
+        if (withViews)
+            for (const std::size_t v : {slotOf(pairs[k].first), slotOf(pairs[k].second)})
+                while (!made[v].load(std::memory_order_acquire))
+                    std::this_thread::yield();
         if (failed.load())
             continue;
         try {
+            const auto start = std::chrono::steady_clock::now();
             checkCancelled();
             PhotometricPairStep step(mMesh);
             step.setVerboseLevel(mOptions.verboseLevel - 1);
-            if (!views.empty())
-                step.useViews(viewOf(pairs[i].first), viewOf(pairs[i].second));
+            if (withViews)
+                step.useViews(views[slotOf(pairs[k].first)], views[slotOf(pairs[k].second)]);
             if (terms)
-                step.useImageTerms(mImageTerms[static_cast<std::size_t>(pairs[i].first)],
-                                   mImageTerms[static_cast<std::size_t>(pairs[i].second)]);
-            step.compute(pairs[i].first, pairs[i].second, o, gradients[static_cast<std::size_t>(i)]);
-            scores[static_cast<std::size_t>(i)] = step.getScore();
+                step.useImageTerms(mImageTerms[static_cast<std::size_t>(pairs[k].first)],
+                                   mImageTerms[static_cast<std::size_t>(pairs[k].second)]);
+            step.compute(pairs[k].first, pairs[k].second, o, gradients[k]);
+            scores[k] = step.getScore();
+            seconds[k] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         } catch (...) {
-            errors[static_cast<std::size_t>(i)] = std::current_exception();
+            errors[k] = std::current_exception();
             failed = true;
         }
         const int finished = ++done;
@@ -991,6 +1026,7 @@ double PhotoconsistencyRefiner::hostPairs(MobImage<double> P, const std::vector<
                   mOptions.verboseLevel > 0);
         gradients[static_cast<std::size_t>(i)].addTo(P);
         sum += scores[static_cast<std::size_t>(i)];
+        mPairSeconds[pairs[static_cast<std::size_t>(i)]] = seconds[static_cast<std::size_t>(i)];
         ++mPairIndex;
     }
     return sum;

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -121,11 +122,10 @@ private:
     // The caller's OpenMP threads, fewer when half the available memory
     // does not hold that many pairs' images.
     int pairsSideBySide() const;
-    // The host view maps of the mesh for the given cameras (with the
-    // reference maps where references says), computed width at a time;
-    // none when a quarter of the available memory does not hold them.
-    std::vector<PhotometricPairStep::ViewMaps> passViews(const std::vector<int>& cameras,
-                                                         const std::vector<bool>& references, int width) const;
+    // Whether a quarter of the available memory holds the host view maps
+    // of the mesh for the given cameras (with the reference maps where
+    // references says).
+    bool passViewsFit(const std::vector<int>& cameras, const std::vector<bool>& references) const;
     // The image terms of the given cameras for the rest of the run,
     // computed width at a time where missing; false (and none kept) when
     // a quarter of the available memory does not hold those of every
@@ -153,6 +153,8 @@ private:
     // The photographs do not change during a run: their image terms are
     // computed once (by camera index).
     std::vector<PhotometricPairStep::ImageTerms> mImageTerms;
+    // Each ordered pair's time in its last pass: the longest start first.
+    std::map<std::pair<int, int>, double> mPairSeconds;
     bool mConverged = false;
     // The last pass's move per vertex coordinate (with momentum).
     std::vector<double> mVelocity;

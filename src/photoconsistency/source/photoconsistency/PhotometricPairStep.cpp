@@ -466,6 +466,19 @@ void PhotometricPairStep::accumulateGradient(const MobImage<int>& triangles, con
     if (!holds(zncc, 2) || !holds(warp, 4) || !holds(normalMap, 3) || faceMap.mChannels != 1)
         return;
     const std::size_t plane = static_cast<std::size_t>(faceMap.mWidth) * faceMap.mHeight;
+    // The neighbouring pixels of a face add to the same three vertices: their
+    // sums stay in registers, in the same order of additions, until another
+    // face comes (faces with a repeated or missing corner add in place).
+    int held = -1;
+    bool holding = false;
+    float* rows[3] = {nullptr, nullptr, nullptr};
+    float sums[3][4];
+    auto release = [&]() {
+        if (holding)
+            for (unsigned int k = 0; k < 3; ++k)
+                std::memcpy(rows[k], sums[k], sizeof sums[k]);
+        holding = false;
+    };
     for (unsigned int y = r.y0; y < r.y1; ++y)
         for (unsigned int x = r.x0; x < r.x1; ++x) {
             const std::size_t i = static_cast<std::size_t>(y) * faceMap.mWidth + x;
@@ -484,6 +497,30 @@ void PhotometricPairStep::accumulateGradient(const MobImage<int>& triangles, con
             if (!ok)
                 continue;
             const float nx = normalMap.mData[i], ny = normalMap.mData[plane + i], nz = normalMap.mData[2 * plane + i];
+            if (t != held) {
+                release();
+                held = t;
+                const int a = triangles.mData[t], b = triangles.mData[nf + t], c = triangles.mData[2 * nf + t];
+                const auto valid = [nv](int v) { return v >= 0 && static_cast<unsigned int>(v) < nv; };
+                holding = valid(a) && valid(b) && valid(c) && a != b && b != c && a != c;
+                if (holding) {
+                    const int corner[3] = {a, b, c};
+                    for (unsigned int k = 0; k < 3; ++k) {
+                        rows[k] = scratch.mData + 4 * static_cast<std::size_t>(corner[k]);
+                        std::memcpy(sums[k], rows[k], sizeof sums[k]);
+                    }
+                }
+            }
+            if (holding) {
+                for (unsigned int k = 0; k < 3; ++k) {
+                    const float g = w[k] * e;
+                    sums[k][0] += g * nx;
+                    sums[k][1] += g * ny;
+                    sums[k][2] += g * nz;
+                    sums[k][3] += 1.0f;
+                }
+                continue;
+            }
             for (unsigned int k = 0; k < 3; ++k) {
                 const int v = triangles.mData[k * nf + static_cast<unsigned int>(t)];
                 if (v < 0 || static_cast<unsigned int>(v) >= nv)
@@ -496,6 +533,7 @@ void PhotometricPairStep::accumulateGradient(const MobImage<int>& triangles, con
                 row[3] += 1.0f;
             }
         }
+    release();
     std::size_t seen = 0;
     for (unsigned int v = 0; v < nv; ++v)
         seen += scratch.mData[4 * static_cast<std::size_t>(v) + 3] > 0.0f;

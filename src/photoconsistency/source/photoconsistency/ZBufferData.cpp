@@ -1,5 +1,7 @@
 #include "photoconsistency/ZBufferData.h"
 
+#include <omp.h>
+
 #include <cstddef>
 
 #include "photoconsistency/internal/PhotoconsistencyImages.h"
@@ -85,16 +87,31 @@ Output computeZBuffer(Input input)
         for (int y = by0; y <= by1; ++y)
             std::fill(pixels + static_cast<std::size_t>(y) * W + bx0, pixels + static_cast<std::size_t>(y) * W + bx1 + 1,
                       emptyPixel());
-    auto put = [pixels, W](int x, int y, std::uint64_t packed) {
-        atomicMin64(pixels + static_cast<std::size_t>(y) * W + x, packed);
-    };
     const int* t = input.triangles.mData;
-#pragma omp parallel for schedule(dynamic, 256) if (reached && static_cast<std::ptrdiff_t>(nf) > kZBufferThreadsFrom)
-    for (unsigned int f = 0; f < (reached ? nf : 0u); ++f) {
-        const unsigned int a = t[f], b = t[nf + f], c = t[2 * nf + f];
-        if (a >= nv || b >= nv || c >= nv)
-            continue;
-        rasterizeTriangle(&projected[4 * a], &projected[4 * b], &projected[4 * c], static_cast<int>(f), W, H, put);
+    const unsigned int faces = reached ? nf : 0u;
+    auto rasterize = [&](auto put) {
+#pragma omp for schedule(dynamic, 256)
+        for (unsigned int f = 0; f < faces; ++f) {
+            const unsigned int a = t[f], b = t[nf + f], c = t[2 * nf + f];
+            if (a >= nv || b >= nv || c >= nv)
+                continue;
+            rasterizeTriangle(&projected[4 * a], &projected[4 * b], &projected[4 * c], static_cast<int>(f), W, H,
+                              put);
+        }
+    };
+#pragma omp parallel if (static_cast<std::ptrdiff_t>(faces) > kZBufferThreadsFrom)
+    {
+        // A team of one (also one nested in the caller's) writes without
+        // the atomic exchange.
+        if (omp_get_num_threads() == 1)
+            rasterize([pixels, W](int x, int y, std::uint64_t packed) {
+                std::uint64_t& p = pixels[static_cast<std::size_t>(y) * W + x];
+                p = std::min(p, packed);
+            });
+        else
+            rasterize([pixels, W](int x, int y, std::uint64_t packed) {
+                atomicMin64(pixels + static_cast<std::size_t>(y) * W + x, packed);
+            });
     }
     out.depth = MobImagePool::acquireHostImage(MobImageRequest<float>(W, H, 1, 1, -1.0f, true, false), "");
     out.index = MobImagePool::acquireHostImage(MobImageRequest<int>(W, H, 1, 1, -1, true, false), "");
