@@ -13,6 +13,7 @@
 #include <Eigen/Eigenvalues>
 
 #include <algorithm>
+#include <parallel/algorithm>
 #include <cmath>
 #include <cstdint>
 #include <utility>
@@ -57,10 +58,12 @@ void sortBySpace(std::vector<Tetrahedron>& tetrahedra, const Eigen::Matrix3Xd& v
             }
         keys[std::size_t(i)] = {n > 0 ? mortonCode(grid, c / double(n)) : 0, std::uint32_t(i)};
     }
-    std::sort(keys.begin(), keys.end());
+    // Distinct keys: any sort gives the one order.
+    __gnu_parallel::sort(keys.begin(), keys.end());
     std::vector<Tetrahedron> sorted(tetrahedra.size());
-    for (std::size_t i = 0; i < keys.size(); ++i)
-        sorted[i] = tetrahedra[keys[i].second];
+#pragma omp parallel for schedule(static) if (T > kParallelMinimum)
+    for (std::int64_t i = 0; i < T; ++i)
+        sorted[std::size_t(i)] = tetrahedra[keys[std::size_t(i)].second];
     tetrahedra.swap(sorted);
 }
 

@@ -5,6 +5,7 @@
 #include "VeskCore/Assert.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 
 namespace VeskQuillon {
@@ -107,18 +108,22 @@ void Triangulation::updateConnectivity(bool closeBoundary)
     VESK_THROW_CHECK(T < (std::size_t(1) << 30), "Triangulation::updateConnectivity - too many tetrahedra");
 
     // The valid local triangles, sorted ascending by vertex, bucketed by the
-    // smallest vertex.
+    // smallest vertex, on every thread: a bucket's records are sorted
+    // completely below, so the order they are filled in does not matter.
+    const std::int64_t count = static_cast<std::int64_t>(T);
     std::int64_t maxVertex = -1;
-    for (const Tetrahedron& t : mTetrahedra)
+#pragma omp parallel for schedule(static) reduction(max : maxVertex) if (count > kParallelMinimum)
+    for (std::int64_t i = 0; i < count; ++i)
         for (int k = 0; k < 4; ++k)
-            maxVertex = std::max<std::int64_t>(maxVertex, t[k]);
+            maxVertex = std::max<std::int64_t>(maxVertex, mTetrahedra[std::size_t(i)][k]);
     const std::size_t buckets = static_cast<std::size_t>(maxVertex + 1);
     std::vector<std::uint32_t> start(buckets + 1, 0);
     const auto forEachTriangle = [&](auto&& visit) {
-        for (std::size_t i = 0; i < T; ++i) {
-            const Tetrahedron& t = mTetrahedra[i];
-            const int count = t.isInfinite() ? 1 : 4;
-            for (int j = 0; j < count; ++j) {
+#pragma omp parallel for schedule(static) if (count > kParallelMinimum)
+        for (std::int64_t i = 0; i < count; ++i) {
+            const Tetrahedron& t = mTetrahedra[std::size_t(i)];
+            const int sides = t.isInfinite() ? 1 : 4;
+            for (int j = 0; j < sides; ++j) {
                 const Triangle tri = t.getTriangle(j);
                 if (!tri.isValid())
                     continue;
@@ -129,18 +134,21 @@ void Triangulation::updateConnectivity(bool closeBoundary)
                     std::swap(k[1], k[2]);
                 if (k[0] > k[1])
                     std::swap(k[0], k[1]);
-                visit(k, static_cast<std::uint32_t>(i << 2 | std::size_t(j)));
+                visit(k, static_cast<std::uint32_t>(std::size_t(i) << 2 | std::size_t(j)));
             }
         }
     };
-    forEachTriangle([&](const std::uint32_t* k, std::uint32_t) { ++start[k[0] + 1]; });
+    forEachTriangle([&](const std::uint32_t* k, std::uint32_t) {
+        __atomic_fetch_add(&start[k[0] + 1], 1u, __ATOMIC_RELAXED);
+    });
     for (std::size_t b = 0; b < buckets; ++b)
         start[b + 1] += start[b];
     std::vector<FaceRecord> records(start[buckets]);
     {
         std::vector<std::uint32_t> fill(start.begin(), start.end() - 1);
         forEachTriangle([&](const std::uint32_t* k, std::uint32_t tag) {
-            records[fill[k[0]]++] = FaceRecord{std::uint64_t(k[1]) << 32 | k[2], tag};
+            records[__atomic_fetch_add(&fill[k[0]], 1u, __ATOMIC_RELAXED)] =
+                FaceRecord{std::uint64_t(k[1]) << 32 | k[2], tag};
         });
     }
 
@@ -194,8 +202,12 @@ void Triangulation::updateConnectivity(bool closeBoundary)
     records.clear();
     records.shrink_to_fit();
 
-    if (!closeBoundary)
-        return;
+    if (closeBoundary)
+        closeBoundaryFaces();
+}
+
+void Triangulation::closeBoundaryFaces()
+{
     const std::size_t F = mFaces.size();
     for (std::size_t f = 0; f < F; ++f) {
         Face& face = mFaces[f];
@@ -205,6 +217,58 @@ void Triangulation::updateConnectivity(bool closeBoundary)
         mTetrahedra.emplace_back(Triangle(t[0], t[2], t[1]));
         face.pushSideInfo(static_cast<std::int32_t>(mTetrahedra.size() - 1), 0);
     }
+}
+
+namespace {
+
+// The four vertices of a, sorted; all -1 when two are the same.
+std::array<std::int32_t, 4> sortedCorners(const Tetrahedron& a)
+{
+    std::array<std::int32_t, 4> v = {a[0], a[1], a[2], a[3]};
+    std::sort(v.begin(), v.end());
+    if (v[0] == v[1] || v[1] == v[2] || v[2] == v[3])
+        v.fill(-1);
+    return v;
+}
+
+} // namespace
+
+bool Triangulation::reorderTetrahedra(std::vector<Tetrahedron>& reordered, bool closeBoundary)
+{
+    if (mFaces.empty() || reordered.size() != mTetrahedra.size())
+        return false;
+    const std::int64_t T = static_cast<std::int64_t>(mTetrahedra.size());
+    bool same = true;
+#pragma omp parallel for schedule(static) reduction(&& : same) if (T > kParallelMinimum)
+    for (std::int64_t i = 0; i < T; ++i) {
+        const Tetrahedron& a = mTetrahedra[std::size_t(i)];
+        const Tetrahedron& b = reordered[std::size_t(i)];
+        const std::array<std::int32_t, 4> corners = sortedCorners(a);
+        same = same && corners[3] != -1 && a.isInfinite() == b.isInfinite() && corners == sortedCorners(b);
+    }
+    if (!same)
+        return false;
+    // A side's local triangle is the one opposite the same vertex.
+    const std::int64_t F = static_cast<std::int64_t>(mFaces.size());
+#pragma omp parallel for schedule(static) if (F > kParallelMinimum)
+    for (std::int64_t f = 0; f < F; ++f) {
+        const Face& face = mFaces[std::size_t(f)];
+        Face renumbered;
+        for (int s = 0; s < face.getSideInfoCount(); ++s) {
+            const std::int32_t t = face.getTetrahedronIdx(s);
+            const std::int32_t v = mTetrahedra[std::size_t(t)].getIdxOppositeToTriangle(face.getTriangleIdx(s));
+            const Tetrahedron& b = reordered[std::size_t(t)];
+            int k = 3;
+            while (k > 0 && b[k] != v)
+                --k;
+            renumbered.pushSideInfo(t, 3 - k);
+        }
+        mFaces[std::size_t(f)] = renumbered;
+    }
+    mTetrahedra.swap(reordered);
+    if (closeBoundary)
+        closeBoundaryFaces();
+    return true;
 }
 
 } // namespace VeskQuillon

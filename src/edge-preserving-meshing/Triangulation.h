@@ -63,6 +63,13 @@ public:
     // with one side gets an infinite tetrahedron over its reversed triangle
     // as its second side.
     void updateConnectivity(bool closeBoundary);
+    // Takes the same tetrahedra with their vertices in another order (each
+    // at its index) and keeps the faces, each side's local triangle
+    // renumbered: the faces updateConnectivity would rebuild, on every
+    // thread and without the sort. With closeBoundary as there. False, with
+    // nothing changed, when there are no faces or a tetrahedron is not a
+    // reordering of the one it replaces.
+    bool reorderTetrahedra(std::vector<Tetrahedron>& reordered, bool closeBoundary);
 
     // The ".dat" cache (basePath + ".dat"). read empties the triangulation
     // first and accepts only a complete file of this key whose indices fit
@@ -84,6 +91,9 @@ public:
 private:
     static const Tetrahedron& invalidTetrahedron();
     static const Face& invalidFace();
+    // Gives every face with one side an infinite tetrahedron over its
+    // reversed triangle as its second side, in face order.
+    void closeBoundaryFaces();
 
     std::vector<Tetrahedron> mTetrahedra;
     std::vector<Face> mFaces;

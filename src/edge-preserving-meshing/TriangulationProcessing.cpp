@@ -123,8 +123,11 @@ int TriangulationProcessing::orientTetrahedra(Triangulation& triangulation, cons
     volume.clear();
     volume.shrink_to_fit();
     helper.clear();
-    triangulation.setTetrahedra(std::move(oriented));
-    triangulation.updateConnectivity(closeBoundary);
+    // The faces stay; only their sides' local triangles change.
+    if (!triangulation.reorderTetrahedra(oriented, closeBoundary)) {
+        triangulation.setTetrahedra(std::move(oriented));
+        triangulation.updateConnectivity(closeBoundary);
+    }
     return seeds;
 }
 

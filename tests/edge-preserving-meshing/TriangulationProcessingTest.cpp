@@ -3,6 +3,7 @@
 
 #include "edge-preserving-meshing/ParallelDelaunay.h"
 
+#include "VeskCore/QHull/QHullInterface.h"
 #include "VeskCore/Threads/ScopedOpenMpThreads.h"
 #include "support/LogCapture.h"
 
@@ -146,5 +147,64 @@ TEST(TriangulationProcessing, EachComponentFollowsItsLargestTetrahedronOnAnyThre
             for (int k = 0; k < 4; ++k)
                 differ += t.getTetrahedra()[i][k] != one[i][k];
         EXPECT_EQ(differ, 0);
+    }
+}
+
+namespace {
+
+// The faces side by side: tetrahedron and local triangle of every side.
+std::vector<std::int64_t> sidesOf(const Triangulation& t)
+{
+    std::vector<std::int64_t> sides;
+    for (const Face& f : t.getFaces()) {
+        sides.push_back(-1 - f.getSideInfoCount());
+        for (int s = 0; s < f.getSideInfoCount(); ++s)
+            sides.push_back(std::int64_t(f.getTetrahedronIdx(s)) << 2 | f.getTriangleIdx(s));
+    }
+    return sides;
+}
+
+} // namespace
+
+// The orientation renumbers the faces' local triangles instead of building
+// the faces again: they must be the faces a rebuild of the oriented
+// tetrahedra makes, with and without closing the boundary, on tables large
+// enough to be filled on every thread.
+TEST(TriangulationProcessing, TheOrientedFacesAreTheFacesARebuildMakes)
+{
+    const int n = 12000;
+    std::mt19937_64 random(5);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    Eigen::MatrixXd p(3, n);
+    for (int i = 0; i < n; ++i)
+        p.col(i) << u(random), u(random), u(random);
+    VeskCore::QHullInterface qhull(p);
+    const std::vector<std::int32_t> s = qhull.computeAndGetDelaunayTriangulation(true, false, 0.0, nullptr);
+    std::vector<Tetrahedron> tetrahedra;
+    for (std::size_t k = 0; k + 3 < s.size(); k += 4) {
+        std::int32_t v[4] = {s[k], s[k + 1], s[k + 2], s[k + 3]};
+        std::shuffle(v, v + 4, random);
+        tetrahedra.emplace_back(v[0], v[1], v[2], v[3]);
+    }
+    ASSERT_GT(tetrahedra.size(), 60000u);
+    const Eigen::Matrix3Xd positions = p;
+    for (const bool close : {false, true}) {
+        SCOPED_TRACE(close);
+        Triangulation t;
+        t.setTetrahedra(tetrahedra);
+        t.updateConnectivity(false);
+        ASSERT_EQ(TriangulationProcessing::orientTetrahedra(t, positions, close), 1);
+        Triangulation rebuilt;
+        rebuilt.setTetrahedra(std::vector<Tetrahedron>(t.getTetrahedra().begin(),
+                                                       t.getTetrahedra().begin() + std::ptrdiff_t(tetrahedra.size())));
+        rebuilt.updateConnectivity(close);
+        ASSERT_EQ(t.getTetrahedraCount(), rebuilt.getTetrahedraCount());
+        int differ = 0;
+        for (int i = 0; i < t.getTetrahedraCount(); ++i)
+            for (int k = 0; k < 4; ++k)
+                differ += t.getTetrahedron(i)[k] != rebuilt.getTetrahedron(i)[k];
+        EXPECT_EQ(differ, 0);
+        EXPECT_EQ(sidesOf(t), sidesOf(rebuilt));
+        EXPECT_EQ(close, t.getTetrahedraCount() > int(tetrahedra.size()));
     }
 }

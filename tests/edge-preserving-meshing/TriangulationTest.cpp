@@ -164,6 +164,45 @@ TEST(Triangulation, OneTetrahedronWithAndWithoutClosedBoundary)
     EXPECT_NEAR(t.computeVolume(corner()), 1.0 / 6.0, 1e-15);
 }
 
+// A reordering keeps the faces and renumbers their local triangles as a
+// rebuild would; other vertices, a repeated vertex or another count are
+// refused and change nothing.
+TEST(Triangulation, ReorderedTetrahedraKeepTheirFaces)
+{
+    Triangulation t;
+    t.addTetrahedron(Tetrahedron(1, 2, 3, 4));
+    t.addTetrahedron(Tetrahedron(0, 1, 2, 3));
+    t.updateConnectivity(false);
+    for (const std::vector<Tetrahedron>& refused :
+         {std::vector<Tetrahedron>{Tetrahedron(1, 2, 3, 5), Tetrahedron(0, 1, 2, 3)},
+          std::vector<Tetrahedron>{Tetrahedron(1, 2, 3, 3), Tetrahedron(0, 1, 2, 3)},
+          std::vector<Tetrahedron>{Tetrahedron(1, 2, 3, 4)}}) {
+        std::vector<Tetrahedron> copy = refused;
+        EXPECT_FALSE(t.reorderTetrahedra(copy, true));
+        EXPECT_EQ(t.getTetrahedraCount(), 2);
+        EXPECT_EQ(t.getTetrahedron(0)[3], 4);
+        EXPECT_EQ(t.getFacesCount(), 7);
+    }
+    std::vector<Tetrahedron> reordered = {Tetrahedron(4, 3, 2, 1), Tetrahedron(1, 0, 3, 2)};
+    ASSERT_TRUE(t.reorderTetrahedra(reordered, true));
+    Triangulation rebuilt;
+    rebuilt.addTetrahedron(Tetrahedron(4, 3, 2, 1));
+    rebuilt.addTetrahedron(Tetrahedron(1, 0, 3, 2));
+    rebuilt.updateConnectivity(true);
+    ASSERT_EQ(t.getTetrahedraCount(), rebuilt.getTetrahedraCount());
+    for (int i = 0; i < t.getTetrahedraCount(); ++i)
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(t.getTetrahedron(i)[k], rebuilt.getTetrahedron(i)[k]);
+    ASSERT_EQ(t.getFacesCount(), rebuilt.getFacesCount());
+    for (int f = 0; f < t.getFacesCount(); ++f) {
+        ASSERT_EQ(t.getFace(f).getSideInfoCount(), rebuilt.getFace(f).getSideInfoCount());
+        for (int s = 0; s < t.getFace(f).getSideInfoCount(); ++s) {
+            EXPECT_EQ(t.getFace(f).getTetrahedronIdx(s), rebuilt.getFace(f).getTetrahedronIdx(s));
+            EXPECT_EQ(t.getFace(f).getTriangleIdx(s), rebuilt.getFace(f).getTriangleIdx(s));
+        }
+    }
+}
+
 TEST(Triangulation, SharedAndComplexFaces)
 {
     Triangulation two;

@@ -41,6 +41,23 @@ std::string BoykovKolmogorov<TFlow, TTCap, TCap>::Function(const char* member)
 }
 
 template <class TFlow, class TTCap, class TCap>
+void BoykovKolmogorov<TFlow, TTCap, TCap>::Ring::Reset(std::size_t capacity)
+{
+    if (capacity != mCapacity) {
+        mItems.reset(new std::uint32_t[capacity]);
+        mCapacity = capacity;
+    }
+    mHead = mTail = mCount = 0;
+}
+
+template <class TFlow, class TTCap, class TCap>
+void BoykovKolmogorov<TFlow, TTCap, TCap>::Ring::Release()
+{
+    mItems.reset();
+    mCapacity = mHead = mTail = mCount = 0;
+}
+
+template <class TFlow, class TTCap, class TCap>
 BoykovKolmogorov<TFlow, TTCap, TCap>::~BoykovKolmogorov()
 {
     mNodes.Dispose();
@@ -51,7 +68,10 @@ template <class TFlow, class TTCap, class TCap>
 void BoykovKolmogorov<TFlow, TTCap, TCap>::FreeMemory()
 {
     mNodes.Dispose();
+    mNodeCount = 0;
     mArcs.Dispose();
+    mActive.Release();
+    mOrphans.Release();
     std::vector<Pair>().swap(mPairs);
     mArcLimit = 0;
     mState = Empty;
@@ -67,11 +87,13 @@ void BoykovKolmogorov<TFlow, TTCap, TCap>::Init(std::size_t nodeCount, std::size
     if (maxArcs > std::numeric_limits<std::size_t>::max() / 2)
         throw System::OverflowException(Function("Init"), __LINE__,
                                         "The number of elements is too large to be stored in the memory.");
-    // Nodes and arcs are numbered in 32 bits (kNone excluded).
-    if (nodeCount >= kNone)
+    // Nodes and arcs are numbered in 32 bits (kNone and the closing node
+    // excluded).
+    if (nodeCount >= kNone - 1)
         throw System::OverflowException(Function("Init"), __LINE__,
                                         "The number of elements is too large to be stored in the memory.");
-    mNodes.Resize(nodeCount);
+    mNodes.Resize(nodeCount + 1);
+    mNodeCount = nodeCount;
     mArcLimit = 2 * static_cast<std::uint64_t>(maxArcs);
     // Room for every pair the limit allows: only the part that is written
     // becomes resident, and the records are never moved while they grow.
@@ -79,7 +101,7 @@ void BoykovKolmogorov<TFlow, TTCap, TCap>::Init(std::size_t nodeCount, std::size
     mFlow = 0;
     mState = Initialised;
     Node* nodes = mNodes.Begin();
-    std::fill(nodes, nodes + nodeCount, Node{0, 0, kNone, kNone, 0, TTCap(0), 0, kNone, kNone, Origin::Free});
+    std::fill(nodes, nodes + nodeCount + 1, Node{0, kNone, kNone, 0, TTCap(0), Origin::Free, 0, 0});
 }
 
 template <class TFlow, class TTCap, class TCap>
@@ -92,7 +114,7 @@ void BoykovKolmogorov<TFlow, TTCap, TCap>::SetArcCap(std::size_t n1, std::size_t
     if (cap < TCap(0) || revCap < TCap(0))
         throw System::ArgumentException(Function("SetArcCap"), __LINE__,
                                         "Arcs with negative capacity are not supported.");
-    const std::size_t count = mNodes.Elements();
+    const std::size_t count = mNodeCount;
     if (n1 >= count || n2 >= count)
         throw System::IndexOutOfRangeException(
             Function("SetArcCap"), __LINE__,
@@ -110,10 +132,10 @@ void BoykovKolmogorov<TFlow, TTCap, TCap>::SetTerminalArcCap(std::size_t node, T
     if (mState != Initialised)
         throw System::InvalidOperationException(Function("SetTerminalArcCap"), __LINE__,
                                                 "Call Init method before adding arcs.");
-    if (node >= mNodes.Elements())
+    if (node >= mNodeCount)
         throw System::IndexOutOfRangeException(
             Function("SetTerminalArcCap"), __LINE__,
-            System::PlaceholderText("Invalid node index. Nodes={0}, node={1}.").insert(mNodes.Elements()).insert(node).text());
+            System::PlaceholderText("Invalid node index. Nodes={0}, node={1}.").insert(mNodeCount).insert(node).text());
     mNodes[node].terminalCap = sourceCap - sinkCap;
     mFlow += std::min(sourceCap, sinkCap);
 }
@@ -124,39 +146,31 @@ Origin BoykovKolmogorov<TFlow, TTCap, TCap>::NodeOrigin(std::size_t node)
     if (mState != Computed)
         throw System::InvalidOperationException(Function("NodeOrigin"), __LINE__,
                                                 "Compute the maximum flow first before calling this method.");
-    if (node >= mNodes.Elements())
+    if (node >= mNodeCount)
         throw System::IndexOutOfRangeException(
             Function("NodeOrigin"), __LINE__,
-            System::PlaceholderText("Invalid node index. Nodes={0}, node={1}.").insert(mNodes.Elements()).insert(node).text());
+            System::PlaceholderText("Invalid node index. Nodes={0}, node={1}.").insert(mNodeCount).insert(node).text());
     return mNodes[node].tree;
 }
 
 template <class TFlow, class TTCap, class TCap>
 void BoykovKolmogorov<TFlow, TTCap, TCap>::AddActive(std::uint32_t n)
 {
-    Node* nodes = mNodes.Begin();
-    if (nodes[n].nextActive != kNone)
+    Node& node = mNodes.Begin()[n];
+    if (node.listed & kActive)
         return;
-    if (mActiveLast != kNone)
-        nodes[mActiveLast].nextActive = n;
-    else
-        mActiveFirst = n;
-    mActiveLast = n;
-    nodes[n].nextActive = n;
+    node.listed |= kActive;
+    mActive.Push(n);
 }
 
 template <class TFlow, class TTCap, class TCap>
 void BoykovKolmogorov<TFlow, TTCap, TCap>::AddOrphan(std::uint32_t n)
 {
-    Node* nodes = mNodes.Begin();
-    if (nodes[n].nextOrphan != kNone)
+    Node& node = mNodes.Begin()[n];
+    if (node.listed & kOrphan)
         return;
-    if (mOrphanLast != kNone)
-        nodes[mOrphanLast].nextOrphan = n;
-    else
-        mOrphanFirst = n;
-    mOrphanLast = n;
-    nodes[n].nextOrphan = n;
+    node.listed |= kOrphan;
+    mOrphans.Push(n);
 }
 
 // Each node's arcs side by side, in the order a list that every pair
@@ -166,32 +180,36 @@ template <class TFlow, class TTCap, class TCap>
 void BoykovKolmogorov<TFlow, TTCap, TCap>::LayOutArcs()
 {
     Node* nodes = mNodes.Begin();
-    const std::size_t count = mNodes.Elements();
+    const std::size_t count = mNodeCount;
     const std::size_t arcs = 2 * mPairs.size();
     mArcs.Dispose();
     if (arcs > 0)
         mArcs.Resize(arcs);
+    // The parent fields count, then hold each node's fill position.
     for (std::size_t i = 0; i < count; ++i)
-        nodes[i].end = 0;
+        nodes[i].parent = 0;
     for (const Pair& p : mPairs) {
-        ++nodes[p.n1].end;
-        ++nodes[p.n2].end;
+        ++nodes[p.n1].parent;
+        ++nodes[p.n2].parent;
     }
     std::uint32_t offset = 0;
     for (std::size_t i = 0; i < count; ++i) {
-        const std::uint32_t degree = nodes[i].end;
+        const std::uint32_t degree = nodes[i].parent;
         nodes[i].first = offset;
-        nodes[i].end = offset; // fill position, one past the last arc when done
+        nodes[i].parent = offset;
         offset += degree;
     }
+    nodes[count].first = offset;
     Arc* a = mArcs.Begin();
     for (std::size_t k = mPairs.size(); k-- > 0;) {
         const Pair& p = mPairs[k];
-        const std::uint32_t back = nodes[p.n2].end++; // prepended after the forward arc
-        const std::uint32_t forward = nodes[p.n1].end++;
+        const std::uint32_t back = nodes[p.n2].parent++; // prepended after the forward arc
+        const std::uint32_t forward = nodes[p.n1].parent++;
         a[forward] = Arc{p.cap, p.n2, back};
         a[back] = Arc{p.revCap, p.n1, forward};
     }
+    for (std::size_t i = 0; i < count; ++i)
+        nodes[i].parent = kNone;
     std::vector<Pair>().swap(mPairs);
 }
 
@@ -203,10 +221,10 @@ TFlow BoykovKolmogorov<TFlow, TTCap, TCap>::FindMaxFlow()
                                                 "Call Init method before computing maximum flow.");
     LayOutArcs();
     mTime = 0;
-    mActiveFirst = mActiveLast = kNone;
-    mOrphanFirst = mOrphanLast = kNone;
+    mActive.Reset(mNodeCount);
+    mOrphans.Reset(mNodeCount);
     Node* nodes = mNodes.Begin();
-    const std::size_t count = mNodes.Elements();
+    const std::size_t count = mNodeCount;
     for (std::size_t i = 0; i < count; ++i) {
         Node* n = nodes + i;
         if (n->terminalCap > TTCap(0))
@@ -218,13 +236,15 @@ TFlow BoykovKolmogorov<TFlow, TTCap, TCap>::FindMaxFlow()
         n->distance = 1;
         AddActive(static_cast<std::uint32_t>(i));
     }
-    while (mActiveFirst != kNone) {
+    while (!mActive.Empty()) {
         const std::uint32_t joining = Grow();
         if (joining == kNone)
             break;
         Augment(joining);
         Adopt();
     }
+    mActive.Release();
+    mOrphans.Release();
     mState = Computed;
     return mFlow;
 }
@@ -236,8 +256,10 @@ std::uint32_t BoykovKolmogorov<TFlow, TTCap, TCap>::Grow()
 {
     Node* nodes = mNodes.Begin();
     Arc* arcs = mArcs.Begin();
-    while (mActiveFirst != kNone) {
-        const std::uint32_t pi = mActiveFirst;
+    while (!mActive.Empty()) {
+        // The front stays listed while it grows: when an arc joins the
+        // trees it is grown again next time.
+        const std::uint32_t pi = mActive.Front();
         Node& p = nodes[pi];
         ++mTime;
         if (p.tree != Origin::Free) {
@@ -245,7 +267,8 @@ std::uint32_t BoykovKolmogorov<TFlow, TTCap, TCap>::Grow()
             // sink tree along arcs whose reverse has it.
             const bool source = p.tree == Origin::Source;
             const Origin other = source ? Origin::Sink : Origin::Source;
-            for (std::uint32_t ai = p.first; ai < p.end; ++ai) {
+            const std::uint32_t end = nodes[pi + 1].first;
+            for (std::uint32_t ai = p.first; ai < end; ++ai) {
                 const Arc& a = arcs[ai];
                 const TCap feed = source ? a.residualCap : arcs[a.sister].residualCap;
                 if (!(feed > TCap(0)))
@@ -266,11 +289,8 @@ std::uint32_t BoykovKolmogorov<TFlow, TTCap, TCap>::Grow()
                 }
             }
         }
-        if (pi == mActiveLast)
-            mActiveFirst = mActiveLast = kNone;
-        else
-            mActiveFirst = p.nextActive;
-        p.nextActive = kNone;
+        mActive.Pop();
+        p.listed &= std::uint8_t(~kActive);
     }
     return kNone;
 }
@@ -328,20 +348,18 @@ void BoykovKolmogorov<TFlow, TTCap, TCap>::Adopt()
     Node* nodes = mNodes.Begin();
     Arc* arcs = mArcs.Begin();
     ++mTime;
-    while (mOrphanFirst != kNone) {
-        // The link stays set while p is processed: p still counts as an
+    while (!mOrphans.Empty()) {
+        // The mark stays set while p is processed: p still counts as an
         // orphan, so no path through p is accepted.
-        const std::uint32_t pi = mOrphanFirst;
+        const std::uint32_t pi = mOrphans.Front();
         Node& p = nodes[pi];
-        if (pi == mOrphanLast)
-            mOrphanFirst = mOrphanLast = kNone;
-        else
-            mOrphanFirst = p.nextOrphan;
+        mOrphans.Pop();
+        const std::uint32_t end = nodes[pi + 1].first;
 
         const bool source = p.tree == Origin::Source;
         std::uint32_t best = kNone;
         std::uint64_t bestDistance = 0;
-        for (std::uint32_t ai = p.first; ai < p.end; ++ai) {
+        for (std::uint32_t ai = p.first; ai < end; ++ai) {
             const Arc& a = arcs[ai];
             const TCap feed = source ? arcs[a.sister].residualCap : a.residualCap;
             if (!(feed > TCap(0)))
@@ -353,7 +371,7 @@ void BoykovKolmogorov<TFlow, TTCap, TCap>::Adopt()
             std::uint64_t d = 1;
             bool rejected = false;
             while (nodes[r].distance > 1) {
-                if (nodes[r].nextOrphan != kNone) {
+                if (nodes[r].listed & kOrphan) {
                     rejected = true;
                     break;
                 }
@@ -362,7 +380,7 @@ void BoykovKolmogorov<TFlow, TTCap, TCap>::Adopt()
                 r = nodes[r].parentNode;
                 ++d;
             }
-            if (rejected || nodes[r].nextOrphan != kNone)
+            if (rejected || (nodes[r].listed & kOrphan))
                 continue;
             d += nodes[r].distance;
             if (best == kNone || d < bestDistance) {
@@ -376,7 +394,7 @@ void BoykovKolmogorov<TFlow, TTCap, TCap>::Adopt()
                 nodes[s].distance = static_cast<std::uint32_t>(d);
             }
         }
-        p.nextOrphan = kNone;
+        p.listed &= std::uint8_t(~kOrphan);
 
         if (best != kNone) {
             p.parent = best;
@@ -385,7 +403,7 @@ void BoykovKolmogorov<TFlow, TTCap, TCap>::Adopt()
             p.timestamp = mTime;
             continue;
         }
-        for (std::uint32_t ai = p.first; ai < p.end; ++ai) {
+        for (std::uint32_t ai = p.first; ai < end; ++ai) {
             const Arc& a = arcs[ai];
             const std::uint32_t qi = a.head;
             Node& q = nodes[qi];

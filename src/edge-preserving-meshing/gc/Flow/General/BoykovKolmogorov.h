@@ -1,14 +1,17 @@
 #pragma once
 // Boykov-Kolmogorov augmenting paths with a source and a sink search tree
 // that are kept between augmentations and repaired by adoption. Nodes live in
-// one array sized by Init; the arcs in one array laid out by FindMaxFlow, each
-// node's arcs side by side, from the pairs that SetArcCap records.
+// one array sized by Init (and a closing node that ends the last node's
+// arcs); the arcs in one array laid out by FindMaxFlow, each node's arcs side
+// by side, from the pairs that SetArcCap records. The active and the orphan
+// nodes wait in two first-in first-out rings of one slot per node.
 // Instantiated for <int,int,int>, <float,float,float> and
 // <double,double,double>.
 #include "edge-preserving-meshing/gc/Flow/IMaxFlow.h"
 #include "edge-preserving-meshing/gc/System/Collection/Array.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,17 +36,16 @@ public:
         static std::string TypeName();
     };
 
-    struct Node {
-        std::uint32_t first;      // first outgoing arc
-        std::uint32_t end;        // one past the last outgoing arc
+    // 32 bytes for 32-bit capacities: a node never straddles a cache line.
+    struct alignas(sizeof(TTCap) <= 4 ? 32 : 8) Node {
+        std::uint32_t first;      // first outgoing arc; the next node's first ends them
         std::uint32_t parent;     // arc to the parent in the search tree (distance > 1)
-        std::uint32_t nextOrphan; // orphan list link; the last node points to itself, kNone: not listed
+        std::uint32_t parentNode; // arcs[parent].head, kept beside it for the origin walks
         std::uint32_t distance;   // arcs up to the terminal, 1 at a root
         TTCap terminalCap;        // source capacity minus sink capacity, residual
-        std::uint64_t timestamp;
-        std::uint32_t nextActive; // active list link, same convention
-        std::uint32_t parentNode; // arcs[parent].head, kept beside it for the origin walks
         Origin tree;
+        std::uint8_t listed;      // kActive, kOrphan: in that queue (or being processed from it)
+        std::uint64_t timestamp;
         static std::string TypeName();
     };
 
@@ -66,6 +68,35 @@ private:
         std::uint32_t n1, n2;
         TCap cap, revCap;
     };
+    static constexpr std::uint8_t kActive = 1;
+    static constexpr std::uint8_t kOrphan = 2;
+
+    // Nodes in the order they were pushed; a node is pushed only while it
+    // is not listed, so one slot per node is room enough.
+    class Ring {
+    public:
+        void Reset(std::size_t capacity);
+        void Release();
+        bool Empty() const { return mCount == 0; }
+        std::uint32_t Front() const { return mItems[mHead]; }
+        void Pop()
+        {
+            if (++mHead == mCapacity)
+                mHead = 0;
+            --mCount;
+        }
+        void Push(std::uint32_t n)
+        {
+            mItems[mTail] = n;
+            if (++mTail == mCapacity)
+                mTail = 0;
+            ++mCount;
+        }
+
+    private:
+        std::unique_ptr<std::uint32_t[]> mItems;
+        std::size_t mCapacity = 0, mHead = 0, mTail = 0, mCount = 0;
+    };
 
     static std::string Function(const char* member);
     void LayOutArcs();
@@ -75,16 +106,15 @@ private:
     void AddActive(std::uint32_t n);
     void AddOrphan(std::uint32_t n);
 
-    System::Collection::Array<1, Node> mNodes;
+    System::Collection::Array<1, Node> mNodes; // mNodeCount and the closing node
+    std::size_t mNodeCount = 0;
     std::uint64_t mArcLimit = 0; // 2 x maxArcs of Init
     std::vector<Pair> mPairs;    // the arc pairs in the order they were set
     System::Collection::Array<1, Arc> mArcs;
     TFlow mFlow = 0;
     std::uint64_t mTime = 0;
-    std::uint32_t mActiveFirst = kNone;
-    std::uint32_t mActiveLast = kNone;
-    std::uint32_t mOrphanFirst = kNone;
-    std::uint32_t mOrphanLast = kNone;
+    Ring mActive;
+    Ring mOrphans;
     std::uint8_t mState = Empty;
 };
 
