@@ -99,6 +99,57 @@ inline void addTransposeVector(double* out, const double* x, const double* e, in
     }
 }
 
+// The same with a run-time size of 1 to 8 (an intrinsic segment's) fixed at
+// compile time: m alone, n alone, or n = m. The sums are those above, term by
+// term.
+#define VESK_SEGMENT_SIZES(CALL)                                                                                      \
+    switch (size) {                                                                                                    \
+    case 1: return CALL(1);                                                                                            \
+    case 2: return CALL(2);                                                                                            \
+    case 3: return CALL(3);                                                                                            \
+    case 4: return CALL(4);                                                                                            \
+    case 5: return CALL(5);                                                                                            \
+    case 6: return CALL(6);                                                                                            \
+    case 7: return CALL(7);                                                                                            \
+    case 8: return CALL(8);                                                                                            \
+    default: return CALL(0);                                                                                           \
+    }
+
+template <int R, int N>
+inline void addTransposeProductSegmentColumns(double* out, int ld, const double* x, const double* y, int rows, int n,
+                                              int size)
+{
+#define VESK_CALL(S) addTransposeProduct<R, N, S>(out, ld, x, y, rows, n, size)
+    VESK_SEGMENT_SIZES(VESK_CALL)
+#undef VESK_CALL
+}
+
+template <int R, int M>
+inline void addTransposeProductSegmentRows(double* out, int ld, const double* x, const double* y, int rows, int size,
+                                           int m)
+{
+#define VESK_CALL(S) addTransposeProduct<R, S, M>(out, ld, x, y, rows, size, m)
+    VESK_SEGMENT_SIZES(VESK_CALL)
+#undef VESK_CALL
+}
+
+template <int R>
+inline void addTransposeProductSegmentSquare(double* out, int ld, const double* x, const double* y, int rows, int size)
+{
+#define VESK_CALL(S) addTransposeProduct<R, S, S>(out, ld, x, y, rows, size, size)
+    VESK_SEGMENT_SIZES(VESK_CALL)
+#undef VESK_CALL
+}
+
+template <int R>
+inline void addTransposeVectorSegment(double* out, const double* x, const double* e, int rows, int size)
+{
+#define VESK_CALL(S) addTransposeVector<R, S>(out, x, e, rows, size)
+    VESK_SEGMENT_SIZES(VESK_CALL)
+#undef VESK_CALL
+}
+#undef VESK_SEGMENT_SIZES
+
 // One block of the reduced system: column i (i < ra) gets, in its rows from
 // row on, column[j] -= sum_k t(i, k) b(j, k) for j < rb, or only j <= i on
 // the diagonal. t holds ra rows of pbs values; b is rb x pbs, column-major.
@@ -460,10 +511,10 @@ void LMOptimizerSparse::buildNormalEquationsOf(Work& w)
                 addTransposeVector<OD, CBS>(gc, jc, e, od, cbs);
             }
             if (d)
-                addTransposeProduct<OD, CBS, 0>(d, cbs, jc, ji, od, cbs, segCount);
+                addTransposeProductSegmentColumns<OD, CBS>(d, cbs, jc, ji, od, cbs, segCount);
             if (qp) {
-                addTransposeProduct<OD, 0, 0>(qp, segCount, ji, ji, od, segCount, segCount);
-                addTransposeVector<OD, 0>(gp, ji, e, od, segCount);
+                addTransposeProductSegmentSquare<OD>(qp, segCount, ji, ji, od, segCount);
+                addTransposeVectorSegment<OD>(gp, ji, e, od, segCount);
             }
         }
     }
@@ -495,7 +546,8 @@ void LMOptimizerSparse::buildNormalEquationsOf(Work& w)
                                    L.camClip[static_cast<std::size_t>(cam)] * od;
                 double* e = w.links.data() + L.linkOffset[static_cast<std::size_t>(segLink)] +
                             L.camSegOffset[static_cast<std::size_t>(cam)];
-                addTransposeProduct<OD, 0, PBS>(e, count, ji, jp, od, L.camSegCount[static_cast<std::size_t>(cam)], pbs);
+                addTransposeProductSegmentRows<OD, PBS>(e, count, ji, jp, od, L.camSegCount[static_cast<std::size_t>(cam)],
+                                                        pbs);
             }
         }
     }
