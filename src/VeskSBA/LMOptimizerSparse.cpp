@@ -84,6 +84,34 @@ inline void addTransposeProduct(double* out, int ld, const double* x, const doub
     }
 }
 
+// The upper triangle (a <= b) of addTransposeProduct with y = x; the lower one
+// is left for mirrorUpper. A product and its transpose sum the same terms, so
+// the mirrored values are those of the full product.
+template <int R, int N>
+inline void addTransposeProductUpper(double* out, int ld, const double* x, int rows_, int n_)
+{
+    const int rows = R > 0 ? R : rows_;
+    const int n = N > 0 ? N : n_;
+    for (int b = 0; b < n; ++b) {
+        const double* xb = x + b * rows;
+        for (int a = 0; a <= b; ++a) {
+            const double* xa = x + a * rows;
+            double s = 0.0;
+            for (int r = 0; r < rows; ++r)
+                s += xa[r] * xb[r];
+            out[a + b * ld] += s;
+        }
+    }
+}
+
+// Copies the upper triangle of an n x n block into its lower one.
+inline void mirrorUpper(double* out, int ld, int n)
+{
+    for (int b = 0; b < n; ++b)
+        for (int a = b + 1; a < n; ++a)
+            out[a + b * ld] = out[b + a * ld];
+}
+
 // out(a) += sum_r x(r, a) e(r).
 template <int R, int N>
 inline void addTransposeVector(double* out, const double* x, const double* e, int rows_, int n_)
@@ -134,9 +162,9 @@ inline void addTransposeProductSegmentRows(double* out, int ld, const double* x,
 }
 
 template <int R>
-inline void addTransposeProductSegmentSquare(double* out, int ld, const double* x, const double* y, int rows, int size)
+inline void addTransposeProductSegmentUpper(double* out, int ld, const double* x, int rows, int size)
 {
-#define VESK_CALL(S) addTransposeProduct<R, S, S>(out, ld, x, y, rows, size, size)
+#define VESK_CALL(S) addTransposeProductUpper<R, S>(out, ld, x, rows, size)
     VESK_SEGMENT_SIZES(VESK_CALL)
 #undef VESK_CALL
 }
@@ -507,16 +535,20 @@ void LMOptimizerSparse::buildNormalEquationsOf(Work& w)
             const double* e = w.residuals.data(i);
             const double* ji = w.intrJ.data() + L.intrOffset[static_cast<std::size_t>(i)] + clip * od;
             if (u) {
-                addTransposeProduct<OD, CBS, CBS>(u, cbs, jc, jc, od, cbs, cbs);
+                addTransposeProductUpper<OD, CBS>(u, cbs, jc, od, cbs);
                 addTransposeVector<OD, CBS>(gc, jc, e, od, cbs);
             }
             if (d)
                 addTransposeProductSegmentColumns<OD, CBS>(d, cbs, jc, ji, od, cbs, segCount);
             if (qp) {
-                addTransposeProductSegmentSquare<OD>(qp, segCount, ji, ji, od, segCount);
+                addTransposeProductSegmentUpper<OD>(qp, segCount, ji, od, segCount);
                 addTransposeVectorSegment<OD>(gp, ji, e, od, segCount);
             }
         }
+        if (u)
+            mirrorUpper(u, cbs, cbs);
+        if (qp)
+            mirrorUpper(qp, segCount, segCount);
     }
 
     // Points: V, the point gradient, and the blocks of the point's links
@@ -532,7 +564,7 @@ void LMOptimizerSparse::buildNormalEquationsOf(Work& w)
         for (int k = L.ptObsStart[static_cast<std::size_t>(p)]; k < L.ptObsStart[static_cast<std::size_t>(p) + 1]; ++k) {
             const int i = L.ptObs[static_cast<std::size_t>(k)];
             const double* jp = w.ptJ.data(i);
-            addTransposeProduct<OD, PBS, PBS>(v, pbs, jp, jp, od, pbs, pbs);
+            addTransposeProductUpper<OD, PBS>(v, pbs, jp, od, pbs);
             addTransposeVector<OD, PBS>(gpnt, jp, w.residuals.data(i), od, pbs);
             const int camLink = L.obsCamLink[static_cast<std::size_t>(i)];
             if (camLink >= 0)
@@ -550,6 +582,7 @@ void LMOptimizerSparse::buildNormalEquationsOf(Work& w)
                                                         pbs);
             }
         }
+        mirrorUpper(v, pbs, pbs);
     }
 }
 
