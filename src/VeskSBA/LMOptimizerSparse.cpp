@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <type_traits>
 
 namespace VeskSBA {
 
@@ -127,56 +128,24 @@ inline void addTransposeVector(double* out, const double* x, const double* e, in
     }
 }
 
-// The same with a run-time size of 1 to 8 (an intrinsic segment's) fixed at
-// compile time: m alone, n alone, or n = m. The sums are those above, term by
-// term.
-#define VESK_SEGMENT_SIZES(CALL)                                                                                      \
-    switch (size) {                                                                                                    \
-    case 1: return CALL(1);                                                                                            \
-    case 2: return CALL(2);                                                                                            \
-    case 3: return CALL(3);                                                                                            \
-    case 4: return CALL(4);                                                                                            \
-    case 5: return CALL(5);                                                                                            \
-    case 6: return CALL(6);                                                                                            \
-    case 7: return CALL(7);                                                                                            \
-    case 8: return CALL(8);                                                                                            \
-    default: return CALL(0);                                                                                           \
+// Calls f with std::integral_constant<int, S> for a run-time size S of 1 to 8
+// (an intrinsic segment's), with 0 beyond: the kernels above with that size
+// fixed at compile time, their sums term by term the same.
+template <typename F>
+inline void withSegmentSize(int size, F&& f)
+{
+    switch (size) {
+    case 1: return f(std::integral_constant<int, 1>());
+    case 2: return f(std::integral_constant<int, 2>());
+    case 3: return f(std::integral_constant<int, 3>());
+    case 4: return f(std::integral_constant<int, 4>());
+    case 5: return f(std::integral_constant<int, 5>());
+    case 6: return f(std::integral_constant<int, 6>());
+    case 7: return f(std::integral_constant<int, 7>());
+    case 8: return f(std::integral_constant<int, 8>());
+    default: return f(std::integral_constant<int, 0>());
     }
-
-template <int R, int N>
-inline void addTransposeProductSegmentColumns(double* out, int ld, const double* x, const double* y, int rows, int n,
-                                              int size)
-{
-#define VESK_CALL(S) addTransposeProduct<R, N, S>(out, ld, x, y, rows, n, size)
-    VESK_SEGMENT_SIZES(VESK_CALL)
-#undef VESK_CALL
 }
-
-template <int R, int M>
-inline void addTransposeProductSegmentRows(double* out, int ld, const double* x, const double* y, int rows, int size,
-                                           int m)
-{
-#define VESK_CALL(S) addTransposeProduct<R, S, M>(out, ld, x, y, rows, size, m)
-    VESK_SEGMENT_SIZES(VESK_CALL)
-#undef VESK_CALL
-}
-
-template <int R>
-inline void addTransposeProductSegmentUpper(double* out, int ld, const double* x, int rows, int size)
-{
-#define VESK_CALL(S) addTransposeProductUpper<R, S>(out, ld, x, rows, size)
-    VESK_SEGMENT_SIZES(VESK_CALL)
-#undef VESK_CALL
-}
-
-template <int R>
-inline void addTransposeVectorSegment(double* out, const double* x, const double* e, int rows, int size)
-{
-#define VESK_CALL(S) addTransposeVector<R, S>(out, x, e, rows, size)
-    VESK_SEGMENT_SIZES(VESK_CALL)
-#undef VESK_CALL
-}
-#undef VESK_SEGMENT_SIZES
 
 // One block of the reduced system: column i (i < ra) gets, in its rows from
 // row on, column[j] -= sum_k t(i, k) b(j, k) for j < rb, or only j <= i on
@@ -539,10 +508,14 @@ void LMOptimizerSparse::buildNormalEquationsOf(Work& w)
                 addTransposeVector<OD, CBS>(gc, jc, e, od, cbs);
             }
             if (d)
-                addTransposeProductSegmentColumns<OD, CBS>(d, cbs, jc, ji, od, cbs, segCount);
+                withSegmentSize(segCount, [&](auto S) {
+                    addTransposeProduct<OD, CBS, decltype(S)::value>(d, cbs, jc, ji, od, cbs, segCount);
+                });
             if (qp) {
-                addTransposeProductSegmentUpper<OD>(qp, segCount, ji, od, segCount);
-                addTransposeVectorSegment<OD>(gp, ji, e, od, segCount);
+                withSegmentSize(segCount, [&](auto S) {
+                    addTransposeProductUpper<OD, decltype(S)::value>(qp, segCount, ji, od, segCount);
+                    addTransposeVector<OD, decltype(S)::value>(gp, ji, e, od, segCount);
+                });
             }
         }
         if (u)
@@ -578,8 +551,10 @@ void LMOptimizerSparse::buildNormalEquationsOf(Work& w)
                                    L.camClip[static_cast<std::size_t>(cam)] * od;
                 double* e = w.links.data() + L.linkOffset[static_cast<std::size_t>(segLink)] +
                             L.camSegOffset[static_cast<std::size_t>(cam)];
-                addTransposeProductSegmentRows<OD, PBS>(e, count, ji, jp, od, L.camSegCount[static_cast<std::size_t>(cam)],
-                                                        pbs);
+                const int segCount = L.camSegCount[static_cast<std::size_t>(cam)];
+                withSegmentSize(segCount, [&](auto S) {
+                    addTransposeProduct<OD, decltype(S)::value, PBS>(e, count, ji, jp, od, segCount, pbs);
+                });
             }
         }
         mirrorUpper(v, pbs, pbs);

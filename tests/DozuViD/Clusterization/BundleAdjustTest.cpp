@@ -316,21 +316,32 @@ TEST(BundleAdjust, NarrowAxesKeepThePrincipalPointWhenASpreadIsAskedFor)
 
 // With the lens model chosen, noise alone leaves the lens undistorted,
 // and a real distortion is still found.
+namespace {
+
+// The block adjusted with its focal length, principal point and lens free,
+// the lens model chosen.
+void adjustSelectingTheLens(Block& b)
+{
+    const std::size_t n = b.P.size();
+    BundleAdjustmentOptions options;
+    options.adjustFocal = true;
+    options.adjustPrincipalPoint = true;
+    options.adjustRadialDistortion = true;
+    options.adjustK3 = true;
+    options.maxIterations = 200;
+    options.selectLensModel = true;
+    bundleAdjust(options, b.K, b.D, b.P, std::vector<char>(n, 0), std::vector<char>(n, 0), std::vector<int>(n, 0),
+                 b.lists, b.X);
+}
+
+} // namespace
+
 TEST(BundleAdjust, SelectedLensModelFitsDistortionAndNotNoise)
 {
     for (const double k1 : {0.0, -0.05}) {
         SCOPED_TRACE(k1);
         Block b(5.0, 0.0, k1, 0.3);
-        const std::size_t n = b.P.size();
-        BundleAdjustmentOptions options;
-        options.adjustFocal = true;
-        options.adjustPrincipalPoint = true;
-        options.adjustRadialDistortion = true;
-        options.adjustK3 = true;
-        options.maxIterations = 200;
-        options.selectLensModel = true;
-        bundleAdjust(options, b.K, b.D, b.P, std::vector<char>(n, 0), std::vector<char>(n, 0),
-                     std::vector<int>(n, 0), b.lists, b.X);
+        adjustSelectingTheLens(b);
         // Tilts of 5 degrees determine the focal length only loosely.
         EXPECT_NEAR(b.K.front()(0, 0), 500.0, 5.0);
         if (k1 == 0.0) {
@@ -367,16 +378,7 @@ TEST(BundleAdjust, SelectedLensModelDoesNotDependOnTheThreads)
         for (const int threads : {1, 3}) {
             VeskCore::Threads::ScopedOpenMpThreads scoped(threads);
             Block b(5.0, 0.0, k1, 0.3);
-            const std::size_t n = b.P.size();
-            BundleAdjustmentOptions options;
-            options.adjustFocal = true;
-            options.adjustPrincipalPoint = true;
-            options.adjustRadialDistortion = true;
-            options.adjustK3 = true;
-            options.maxIterations = 200;
-            options.selectLensModel = true;
-            bundleAdjust(options, b.K, b.D, b.P, std::vector<char>(n, 0), std::vector<char>(n, 0),
-                         std::vector<int>(n, 0), b.lists, b.X);
+            adjustSelectingTheLens(b);
             runs.push_back(b);
         }
         EXPECT_EQ(runs[0].D.front(), runs[1].D.front());
