@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <type_traits>
 
 namespace VeskSBA {
 
@@ -84,6 +85,34 @@ inline void addTransposeProduct(double* out, int ld, const double* x, const doub
     }
 }
 
+// The upper triangle (a <= b) of addTransposeProduct with y = x; the lower one
+// is left for mirrorUpper. A product and its transpose sum the same terms, so
+// the mirrored values are those of the full product.
+template <int R, int N>
+inline void addTransposeProductUpper(double* out, int ld, const double* x, int rows_, int n_)
+{
+    const int rows = R > 0 ? R : rows_;
+    const int n = N > 0 ? N : n_;
+    for (int b = 0; b < n; ++b) {
+        const double* xb = x + b * rows;
+        for (int a = 0; a <= b; ++a) {
+            const double* xa = x + a * rows;
+            double s = 0.0;
+            for (int r = 0; r < rows; ++r)
+                s += xa[r] * xb[r];
+            out[a + b * ld] += s;
+        }
+    }
+}
+
+// Copies the upper triangle of an n x n block into its lower one.
+inline void mirrorUpper(double* out, int ld, int n)
+{
+    for (int b = 0; b < n; ++b)
+        for (int a = b + 1; a < n; ++a)
+            out[a + b * ld] = out[b + a * ld];
+}
+
 // out(a) += sum_r x(r, a) e(r).
 template <int R, int N>
 inline void addTransposeVector(double* out, const double* x, const double* e, int rows_, int n_)
@@ -96,6 +125,25 @@ inline void addTransposeVector(double* out, const double* x, const double* e, in
         for (int r = 0; r < rows; ++r)
             s += xa[r] * e[r];
         out[a] += s;
+    }
+}
+
+// Calls f with std::integral_constant<int, S> for a run-time size S of 1 to 8
+// (an intrinsic segment's), with 0 beyond: the kernels above with that size
+// fixed at compile time, their sums term by term the same.
+template <typename F>
+inline void withSegmentSize(int size, F&& f)
+{
+    switch (size) {
+    case 1: return f(std::integral_constant<int, 1>());
+    case 2: return f(std::integral_constant<int, 2>());
+    case 3: return f(std::integral_constant<int, 3>());
+    case 4: return f(std::integral_constant<int, 4>());
+    case 5: return f(std::integral_constant<int, 5>());
+    case 6: return f(std::integral_constant<int, 6>());
+    case 7: return f(std::integral_constant<int, 7>());
+    case 8: return f(std::integral_constant<int, 8>());
+    default: return f(std::integral_constant<int, 0>());
     }
 }
 
@@ -456,16 +504,24 @@ void LMOptimizerSparse::buildNormalEquationsOf(Work& w)
             const double* e = w.residuals.data(i);
             const double* ji = w.intrJ.data() + L.intrOffset[static_cast<std::size_t>(i)] + clip * od;
             if (u) {
-                addTransposeProduct<OD, CBS, CBS>(u, cbs, jc, jc, od, cbs, cbs);
+                addTransposeProductUpper<OD, CBS>(u, cbs, jc, od, cbs);
                 addTransposeVector<OD, CBS>(gc, jc, e, od, cbs);
             }
             if (d)
-                addTransposeProduct<OD, CBS, 0>(d, cbs, jc, ji, od, cbs, segCount);
+                withSegmentSize(segCount, [&](auto S) {
+                    addTransposeProduct<OD, CBS, decltype(S)::value>(d, cbs, jc, ji, od, cbs, segCount);
+                });
             if (qp) {
-                addTransposeProduct<OD, 0, 0>(qp, segCount, ji, ji, od, segCount, segCount);
-                addTransposeVector<OD, 0>(gp, ji, e, od, segCount);
+                withSegmentSize(segCount, [&](auto S) {
+                    addTransposeProductUpper<OD, decltype(S)::value>(qp, segCount, ji, od, segCount);
+                    addTransposeVector<OD, decltype(S)::value>(gp, ji, e, od, segCount);
+                });
             }
         }
+        if (u)
+            mirrorUpper(u, cbs, cbs);
+        if (qp)
+            mirrorUpper(qp, segCount, segCount);
     }
 
     // Points: V, the point gradient, and the blocks of the point's links
@@ -481,7 +537,7 @@ void LMOptimizerSparse::buildNormalEquationsOf(Work& w)
         for (int k = L.ptObsStart[static_cast<std::size_t>(p)]; k < L.ptObsStart[static_cast<std::size_t>(p) + 1]; ++k) {
             const int i = L.ptObs[static_cast<std::size_t>(k)];
             const double* jp = w.ptJ.data(i);
-            addTransposeProduct<OD, PBS, PBS>(v, pbs, jp, jp, od, pbs, pbs);
+            addTransposeProductUpper<OD, PBS>(v, pbs, jp, od, pbs);
             addTransposeVector<OD, PBS>(gpnt, jp, w.residuals.data(i), od, pbs);
             const int camLink = L.obsCamLink[static_cast<std::size_t>(i)];
             if (camLink >= 0)
@@ -495,9 +551,13 @@ void LMOptimizerSparse::buildNormalEquationsOf(Work& w)
                                    L.camClip[static_cast<std::size_t>(cam)] * od;
                 double* e = w.links.data() + L.linkOffset[static_cast<std::size_t>(segLink)] +
                             L.camSegOffset[static_cast<std::size_t>(cam)];
-                addTransposeProduct<OD, 0, PBS>(e, count, ji, jp, od, L.camSegCount[static_cast<std::size_t>(cam)], pbs);
+                const int segCount = L.camSegCount[static_cast<std::size_t>(cam)];
+                withSegmentSize(segCount, [&](auto S) {
+                    addTransposeProduct<OD, decltype(S)::value, PBS>(e, count, ji, jp, od, segCount, pbs);
+                });
             }
         }
+        mirrorUpper(v, pbs, pbs);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "DozuViD/Clusterization/BundleAdjust.h"
 
 #include <cstdio>
+#include <exception>
 #include <string>
 
 #include <algorithm>
@@ -8,6 +9,8 @@
 #include <cstdint>
 #include <map>
 #include <utility>
+
+#include <omp.h>
 
 #include "VeskCore/Math/DenseDecompositions.h"
 
@@ -279,11 +282,50 @@ bool worthItsParameters(double smallCost, double largeCost, int addedParameters,
     return n * std::log(std::max(smallCost, tiny) / std::max(largeCost, tiny)) > addedParameters * std::log(n);
 }
 
+// Below this many observations a lens candidate's adjustment gains less from
+// the optimiser's threads than from running beside the other candidates.
+constexpr std::size_t kConcurrentCandidateObservations = 65536;
+
+// Adjusts each problem as runProblem does, side by side on the OpenMP
+// threads when there are several and the problems are small; each run is
+// deterministic, so the results do not depend on the threads.
+std::vector<int> runProblems(const BundleAdjustmentOptions& options, std::vector<Problem*> problems,
+                             std::vector<VeskSBA::LMSummary>& summaries)
+{
+    const int count = static_cast<int>(problems.size());
+    std::vector<int> iterations(problems.size(), 0);
+    summaries.assign(problems.size(), VeskSBA::LMSummary());
+    const bool concurrent = count > 1 && omp_get_max_threads() > 1 && !omp_in_parallel() &&
+                            problems.front()->observations.size() < kConcurrentCandidateObservations;
+    if (!concurrent) {
+        for (int k = 0; k < count; ++k)
+            iterations[k] = runProblem(options, *problems[k], &summaries[k]);
+        return iterations;
+    }
+    BundleAdjustmentOptions serial = options;
+    serial.multithreaded = false;
+    std::vector<std::exception_ptr> errors(problems.size());
+#pragma omp parallel for schedule(static, 1) num_threads(std::min(count, omp_get_max_threads()))
+    for (int k = 0; k < count; ++k) {
+        try {
+            iterations[k] = runProblem(serial, *problems[k], &summaries[k]);
+        } catch (...) {
+            errors[k] = std::current_exception();
+        }
+    }
+    for (const std::exception_ptr& e : errors)
+        if (e)
+            std::rethrow_exception(e);
+    return iterations;
+}
+
 // The terms asked for held at zero on the free calibration groups (terms
 // not asked for keep their values), then k1 and k2 (with the tangential
 // terms when they are asked for) from the incoming state, then k3 when it
 // is asked for from the better of the two; the problem ends as the kept
-// model left it. The iterations of every run.
+// model left it. The iterations of every run. The first two run side by
+// side, with k3 from the incoming state beside them: kept unless k1 and k2
+// win, when k3 runs again from their result.
 int runSelectingLens(const BundleAdjustmentOptions& options, Problem& problem, VeskSBA::LMSummary* summary)
 {
     const bool k3 = problem.adjustK3;
@@ -292,29 +334,44 @@ int runSelectingLens(const BundleAdjustmentOptions& options, Problem& problem, V
     Problem best = problem;
     best.adjustRadial = best.adjustK3 = best.adjustTangential = false;
     clearFreeTerms(best, true, k3, problem.adjustTangential);
-    VeskSBA::LMSummary bestSummary;
-    int iterations = runProblem(options, best, &bestSummary);
-    const double initialCost = bestSummary.initialCost;
-
     Problem radial = problem;
     radial.adjustK3 = false;
     clearFreeTerms(radial, false, k3, false);
-    // Runs a larger model and keeps it when it is worth its added terms.
-    auto tryModel = [&](Problem candidate) {
-        VeskSBA::LMSummary candidateSummary;
-        iterations += runProblem(options, candidate, &candidateSummary);
+    // k3 from the incoming state: the problem itself with every term free.
+    Problem fullFromIncoming;
+    std::vector<Problem*> runs{&best, &radial};
+    if (k3) {
+        fullFromIncoming = problem;
+        fullFromIncoming.adjustRadial = fullFromIncoming.adjustK3 = true;
+        runs.push_back(&fullFromIncoming);
+    }
+    std::vector<VeskSBA::LMSummary> summaries;
+    const std::vector<int> counts = runProblems(options, runs, summaries);
+    VeskSBA::LMSummary bestSummary = summaries[0];
+    int iterations = counts[0];
+    const double initialCost = bestSummary.initialCost;
+
+    // Keeps a larger model when it is worth its added terms.
+    auto consider = [&](Problem& candidate, const VeskSBA::LMSummary& candidateSummary, int candidateIterations) {
+        iterations += candidateIterations;
         if (worthItsParameters(bestSummary.finalCost, candidateSummary.finalCost,
                                lensParameterCount(candidate) - lensParameterCount(best), residuals)) {
             best = std::move(candidate);
             bestSummary = candidateSummary;
         }
     };
-    tryModel(std::move(radial));
+    consider(radial, summaries[1], counts[1]);
     if (k3) {
-        Problem full = best.adjustRadial ? best : problem;
-        full.adjustRadial = full.adjustK3 = true;
-        full.adjustTangential = problem.adjustTangential;
-        tryModel(std::move(full));
+        if (best.adjustRadial) {
+            Problem full = best;
+            full.adjustRadial = full.adjustK3 = true;
+            full.adjustTangential = problem.adjustTangential;
+            VeskSBA::LMSummary fullSummary;
+            const int fullIterations = runProblem(options, full, &fullSummary);
+            consider(full, fullSummary, fullIterations);
+        } else {
+            consider(fullFromIncoming, summaries[2], counts[2]);
+        }
     }
     problem = std::move(best);
     if (summary) {

@@ -8,6 +8,7 @@
 #include <Eigen/Geometry>
 
 #include "VeskCore/Math/DenseDecompositions.h"
+#include "VeskCore/Threads/ScopedOpenMpThreads.h"
 
 #include "DozuViD/Clusterization/BundleAdjust.h"
 #include "DozuViD/Clusterization/IntrinsicsRefusal.h"
@@ -315,21 +316,32 @@ TEST(BundleAdjust, NarrowAxesKeepThePrincipalPointWhenASpreadIsAskedFor)
 
 // With the lens model chosen, noise alone leaves the lens undistorted,
 // and a real distortion is still found.
+namespace {
+
+// The block adjusted with its focal length, principal point and lens free,
+// the lens model chosen.
+void adjustSelectingTheLens(Block& b)
+{
+    const std::size_t n = b.P.size();
+    BundleAdjustmentOptions options;
+    options.adjustFocal = true;
+    options.adjustPrincipalPoint = true;
+    options.adjustRadialDistortion = true;
+    options.adjustK3 = true;
+    options.maxIterations = 200;
+    options.selectLensModel = true;
+    bundleAdjust(options, b.K, b.D, b.P, std::vector<char>(n, 0), std::vector<char>(n, 0), std::vector<int>(n, 0),
+                 b.lists, b.X);
+}
+
+} // namespace
+
 TEST(BundleAdjust, SelectedLensModelFitsDistortionAndNotNoise)
 {
     for (const double k1 : {0.0, -0.05}) {
         SCOPED_TRACE(k1);
         Block b(5.0, 0.0, k1, 0.3);
-        const std::size_t n = b.P.size();
-        BundleAdjustmentOptions options;
-        options.adjustFocal = true;
-        options.adjustPrincipalPoint = true;
-        options.adjustRadialDistortion = true;
-        options.adjustK3 = true;
-        options.maxIterations = 200;
-        options.selectLensModel = true;
-        bundleAdjust(options, b.K, b.D, b.P, std::vector<char>(n, 0), std::vector<char>(n, 0),
-                     std::vector<int>(n, 0), b.lists, b.X);
+        adjustSelectingTheLens(b);
         // Tilts of 5 degrees determine the focal length only loosely.
         EXPECT_NEAR(b.K.front()(0, 0), 500.0, 5.0);
         if (k1 == 0.0) {
@@ -353,6 +365,29 @@ TEST(BundleAdjust, SelectedLensModelFitsDistortionAndNotNoise)
                  b.lists, b.X);
     EXPECT_NEAR(b.D.front()(0), -0.05, 0.005);
     EXPECT_EQ(b.D.front().tail<3>(), Eigen::Vector3d(1e-4, -1e-4, 0.002));
+}
+
+// The lens candidates run side by side on several threads and one after the
+// other on one, with the same result bit for bit: where k1 and k2 are not
+// worth their terms and where they are (then k3 starts from their result).
+TEST(BundleAdjust, SelectedLensModelDoesNotDependOnTheThreads)
+{
+    for (const double k1 : {0.0, -0.05}) {
+        SCOPED_TRACE(k1);
+        std::vector<Block> runs;
+        for (const int threads : {1, 3}) {
+            VeskCore::Threads::ScopedOpenMpThreads scoped(threads);
+            Block b(5.0, 0.0, k1, 0.3);
+            adjustSelectingTheLens(b);
+            runs.push_back(b);
+        }
+        EXPECT_EQ(runs[0].D.front(), runs[1].D.front());
+        EXPECT_EQ(runs[0].K.front(), runs[1].K.front());
+        for (std::size_t c = 0; c < runs[0].P.size(); ++c)
+            EXPECT_EQ(runs[0].P[c], runs[1].P[c]) << c;
+        EXPECT_EQ(runs[0].X, runs[1].X);
+        EXPECT_EQ(runs[0].D.front()(0) != 0.0, k1 != 0.0) << runs[0].D.front().transpose();
+    }
 }
 
 // Given the images' size, a refined principal point and distortion stay
