@@ -282,13 +282,15 @@ void ViewportController::renderTick()
 
 bool ViewportController::restingDetailPending() const
 {
+    // The clouds refineRestingClouds refines.
     if (!mDocument || !incrementalRenderingEnabled() || isCameraMoving())
         return false;
     const RenderScene& objects = mRender.scene();
     const unsigned shown = unsigned(objects.stereoPointCloudRenderObjects(true).size());
-    for (const StereoPointCloudRenderObject* object : objects.stereoPointCloudRenderObjects(true))
-        if (object->isBaseDrawn() && object->hasHiddenDetail(shown))
-            return true;
+    for (const WorkspaceStereoPointCloudPtr& cloud : getStereoPointClouds(*mDocument, true))
+        if (const StereoPointCloudRenderObject* object = objects.stereoPointCloudRenderObject(cloud.get()))
+            if (object->isBaseDrawn() && object->hasHiddenDetail(shown))
+                return true;
     return false;
 }
 
