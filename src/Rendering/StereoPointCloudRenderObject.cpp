@@ -348,17 +348,6 @@ std::uint64_t StereoPointCloudRenderObject::shownDensificationPoints() const
     return points;
 }
 
-bool StereoPointCloudRenderObject::hasHiddenDetail(unsigned divisor) const
-{
-    if (!mDensificationAllowed || !manualObject() || !manualObject()->isVisible())
-        return false;
-    const unsigned limit = std::min(kChunks / std::max(divisor, 1u), unsigned(mChunks.size()));
-    for (unsigned i = 0; i < limit; ++i)
-        if (!mChunks[i]->getVisible())
-            return true;
-    return false;
-}
-
 bool StereoPointCloudRenderObject::updateDensification(bool show, bool all, unsigned divisor)
 {
     const unsigned K = mDensificationAllowed ? kChunks / std::max(divisor, 1u) : 0u;

@@ -72,8 +72,6 @@ public:
     // show hides them all. Nothing is shown before the first setVisible.
     // True when a chunk was shown or hidden (the view needs a frame).
     bool updateDensification(bool show, bool all, unsigned divisor);
-    // Whether a call with show would show a chunk now.
-    bool hasHiddenDetail(unsigned divisor) const;
     // A frame of the view was drawn: the regular points, when visible, are
     // on the screen until the next rebuild or setVisible.
     void noteFrameDrawn();

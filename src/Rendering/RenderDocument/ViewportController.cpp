@@ -243,10 +243,6 @@ void ViewportController::renderActiveView()
     scene->fireFrameEnded();
     for (StereoPointCloudRenderObject* object : mRender.scene().stereoPointCloudRenderObjects(false))
         object->noteFrameDrawn();
-    // A cloud whose regular points are now on the screen shows its detail
-    // with the next render tick's frame instead of waiting for the camera tick.
-    if (restingDetailPending())
-        mFrameRequested = true;
 }
 
 void ViewportController::renderTick()
@@ -278,20 +274,6 @@ void ViewportController::renderTick()
     ++mFramesRendered;
     // Taken after the frame: the camera steps inside it.
     mDrawnView = viewSignature();
-}
-
-bool ViewportController::restingDetailPending() const
-{
-    // The clouds refineRestingClouds refines.
-    if (!mDocument || !incrementalRenderingEnabled() || isCameraMoving())
-        return false;
-    const RenderScene& objects = mRender.scene();
-    const unsigned shown = unsigned(objects.stereoPointCloudRenderObjects(true).size());
-    for (const WorkspaceStereoPointCloudPtr& cloud : getStereoPointClouds(*mDocument, true))
-        if (const StereoPointCloudRenderObject* object = objects.stereoPointCloudRenderObject(cloud.get()))
-            if (object->isBaseDrawn() && object->hasHiddenDetail(shown))
-                return true;
-    return false;
 }
 
 void ViewportController::cameraTick()

@@ -86,12 +86,8 @@ public:
     std::uint64_t framesRendered() const { return mFramesRendered; }
     // The camera ticks so far (whether or not they refined anything).
     std::uint64_t cameraTicks() const { return mCameraTicks; }
-    // One frame of the active view now, between the frame events. A frame
-    // that put a resting cloud's regular points on the screen asks for the
-    // next one, which shows its detail.
+    // One frame of the active view now, between the frame events.
     void renderActiveView();
-    // Whether the render tick draws a frame for a request.
-    bool isFrameRequested() const { return mFrameRequested; }
     // Every signal of the object (those it inherits from QObject aside)
     // asks for a frame.
     void requestFrameOnSignalsOf(QObject* source);
@@ -115,9 +111,6 @@ private:
     // Shows the detail of every resting dense cloud whose regular points are
     // on the screen; true when a chunk was shown or hidden.
     bool refineRestingClouds();
-    // Whether a resting cloud's regular points are on the screen and its
-    // detail is not yet shown.
-    bool restingDetailPending() const;
     bool incrementalRenderingEnabled() const;
     bool isCameraMoving() const;
     void destroyViewport();
