@@ -397,6 +397,15 @@ bool readExactly(std::istream& input, std::uint64_t bytes, std::vector<char>& ou
     return true;
 }
 
+// Reads bytes straight into out (the caller knows the stream holds them).
+bool readInto(std::istream& input, void* out, std::uint64_t bytes)
+{
+    if (bytes == 0)
+        return true;
+    input.read(static_cast<char*>(out), static_cast<std::streamsize>(bytes));
+    return static_cast<std::uint64_t>(input.gcount()) == bytes;
+}
+
 // Bytes from the read position to the end; -1 when the stream cannot tell.
 std::int64_t bytesLeft(std::istream& input)
 {
@@ -601,12 +610,10 @@ bool StereoPointCloud::loadDenseData(std::istream& input, int, int layout)
         }
         frame.origin = Eigen::Vector3d(c[0], c[1], c[2]);
         frame.scale = s;
-        complete = section(12,
-                           [&](const char*& q, Eigen::Index j) {
-                               for (int r = 0; r < 3; ++r)
-                                   offsets(r, j) = take<float>(q);
-                           }) &&
-                   section(3, colour) && section(4, parent);
+        // The sections are laid out as the arrays are: read in place.
+        static_assert(sizeof(float) == 4 && sizeof(std::int32_t) == 4, "the block's item sizes");
+        complete = readInto(*source, offsets.data(), 12 * count) && readInto(*source, colors.data(), 3 * count) &&
+                   readInto(*source, parents.data(), 4 * count);
     }
     if (!complete) {
         denseFailure("the block ends early");
