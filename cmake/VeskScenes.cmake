@@ -6,7 +6,6 @@
 #   scene_object_ring  scene_facade_walk  scene_aerial_grid  scene_markers  scene_coded_targets
 #   scene_sample_ring (the sample job's object ring)
 #   scene_object_ring_distorted  scene_markers_distorted
-#   scene_object_ring_medium (1536 x 1024)
 # A suite whose tests read a scene declares it in its suite.cmake:
 #   vesk_suite_uses_scenes(DozuViD FIXTURES scene_object_ring [MATCHING regex])
 # and reads it with tests/support/RenderedScene.h.
@@ -48,7 +47,6 @@ vesk_add_scene_fixture(coded_targets)
 vesk_add_scene_fixture(sample_ring)
 vesk_add_scene_fixture(object_ring DISTORTED)
 vesk_add_scene_fixture(markers DISTORTED)
-vesk_add_scene_fixture(object_ring SIZE medium)
 
 # The tests of test_<LIBRARY> whose names match the expression (all by
 # default) run after the given scene fixtures. Call it after the suite exists

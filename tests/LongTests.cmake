@@ -41,7 +41,6 @@ set(_vesk_long_tests
   VivovDescriptors.DescribingDuringDetectionEqualsDescribingTheStacks 33
   ReconstructorRenderedScene.ObjectRingSurfaceLiesOnTheTruth 33
   GlobalReconstruction.OrientsTheRingAndHandsBackTheViewsLeftOut 26
-  TextureRenderedScene.HeldOutViewsAtMediumSize 23
   ProjectWizardFailingRun.ThreeControlPointsWithTheAdjustmentPanelWriteTheConstrainedKeys 39
   WizardRunOnTheObjectRing.AnAbortedDenseCloudEndsTheChainOnTheResultsPage 36
   ProjectWizardFailingRun.ClosingTheWizardDuringARunStopsItAndTheViewDrawsAgain 23

@@ -1,7 +1,7 @@
 // The object ring's true surfaces textured from 20 of its photographs: the
 // other 4 views re-rendered with the textured mesh match their photographs
-// (at 1536 x 1024), and the colours on both sides of the atlas's patch
-// borders agree (at 640 x 480).
+// (the sample ring's, whose patterns the views resolve), and the colours on
+// both sides of the atlas's patch borders agree (the object ring's).
 #include "TextureSceneRender.h"
 #include "TextureTestSupport.h"
 
@@ -34,9 +34,9 @@ struct TexturedRing {
     std::unique_ptr<StereoTexturedMesh> textured;
 };
 
-void textureRing(const std::string& size, TexturedRing& out)
+void textureRing(const std::string& name, TexturedRing& out)
 {
-    out.scene = VeskTest::loadScene("object_ring", size);
+    out.scene = VeskTest::loadScene(name);
     PlyFileReader ply;
     ASSERT_TRUE(ply.read(out.scene.meshPath)) << ply.getError();
     MeshArrays& mesh = out.mesh;
@@ -72,14 +72,15 @@ void textureRing(const std::string& size, TexturedRing& out)
 
 } // namespace
 
-// At 640 x 480 the scene's procedural textures carry detail at the pixel
-// scale that every resampling blurs: a held-out pixel taken straight from the
+// The object ring's procedural textures carry detail at the pixel scale that
+// every resampling blurs: there a held-out pixel taken straight from the
 // nearest-direction photograph on the true surface matches only to 28.0 to
-// 29.5 dB there; at 1536 x 1024 to 30.3 to 32.1 dB.
-TEST(TextureRenderedScene, HeldOutViewsAtMediumSize)
+// 29.5 dB. The sample ring has the same layout, cameras and surfaces, with
+// patterns that its 640 x 480 views resolve.
+TEST(TextureRenderedScene, HeldOutViewsOfTheSampleRing)
 {
     TexturedRing ring;
-    ASSERT_NO_FATAL_FAILURE(textureRing("medium", ring));
+    ASSERT_NO_FATAL_FAILURE(textureRing("sample_ring", ring));
     const VeskTest::RenderedScene& scene = ring.scene;
     const StereoTexturedMesh& textured = *ring.textured;
 
@@ -108,15 +109,18 @@ TEST(TextureRenderedScene, HeldOutViewsAtMediumSize)
         ASSERT_GT(held.pixels, 5000);
         std::cout << scene.cameras[view].name << " PSNR " << held.psnr << " dB over " << held.pixels << " pixels"
                   << std::endl;
-        // Measured 30.9 to 31.4 dB (29.0 to 29.4 at 640 x 480).
-        EXPECT_GE(held.psnr, 30.0);
+        // Measured 29.9 to 30.2 dB. The texture from patches at 75 % of the
+        // photographs' resolution, or its coordinates a quarter texel off,
+        // scores 28.0 to 28.7 dB; at half resolution, or half a texel off,
+        // 24.8 to 27.0.
+        EXPECT_GE(held.psnr, 29.3);
     }
 }
 
 TEST(TextureRenderedScene, PatchBordersAgreeAfterColourBalance)
 {
     TexturedRing ring;
-    ASSERT_NO_FATAL_FAILURE(textureRing("test", ring));
+    ASSERT_NO_FATAL_FAILURE(textureRing("object_ring", ring));
     const VeskTest::RenderedScene& scene = ring.scene;
     const MeshArrays& mesh = ring.mesh;
     const StereoTexturedMesh& textured = *ring.textured;
