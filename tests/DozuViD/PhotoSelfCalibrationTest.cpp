@@ -32,6 +32,7 @@
 #include "support/ExternalTools.h"
 #include "support/LogCapture.h"
 #include "support/RenderedScene.h"
+#include "support/SharedMatching.h"
 #include "support/TempFolder.h"
 #include "support/TestPaths.h"
 
@@ -232,9 +233,8 @@ fs::path sharedMatching()
     return file ? fs::path(file) : fs::path();
 }
 
-MatchingFile sharedMatchingUse(bool writer)
+MatchingFile sharedMatchingUse(bool writer, const fs::path& file = sharedMatching())
 {
-    const fs::path file = sharedMatching();
     if (file.empty())
         return MatchingFile::None;
     if (writer)
@@ -454,7 +454,13 @@ TEST_P(RenderedRingSubsets, SelfCalibrationStaysNearTheTruth)
         fs::create_symlink(c.imagePath, temp.dir() / c.name);
         ++views;
     }
-    const FolderRun run = orientFolder(temp.dir().string());
+    // The whole ring's matching (plain or distorted) is kept for the other
+    // tests that orient those photographs (tests/DozuViD/suite.cmake).
+    const bool wholeRing = subset.first == 0 && subset.step == 1 && views == static_cast<int>(scene.cameras.size());
+    const fs::path shared =
+        wholeRing ? VeskTest::SharedMatching(subset.distorted ? "VESK_RING_DISTORTED_MATCHING" : "VESK_RING_MATCHING").file()
+                  : fs::path();
+    const FolderRun run = orientFolder(temp.dir().string(), {}, sharedMatchingUse(true, shared), shared);
     ASSERT_TRUE(run.ok);
     int oriented = 0;
     for (const Pointer0<Camera>& c : run.cameras)

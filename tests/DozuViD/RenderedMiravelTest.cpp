@@ -31,6 +31,7 @@
 #include "VeskCore/Utils/PlyFileReader.h"
 #include "support/LogCapture.h"
 #include "support/RenderedScene.h"
+#include "support/SharedMatching.h"
 #include "support/Waiting.h"
 
 using namespace DozuViD;
@@ -234,6 +235,9 @@ TEST(RenderedMiravel, OrientsTheObjectRingGlobally)
     SceneJob job(scene.cameras);
     job.settings.setValue("Miravel", "GlobalReconstruction", true);
     job.settings.setValue("Miravel", "IncrementalAfterGlobalReconstruction", false);
+    // The ring's matching, shared with the other tests that orient it
+    // (tests/DozuViD/suite.cmake): the global orientation starts from it.
+    VeskTest::SharedMatching("VESK_RING_MATCHING").read(job.temp, job.settings);
     Miravel engine(job.cameras, &job.settings, nullptr);
     ASSERT_TRUE(engine.runPipeline());
     const Errors e = job.judge(engine);

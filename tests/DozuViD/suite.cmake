@@ -27,3 +27,25 @@ file(WRITE "${hook}"
   "  endif()\n"
   "endforeach()\n")
 set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${hook}")
+# The whole object ring's matchings, plain and distorted, shared by the
+# tests that orient those photographs (tests/support/SharedMatching.h): the
+# subset tests of the whole ring match them and keep the files; the global
+# orientation and the batch runner's tests of the whole ring
+# (tests/InterfaceCore/suite.cmake) read them. The run without EXIF focal
+# length matches for itself: from an imported matching its focal length
+# goes astray.
+set(hook "${CMAKE_CURRENT_BINARY_DIR}/test_DozuViD_ring_matching.cmake")
+file(WRITE "${hook}"
+  "foreach(t IN LISTS test_DozuViD_TESTS)\n"
+  "  if(t MATCHES [==[^ObjectRing/RenderedRingSubsets\\.SelfCalibrationStaysNearTheTruth/AllViews( |$)]==])\n"
+  "    set_tests_properties(\"\${t}\" PROPERTIES FIXTURES_SETUP ring_matching\n"
+  "      ENVIRONMENT [==[VESK_RING_MATCHING=${CMAKE_BINARY_DIR}/test-artifacts/ring/MiravelMatching.bin]==])\n"
+  "  elseif(t MATCHES [==[^ObjectRing/RenderedRingSubsets\\.SelfCalibrationStaysNearTheTruth/DistortedAllViews( |$)]==])\n"
+  "    set_tests_properties(\"\${t}\" PROPERTIES FIXTURES_SETUP ring_distorted_matching\n"
+  "      ENVIRONMENT [==[VESK_RING_DISTORTED_MATCHING=${CMAKE_BINARY_DIR}/test-artifacts/ring-distorted/MiravelMatching.bin]==])\n"
+  "  elseif(t STREQUAL [==[RenderedMiravel.OrientsTheObjectRingGlobally]==])\n"
+  "    set_tests_properties(\"\${t}\" PROPERTIES FIXTURES_REQUIRED ring_matching\n"
+  "      ENVIRONMENT [==[VESK_RING_MATCHING=${CMAKE_BINARY_DIR}/test-artifacts/ring/MiravelMatching.bin]==])\n"
+  "  endif()\n"
+  "endforeach()\n")
+set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${hook}")

@@ -21,6 +21,7 @@
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/WorkspaceDocument.h"
 #include "support/RenderedScene.h"
+#include "support/SharedMatching.h"
 
 namespace {
 
@@ -70,6 +71,12 @@ TEST_P(SelfCalibrationOnTheObjectRing, StaysNearTheTruth)
     }
     SettingsQt settings(false, true);
     settings.setQString("Workspace", "TempPath", temp.path() + "/");
+    // The whole ring's matching, from the engine's test of the same
+    // photographs (tests/InterfaceCore/suite.cmake); the subsets match for
+    // themselves.
+    if (views == static_cast<int>(scene.cameras.size()))
+        VeskTest::SharedMatching(subset.distorted ? "VESK_RING_DISTORTED_MATCHING" : "VESK_RING_MATCHING")
+            .read(temp.path().toStdString(), settings);
     BatchPhotoImport import;
     const BatchPhotoImport::CameraList cameras = import.import(photos.path(), settings);
     ASSERT_EQ(static_cast<int>(cameras.size()), views);

@@ -26,6 +26,20 @@ file(WRITE "${hook}"
   "endforeach()\n")
 set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${hook}")
 
+# The batch runner's tests of the whole object ring read the ring's
+# matchings that the engine's tests keep (tests/DozuViD/suite.cmake).
+set(hook "${CMAKE_CURRENT_BINARY_DIR}/test_InterfaceCore_ring_matching.cmake")
+file(WRITE "${hook}"
+  "foreach(t IN LISTS test_InterfaceCore_TESTS)\n"
+  "  if(t MATCHES [==[^Batch/SelfCalibrationOnTheObjectRing\\.StaysNearTheTruth/AllViews( |$)]==])\n"
+  "    set_tests_properties(\"\${t}\" PROPERTIES FIXTURES_REQUIRED ring_matching\n"
+  "      ENVIRONMENT [==[VESK_RING_MATCHING=${CMAKE_BINARY_DIR}/test-artifacts/ring/MiravelMatching.bin]==])\n"
+  "  elseif(t MATCHES [==[^Batch/SelfCalibrationOnTheObjectRing\\.StaysNearTheTruth/DistortedAllViews( |$)]==])\n"
+  "    set_tests_properties(\"\${t}\" PROPERTIES FIXTURES_REQUIRED ring_distorted_matching\n"
+  "      ENVIRONMENT [==[VESK_RING_DISTORTED_MATCHING=${CMAKE_BINARY_DIR}/test-artifacts/ring-distorted/MiravelMatching.bin]==])\n"
+  "  endif()\n"
+  "endforeach()\n")
+set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${hook}")
 
 # The test helpers start a QApplication, which the dialogs' suite shares.
 find_package(Qt5 5.15 REQUIRED COMPONENTS Widgets)
