@@ -25,7 +25,6 @@ set(_vesk_long_tests
   MiddleburyMiravel.OrientsTheTempleAndDinoRings 118
   RenderedClusterMerger.JoinsTwoHalvesOfTheObjectRing 95
   AddNewImagesOnTheObjectRing.FourNewImagesMergeNextToTheChosenNearbyCameras 60
-  RenderedMiravel.OrientsTheObjectRingGlobally 85
   photoconsistency.WholeSuiteOnEmulatedDefault 76
   GlobalReconstruction.MeetsTheIncrementalGoalsOnItsScenes 73
   RenderedMiravelWalk.OrientsTheFacadeWalk 71
