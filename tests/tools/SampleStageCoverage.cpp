@@ -4,11 +4,15 @@
 // policy adapts it) and prints, for each stage's surface, the share of the
 // object's seen area within the tolerance of it (total and per part) and
 // the share of its area within the tolerance of the true surfaces:
-//   the dense cloud (points within the tolerance of the seen area),
+//   the dense cloud (the seen area within one and four tolerances of a main point),
 //   the Poisson surface untrimmed and trimmed, the dense mesh (long edges
 //   trimmed, cropped), the refinement's first level alone and the refined
-//   mesh, and the project's textured mesh.
-//   vesk-sample-stages PROJECT SCENE_FOLDER PRESET_FILE PARTS_FILE
+//   mesh, and the project's textured mesh;
+// and per part the distances of the seen samples each surface misses (near
+// misses against holes). --trim DEPTH trims the Poisson surface at that
+// depth instead, --project-only measures the project's textured mesh alone;
+// STAGES_LOG=FILE writes the engines' log there.
+//   vesk-sample-stages PROJECT SCENE_FOLDER PRESET_FILE PARTS_FILE [--trim DEPTH] [--project-only]
 #include <QCoreApplication>
 #include <QString>
 #include <QTemporaryDir>
@@ -117,9 +121,13 @@ void report(const Context& c, const char* stage, Eigen::MatrixXd vertices, const
     const VeskTest::Triangles faces = Eigen::Map<const VeskTest::Triangles>(t.data(), 3, Eigen::Index(t.size() / 3));
     const VeskTest::SurfaceDistance toMesh(vertices.cast<float>(), faces);
     std::vector<long> partSeen(c.parts.size()), partCovered(c.parts.size());
+    std::vector<std::vector<double>> missed(c.parts.size());
     long covered = 0;
     for (std::size_t i = 0; i < c.seen.points.size(); ++i) {
-        const bool in = toMesh(c.seen.points[i]) <= c.tolerance;
+        const double d = toMesh(c.seen.points[i]);
+        const bool in = d <= c.tolerance;
+        if (!in)
+            missed[std::size_t(c.seen.parts[i])].push_back(d / c.tolerance);
         covered += in;
         ++partSeen[std::size_t(c.seen.parts[i])];
         partCovered[std::size_t(c.seen.parts[i])] += in;
@@ -137,6 +145,15 @@ void report(const Context& c, const char* stage, Eigen::MatrixXd vertices, const
     for (std::size_t p = 0; p < c.parts.size(); ++p)
         std::printf(" %.1f", 100.0 * double(partCovered[p]) / double(std::max<long>(partSeen[p], 1)));
     std::printf("\n");
+    for (std::size_t p = 0; p < c.parts.size(); ++p) {
+            std::vector<double>& m = missed[p];
+            std::sort(m.begin(), m.end());
+            if (m.empty())
+                continue;
+            std::printf("   %s: %zu samples missed, their distances in tolerances: 25th %.1f, median %.1f, "
+                        "75th %.1f\n",
+                        c.parts[p].name.c_str(), m.size(), m[m.size() / 4], m[m.size() / 2], m[3 * m.size() / 4]);
+        }
     std::fflush(stdout);
 }
 
@@ -155,8 +172,19 @@ int main(int argc, char** argv)
     std::ofstream logFile(std::getenv("STAGES_LOG") ? std::getenv("STAGES_LOG") : "/dev/null");
     VeskCore::LogListenerOStream listener(&logFile);
     VeskCore::Logger::instance().addListener(&listener, 0);
-    if (argc != 5) {
-        std::fprintf(stderr, "usage: vesk-sample-stages PROJECT SCENE_FOLDER PRESET_FILE PARTS_FILE\n");
+    bool projectOnly = false;
+    const char* trim = nullptr;
+    for (int a = 5; a < argc; ++a) {
+        if (std::string(argv[a]) == "--project-only")
+            projectOnly = true;
+        else if (std::string(argv[a]) == "--trim" && a + 1 < argc)
+            trim = argv[++a];
+        else
+            argc = 0;
+    }
+    if (argc < 5) {
+        std::fprintf(stderr, "usage: vesk-sample-stages PROJECT SCENE_FOLDER PRESET_FILE PARTS_FILE [--trim DEPTH] "
+                             "[--project-only]\n");
         return 2;
     }
     VeskTest::RenderedScene scene;
@@ -166,8 +194,10 @@ int main(int argc, char** argv)
         return 2;
     }
     PlyFileReader all, object;
-    if (!all.read(scene.meshPath) || !object.read(scene.objectMeshPath))
+    if (!all.read(scene.meshPath) || !object.read(scene.objectMeshPath)) {
+        std::fprintf(stderr, "the scene's meshes do not read\n");
         return 2;
+    }
     Context c;
     {
         std::ifstream in(argv[4]);
@@ -182,8 +212,10 @@ int main(int argc, char** argv)
     const ApplicationContext appContext;
     std::ifstream* stream = nullptr;
     WorkspaceAsyncLoader loader(QString::fromLocal8Bit(argv[1]), false, appContext);
-    if (!loader.load(stream) || !loader.serializer())
+    if (!loader.load(stream) || !loader.serializer()) {
+        std::fprintf(stderr, "the project %s does not read\n", argv[1]);
         return 2;
+    }
     delete stream;
     WorkspaceSerializer& root = *loader.serializer();
     std::map<std::string, Eigen::Vector3d> truth;
@@ -194,6 +226,10 @@ int main(int argc, char** argv)
         const auto camera = element->getCamera();
         if (camera && camera->isOriented() && truth.count(camera->getName()))
             pairs.emplace_back(Eigen::Vector3d(camera->getCenter().head<3>()), truth[camera->getName()]);
+    }
+    if (pairs.size() < 3) {
+        std::fprintf(stderr, "%zu oriented cameras: too few to align\n", pairs.size());
+        return 1;
     }
     Eigen::Matrix3Xd from(3, Eigen::Index(pairs.size())), to(3, Eigen::Index(pairs.size()));
     for (std::size_t k = 0; k < pairs.size(); ++k) {
@@ -234,6 +270,10 @@ int main(int argc, char** argv)
         }
     }
 
+    if (root.stereoPointClouds().isEmpty() || !root.stereoPointClouds().front()->getStereoPointCloud()) {
+        std::fprintf(stderr, "the project holds no dense cloud\n");
+        return 2;
+    }
     const auto dense = root.stereoPointClouds().front()->getStereoPointCloud();
     {
         // The dense cloud: the seen area within the tolerance of a point.
@@ -241,31 +281,47 @@ int main(int argc, char** argv)
         for (Eigen::Index i = 0; i < p.cols(); ++i)
             p.col(i) = c.T.topLeftCorner<3, 3>() * dense->positions().col(i) + c.T.block<3, 1>(0, 3);
         const VeskCore::NFKdTree<double, 3> tree(p);
-        long near = 0;
+        long near = 0, reached = 0;
         std::vector<double> d(1);
         std::vector<std::size_t> index(1);
         for (const Eigen::Vector3d& x : c.seen.points)
-            near += VeskCore::computeKNN(tree, x.data(), d, index, 1, 0.0f, true) == 1 &&
-                    d[0] <= c.tolerance * c.tolerance;
-        std::printf("%-22s coverage %5.1f %% (points within the tolerance of the seen area)\n", "dense cloud",
-                    100.0 * double(near) / double(c.seen.points.size()));
+            if (VeskCore::computeKNN(tree, x.data(), d, index, 1, 0.0f, true) == 1) {
+                near += d[0] <= c.tolerance * c.tolerance;
+                reached += d[0] <= 16.0 * c.tolerance * c.tolerance;
+            }
+        std::printf("%-22s %.1f %% of the seen area within the tolerance of a point, %.1f %% within four\n",
+                    "dense cloud", 100.0 * double(near) / double(c.seen.points.size()),
+                    100.0 * double(reached) / double(c.seen.points.size()));
     }
 
     VeskCore::SettingsXml settings;
-    if (!settings.load(argv[3]))
+    if (!settings.load(argv[3])) {
+        std::fprintf(stderr, "the preset %s does not read\n", argv[3]);
         return 2;
+    }
     const QTemporaryDir temp;
     settings.setValue("Workspace", "TempPath", (temp.path() + "/").toStdString());
     VeskBramor::MeshOptions options = StageOptionsMapping::mesh(settings);
     VeskBramor::SmallPhotoPolicy::adapt(options, VeskBramor::SmallPhotoPolicy::largestSide(dense->getCameras()));
+    if (trim)
+        options.depthTrim = std::atof(trim);
     StageOptionsMapping::commit(options, settings);
     options.refinement.tempPath = (temp.path() + "/").toStdString();
 
-    for (double trim : {0.0, options.depthTrim}) {
+    const bool hasTextured =
+        !root.stereoTexturedMeshes().isEmpty() && root.stereoTexturedMeshes().front()->getStereoTexturedMesh();
+    if (projectOnly && hasTextured) {
+        const VeskBramor::StereoTexturedMesh& textured = *root.stereoTexturedMeshes().front()->getStereoTexturedMesh();
+        report(c, "project's textured", textured.mVertices.topRows(3),
+               std::vector<std::uint32_t>(textured.mTriangles.data(),
+                                          textured.mTriangles.data() + textured.mTriangles.rows()));
+        return 0;
+    }
+    for (double trimDepth : {0.0, options.depthTrim}) {
         VeskCore::SettingsXml copy;
         copy.load(argv[3]);
         StageOptionsMapping::commit(options, copy);
-        copy.setValue("Surface", "DepthTrim", trim);
+        copy.setValue("Surface", "DepthTrim", trimDepth);
         Poisson::PoissonContext poisson;
         poisson.settings = &copy;
         poisson.positions = &dense->positions();
@@ -273,7 +329,7 @@ int main(int argc, char** argv)
         Eigen::MatrixXd v;
         Eigen::VectorXi t;
         Poisson::runScreenedPoisson(poisson, v, t, nullptr, nullptr, nullptr, nullptr);
-        report(c, trim > 0 ? "poisson trimmed" : "poisson untrimmed", v, toCorners(t));
+        report(c, trimDepth > 0 ? "poisson trimmed" : "poisson untrimmed", v, toCorners(t));
     }
 
     VeskCore::Pointer0<DozuViD::PointCloud> sparse =
@@ -305,7 +361,7 @@ int main(int argc, char** argv)
         VeskBramor::StereoMesh::refinePhotoconsistency(*mesh, options.refinement, nullptr, nullptr, nullptr, &run);
         report(c, "refined", mesh->vertices(), meshCorners(*mesh));
     }
-    if (!root.stereoTexturedMeshes().isEmpty() && root.stereoTexturedMeshes().front()->getStereoTexturedMesh()) {
+    if (hasTextured) {
         const VeskBramor::StereoTexturedMesh& textured = *root.stereoTexturedMeshes().front()->getStereoTexturedMesh();
         report(c, "project's textured", textured.mVertices.topRows(3),
                std::vector<std::uint32_t>(textured.mTriangles.data(),
