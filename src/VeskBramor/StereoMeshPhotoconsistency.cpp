@@ -165,9 +165,12 @@ bool StereoMesh::refinePhotoconsistency(StereoMesh& mesh, const RefinementOption
             p.maxIterations = iterations < 2 ? 1 : iterations;
             p.convergenceThreshold = static_cast<float>(options.convergenceThreshold);
             // The first level starts from the unrefined surface, where the
-            // first long steps overshoot; the later ones start near the
-            // surface, where short steps descend slowly.
+            // first long steps overshoot: moves that raise its energy are
+            // undone. The later ones start near the surface, where short
+            // steps descend slowly: they carry momentum, whose descent
+            // rises and falls by design.
             p.momentum = level > 0 ? static_cast<float>(options.momentum) : 0.0f;
+            p.undoRises = level == 0;
             p.verboseLevel = options.verboseLevel;
             p.computeScore = options.computeScore;
             p.deviceList = options.deviceList;

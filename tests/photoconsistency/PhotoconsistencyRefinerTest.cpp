@@ -150,6 +150,36 @@ TEST(PhotoconsistencyRefiner, ALevelEndsOnceItsEnergyStopsFalling)
         << message;
 }
 
+TEST(PhotoconsistencyRefiner, MovesThatRaiseTheEnergyAreUndone)
+{
+    // Steps far too long for the smoothed sphere raise its energy and carry
+    // it further from the surface than it started. Undone, with shorter
+    // steps after them, the run ends near the surface and lower in energy,
+    // in as many passes.
+    struct End {
+        double distance, energy;
+        std::size_t passes;
+    };
+    auto run = [](bool undo) {
+        SphereRun s;
+        PhotoconsistencyOptions o = sphereOptions(s.folder.dir().string(), 16);
+        o.gradientStep = 0.5f;
+        o.computeScore = true;
+        o.undoRises = undo;
+        PhotoconsistencyRefiner refiner(&s.mesh, o, &s.abort, &s.pause, nullptr);
+        EXPECT_EQ(refiner.run(false), 0);
+        const std::vector<double>& e = refiner.energies();
+        return End{s.scene.meanDistance(s.mesh), e[e.size() - 1] + e[e.size() - 2], e.size()};
+    };
+    SphereRun fresh;
+    const double start = fresh.scene.meanDistance(fresh.mesh);
+    const End kept = run(false), undone = run(true);
+    EXPECT_EQ(undone.passes, 16u);
+    EXPECT_GT(kept.distance, start);
+    EXPECT_LT(undone.distance, 0.5 * start) << start << " -> " << undone.distance;
+    EXPECT_LT(undone.energy, kept.energy) << kept.energy << " -> " << undone.energy;
+}
+
 TEST(PhotoconsistencyRefiner, MomentumCarriesShortStepsNearerTheSurface)
 {
     // Short steps descend slowly from the smoothed sphere: carrying on part

@@ -29,6 +29,10 @@ struct PhotoconsistencyOptions {
     // Share of the last pass's move that each pass adds to its own (a
     // heavy-ball descent, 0 to 0.95); 0 moves along each pass's gradient.
     float momentum = 0.0f;
+    // With an energy (computeScore or a convergence threshold): two moves
+    // that raised it, compared over the pairs' same directions, are undone
+    // and the later steps are shorter (PhotoconsistencyRefiner).
+    bool undoRises = false;
     std::int32_t verboseLevel = 0;
     bool symmetricPairs = true;
     bool computeScore = false;

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <exception>
 #include <iomanip>
 #include <map>
@@ -499,7 +500,19 @@ void PhotoconsistencyRefiner::runPasses()
     const bool scored = mOptions.computeScore || mOptions.convergenceThreshold > 0.0f;
     const int window = std::max(1, mOptions.convergenceWindow);
     bool falling = false;
+    // The energies of the states the run kept, and the last three of those
+    // states (the vertices before each pass's move).
+    std::vector<double> kept;
+    std::deque<std::vector<OpenMesh::Vec3f>> states;
     while (mIteration < mIterationCount) {
+        if (scored && mOptions.undoRises) {
+            states.emplace_back();
+            states.back().reserve(mMesh->n_vertices());
+            for (auto v : mMesh->vertices())
+                states.back().push_back(mMesh->point(v));
+            if (states.size() > 3)
+                states.pop_front();
+        }
         mPreviousScore = mCurrentScore;
         mCurrentScore = mMesh->getCudaDevices().empty() ? runIteration(step) : runDeviceIteration(step);
         if (mOptions.computeScore && mIteration > 0)
@@ -509,8 +522,28 @@ void PhotoconsistencyRefiner::runPasses()
         if (!scored)
             continue;
         mEnergies.push_back(mPassEnergy);
+        kept.push_back(mPassEnergy);
+        // The passes alternate the pairs' directions: a pass compares with
+        // the one two before it. Where the two moves since raised the
+        // energy they overshot: the mesh goes back to that state and the
+        // steps from it are half as long, without the carried move.
+        const std::size_t n = kept.size();
+        if (mOptions.undoRises && n >= 3 && states.size() == 3 && kept[n - 1] > kept[n - 3]) {
+            const std::vector<OpenMesh::Vec3f>& back = states.front();
+            for (auto v : mMesh->vertices())
+                mMesh->point(v) = back[static_cast<std::size_t>(v.idx())];
+            mMesh->updateGeometry();
+            kept.resize(n - 2);
+            states.resize(1);
+            step *= kOvershootStep;
+            mVelocity.clear();
+            VeskCore::logLine("The photometric energy rose over the last two moves: the mesh goes back and the "
+                              "step shortens to ",
+                              step, ".");
+            continue;
+        }
         double decrease = 0.0;
-        if (mOptions.convergenceThreshold > 0.0f && energyDecrease(mEnergies, window, decrease)) {
+        if (mOptions.convergenceThreshold > 0.0f && energyDecrease(kept, window, decrease)) {
             // The first, longest steps may raise the energy before it falls:
             // the run stops once it has been falling and falls no more.
             if (decrease >= static_cast<double>(mOptions.convergenceThreshold)) {

@@ -52,6 +52,9 @@ public:
 
     // Each pass's step is this share of the last pass's.
     static constexpr double kStepDecay = 0.98;
+    // A pass whose energy rose over the pass two before it (the same pairs'
+    // directions) undoes the two moves, and the steps become this share.
+    static constexpr double kOvershootStep = 0.5;
     // The passes after which the step is below the given share of the
     // first (at least window + 2, the passes the convergence rule compares):
     // beyond them each pass moves the mesh by less than that share of the
