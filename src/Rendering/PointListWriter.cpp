@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include <omp.h>
@@ -26,7 +27,9 @@ PointListWriter::PointListWriter(std::size_t capacity, bool normals, const float
       mVertexSize(kPositionBytes + (normals ? kNormalBytes : 0) + kColourBytes),
       mStagedSize(mVertexSize - (positions ? kPositionBytes : 0))
 {
-    mData.resize(mCapacity * mStagedSize);
+    // Left unset: every point added writes all its bytes (zeroing it first
+    // faulted the whole buffer in on one thread).
+    mData.reset(new unsigned char[mCapacity * mStagedSize]);
 }
 
 PointListWriter::~PointListWriter() = default;
@@ -35,7 +38,7 @@ void PointListWriter::write(std::size_t index, const Ogre::Vector3& position, co
                             const Ogre::Vector3& normal)
 {
     // ManualObject's order: position, normal, colour.
-    unsigned char* vertex = mData.data() + index * mStagedSize;
+    unsigned char* vertex = mData.get() + index * mStagedSize;
     if (!mPositions) {
         const float p[3] = {position.x, position.y, position.z};
         std::memcpy(vertex, p, kPositionBytes);
@@ -122,6 +125,56 @@ void PointListWriter::addEach(std::size_t count, const PointAt& at)
     mCount += count;
 }
 
+void PointListWriter::addPacked(std::size_t count, const PackedColours& colours, const ColourOf& colourOf)
+{
+    VESK_THROW_CHECK(!mFinished && count <= mCapacity - mCount, "A point list of %zu points cannot take %zu more.",
+                     mCapacity, count);
+    VESK_THROW_CHECK(mPositions && !mNormals && mStagedSize == kColourBytes,
+                     "Packed colours go with given positions and no normals.");
+    // As in addEach: each block's bounds and first farthest point, merged
+    // in block order.
+    struct Block {
+        Ogre::AxisAlignedBox box;
+        std::size_t farthest = 0;
+        float farthestSquared = -1.0f;
+    };
+    constexpr std::size_t kBlock = 65536;
+    const std::size_t base = mCount;
+    std::vector<Block> blocks((count + kBlock - 1) / kBlock);
+    const long n = long(blocks.size());
+    const int threads = std::max(1, std::min(kMostThreads, omp_get_max_threads()));
+    auto* packed = reinterpret_cast<Ogre::RGBA*>(mData.get()) + base;
+#pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
+    for (long b = 0; b < n; ++b) {
+        Block block;
+        const std::size_t first = std::size_t(b) * kBlock, end = std::min(count, first + kBlock);
+        colours(first, end, packed + first);
+        for (std::size_t i = first; i < end; ++i) {
+            const float* p = mPositions + 3 * (base + i);
+            const Ogre::Vector3 position(p[0], p[1], p[2]);
+            block.box.merge(position);
+            const float squared = position.squaredLength();
+            if (squared > block.farthestSquared) {
+                block.farthestSquared = squared;
+                block.farthest = base + i;
+            }
+        }
+        blocks[std::size_t(b)] = block;
+    }
+    for (const Block& block : blocks) {
+        mBox.merge(block.box);
+        if (block.farthestSquared > mFarthestSquared) {
+            mFarthestSquared = block.farthestSquared;
+            mFarthest = block.farthest;
+            const float* p = mPositions + 3 * block.farthest;
+            mFarthestPosition = Ogre::Vector3(p[0], p[1], p[2]);
+            mFarthestNormal = Ogre::Vector3::ZERO;
+            mFarthestColour = colourOf(block.farthest - base);
+        }
+    }
+    mCount += count;
+}
+
 void PointListWriter::finish(Ogre::ManualObject& object, const std::string& material, const std::string& group,
                              Ogre::RenderOperation::OperationType operation)
 {
@@ -147,7 +200,7 @@ void PointListWriter::finish(Ogre::ManualObject& object, const std::string& mate
                      mVertexSize);
     std::vector<unsigned char> theirs(mVertexSize);
     made->readData(0, mVertexSize, theirs.data());
-    const unsigned char* farthest = mData.data() + mFarthest * mStagedSize;
+    const unsigned char* farthest = mData.get() + mFarthest * mStagedSize;
     const std::size_t positionBytes = mVertexSize - mStagedSize;
     VESK_THROW_CHECK(std::memcmp(theirs.data() + positionBytes, farthest, mStagedSize) == 0 &&
                          (!mPositions ||
@@ -169,27 +222,27 @@ void PointListWriter::finish(Ogre::ManualObject& object, const std::string& mate
         }
         const Ogre::HardwareVertexBufferSharedPtr parts =
             buffers.createVertexBuffer(mStagedSize, mCount, Ogre::HardwareBuffer::HBU_STATIC_WRITE_ONLY);
-        parts->writeData(0, mCount * mStagedSize, mData.data(), true);
+        parts->writeData(0, mCount * mStagedSize, mData.get(), true);
         vertices->vertexBufferBinding->setBinding(0, positions);
         vertices->vertexBufferBinding->setBinding(1, parts);
         mPinned = true;
     } else {
         if (mPositions) {
             // Without pinning the positions join the other parts.
-            std::vector<unsigned char> whole(mCount * mVertexSize);
+            std::unique_ptr<unsigned char[]> whole(new unsigned char[mCount * mVertexSize]);
             for (std::size_t i = 0; i < mCount; ++i) {
-                std::memcpy(whole.data() + i * mVertexSize, mPositions + 3 * i, kPositionBytes);
-                std::memcpy(whole.data() + i * mVertexSize + kPositionBytes, mData.data() + i * mStagedSize,
+                std::memcpy(whole.get() + i * mVertexSize, mPositions + 3 * i, kPositionBytes);
+                std::memcpy(whole.get() + i * mVertexSize + kPositionBytes, mData.get() + i * mStagedSize,
                             mStagedSize);
             }
-            mData.swap(whole);
+            mData = std::move(whole);
         }
         const Ogre::HardwareVertexBufferSharedPtr buffer =
             buffers.createVertexBuffer(mVertexSize, mCapacity, Ogre::HardwareBuffer::HBU_STATIC_WRITE_ONLY);
-        buffer->writeData(0, mCount * mVertexSize, mData.data(), true);
+        buffer->writeData(0, mCount * mVertexSize, mData.get(), true);
         vertices->vertexBufferBinding->setBinding(0, buffer);
     }
-    std::vector<unsigned char>().swap(mData);
+    mData.reset();
     vertices->vertexCount = mCount;
     Ogre::AxisAlignedBox box = object.getBoundingBox();
     box.merge(mBox);

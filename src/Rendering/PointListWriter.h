@@ -11,8 +11,8 @@
 // one copy of the positions fewer.
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
-#include <vector>
 
 #include <OgreAxisAlignedBox.h>
 #include <OgreColourValue.h>
@@ -45,6 +45,16 @@ public:
     using PointAt = std::function<void(std::size_t, Ogre::Vector3&, Ogre::ColourValue&, Ogre::Vector3&)>;
     void addEach(std::size_t count, const PointAt& at);
 
+    // Adds count points whose positions are the given ones (a writer made
+    // with positions and without normals), on several threads:
+    // colours(first, end, out) writes the colours of points first .. end - 1
+    // (counted from this call's first) packed as ManualObject packs them,
+    // colourOf(i) gives point i's colour. The same list as count calls of
+    // add with those colours in order.
+    using PackedColours = std::function<void(std::size_t, std::size_t, Ogre::RGBA*)>;
+    using ColourOf = std::function<Ogre::ColourValue(std::size_t)>;
+    void addPacked(std::size_t count, const PackedColours& colours, const ColourOf& colourOf);
+
     std::size_t size() const { return mCount; }
     // After finish: whether the section reads the given positions in place.
     bool pinned() const { return mPinned; }
@@ -70,7 +80,7 @@ private:
     bool mPinned = false;
     std::size_t mCount = 0;
     bool mFinished = false;
-    std::vector<unsigned char> mData;
+    std::unique_ptr<unsigned char[]> mData;
     Ogre::AxisAlignedBox mBox;
     // The vertex farthest from the origin (its length is the radius).
     std::size_t mFarthest = 0;

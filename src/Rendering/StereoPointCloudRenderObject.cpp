@@ -12,6 +12,7 @@
 #include <OgreSceneNode.h>
 #include <OgreTechnique.h>
 
+#include "Rendering/PackedColourTable.h"
 #include "Rendering/PinGuard.h"
 #include "Rendering/PointListWriter.h"
 #include "Rendering/RenderObjectType.h"
@@ -245,26 +246,40 @@ void StereoPointCloudRenderObject::update(bool redrawManualObject)
     mBuiltWithNormals = mLighting;
     const bool withNormals = mBuiltWithNormals && std::uint64_t(normals.cols()) >= R;
     PointListWriter points(R, withNormals);
-    for (std::uint64_t i = 0; i < R; ++i) {
-        const float confidence =
-            mConfidenceColouring ? std::fabs(cloud.getPointConfidence(std::uint32_t(i))) : 0.0f;
-        if (mConfidenceColouring && (mRangeLow > confidence || confidence > mRangeHigh))
-            continue;
-        Ogre::ColourValue colour = baseColour(cloud, std::uint32_t(i));
-        if (selected(i, N))
-            colour = VertexColour::selected(colour);
-        if (mConfidenceColouring && lo < hi) {
-            const float t = std::clamp((confidence - lo) / (hi - lo), 0.0f, 1.0f);
-            colour = Ogre::ColourValue(t, 0.1f, 1.0f - t, 1.0f);
-            if (mSelectionMask.size() == N && selected(i, N))
-                colour = Ogre::ColourValue(1.0f - t, 0.4f, t, 1.0f);
+    if (!mConfidenceColouring) {
+        // Every regular point, on several threads.
+        points.addEach(R, [&](std::size_t i, Ogre::Vector3& position, Ogre::ColourValue& colour,
+                              Ogre::Vector3& normal) {
+            colour = baseColour(cloud, std::uint32_t(i));
+            if (selected(i, N))
+                colour = VertexColour::selected(colour);
+            position = mLocal.vertex(densePosition(cloud, std::uint32_t(i)));
+            if (withNormals)
+                normal = Ogre::Vector3(normals(0, Eigen::Index(i)), normals(1, Eigen::Index(i)),
+                                       normals(2, Eigen::Index(i)));
+        });
+    } else {
+        for (std::uint64_t i = 0; i < R; ++i) {
+            const float confidence =
+                mConfidenceColouring ? std::fabs(cloud.getPointConfidence(std::uint32_t(i))) : 0.0f;
+            if (mConfidenceColouring && (mRangeLow > confidence || confidence > mRangeHigh))
+                continue;
+            Ogre::ColourValue colour = baseColour(cloud, std::uint32_t(i));
+            if (selected(i, N))
+                colour = VertexColour::selected(colour);
+            if (mConfidenceColouring && lo < hi) {
+                const float t = std::clamp((confidence - lo) / (hi - lo), 0.0f, 1.0f);
+                colour = Ogre::ColourValue(t, 0.1f, 1.0f - t, 1.0f);
+                if (mSelectionMask.size() == N && selected(i, N))
+                    colour = Ogre::ColourValue(1.0f - t, 0.4f, t, 1.0f);
+            }
+            const Ogre::Vector3 position = mLocal.vertex(densePosition(cloud, std::uint32_t(i)));
+            if (withNormals)
+                points.add(position, colour,
+                           Ogre::Vector3(normals(0, Eigen::Index(i)), normals(1, Eigen::Index(i)), normals(2, Eigen::Index(i))));
+            else
+                points.add(position, colour);
         }
-        const Ogre::Vector3 position = mLocal.vertex(densePosition(cloud, std::uint32_t(i)));
-        if (withNormals)
-            points.add(position, colour,
-                       Ogre::Vector3(normals(0, Eigen::Index(i)), normals(1, Eigen::Index(i)), normals(2, Eigen::Index(i))));
-        else
-            points.add(position, colour);
     }
     points.finish(*object, material()->getName(), kMaterialGroup);
 }
@@ -304,27 +319,53 @@ void StereoPointCloudRenderObject::buildDensificationChunk(unsigned a)
     const bool inPlace = sameFrame && S == R && first >= S && last - S <= std::uint64_t(dense.offsets().cols());
     PointListWriter points(inPlace ? count : P + 1, withNormals,
                            inPlace ? dense.offsets().data() + 3 * (first - S) : nullptr);
-    points.addEach(count, [&](std::size_t k, Ogre::Vector3& position, Ogre::ColourValue& colour,
-                              Ogre::Vector3& normal) {
-        const std::uint64_t i = first + k;
-        colour = baseColour(cloud, std::uint32_t(i));
-        if (selected(i, N))
-            colour = VertexColour::selected(colour);
-        if (mConfidenceColouring)
-            colour = mSelectionMask.size() == N && selected(i, N) ? Ogre::ColourValue(1.0f, 0.4f, 0.0f, 1.0f)
-                                                                    : Ogre::ColourValue(0.0f, 0.1f, 1.0f, 1.0f);
-        if (sameFrame && i >= S) {
-            const auto q = dense.offsets().col(Eigen::Index(i - S));
-            position = Ogre::Vector3(q.x(), q.y(), q.z());
-        } else
-            position = mLocal.vertex(densePosition(cloud, std::uint32_t(i)));
-        if (withNormals) {
-            const std::uint64_t j = i - S;
-            const std::int64_t v = j < lenders.size() ? lenders[j] : -1;
-            if (v >= 0 && v < normals.cols())
-                normal = Ogre::Vector3(normals(0, v), normals(1, v), normals(2, v));
-        }
-    });
+    if (inPlace && !withNormals && !mConfidenceColouring && mSelectionMask.size() < N) {
+        // Each colour is that of the point's bytes alone (or one for all):
+        // packed through a table per channel instead of through floats.
+        const bool own = mPointColours && !mUniformColourOn;
+        const Ogre::RGBA one = baseColour(cloud, std::uint32_t(first)).getAsBYTE();
+        const PackedColourTable& table = PackedColourTable::instance();
+        const auto& colours = cloud.densificationColors();
+        const std::uint64_t coloured = std::uint64_t(colours.cols());
+        points.addPacked(
+            count,
+            [&](std::size_t from, std::size_t to, Ogre::RGBA* out) {
+                for (std::size_t k = from; k < to; ++k) {
+                    // A point without colour bytes is black, as getColor leaves it.
+                    const std::uint64_t j = first - S + k;
+                    if (!own)
+                        out[k - from] = one;
+                    else if (j < coloured)
+                        out[k - from] = table(colours(0, Eigen::Index(j)), colours(1, Eigen::Index(j)),
+                                              colours(2, Eigen::Index(j)));
+                    else
+                        out[k - from] = table(0, 0, 0);
+                }
+            },
+            [&](std::size_t k) { return baseColour(cloud, std::uint32_t(first + k)); });
+    } else {
+        points.addEach(count, [&](std::size_t k, Ogre::Vector3& position, Ogre::ColourValue& colour,
+                                  Ogre::Vector3& normal) {
+            const std::uint64_t i = first + k;
+            colour = baseColour(cloud, std::uint32_t(i));
+            if (selected(i, N))
+                colour = VertexColour::selected(colour);
+            if (mConfidenceColouring)
+                colour = mSelectionMask.size() == N && selected(i, N) ? Ogre::ColourValue(1.0f, 0.4f, 0.0f, 1.0f)
+                                                                        : Ogre::ColourValue(0.0f, 0.1f, 1.0f, 1.0f);
+            if (sameFrame && i >= S) {
+                const auto q = dense.offsets().col(Eigen::Index(i - S));
+                position = Ogre::Vector3(q.x(), q.y(), q.z());
+            } else
+                position = mLocal.vertex(densePosition(cloud, std::uint32_t(i)));
+            if (withNormals) {
+                const std::uint64_t j = i - S;
+                const std::int64_t v = j < lenders.size() ? lenders[j] : -1;
+                if (v >= 0 && v < normals.cols())
+                    normal = Ogre::Vector3(normals(0, v), normals(1, v), normals(2, v));
+            }
+        });
+    }
     points.finish(*chunk, material()->getName(), kMaterialGroup);
     if (points.pinned()) {
         // Drawn only while the element still has this cloud with these

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "VeskCore/Assert.h"
 
@@ -95,8 +96,35 @@ QuantisedPositions::Matrix3Xd QuantisedPositions::extremes() const
     Matrix3Xd out(3, mOffsets.cols() > 0 ? 2 : 0);
     if (mOffsets.cols() == 0)
         return out;
-    // Decoding is monotonic in the offset for a positive scale.
-    const Eigen::Vector3f lo = mOffsets.rowwise().minCoeff(), hi = mOffsets.rowwise().maxCoeff();
+    // Decoding is monotonic in the offset for a positive scale. One pass
+    // over the columns in blocks on several threads (row by row the
+    // reduction strided through the whole array three times).
+    constexpr Eigen::Index kBlock = 1 << 16;
+    const Eigen::Index n = mOffsets.cols(), blocks = (n + kBlock - 1) / kBlock;
+    std::vector<Eigen::Vector3f> lows(static_cast<std::size_t>(blocks)), highs(static_cast<std::size_t>(blocks));
+    const float* data = mOffsets.data();
+#pragma omp parallel for schedule(static) if (blocks > 1)
+    for (Eigen::Index b = 0; b < blocks; ++b) {
+        const Eigen::Index end = std::min(n, (b + 1) * kBlock);
+        const float* p = data + 3 * b * kBlock;
+        float l0 = p[0], l1 = p[1], l2 = p[2], h0 = p[0], h1 = p[1], h2 = p[2];
+        for (Eigen::Index j = b * kBlock + 1; j < end; ++j) {
+            p += 3;
+            l0 = std::min(l0, p[0]);
+            l1 = std::min(l1, p[1]);
+            l2 = std::min(l2, p[2]);
+            h0 = std::max(h0, p[0]);
+            h1 = std::max(h1, p[1]);
+            h2 = std::max(h2, p[2]);
+        }
+        lows[static_cast<std::size_t>(b)] = Eigen::Vector3f(l0, l1, l2);
+        highs[static_cast<std::size_t>(b)] = Eigen::Vector3f(h0, h1, h2);
+    }
+    Eigen::Vector3f lo = lows.front(), hi = highs.front();
+    for (std::size_t b = 1; b < lows.size(); ++b) {
+        lo = lo.cwiseMin(lows[b]);
+        hi = hi.cwiseMax(highs[b]);
+    }
     const bool flip = mFrame.scale < 0;
     out.col(0) = mFrame.origin + mFrame.scale * (flip ? hi : lo).cast<double>();
     out.col(1) = mFrame.origin + mFrame.scale * (flip ? lo : hi).cast<double>();

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -8,9 +9,11 @@
 
 #include "Rendering/CaptureTestSupport.h"
 #include "Rendering/ManualObjectReadback.h"
+#include "Rendering/PackedColourTable.h"
 #include "Rendering/PinnedBuffer.h"
 #include "Rendering/PointListWriter.h"
 #include "Rendering/SceneTestSupport.h"
+#include "Rendering/VertexColour.h"
 
 using RenderingTest::StartedScene;
 
@@ -206,4 +209,83 @@ TEST(PointListWriter, PositionsGivenAreReadInPlaceAndDrawTheSamePixels)
         for (Ogre::ManualObject* object : {copied, inPlace})
             manager->destroyManualObject(object);
     }
+}
+
+// The table packs every byte of every channel as the colour's own packing.
+TEST(PointListWriter, PackedColourTableGivesTheBytesOfEachColour)
+{
+    const PackedColourTable& table = PackedColourTable::instance();
+    for (int c = 0; c < 256; ++c) {
+        const auto b = std::uint8_t(c), other = std::uint8_t(255 - c), third = std::uint8_t(c * 7);
+        const std::uint8_t triples[][3] = {{b, 0, 0}, {0, b, 0}, {0, 0, b}, {b, other, third}};
+        for (const auto& t : triples)
+            ASSERT_EQ(table(t[0], t[1], t[2]), VertexColour::fromBytes(t[0], t[1], t[2]).getAsBYTE())
+                << int(t[0]) << " " << int(t[1]) << " " << int(t[2]);
+    }
+}
+
+// Colours given packed make the list their ColourValues make (positions in
+// place where the GL pins buffers): the same bytes in every buffer, bounds
+// and radius (the farthest point in a late block); without given positions
+// they are refused.
+TEST(PointListWriter, PackedColoursMakeTheListOfTheirColours)
+{
+    VESK_SKIP_WITHOUT_DISPLAY();
+    StartedScene started;
+    ASSERT_TRUE(started.initialised);
+    Ogre::SceneManager* manager = started.scene.sceneManager();
+    ASSERT_NE(manager, nullptr);
+    constexpr std::size_t kCount = 140001;
+    std::vector<float> positions(3 * kCount);
+    std::vector<std::uint8_t> bytes(3 * kCount);
+    for (std::size_t i = 0; i < kCount; ++i) {
+        const float t = float(i) / float(kCount), r = i == 139000 ? 2.5f : 1.0f;
+        positions[3 * i] = r * std::cos(50.0f * t);
+        positions[3 * i + 1] = r * std::sin(50.0f * t);
+        positions[3 * i + 2] = t - 0.5f;
+        for (int k = 0; k < 3; ++k)
+            bytes[3 * i + std::size_t(k)] = std::uint8_t((i * (k + 3) + std::size_t(k) * 91) % 256);
+    }
+    auto colourOf = [&](std::size_t i) {
+        return VertexColour::fromBytes(bytes[3 * i], bytes[3 * i + 1], bytes[3 * i + 2]);
+    };
+    auto at = [&](std::size_t i, Ogre::Vector3& position, Ogre::ColourValue& colour, Ogre::Vector3&) {
+        position = Ogre::Vector3(positions[3 * i], positions[3 * i + 1], positions[3 * i + 2]);
+        colour = colourOf(i);
+    };
+    auto buffers = [](const Ogre::ManualObject& object) {
+        const Ogre::VertexData* data = object.getSections()[0]->getRenderOperation()->vertexData;
+        std::vector<std::vector<unsigned char>> all;
+        for (unsigned short b = 0; b < data->vertexBufferBinding->getBufferCount(); ++b) {
+            const Ogre::HardwareVertexBufferSharedPtr buffer = data->vertexBufferBinding->getBuffer(b);
+            all.emplace_back(data->vertexCount * buffer->getVertexSize());
+            buffer->readData(0, all.back().size(), all.back().data());
+        }
+        return all;
+    };
+    Ogre::ManualObject* each = manager->createManualObject();
+    Ogre::ManualObject* packed = manager->createManualObject();
+    PointListWriter byColour(kCount, false, positions.data()), byPacking(kCount, false, positions.data());
+    byColour.addEach(kCount, at);
+    const PackedColourTable& table = PackedColourTable::instance();
+    byPacking.addPacked(
+        kCount,
+        [&](std::size_t from, std::size_t to, Ogre::RGBA* out) {
+            for (std::size_t i = from; i < to; ++i)
+                out[i - from] = table(bytes[3 * i], bytes[3 * i + 1], bytes[3 * i + 2]);
+        },
+        colourOf);
+    EXPECT_EQ(byPacking.size(), kCount);
+    byColour.finish(*each, "BaseWhiteNoLighting", Ogre::ResourceGroupManager::AUTODETECT_RESOURCE_GROUP_NAME);
+    byPacking.finish(*packed, "BaseWhiteNoLighting", Ogre::ResourceGroupManager::AUTODETECT_RESOURCE_GROUP_NAME);
+    EXPECT_EQ(byPacking.pinned(), byColour.pinned());
+    EXPECT_TRUE(buffers(*packed) == buffers(*each));
+    EXPECT_EQ(packed->getBoundingBox(), each->getBoundingBox());
+    EXPECT_GT(packed->getBoundingRadius(), 2.0f) << "the farthest point, in a late block";
+    EXPECT_EQ(packed->getBoundingRadius(), each->getBoundingRadius());
+    PointListWriter copied(4, false);
+    EXPECT_ANY_THROW(copied.addPacked(1, [](std::size_t, std::size_t, Ogre::RGBA*) {}, colourOf))
+        << "packed colours need the positions given";
+    for (Ogre::ManualObject* object : {each, packed})
+        manager->destroyManualObject(object);
 }

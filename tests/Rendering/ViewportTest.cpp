@@ -544,6 +544,42 @@ TEST(RenderLoop, ElementsAddedBeforeTheWindowAreDrawn)
     EXPECT_GT((box - camera.cameraPosition()).normalized().dot(look), 0.9999);
 }
 
+// A view's first frame is drawn while frames are held as long as the scene
+// shows no element (a project still being read: the rasteriser is set up
+// meanwhile); after it, or with an element in the scene, held frames wait
+// for the release, which draws one.
+TEST(RenderLoop, TheFirstFrameOfAnEmptyViewIsNotHeld)
+{
+    VESK_SKIP_WITHOUT_DISPLAY();
+    RenderingTest::ensureApplication();
+    for (bool withElement : {false, true}) {
+        SCOPED_TRACE(withElement ? "an element in the scene" : "no element");
+        RecordingPrompts prompts;
+        VeskCore::SettingsXml settings;
+        ApplicationContext context{&settings, nullptr, &prompts};
+        WorkspaceDocument document{context};
+        RenderDocument render{document};
+        ASSERT_TRUE(render.initializeOgre(OgreScene::defaultPluginFolder()));
+        render.initializeScene(RenderingTest::programFolder());
+        if (withElement)
+            addStereoPointCloud(document, denseCloud(10, 0));
+        render.holdFrames(true);
+        ASSERT_NE(render.viewport().createViewport(0, 320, 240), nullptr);
+        ViewportController& viewport = render.viewport();
+        auto framesOverCameraTicks = [&](int count) {
+            const std::uint64_t frames = viewport.framesRendered(), ticks = viewport.cameraTicks();
+            EXPECT_TRUE(runEventsUntil([&] { return viewport.cameraTicks() >= ticks + count; }));
+            return viewport.framesRendered() - frames;
+        };
+        EXPECT_EQ(framesOverCameraTicks(3), withElement ? 0u : 1u) << "the first frame";
+        viewport.requestFrame();
+        EXPECT_EQ(framesOverCameraTicks(3), 0u) << "held frames after the first";
+        render.holdFrames(false);
+        EXPECT_EQ(framesOverCameraTicks(3), 1u) << "the release draws one frame";
+        render.stopRendering();
+    }
+}
+
 // Each frame keeps the control-point markers, the distance labels and the
 // gizmo at their size on screen: twice as far, twice as large.
 TEST(Viewport, FramesKeepMarkersLabelsAndTheGizmoAtScreenSize)

@@ -156,3 +156,36 @@ TEST(StereoPointCloudDensePositions, FarCoordinatesKeepTheirPrecision)
         if (!mask[std::size_t(64 + j)])
             EXPECT_EQ(edited.densificationPositions().col(b++), Eigen::Vector3d(kept.col(j)));
 }
+
+// The extremes are the box of the decoded points, whatever the count (one
+// point, a block's worth and one more, several blocks) and the sign of the
+// frame's scale; none for no point.
+TEST(StereoPointCloudDensePositions, ExtremesAreTheBoxOfThePoints)
+{
+    using VeskBramor::QuantisedPositions;
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> offset(-1.0f, 1.0f);
+    for (const Eigen::Index n : {Eigen::Index(1), Eigen::Index(65537), Eigen::Index(200003)})
+        for (const double scale : {3.5, -2.0}) {
+            SCOPED_TRACE(testing::Message() << n << " points, scale " << scale);
+            QuantisedPositions::Matrix3Xf offsets(3, n);
+            for (Eigen::Index j = 0; j < n; ++j)
+                offsets.col(j) << offset(random), offset(random), offset(random);
+            // The lowest and highest of each row far apart in the list.
+            if (n > 1) {
+                offsets(0, n - 1) = -1.5f;
+                offsets(1, 70000 % n) = 1.25f;
+            }
+            QuantisedPositions points;
+            QuantisedPositions::Frame frame;
+            frame.origin = Eigen::Vector3d(512300.0, 5123400.0, 250.0);
+            frame.scale = scale;
+            points.assign(frame, offsets);
+            const QuantisedPositions::Matrix3Xd decoded = points.toMatrix();
+            const QuantisedPositions::Matrix3Xd box = points.extremes();
+            ASSERT_EQ(box.cols(), 2);
+            EXPECT_EQ(Eigen::Vector3d(box.col(0)), Eigen::Vector3d(decoded.rowwise().minCoeff()));
+            EXPECT_EQ(Eigen::Vector3d(box.col(1)), Eigen::Vector3d(decoded.rowwise().maxCoeff()));
+        }
+    EXPECT_EQ(QuantisedPositions().extremes().cols(), 0);
+}

@@ -245,9 +245,18 @@ void ViewportController::renderActiveView()
         object->noteFrameDrawn();
 }
 
+bool ViewportController::isFrameHeld() const
+{
+    // The first frame of the view draws no element yet (a project being
+    // read): it sets the rasteriser up (its programs, its threads, the
+    // first presentation) meanwhile, instead of in the project's first frame.
+    return mFrameHolds > 0 &&
+           !(mFramesRendered == 0 && mRender.scene().elementRenderObjects(RenderScene::kAnyElementKind, false).isEmpty());
+}
+
 void ViewportController::renderTick()
 {
-    if (mFrameHolds > 0)
+    if (isFrameHeld())
         return;
     // An idle view draws nothing: a frame costs as much as the scene.
     const bool moving = isCameraMoving();

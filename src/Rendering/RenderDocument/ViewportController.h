@@ -10,7 +10,8 @@
 // refinement step). While the camera rests, a dense cloud whose regular
 // points were drawn gets all its detail at once: at the camera tick (every
 // 100 ms), or in a frame due before it. While frames are held (a project
-// being opened) nothing is drawn. GUI thread only.
+// being opened) nothing is drawn but the view's first frame while it shows
+// no element. GUI thread only.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -78,8 +79,9 @@ public:
     void startRendering();
     void stopRendering();
     bool isRenderingStopped() const;
-    // While held (holds nest), the ticks draw and refine nothing; the last
-    // release asks for a frame.
+    // While held (holds nest), the ticks draw and refine nothing (but the
+    // view's first frame while no element is drawn); the last release asks
+    // for a frame.
     void holdFrames(bool hold);
     bool areFramesHeld() const { return mFrameHolds > 0; }
     // Frames the render tick drew in the active view's window.
@@ -107,6 +109,8 @@ private:
     using ViewSignature = std::array<double, 16>;
     ViewSignature viewSignature() const;
     void renderTick();
+    // Whether the render tick draws nothing for a hold.
+    bool isFrameHeld() const;
     void cameraTick();
     // Shows the detail of every resting dense cloud whose regular points are
     // on the screen; true when a chunk was shown or hidden.
