@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -273,24 +272,6 @@ TEST(PhotometricMesh, ZBufferOfManyOverlappingTrianglesIsTheSerialOne)
     }
     EXPECT_GT(seen, pixels.size() / 2);
     EXPECT_EQ(mismatches, 0u);
-
-    // Rasterised in another order of the faces (the spatial one, the
-    // reverse), the buffer is the same to the bit, ties of depth included.
-    std::vector<std::uint32_t> spatial = ZBufferData::spatialFaceOrder(triangles, vertices);
-    std::vector<std::uint32_t> sorted = spatial;
-    std::sort(sorted.begin(), sorted.end());
-    for (unsigned int f = 0; f < nf; ++f)
-        ASSERT_EQ(sorted[f], f);
-    EXPECT_FALSE(std::is_sorted(spatial.begin(), spatial.end()));
-    std::vector<std::uint32_t> reversed(sorted.rbegin(), sorted.rend());
-    for (const std::vector<std::uint32_t>* order : {&spatial, &reversed}) {
-        ZBufferData::Input in{triangles, vertices, camera};
-        in.faceOrder = order;
-        const ZBufferData::Output again = ZBufferData::computeZBuffer(in);
-        ASSERT_FALSE(again.index.empty());
-        EXPECT_EQ(std::memcmp(again.index.mData, out.index.mData, sizeof(int) * W * H), 0);
-        EXPECT_EQ(std::memcmp(again.depth.mData, out.depth.mData, sizeof(float) * W * H), 0);
-    }
 }
 
 class PhotometricMeshOnDevice : public EmulatedDevice {};

@@ -310,7 +310,6 @@ std::int32_t PhotoconsistencyRefiner::run(bool throwOnError)
     mConverged = false;
     mImageTerms.clear();
     mPairSeconds.clear();
-    mFaceOrder.clear();
     mVelocity.clear();
     const int n = static_cast<int>(mMesh->getCameraCount());
     if (n < 2) {
@@ -926,9 +925,6 @@ double PhotoconsistencyRefiner::hostPairs(MobImage<double> P, const std::vector<
     const MobImage<float> normals = mMesh->getStoredImage<MobImage<float>>("normals", 0, 0);
     const bool withViews = !tables.vertices.empty() && !tables.triangles.empty() && !normals.empty() &&
                            passViewsFit(cameras, references);
-    if (withViews && mFaceOrder.size() != tables.triangles.mWidth)
-        mFaceOrder = ZBufferData::spatialFaceOrder(tables.triangles, tables.vertices);
-    tables.faceOrder = &mFaceOrder;
     const int viewCount = withViews ? static_cast<int>(cameras.size()) : 0;
     std::vector<PhotometricPairStep::ViewMaps> views(static_cast<std::size_t>(viewCount));
     auto slotOf = [&](int camera) {

@@ -155,9 +155,6 @@ private:
     std::vector<PhotometricPairStep::ImageTerms> mImageTerms;
     // Each ordered pair's time in its last pass: the longest start first.
     std::map<std::pair<int, int>, double> mPairSeconds;
-    // The z-buffers' rasterising order of the faces, made at the run's first
-    // pass (the mesh keeps its faces within a run).
-    std::vector<std::uint32_t> mFaceOrder;
     bool mConverged = false;
     // The last pass's move per vertex coordinate (with momentum).
     std::vector<double> mVelocity;

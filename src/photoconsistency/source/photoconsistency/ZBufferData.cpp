@@ -2,7 +2,6 @@
 
 #include <omp.h>
 
-#include <algorithm>
 #include <cstddef>
 
 #include "photoconsistency/internal/PhotoconsistencyImages.h"
@@ -90,14 +89,9 @@ Output computeZBuffer(Input input)
                       emptyPixel());
     const int* t = input.triangles.mData;
     const unsigned int faces = reached ? nf : 0u;
-    const std::uint32_t* order =
-        input.faceOrder && input.faceOrder->size() == nf ? input.faceOrder->data() : nullptr;
     auto rasterize = [&](auto put) {
 #pragma omp for schedule(dynamic, 256)
-        for (unsigned int i = 0; i < faces; ++i) {
-            const unsigned int f = order ? order[i] : i;
-            if (f >= nf)
-                continue;
+        for (unsigned int f = 0; f < faces; ++f) {
             const unsigned int a = t[f], b = t[nf + f], c = t[2 * nf + f];
             if (a >= nv || b >= nv || c >= nv)
                 continue;
@@ -153,56 +147,6 @@ Output computeZBuffer(Input input)
         out.covered = {static_cast<unsigned int>(colMin), static_cast<unsigned int>(rowMin),
                        static_cast<unsigned int>(colMax) + 1, static_cast<unsigned int>(rowMax) + 1};
     return out;
-}
-
-std::vector<std::uint32_t> spatialFaceOrder(const MobImage<int>& triangles, const MobImage<float>& vertices)
-{
-    const unsigned int nv = vertices.empty() ? 0 : vertices.mWidth;
-    const unsigned int nf = triangles.empty() ? 0 : triangles.mWidth;
-    std::vector<std::uint32_t> order(nf);
-    for (unsigned int f = 0; f < nf; ++f)
-        order[f] = f;
-    if (nv == 0 || nf == 0 || vertices.mHeight < 3 || triangles.mHeight < 3)
-        return order;
-    const float* v = vertices.mData;
-    float lo[3] = {v[0], v[nv], v[2 * nv]}, hi[3] = {lo[0], lo[1], lo[2]};
-    for (unsigned int j = 0; j < nv; ++j)
-        for (unsigned int k = 0; k < 3; ++k) {
-            const float c = v[k * nv + j];
-            if (c < lo[k])
-                lo[k] = c;
-            if (c > hi[k])
-                hi[k] = c;
-        }
-    // 10 bits per axis, interleaved: 30 bits of cell above the face number.
-    auto spread = [](std::uint64_t x) {
-        x &= 0x3ff;
-        x = (x | (x << 16)) & 0x30000ff;
-        x = (x | (x << 8)) & 0x300f00f;
-        x = (x | (x << 4)) & 0x30c30c3;
-        x = (x | (x << 2)) & 0x9249249;
-        return x;
-    };
-    std::vector<std::uint64_t> keys(nf);
-    const int* t = triangles.mData;
-    for (unsigned int f = 0; f < nf; ++f) {
-        const unsigned int c[3] = {static_cast<unsigned int>(t[f]), static_cast<unsigned int>(t[nf + f]),
-                                   static_cast<unsigned int>(t[2 * nf + f])};
-        std::uint64_t cell = 0;
-        if (c[0] < nv && c[1] < nv && c[2] < nv)
-            for (unsigned int k = 0; k < 3; ++k) {
-                const float m = (v[k * nv + c[0]] + v[k * nv + c[1]] + v[k * nv + c[2]]) / 3.0f;
-                const float extent = hi[k] - lo[k];
-                float q = extent > 0.0f ? (m - lo[k]) / extent * 1023.0f : 0.0f;
-                q = q >= 0.0f ? (q <= 1023.0f ? q : 1023.0f) : 0.0f; // NaN: 0
-                cell |= spread(static_cast<std::uint64_t>(q)) << k;
-            }
-        keys[f] = (cell << 32) | f;
-    }
-    std::sort(keys.begin(), keys.end());
-    for (unsigned int i = 0; i < nf; ++i)
-        order[i] = static_cast<std::uint32_t>(keys[i] & 0xffffffffu);
-    return order;
 }
 
 DeviceOutput computeDeviceZBuffer(DeviceInput input)

@@ -10,7 +10,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <vector>
 
 #include "MobCuda/MobDeviceImage.h"
 #include "MobCuda/MobImage.h"
@@ -23,11 +22,6 @@ struct InputT {
     Image<int> triangles;  // face count x 3
     Image<float> vertices; // vertex count x 3
     Image<double> camera;  // 4 x 12 camera record
-    // Host form: the order in which the faces are rasterised, a permutation
-    // of them (none: their own). A pixel keeps the least packed depth
-    // whatever the order, so the buffer is the same; an order that keeps
-    // neighbouring faces together keeps the pixels they write in cache.
-    const std::vector<std::uint32_t>* faceOrder = nullptr;
 };
 
 template <template <class> class Image>
@@ -123,9 +117,6 @@ inline void rasterizeTriangle(const float* a, const float* b, const float* c, in
 
 // Host z-buffer.
 Output computeZBuffer(Input input);
-// A rasterising order of the faces of the tables: by the Morton code of
-// their centroids in the vertices' bounding box, then by number.
-std::vector<std::uint32_t> spatialFaceOrder(const MobImage<int>& triangles, const MobImage<float>& vertices);
 // Device z-buffer on the current device, the same arithmetic.
 DeviceOutput computeDeviceZBuffer(DeviceInput input);
 // Share of pixels whose triangle index is 0 or more; 0 for an empty image.
