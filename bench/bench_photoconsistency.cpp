@@ -219,18 +219,13 @@ void BM_MeshWarp(benchmark::State& state)
                                                     benchmark::Counter::kIsIterationInvariantRate);
 }
 
-// One view's z-buffer of the sphere on one thread; with 1, the faces in
-// the pass's spatial order.
+// One view's z-buffer of the sphere on one thread.
 void BM_ZBuffer(benchmark::State& state)
 {
     omp_set_num_threads(1);
     PairMaps& m = pairMaps();
-    ZBufferData::Input in = m.zin;
-    const std::vector<std::uint32_t> order = ZBufferData::spatialFaceOrder(in.triangles, in.vertices);
-    if (state.range(0) == 1)
-        in.faceOrder = &order;
     for (auto _ : state) {
-        const ZBufferData::Output z = ZBufferData::computeZBuffer(in);
+        const ZBufferData::Output z = ZBufferData::computeZBuffer(m.zin);
         benchmark::DoNotOptimize(z.depth.mData);
     }
     state.counters["faces"] = double(m.zin.triangles.mWidth);
@@ -262,7 +257,7 @@ void BM_PairStep(benchmark::State& state)
 
 BENCHMARK(BM_MeshWarp)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PairStep)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ZBuffer)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZBuffer)->Unit(benchmark::kMillisecond);
 
 // One pass and three passes: their difference over two is the time of one
 // pass without the set-up (reservation, neighbours, images, clusters).
