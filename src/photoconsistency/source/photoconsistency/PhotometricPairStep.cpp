@@ -433,6 +433,7 @@ void PhotometricPairStep::run(int r, int n, const Options& o, Image<double> accu
 
     P::gradient(triangles, zR.index, normalMap, warp, zncc, accumulator, regionR, vertices.mWidth, mGradients);
     endStage("photometric gradient");
+
     if (mVerboseLevel > 0) {
         std::ostringstream s;
         s << "      -> Elapsed time: " << callTimer.elapsedSeconds();
@@ -449,8 +450,8 @@ bool PhotometricPairStep::oneThread()
     return omp_get_max_threads() == 1 || omp_get_active_level() >= omp_get_max_active_levels();
 }
 
-void PhotometricPairStep::hostBands(const MobImageMeshWarperInputOf<MobImage>& win, const MeshWarper::Parameters<double>& params,
-                                    const Options& o, const MobImage<float>& imageR, const MobImage<int>& triangles,
+void PhotometricPairStep::hostBands(const MobImageMeshWarperInputOf<MobImage>& win,
+                                    const MeshWarper::Parameters<double>& params, const Options& o, const MobImage<float>& imageR, const MobImage<int>& triangles,
                                     const MobImage<int>& faceMap, const MobImage<float>& normalMap,
                                     unsigned int vertexCount, MobImage<double> accumulator,
                                     const PixelRegion& regionR, const PixelRegion& scoredR, const PixelRegion& readR)
