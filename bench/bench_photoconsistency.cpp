@@ -2,8 +2,8 @@
 // on 8 threads: time per pass, peak resident memory, distance to the true
 // surface before and after, and the per-pair step per megapixel. The scene
 // is the analytic bumpy sphere of the tests, photographed at 1156 x 866.
-// One pair's mesh warp and one view's z-buffer of that mesh, on one
-// thread (BM_MeshWarp, BM_ZBuffer). No packaged peer refines meshes
+// One pair's mesh warp, one pair's whole step and one view's z-buffer of
+// that mesh, on one thread (BM_MeshWarp, BM_PairStep, BM_ZBuffer). No packaged peer refines meshes
 // photometrically, so no ratio is taken.
 #include <benchmark/benchmark.h>
 #include <omp.h>
@@ -231,9 +231,32 @@ void BM_ZBuffer(benchmark::State& state)
     state.counters["faces"] = double(m.zin.triangles.mWidth);
 }
 
+// One pair's whole step on one thread, as a pass runs it: the views' maps
+// and the photographs' terms given, the gradients into the pair's record.
+void BM_PairStep(benchmark::State& state)
+{
+    omp_set_num_threads(1);
+    PairMaps& m = pairMaps();
+    const PhotometricPairStep::Options o;
+    const PhotometricPairStep::ImageTerms termsR =
+        PhotometricPairStep::imageTerms(m.mesh.getStoredImage<MobImage<float>>("image", 0, 0), o);
+    const PhotometricPairStep::ImageTerms termsN =
+        PhotometricPairStep::imageTerms(m.mesh.getStoredImage<MobImage<float>>("image", 1, 0), o);
+    PhotometricPairStep::VertexGradients gradients;
+    for (auto _ : state) {
+        PhotometricPairStep step(&m.mesh);
+        step.useViews(m.reference, m.neighbour);
+        step.useImageTerms(termsR, termsN);
+        step.compute(0, 1, o, gradients);
+        benchmark::DoNotOptimize(gradients.sums.data());
+    }
+    state.counters["vertices_seen"] = double(gradients.vertices.size());
+}
+
 } // namespace
 
 BENCHMARK(BM_MeshWarp)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PairStep)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZBuffer)->Unit(benchmark::kMillisecond);
 
 // One pass and three passes: their difference over two is the time of one

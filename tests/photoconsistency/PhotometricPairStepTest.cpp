@@ -2,6 +2,7 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include <filesystem>
 
@@ -132,5 +133,41 @@ TEST(PairStepRegion, TheCoveredPixelsAloneGiveTheWholeViewsGradient)
         // the photograph is compared with itself, at no cost.
         EXPECT_GT(boxedScore, 0.0);
         EXPECT_DOUBLE_EQ(boxedScore, step.getScore());
+    }
+}
+
+TEST(PairStepBands, OneThreadsBandsGiveTheSeparateStagesBits)
+{
+    // On one thread the warp, the ZNCC and the gradient run band by band of
+    // rows; on more they run as separate stages over the region. The
+    // pair's record and score are the same to the bit.
+    VeskTest::TempFolder folder("pairbands");
+    BumpySphere::Scene scene(pairScene(), folder.dir().string());
+    PhotometricMesh mesh(scene.startMesh());
+    mesh.addCameras(scene.cameras());
+    mesh.setStorageFolder(folder.dir().string());
+    mesh.configureStorage(8, 4);
+    PhotometricPairStep::Options o;
+    o.maxSimilarityError = 1.0f;
+    o.computeScore = true;
+    for (const auto& pair : {std::make_pair(0, 1), std::make_pair(3, 2), std::make_pair(5, 6)}) {
+        PhotometricPairStep::VertexGradients gradients[2];
+        double scores[2];
+        // The bands first: the pooled images hold no earlier warp of the pair.
+        for (int threads : {1, 2}) {
+            omp_set_num_threads(threads);
+            PhotometricPairStep step(&mesh);
+            step.compute(pair.first, pair.second, o, gradients[threads - 1]);
+            scores[threads - 1] = step.getScore();
+        }
+        EXPECT_GT(gradients[0].vertices.size(), 8u) << pair.first << " -> " << pair.second;
+        EXPECT_EQ(gradients[0].vertices, gradients[1].vertices) << pair.first << " -> " << pair.second;
+        ASSERT_EQ(gradients[0].sums.size(), gradients[1].sums.size());
+        EXPECT_EQ(std::memcmp(gradients[0].sums.data(), gradients[1].sums.data(),
+                              gradients[0].sums.size() * sizeof(float)),
+                  0)
+            << pair.first << " -> " << pair.second;
+        EXPECT_GT(scores[0], 0.0);
+        EXPECT_EQ(scores[0], scores[1]);
     }
 }

@@ -21,7 +21,30 @@ void MobImageBarycentricMapCalculatorWorker<I, F, D>::run()
         return static_cast<double>(mVertices.mData[mVertices.index(static_cast<unsigned int>(v), r, 0, 0)]);
     };
     const unsigned int end = mX1 < mOutput.mWidth ? mX1 : mOutput.mWidth;
+    // The faces of a row come from anywhere in the tables: the corners of
+    // the face some pixels ahead, and the projections of the corners of a
+    // nearer one, are fetched ahead of their use.
+    constexpr unsigned int kCornersAhead = 16, kProjectionsAhead = 8;
+    const unsigned int nf = mTriangles.mHeight >= 3 ? mTriangles.mWidth : 0u;
+    auto faceAhead = [&](unsigned int x) {
+        const I f = mFaceMap.mData[mFaceMap.index(x, mRow, 0, 0)];
+        const I before = mFaceMap.mData[mFaceMap.index(x - 1, mRow, 0, 0)];
+        return f >= 0 && static_cast<unsigned int>(f) < nf && f != before ? static_cast<int>(f) : -1;
+    };
     for (unsigned int x = mX0; x < end; ++x) {
+        if (x + kCornersAhead < end) {
+            const int g = faceAhead(x + kCornersAhead);
+            for (unsigned int j = 0; j < 3 && g >= 0; ++j)
+                __builtin_prefetch(&mTriangles.mData[mTriangles.index(static_cast<unsigned int>(g), j, 0, 0)]);
+        }
+        if (mProjected && x + kProjectionsAhead < end) {
+            const int g = faceAhead(x + kProjectionsAhead);
+            for (unsigned int j = 0; j < 3 && g >= 0; ++j) {
+                const int c = mTriangles.mData[mTriangles.index(static_cast<unsigned int>(g), j, 0, 0)];
+                if (c >= 0 && static_cast<unsigned int>(c) < mVertices.mWidth)
+                    __builtin_prefetch(mProjected + c);
+            }
+        }
         float out[3] = {u, u, u};
         const I f = mFaceMap.mData[mFaceMap.index(x, mRow, 0, 0)];
         if (f >= 0 && static_cast<unsigned int>(f) < mTriangles.mWidth && mTriangles.mHeight >= 3 &&

@@ -286,17 +286,35 @@ MobImage<float> MobImageMeshWarper::warp(MobImageMeshWarperInput input,
 MobImage<float> MobImageMeshWarper::warp(MobImageMeshWarperInput input,
                                          const MeshWarper::Parameters<double>& parameters, const PixelRegion& region)
 {
-    if (!inputsComplete(input))
-        return MobImage<float>();
-    MobImagePool::initialize();
-    MobImage<float> output =
-        pooledHost<float>(input.imageA.mWidth, input.imageA.mHeight, 4, 1, input.imageA.mUndefinedValue);
+    MobImage<float> output = target(input);
+    if (output.empty())
+        return output;
     const PixelRegion r = region.within(input.imageA.mWidth, input.imageA.mHeight);
     MobImageJobs::perRow(r.height(), [&](unsigned int y) {
         return new MobImageMeshWarperWorker<float, double>(input, parameters, output, r.y0 + y, r.x0, r.x1);
     });
     input.reset();
     return output;
+}
+
+MobImage<float> MobImageMeshWarper::target(const MobImageMeshWarperInput& input)
+{
+    if (!inputsComplete(input))
+        return MobImage<float>();
+    MobImagePool::initialize();
+    return pooledHost<float>(input.imageA.mWidth, input.imageA.mHeight, 4, 1, input.imageA.mUndefinedValue);
+}
+
+void MobImageMeshWarper::warpRows(const MobImageMeshWarperInput& input,
+                                  const MeshWarper::Parameters<double>& parameters, const MobImage<float>& output,
+                                  const PixelRegion& region, unsigned int y0, unsigned int y1)
+{
+    if (output.empty() || output.mWidth != input.imageA.mWidth || output.mHeight != input.imageA.mHeight ||
+        output.mDepth < 4 || !inputsComplete(input))
+        return;
+    const PixelRegion r = region.within(input.imageA.mWidth, input.imageA.mHeight);
+    for (unsigned int y = std::max(y0, r.y0); y < std::min(y1, r.y1); ++y)
+        MobImageMeshWarperWorker<float, double>(input, parameters, output, y, r.x0, r.x1).run();
 }
 
 // ---- Device form ----

@@ -56,4 +56,11 @@ public:
                                 const PixelRegion& region);
     static MobDeviceImage<float> warp(MobImageMeshWarperDeviceInput input,
                                       const MeshWarper::Parameters<double>& parameters);
+    // The output a warp writes (4 slices of the first photograph's size);
+    // empty when the inputs are incomplete.
+    static MobImage<float> target(const MobImageMeshWarperInput& input);
+    // Rows y0 to y1 of the warp within the region, into that output, on the
+    // calling thread: the values warp writes there.
+    static void warpRows(const MobImageMeshWarperInput& input, const MeshWarper::Parameters<double>& parameters,
+                         const MobImage<float>& output, const PixelRegion& region, unsigned int y0, unsigned int y1);
 };

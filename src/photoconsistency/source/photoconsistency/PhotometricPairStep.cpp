@@ -1,5 +1,7 @@
 #include "photoconsistency/PhotometricPairStep.h"
 
+#include <omp.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -17,7 +19,9 @@
 #include "photoconsistency/MobImageMeshWarper.h"
 #include "photoconsistency/MobImageNormalMapCalculator.h"
 #include "photoconsistency/MobImageZNCCBuilder.h"
+#include "photoconsistency/MobImageZNCCRows.h"
 #include "photoconsistency/PhotometricGradientComputation.h"
+#include "photoconsistency/PhotometricGradientRows.h"
 #include "photoconsistency/PhotometricMesh.h"
 
 namespace {
@@ -375,6 +379,23 @@ void PhotometricPairStep::run(int r, int n, const Options& o, Image<double> accu
     win.depthMapB = zN.depth;
     win.cameraA = camR;
     win.cameraB = camN;
+    if constexpr (!P::device) {
+        if (oneThread()) {
+            hostBands(win, params, o, imageR, triangles, zR.index, normalMap, vertices.mWidth, accumulator, regionR,
+                      scoredR, readR);
+            endStage("warp data, ZNCC and photometric gradient");
+            if (mVerboseLevel > 0) {
+                std::ostringstream s;
+                s << "      -> Elapsed time: " << callTimer.elapsedSeconds();
+                VeskCore::logLine(s.str());
+            }
+            if (!o.debugFolder.empty()) {
+                writeCameraDiagnostics(o.debugFolder, mesh.debugFileKey(r), P::host(zR.depth), P::host(zR.index));
+                writeCameraDiagnostics(o.debugFolder, mesh.debugFileKey(n), P::host(zN.depth), P::host(zN.index));
+            }
+            return;
+        }
+    }
     const Image<float> warp = P::warp(win, params, readR);
     win = MobImageMeshWarperInputOf<Image>();
     gx = Image<float>();
@@ -424,6 +445,67 @@ void PhotometricPairStep::run(int r, int n, const Options& o, Image<double> accu
     }
 }
 
+bool PhotometricPairStep::oneThread()
+{
+    return omp_get_max_threads() == 1 || omp_get_active_level() >= omp_get_max_active_levels();
+}
+
+void PhotometricPairStep::hostBands(const MobImageMeshWarperInputOf<MobImage>& win,
+                                    const MeshWarper::Parameters<double>& params, const Options& o, const MobImage<float>& imageR, const MobImage<int>& triangles,
+                                    const MobImage<int>& faceMap, const MobImage<float>& normalMap,
+                                    unsigned int vertexCount, MobImage<double> accumulator,
+                                    const PixelRegion& regionR, const PixelRegion& scoredR, const PixelRegion& readR)
+{
+    const MobImage<float> warp = MobImageMeshWarper::target(win);
+    if (warp.empty())
+        return;
+    MobImage<float> statsR = mTermsR.statistics;
+    if (statsR.empty())
+        statsR = MobImageMeanCalculatorEx::compute(imageR, static_cast<unsigned int>(o.meanWindowSize), true, scoredR);
+    MobImageZNCCRows zncc(imageR, statsR.slice(0), statsR.slice(1), warp.slice(0),
+                          static_cast<unsigned int>(o.meanWindowSize), o.varianceThreshold, o.maxSimilarityError,
+                          scoredR);
+    if (zncc.output().empty())
+        return;
+    zncc.setParallel(false);
+    // Into the pair's record, or into the accumulator (its rows the vertices).
+    const bool adding = mGradients || (!accumulator.empty() && accumulator.mWidth >= 4);
+    PhotometricGradientRows gradient(triangles, faceMap, normalMap, warp, zncc.output(),
+                                     mGradients ? vertexCount : accumulator.mHeight, regionR);
+    // Band by band, top to bottom: the warp's rows, the ZNCC's row sums and
+    // rows, then the gradient's rows, while the band's images are in cache.
+    // Each row is computed as in the separate passes, so the values are
+    // theirs.
+    const PixelRegion& sum = zncc.sumRegion();
+    const PixelRegion& scored = zncc.region();
+    const unsigned int half = zncc.halfWindow();
+    unsigned int warped = readR.y0, summed = sum.y0;
+    constexpr unsigned int kBand = 8;
+    for (unsigned int b0 = scored.y0; b0 < scored.y1; b0 += kBand) {
+        const unsigned int b1 = std::min(scored.y1, b0 + kBand);
+        const unsigned int need = std::min(sum.y1, b1 + half);
+        if (warped < need) {
+            MobImageMeshWarper::warpRows(win, params, warp, readR, warped, need);
+            warped = need;
+        }
+        if (summed < need) {
+            zncc.sumRows(summed, need);
+            summed = need;
+        }
+        zncc.scoreRows(b0, b1);
+        if (adding)
+            gradient.addRows(b0, b1);
+    }
+    mScore = o.computeScore ? MobImageZNCCBuilder::totalCost(zncc.output(), scoredR) * params.scale : 0.0;
+    if (mGradients) {
+        gradient.finish(mGradients->vertices, mGradients->sums);
+    } else if (adding) {
+        VertexGradients g;
+        gradient.finish(g.vertices, g.sums);
+        g.addTo(accumulator);
+    }
+}
+
 void PhotometricPairStep::accumulateGradient(const MobImage<int>& triangles, const MobImage<int>& faceMap,
                                              const MobImage<float>& normalMap, const MobImage<float>& warp,
                                              const MobImage<float>& zncc, MobImage<double> accumulator)
@@ -449,101 +531,7 @@ void PhotometricPairStep::accumulateGradient(const MobImage<int>& triangles, con
                                              const MobImage<float>& zncc, unsigned int vertexCount,
                                              const PixelRegion& region, VertexGradients& gradients)
 {
-    gradients.vertices.clear();
-    gradients.sums.clear();
-    if (vertexCount == 0 || faceMap.empty() || triangles.empty())
-        return;
-    const unsigned int nv = vertexCount, nf = triangles.mWidth;
-    MobImagePool::initialize();
-    MobImage<float> scratch = MobImagePool::acquireHostImage(MobImageRequest<float>(4, nv, 1, 1, -1.0f, false, false), "");
-    std::fill(scratch.mData, scratch.mData + static_cast<std::size_t>(4) * nv, 0.0f);
-    const PixelRegion r = region.within(faceMap.mWidth, faceMap.mHeight);
-    // The maps are read in place: they are of the face map's size.
-    auto holds = [&faceMap](const MobImage<float>& i, unsigned int slices) {
-        return i.mData && i.mWidth == faceMap.mWidth && i.mHeight == faceMap.mHeight && i.mDepth >= slices &&
-               i.mChannels == 1;
-    };
-    if (!holds(zncc, 2) || !holds(warp, 4) || !holds(normalMap, 3) || faceMap.mChannels != 1)
-        return;
-    const std::size_t plane = static_cast<std::size_t>(faceMap.mWidth) * faceMap.mHeight;
-    // The neighbouring pixels of a face add to the same three vertices: their
-    // sums stay in registers, in the same order of additions, until another
-    // face comes (faces with a repeated or missing corner add in place).
-    int held = -1;
-    bool holding = false;
-    float* rows[3] = {nullptr, nullptr, nullptr};
-    float sums[3][4];
-    auto release = [&]() {
-        if (holding)
-            for (unsigned int k = 0; k < 3; ++k)
-                std::memcpy(rows[k], sums[k], sizeof sums[k]);
-        holding = false;
-    };
-    for (unsigned int y = r.y0; y < r.y1; ++y)
-        for (unsigned int x = r.x0; x < r.x1; ++x) {
-            const std::size_t i = static_cast<std::size_t>(y) * faceMap.mWidth + x;
-            const int t = faceMap.mData[i];
-            if (t < 0 || static_cast<unsigned int>(t) >= nf)
-                continue;
-            const float e = zncc.mData[plane + i];
-            if (!(e <= 1e10f))
-                continue;
-            float w[3];
-            bool ok = true;
-            for (unsigned int k = 0; k < 3 && ok; ++k) {
-                w[k] = warp.mData[(k + 1) * plane + i];
-                ok = w[k] <= 1e10f;
-            }
-            if (!ok)
-                continue;
-            const float nx = normalMap.mData[i], ny = normalMap.mData[plane + i], nz = normalMap.mData[2 * plane + i];
-            if (t != held) {
-                release();
-                held = t;
-                const int a = triangles.mData[t], b = triangles.mData[nf + t], c = triangles.mData[2 * nf + t];
-                const auto valid = [nv](int v) { return v >= 0 && static_cast<unsigned int>(v) < nv; };
-                holding = valid(a) && valid(b) && valid(c) && a != b && b != c && a != c;
-                if (holding) {
-                    const int corner[3] = {a, b, c};
-                    for (unsigned int k = 0; k < 3; ++k) {
-                        rows[k] = scratch.mData + 4 * static_cast<std::size_t>(corner[k]);
-                        std::memcpy(sums[k], rows[k], sizeof sums[k]);
-                    }
-                }
-            }
-            if (holding) {
-                for (unsigned int k = 0; k < 3; ++k) {
-                    const float g = w[k] * e;
-                    sums[k][0] += g * nx;
-                    sums[k][1] += g * ny;
-                    sums[k][2] += g * nz;
-                    sums[k][3] += 1.0f;
-                }
-                continue;
-            }
-            for (unsigned int k = 0; k < 3; ++k) {
-                const int v = triangles.mData[k * nf + static_cast<unsigned int>(t)];
-                if (v < 0 || static_cast<unsigned int>(v) >= nv)
-                    continue;
-                float* row = scratch.mData + 4 * static_cast<std::size_t>(v);
-                const float g = w[k] * e;
-                row[0] += g * nx;
-                row[1] += g * ny;
-                row[2] += g * nz;
-                row[3] += 1.0f;
-            }
-        }
-    release();
-    std::size_t seen = 0;
-    for (unsigned int v = 0; v < nv; ++v)
-        seen += scratch.mData[4 * static_cast<std::size_t>(v) + 3] > 0.0f;
-    gradients.vertices.reserve(seen);
-    gradients.sums.reserve(3 * seen);
-    for (unsigned int v = 0; v < nv; ++v) {
-        const float* s = scratch.mData + 4 * static_cast<std::size_t>(v);
-        if (!(s[3] > 0.0f))
-            continue;
-        gradients.vertices.push_back(v);
-        gradients.sums.insert(gradients.sums.end(), {s[0], s[1], s[2]});
-    }
+    PhotometricGradientRows rows(triangles, faceMap, normalMap, warp, zncc, vertexCount, region);
+    rows.addRows(region.y0, region.y1);
+    rows.finish(gradients.vertices, gradients.sums);
 }

@@ -17,6 +17,12 @@
 #include "photoconsistency/ZBufferData.h"
 
 class PhotometricMesh;
+template <template <class> class Image>
+struct MobImageMeshWarperInputOf;
+namespace MeshWarper {
+template <class F>
+struct Parameters;
+}
 
 class PhotometricPairStep {
 public:
@@ -122,6 +128,15 @@ private:
     template <template <class> class Image>
     void run(int reference, int neighbour, const Options& options, Image<double> accumulator);
     void endStage(const char* name);
+    // Whether a parallel region the step starts would run on one thread.
+    static bool oneThread();
+    // The host warp, ZNCC and gradient of a pair, fused by bands of rows;
+    // the values of the separate stages.
+    void hostBands(const MobImageMeshWarperInputOf<MobImage>& win, const MeshWarper::Parameters<double>& params,
+                   const Options& o, const MobImage<float>& imageR, const MobImage<int>& triangles,
+                   const MobImage<int>& faceMap, const MobImage<float>& normalMap, unsigned int vertexCount,
+                   MobImage<double> accumulator, const PixelRegion& regionR, const PixelRegion& scoredR,
+                   const PixelRegion& readR);
 
     PhotometricMesh* mMesh;
     ViewMaps mViewR, mViewN;

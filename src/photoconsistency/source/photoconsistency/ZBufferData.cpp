@@ -25,6 +25,8 @@ struct DeviceRecord {
 // Vertices, triangles or pixels from which the host buffer's loops run on
 // the threads.
 constexpr std::ptrdiff_t kZBufferThreadsFrom = 4096;
+// Faces ahead whose corners, and whose pixels, the rasteriser fetches.
+constexpr unsigned int kCornersAhead = 16, kPixelsAhead = 8;
 
 void atomicMin64(std::uint64_t* address, std::uint64_t value)
 {
@@ -92,6 +94,25 @@ Output computeZBuffer(Input input)
     auto rasterize = [&](auto put) {
 #pragma omp for schedule(dynamic, 256)
         for (unsigned int f = 0; f < faces; ++f) {
+            // The corners of the face some faces ahead, and the pixels at
+            // the corners of a nearer one, are fetched ahead of their use.
+            if (f + kCornersAhead < faces)
+                for (unsigned int k = 0; k < 3; ++k) {
+                    const unsigned int j = static_cast<unsigned int>(t[k * nf + f + kCornersAhead]);
+                    if (j < nv)
+                        __builtin_prefetch(&projected[4 * static_cast<std::size_t>(j)]);
+                }
+            if (f + kPixelsAhead < faces)
+                for (unsigned int k = 0; k < 3; ++k) {
+                    const unsigned int j = static_cast<unsigned int>(t[k * nf + f + kPixelsAhead]);
+                    if (j >= nv)
+                        continue;
+                    const float* p = &projected[4 * static_cast<std::size_t>(j)];
+                    if (p[2] > 0 && p[0] >= 0.0f && p[0] < static_cast<float>(W) && p[1] >= 0.0f &&
+                        p[1] < static_cast<float>(H))
+                        __builtin_prefetch(pixels + static_cast<std::size_t>(p[1]) * W + static_cast<std::size_t>(p[0]),
+                                           1);
+                }
             const unsigned int a = t[f], b = t[nf + f], c = t[2 * nf + f];
             if (a >= nv || b >= nv || c >= nv)
                 continue;
