@@ -1,17 +1,20 @@
 // Mesh modules and mesh files on a bumpy torus (VESK_BENCH_MESH_FACES faces,
-// 1,000,000 by default): decimation to a tenth, one remeshing iteration,
+// 1,000,000 by default): decimation to a tenth, densification to half the
+// longest edge, one remeshing iteration,
 // OBJ and STL writing and OBJ reading. The side-by-side comparison with
 // Open3D and meshlab is bench/mesh-peers.py.
 #include <benchmark/benchmark.h>
 
 #include "VeskCore/DataTypes/Mesh.h"
 #include "VeskCore/Math/MeshDecimator.h"
+#include "VeskCore/Math/MeshDensifier.h"
 #include "VeskCore/Math/MeshIsotropicRemesher.h"
 #include "VeskCore/Utils/ObjFileReader.h"
 #include "VeskCore/Utils/ObjMtlMeshWriter.h"
 #include "VeskCore/Utils/STLMeshWriter.h"
 #include "support/MeshShapes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -56,6 +59,21 @@ void BM_Decimate(benchmark::State& state)
     }
 }
 BENCHMARK(BM_Decimate)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_DensifyMaxEdgeLength(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        VeskCore::Mesh mesh(torus().vertices, torus().triangles);
+        float longest = 0.0f;
+        for (auto e : mesh.edges())
+            longest = std::max(longest, mesh.calc_edge_length(e));
+        state.ResumeTiming();
+        VeskCore::MeshDensifier(mesh).applyMaxEdgeLength(0.5f * longest, 100000000);
+        state.counters["vertices"] = static_cast<double>(mesh.n_vertices());
+    }
+}
+BENCHMARK(BM_DensifyMaxEdgeLength)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_RemeshIteration(benchmark::State& state)
 {
