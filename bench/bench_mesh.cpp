@@ -1,17 +1,20 @@
 // Mesh modules and mesh files on a bumpy torus (VESK_BENCH_MESH_FACES faces,
-// 1,000,000 by default): decimation to a tenth, one remeshing iteration,
+// 1,000,000 by default): decimation to a tenth, densification of a coarser
+// torus to an eighth of its longest edge, one remeshing iteration,
 // OBJ and STL writing and OBJ reading. The side-by-side comparison with
 // Open3D and meshlab is bench/mesh-peers.py.
 #include <benchmark/benchmark.h>
 
 #include "VeskCore/DataTypes/Mesh.h"
 #include "VeskCore/Math/MeshDecimator.h"
+#include "VeskCore/Math/MeshDensifier.h"
 #include "VeskCore/Math/MeshIsotropicRemesher.h"
 #include "VeskCore/Utils/ObjFileReader.h"
 #include "VeskCore/Utils/ObjMtlMeshWriter.h"
 #include "VeskCore/Utils/STLMeshWriter.h"
 #include "support/MeshShapes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -56,6 +59,32 @@ void BM_Decimate(benchmark::State& state)
     }
 }
 BENCHMARK(BM_Decimate)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A torus of a sixty-fourth of the faces split until no edge is longer
+// than an eighth of its longest: many passes, as the dense cloud's surface
+// needs, ending near the full face count.
+void BM_DensifyMaxEdgeLength(benchmark::State& state)
+{
+    static const VeskTest::Shape coarse = [] {
+        const int v = static_cast<int>(std::sqrt(kFaces / 256.0));
+        return VeskTest::withNoise(VeskTest::torus(static_cast<int>(kFaces / 64 / (2 * v)), v), 0.01f, 3);
+    }();
+    for (auto _ : state) {
+        state.PauseTiming();
+        VeskCore::Mesh mesh(coarse.vertices, coarse.triangles);
+        float longest = 0.0f;
+        for (auto e : mesh.edges())
+            longest = std::max(longest, mesh.calc_edge_length(e));
+        int passes = 0;
+        VeskCore::MeshDensifier densifier(mesh);
+        densifier.setPassCallback([&] { ++passes; });
+        state.ResumeTiming();
+        densifier.applyMaxEdgeLength(longest / 8.0f, 100000000);
+        state.counters["faces"] = static_cast<double>(mesh.n_faces());
+        state.counters["passes"] = passes;
+    }
+}
+BENCHMARK(BM_DensifyMaxEdgeLength)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_RemeshIteration(benchmark::State& state)
 {

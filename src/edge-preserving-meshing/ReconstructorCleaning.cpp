@@ -115,11 +115,29 @@ void Reconstructor::removeComplexEdges()
         std::int32_t tetrahedron;
         std::int32_t faceSides;
     };
+    // The ends of the complex edges are marked (when they are vertices): an
+    // edge with an unmarked end is not searched for.
+    const std::uint32_t vertexCount = std::uint32_t(mVertices.cols());
+    bool vertexEnds = true;
+    for (const std::uint64_t key : complexEdges)
+        vertexEnds = vertexEnds && std::uint32_t(key >> 32) < vertexCount && std::uint32_t(key) < vertexCount;
+    std::vector<char> onComplexEdge(vertexEnds ? vertexCount : 0, 0);
+    for (const std::uint64_t key : complexEdges)
+        if (vertexEnds) {
+            onComplexEdge[std::uint32_t(key >> 32)] = 1;
+            onComplexEdge[std::uint32_t(key)] = 1;
+        }
+    const auto marked = [&](std::int32_t v) {
+        return !vertexEnds || (std::uint32_t(v) < vertexCount && onComplexEdge[std::uint32_t(v)] != 0);
+    };
     std::vector<Record> records;
     for (const Face& f : faces)
         for (int s = 0; s < f.getSideInfoCount(); ++s) {
             const Triangle t = triangleOf(f, s);
+            const bool ends[3] = {marked(t[0]), marked(t[1]), marked(t[2])};
             for (int e = 0; e < 3; ++e) {
+                if (!ends[e] || !ends[(e + 1) % 3])
+                    continue;
                 const std::uint64_t key = edgeKey(t[e], t[(e + 1) % 3]);
                 if (std::binary_search(complexEdges.begin(), complexEdges.end(), key))
                     records.push_back(Record{key, f.getTetrahedronIdx(s), f.getSideInfoCount()});

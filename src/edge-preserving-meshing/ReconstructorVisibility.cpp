@@ -31,6 +31,8 @@ constexpr std::size_t kChunkRays = 8192;
 // Lines one thread traces in a row.
 constexpr std::size_t kRayGrain = 64;
 constexpr std::size_t kChunkGrains = kChunkRays / kRayGrain;
+// Vertices whose lines one thread gathers in a row.
+constexpr std::size_t kGatherBlock = 16384;
 // Consecutive nodes whose capacities one thread adds: 2^kOwnerShift.
 constexpr int kOwnerShift = 12;
 
@@ -98,23 +100,44 @@ void Reconstructor::computeGraphVisibility(Graph& graph, const TriangulationHelp
         // still in cache), camera after camera.
         const Eigen::Index N = std::min<Eigen::Index>(mVertices.cols(), Eigen::Index(mVisibility.size()));
         const std::vector<std::int32_t> order = mortonOrder(mVertices.leftCols(N));
-        std::vector<std::vector<Ray>> cameraRays(static_cast<std::size_t>(cameras));
-#pragma omp parallel for schedule(dynamic, 1) if (cameras > 1 && N > kParallelMinimum)
-        for (Eigen::Index camera = 0; camera < cameras; ++camera)
-            for (const std::int32_t i : order)
-                if (const VisibilityEntry* record = workers[std::size_t(camera)]->findRecord(i))
-                    if (record->weight > 0.0f)
-                        cameraRays[std::size_t(camera)].push_back(Ray{std::int32_t(camera), i, record->weight});
+        // One pass over the vertices in blocks of that order: a vertex's
+        // line for a camera is the one of its first record of the camera
+        // (TriangulationWorker::findRecord), kept when its weight is
+        // positive; each camera's lines then follow block after block.
+        const std::size_t blocks = (order.size() + kGatherBlock - 1) / kGatherBlock;
+        std::vector<std::vector<Ray>> blockRays(blocks * std::size_t(cameras)); // block * cameras + camera
+#pragma omp parallel for schedule(dynamic, 1) if (blocks > 1)
+        for (long b = 0; b < long(blocks); ++b) {
+            std::vector<Ray>* lists = blockRays.data() + std::size_t(b) * std::size_t(cameras);
+            const std::size_t end = std::min(order.size(), (std::size_t(b) + 1) * kGatherBlock);
+            for (std::size_t k = std::size_t(b) * kGatherBlock; k < end; ++k) {
+                const std::int32_t i = order[k];
+                const VisibilityList& records = mVisibility[std::size_t(i)];
+                for (std::size_t r = 0; r < records.size(); ++r) {
+                    const VisibilityEntry& e = records[r];
+                    if (Eigen::Index(e.camera) >= cameras || !(e.weight > 0.0f))
+                        continue;
+                    bool first = true;
+                    for (std::size_t q = 0; q < r && first; ++q)
+                        first = records[q].camera != e.camera;
+                    if (first)
+                        lists[e.camera].push_back(Ray{std::int32_t(e.camera), i, e.weight});
+                }
+            }
+        }
         std::size_t total = 0;
-        for (const std::vector<Ray>& list : cameraRays)
+        for (const std::vector<Ray>& list : blockRays)
             total += list.size();
         std::vector<Ray> rays;
         rays.reserve(total);
         std::vector<std::size_t> cameraEnd; // one past each camera's last line
-        for (std::vector<Ray>& list : cameraRays) {
-            rays.insert(rays.end(), list.begin(), list.end());
+        for (Eigen::Index camera = 0; camera < cameras; ++camera) {
+            for (std::size_t b = 0; b < blocks; ++b) {
+                std::vector<Ray>& list = blockRays[b * std::size_t(cameras) + std::size_t(camera)];
+                rays.insert(rays.end(), list.begin(), list.end());
+                std::vector<Ray>().swap(list);
+            }
             cameraEnd.push_back(rays.size());
-            std::vector<Ray>().swap(list);
         }
 
         // The lines are traced on every thread; their capacities are added

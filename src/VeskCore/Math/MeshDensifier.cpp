@@ -10,33 +10,40 @@ namespace VeskCore {
 
 namespace {
 
-// One densification run: the working face maxima, the optional label
-// property and the split rule.
+// One densification run: the label property, the split rule and the
+// lengths of the edges and the longest edge of each face, kept up to date
+// through the splits (a split changes only the edges and faces around its
+// new vertex), so a pass does not measure the whole mesh again.
 class Splitter {
 public:
+    // The mesh holds no deleted elements (garbage collected before the
+    // run; splits only add), so faces and edges are visited by index.
     explicit Splitter(Mesh& mesh) : mMesh(mesh)
     {
         for (auto it = mesh.vprops_begin(); it != mesh.vprops_end(); ++it)
             if (*it && (*it)->name() == "visibility_label")
                 mLabel = *it;
-        mesh.add_property(mMaxEdge, "max_edge_length");
-    }
-    ~Splitter() { mMesh.remove_property(mMaxEdge); }
-
-    // The mesh holds no deleted elements (garbage collected before the
-    // run; splits only add), so faces and edges are visited by index, the
-    // faces and edges each on their own, in parallel.
-    void computeFaceMaxima()
-    {
-        const long faces = static_cast<long>(mMesh.n_faces());
+        const long edges = static_cast<long>(mesh.n_edges());
+        mLength.resize(static_cast<std::size_t>(edges));
+#pragma omp parallel for schedule(static) if (edges > 20000)
+        for (long i = 0; i < edges; ++i)
+            mLength[static_cast<std::size_t>(i)] = mMesh.calc_edge_length(Mesh::EdgeHandle(static_cast<int>(i)));
+        const long faces = static_cast<long>(mesh.n_faces());
+        mMaxEdge.resize(static_cast<std::size_t>(faces));
 #pragma omp parallel for schedule(static) if (faces > 20000)
-        for (long i = 0; i < faces; ++i) {
-            const Mesh::FaceHandle f(static_cast<int>(i));
-            float longest = 0.0f;
-            for (auto h : mMesh.fh_range(f))
-                longest = std::max(longest, mMesh.calc_edge_length(h));
-            mMesh.property(mMaxEdge, f) = longest;
-        }
+        for (long i = 0; i < faces; ++i)
+            updateFace(Mesh::FaceHandle(static_cast<int>(i)));
+    }
+
+    // The longest edge (0 without edges).
+    float longest() const
+    {
+        const long edges = static_cast<long>(mLength.size());
+        float longest = 0.0f;
+#pragma omp parallel for schedule(static) reduction(max : longest) if (edges > 20000)
+        for (long i = 0; i < edges; ++i)
+            longest = std::max(longest, mLength[static_cast<std::size_t>(i)]);
+        return longest;
     }
 
     // Edges at least `minLength` long that are a longest edge of each face
@@ -48,14 +55,14 @@ public:
 #pragma omp parallel for schedule(static) if (edges > 20000)
         for (long i = 0; i < edges; ++i) {
             const Mesh::EdgeHandle e(static_cast<int>(i));
-            const float length = mMesh.calc_edge_length(e);
+            const float length = mLength[static_cast<std::size_t>(i)];
             if (!(length >= minLength))
                 continue;
             float m = 0.0f;
             for (int side = 0; side < 2; ++side) {
                 const Mesh::FaceHandle f = mMesh.face_handle(mMesh.halfedge_handle(e, side));
                 if (f.is_valid())
-                    m = std::max(m, mMesh.property(mMaxEdge, f));
+                    m = std::max(m, mMaxEdge[static_cast<std::size_t>(f.idx())]);
             }
             if (length >= m)
                 lengths[static_cast<std::size_t>(i)] = length;
@@ -76,29 +83,32 @@ public:
         mMesh.split_copy(e, v);
         if (mLabel)
             mLabel->copy(static_cast<std::size_t>(labelSource.idx()), static_cast<std::size_t>(v.idx()));
+        mLength.resize(mMesh.n_edges());
+        mMaxEdge.resize(mMesh.n_faces());
+        for (const Mesh::HalfedgeHandle out : mMesh.voh_range(v)) {
+            const Mesh::EdgeHandle edge = mMesh.edge_handle(out);
+            mLength[static_cast<std::size_t>(edge.idx())] = mMesh.calc_edge_length(edge);
+        }
+        for (const Mesh::FaceHandle f : mMesh.vf_range(v))
+            updateFace(f);
     }
 
 private:
+    // The face's longest edge from the lengths of its edges (those of its
+    // halfedges, the same numbers), in the face's halfedge order.
+    void updateFace(Mesh::FaceHandle f)
+    {
+        float longest = 0.0f;
+        for (auto h : mMesh.fh_range(f))
+            longest = std::max(longest, mLength[static_cast<std::size_t>(mMesh.edge_handle(h).idx())]);
+        mMaxEdge[static_cast<std::size_t>(f.idx())] = longest;
+    }
+
     Mesh& mMesh;
-    OpenMesh::FPropHandleT<float> mMaxEdge;
+    std::vector<float> mLength;  // per edge
+    std::vector<float> mMaxEdge; // per face
     OpenMesh::BaseProperty* mLabel = nullptr;
 };
-
-float longestEdge(const Mesh& mesh)
-{
-    float longest = 0.0f;
-    if (mesh.has_edge_status()) {
-        for (auto e : mesh.edges())
-            longest = std::max(longest, mesh.calc_edge_length(e));
-        return longest;
-    }
-    // Without a status nothing is deleted: every index is an edge.
-    const long edges = static_cast<long>(mesh.n_edges());
-#pragma omp parallel for schedule(static) reduction(max : longest) if (edges > 20000)
-    for (long i = 0; i < edges; ++i)
-        longest = std::max(longest, mesh.calc_edge_length(Mesh::EdgeHandle(static_cast<int>(i))));
-    return longest;
-}
 
 } // namespace
 
@@ -113,7 +123,6 @@ void MeshDensifier::apply(std::uint32_t targetVertexCount, float factor)
     Splitter splitter(mesh);
     const std::uint32_t quota = static_cast<std::uint32_t>(static_cast<float>(targetVertexCount) * factor);
     while (mesh.n_vertices() < targetVertexCount) {
-        splitter.computeFaceMaxima();
         const auto candidates = splitter.candidates(0.0f);
         if (candidates.empty())
             break;
@@ -137,13 +146,14 @@ void MeshDensifier::applyMaxEdgeLength(float maxEdgeLength, std::uint32_t maxVer
 {
     Mesh& mesh = *mMesh;
     mesh.garbage_collection(true, true, true);
-    if (mesh.n_vertices() >= maxVertexCount || !(longestEdge(mesh) > maxEdgeLength))
+    if (mesh.n_vertices() >= maxVertexCount)
         return;
     Splitter splitter(mesh);
+    if (!(splitter.longest() > maxEdgeLength))
+        return;
     do {
         if (mesh.n_vertices() >= maxVertexCount)
             break;
-        splitter.computeFaceMaxima();
         const auto candidates = splitter.candidates(maxEdgeLength);
         if (candidates.empty())
             break;
@@ -154,7 +164,7 @@ void MeshDensifier::applyMaxEdgeLength(float maxEdgeLength, std::uint32_t maxVer
         }
         if (mPassCallback)
             mPassCallback();
-    } while (longestEdge(mesh) > maxEdgeLength);
+    } while (splitter.longest() > maxEdgeLength);
 }
 
 } // namespace VeskCore

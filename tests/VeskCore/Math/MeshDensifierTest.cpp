@@ -2,6 +2,11 @@
 // labels and the edge-length form.
 #include <gtest/gtest.h>
 
+#include <omp.h>
+
+#include <algorithm>
+#include <vector>
+
 #include "MeshModuleSupport.h"
 #include "VeskCore/Math/MeshDensifier.h"
 
@@ -18,6 +23,47 @@ Shape rectangle()
     s.triangles.resize(3, 2);
     s.triangles << 0, 0, 1, 2, 2, 3;
     return s;
+}
+
+// The edge-length form's rule with every length measured afresh in every
+// pass: the densifier keeps its lengths through the splits instead.
+void densifyMeasuringEveryPass(Mesh& mesh, float maxEdgeLength, std::uint32_t maxVertexCount)
+{
+    const auto longest = [&] {
+        float l = 0.0f;
+        for (auto e : mesh.edges())
+            l = std::max(l, mesh.calc_edge_length(e));
+        return l;
+    };
+    while (longest() > maxEdgeLength && mesh.n_vertices() < maxVertexCount) {
+        std::vector<float> faceMax(mesh.n_faces(), 0.0f);
+        for (auto f : mesh.faces())
+            for (auto h : mesh.fh_range(f))
+                faceMax[static_cast<std::size_t>(f.idx())] =
+                    std::max(faceMax[static_cast<std::size_t>(f.idx())], mesh.calc_edge_length(h));
+        std::vector<Mesh::EdgeHandle> candidates;
+        for (auto e : mesh.edges()) {
+            const float length = mesh.calc_edge_length(e);
+            float m = 0.0f;
+            for (int side = 0; side < 2; ++side) {
+                const Mesh::FaceHandle f = mesh.face_handle(mesh.halfedge_handle(e, side));
+                if (f.is_valid())
+                    m = std::max(m, faceMax[static_cast<std::size_t>(f.idx())]);
+            }
+            if (length >= maxEdgeLength && length >= m)
+                candidates.push_back(e);
+        }
+        if (candidates.empty())
+            return;
+        for (const Mesh::EdgeHandle e : candidates) {
+            const Mesh::HalfedgeHandle h = mesh.halfedge_handle(e, 0);
+            const Mesh::VertexHandle v =
+                mesh.add_vertex((mesh.point(mesh.from_vertex_handle(h)) + mesh.point(mesh.to_vertex_handle(h))) * 0.5f);
+            mesh.split_copy(e, v);
+            if (mesh.n_vertices() == maxVertexCount)
+                return;
+        }
+    }
 }
 
 } // namespace
@@ -107,4 +153,47 @@ TEST(MeshDensifierTest, MaxEdgeLengthForm)
     Mesh capped = VeskTest::meshOf(sphere);
     VeskCore::MeshDensifier(capped).applyMaxEdgeLength(initial * 0.1f, 300);
     EXPECT_EQ(capped.n_vertices(), 300u);
+}
+
+TEST(MeshDensifierTest, KeptLengthsGiveTheSplitsOfAFreshMeasureOnAnyThreadCount)
+{
+    // Uneven edges on an open and a closed mesh, each large enough for the
+    // parallel loops; the cap stops one run in the middle of a pass.
+    Shape open = VeskTest::withNoise(VeskTest::box(Eigen::Vector3f(2, 1, 1), 40), 0.004f, 3);
+    open.triangles.conservativeResize(3, open.triangles.cols() - 500);
+    const struct {
+        const char* name;
+        Shape shape;
+        float factor;
+        std::uint32_t cap;
+    } cases[] = {
+        {"closed sphere", VeskTest::withNoise(VeskTest::icosphere(4), 0.003f, 7), 0.45f, 1000000},
+        {"open box, capped", open, 0.6f, 30001},
+    };
+    const int threadsBefore = omp_get_max_threads();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Mesh reference = VeskTest::meshOf(c.shape);
+        float initial = 0.0f;
+        for (auto e : reference.edges())
+            initial = std::max(initial, reference.calc_edge_length(e));
+        const float maxEdge = initial * c.factor;
+        densifyMeasuringEveryPass(reference, maxEdge, c.cap);
+        ASSERT_GT(reference.n_vertices(), static_cast<std::size_t>(c.shape.vertices.cols()) * 3 / 2);
+        const Shape expected = VeskTest::shapeOf(reference);
+        for (const int threads : {1, 4}) {
+            SCOPED_TRACE(threads);
+            omp_set_num_threads(threads);
+            Mesh mesh = VeskTest::meshOf(c.shape);
+            int passes = 0;
+            VeskCore::MeshDensifier densifier(mesh);
+            densifier.setPassCallback([&] { ++passes; });
+            densifier.applyMaxEdgeLength(maxEdge, c.cap);
+            EXPECT_GT(passes, 1);
+            const Shape out = VeskTest::shapeOf(mesh);
+            EXPECT_EQ(out.vertices, expected.vertices);
+            EXPECT_EQ(out.triangles, expected.triangles);
+        }
+    }
+    omp_set_num_threads(threadsBefore);
 }
