@@ -47,6 +47,7 @@
 #include "Workspace/WorkspaceAsyncLoader.h"
 #include "Workspace/WorkspaceCamera.h"
 #include "Workspace/WorkspaceSerializer.h"
+#include "ProjectToScene.h"
 #include "Workspace/WorkspaceStereoMesh.h"
 #include "Workspace/WorkspaceStereoPointCloud.h"
 #include "Workspace/WorkspaceStereoTexturedMesh.h"
@@ -215,28 +216,13 @@ int main(int argc, char** argv)
 
     // The similarity from the project's frame to the scene's, on the centres
     // of the oriented cameras.
-    std::map<std::string, Eigen::Vector3d> truth;
-    for (const VeskTest::SceneCamera& c : scene.cameras)
-        truth[c.name] = c.centre();
-    std::vector<std::pair<Eigen::Vector3d, Eigen::Vector3d>> pairs;
-    for (const auto& element : root.cameras()) {
-        const auto camera = element->getCamera();
-        if (camera && camera->isOriented() && truth.count(camera->getName()))
-            pairs.emplace_back(Eigen::Vector3d(camera->getCenter().head<3>()), truth[camera->getName()]);
-    }
-    if (pairs.size() < 3) {
-        std::fprintf(stderr, "%zu oriented cameras: too few to align\n", pairs.size());
+    const VeskTest::SceneAlignment alignment = VeskTest::projectToScene(root, scene);
+    if (!alignment.fitted) {
+        std::fprintf(stderr, "%zu oriented cameras: too few to align\n", alignment.cameras);
         return 1;
     }
-    Eigen::Matrix3Xd from(3, Eigen::Index(pairs.size())), to(3, Eigen::Index(pairs.size()));
-    for (std::size_t k = 0; k < pairs.size(); ++k) {
-        from.col(Eigen::Index(k)) = pairs[k].first;
-        to.col(Eigen::Index(k)) = pairs[k].second;
-    }
-    const Eigen::Matrix4d T = Eigen::umeyama(from, to, true);
-    double residual = 0.0;
-    for (Eigen::Index k = 0; k < from.cols(); ++k)
-        residual = std::max(residual, (T.topLeftCorner<3, 3>() * from.col(k) + T.block<3, 1>(0, 3) - to.col(k)).norm());
+    const Eigen::Matrix4d& T = alignment.T;
+    const double residual = alignment.largestCentreError;
     for (Eigen::Index v = 0; v < meshVertices.cols(); ++v)
         meshVertices.col(v) = T.topLeftCorner<3, 3>() * meshVertices.col(v) + T.block<3, 1>(0, 3);
 
@@ -388,7 +374,7 @@ int main(int argc, char** argv)
 
     std::printf("mesh: %u triangles, %zu cameras aligned (largest centre error %.2f mm); tolerance %.2f mm (0.25 %% "
                 "of %.3f m)\n",
-                unsigned(meshCorners.size() / 3), pairs.size(), 1000.0 * residual, 1000.0 * tolerance, size);
+                unsigned(meshCorners.size() / 3), alignment.cameras, 1000.0 * residual, 1000.0 * tolerance, size);
     std::printf("accuracy: %.1f %% of the mesh's area within the tolerance (distance median %.2f mm, 90th "
                 "percentile %.2f mm)\n",
                 accuracy, 1000.0 * sorted[sorted.size() / 2], 1000.0 * sorted[sorted.size() * 90 / 100]);

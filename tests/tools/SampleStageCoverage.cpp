@@ -48,6 +48,7 @@
 #include "Workspace/WorkspaceCamera.h"
 #include "Workspace/WorkspacePointCloud.h"
 #include "Workspace/WorkspaceSerializer.h"
+#include "ProjectToScene.h"
 #include "Workspace/WorkspaceStereoPointCloud.h"
 #include "Workspace/WorkspaceStereoTexturedMesh.h"
 #include "poisson-reconstruction/ScreenedPoissonDriver.h"
@@ -218,25 +219,12 @@ int main(int argc, char** argv)
     }
     delete stream;
     WorkspaceSerializer& root = *loader.serializer();
-    std::map<std::string, Eigen::Vector3d> truth;
-    for (const VeskTest::SceneCamera& camera : scene.cameras)
-        truth[camera.name] = camera.centre();
-    std::vector<std::pair<Eigen::Vector3d, Eigen::Vector3d>> pairs;
-    for (const auto& element : root.cameras()) {
-        const auto camera = element->getCamera();
-        if (camera && camera->isOriented() && truth.count(camera->getName()))
-            pairs.emplace_back(Eigen::Vector3d(camera->getCenter().head<3>()), truth[camera->getName()]);
-    }
-    if (pairs.size() < 3) {
-        std::fprintf(stderr, "%zu oriented cameras: too few to align\n", pairs.size());
+    const VeskTest::SceneAlignment alignment = VeskTest::projectToScene(root, scene);
+    if (!alignment.fitted) {
+        std::fprintf(stderr, "%zu oriented cameras: too few to align\n", alignment.cameras);
         return 1;
     }
-    Eigen::Matrix3Xd from(3, Eigen::Index(pairs.size())), to(3, Eigen::Index(pairs.size()));
-    for (std::size_t k = 0; k < pairs.size(); ++k) {
-        from.col(Eigen::Index(k)) = pairs[k].first;
-        to.col(Eigen::Index(k)) = pairs[k].second;
-    }
-    c.T = Eigen::umeyama(from, to, true);
+    c.T = alignment.T;
     const Eigen::MatrixXd& objectVertices = object.getVertices();
     c.tolerance = 0.0025 * (objectVertices.rowwise().maxCoeff() - objectVertices.rowwise().minCoeff()).maxCoeff();
     const VeskTest::SurfaceDistance toTruth(all.getVertices().cast<float>(), all.getFaces().cast<std::uint32_t>());

@@ -379,20 +379,24 @@ void PhotometricPairStep::run(int r, int n, const Options& o, Image<double> accu
     win.depthMapB = zN.depth;
     win.cameraA = camR;
     win.cameraB = camN;
+    // The pair's time in the log and its depth diagnostics, once its gradient is in.
+    const auto finish = [&] {
+        if (mVerboseLevel > 0) {
+            std::ostringstream s;
+            s << "      -> Elapsed time: " << callTimer.elapsedSeconds();
+            VeskCore::logLine(s.str());
+        }
+        if (!o.debugFolder.empty()) {
+            writeCameraDiagnostics(o.debugFolder, mesh.debugFileKey(r), P::host(zR.depth), P::host(zR.index));
+            writeCameraDiagnostics(o.debugFolder, mesh.debugFileKey(n), P::host(zN.depth), P::host(zN.index));
+        }
+    };
     if constexpr (!P::device) {
         if (oneThread()) {
             hostBands(win, params, o, imageR, triangles, zR.index, normalMap, vertices.mWidth, accumulator, regionR,
                       scoredR, readR);
             endStage("warp data, ZNCC and photometric gradient");
-            if (mVerboseLevel > 0) {
-                std::ostringstream s;
-                s << "      -> Elapsed time: " << callTimer.elapsedSeconds();
-                VeskCore::logLine(s.str());
-            }
-            if (!o.debugFolder.empty()) {
-                writeCameraDiagnostics(o.debugFolder, mesh.debugFileKey(r), P::host(zR.depth), P::host(zR.index));
-                writeCameraDiagnostics(o.debugFolder, mesh.debugFileKey(n), P::host(zN.depth), P::host(zN.index));
-            }
+            finish();
             return;
         }
     }
@@ -434,15 +438,7 @@ void PhotometricPairStep::run(int r, int n, const Options& o, Image<double> accu
     P::gradient(triangles, zR.index, normalMap, warp, zncc, accumulator, regionR, vertices.mWidth, mGradients);
     endStage("photometric gradient");
 
-    if (mVerboseLevel > 0) {
-        std::ostringstream s;
-        s << "      -> Elapsed time: " << callTimer.elapsedSeconds();
-        VeskCore::logLine(s.str());
-    }
-    if (!o.debugFolder.empty()) {
-        writeCameraDiagnostics(o.debugFolder, mesh.debugFileKey(r), P::host(zR.depth), P::host(zR.index));
-        writeCameraDiagnostics(o.debugFolder, mesh.debugFileKey(n), P::host(zN.depth), P::host(zN.index));
-    }
+    finish();
 }
 
 bool PhotometricPairStep::oneThread()
