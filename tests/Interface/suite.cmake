@@ -3,7 +3,7 @@
 # they were.
 set_source_files_properties("${CMAKE_CURRENT_SOURCE_DIR}/Interface/Shell/GlxOpenGLProbeTest.cpp"
                             PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-target_sources(test_Interface PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/InterfaceCore/InterfaceTestSupport.cpp")
+target_link_libraries(test_Interface PRIVATE VeskInterfaceTestSupport)
 
 # The main window's tests drive it with QTest.
 find_package(Qt5 5.15 REQUIRED COMPONENTS Test)

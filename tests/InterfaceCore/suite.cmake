@@ -43,7 +43,7 @@ set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${hook}")
 
 # The test helpers start a QApplication, which the dialogs' suite shares.
 find_package(Qt5 5.15 REQUIRED COMPONENTS Widgets)
-target_link_libraries(test_InterfaceCore PRIVATE Qt5::Widgets)
+target_link_libraries(test_InterfaceCore PRIVATE Qt5::Widgets VeskInterfaceTestSupport)
 # The update checker's tests sign their installers with libsodium.
 find_library(SODIUM_TEST_LIBRARY NAMES sodium REQUIRED)
 target_link_libraries(test_InterfaceCore PRIVATE ${SODIUM_TEST_LIBRARY})
