@@ -41,12 +41,7 @@ QString sceneImages()
 // into folder.
 QString firstPhotos(const QDir& root, const QString& folder, int count)
 {
-    const QDir images(sceneImages());
-    root.mkpath(folder);
-    for (const QString& name : images.entryList({"*.jpg"}, QDir::Files, QDir::Name).mid(0, count))
-        if (!QFile::copy(images.absoluteFilePath(name), root.absoluteFilePath(folder + "/" + name)))
-            return QString();
-    return root.absoluteFilePath(folder);
+    return InterfaceTest::copyFirstPhotos(sceneImages(), root.absolutePath(), folder, count);
 }
 
 QMap<QString, QVariant> snapshot(const SettingsQt& settings)
