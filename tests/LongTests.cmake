@@ -18,8 +18,6 @@ set(_vesk_long_tests
   RenderedMiravel.SelfCalibratesTheAerialGrid 100
   RenderedClusterMerger.AddsFourPhotosToAnOrientedHalfRing 189
   tools.OrientsTheSampleScene 167
-  ProcessingReportOnTheObjectRing.EverySectionWithTheDemAndOrthophotoPagesOpensInQpdfAndPoppler 40
-  ProcessingReportOnTheObjectRing.AFolderThatTakesNoFileOrFillsUpLeavesNeitherReportNorPictures 40
   RenderedMiravel.OrientsTheObjectRingIncrementally 135
   MiddleburyMiravel.OrientsTheTempleAndDinoRings 118
   RenderedClusterMerger.JoinsTwoHalvesOfTheObjectRing 95
