@@ -32,6 +32,7 @@
 #include "support/LogCapture.h"
 #include "support/RenderedScene.h"
 #include "support/SharedMatching.h"
+#include "support/TempFolder.h"
 #include "support/Waiting.h"
 
 using namespace DozuViD;
@@ -348,6 +349,10 @@ TEST(RenderedMiravel, SelfCalibratesTheAerialGrid)
 {
     const VeskTest::RenderedScene scene = VeskTest::loadScene("aerial_grid");
     const Eigen::Matrix3d& K = scene.cameras.front().K;
+    // Both runs match the same photographs from the same calibration (the
+    // pre-run comes after the matching): the second reads the first's.
+    const VeskTest::TempFolder folder("vesk-aerial-matching");
+    const std::filesystem::path kept = folder.dir() / VeskTest::SharedMatching::kEngineFile;
     for (const bool precalibration : {false, true}) {
         SCOPED_TRACE(precalibration ? "with the pre-run" : "direct");
         SceneJob job(scene.cameras, 1.03, true);
@@ -355,8 +360,15 @@ TEST(RenderedMiravel, SelfCalibratesTheAerialGrid)
         calibration->setPrincipalPoint(calibration->getPrincipalPoint() +
                                        Eigen::Vector2d(0.01 * scene.width, 0.0));
         calibration->setUsePrecalibration(precalibration);
+        if (precalibration)
+            ASSERT_TRUE(VeskTest::SharedMatching(kept).read(job.temp, job.settings));
+        else
+            job.settings.setValue("Temp", "ExportMatching", true);
         Miravel engine(job.cameras, &job.settings, nullptr);
         ASSERT_TRUE(engine.runPipeline());
+        if (!precalibration)
+            std::filesystem::copy_file(job.temp + VeskTest::SharedMatching::kEngineFile, kept,
+                                       std::filesystem::copy_options::overwrite_existing);
         const Errors e = job.judge(engine);
         report(precalibration ? "aerial grid, pre-run" : "aerial grid", e, scene.cameras.size());
         EXPECT_EQ(e.oriented, 25);

@@ -41,12 +41,7 @@ QString sceneImages()
 // into folder.
 QString firstPhotos(const QDir& root, const QString& folder, int count)
 {
-    const QDir images(sceneImages());
-    root.mkpath(folder);
-    for (const QString& name : images.entryList({"*.jpg"}, QDir::Files, QDir::Name).mid(0, count))
-        if (!QFile::copy(images.absoluteFilePath(name), root.absoluteFilePath(folder + "/" + name)))
-            return QString();
-    return root.absoluteFilePath(folder);
+    return InterfaceTest::copyFirstPhotos(sceneImages(), root.absolutePath(), folder, count);
 }
 
 QMap<QString, QVariant> snapshot(const SettingsQt& settings)
@@ -89,7 +84,7 @@ TEST(BatchRunnerOnTheObjectRing, AFailingFileStopsAloneAndEveryGoodPhaseIsSaved)
     {
         // The copied preset value of the batch file wins over the preset's.
         // The depth maps go along whole-pixel steps and the fusion's volume
-        // has 256 bins a side: the runner is under test here, the quality of
+        // has 256 bins a side from the start (the preset's least is 512): the runner is under test here, the quality of
         // the dense cloud is the sample job's (tools.BatchRunsTheSampleScene)
         // and the stereo tests'. The one neighbour asked for is raised to the
         // five that photographs this small get.
@@ -98,6 +93,7 @@ TEST(BatchRunnerOnTheObjectRing, AFailingFileStopsAloneAndEveryGoodPhaseIsSaved)
         file.setValue("Stereo", "NumberOfNearestCameras", 1);
         file.setValue("Stereo", "EpipolarLineStep", 1.0);
         file.setValue("Stereo", "NumberOfBins", 256);
+        file.setValue("Stereo", "NumberOfBinsMin", 256);
         ASSERT_TRUE(file.writeXml(ring, QStringList(), false, true));
     }
 

@@ -258,4 +258,15 @@ void writeBatchXml(const QString& path, const std::vector<std::pair<std::string,
     out << " </Category>\n</Settings>\n";
 }
 
+QString copyFirstPhotos(const QString& images, const QString& root, const QString& folder, int count)
+{
+    const QDir source(images), target(root);
+    if (!target.mkpath(folder))
+        return QString();
+    for (const QString& name : source.entryList({"*.jpg"}, QDir::Files, QDir::Name).mid(0, count))
+        if (!QFile::copy(source.absoluteFilePath(name), target.absoluteFilePath(folder + "/" + name)))
+            return QString();
+    return target.absoluteFilePath(folder);
+}
+
 } // namespace InterfaceTest

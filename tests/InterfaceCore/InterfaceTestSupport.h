@@ -151,4 +151,8 @@ QByteArray httpOk(const QByteArray& body);
 // Writes a settings XML file with the entries of the "Batch" category.
 void writeBatchXml(const QString& path, const std::vector<std::pair<std::string, std::string>>& entries);
 
+// The first count photographs (by name) of the folder images copied into
+// root/folder; its absolute path, or empty when a copy failed.
+QString copyFirstPhotos(const QString& images, const QString& root, const QString& folder, int count);
+
 } // namespace InterfaceTest

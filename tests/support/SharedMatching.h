@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <utility>
 
 #include "VeskCore/Settings/Settings.h"
 
@@ -24,6 +25,9 @@ public:
         if (const char* file = std::getenv(variable))
             mFile = file;
     }
+
+    // A matching kept in a file of the test's own.
+    explicit SharedMatching(std::filesystem::path file) : mFile(std::move(file)) {}
 
     const std::filesystem::path& file() const { return mFile; }
 

@@ -83,9 +83,9 @@ struct WizardRunOnTheObjectRing : ::testing::Test, InterfaceTest::WindowFixture 
 
     // The shipped "Default" presets of the three phases, with the dense
     // phase made quick: the depth maps match each view with one neighbour
-    // along whole-pixel steps, in a volume of 256 bins a side (the wizard
-    // is under test here, the dense cloud's quality is the stereo tests'
-    // and the sample job's).
+    // along whole-pixel steps, in a volume of 256 bins a side from the start
+    // (the preset's least is 512; the wizard is under test here, the dense
+    // cloud's quality is the stereo tests' and the sample job's).
     void chooseSettings()
     {
         for (const char* phase : {"Miravel", "Stereo", "Surface"})
@@ -94,6 +94,7 @@ struct WizardRunOnTheObjectRing : ::testing::Test, InterfaceTest::WindowFixture 
         settings.setValue("Stereo", "NumberOfNearestCameras", 1);
         settings.setValue("Stereo", "EpipolarLineStep", 1.0);
         settings.setValue("Stereo", "NumberOfBins", 256);
+        settings.setValue("Stereo", "NumberOfBinsMin", 256);
         settings.setValue("Application", "SendCalibrationData", false);
     }
     // The ring's photographs as the calibration page leaves them.

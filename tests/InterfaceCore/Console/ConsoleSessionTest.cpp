@@ -309,7 +309,12 @@ TEST(ConsoleBatchOnTheObjectRing, BatchRunsTheSampleSceneInTheBackgroundIntoItsP
     InterfaceTest::ensureApplication();
     QTemporaryDir dir;
     const QString file = QDir(dir.path()).absoluteFilePath("ring.xml");
-    InterfaceTest::writeBatchXml(file, {{"InputDirectory", VeskTest::sceneFolder("object_ring") + "/images"},
+    // The command's wiring is under test, not the orientation: eight
+    // neighbouring views of the ring.
+    const QString photos = InterfaceTest::copyFirstPhotos(
+        QString::fromStdString(VeskTest::sceneFolder("object_ring")) + "/images", dir.path(), "photos", 8);
+    ASSERT_FALSE(photos.isEmpty());
+    InterfaceTest::writeBatchXml(file, {{"InputDirectory", photos.toStdString()},
                                         {"OutputDirectory", "./"},
                                         {"Phase", "Miravel"}});
     SettingsQt settings(false, true);
@@ -341,6 +346,6 @@ TEST(ConsoleBatchOnTheObjectRing, BatchRunsTheSampleSceneInTheBackgroundIntoItsP
     EXPECT_TRUE(succeeded);
     WorkspaceDocument saved(context);
     ASSERT_TRUE(saved.load(project, false)) << project.toStdString();
-    EXPECT_GE(getNumberOfCameras(saved, false), 20);
+    EXPECT_GE(getNumberOfCameras(saved, false), 7);
     EXPECT_EQ(saved.getNumberOfPointClouds(), 1);
 }

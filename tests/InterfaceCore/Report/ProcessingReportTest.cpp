@@ -247,13 +247,18 @@ TEST(ProcessingReport, MeshLinesFollowTheOptionsAndAProjectWithoutCamerasStillRe
 
 class ProcessingReportOnTheObjectRing : public ::testing::Test {
 protected:
-    // The batch runner's orientation of the ring's photographs, once.
+    // The batch runner's orientation of eight neighbouring views of the
+    // ring, once: the report's sections are under test, not the orientation.
     static void SetUpTestSuite()
     {
         InterfaceTest::ensureApplication();
         sBatch = new QTemporaryDir;
         const QString file = QDir(sBatch->path()).absoluteFilePath("ring.xml");
-        InterfaceTest::writeBatchXml(file, {{"InputDirectory", VeskTest::sceneFolder("object_ring") + "/images"},
+        const QString photos = InterfaceTest::copyFirstPhotos(
+            QString::fromStdString(VeskTest::sceneFolder("object_ring")) + "/images", sBatch->path(), "photos", 8);
+        if (photos.isEmpty())
+            return;
+        InterfaceTest::writeBatchXml(file, {{"InputDirectory", photos.toStdString()},
                                             {"OutputDirectory", "./"},
                                             {"Phase", "Miravel"}});
         SettingsQt application(false, true);
@@ -275,7 +280,7 @@ protected:
     {
         ASSERT_FALSE(sProject->isEmpty()) << "the batch runner did not orient the ring";
         ASSERT_TRUE(document.load(*sProject, false)) << sProject->toStdString();
-        ASSERT_GE(getNumberOfCameras(document, false), 20);
+        ASSERT_GE(getNumberOfCameras(document, false), 7);
         ASSERT_EQ(document.pointClouds().size(), 1);
         QDir(dir.path()).mkpath("tmp");
         options.tempFolder = path("tmp");
