@@ -43,44 +43,6 @@ struct HostWarpReaders {
     {
         return sampleBilinear(HostPlane<float>{&i, 0}, i.mWidth, i.mHeight, u, v, false, i.mUndefinedValue);
     }
-    // isVisibleInDepthMap(depthB, ..., 1): where the 3 x 3 pixels lie
-    // inside the map they are read by row without its bounds tests.
-    bool visibleB(double u, double v, double d, double tolerance) const
-    {
-        const double cu = roundHalfAway(u), cv = roundHalfAway(v);
-        if (!(std::fabs(cu) < 1e9 && std::fabs(cv) < 1e9))
-            return false;
-        const long iu = static_cast<long>(cu), iv = static_cast<long>(cv);
-        if (iu < 1 || iv < 1 || iu + 1 >= static_cast<long>(depthBWidth) || iv + 1 >= static_cast<long>(depthBHeight))
-            return isVisibleInDepthMap(depthB, depthBWidth, depthBHeight, u, v, d, tolerance, 1);
-        const MobImage<float>& map = in->depthMapB;
-        const std::size_t column = map.mChannels, row = static_cast<std::size_t>(map.mWidth) * column;
-        const float* p = map.mData + map.index(static_cast<unsigned int>(iu - 1), static_cast<unsigned int>(iv - 1), 0, 0);
-        const double least = d - tolerance;
-        for (int y = 0; y < 3; ++y, p += row)
-            for (int x = 0; x < 3; ++x) {
-                const double m = p[x * column];
-                if (m > 0 && least <= m)
-                    return true;
-            }
-        return false;
-    }
-    // The cache lines of the depth map's and the photograph's pixels near
-    // (u, v), when it lies inside both.
-    void prefetchB(double u, double v) const
-    {
-        if (!(u >= 0.0 && v >= 0.0 && u + 1.0 < depthBWidth && v + 1.0 < depthBHeight))
-            return;
-        const MobImage<float>& d = in->depthMapB;
-        const unsigned int x = static_cast<unsigned int>(u), y = static_cast<unsigned int>(v);
-        __builtin_prefetch(d.mData + d.index(x, y, 0, 0));
-        __builtin_prefetch(d.mData + d.index(x, y + 1, 0, 0));
-        const MobImage<float>& b = in->imageB;
-        if (u + 1.0 < b.mWidth && v + 1.0 < b.mHeight) {
-            __builtin_prefetch(b.mData + b.index(x, y, 0, 0));
-            __builtin_prefetch(b.mData + b.index(x, y + 1, 0, 0));
-        }
-    }
     float sampleB(float u, float v) const { return sample(in->imageB, u, v); }
     float sampleGX(float u, float v) const { return sample(in->gradientXB, u, v); }
     float sampleGY(float u, float v) const { return sample(in->gradientYB, u, v); }
@@ -139,8 +101,6 @@ inline void store(double* p, double a) { *p = a; }
 
 // Pixels of a row whose arithmetic is done before their tests.
 constexpr unsigned int kRun = 32;
-// Pixels of a run ahead of the one tested whose samples are fetched.
-constexpr unsigned int kAhead = 6;
 
 // What the tests and the samples of a run's pixels read, as meshWarpPixel
 // computes it.
@@ -282,16 +242,12 @@ void MobImageMeshWarperWorker<F, D>::run()
         if (i < m)
             runArithmetic<double>(r.recA, r.recB, static_cast<double>(y), p.scale, t, i);
         for (i = 0; i < m; ++i) {
-            // The second view's depth and photograph where a pixel some
-            // pixels ahead projects are fetched ahead of their tests.
-            if (i + kAhead < m)
-                r.prefetchB(t.u[i + kAhead], t.v[i + kAhead]);
             const unsigned int x = xs[i];
             float out[4] = {r.imageA(x, y), undefined, undefined, undefined};
             const double u = t.u[i], v = t.v[i];
             if (t.zB[i] > 0 && !(wB != 0 && hB != 0 && !(1 < u && u < wB - 2 && 1 < v && v < hB - 2)) &&
                 !(t.V[i] <= kTiny) &&
-                r.visibleB(u, v, t.V[i], p.depthTolerance)) {
+                isVisibleInDepthMap(r.depthB, r.depthBWidth, r.depthBHeight, u, v, t.V[i], p.depthTolerance, 1)) {
                 const float fu = static_cast<float>(u), fv = static_cast<float>(v);
                 const BilinearTaps taps = onGrid ? bilinearTaps(imageB, fu, fv) : BilinearTaps{};
                 const float s = onGrid ? sampleTaps(imageB.mData, taps) : r.sampleB(fu, fv);
