@@ -1,5 +1,6 @@
 #include "photoconsistency/ZBufferData.h"
 
+#include <emmintrin.h>
 #include <omp.h>
 
 #include <cstddef>
@@ -32,6 +33,69 @@ void atomicMin64(std::uint64_t* address, std::uint64_t value)
 {
     std::uint64_t old = __atomic_load_n(address, __ATOMIC_RELAXED);
     while (value < old && !__atomic_compare_exchange_n(address, &old, value, true, __ATOMIC_RELAXED, __ATOMIC_RELAXED)) {
+    }
+}
+
+// rasterizeTriangle on the host: two pixels of a row at a time in SSE2
+// lanes, each with the same operations as one pixel's, so the same tests
+// and depths; the pixels are put in the same order.
+template <class Put>
+void rasterizeTriangleLanes(const float* a, const float* b, const float* c, int f, int W, int H, Put&& put)
+{
+    if (a[2] <= 0 || b[2] <= 0 || c[2] <= 0)
+        return;
+    for (const float* p : {a, b, c}) {
+        if (!(p[0] >= -0.5f && p[0] < static_cast<float>(W) - 0.5f && p[1] >= -0.5f &&
+              p[1] < static_cast<float>(H) - 0.5f))
+            return;
+    }
+    const double ax = a[0], ay = a[1], bx = b[0], by = b[1], cx = c[0], cy = c[1];
+    const double s = (cy - ay) * (bx - ax) - (by - ay) * (cx - ax);
+    if (s == 0)
+        return;
+    const int t = s > 0 ? -1 : f;
+    const double inverse = 1.0 / s;
+    const int x0 = std::max(0, static_cast<int>(std::ceil(std::min({ax, bx, cx}))));
+    const int x1 = std::min(W - 1, static_cast<int>(std::floor(std::max({ax, bx, cx}))));
+    const int y0 = std::max(0, static_cast<int>(std::ceil(std::min({ay, by, cy}))));
+    const int y1 = std::min(H - 1, static_cast<int>(std::floor(std::max({ay, by, cy}))));
+    // The edge function ((y - py) (qx - px) - (qy - py) (x - px)) / s of
+    // the edges (b, c), (c, a) and (a, b).
+    const __m128d inv = _mm_set1_pd(inverse), zero = _mm_setzero_pd();
+    const __m128d pa = _mm_set1_pd(bx), pb = _mm_set1_pd(cx), pc = _mm_set1_pd(ax);
+    const __m128d da = _mm_set1_pd(cy - by), db = _mm_set1_pd(ay - cy), dc = _mm_set1_pd(by - ay);
+    const __m128d za = _mm_set1_pd(a[3]), zb = _mm_set1_pd(b[3]), zc = _mm_set1_pd(c[3]);
+    for (int y = y0; y <= y1; ++y) {
+        const double yd = y;
+        const double ra = (yd - by) * (cx - bx), rb = (yd - cy) * (ax - cx), rc = (yd - ay) * (bx - ax);
+        const __m128d la = _mm_set1_pd(ra), lb = _mm_set1_pd(rb), lc = _mm_set1_pd(rc);
+        int x = x0;
+        for (; x < x1; x += 2) {
+            const __m128d X = _mm_set_pd(static_cast<double>(x + 1), static_cast<double>(x));
+            const __m128d wa = _mm_mul_pd(_mm_sub_pd(la, _mm_mul_pd(da, _mm_sub_pd(X, pa))), inv);
+            const __m128d wb = _mm_mul_pd(_mm_sub_pd(lb, _mm_mul_pd(db, _mm_sub_pd(X, pb))), inv);
+            const __m128d wc = _mm_mul_pd(_mm_sub_pd(lc, _mm_mul_pd(dc, _mm_sub_pd(X, pc))), inv);
+            const __m128d outside =
+                _mm_or_pd(_mm_or_pd(_mm_cmplt_pd(wa, zero), _mm_cmplt_pd(wb, zero)), _mm_cmplt_pd(wc, zero));
+            const int skip = _mm_movemask_pd(outside);
+            if (skip == 3)
+                continue;
+            const __m128d d = _mm_add_pd(_mm_add_pd(_mm_mul_pd(wa, za), _mm_mul_pd(wb, zb)), _mm_mul_pd(wc, zc));
+            float depth[4];
+            _mm_storeu_ps(depth, _mm_cvtpd_ps(d));
+            if (!(skip & 1))
+                put(x, y, pack(depth[0], t));
+            if (!(skip & 2))
+                put(x + 1, y, pack(depth[1], t));
+        }
+        if (x == x1) {
+            const double xd = x;
+            const double wa = (ra - (cy - by) * (xd - bx)) * inverse, wb = (rb - (ay - cy) * (xd - cx)) * inverse,
+                         wc = (rc - (by - ay) * (xd - ax)) * inverse;
+            if (wa < 0 || wb < 0 || wc < 0)
+                continue;
+            put(x, y, pack(static_cast<float>(wa * a[3] + wb * b[3] + wc * c[3]), t));
+        }
     }
 }
 
@@ -116,8 +180,8 @@ Output computeZBuffer(Input input)
             const unsigned int a = t[f], b = t[nf + f], c = t[2 * nf + f];
             if (a >= nv || b >= nv || c >= nv)
                 continue;
-            rasterizeTriangle(&projected[4 * a], &projected[4 * b], &projected[4 * c], static_cast<int>(f), W, H,
-                              put);
+            rasterizeTriangleLanes(&projected[4 * a], &projected[4 * b], &projected[4 * c], static_cast<int>(f), W,
+                                   H, put);
         }
     };
 #pragma omp parallel if (static_cast<std::ptrdiff_t>(faces) > kZBufferThreadsFrom)
