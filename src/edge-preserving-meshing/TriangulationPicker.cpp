@@ -137,6 +137,16 @@ bool TriangulationPicker::crossTriangle(const Projected* corners, double& t) con
     return true;
 }
 
+void TriangulationPicker::prefetch(int vertex) const
+{
+    if (vertex < 0 || std::size_t(vertex) >= mVerticesToFaces.size())
+        return;
+    const IndexLists::List star = mVerticesToFaces[std::size_t(vertex)];
+    for (const std::int32_t* f = star.begin(); f < star.end(); f += 16)
+        __builtin_prefetch(f);
+    __builtin_prefetch(mPositions.data() + 3 * std::ptrdiff_t(vertex));
+}
+
 int TriangulationPicker::intersectRay(int camera, int vertex, double extent)
 {
     mPartial.clear();
@@ -164,6 +174,9 @@ int TriangulationPicker::intersectRay(int camera, int vertex, double extent)
     // The faces through which the line leaves the vertex's star (the faces
     // opposite the vertex in its cells).
     const IndexLists::List star = mVerticesToFaces[std::size_t(vertex)];
+    // The faces' corners lie apart in memory: all their loads at once.
+    for (std::int32_t f : star)
+        __builtin_prefetch(mTriangles.data() + 3 * std::ptrdiff_t(f));
     int starts[2] = {-1, -1};
     double startT[2] = {-1.0, -1.0};
     int count = 0;
