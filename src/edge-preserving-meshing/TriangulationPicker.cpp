@@ -240,6 +240,9 @@ void TriangulationPicker::walk(int f, std::int32_t from)
             return;
         const int side = face.getTetrahedronIdx(0) == from ? 1 : 0;
         const std::int32_t to = face.getTetrahedronIdx(side);
+        // The exit face's number is read once the corners are in: its load
+        // need not wait for theirs.
+        __builtin_prefetch(mLocalFaces.data() + 4 * std::ptrdiff_t(to));
         const Tetrahedron& tet = tets[std::size_t(to)];
         // The hull, the star again (only through rounding) or a cell seen
         // before (the walk would go round).
