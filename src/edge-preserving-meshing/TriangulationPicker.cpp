@@ -265,6 +265,12 @@ void TriangulationPicker::walk(int f, std::int32_t from)
 int TriangulationPicker::exitFace(std::int32_t tet, int entry, double& t)
 {
     const Tetrahedron& T = mTriangulation.getTetrahedron(tet);
+    // The next step reads the exit face: the three candidates load while
+    // the new corner does.
+    const Face* faces = mTriangulation.getFaces().data();
+    for (int k = 0; k < 4; ++k)
+        if (k != entry && mLocalFaces(k, tet) >= 0)
+            __builtin_prefetch(faces + mLocalFaces(k, tet));
     // The corners of the entry face are the last cell's: their projections
     // and the signs of their edges are the same numbers again.
     int before[4] = {-1, -1, -1, -1};
