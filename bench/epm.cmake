@@ -13,3 +13,9 @@ if(TARGET edge-preserving-meshing)
     target_include_directories(epm_bench PRIVATE "${PROJECT_SOURCE_DIR}/tests")
   endif()
 endif()
+
+# The mesher's lines of sight alone (Google Benchmark).
+if(TARGET edge-preserving-meshing AND TARGET VeskCore)
+  vesk_add_benchmark(bench_epm edge-preserving-meshing VeskCore)
+  target_include_directories(bench_epm PRIVATE "${PROJECT_SOURCE_DIR}/tests")
+endif()

@@ -168,6 +168,8 @@ void Reconstructor::computeGraphVisibility(Graph& graph, const TriangulationHelp
             long traced = 0;
             for (std::size_t r = begin; r < end; ++r) {
                 const Ray& ray = rays[r];
+                if (r + 1 < end)
+                    picker.prefetch(rays[r + 1].vertex);
                 if (!workers[std::size_t(ray.camera)]->traceRay(picker, ray.vertex, ray.weight, crossings,
                                                                 additions))
                     continue;

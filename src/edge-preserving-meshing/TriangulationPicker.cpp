@@ -137,6 +137,16 @@ bool TriangulationPicker::crossTriangle(const Projected* corners, double& t) con
     return true;
 }
 
+void TriangulationPicker::prefetch(int vertex) const
+{
+    if (vertex < 0 || std::size_t(vertex) >= mVerticesToFaces.size())
+        return;
+    const IndexLists::List star = mVerticesToFaces[std::size_t(vertex)];
+    for (const std::int32_t* f = star.begin(); f < star.end(); f += 16)
+        __builtin_prefetch(f);
+    __builtin_prefetch(mPositions.data() + 3 * std::ptrdiff_t(vertex));
+}
+
 int TriangulationPicker::intersectRay(int camera, int vertex, double extent)
 {
     mPartial.clear();
@@ -164,6 +174,9 @@ int TriangulationPicker::intersectRay(int camera, int vertex, double extent)
     // The faces through which the line leaves the vertex's star (the faces
     // opposite the vertex in its cells).
     const IndexLists::List star = mVerticesToFaces[std::size_t(vertex)];
+    // The faces' corners lie apart in memory: all their loads at once.
+    for (std::int32_t f : star)
+        __builtin_prefetch(mTriangles.data() + 3 * std::ptrdiff_t(f));
     int starts[2] = {-1, -1};
     double startT[2] = {-1.0, -1.0};
     int count = 0;
@@ -227,6 +240,9 @@ void TriangulationPicker::walk(int f, std::int32_t from)
             return;
         const int side = face.getTetrahedronIdx(0) == from ? 1 : 0;
         const std::int32_t to = face.getTetrahedronIdx(side);
+        // The exit face's number is read once the corners are in: its load
+        // need not wait for theirs.
+        __builtin_prefetch(mLocalFaces.data() + 4 * std::ptrdiff_t(to));
         const Tetrahedron& tet = tets[std::size_t(to)];
         // The hull, the star again (only through rounding) or a cell seen
         // before (the walk would go round).
@@ -249,6 +265,12 @@ void TriangulationPicker::walk(int f, std::int32_t from)
 int TriangulationPicker::exitFace(std::int32_t tet, int entry, double& t)
 {
     const Tetrahedron& T = mTriangulation.getTetrahedron(tet);
+    // The next step reads the exit face: the three candidates load while
+    // the new corner does.
+    const Face* faces = mTriangulation.getFaces().data();
+    for (int k = 0; k < 4; ++k)
+        if (k != entry && mLocalFaces(k, tet) >= 0)
+            __builtin_prefetch(faces + mLocalFaces(k, tet));
     // The corners of the entry face are the last cell's: their projections
     // and the signs of their edges are the same numbers again.
     int before[4] = {-1, -1, -1, -1};

@@ -40,6 +40,9 @@ public:
     // when nothing was traced, more for a degenerate star, which is not
     // traced), or -1 (logged) for invalid input or an empty triangulation.
     int intersectRay(int camera, int vertex, double extent);
+    // Starts loading what the trace of a line through `vertex` reads first
+    // (its star's faces), so that it arrives while other lines are traced.
+    void prefetch(int vertex) const;
     // The crossings of the last ray, in non-decreasing t.
     const std::vector<Crossing>& getResult() const { return mResult; }
 

@@ -1,0 +1,43 @@
+// The lines of sight of the edge-preserving mesher: from every point of the
+// Delaunay tetrahedralization of random points in the unit cube
+// (VESK_BENCH_EPM_POINTS, 200,000 by default) to a camera outside the cube,
+// traced on one thread in index order, each next line's star fetched ahead
+// as the reconstructor does. The whole mesher beside its peers is epm_bench.
+#include <benchmark/benchmark.h>
+
+#include "edge-preserving-meshing/RandomTetrahedralization.h"
+#include "edge-preserving-meshing/TriangulationPicker.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+const int kPoints = std::getenv("VESK_BENCH_EPM_POINTS") ? std::atoi(std::getenv("VESK_BENCH_EPM_POINTS")) : 200000;
+
+const EpmTest::RandomTetrahedralization& cube()
+{
+    static const EpmTest::RandomTetrahedralization t(kPoints);
+    return t;
+}
+
+void BM_LinesOfSight(benchmark::State& state)
+{
+    const EpmTest::RandomTetrahedralization& c = cube();
+    Eigen::Matrix3Xd camera(3, 1);
+    camera << 3.0, 0.4, 0.7;
+    VeskQuillon::TriangulationPicker picker(c.positions, camera, c.helper, c.triangulation);
+    std::int64_t crossings = 0;
+    for (auto _ : state)
+        for (int v = 0; v < int(c.positions.cols()); ++v) {
+            picker.prefetch(v + 1 < int(c.positions.cols()) ? v + 1 : v);
+            picker.intersectRay(0, v, 0.0);
+            crossings += std::int64_t(picker.getResult().size());
+        }
+    state.SetItemsProcessed(state.iterations() * c.positions.cols());
+    state.counters["crossings per line"] =
+        double(crossings) / double(std::max<std::int64_t>(1, state.iterations() * c.positions.cols()));
+}
+BENCHMARK(BM_LinesOfSight)->Unit(benchmark::kMillisecond);
+
+} // namespace
