@@ -220,9 +220,15 @@ void PointListWriter::finish(Ogre::ManualObject& object, const std::string& mate
             declaration->modifyElement(e, 1, element->getOffset() - kPositionBytes, element->getType(),
                                        element->getSemantic(), element->getIndex());
         }
-        const Ogre::HardwareVertexBufferSharedPtr parts =
-            buffers.createVertexBuffer(mStagedSize, mCount, Ogre::HardwareBuffer::HBU_STATIC_WRITE_ONLY);
-        parts->writeData(0, mCount * mStagedSize, mData.get(), true);
+        // The other parts are read where they were written, when the GL
+        // takes them; else copied.
+        Ogre::HardwareVertexBufferSharedPtr parts = PinnedBuffer::vertices(mData.get(), mStagedSize, mCount);
+        if (parts) {
+            mPinnedParts = std::shared_ptr<const unsigned char>(mData.release(), std::default_delete<unsigned char[]>());
+        } else {
+            parts = buffers.createVertexBuffer(mStagedSize, mCount, Ogre::HardwareBuffer::HBU_STATIC_WRITE_ONLY);
+            parts->writeData(0, mCount * mStagedSize, mData.get(), true);
+        }
         vertices->vertexBufferBinding->setBinding(0, positions);
         vertices->vertexBufferBinding->setBinding(1, parts);
         mPinned = true;

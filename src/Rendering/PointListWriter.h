@@ -7,8 +7,8 @@
 // finish checks that layout against the section ManualObject makes.
 // Given the points' positions as floats already (x y z of each point, in
 // the order they are added), the section reads them in place where the GL
-// can (PinnedBuffer), the other parts from a buffer of their own:
-// one copy of the positions fewer.
+// can (PinnedBuffer), and the other parts from the writer's own buffer,
+// handed over to the GL the same way: no copy of either.
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -58,6 +58,10 @@ public:
     std::size_t size() const { return mCount; }
     // After finish: whether the section reads the given positions in place.
     bool pinned() const { return mPinned; }
+    // After finish: the memory a pinned section reads its other parts from
+    // (null when it has none). Whoever draws the section keeps it until the
+    // section is cleared.
+    std::shared_ptr<const void> pinnedParts() const { return mPinnedParts; }
 
     // Ends the writing and adds the points as a new point-list section of
     // object, as begin, the per-vertex calls and end would; no section
@@ -81,6 +85,7 @@ private:
     std::size_t mCount = 0;
     bool mFinished = false;
     std::unique_ptr<unsigned char[]> mData;
+    std::shared_ptr<const void> mPinnedParts;
     Ogre::AxisAlignedBox mBox;
     // The vertex farthest from the origin (its length is the radius).
     std::size_t mFarthest = 0;

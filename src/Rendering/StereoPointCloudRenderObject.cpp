@@ -46,10 +46,10 @@ StereoPointCloudRenderObject::StereoPointCloudRenderObject(const WorkspaceStereo
 
 StereoPointCloudRenderObject::~StereoPointCloudRenderObject()
 {
-    // Chunks still in the scene no longer ask the guard that goes with this.
+    // Chunks still in the scene no longer ask the guard that goes with this,
+    // nor read the colours it keeps.
     if (mSceneManager)
-        for (Ogre::ManualObject* chunk : mChunks)
-            chunk->setListener(nullptr);
+        clearChunks();
 }
 
 std::uint64_t StereoPointCloudRenderObject::pointBudget(long long setting)
@@ -371,8 +371,9 @@ void StereoPointCloudRenderObject::buildDensificationChunk(unsigned a)
         // Drawn only while the element still has this cloud with these
         // offsets (an edit that moved them hides the chunk until the
         // rebuild that follows it).
+        // The check keeps the chunk's colours, which the GL reads in place.
         mPinned->guard(chunk, [element = mElement, cloudPtr, data = dense.offsets().data(),
-                               cols = dense.offsets().cols()] {
+                               cols = dense.offsets().cols(), parts = points.pinnedParts()] {
             const auto now = element ? element->getStereoPointCloud() : VeskCore::Pointer0<VeskBramor::StereoPointCloud>();
             return now.get() == cloudPtr.get() && now->densificationPositions().offsets().data() == data &&
                    now->densificationPositions().offsets().cols() == cols;

@@ -14,8 +14,9 @@
 // a point otherwise); switching lighting then rebuilds at the next update.
 // A chunk of densification points stored in the regular points' frame
 // reads its positions from the cloud's own offsets where the GL can
-// (PointListWriter): such a chunk is drawn only while the cloud still holds
-// those offsets, and every rebuild lets go of them.
+// (PointListWriter), and its colours from the writer's buffer, which the
+// chunk's guard keeps: such a chunk is drawn only while the cloud still
+// holds those offsets, and every rebuild lets go of them.
 #include <cstdint>
 #include <memory>
 #include <utility>

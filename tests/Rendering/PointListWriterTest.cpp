@@ -1,6 +1,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -149,9 +150,10 @@ TEST(PointListWriter, PointsAddedOnThreadsAreThoseAddedInOrder)
 }
 
 // Given the positions, the section reads them in place where the GL pins
-// buffers (Mesa's llvmpipe does), the other parts from a second buffer: the
-// same positions, bounds and radius, and the same pixels as the copied list,
-// with and without normals.
+// buffers (Mesa's llvmpipe does), the other parts from a second buffer, the
+// writer's own, pinned too: the same positions, bounds and radius, and the
+// same pixels as the copied list, with and without normals, while only the
+// section's keeper holds that buffer.
 TEST(PointListWriter, PositionsGivenAreReadInPlaceAndDrawTheSamePixels)
 {
     VESK_SKIP_WITHOUT_DISPLAY();
@@ -179,15 +181,23 @@ TEST(PointListWriter, PositionsGivenAreReadInPlaceAndDrawTheSamePixels)
         SCOPED_TRACE(normals ? "with normals" : "without normals");
         Ogre::ManualObject* copied = manager->createManualObject();
         Ogre::ManualObject* inPlace = manager->createManualObject();
-        PointListWriter copy(kCount, normals), given(kCount, normals, positions.data());
-        copy.addEach(kCount, at);
-        given.addEach(kCount, at);
-        copy.finish(*copied, "BaseWhiteNoLighting", Ogre::ResourceGroupManager::AUTODETECT_RESOURCE_GROUP_NAME);
-        given.finish(*inPlace, "BaseWhiteNoLighting", Ogre::ResourceGroupManager::AUTODETECT_RESOURCE_GROUP_NAME);
-        EXPECT_FALSE(copy.pinned());
-        EXPECT_EQ(given.pinned(), PinnedBuffer::available());
+        std::shared_ptr<const void> keeper;
+        bool pinned = false;
+        {
+            PointListWriter copy(kCount, normals), given(kCount, normals, positions.data());
+            copy.addEach(kCount, at);
+            given.addEach(kCount, at);
+            copy.finish(*copied, "BaseWhiteNoLighting", Ogre::ResourceGroupManager::AUTODETECT_RESOURCE_GROUP_NAME);
+            given.finish(*inPlace, "BaseWhiteNoLighting", Ogre::ResourceGroupManager::AUTODETECT_RESOURCE_GROUP_NAME);
+            EXPECT_FALSE(copy.pinned());
+            EXPECT_EQ(given.pinned(), PinnedBuffer::available());
+            EXPECT_EQ(copy.pinnedParts(), nullptr);
+            EXPECT_EQ(given.pinnedParts() != nullptr, given.pinned());
+            keeper = given.pinnedParts();
+            pinned = given.pinned();
+        }
         const Ogre::VertexData* data = inPlace->getSection(0)->getRenderOperation()->vertexData;
-        EXPECT_EQ(data->vertexBufferBinding->getBufferCount(), given.pinned() ? 2u : 1u);
+        EXPECT_EQ(data->vertexBufferBinding->getBufferCount(), pinned ? 2u : 1u);
         EXPECT_EQ(data->vertexDeclaration->getElementCount(), normals ? 3u : 2u);
         EXPECT_TRUE(RenderingTest::positions(*inPlace, 0) == RenderingTest::positions(*copied, 0));
         EXPECT_EQ(inPlace->getBoundingBox(), copied->getBoundingBox());

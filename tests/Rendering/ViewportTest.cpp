@@ -457,6 +457,43 @@ TEST(RenderLoop, DrawsTheRegularPointsThenTheWholeCloud)
     s.render.ogreScene()->root()->removeFrameListener(&perFrame);
 }
 
+// The frame that ends a hold (a project opened) draws a resting dense
+// cloud whole: its regular points alone first would put the complete
+// picture off by a frame. Later rebuilds go in two frames again.
+TEST(RenderLoop, TheFrameAfterAHoldDrawsTheWholeCloud)
+{
+    VESK_SKIP_WITHOUT_DISPLAY();
+    ViewScene s;
+    ASSERT_NE(s.viewport, nullptr);
+    s.render.stopRendering();
+    ViewportController& viewport = s.render.viewport();
+    s.render.holdFrames(true);
+    StereoPointCloudRenderObject* cloud = addShownDenseCloud(s, 4000);
+    ASSERT_NE(cloud, nullptr);
+    ChunksPerFrame perFrame;
+    perFrame.cloud = cloud;
+    s.render.ogreScene()->root()->addFrameListener(&perFrame);
+    s.render.startRendering();
+    const std::uint64_t ticks = viewport.cameraTicks();
+    EXPECT_TRUE(runEventsUntil([&] { return viewport.cameraTicks() >= ticks + 2; }));
+    EXPECT_TRUE(perFrame.drawn.empty()) << "held";
+    EXPECT_EQ(visibleChunks(*cloud), 0) << "no detail while held";
+    s.render.holdFrames(false);
+    EXPECT_TRUE(runEventsUntil([&] { return !perFrame.drawn.empty(); }));
+    ASSERT_FALSE(perFrame.drawn.empty());
+    EXPECT_EQ(perFrame.drawn.front(), 10) << "the release's frame draws every chunk";
+
+    perFrame.drawn.clear();
+    cloud->setColorEnabled(false);
+    viewport.requestFrame();
+    EXPECT_TRUE(runEventsUntil([&] { return perFrame.drawn.size() >= 2; }));
+    ASSERT_GE(perFrame.drawn.size(), 2u);
+    EXPECT_EQ(perFrame.drawn[0], 0) << "a rebuild draws the regular points first";
+    EXPECT_EQ(perFrame.drawn[1], 10);
+    s.render.stopRendering();
+    s.render.ogreScene()->root()->removeFrameListener(&perFrame);
+}
+
 // grabImage renders the view off screen at the asked size: opaque, or with
 // the background's alpha 0 when asked; the drawn points keep alpha 255.
 TEST(RenderLoop, GrabImageHasTheSizeAndAlphaAsked)

@@ -209,8 +209,10 @@ void ViewportController::stopRendering()
 void ViewportController::holdFrames(bool hold)
 {
     mFrameHolds = std::max(0, mFrameHolds + (hold ? 1 : -1));
-    if (!hold && mFrameHolds == 0)
+    if (!hold && mFrameHolds == 0) {
+        mReleased = true;
         requestFrame();
+    }
 }
 
 bool ViewportController::isRenderingStopped() const { return mRenderTimerId < 0 && mCameraTimerId < 0; }
@@ -275,10 +277,13 @@ void ViewportController::renderTick()
             if (StereoPointCloudRenderObject* object = objects.stereoPointCloudRenderObject(cloud.get()))
                 object->updateDensification(false, true, shown);
     }
-    // A frame due anyway shows the detail of what is already on the screen.
-    if (!moving && refineRestingClouds())
+    // A frame due anyway shows the detail of what is already on the screen;
+    // the first one after a hold (a project opened) all of it: the regular
+    // points alone first would put off the complete picture by a frame.
+    if (!moving && refineRestingClouds(mReleased))
         VeskCore::releaseFreeMemory();
     mFrameRequested = false;
+    mReleased = false;
     renderActiveView();
     ++mFramesRendered;
     // Taken after the frame: the camera steps inside it.
@@ -294,7 +299,7 @@ void ViewportController::cameraTick()
     }
 }
 
-bool ViewportController::refineRestingClouds()
+bool ViewportController::refineRestingClouds(bool undrawn)
 {
     if (!mRender.ogreScene() || !mDocument || !incrementalRenderingEnabled() || isCameraMoving())
         return false;
@@ -305,7 +310,7 @@ bool ViewportController::refineRestingClouds()
     bool changed = false;
     for (const WorkspaceStereoPointCloudPtr& cloud : getStereoPointClouds(*mDocument, true))
         if (StereoPointCloudRenderObject* object = objects.stereoPointCloudRenderObject(cloud.get()))
-            if (object->isBaseDrawn() && object->updateDensification(true, true, shown))
+            if ((undrawn || object->isBaseDrawn()) && object->updateDensification(true, true, shown))
                 changed = true;
     return changed;
 }

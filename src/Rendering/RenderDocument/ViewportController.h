@@ -81,7 +81,8 @@ public:
     bool isRenderingStopped() const;
     // While held (holds nest), the ticks draw and refine nothing (but the
     // view's first frame while no element is drawn); the last release asks
-    // for a frame.
+    // for a frame, which shows the resting dense clouds whole (an opened
+    // project's first frame is its complete picture).
     void holdFrames(bool hold);
     bool areFramesHeld() const { return mFrameHolds > 0; }
     // Frames the render tick drew in the active view's window.
@@ -113,8 +114,9 @@ private:
     bool isFrameHeld() const;
     void cameraTick();
     // Shows the detail of every resting dense cloud whose regular points are
-    // on the screen; true when a chunk was shown or hidden.
-    bool refineRestingClouds();
+    // on the screen (with undrawn, of those not drawn yet too); true when a
+    // chunk was shown or hidden.
+    bool refineRestingClouds(bool undrawn = false);
     bool incrementalRenderingEnabled() const;
     bool isCameraMoving() const;
     void destroyViewport();
@@ -139,6 +141,8 @@ private:
     int mCameraTimerId = -1;
     bool mFrameRequested = true;
     int mFrameHolds = 0;
+    // The last hold ended and no frame was drawn since.
+    bool mReleased = false;
     ViewSignature mDrawnView{};
     std::uint64_t mFramesRendered = 0;
     std::uint64_t mCameraTicks = 0;
