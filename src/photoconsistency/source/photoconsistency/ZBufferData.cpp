@@ -42,23 +42,12 @@ void atomicMin64(std::uint64_t* address, std::uint64_t value)
 template <class Put>
 void rasterizeTriangleLanes(const float* a, const float* b, const float* c, int f, int W, int H, Put&& put)
 {
-    if (a[2] <= 0 || b[2] <= 0 || c[2] <= 0)
+    TriangleSetup setup;
+    if (!setUpTriangle(a, b, c, f, W, H, setup))
         return;
-    for (const float* p : {a, b, c}) {
-        if (!(p[0] >= -0.5f && p[0] < static_cast<float>(W) - 0.5f && p[1] >= -0.5f &&
-              p[1] < static_cast<float>(H) - 0.5f))
-            return;
-    }
-    const double ax = a[0], ay = a[1], bx = b[0], by = b[1], cx = c[0], cy = c[1];
-    const double s = (cy - ay) * (bx - ax) - (by - ay) * (cx - ax);
-    if (s == 0)
-        return;
-    const int t = s > 0 ? -1 : f;
-    const double inverse = 1.0 / s;
-    const int x0 = std::max(0, static_cast<int>(std::ceil(std::min({ax, bx, cx}))));
-    const int x1 = std::min(W - 1, static_cast<int>(std::floor(std::max({ax, bx, cx}))));
-    const int y0 = std::max(0, static_cast<int>(std::ceil(std::min({ay, by, cy}))));
-    const int y1 = std::min(H - 1, static_cast<int>(std::floor(std::max({ay, by, cy}))));
+    const double ax = setup.ax, ay = setup.ay, bx = setup.bx, by = setup.by, cx = setup.cx, cy = setup.cy;
+    const double inverse = setup.inverse;
+    const int t = setup.t, x0 = setup.x0, x1 = setup.x1, y0 = setup.y0, y1 = setup.y1;
     // The edge function ((y - py) (qx - px) - (qy - py) (x - px)) / s of
     // the edges (b, c), (c, a) and (a, b).
     const __m128d inv = _mm_set1_pd(inverse), zero = _mm_setzero_pd();

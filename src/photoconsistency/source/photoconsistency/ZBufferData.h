@@ -75,43 +75,58 @@ inline void projectVertex(const Rec& rec, double X, double Y, double Z, float ou
     out[3] = static_cast<float>(d);
 }
 
-// One face: corners a, b, c read as projected points (u, v, w, d). The face
-// covers the pixels whose centres (integer positions) lie inside or on its
-// projection, at the depth interpolated there; a face turned away covers
-// them with -1.
+// The pixel box and winding of one face: corners a, b, c read as projected
+// points (u, v, w, d). False when the face covers no pixel: a corner behind
+// the camera, a corner's nearest pixel outside the image, no area.
+struct TriangleSetup {
+    double ax, ay, bx, by, cx, cy, inverse;
+    int t, x0, x1, y0, y1;
+};
+
+inline bool setUpTriangle(const float* a, const float* b, const float* c, int f, int W, int H, TriangleSetup& s)
+{
+    if (a[2] <= 0 || b[2] <= 0 || c[2] <= 0)
+        return false;
+    for (const float* p : {a, b, c}) {
+        if (!(p[0] >= -0.5f && p[0] < static_cast<float>(W) - 0.5f && p[1] >= -0.5f &&
+              p[1] < static_cast<float>(H) - 0.5f))
+            return false;
+    }
+    s.ax = a[0], s.ay = a[1], s.bx = b[0], s.by = b[1], s.cx = c[0], s.cy = c[1];
+    const double area = (s.cy - s.ay) * (s.bx - s.ax) - (s.by - s.ay) * (s.cx - s.ax);
+    if (area == 0)
+        return false;
+    s.t = area > 0 ? -1 : f;
+    s.inverse = 1.0 / area;
+    s.x0 = std::max(0, static_cast<int>(std::ceil(std::min({s.ax, s.bx, s.cx}))));
+    s.x1 = std::min(W - 1, static_cast<int>(std::floor(std::max({s.ax, s.bx, s.cx}))));
+    s.y0 = std::max(0, static_cast<int>(std::ceil(std::min({s.ay, s.by, s.cy}))));
+    s.y1 = std::min(H - 1, static_cast<int>(std::floor(std::max({s.ay, s.by, s.cy}))));
+    return true;
+}
+
+// One face covers the pixels whose centres (integer positions) lie inside
+// or on its projection, at the depth interpolated there; a face turned away
+// covers them with -1.
 template <class Put>
 inline void rasterizeTriangle(const float* a, const float* b, const float* c, int f, int W, int H, Put&& put)
 {
-    if (a[2] <= 0 || b[2] <= 0 || c[2] <= 0)
+    TriangleSetup s;
+    if (!setUpTriangle(a, b, c, f, W, H, s))
         return;
-    for (const float* p : {a, b, c}) {
-        // The nearest pixel must lie inside the image.
-        if (!(p[0] >= -0.5f && p[0] < static_cast<float>(W) - 0.5f && p[1] >= -0.5f &&
-              p[1] < static_cast<float>(H) - 0.5f))
-            return;
-    }
-    const double ax = a[0], ay = a[1], bx = b[0], by = b[1], cx = c[0], cy = c[1];
-    const double s = (cy - ay) * (bx - ax) - (by - ay) * (cx - ax);
-    if (s == 0)
-        return;
-    const int t = s > 0 ? -1 : f;
-    const double inverse = 1.0 / s;
-    const int x0 = std::max(0, static_cast<int>(std::ceil(std::min({ax, bx, cx}))));
-    const int x1 = std::min(W - 1, static_cast<int>(std::floor(std::max({ax, bx, cx}))));
-    const int y0 = std::max(0, static_cast<int>(std::ceil(std::min({ay, by, cy}))));
-    const int y1 = std::min(H - 1, static_cast<int>(std::floor(std::max({ay, by, cy}))));
-    // Edge functions of the pixel centre over s: its barycentric weights,
-    // none negative inside.
+    const double ax = s.ax, ay = s.ay, bx = s.bx, by = s.by, cx = s.cx, cy = s.cy, inverse = s.inverse;
+    // Edge functions of the pixel centre over the area: its barycentric
+    // weights, none negative inside.
     auto edge = [inverse](double px, double py, double qx, double qy, double x, double y) {
         return ((y - py) * (qx - px) - (qy - py) * (x - px)) * inverse;
     };
-    for (int y = y0; y <= y1; ++y)
-        for (int x = x0; x <= x1; ++x) {
+    for (int y = s.y0; y <= s.y1; ++y)
+        for (int x = s.x0; x <= s.x1; ++x) {
             const double wa = edge(bx, by, cx, cy, x, y), wb = edge(cx, cy, ax, ay, x, y),
                          wc = edge(ax, ay, bx, by, x, y);
             if (wa < 0 || wb < 0 || wc < 0)
                 continue;
-            put(x, y, pack(static_cast<float>(wa * a[3] + wb * b[3] + wc * c[3]), t));
+            put(x, y, pack(static_cast<float>(wa * a[3] + wb * b[3] + wc * c[3]), s.t));
         }
 }
 
