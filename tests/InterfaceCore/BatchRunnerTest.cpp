@@ -84,9 +84,10 @@ TEST(BatchRunnerOnTheObjectRing, AFailingFileStopsAloneAndEveryGoodPhaseIsSaved)
     {
         // The copied preset value of the batch file wins over the preset's.
         // The depth maps go along whole-pixel steps and the fusion's volume
-        // has 256 bins a side from the start (the preset's least is 512): the runner is under test here, the quality of
-        // the dense cloud is the sample job's (tools.BatchRunsTheSampleScene)
-        // and the stereo tests'. The one neighbour asked for is raised to the
+        // has 256 bins a side from the start (the preset's least is 512):
+        // the runner is under test here, the quality of the dense cloud is
+        // the sample job's (tools.BatchRunsTheSampleScene) and the stereo
+        // tests'. The one neighbour asked for is raised to the
         // five that photographs this small get.
         SettingsQt file(ring);
         file.setValue("Miravel", "MaxResolution", 2500);

@@ -48,8 +48,8 @@ void rasterizeTriangleLanes(const float* a, const float* b, const float* c, int 
     const double ax = setup.ax, ay = setup.ay, bx = setup.bx, by = setup.by, cx = setup.cx, cy = setup.cy;
     const double inverse = setup.inverse;
     const int t = setup.t, x0 = setup.x0, x1 = setup.x1, y0 = setup.y0, y1 = setup.y1;
-    // The edge function ((y - py) (qx - px) - (qy - py) (x - px)) / s of
-    // the edges (b, c), (c, a) and (a, b).
+    // The edge function ((y - py) (qx - px) - (qy - py) (x - px)) over the
+    // area of the edges (b, c), (c, a) and (a, b).
     const __m128d inv = _mm_set1_pd(inverse), zero = _mm_setzero_pd();
     const __m128d pa = _mm_set1_pd(bx), pb = _mm_set1_pd(cx), pc = _mm_set1_pd(ax);
     const __m128d da = _mm_set1_pd(cy - by), db = _mm_set1_pd(ay - cy), dc = _mm_set1_pd(by - ay);
