@@ -297,7 +297,7 @@ inline void sendRowMessages(const float* costs, const float* old, float* next, i
 template <int FixedL, class Pair>
 inline void addPairCosts(const Pair& pair, int i, int L, float* e)
 {
-    if constexpr (std::is_same<Pair, DepthPairCost>::value && FixedL > 0 && FixedL <= kFixedLanes) {
+    if constexpr (std::is_base_of<DepthPairCost, Pair>::value && FixedL > 0 && FixedL <= kFixedLanes) {
         if (pair.unknown == L - 1) {
             float v[kFixedLanes];
             pair.costsTo(i, v);

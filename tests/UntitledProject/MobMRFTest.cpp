@@ -8,6 +8,8 @@
 #include <random>
 
 #include "UntitledProject/MobMRF.h"
+#include "UntitledProject/MobMRFOptimizeGridWorker.h"
+#include "UntitledProject/MobMRFOptimizeSmoothWorker.h"
 #include "UntitledProject/MobMRFPasses.h"
 #include "support/LogCapture.h"
 
@@ -249,9 +251,10 @@ TEST(MobMRF, RefusesCostsAndFunctionsThatDoNotFit)
 TEST(MobMRF, DepthHypothesisPassesGiveTheGenericCostsMessagesAndLabels)
 {
     // The depth-hypothesis passes (fixed-length loops and lanes where the
-    // label count allows) against the generic pair costs through the
-    // smoothness function: the same messages and labels, bit for bit, for
-    // label counts on both sides of the lane width, with missing guide values.
+    // label count allows) and the host's row workers against the generic pair
+    // costs through the smoothness function: the same messages and labels,
+    // bit for bit, for label counts on both sides of the lane width, with
+    // missing guide values.
     std::mt19937 rng(5);
     std::uniform_real_distribution<float> u(0.0f, 1.0f);
     const int w = 9, h = 6;
@@ -275,6 +278,13 @@ TEST(MobMRF, DepthHypothesisPassesGiveTheGenericCostsMessagesAndLabels)
                 MobMRFPass::sendPixelMessages(cost.data(), old.data(), generic.data(), w, h, L, x, y, pair);
         }
         EXPECT_EQ(std::memcmp(fast.data(), generic.data(), sizeof(float) * w * h * 2 * L), 0) << L << " labels";
+        // The row worker's own path (8-lane minima where the processor has them).
+        MobImage<float> worker = image(w, h, 2 * L);
+        for (int y = 0; y < h; ++y)
+            MobMRFOptimizeGridWorker(cost.data(), old.data(), worker.data(), w, h, L, &MobMRFSmooth::depthHypotheses,
+                                     guide, &weight, y)
+                .run();
+        EXPECT_EQ(std::memcmp(worker.data(), generic.data(), sizeof(float) * w * h * 2 * L), 0) << L << " labels";
 
         MobImage<unsigned char> pass(w, h, 1, 1, 0), fastLabels(w, h, 1, 1, 0), genericLabels(w, h, 1, 1, 0);
         for (int p = 0; p < w * h; ++p)
@@ -287,6 +297,13 @@ TEST(MobMRF, DepthHypothesisPassesGiveTheGenericCostsMessagesAndLabels)
                                         true);
         }
         EXPECT_EQ(std::memcmp(fastLabels.data(), genericLabels.data(), static_cast<std::size_t>(w) * h), 0)
+            << L << " labels";
+        MobImage<unsigned char> workerLabels(w, h, 1, 1, 0);
+        for (int y = 0; y < h; ++y)
+            MobMRFOptimizeSmoothWorker(cost.data(), fast.data(), pass.data(), workerLabels.data(), w, h, L,
+                                       &MobMRFSmooth::depthHypotheses, guide, &weight, y)
+                .run();
+        EXPECT_EQ(std::memcmp(workerLabels.data(), genericLabels.data(), static_cast<std::size_t>(w) * h), 0)
             << L << " labels";
     }
 }
