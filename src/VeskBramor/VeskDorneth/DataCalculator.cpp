@@ -20,7 +20,8 @@ void DataCalculator::scoreAndVoteOnHost(const MobImage<float>& viewImage, const 
                                         const std::vector<MobImage<float>>& lineParameters,
                                         const std::vector<MobImage<unsigned int>>& sampleCounts,
                                         const std::vector<float>& scales, const HistogramValues& values,
-                                        const MobImage<float>& rangeImage, DepthHistogram& histogram)
+                                        const MobImage<float>& rangeImage, DepthHistogram& histogram,
+                                        const std::vector<MobImage<float>>* neighbourCorners)
 {
     const std::size_t N = std::min({neighbourImages.size(), samplers.size(), lineParameters.size(),
                                     sampleCounts.size(), scales.size()});
@@ -72,6 +73,8 @@ void DataCalculator::scoreAndVoteOnHost(const MobImage<float>& viewImage, const 
                     DornethDataFillerWorker::fillPixel(lines, counts, x, row, region, step, lists[j], 0);
                 scorer.setReferenceRow(&references);
                 scorer.setNeighbourComplete(complete[j] != 0);
+                if (neighbourCorners && j < neighbourCorners->size())
+                    scorer.setNeighbourCorners(&(*neighbourCorners)[j]);
                 if (scored && neighbourImages[j].data())
                     scorer.score(0, count);
             }

@@ -26,7 +26,9 @@ public:
     // while they are in cache (per-thread lists of one row instead of the
     // region's lists). The samplers must be prepared; their outputs are the
     // lineParameters and sampleCounts images. The same votes, offsets and
-    // spans as the separate stages.
+    // spans as the separate stages. neighbourCorners, when given, holds the
+    // neighbours' DornethDataCalculatorWorker::cornerImage (the scores are
+    // the same).
     static void scoreAndVoteOnHost(const MobImage<float>& viewImage, const MobImage<float>& meanImage,
                                    const std::vector<MobImage<float>>& neighbourImages, const ImageRegion& region,
                                    int windowSize, float step, bool steerable,
@@ -34,7 +36,8 @@ public:
                                    const std::vector<MobImage<float>>& lineParameters,
                                    const std::vector<MobImage<unsigned int>>& sampleCounts,
                                    const std::vector<float>& scales, const HistogramValues& values,
-                                   const MobImage<float>& rangeImage, DepthHistogram& histogram);
+                                   const MobImage<float>& rangeImage, DepthHistogram& histogram,
+                                   const std::vector<MobImage<float>>* neighbourCorners = nullptr);
     static void calculateOnDevice(const MobDeviceImage<float>& viewImage, const MobDeviceImage<float>& meanImage,
                                   const MobDeviceImage<float>& neighbourImage, const ImageRegion& region,
                                   int windowSize, const MobDeviceImage<float>& samples, std::int64_t count);

@@ -269,6 +269,56 @@ __attribute__((target("avx2"))) void sampleLanesAvx2(const float* img, int w, in
     sumsOf.store(sums, cov, varNb);
 }
 
+// The corner quads at indices i and j of a cornerImage in one vector.
+VESK_DORNETH_AVX2_INLINE __m256 quadPair(const float* corners, std::uint32_t i, std::uint32_t j)
+{
+    return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(corners + static_cast<std::size_t>(i) * 4)),
+                                _mm_loadu_ps(corners + static_cast<std::size_t>(j) * 4), 1);
+}
+
+// sampleLanesAvx2 with the taps' four bilinear neighbours read as one
+// 16-byte corner quad per lane from the image's cornerImage (`corners`, the
+// image's width w): the same values in the same operations.
+template <bool Correlate>
+__attribute__((target("avx2"))) void sampleCornerLanesAvx2(const float* corners, int w, int area, const float* tapX,
+                                                           const float* tapY, const float* gx, const float* gy,
+                                                           float* block, float* sums, const float* previous,
+                                                           const float* reference, const float* mean, float* cov,
+                                                           float* varNb)
+{
+    const __m256 GX = _mm256_loadu_ps(gx), GY = _mm256_loadu_ps(gy);
+    const __m256 one = _mm256_set1_ps(1.0f);
+    const __m256i width = _mm256_set1_epi32(w);
+    LaneSums<Correlate> sumsOf(previous, reference, mean);
+    alignas(32) std::uint32_t index[kLanes];
+    for (int q = 0; q < area; ++q) {
+        const __m256 px = _mm256_add_ps(GX, _mm256_set1_ps(tapX[q]));
+        const __m256 py = _mm256_add_ps(GY, _mm256_set1_ps(tapY[q]));
+        const __m256 fx0 = _mm256_floor_ps(px), fy0 = _mm256_floor_ps(py);
+        const __m256 a = _mm256_sub_ps(px, fx0), b = _mm256_sub_ps(py, fy0);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(index),
+                           _mm256_add_epi32(_mm256_mullo_epi32(_mm256_cvttps_epi32(fy0), width),
+                                            _mm256_cvttps_epi32(fx0)));
+        // Lanes l and l + 4 share a vector; a 4 x 4 transposition in each
+        // half then gives one corner of every lane per vector.
+        const __m256 y0 = quadPair(corners, index[0], index[4]), y1 = quadPair(corners, index[1], index[5]);
+        const __m256 y2 = quadPair(corners, index[2], index[6]), y3 = quadPair(corners, index[3], index[7]);
+        const __m256 t0 = _mm256_unpacklo_ps(y0, y1), t1 = _mm256_unpackhi_ps(y0, y1);
+        const __m256 t2 = _mm256_unpacklo_ps(y2, y3), t3 = _mm256_unpackhi_ps(y2, y3);
+        const __m256 v00 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0));
+        const __m256 v10 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2));
+        const __m256 v01 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0));
+        const __m256 v11 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2));
+        const __m256 na = _mm256_sub_ps(one, a), nb = _mm256_sub_ps(one, b);
+        __m256 v = _mm256_mul_ps(_mm256_mul_ps(na, nb), v00);
+        v = _mm256_add_ps(v, _mm256_mul_ps(_mm256_mul_ps(a, nb), v10));
+        v = _mm256_add_ps(v, _mm256_mul_ps(_mm256_mul_ps(na, b), v01));
+        v = _mm256_add_ps(v, _mm256_mul_ps(_mm256_mul_ps(a, b), v11));
+        sumsOf.add(q, v, block);
+    }
+    sumsOf.store(sums, cov, varNb);
+}
+
 // Rows r[0..7] of an 8 x 8 block into its columns: r[k] lane l = old r[l] lane k.
 VESK_DORNETH_AVX2_INLINE void transposeLanes(__m256* r)
 {
@@ -393,6 +443,30 @@ DornethDataCalculatorWorker::DornethDataCalculatorWorker(const MobImage<float>& 
 
 DornethDataCalculatorWorker::~DornethDataCalculatorWorker() = default;
 
+MobImage<float> DornethDataCalculatorWorker::cornerImage(const MobImage<float>& image)
+{
+    const int w = static_cast<int>(image.width()), h = static_cast<int>(image.height());
+    if (!image.data() || w == 0 || h == 0 || image.channels() != 1)
+        return MobImage<float>();
+    MobImage<float> corners(image.width(), image.height(), 1, 4, image.undefinedValue());
+    const float* img = image.data();
+    float* out = corners.data();
+#pragma omp parallel for schedule(static)
+    for (int y = 0; y < h; ++y) {
+        const float* ra = img + static_cast<std::size_t>(y) * w;
+        const float* rb = img + static_cast<std::size_t>(std::min(y + 1, h - 1)) * w;
+        float* o = out + static_cast<std::size_t>(y) * w * 4;
+        for (int x = 0; x < w; ++x) {
+            const int x1 = std::min(x + 1, w - 1);
+            o[4 * x] = ra[x];
+            o[4 * x + 1] = ra[x1];
+            o[4 * x + 2] = rb[x];
+            o[4 * x + 3] = rb[x1];
+        }
+    }
+    return corners;
+}
+
 float DornethDataCalculatorWorker::centreReference(int x, int y, float* window, float& variance)
 {
     const int mx = x - mRegion.x, my = y - mRegion.y;
@@ -493,6 +567,15 @@ void DornethDataCalculatorWorker::score(std::int64_t first, std::int64_t end)
     const float invArea = 1.0f / static_cast<float>(area);
     const int nw = static_cast<int>(mNeighbour.width()), nh = static_cast<int>(mNeighbour.height());
     const float* nimg = mNeighbour.data();
+#ifdef VESK_DORNETH_AVX2
+    // The corner quads when they are the neighbour's.
+    const float* corners = mNeighbourCorners && mNeighbourCorners->data() &&
+                                   mNeighbourCorners->width() == mNeighbour.width() &&
+                                   mNeighbourCorners->height() == mNeighbour.height() &&
+                                   mNeighbourCorners->channels() == 4
+                               ? mNeighbourCorners->data()
+                               : nullptr;
+#endif
     mNeighbourWindow.resize(static_cast<std::size_t>(area) * (2 * kLanes + 5));
     float* blocks[2] = {mNeighbourWindow.data(), mNeighbourWindow.data() + static_cast<std::size_t>(area) * kLanes};
     float* single = blocks[1] + static_cast<std::size_t>(area) * kLanes;
@@ -550,7 +633,13 @@ void DornethDataCalculatorWorker::score(std::int64_t first, std::int64_t end)
                 sx[l] = g.gx[from];
                 sy[l] = g.gy[from];
             }
-            if (rotated && previous)
+            if (rotated && corners && previous)
+                sampleCornerLanesAvx2<true>(corners, nw, area, tapX, tapY, sx, sy, block, sums, previousBlock,
+                                            previous->reference, previous->mean, cov, varNb);
+            else if (rotated && corners)
+                sampleCornerLanesAvx2<false>(corners, nw, area, tapX, tapY, sx, sy, block, sums, nullptr, nullptr,
+                                             nullptr, nullptr, nullptr);
+            else if (rotated && previous)
                 sampleLanesAvx2<true>(nimg, nw, area, tapX, tapY, sx, sy, block, sums, previousBlock,
                                       previous->reference, previous->mean, cov, varNb);
             else if (rotated)

@@ -44,6 +44,12 @@ public:
     // Whether no pixel of the neighbour image is negative (undefined): a
     // sample's centre then needs only to lie on the image.
     void setNeighbourComplete(bool complete) { mNeighbourComplete = complete; }
+    // The neighbour image's cornerImage, which rotated windows inside the
+    // image then read their bilinear taps from (none: the image itself).
+    void setNeighbourCorners(const MobImage<float>* corners) { mNeighbourCorners = corners; }
+    // Pixel (x, y)'s bilinear corners (x, y), (x + 1, y), (x, y + 1) and
+    // (x + 1, y + 1) side by side, indices clamped to the image: w x h x 4.
+    static MobImage<float> cornerImage(const MobImage<float>& image);
 
 private:
     void readReference(int x, int y, float* window);
@@ -70,6 +76,7 @@ private:
     std::vector<float> mNeighbourWindow;
     ReferenceRow* mReferenceRow = nullptr;
     bool mNeighbourComplete = false;
+    const MobImage<float>* mNeighbourCorners = nullptr;
 };
 
 } // namespace VeskDorneth

@@ -16,6 +16,7 @@
 #include "VeskBramor/VeskDorneth/DataCalculator.h"
 #include "VeskBramor/VeskDorneth/DataFiller.h"
 #include "VeskBramor/VeskDorneth/DepthHistogram.h"
+#include "VeskBramor/VeskDorneth/DornethDataCalculatorWorker.h"
 #include "VeskBramor/VeskDorneth/DornethMrfDataCalculatorWorker.h"
 #include "VeskBramor/VeskDorneth/HistogramPool.h"
 #include "VeskBramor/VeskDorneth/MemoryUsageLimits.h"
@@ -193,6 +194,7 @@ void DornethMrfDataCalculator::initData()
     mLineParameterImages.resize(N);
     mSampleCountImages.resize(N);
     mSampleImages.resize(N);
+    mNeighbourCorners.clear();
 
     const ImageSize full = mImageSizes[static_cast<std::size_t>(mView)];
     std::uint32_t W = 0, H = 0;
@@ -466,9 +468,17 @@ void DornethMrfDataCalculator::processRegion(const ImageRegion& region)
         std::vector<MobImage<float>> neighbourImages(N);
         for (std::size_t j = 0; j < N; ++j)
             neighbourImages[j] = mImages[static_cast<std::size_t>(mNeighbours[j])];
+        // Rotated windows read their taps' corners from quads made once per
+        // view.
+        if (steerable && mNeighbourCorners.size() != N) {
+            mNeighbourCorners.clear();
+            for (std::size_t j = 0; j < N; ++j)
+                mNeighbourCorners.push_back(DornethDataCalculatorWorker::cornerImage(neighbourImages[j]));
+        }
         DataCalculator::scoreAndVoteOnHost(viewImage, statistics.getHostMean(), neighbourImages, region, windowSize,
                                            mParameters.epipolarLineStep, steerable, samplers, mLineParameterImages,
-                                           mSampleCountImages, scales, values, mRangeImage, *mHistogram);
+                                           mSampleCountImages, scales, values, mRangeImage, *mHistogram,
+                                           steerable ? &mNeighbourCorners : nullptr);
         mProfiler.end();
     }
     workers.clear();

@@ -120,6 +120,9 @@ private:
     std::vector<MobImage<float>> mLineParameterImages;
     std::vector<MobImage<unsigned int>> mSampleCountImages;
     std::vector<MobImage<float>> mSampleImages;
+    // The neighbours' corner quads for rotated windows on the host, made by
+    // the first region of a pass.
+    std::vector<MobImage<float>> mNeighbourCorners;
     // Kept across the regions of a level so its buffers are reused; taken
     // from the pool, when one is set, for the computation.
     std::unique_ptr<DepthHistogram> mHistogram;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "VeskBramor/VeskDorneth/DataCalculator.h"
@@ -191,7 +192,8 @@ TEST(WindowScoring, ListsOfManyPixelsScoreAsEachSampleAloneAndAsTheirCorrelation
     // and angle (one changes its scale within its run), walking lines in
     // the neighbour; some windows reach beyond the neighbour's border, one
     // pixel has no reference window. Unrotated samples (6 channels) walk the
-    // same lines with plain windows.
+    // same lines with plain windows; both also with the neighbour's corner
+    // quads.
     const MobImage<float> reference = texture(64, 48, 1), neighbour = texture(64, 48, 2);
     const ImageRegion region{8, 8, 48, 32};
     WindowStatistics statistics;
@@ -236,6 +238,14 @@ TEST(WindowScoring, ListsOfManyPixelsScoreAsEachSampleAloneAndAsTheirCorrelation
         aloneWorker.setAutoDelete(false);
         for (unsigned int j = 0; j < n; ++j)
             aloneWorker.score(j, j + 1);
+        // Taps read from the neighbour's corner quads: the same values.
+        MobImage<float> quads = fresh();
+        const MobImage<float> corners = DornethDataCalculatorWorker::cornerImage(neighbour);
+        DornethDataCalculatorWorker quadWorker(reference, mean, neighbour, region, 7, ImageRegion(), n, quads);
+        quadWorker.setAutoDelete(false);
+        quadWorker.setNeighbourCorners(&corners);
+        quadWorker.score(0, n);
+        EXPECT_EQ(std::memcmp(quads.data(), whole.data(), sizeof(float) * n * channels), 0);
 
         int clamped = 0;
         for (unsigned int j = 0; j < n; ++j) {
