@@ -31,11 +31,19 @@ std::vector<std::int64_t> BinSelector::selectBest()
                     mSmallest = s;
         }
     }
-    std::stable_sort(mSlots.begin(), mSlots.end(), [this](std::int64_t a, std::int64_t b) {
+    const auto before = [this](std::int64_t a, std::int64_t b) {
         if (a < 0 || b < 0)
             return a >= 0 && b < 0;
         return vote(a) > vote(b);
-    });
+    };
+    // A stable insertion sort: the few slots need no merge buffer.
+    for (std::size_t i = 1; i < mSlots.size(); ++i) {
+        const std::int64_t slot = mSlots[i];
+        std::size_t j = i;
+        for (; j > 0 && before(slot, mSlots[j - 1]); --j)
+            mSlots[j] = mSlots[j - 1];
+        mSlots[j] = slot;
+    }
     return mSlots;
 }
 

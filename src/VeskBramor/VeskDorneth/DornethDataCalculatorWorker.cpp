@@ -147,14 +147,21 @@ VESK_DORNETH_CLONES void tapPattern(const float* column, const float* row, int a
     }
 }
 
-// Whether every tap of the rotated window around (gx, gy) has its four
-// bilinear neighbours inside the image (with a pixel to spare for rounding):
-// then no index is clamped.
-inline bool rotatedWindowInside(int w, int h, int r, float gx, float gy, float s, float c, float sn)
+// How far the taps of a rotated window of scale s and angle cosine c and
+// sine sn reach from its centre, with a pixel to spare for rounding.
+inline float rotatedWindowReach(int r, float s, float c, float sn)
 {
-    const float reach = std::abs(s) * static_cast<float>(r) * (std::abs(c) + std::abs(sn)) + 1.0f;
-    return gx - reach >= 0.0f && gy - reach >= 0.0f && gx + reach <= static_cast<float>(w - 2) &&
-           gy + reach <= static_cast<float>(h - 2);
+    return std::abs(s) * static_cast<float>(r) * (std::abs(c) + std::abs(sn)) + 1.0f;
+}
+
+// Whether every tap of a rotated window of that reach around (gx, gy) has
+// its four bilinear neighbours inside the image: then no index is clamped.
+// The four tests without branches between them (one that is mostly
+// unpredictable).
+inline bool rotatedWindowInside(int w, int h, float reach, float gx, float gy)
+{
+    return (gx - reach >= 0.0f) & (gy - reach >= 0.0f) & (gx + reach <= static_cast<float>(w - 2)) &
+           (gy + reach <= static_cast<float>(h - 2));
 }
 
 // Whether sampleLane reads the unrotated window around (gx, gy) without
@@ -703,7 +710,11 @@ void DornethDataCalculatorWorker::score(std::int64_t first, std::int64_t end)
             column[(i + r) * side + (k + r)] = static_cast<float>(k);
             row[(i + r) * side + (k + r)] = static_cast<float>(i);
         }
-    const auto setPattern = [&]() { tapPattern(column, row, area, scale, c, sn, tapX, tapY); };
+    float reach = 0.0f;
+    const auto setPattern = [&]() {
+        tapPattern(column, row, area, scale, c, sn, tapX, tapY);
+        reach = rotatedWindowReach(r, scale, c, sn);
+    };
     setPattern();
     int lastX = -2147483647, lastY = -2147483647;
     float meanRef = -1.0f;
@@ -747,7 +758,7 @@ void DornethDataCalculatorWorker::score(std::int64_t first, std::int64_t end)
         }
         g.gx[g.count] = px;
         g.gy[g.count] = py;
-        g.inside[g.count] = rotated ? rotatedWindowInside(nw, nh, r, px, py, scale, c, sn)
+        g.inside[g.count] = rotated ? rotatedWindowInside(nw, nh, reach, px, py)
                                     : shiftedWindowInside(nw, nh, r, px, py);
         g.lanes[g.count++] = j;
         if (g.count == kLanes)

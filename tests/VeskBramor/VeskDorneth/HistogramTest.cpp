@@ -184,6 +184,11 @@ TEST(BinSelector, PicksTheStrongestBinsAndLeavesUnreachedSlotsEmpty)
     std::copy(w, w + 8, votes.data());
     BinSelector best(votes, 0, 0, 1, 6, 3);
     EXPECT_EQ(best.selectBest(), (std::vector<std::int64_t>{2, 5, 4}));
+    // Equal votes keep the order of their bins.
+    const float tied[8] = {0, 0.5f, 0.2f, 0.5f, 0.2f, 0, 0, 0};
+    std::copy(tied, tied + 8, votes.data());
+    BinSelector ties(votes, 0, 0, 1, 4, 5);
+    EXPECT_EQ(ties.selectBest(), (std::vector<std::int64_t>{1, 3, 2, 4, -1}));
     // No votes at all: span (K - 1, 0) reaches no bin.
     BinSelector none(votes, 0, 0, 7, 0, 3);
     EXPECT_EQ(none.selectBest(), (std::vector<std::int64_t>{-1, -1, -1}));
