@@ -237,18 +237,20 @@ void MobMRF::runTile(const Region& r)
         std::fill_n(fresh + (static_cast<std::size_t>(h - 1) * w + x) * S + L, L, 0.0f);
 
     // Small regions run on this thread: a parallel loop costs more than
-    // their work. The result is the same either way.
+    // their work. The result is the same either way. Rows go to threads as
+    // they come free (every message and label has one writer): a thread
+    // held up elsewhere does not hold up the pass.
     const auto execution = static_cast<std::size_t>(w) * h * L * L < kParallelWork
                                ? VeskCore::WorkerThreadPool::Execution::Serial
                                : VeskCore::WorkerThreadPool::Execution::Parallel;
     {
-        VeskCore::WorkerThreadPool pool(VeskCore::WorkerThreadPool::Schedule::Static, execution);
+        VeskCore::WorkerThreadPool pool(VeskCore::WorkerThreadPool::Schedule::Dynamic, execution);
         for (int y = 0; y < h; ++y)
             pool.add(new MobMRFOptimizeGridWorker(cost, old, mTileNew.data(), w, h, L, mFunction, guide, mParams, y));
         pool.run();
     }
     {
-        VeskCore::WorkerThreadPool pool(VeskCore::WorkerThreadPool::Schedule::Static, execution);
+        VeskCore::WorkerThreadPool pool(VeskCore::WorkerThreadPool::Schedule::Dynamic, execution);
         for (int y = 0; y < h; ++y)
             pool.add(new MobMRFOptimizeSmoothWorker(cost, mTileNew.data(), mTileLabels.data(), mTileNewLabels.data(),
                                                     w, h, L, mFunction, guide, mParams, y));
