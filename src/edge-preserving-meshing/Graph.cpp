@@ -12,6 +12,8 @@
 #include <iterator>
 #include <limits>
 
+#include <omp.h>
+
 namespace VeskQuillon {
 
 Graph::Graph(int nodeCount) : mNodeCount(nodeCount) {}
@@ -144,22 +146,49 @@ VESK_TERMINAL_OPS(Sink, mSink, mSinkLocks)
 std::vector<bool> Graph::findMaxFlow(double* flow, bool release)
 {
     VESK_CHECK(mNodeCount > 0 && mSource.size() == std::size_t(mNodeCount), {}, "Graph::findMaxFlow - Invalid graph.");
+    using MaxFlow = Gc::Flow::General::BoykovKolmogorov<float, float, float>;
     const std::size_t n = std::size_t(mNodeCount);
     std::vector<bool> inside(n, false);
-    Gc::Flow::General::BoykovKolmogorov<float, float, float> bk;
+    MaxFlow bk;
     bk.Init(n, kSlots * n, n, n);
-    for (std::size_t i = 0; i < n; ++i) {
-        for (int k = 0; k < kSlots; ++k) {
-            const std::int32_t j = mNeighbours[i * kSlots + k];
-            if (j == -1)
-                continue;
-            const int back = findSlot(j, std::int32_t(i));
-            const float cap = mCapacities[i * kSlots + k];
-            if (back < 0)
-                bk.SetArcCap(i, std::size_t(j), cap, 0.0f);
-            else if (i > std::size_t(j))
-                bk.SetArcCap(i, std::size_t(j), cap, mCapacities[std::size_t(j) * kSlots + back]);
+    {
+        // One pair per arc without a reverse slot and per slot pair, set
+        // by the larger node, in node and slot order: the pairs of a run of
+        // nodes on each thread, then joined in order.
+        std::vector<std::vector<MaxFlow::ArcPair>> runs;
+#pragma omp parallel if (n > 65536)
+        {
+#pragma omp single
+            runs.resize(std::size_t(omp_get_num_threads()));
+            const std::size_t t = std::size_t(omp_get_thread_num()), threads = runs.size();
+            std::vector<MaxFlow::ArcPair>& run = runs[t];
+            const std::size_t begin = n * t / threads, end = n * (t + 1) / threads;
+            run.reserve(2 * (end - begin));
+            for (std::size_t i = begin; i < end; ++i)
+                for (int k = 0; k < kSlots; ++k) {
+                    const std::int32_t j = mNeighbours[i * kSlots + k];
+                    if (j == -1)
+                        continue;
+                    const int back = findSlot(j, std::int32_t(i));
+                    const float cap = mCapacities[i * kSlots + k];
+                    if (back < 0)
+                        run.push_back({std::uint32_t(i), std::uint32_t(j), cap, 0.0f});
+                    else if (i > std::size_t(j))
+                        run.push_back({std::uint32_t(i), std::uint32_t(j), cap,
+                                       mCapacities[std::size_t(j) * kSlots + std::size_t(back)]});
+                }
         }
+        std::vector<std::size_t> at(runs.size() + 1, 0);
+        for (std::size_t t = 0; t < runs.size(); ++t)
+            at[t + 1] = at[t] + runs[t].size();
+        std::vector<MaxFlow::ArcPair> pairs(at.back());
+#pragma omp parallel for schedule(static, 1) if (runs.size() > 1)
+        for (std::int64_t t = 0; t < std::int64_t(runs.size()); ++t) {
+            std::vector<MaxFlow::ArcPair>& run = runs[std::size_t(t)];
+            std::copy(run.begin(), run.end(), pairs.begin() + std::ptrdiff_t(at[std::size_t(t)]));
+            std::vector<MaxFlow::ArcPair>().swap(run);
+        }
+        bk.SetArcCaps(std::move(pairs));
     }
     for (std::size_t i = 0; i < n; ++i)
         bk.SetTerminalArcCap(i, mSource[i], mSink[i]);

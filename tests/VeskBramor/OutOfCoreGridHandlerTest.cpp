@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "VeskCore/Assert.h"
 #include "VeskCore/Settings/SettingsXml.h"
 #include "support/LogCapture.h"
@@ -92,6 +94,40 @@ TEST(OutOfCoreGridHandler, CellsAreCreatedOnlyOnDemand)
     EXPECT_TRUE(log.text().empty());
     grid.pollCell(100, 0, 0);
     EXPECT_NE(log.text().find("Warning - polling outside block "), std::string::npos);
+}
+
+// The cameras and scores share one block that grows by doubling: inserts
+// at the front, the middle and the end, in place and while growing, and
+// repeated cameras keep the list ascending with each camera's best score,
+// also in copies and after moves.
+TEST(OutOfCoreGridHandler, CellCamerasStayAscendingWithTheirBestScores)
+{
+    GridCell cell;
+    std::map<std::uint16_t, float> expected;
+    for (int k = 0; k < 300; ++k) {
+        const std::uint16_t camera = static_cast<std::uint16_t>((k * 37) % 101);
+        const float score = static_cast<float>((k * 13) % 17) / 16.0f;
+        cell.addCamera(camera, score);
+        float& best = expected.emplace(camera, score).first->second;
+        best = std::max(best, score);
+    }
+    const GridCell copy = cell;
+    GridCell moved(std::move(cell));
+    GridCell assigned;
+    assigned.addCamera(3, 1.0f);
+    assigned = copy;
+    const GridCell* cells[] = {&copy, &moved, &assigned};
+    for (const GridCell* c : cells) {
+        ASSERT_EQ(c->cameraCount(), expected.size());
+        std::size_t i = 0;
+        for (const auto& entry : expected) {
+            EXPECT_EQ(c->cameras()[i], entry.first) << i;
+            EXPECT_EQ(c->scores()[i], entry.second) << i;
+            ++i;
+        }
+    }
+    EXPECT_EQ(cell.cameraCount(), 0);
+    EXPECT_TRUE(moved == copy);
 }
 
 TEST(OutOfCoreGridHandler, SavedBlocksComeBackAndTheirFilesGoWithTheGrid)

@@ -5,13 +5,19 @@
 #include "edge-preserving-meshing/gc/System/PlaceholderText.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <limits>
+#include <utility>
 
 namespace Gc {
 namespace Flow {
 namespace General {
 
 namespace {
+
+// Arc pairs from which on their records are checked and laid out on every
+// thread.
+constexpr std::int64_t kParallelPairs = 1 << 16;
 
 template <class T>
 std::string instanceName()
@@ -72,7 +78,7 @@ void BoykovKolmogorov<TFlow, TTCap, TCap>::FreeMemory()
     mArcs.Dispose();
     mActive.Release();
     mOrphans.Release();
-    std::vector<Pair>().swap(mPairs);
+    std::vector<ArcPair>().swap(mPairs);
     mArcLimit = 0;
     mState = Empty;
 }
@@ -123,7 +129,41 @@ void BoykovKolmogorov<TFlow, TTCap, TCap>::SetArcCap(std::size_t n1, std::size_t
         2 * static_cast<std::uint64_t>(mPairs.size()) + 2 >= kNone)
         throw System::OverflowException(Function("SetArcCap"), __LINE__,
                                         System::PlaceholderText("Arc count overflow. Max arcs={0}.").insert(mArcLimit).text());
-    mPairs.push_back(Pair{static_cast<std::uint32_t>(n1), static_cast<std::uint32_t>(n2), cap, revCap});
+    mPairs.push_back(ArcPair{static_cast<std::uint32_t>(n1), static_cast<std::uint32_t>(n2), cap, revCap});
+}
+
+template <class TFlow, class TTCap, class TCap>
+void BoykovKolmogorov<TFlow, TTCap, TCap>::SetArcCaps(std::vector<ArcPair> pairs)
+{
+    if (mState != Initialised)
+        throw System::InvalidOperationException(Function("SetArcCaps"), __LINE__, "Call Init method before adding arcs.");
+    const std::int64_t n = static_cast<std::int64_t>(pairs.size());
+    const std::uint64_t count = mNodeCount;
+    std::int64_t refused = 0, kept = 0;
+#pragma omp parallel for schedule(static) reduction(+ : refused, kept) if (n > kParallelPairs)
+    for (std::int64_t k = 0; k < n; ++k) {
+        const ArcPair& p = pairs[static_cast<std::size_t>(k)];
+        if (p.cap == TCap(0) && p.revCap == TCap(0))
+            continue;
+        ++kept;
+        if (p.cap < TCap(0) || p.revCap < TCap(0) || p.n1 >= count || p.n2 >= count)
+            ++refused;
+    }
+    const std::uint64_t last = 2 * (static_cast<std::uint64_t>(mPairs.size()) + static_cast<std::uint64_t>(kept));
+    if (refused > 0 || (kept > 0 && (last - 2 >= mArcLimit || last >= kNone))) {
+        // SetArcCap finds the pair to refuse.
+        for (const ArcPair& p : pairs)
+            SetArcCap(p.n1, p.n2, p.cap, p.revCap);
+        return;
+    }
+    if (kept < n)
+        pairs.erase(std::remove_if(pairs.begin(), pairs.end(),
+                                   [](const ArcPair& p) { return p.cap == TCap(0) && p.revCap == TCap(0); }),
+                    pairs.end());
+    if (mPairs.empty())
+        mPairs.swap(pairs);
+    else
+        mPairs.insert(mPairs.end(), pairs.begin(), pairs.end());
 }
 
 template <class TFlow, class TTCap, class TCap>
@@ -180,37 +220,68 @@ template <class TFlow, class TTCap, class TCap>
 void BoykovKolmogorov<TFlow, TTCap, TCap>::LayOutArcs()
 {
     Node* nodes = mNodes.Begin();
-    const std::size_t count = mNodeCount;
-    const std::size_t arcs = 2 * mPairs.size();
+    const std::int64_t count = static_cast<std::int64_t>(mNodeCount);
+    const std::int64_t pairs = static_cast<std::int64_t>(mPairs.size());
+    const std::int64_t arcs = 2 * pairs;
+    const bool threads = pairs > kParallelPairs;
     mArcs.Dispose();
     if (arcs > 0)
-        mArcs.Resize(arcs);
+        mArcs.Resize(static_cast<std::size_t>(arcs));
+    Arc* a = mArcs.Begin();
+    const ArcPair* p = mPairs.data();
     // The parent fields count, then hold each node's fill position.
-    for (std::size_t i = 0; i < count; ++i)
+#pragma omp parallel for schedule(static) if (threads)
+    for (std::int64_t i = 0; i < count; ++i)
         nodes[i].parent = 0;
-    for (const Pair& p : mPairs) {
-        ++nodes[p.n1].parent;
-        ++nodes[p.n2].parent;
+#pragma omp parallel for schedule(static) if (threads)
+    for (std::int64_t k = 0; k < pairs; ++k) {
+        __atomic_fetch_add(&nodes[p[k].n1].parent, 1u, __ATOMIC_RELAXED);
+        __atomic_fetch_add(&nodes[p[k].n2].parent, 1u, __ATOMIC_RELAXED);
     }
     std::uint32_t offset = 0;
-    for (std::size_t i = 0; i < count; ++i) {
+    for (std::int64_t i = 0; i < count; ++i) {
         const std::uint32_t degree = nodes[i].parent;
         nodes[i].first = offset;
         nodes[i].parent = offset;
         offset += degree;
     }
     nodes[count].first = offset;
-    Arc* a = mArcs.Begin();
-    for (std::size_t k = mPairs.size(); k-- > 0;) {
-        const Pair& p = mPairs[k];
-        const std::uint32_t back = nodes[p.n2].parent++; // prepended after the forward arc
-        const std::uint32_t forward = nodes[p.n1].parent++;
-        a[forward] = Arc{p.cap, p.n2, back};
-        a[back] = Arc{p.revCap, p.n1, forward};
+    // The head fields first hold the arcs' codes, 2k for n1 -> n2 of pair k
+    // and 2k + 1 for its sister, in any order within a node; each node's
+    // codes in descending order are its arcs most recent first.
+#pragma omp parallel for schedule(static) if (threads)
+    for (std::int64_t k = 0; k < pairs; ++k) {
+        const std::uint32_t code = static_cast<std::uint32_t>(2 * k);
+        a[__atomic_fetch_add(&nodes[p[k].n1].parent, 1u, __ATOMIC_RELAXED)].head = code;
+        a[__atomic_fetch_add(&nodes[p[k].n2].parent, 1u, __ATOMIC_RELAXED)].head = code + 1;
     }
-    for (std::size_t i = 0; i < count; ++i)
+#pragma omp parallel for schedule(static) if (threads)
+    for (std::int64_t i = 0; i < count; ++i) {
+        Arc* begin = a + nodes[i].first;
+        Arc* end = a + nodes[i + 1].first;
+        for (Arc* x = begin + 1; x < end; ++x)
+            for (Arc* y = x; y > begin && y[-1].head < y[0].head; --y)
+                std::swap(y[-1].head, y[0].head);
         nodes[i].parent = kNone;
-    std::vector<Pair>().swap(mPairs);
+    }
+    // A sister is the other code in the other node's arcs.
+#pragma omp parallel for schedule(static) if (threads)
+    for (std::int64_t s = 0; s < arcs; ++s) {
+        const std::uint32_t code = a[s].head;
+        const ArcPair& pair = p[code >> 1];
+        std::uint32_t j = nodes[(code & 1u) ? pair.n1 : pair.n2].first;
+        while (a[j].head != (code ^ 1u))
+            ++j;
+        a[s].sister = j;
+    }
+#pragma omp parallel for schedule(static) if (threads)
+    for (std::int64_t s = 0; s < arcs; ++s) {
+        const std::uint32_t code = a[s].head;
+        const ArcPair& pair = p[code >> 1];
+        a[s].residualCap = (code & 1u) ? pair.revCap : pair.cap;
+        a[s].head = (code & 1u) ? pair.n1 : pair.n2;
+    }
+    std::vector<ArcPair>().swap(mPairs);
 }
 
 template <class TFlow, class TTCap, class TCap>

@@ -2,9 +2,10 @@
 // Boykov-Kolmogorov augmenting paths with a source and a sink search tree
 // that are kept between augmentations and repaired by adoption. Nodes live in
 // one array sized by Init (and a closing node that ends the last node's
-// arcs); the arcs in one array laid out by FindMaxFlow, each node's arcs side
-// by side, from the pairs that SetArcCap records. The active and the orphan
-// nodes wait in two first-in first-out rings of one slot per node.
+// arcs); the arcs in one array laid out by FindMaxFlow on every thread, each
+// node's arcs side by side, from the pairs that SetArcCap or SetArcCaps
+// record. The active and the orphan nodes wait in two first-in first-out
+// rings of one slot per node.
 // Instantiated for <int,int,int>, <float,float,float> and
 // <double,double,double>.
 #include "edge-preserving-meshing/gc/Flow/IMaxFlow.h"
@@ -56,6 +57,15 @@ public:
 
     void Init(std::size_t nodeCount, std::size_t maxArcs, std::size_t hintA, std::size_t hintB) override;
     void SetArcCap(std::size_t n1, std::size_t n2, TCap cap, TCap revCap) override;
+    // Arc pair n1 -> n2 with cap and n2 -> n1 with revCap.
+    struct ArcPair {
+        std::uint32_t n1, n2;
+        TCap cap, revCap;
+    };
+    // The pairs in their order, as SetArcCap one after the other would set
+    // them (the same pairs dropped, the same exceptions), checked on every
+    // thread.
+    void SetArcCaps(std::vector<ArcPair> pairs);
     void SetTerminalArcCap(std::size_t node, TTCap sourceCap, TTCap sinkCap) override;
     TFlow FindMaxFlow() override;
     Origin NodeOrigin(std::size_t node) override;
@@ -64,10 +74,6 @@ public:
 private:
     enum State : std::uint8_t { Empty = 0, Initialised = 1, Computed = 2 };
 
-    struct Pair {
-        std::uint32_t n1, n2;
-        TCap cap, revCap;
-    };
     static constexpr std::uint8_t kActive = 1;
     static constexpr std::uint8_t kOrphan = 2;
 
@@ -109,7 +115,7 @@ private:
     System::Collection::Array<1, Node> mNodes; // mNodeCount and the closing node
     std::size_t mNodeCount = 0;
     std::uint64_t mArcLimit = 0; // 2 x maxArcs of Init
-    std::vector<Pair> mPairs;    // the arc pairs in the order they were set
+    std::vector<ArcPair> mPairs; // the arc pairs in the order they were set
     System::Collection::Array<1, Arc> mArcs;
     TFlow mFlow = 0;
     std::uint64_t mTime = 0;

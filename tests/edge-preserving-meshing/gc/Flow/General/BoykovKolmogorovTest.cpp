@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 using Gc::Flow::Origin;
 using BK = Gc::Flow::General::BoykovKolmogorov<float, float, float>;
@@ -56,6 +57,58 @@ TEST(BoykovKolmogorov, ZeroArcsUseNoSlotAndTheSlotsAreBoundedByMaxArcs)
     EXPECT_EQ(function, "Gc::Flow::General::BoykovKolmogorov<float,float,float>::SetArcCap");
     EXPECT_EQ(messageOf<Gc::System::ArgumentException>([&] { bk.SetArcCap(1, 2, 1, -1); }),
               "Arcs with negative capacity are not supported.");
+}
+
+// A node's arcs come most recent first, however the pairs were set: node 0
+// reaches the sink through node 2 (set last, 1.5) before node 1 (1). On the
+// common part of node 3 the flow's sum rounds to 2^24 + 4 in that order,
+// to 2^24 + 2 in the other. Enough more pairs (zero ones and loops among
+// them, none touching the first four nodes) lay the arcs out on threads.
+TEST(BoykovKolmogorov, ArcsAreLaidOutMostRecentFirst)
+{
+    for (const bool atOnce : {false, true})
+        for (const int more : {0, 100000}) {
+            const int nodes = 4 + 1000;
+            std::vector<BK::ArcPair> pairs = {{0, 1, 5, 0}, {0, 2, 5, 0}};
+            for (int k = 0; k < more; ++k)
+                pairs.push_back({std::uint32_t(4 + k % 1000), std::uint32_t(4 + (k * 7) % 1000), float(k % 3), 1.0f});
+            BK bk;
+            bk.Init(nodes, pairs.size(), nodes, nodes);
+            if (atOnce)
+                bk.SetArcCaps(pairs);
+            else
+                for (const BK::ArcPair& p : pairs)
+                    bk.SetArcCap(p.n1, p.n2, p.cap, p.revCap);
+            bk.SetTerminalArcCap(0, 10, 0);
+            bk.SetTerminalArcCap(1, 0, 1);
+            bk.SetTerminalArcCap(2, 0, 1.5f);
+            bk.SetTerminalArcCap(3, 16777216.0f, 16777216.0f);
+            EXPECT_EQ(bk.FindMaxFlow(), 16777220.0f) << atOnce << " " << more;
+            EXPECT_EQ(bk.NodeOrigin(0), Origin::Source);
+            EXPECT_EQ(bk.NodeOrigin(2), Origin::Source);
+        }
+}
+
+TEST(BoykovKolmogorov, PairsSetAtOnceAreRefusedAsOneByOne)
+{
+    // A negative capacity, a node out of range, one pair past the limit.
+    const std::vector<BK::ArcPair> bad[] = {{{0, 1, 1, 0}, {1, 2, 1, -1}},
+                                            {{0, 1, 1, 0}, {4, 0, 1, 0}},
+                                            {{0, 1, 1, 0}, {1, 2, 0, 0}, {1, 2, 1, 0}, {2, 3, 1, 0}}};
+    for (const std::vector<BK::ArcPair>& pairs : bad) {
+        BK one, all;
+        one.Init(4, 2, 4, 4);
+        all.Init(4, 2, 4, 4);
+        std::string expected = "<no exception>";
+        try {
+            for (const BK::ArcPair& p : pairs)
+                one.SetArcCap(p.n1, p.n2, p.cap, p.revCap);
+        } catch (const Gc::System::Exception& e) {
+            expected = e.what();
+        }
+        EXPECT_NE(expected, "<no exception>");
+        EXPECT_EQ(messageOf<Gc::System::Exception>([&] { all.SetArcCaps(pairs); }), expected);
+    }
 }
 
 TEST(BoykovKolmogorov, NodeIndicesAreCheckedWithTheirMessages)
