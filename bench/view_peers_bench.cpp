@@ -513,11 +513,20 @@ Geometry Bench::fitView(const QString& window, HudLog& hud)
 
 bool Bench::keepFitted(const QString& window, bool withView)
 {
+    // Whether the window took a new size: a size the program refuses (its
+    // least size) becomes the one it is given.
+    auto resize = [&](int width, int height) {
+        const Geometry before = geometryOf(window);
+        xdotool({"windowsize", window, QString::number(width), QString::number(height)});
+        QThread::msleep(200);
+        const Geometry after = geometryOf(window);
+        mWindow.width = after.width;
+        mWindow.height = after.height;
+        return after.width != before.width || after.height != before.height;
+    };
     const Geometry size = geometryOf(window);
-    if (size.width != mWindow.width || size.height != mWindow.height) {
-        xdotool({"windowsize", window, QString::number(mWindow.width), QString::number(mWindow.height)});
-        return true;
-    }
+    if (size.width != mWindow.width || size.height != mWindow.height)
+        return resize(mWindow.width, mWindow.height);
     if (!withView)
         return false;
     const Geometry view = viewOf(window);
@@ -531,10 +540,7 @@ bool Bench::keepFitted(const QString& window, bool withView)
     const int height = std::clamp(mWindow.height + kViewHeight - view.height, kViewHeight, screen.height() - 20);
     if (width == mWindow.width && height == mWindow.height)
         return false;
-    mWindow.width = width;
-    mWindow.height = height;
-    xdotool({"windowsize", window, QString::number(width), QString::number(height)});
-    return true;
+    return resize(width, height);
 }
 
 Run Bench::run(const Program& program, bool orbit, bool calibrate)
@@ -587,6 +593,7 @@ Run Bench::run(const Program& program, bool orbit, bool calibrate)
     // The last change of the window's size: the timed frames are those
     // drawn after it.
     double fittedAt = 0, lastSizeCheck = 0;
+    Geometry drawnIn;
     while (now() < 90 && process.state() == QProcess::Running) {
         QThread::msleep(50);
         hud.poll(now());
@@ -667,6 +674,9 @@ Run Bench::run(const Program& program, bool orbit, bool calibrate)
             fittedAt = now();
             waitForRest(hud, 3.0, 60.0);
         }
+        // The view the final picture was drawn in: provoking a frame resizes
+        // the window, and a program's docks may share the size back otherwise.
+        drawnIn = viewOf(window);
         const std::size_t last = hud.fps.size();
         provokeFrames(window, hud);
         if (last > 0 && hud.primitives.size() >= last && hud.seenAt[last - 1] > fittedAt) {
@@ -689,8 +699,8 @@ Run Bench::run(const Program& program, bool orbit, bool calibrate)
         // panels out anew after it took its window size, so the view is
         // fitted again for the orbit and the rest.
         const Geometry view = viewOf(window);
-        result.viewWidth = view.width;
-        result.viewHeight = view.height;
+        result.viewWidth = drawnIn.width > 0 ? drawnIn.width : view.width;
+        result.viewHeight = drawnIn.width > 0 ? drawnIn.height : view.height;
         if (result.firstFrame >= 0 && (view.width != kViewWidth || view.height != kViewHeight)) {
             mView = fitView(window, hud);
             result.orbitViewWidth = mView.width;
