@@ -529,8 +529,15 @@ bool Bench::keepFitted(const QString& window, bool withView)
         return resize(mWindow.width, mWindow.height);
     if (!withView)
         return false;
-    const Geometry view = viewOf(window);
+    // A native view is measured exactly; a view found in a program's
+    // drawing is corrected only near its size (a layout off by a few
+    // pixels), not where its panels or a dialog misled the search.
+    const Geometry native = nativeView(window);
+    const Geometry view = native.width > 0 ? native : drawnView(geometryOf(window));
     if (view.width <= 0 || view.height <= 0)
+        return false;
+    if (native.width <= 0 &&
+        (std::abs(view.width - kViewWidth) > kViewWidth / 20 || std::abs(view.height - kViewHeight) > kViewHeight / 20))
         return false;
     mView = view;
     if (view.width == kViewWidth && view.height == kViewHeight)
