@@ -451,6 +451,11 @@ private:
     // Sizes the window so that its 3-D view has the size every program
     // is given; the view it then has.
     Geometry fitView(const QString& window, HudLog& hud);
+    // One step towards the fitted window of a timed run: the calibrated
+    // size again when the program changed it, and once the scene shows
+    // (withView) the window corrected by what its view lacks. Whether the
+    // window was changed; a frame drawn after that is drawn in the new size.
+    bool keepFitted(const QString& window, bool withView);
 
     QString mScratch;
     Geometry mWindow, mView;
@@ -506,6 +511,45 @@ Geometry Bench::fitView(const QString& window, HudLog& hud)
     return view;
 }
 
+bool Bench::keepFitted(const QString& window, bool withView)
+{
+    // Whether the window took a new size: a size the program refuses (its
+    // least size) becomes the one it is given.
+    auto resize = [&](int width, int height) {
+        const Geometry before = geometryOf(window);
+        xdotool({"windowsize", window, QString::number(width), QString::number(height)});
+        QThread::msleep(200);
+        const Geometry after = geometryOf(window);
+        mWindow.width = after.width;
+        mWindow.height = after.height;
+        return after.width != before.width || after.height != before.height;
+    };
+    const Geometry size = geometryOf(window);
+    if (size.width != mWindow.width || size.height != mWindow.height)
+        return resize(mWindow.width, mWindow.height);
+    if (!withView)
+        return false;
+    // A native view is measured exactly; a view found in a program's
+    // drawing is corrected only near its size (a layout off by a few
+    // pixels), not where its panels or a dialog misled the search.
+    const Geometry native = nativeView(window);
+    const Geometry view = native.width > 0 ? native : drawnView(geometryOf(window));
+    if (view.width <= 0 || view.height <= 0)
+        return false;
+    if (native.width <= 0 &&
+        (std::abs(view.width - kViewWidth) > kViewWidth / 20 || std::abs(view.height - kViewHeight) > kViewHeight / 20))
+        return false;
+    mView = view;
+    if (view.width == kViewWidth && view.height == kViewHeight)
+        return false;
+    const QSize screen = QGuiApplication::primaryScreen()->size();
+    const int width = std::clamp(mWindow.width + kViewWidth - view.width, kViewWidth, screen.width() - 20);
+    const int height = std::clamp(mWindow.height + kViewHeight - view.height, kViewHeight, screen.height() - 20);
+    if (width == mWindow.width && height == mWindow.height)
+        return false;
+    return resize(width, height);
+}
+
 Run Bench::run(const Program& program, bool orbit, bool calibrate)
 {
     Run result;
@@ -553,6 +597,10 @@ Run Bench::run(const Program& program, bool orbit, bool calibrate)
     double lastEmptyGrab = 0;
     bool haveBaseline = false;
     SceneCoverage baseline, coverage;
+    // The last change of the window's size: the timed frames are those
+    // drawn after it.
+    double fittedAt = 0, lastSizeCheck = 0;
+    Geometry drawnIn;
     while (now() < 90 && process.state() == QProcess::Running) {
         QThread::msleep(50);
         hud.poll(now());
@@ -592,6 +640,13 @@ Run Bench::run(const Program& program, bool orbit, bool calibrate)
         }
         if (window.isEmpty())
             continue;
+        // A program that sizes its window itself after it showed it (a
+        // stored geometry, a layout that grows) is given its size again.
+        if (!calibrate && now() - lastSizeCheck >= 0.25) {
+            lastSizeCheck = now();
+            if (keepFitted(window, false))
+                fittedAt = now();
+        }
         const double grabbedAt = now();
         coverage = sceneCoverage(mView, program.chroma);
         hud.poll(now());
@@ -618,18 +673,30 @@ Run Bench::run(const Program& program, bool orbit, bool calibrate)
     if (result.firstFrame >= 0) {
         // The final picture: the first of the frames before the rest that
         // draw what the last of them draws.
+        // Only a picture in the fitted view counts: while the window or
+        // its view is not at its size, it is corrected and the program
+        // given time to draw again (the same for every program).
         waitForRest(hud, 3.0, 60.0);
+        for (int step = 0; !calibrate && step < 8 && keepFitted(window, true); ++step) {
+            fittedAt = now();
+            waitForRest(hud, 3.0, 60.0);
+        }
+        // The view the final picture was drawn in: provoking a frame resizes
+        // the window, and a program's docks may share the size back otherwise.
+        drawnIn = viewOf(window);
         const std::size_t last = hud.fps.size();
         provokeFrames(window, hud);
-        if (last > 0 && hud.primitives.size() >= last) {
+        if (last > 0 && hud.primitives.size() >= last && hud.seenAt[last - 1] > fittedAt) {
             std::size_t first = last - 1;
             // Overlays may vary a count by a few primitives.
             auto same = [&](std::size_t k) {
                 return std::fabs(hud.primitives[k] - hud.primitives[last - 1]) <= 1e-3 * hud.primitives[last - 1];
             };
-            while (first > 0 && same(first - 1))
+            while (first > 0 && same(first - 1) && hud.seenAt[first - 1] > fittedAt)
                 --first;
             result.finalFrame = std::max(hud.seenAt[first] - dialogOpen, result.firstFrame);
+        } else if (last > 0 && hud.seenAt[last - 1] <= fittedAt) {
+            result.note = "no frame drawn in the fitted window";
         } else {
             result.note = "no primitive count for the last frame";
         }
@@ -639,8 +706,8 @@ Run Bench::run(const Program& program, bool orbit, bool calibrate)
         // panels out anew after it took its window size, so the view is
         // fitted again for the orbit and the rest.
         const Geometry view = viewOf(window);
-        result.viewWidth = view.width;
-        result.viewHeight = view.height;
+        result.viewWidth = drawnIn.width > 0 ? drawnIn.width : view.width;
+        result.viewHeight = drawnIn.width > 0 ? drawnIn.height : view.height;
         if (result.firstFrame >= 0 && (view.width != kViewWidth || view.height != kViewHeight)) {
             mView = fitView(window, hud);
             result.orbitViewWidth = mView.width;

@@ -5,6 +5,8 @@
 
 #include <Eigen/Geometry>
 
+#include <algorithm>
+#include <limits>
 #include <vector>
 
 #ifdef __GLIBC__
@@ -50,6 +52,15 @@ void releaseFreeMemory()
 {
 #ifdef __GLIBC__
     malloc_trim(0);
+#endif
+}
+
+void keepFreeMemory(std::size_t bytes)
+{
+#ifdef __GLIBC__
+    mallopt(M_TOP_PAD, int(std::min<std::size_t>(bytes, std::size_t(std::numeric_limits<int>::max()))));
+#else
+    (void)bytes;
 #endif
 }
 

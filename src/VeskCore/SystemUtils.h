@@ -1,7 +1,8 @@
 #pragma once
 // Operating-system services: available memory, version texts, stack traces,
-// thread names, the SSE4.2 test, returning freed heap pages, and the
-// oriented box of a reconstruction.
+// thread names, the SSE4.2 test, returning or keeping freed heap pages,
+// and the oriented box of a reconstruction.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -21,6 +22,13 @@ bool hasSse42();
 // library cannot): large freed blocks pinned by later allocations otherwise
 // stay resident.
 void releaseFreeMemory();
+// Keeps up to bytes of freed memory at the top of the heap instead of
+// handing it back at every free (0: the C library's default): work that
+// frees and allocates the same large amount over and over, as the GL does
+// at every frame, then reuses its pages instead of faulting them in anew.
+// A no-op where the C library cannot. The C library no longer adapts its
+// thresholds to the sizes freed after the first call.
+void keepFreeMemory(std::size_t bytes);
 
 class BoxTransform {
 public:

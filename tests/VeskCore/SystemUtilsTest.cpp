@@ -6,9 +6,15 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
+#include <vector>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 using VeskTest::LogCapture;
 
@@ -41,6 +47,34 @@ TEST(SystemUtils, StackTraceGoesToTheLogWithoutPrefixes)
     EXPECT_FALSE(listener.pieces.empty());
     EXPECT_FALSE(listener.contains("["));
     VeskCore::Logger::instance().setShowTime(true);
+}
+
+TEST(SystemUtils, KeptFreeMemoryStaysOnTheHeapUntilReleased)
+{
+#if !defined(__GLIBC__) || defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the C library's heap is not glibc's";
+#else
+    // A frame's worth of blocks, more than the C library ever lets the top
+    // of its heap grow before it hands memory back on its own.
+    constexpr std::size_t kBlock = 64 << 10, kBlocks = 1536;
+    auto allocateAndFree = [] {
+        std::vector<void*> blocks(kBlocks);
+        for (void*& block : blocks) {
+            block = std::malloc(kBlock);
+            static_cast<char*>(block)[0] = 1;
+        }
+        for (auto it = blocks.rbegin(); it != blocks.rend(); ++it)
+            std::free(*it);
+    };
+    VeskCore::keepFreeMemory(std::size_t(128) << 20);
+    allocateAndFree();
+    EXPECT_GE(mallinfo2().keepcost, std::size_t(64) << 20);
+    VeskCore::keepFreeMemory(0);
+    VeskCore::releaseFreeMemory();
+    EXPECT_LT(mallinfo2().keepcost, std::size_t(16) << 20);
+    allocateAndFree();
+    EXPECT_LT(mallinfo2().keepcost, std::size_t(64) << 20);
+#endif
 }
 
 TEST(SystemUtils, BoxTransformMatrices)

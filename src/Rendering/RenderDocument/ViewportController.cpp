@@ -33,6 +33,11 @@ namespace {
 
 constexpr int kRenderTickInterval = 10;  // ms
 constexpr int kCameraTickInterval = 100; // ms
+// What the heap keeps of the memory a frame frees while the camera moves:
+// the software rasteriser bins a frame of the clouds' base display in some
+// 60 MB, allocated and freed at every frame; handed back to the system
+// each time, its pages were faulted in anew at every frame.
+constexpr std::size_t kMovingFrameMemory = std::size_t(256) << 20;
 
 } // namespace
 
@@ -52,6 +57,7 @@ ViewportController::ViewportController(RenderDocument& render, ApplicationContex
 
 ViewportController::~ViewportController()
 {
+    keepFrameMemory(false);
     stopRendering();
     destroyViewport();
 }
@@ -232,6 +238,17 @@ bool ViewportController::incrementalRenderingEnabled() const
 
 bool ViewportController::isCameraMoving() const { return mController && mController->isMoving(); }
 
+void ViewportController::keepFrameMemory(bool keep)
+{
+    if (keep == mKeepingFrameMemory)
+        return;
+    mKeepingFrameMemory = keep;
+    VeskCore::keepFreeMemory(keep ? kMovingFrameMemory : 0);
+    // At rest the heap goes back to the system as before.
+    if (!keep)
+        VeskCore::releaseFreeMemory();
+}
+
 void ViewportController::renderActiveView()
 {
     OgreScene* scene = mRender.ogreScene();
@@ -262,6 +279,7 @@ void ViewportController::renderTick()
         return;
     // An idle view draws nothing: a frame costs as much as the scene.
     const bool moving = isCameraMoving();
+    keepFrameMemory(moving);
     if (!mRender.ogreScene() || !mViewport || (!moving && !mFrameRequested && viewSignature() == mDrawnView))
         return;
     // A recording draws its own frames into the off-screen target.

@@ -119,6 +119,8 @@ private:
     bool refineRestingClouds(bool undrawn = false);
     bool incrementalRenderingEnabled() const;
     bool isCameraMoving() const;
+    // While the camera moves, the memory a frame frees stays for the next.
+    void keepFrameMemory(bool keep);
     void destroyViewport();
     void createMarkers();
 
@@ -146,4 +148,6 @@ private:
     ViewSignature mDrawnView{};
     std::uint64_t mFramesRendered = 0;
     std::uint64_t mCameraTicks = 0;
+    // The heap keeps the GL's freed frame memory while the camera moves.
+    bool mKeepingFrameMemory = false;
 };
