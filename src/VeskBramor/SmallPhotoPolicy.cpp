@@ -67,6 +67,12 @@ bool SmallPhotoPolicy::adapt(MeshOptions& options, unsigned int largestSide)
     // 0.2 and 3 against 0.1 and 4: 96.8 % accuracy and 89.5 % coverage
     // against 96.4 % and 88.2 %, for about a seventh more pair work).
     refinement.gradientStep = std::max(refinement.gradientStep, kGradientStep);
+    // The regularity's membrane share (1 - the elasticity ratio) pulls each
+    // vertex towards its neighbours' centroid, which fills concave corners:
+    // on the sample, the plinth's top within 5 mm of the objects standing on
+    // it is missed at 49 % with the thin plate alone against 51 % with a
+    // share of 0.1 and 61 % with 0.5 (the job's coverage 90.6 % against 90.0 %).
+    refinement.ratioElasticity = std::max(refinement.ratioElasticity, kRatioElasticity);
     refinement.neighbours = std::min(refinement.neighbours, kRefinementNeighbours);
     // Their objects span few pixels: smaller triangles keep their edges (on
     // the sample, 14 pixels against 20 cover 2 points more of the object).
@@ -90,7 +96,8 @@ bool SmallPhotoPolicy::adapt(MeshOptions& options, unsigned int largestSide)
                       100.0 * refinement.convergenceThreshold, " % over ", "a few iterations (at most ",
                       refinement.maxIterations, " at each level) with triangles of ", refinement.targetReprojectionArea,
                       " pixels, steps of ", refinement.gradientStep, " with a momentum of ", refinement.momentum, " and ", refinement.neighbours,
-                      " neighbours per photograph, screened with a point weight of ", options.pointWeight,
+                      " neighbours per photograph, an elasticity ratio of ", refinement.ratioElasticity,
+                      ", screened with a point weight of ", options.pointWeight,
                       " and trimmed at depth ", options.depthTrim);
     return true;
 }

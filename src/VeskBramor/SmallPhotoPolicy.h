@@ -7,7 +7,8 @@
 // but one (at most at kTrimDepth, the finest level their samples support),
 // refined photoconsistently at their full resolution with triangles of at
 // most kTriangleArea pixels, steps of at least kGradientStep and each view
-// compared with at most kRefinementNeighbours others, each level until its
+// compared with at most kRefinementNeighbours others, its regularity a thin
+// plate alone (kRatioElasticity, no membrane share), each level until its
 // photometric energy falls by less than kConvergenceThreshold over a few
 // iterations (at most the iterations after which a step is below that share
 // of the first, at every level), each iteration after the first level adding
@@ -33,6 +34,7 @@ public:
     static constexpr unsigned int kLargestSide = 1024;
     static constexpr double kConvergenceThreshold = 0.01;
     static constexpr double kRefinementMomentum = 0.6;
+    static constexpr double kRatioElasticity = 1.0;
     static constexpr double kGradientStep = 0.2;
     static constexpr int kRefinementNeighbours = 3;
     static constexpr int kNeighbourCameras = 5;

@@ -12,8 +12,9 @@ using VeskBramor::SmallPhotoPolicy;
 // Photographs of at most 1024 pixels on their long side get the depth maps,
 // the refinement and the texture at their full resolution, at least five
 // neighbours per depth map, at least 200 refinement iterations until the
-// energy settles, with steps of at least 0.2 and at most 3 neighbours per
-// view; larger ones, or none, keep the options.
+// energy settles, with steps of at least 0.2, at most 3 neighbours per view
+// and the thin plate alone as regularity; larger ones, or none, keep the
+// options.
 TEST(SmallPhotoPolicy, DepthMapsRefinementAndTextureFollowTheLargestPhotograph)
 {
     struct Case {
@@ -53,6 +54,7 @@ TEST(SmallPhotoPolicy, DepthMapsRefinementAndTextureFollowTheLargestPhotograph)
         EXPECT_EQ(mesh.refinement.targetReprojectionArea, c.adapted ? 14.0 : 20.0);
         EXPECT_EQ(mesh.refinement.gradientStep, c.adapted ? 0.2 : 0.1);
         EXPECT_EQ(mesh.refinement.neighbours, c.adapted ? 3 : 4);
+        EXPECT_EQ(mesh.refinement.ratioElasticity, c.adapted ? 1.0 : 0.9);
         EXPECT_EQ(texture.imageResolution, c.adapted ? 1.0 : 0.5);
         EXPECT_EQ(dense.maxResolutionPercent, c.adapted ? 100 : 25);
         EXPECT_EQ(dense.nearestCameras, c.adapted ? 5 : 3);
