@@ -12,11 +12,10 @@ root="$1" build="$2" scene="$3" phases="$4" keep="${5:-}"
 # The sample's goals (vesk-sample-figures): 95 % of the mesh's area within
 # 0.25 % of the object's size of the true surfaces, 90 % of the object's
 # seen area within that of the mesh, 25 dB in the worst held-out view; and
-# every one of the 24 photographs oriented. The model reaches 96.5 %,
-# 89.95 to 90.0 % (90.0 % printed) and 26.9 dB (bench/sample-job.sh with
-# 4 threads; this test's job gives the same model): coverage is held to a
-# floor half a point under its figure until it reaches its goal.
-ACCURACY=95 COVERAGE=89.5 PSNR=25
+# every one of the 24 photographs oriented. The model reaches 96.4 %,
+# 90.4 % and 27.5 dB (bench/sample-job.sh with 4 threads; this test's job
+# gives the same model).
+ACCURACY=95 COVERAGE=90 PSNR=25
 out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT
 if [ -n "$keep" ]; then
