@@ -9,6 +9,24 @@
 
 namespace VeskDorneth {
 
+namespace {
+
+// How much a shared point's two rays, meeting at angle (radians), are worth
+// to matching: most at 5 degrees; a degree below it they are worth 0.6, 10
+// degrees above it 0.6, 25 above it 0.04 (MVSNet's view-selection weight).
+// Counting points alone prefers the cameras that share the most points from
+// far round the object (on a flat, textured ground every camera does) over
+// the ones beside the view, whose windows look alike.
+double triangulationWeight(double angle)
+{
+    const double degrees = angle * 180.0 / M_PI;
+    const double d = degrees - 5.0;
+    const double sigma = degrees <= 5.0 ? 1.0 : 10.0;
+    return std::exp(-d * d / (2.0 * sigma * sigma));
+}
+
+} // namespace
+
 DornethVisibilityCalculatorWorker::DornethVisibilityCalculatorWorker(
     const ProjectionMatrices& ppms, const std::vector<IndexList>& pointVisibilities, const Eigen::Matrix3Xd& points,
     std::uint64_t camera, int k, DornethVisibilityCalculator& result)
@@ -48,7 +66,7 @@ void DornethVisibilityCalculatorWorker::run()
         if (shared.empty())
             continue;
         const Eigen::Vector3d oi = VeskBramor::computeCameraCenter(mPpms[i]);
-        double sum = 0.0;
+        double sum = 0.0, weight = 0.0;
         for (std::uint64_t j : shared) {
             if (static_cast<Eigen::Index>(j) >= n) {
                 sum = std::numeric_limits<double>::quiet_NaN();
@@ -57,11 +75,13 @@ void DornethVisibilityCalculatorWorker::run()
             const Eigen::Vector3d x = mPoints.col(static_cast<Eigen::Index>(j));
             const Eigen::Vector3d u = (x - oc).normalized();
             const Eigen::Vector3d w = (x - oi).normalized();
-            sum += std::acos(u.dot(w));
+            const double angle = std::acos(std::max(-1.0, std::min(1.0, u.dot(w))));
+            sum += angle;
+            weight += triangulationWeight(angle);
         }
         const double mean = sum / static_cast<double>(shared.size());
         if (mean > M_PI / 180.0)
-            candidates.emplace_back(i, static_cast<double>(shared.size()));
+            candidates.emplace_back(i, weight);
     }
     std::stable_sort(candidates.begin(), candidates.end(),
                      [](const auto& x, const auto& y) { return x.second > y.second; });

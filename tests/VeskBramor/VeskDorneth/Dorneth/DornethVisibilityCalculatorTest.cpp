@@ -116,6 +116,32 @@ TEST(DornethVisibilityCalculator, RefusesPairsWithoutBaselineAndCamerasWithoutPo
     EXPECT_ANY_THROW(DornethVisibilityCalculator::compute(bad, ring.ppms, ring.points, ring.lists, 2));
 }
 
+TEST(DornethVisibilityCalculator, PrefersTheCameraBesideTheViewToOneSharingMorePointsFromFarRound)
+{
+    // Camera 1 is 20 degrees round the object from camera 0 and shares 40 of
+    // its points; camera 2, 100 degrees round, shares all 300 (as a textured
+    // ground is seen from every side).
+    ProjectionMatrices ppms;
+    for (double degrees : {0.0, 20.0, 100.0}) {
+        const double a = degrees * M_PI / 180.0;
+        ppms.push_back(projectionLookingAt(Eigen::Vector3d(5 * std::cos(a), 5 * std::sin(a), 2.0), Eigen::Vector3d::Zero()));
+    }
+    Eigen::Matrix3Xd points(3, 300);
+    for (int j = 0; j < 300; ++j)
+        points.col(j) << 0.1 * (j % 20) - 1.0, 0.1 * (j / 20) - 0.75, 0.0;
+    std::vector<IndexList> lists(3);
+    for (std::uint64_t j = 0; j < 300; ++j) {
+        lists[0].push_back(j);
+        lists[2].push_back(j);
+        if (j < 40)
+            lists[1].push_back(j);
+    }
+    DornethVisibilityCalculator result;
+    DornethVisibilityCalculator::compute(result, ppms, points, lists, 1);
+    EXPECT_EQ(result.getNeighborCameras(0), (IndexList{1}));
+    EXPECT_EQ(result.getNeighborCameras(1), (IndexList{0}));
+}
+
 TEST(DornethVisibilityCalculator, ViewPointsAreUniqueAndMostSeenFirst)
 {
     DornethVisibilityCalculator r;
