@@ -16,59 +16,65 @@ template <class I, class F, class D>
 void MobImageBarycentricMapCalculatorWorker<I, F, D>::run()
 {
     const F u = mOutput.mUndefinedValue;
-    const HostRecordCopy rec(mCamera);
-    auto vertex = [this](int v, unsigned int r) {
-        return static_cast<double>(mVertices.mData[mVertices.index(static_cast<unsigned int>(v), r, 0, 0)]);
-    };
     const unsigned int end = mX1 < mOutput.mWidth ? mX1 : mOutput.mWidth;
-    // The faces of a row come from anywhere in the tables: the corners of
-    // the face some pixels ahead, and the projections of the corners of a
-    // nearer one, are fetched ahead of their use.
-    constexpr unsigned int kCornersAhead = 16, kProjectionsAhead = 8;
-    const unsigned int nf = mTriangles.mHeight >= 3 ? mTriangles.mWidth : 0u;
-    auto faceAhead = [&](unsigned int x) {
-        const I f = mFaceMap.mData[mFaceMap.index(x, mRow, 0, 0)];
-        const I before = mFaceMap.mData[mFaceMap.index(x - 1, mRow, 0, 0)];
-        return f >= 0 && static_cast<unsigned int>(f) < nf && f != before ? static_cast<int>(f) : -1;
-    };
-    for (unsigned int x = mX0; x < end; ++x) {
-        if (x + kCornersAhead < end) {
-            const int g = faceAhead(x + kCornersAhead);
-            for (unsigned int j = 0; j < 3 && g >= 0; ++j)
-                __builtin_prefetch(&mTriangles.mData[mTriangles.index(static_cast<unsigned int>(g), j, 0, 0)]);
-        }
-        if (mProjected && x + kProjectionsAhead < end) {
-            const int g = faceAhead(x + kProjectionsAhead);
-            for (unsigned int j = 0; j < 3 && g >= 0; ++j) {
-                const int c = mTriangles.mData[mTriangles.index(static_cast<unsigned int>(g), j, 0, 0)];
-                if (c >= 0 && static_cast<unsigned int>(c) < mVertices.mWidth)
-                    __builtin_prefetch(mProjected + c);
-            }
-        }
-        float out[3] = {u, u, u};
-        const I f = mFaceMap.mData[mFaceMap.index(x, mRow, 0, 0)];
-        if (f >= 0 && static_cast<unsigned int>(f) < mTriangles.mWidth && mTriangles.mHeight >= 3 &&
-            mVertices.mHeight >= 3) {
-            int corners[3];
-            bool valid = true;
-            for (unsigned int j = 0; j < 3; ++j) {
-                corners[j] = mTriangles.mData[mTriangles.index(static_cast<unsigned int>(f), j, 0, 0)];
-                valid = valid && corners[j] >= 0 && static_cast<unsigned int>(corners[j]) < mVertices.mWidth;
-            }
-            if (valid && mProjected) {
-                const ProjectedVertex* p[3] = {mProjected + corners[0], mProjected + corners[1],
-                                               mProjected + corners[2]};
-                if (p[0]->inside && p[1]->inside && p[2]->inside) {
-                    const double a[3][2] = {{p[0]->u, p[0]->v}, {p[1]->u, p[1]->v}, {p[2]->u, p[2]->v}};
-                    barycentricWeights(a, x, mRow, out);
-                }
-            } else if (valid &&
-                       !barycentricPixel(rec, vertex, corners, mOutput.mWidth, mOutput.mHeight, x, mRow, out)) {
-                out[0] = out[1] = out[2] = u;
-            }
-        }
+    const unsigned int nf = mTriangles.mHeight >= 3 && mVertices.mHeight >= 3 ? mTriangles.mWidth : 0u;
+    auto face = [this](unsigned int x) { return mFaceMap.mData[mFaceMap.index(x, mRow, 0, 0)]; };
+    auto put = [this](unsigned int x, const float out[3]) {
         for (unsigned int k = 0; k < 3; ++k)
             mOutput.mData[mOutput.index(x, mRow, k, 0)] = out[k];
+    };
+    auto corner = [this](I f, unsigned int j) {
+        return mTriangles.mData[mTriangles.index(static_cast<unsigned int>(f), j, 0, 0)];
+    };
+    auto valid = [this](int c) { return c >= 0 && static_cast<unsigned int>(c) < mVertices.mWidth; };
+    if (!mProjected) {
+        const HostRecordCopy rec(mCamera);
+        auto vertex = [this](int v, unsigned int r) {
+            return static_cast<double>(mVertices.mData[mVertices.index(static_cast<unsigned int>(v), r, 0, 0)]);
+        };
+        for (unsigned int x = mX0; x < end; ++x) {
+            float out[3] = {u, u, u};
+            const I f = face(x);
+            if (f >= 0 && static_cast<unsigned int>(f) < nf) {
+                const int corners[3] = {corner(f, 0), corner(f, 1), corner(f, 2)};
+                if (valid(corners[0]) && valid(corners[1]) && valid(corners[2]) &&
+                    !barycentricPixel(rec, vertex, corners, mOutput.mWidth, mOutput.mHeight, x, mRow, out))
+                    out[0] = out[1] = out[2] = u;
+            }
+            put(x, out);
+        }
+        return;
+    }
+    // The pixels of a row come in runs of one face: its corners' frame is
+    // set up once per run, the weights are those barycentricWeights gives.
+    I held = -1;
+    bool drawable = false;
+    BarycentricFrame frame;
+    const double y = static_cast<double>(mRow);
+    for (unsigned int x = mX0; x < end; ++x) {
+        float out[3] = {u, u, u};
+        const I f = face(x);
+        if (f >= 0 && static_cast<unsigned int>(f) < nf) {
+            if (f != held) {
+                held = f;
+                const int c[3] = {corner(f, 0), corner(f, 1), corner(f, 2)};
+                drawable = valid(c[0]) && valid(c[1]) && valid(c[2]) && mProjected[c[0]].inside &&
+                           mProjected[c[1]].inside && mProjected[c[2]].inside;
+                if (drawable) {
+                    const double a[3][2] = {{mProjected[c[0]].u, mProjected[c[0]].v},
+                                            {mProjected[c[1]].u, mProjected[c[1]].v},
+                                            {mProjected[c[2]].u, mProjected[c[2]].v}};
+                    frame = BarycentricFrame(a[0], a[1], a[2]);
+                }
+            }
+            if (drawable) {
+                const double p[2] = {static_cast<double>(x), y};
+                double l1, l2;
+                frame.coordinates(p, l1, l2);
+                clampedWeights(l1, l2, out);
+            }
+        }
+        put(x, out);
     }
 }
 

@@ -49,17 +49,34 @@ bool projectWithCameraRecord(const Rec& rec, const double X[3], double (*J)[3], 
     return 1 < u && u < width - 2 && 1 < v && v < height - 2;
 }
 
+// The terms of computeBarycentricCoordinates that depend on the corners a0,
+// a1, a2 only, for the points of one face.
+struct BarycentricFrame {
+    double e1 = 0, e2 = 0, e3 = 0, e4 = 0, d = 0, x2 = 0, y2 = 0;
+    bool degenerate = true;
+
+    BarycentricFrame() = default;
+    BarycentricFrame(const double a0[2], const double a1[2], const double a2[2])
+        : e1(a1[1] - a2[1]), e2(a0[0] - a2[0]), e3(a0[1] - a2[1]), e4(a1[0] - a2[0]), d(e1 * e2 - e3 * e4),
+          x2(a2[0]), y2(a2[1]), degenerate(std::fabs(d) < 1e-30)
+    {
+    }
+    void coordinates(const double p[2], double& l1, double& l2) const
+    {
+        if (degenerate) {
+            l1 = 1.0;
+            l2 = 0.0;
+            return;
+        }
+        l1 = (e1 * (p[0] - x2) - e4 * (p[1] - y2)) / d;
+        l2 = (e2 * (p[1] - y2) - e3 * (p[0] - x2)) / d;
+    }
+};
+
 inline void computeBarycentricCoordinates(const double a0[2], const double a1[2], const double a2[2],
                                           const double p[2], double& l1, double& l2)
 {
-    const double d = (a1[1] - a2[1]) * (a0[0] - a2[0]) - (a0[1] - a2[1]) * (a1[0] - a2[0]);
-    if (std::fabs(d) < 1e-30) {
-        l1 = 1.0;
-        l2 = 0.0;
-        return;
-    }
-    l1 = ((a1[1] - a2[1]) * (p[0] - a2[0]) - (a1[0] - a2[0]) * (p[1] - a2[1])) / d;
-    l2 = ((a0[0] - a2[0]) * (p[1] - a2[1]) - (a0[1] - a2[1]) * (p[0] - a2[0])) / d;
+    BarycentricFrame(a0, a1, a2).coordinates(p, l1, l2);
 }
 
 inline double roundHalfAway(double v) { return v > 0 ? std::floor(v + 0.5) : std::ceil(v - 0.5); }
@@ -128,12 +145,9 @@ float sampleBilinear(const Get& get, unsigned int width, unsigned int height, fl
     return bilinearValue(m, o, r, t, c.fx, c.fy);
 }
 
-// Barycentric weights at pixel (x, y) of a face whose corners project to a.
-inline void barycentricWeights(const double a[3][2], unsigned int x, unsigned int y, float out[3])
+// The weights of barycentric coordinates (l1, l2), clamped into the face.
+inline void clampedWeights(double l1, double l2, float out[3])
 {
-    const double p[2] = {static_cast<double>(x), static_cast<double>(y)};
-    double l1, l2;
-    computeBarycentricCoordinates(a[0], a[1], a[2], p, l1, l2);
     double g = l1 < 0 ? 0 : (l1 > 1 ? 1 : l1);
     double l = l2 < 0 ? 0 : (l2 > 1 ? 1 : l2);
     double m = 1 - g - l;
@@ -154,6 +168,15 @@ inline void barycentricWeights(const double a[3][2], unsigned int x, unsigned in
     out[0] = static_cast<float>(g);
     out[1] = static_cast<float>(l);
     out[2] = static_cast<float>(m);
+}
+
+// Barycentric weights at pixel (x, y) of a face whose corners project to a.
+inline void barycentricWeights(const double a[3][2], unsigned int x, unsigned int y, float out[3])
+{
+    const double p[2] = {static_cast<double>(x), static_cast<double>(y)};
+    double l1, l2;
+    computeBarycentricCoordinates(a[0], a[1], a[2], p, l1, l2);
+    clampedWeights(l1, l2, out);
 }
 
 // Barycentric weights at pixel (x, y) of a face with the given corners;

@@ -63,30 +63,9 @@ void PhotometricGradientRows::addRows(unsigned int y0, unsigned int y1)
                 std::memcpy(rows[k], sums[k], sizeof sums[k]);
         holding = false;
     };
-    // The faces of a row come from anywhere in the tables: the corners of
-    // the face some pixels ahead, and the sums of the corners of a nearer
-    // one, are fetched ahead of their use.
-    constexpr unsigned int kCornersAhead = 16, kSumsAhead = 8;
-    auto starts = [faces, nf](std::size_t i) {
-        const int t = faces[i];
-        return t >= 0 && static_cast<unsigned int>(t) < nf && t != faces[i - 1];
-    };
     for (unsigned int y = y0; y < y1; ++y)
         for (unsigned int x = r.x0; x < r.x1; ++x) {
             const std::size_t i = static_cast<std::size_t>(y) * width + x;
-            if (x + kCornersAhead < r.x1 && starts(i + kCornersAhead)) {
-                const int f = faces[i + kCornersAhead];
-                for (unsigned int k = 0; k < 3; ++k)
-                    __builtin_prefetch(corners + k * nf + static_cast<unsigned int>(f));
-            }
-            if (x + kSumsAhead < r.x1 && starts(i + kSumsAhead)) {
-                const int f = faces[i + kSumsAhead];
-                for (unsigned int k = 0; k < 3; ++k) {
-                    const int v = corners[k * nf + static_cast<unsigned int>(f)];
-                    if (v >= 0 && static_cast<unsigned int>(v) < nv)
-                        __builtin_prefetch(scratch + 4 * static_cast<std::size_t>(v), 1);
-                }
-            }
             const int t = faces[i];
             if (t < 0 || static_cast<unsigned int>(t) >= nf)
                 continue;

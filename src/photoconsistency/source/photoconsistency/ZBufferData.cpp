@@ -36,14 +36,22 @@ void atomicMin64(std::uint64_t* address, std::uint64_t value)
     }
 }
 
+// A vertex as the host rasteriser reads it: its image position and depth,
+// and whether a face with it as a corner can cover pixels (drawnCorner).
+struct Corner {
+    float u, v, d;
+    std::uint32_t drawn;
+};
+
 // rasterizeTriangle on the host: two pixels of a row at a time in SSE2
 // lanes, each with the same operations as one pixel's, so the same tests
-// and depths; the pixels are put in the same order.
+// and depths. Without branches on the tests: a pixel outside the face is
+// put as the farthest value, which leaves the buffer as it is.
 template <class Put>
-void rasterizeTriangleLanes(const float* a, const float* b, const float* c, int f, int W, int H, Put&& put)
+void rasterizeTriangleLanes(const Corner& a, const Corner& b, const Corner& c, int f, int W, int H, Put&& put)
 {
     TriangleSetup setup;
-    if (!setUpTriangle(a, b, c, f, W, H, setup))
+    if (!(a.drawn & b.drawn & c.drawn) || !setUpDrawnTriangle(a.u, a.v, b.u, b.v, c.u, c.v, f, W, H, setup))
         return;
     const double ax = setup.ax, ay = setup.ay, bx = setup.bx, by = setup.by, cx = setup.cx, cy = setup.cy;
     const double inverse = setup.inverse;
@@ -53,37 +61,28 @@ void rasterizeTriangleLanes(const float* a, const float* b, const float* c, int 
     const __m128d inv = _mm_set1_pd(inverse), zero = _mm_setzero_pd();
     const __m128d pa = _mm_set1_pd(bx), pb = _mm_set1_pd(cx), pc = _mm_set1_pd(ax);
     const __m128d da = _mm_set1_pd(cy - by), db = _mm_set1_pd(ay - cy), dc = _mm_set1_pd(by - ay);
-    const __m128d za = _mm_set1_pd(a[3]), zb = _mm_set1_pd(b[3]), zc = _mm_set1_pd(c[3]);
+    const __m128d za = _mm_set1_pd(a.d), zb = _mm_set1_pd(b.d), zc = _mm_set1_pd(c.d);
     for (int y = y0; y <= y1; ++y) {
         const double yd = y;
         const double ra = (yd - by) * (cx - bx), rb = (yd - cy) * (ax - cx), rc = (yd - ay) * (bx - ax);
         const __m128d la = _mm_set1_pd(ra), lb = _mm_set1_pd(rb), lc = _mm_set1_pd(rc);
-        int x = x0;
-        for (; x < x1; x += 2) {
-            const __m128d X = _mm_set_pd(static_cast<double>(x + 1), static_cast<double>(x));
+        // Pairs of pixels from x0; a row of odd width ends with the pair
+        // (x1 - 1, x1), or (x1, x1) when one pixel wide: a pixel put twice
+        // is put once.
+        for (int x = x0; x <= x1; x += 2) {
+            const int xl = x < x1 ? x : std::max(x0, x1 - 1), xr = std::min(xl + 1, x1);
+            const __m128d X = _mm_set_pd(static_cast<double>(xr), static_cast<double>(xl));
             const __m128d wa = _mm_mul_pd(_mm_sub_pd(la, _mm_mul_pd(da, _mm_sub_pd(X, pa))), inv);
             const __m128d wb = _mm_mul_pd(_mm_sub_pd(lb, _mm_mul_pd(db, _mm_sub_pd(X, pb))), inv);
             const __m128d wc = _mm_mul_pd(_mm_sub_pd(lc, _mm_mul_pd(dc, _mm_sub_pd(X, pc))), inv);
             const __m128d outside =
                 _mm_or_pd(_mm_or_pd(_mm_cmplt_pd(wa, zero), _mm_cmplt_pd(wb, zero)), _mm_cmplt_pd(wc, zero));
-            const int skip = _mm_movemask_pd(outside);
-            if (skip == 3)
-                continue;
+            const std::uint64_t skip = static_cast<std::uint64_t>(_mm_movemask_pd(outside));
             const __m128d d = _mm_add_pd(_mm_add_pd(_mm_mul_pd(wa, za), _mm_mul_pd(wb, zb)), _mm_mul_pd(wc, zc));
             float depth[4];
             _mm_storeu_ps(depth, _mm_cvtpd_ps(d));
-            if (!(skip & 1))
-                put(x, y, pack(depth[0], t));
-            if (!(skip & 2))
-                put(x + 1, y, pack(depth[1], t));
-        }
-        if (x == x1) {
-            const double xd = x;
-            const double wa = (ra - (cy - by) * (xd - bx)) * inverse, wb = (rb - (ay - cy) * (xd - cx)) * inverse,
-                         wc = (rc - (by - ay) * (xd - ax)) * inverse;
-            if (wa < 0 || wb < 0 || wc < 0)
-                continue;
-            put(x, y, pack(static_cast<float>(wa * a[3] + wb * b[3] + wc * c[3]), t));
+            put(xl, y, pack(depth[0], t) | (0 - (skip & 1)));
+            put(xr, y, pack(depth[1], t) | (0 - (skip >> 1)));
         }
     }
 }
@@ -102,26 +101,21 @@ Output computeZBuffer(Input input)
         return out;
     const unsigned int nv = input.vertices.empty() ? 0 : input.vertices.mWidth;
     const unsigned int nf = input.triangles.empty() ? 0 : input.triangles.mWidth;
-    MobImage<float> points = pooledHost<float>(nv ? nv : 1, 4, 1, 1, -1.0f);
-    // Column j holds u, v, w, d of vertex j; kept row-major as the record says,
-    // gathered per vertex for the rasteriser.
-    std::vector<float> projected(static_cast<std::size_t>(nv) * 4);
-    // The loops below run on the threads for meshes of some size: each
-    // vertex and pixel is written once, and a pixel keeps the least packed
-    // depth whatever the triangles' order, so the buffer is the serial one.
-#pragma omp parallel for schedule(static) if (static_cast<std::ptrdiff_t>(nv) > kZBufferThreadsFrom)
-    for (unsigned int j = 0; j < nv; ++j) {
-        const float* v = input.vertices.mData;
-        projectVertex(rec, v[j], v[nv + j], v[2 * nv + j], &projected[4 * j]);
-        for (unsigned int r = 0; r < 4; ++r)
-            points.mData[r * points.mWidth + j] = projected[4 * j + r];
-    }
+    std::vector<Corner> corners(nv);
     // The faces reach no pixel outside the box of the vertices that the
     // rasteriser takes (in front of the camera, nearest pixel inside): only
     // that box is cleared, rasterised and unpacked.
     float minU = static_cast<float>(W), maxU = -1.0f, minV = static_cast<float>(H), maxV = -1.0f;
+    // The loops below run on the threads for meshes of some size: each
+    // vertex and pixel is written once, and a pixel keeps the least packed
+    // depth whatever the triangles' order, so the buffer is the serial one.
+#pragma omp parallel for schedule(static) if (static_cast<std::ptrdiff_t>(nv) > kZBufferThreadsFrom) \
+    reduction(min : minU, minV) reduction(max : maxU, maxV)
     for (unsigned int j = 0; j < nv; ++j) {
-        const float* p = &projected[4 * j];
+        const float* v = input.vertices.mData;
+        float p[4];
+        projectVertex(rec, v[j], v[nv + j], v[2 * nv + j], p);
+        corners[j] = {p[0], p[1], p[3], drawnCorner(p, W, H) ? ~0u : 0u};
         if (!(p[2] > 0 && p[0] >= -0.5f && p[0] < static_cast<float>(W) - 0.5f && p[1] >= -0.5f &&
               p[1] < static_cast<float>(H) - 0.5f))
             continue;
@@ -153,24 +147,22 @@ Output computeZBuffer(Input input)
                 for (unsigned int k = 0; k < 3; ++k) {
                     const unsigned int j = static_cast<unsigned int>(t[k * nf + f + kCornersAhead]);
                     if (j < nv)
-                        __builtin_prefetch(&projected[4 * static_cast<std::size_t>(j)]);
+                        __builtin_prefetch(&corners[j]);
                 }
             if (f + kPixelsAhead < faces)
                 for (unsigned int k = 0; k < 3; ++k) {
                     const unsigned int j = static_cast<unsigned int>(t[k * nf + f + kPixelsAhead]);
-                    if (j >= nv)
+                    if (j >= nv || !corners[j].drawn)
                         continue;
-                    const float* p = &projected[4 * static_cast<std::size_t>(j)];
-                    if (p[2] > 0 && p[0] >= 0.0f && p[0] < static_cast<float>(W) && p[1] >= 0.0f &&
-                        p[1] < static_cast<float>(H))
-                        __builtin_prefetch(pixels + static_cast<std::size_t>(p[1]) * W + static_cast<std::size_t>(p[0]),
-                                           1);
+                    const Corner& p = corners[j];
+                    __builtin_prefetch(pixels + static_cast<std::size_t>(std::max(0.0f, p.v)) * W +
+                                           static_cast<std::size_t>(std::max(0.0f, p.u)),
+                                       1);
                 }
             const unsigned int a = t[f], b = t[nf + f], c = t[2 * nf + f];
             if (a >= nv || b >= nv || c >= nv)
                 continue;
-            rasterizeTriangleLanes(&projected[4 * a], &projected[4 * b], &projected[4 * c], static_cast<int>(f), W,
-                                   H, put);
+            rasterizeTriangleLanes(corners[a], corners[b], corners[c], static_cast<int>(f), W, H, put);
         }
     };
 #pragma omp parallel if (static_cast<std::ptrdiff_t>(faces) > kZBufferThreadsFrom)
@@ -192,22 +184,29 @@ Output computeZBuffer(Input input)
     const std::ptrdiff_t n = static_cast<std::ptrdiff_t>(W) * H;
     float* depth = out.depth.mData;
     int* index = out.index.mData;
-    std::fill(depth, depth + n, -1.0f);
-    std::fill(index, index + n, -1);
+    // No face reaches the pixels outside the box: -1 there.
+    const int rows0 = reached ? by0 : 0, rows1 = reached ? by1 + 1 : 0;
+    std::fill(depth, depth + static_cast<std::ptrdiff_t>(rows0) * W, -1.0f);
+    std::fill(index, index + static_cast<std::ptrdiff_t>(rows0) * W, -1);
+    std::fill(depth + static_cast<std::ptrdiff_t>(rows1) * W, depth + n, -1.0f);
+    std::fill(index + static_cast<std::ptrdiff_t>(rows1) * W, index + n, -1);
     // The covered box: least and greatest row and column of a seen pixel.
     int rowMin = H, rowMax = -1, colMin = W, colMax = -1;
-    const int rows0 = reached ? by0 : 0, rows1 = reached ? by1 + 1 : 0;
 #pragma omp parallel for schedule(static) if (H > 64 && n > kZBufferThreadsFrom) \
     reduction(min : rowMin, colMin) reduction(max : rowMax, colMax)
     for (int y = rows0; y < rows1; ++y) {
+        const std::ptrdiff_t row = static_cast<std::ptrdiff_t>(y) * W;
+        std::fill(depth + row, depth + row + bx0, -1.0f);
+        std::fill(index + row, index + row + bx0, -1);
+        std::fill(depth + row + bx1 + 1, depth + row + W, -1.0f);
+        std::fill(index + row + bx1 + 1, index + row + W, -1);
         int first = W, last = -1;
         for (int x = bx0; x <= bx1; ++x) {
-            const std::ptrdiff_t i = static_cast<std::ptrdiff_t>(y) * W + x;
+            const std::ptrdiff_t i = row + x;
             unpack(pixels[i], depth[i], index[i]);
-            if (index[i] >= 0) {
-                first = std::min(first, x);
-                last = x;
-            }
+            const bool seen = index[i] >= 0;
+            first = std::min(first, seen ? x : W);
+            last = seen ? x : last;
         }
         if (last >= 0) {
             rowMin = std::min(rowMin, y);

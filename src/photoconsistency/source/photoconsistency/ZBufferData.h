@@ -83,16 +83,19 @@ struct TriangleSetup {
     int t, x0, x1, y0, y1;
 };
 
-inline bool setUpTriangle(const float* a, const float* b, const float* c, int f, int W, int H, TriangleSetup& s)
+// Whether a face with this projected point as a corner can cover pixels:
+// not behind the camera, its nearest pixel inside the image.
+inline bool drawnCorner(const float* p, int W, int H)
 {
-    if (a[2] <= 0 || b[2] <= 0 || c[2] <= 0)
-        return false;
-    for (const float* p : {a, b, c}) {
-        if (!(p[0] >= -0.5f && p[0] < static_cast<float>(W) - 0.5f && p[1] >= -0.5f &&
-              p[1] < static_cast<float>(H) - 0.5f))
-            return false;
-    }
-    s.ax = a[0], s.ay = a[1], s.bx = b[0], s.by = b[1], s.cx = c[0], s.cy = c[1];
+    return !(p[2] <= 0) && p[0] >= -0.5f && p[0] < static_cast<float>(W) - 0.5f && p[1] >= -0.5f &&
+           p[1] < static_cast<float>(H) - 0.5f;
+}
+
+// The set-up of a face whose corners are drawn, from their image positions.
+inline bool setUpDrawnTriangle(float ax, float ay, float bx, float by, float cx, float cy, int f, int W, int H,
+                               TriangleSetup& s)
+{
+    s.ax = ax, s.ay = ay, s.bx = bx, s.by = by, s.cx = cx, s.cy = cy;
     const double area = (s.cy - s.ay) * (s.bx - s.ax) - (s.by - s.ay) * (s.cx - s.ax);
     if (area == 0)
         return false;
@@ -103,6 +106,13 @@ inline bool setUpTriangle(const float* a, const float* b, const float* c, int f,
     s.y0 = std::max(0, static_cast<int>(std::ceil(std::min({s.ay, s.by, s.cy}))));
     s.y1 = std::min(H - 1, static_cast<int>(std::floor(std::max({s.ay, s.by, s.cy}))));
     return true;
+}
+
+inline bool setUpTriangle(const float* a, const float* b, const float* c, int f, int W, int H, TriangleSetup& s)
+{
+    if (!drawnCorner(a, W, H) || !drawnCorner(b, W, H) || !drawnCorner(c, W, H))
+        return false;
+    return setUpDrawnTriangle(a[0], a[1], b[0], b[1], c[0], c[1], f, W, H, s);
 }
 
 // One face covers the pixels whose centres (integer positions) lie inside
