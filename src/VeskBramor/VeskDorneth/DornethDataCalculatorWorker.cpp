@@ -229,15 +229,62 @@ struct LaneSums {
     }
 };
 
-// The rotated windows of kLanes samples of one tap pattern inside the image,
-// window-major (area x kLanes), and their sums in window order: tap q of lane
-// l at (gx[l] + tapX[q], gy[l] + tapY[q]) with its bilinear value in the
-// scalar path's operations and order (no FMA). The two horizontal
-// neighbours of a tap are read as one 8-byte pair per row. With Correlate,
-// the same pass correlates the previous group (`previous`, its centred
-// reference window and its means).
-template <bool Correlate>
-__attribute__((target("avx2"))) void sampleLanesAvx2(const float* img, int w, int area, const float* tapX,
+// The four bilinear neighbours of each lane's tap (image indices `index`)
+// read from the image as two 8-byte pairs per lane, one per row.
+struct PairCorners {
+    const float* img;
+    int w;
+    VESK_DORNETH_AVX2_INLINE void operator()(const std::uint32_t* index, __m256& v00, __m256& v10, __m256& v01,
+                                             __m256& v11) const
+    {
+        // Inside windows have non-negative indices: unsigned ones need no
+        // sign extension, and the lower row is read through its own base.
+        const float* below = img + w;
+        const float* upper[kLanes] = {img + index[0], img + index[1], img + index[2], img + index[3],
+                                      img + index[4], img + index[5], img + index[6], img + index[7]};
+        const float* lower[kLanes] = {below + index[0], below + index[1], below + index[2], below + index[3],
+                                      below + index[4], below + index[5], below + index[6], below + index[7]};
+        pairLanes(upper, v00, v10);
+        pairLanes(lower, v01, v11);
+    }
+};
+
+// The corner quads at indices i and j of a cornerImage in one vector.
+VESK_DORNETH_AVX2_INLINE __m256 quadPair(const float* corners, std::uint32_t i, std::uint32_t j)
+{
+    return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(corners + static_cast<std::size_t>(i) * 4)),
+                                _mm_loadu_ps(corners + static_cast<std::size_t>(j) * 4), 1);
+}
+
+// The same neighbours read as one 16-byte corner quad per lane from the
+// image's cornerImage: the same values.
+struct QuadCorners {
+    const float* corners;
+    VESK_DORNETH_AVX2_INLINE void operator()(const std::uint32_t* index, __m256& v00, __m256& v10, __m256& v01,
+                                             __m256& v11) const
+    {
+        // Lanes l and l + 4 share a vector; a 4 x 4 transposition in each
+        // half then gives one corner of every lane per vector.
+        const __m256 y0 = quadPair(corners, index[0], index[4]), y1 = quadPair(corners, index[1], index[5]);
+        const __m256 y2 = quadPair(corners, index[2], index[6]), y3 = quadPair(corners, index[3], index[7]);
+        const __m256 t0 = _mm256_unpacklo_ps(y0, y1), t1 = _mm256_unpackhi_ps(y0, y1);
+        const __m256 t2 = _mm256_unpacklo_ps(y2, y3), t3 = _mm256_unpackhi_ps(y2, y3);
+        v00 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0));
+        v10 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2));
+        v01 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0));
+        v11 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2));
+    }
+};
+
+// The rotated windows of kLanes samples of one tap pattern inside the image
+// (width w), window-major (area x kLanes), and their sums in window order:
+// tap q of lane l at (gx[l] + tapX[q], gy[l] + tapY[q]) with its bilinear
+// value in the scalar path's operations and order (no FMA), its four
+// neighbours read by `readCorners` (PairCorners or QuadCorners). With
+// Correlate, the same pass correlates the previous group (`previous`, its
+// centred reference window and its means).
+template <bool Correlate, class Corners>
+__attribute__((target("avx2"))) void sampleLanesAvx2(const Corners& readCorners, int w, int area, const float* tapX,
                                                      const float* tapY, const float* gx, const float* gy,
                                                      float* block, float* sums, const float* previous,
                                                      const float* reference, const float* mean, float* cov,
@@ -247,10 +294,7 @@ __attribute__((target("avx2"))) void sampleLanesAvx2(const float* img, int w, in
     const __m256 one = _mm256_set1_ps(1.0f);
     const __m256i width = _mm256_set1_epi32(w);
     LaneSums<Correlate> sumsOf(previous, reference, mean);
-    // Inside windows have non-negative indices: unsigned ones need no sign
-    // extension, and the lower row is read through its own base.
     alignas(32) std::uint32_t index[kLanes];
-    const float* below = img + w;
     for (int q = 0; q < area; ++q) {
         const __m256 px = _mm256_add_ps(GX, _mm256_set1_ps(tapX[q]));
         const __m256 py = _mm256_add_ps(GY, _mm256_set1_ps(tapY[q]));
@@ -259,63 +303,8 @@ __attribute__((target("avx2"))) void sampleLanesAvx2(const float* img, int w, in
         _mm256_store_si256(reinterpret_cast<__m256i*>(index),
                            _mm256_add_epi32(_mm256_mullo_epi32(_mm256_cvttps_epi32(fy0), width),
                                             _mm256_cvttps_epi32(fx0)));
-        const float* upper[kLanes] = {img + index[0], img + index[1], img + index[2], img + index[3],
-                                      img + index[4], img + index[5], img + index[6], img + index[7]};
-        const float* lower[kLanes] = {below + index[0], below + index[1], below + index[2], below + index[3],
-                                      below + index[4], below + index[5], below + index[6], below + index[7]};
         __m256 v00, v10, v01, v11;
-        pairLanes(upper, v00, v10);
-        pairLanes(lower, v01, v11);
-        const __m256 na = _mm256_sub_ps(one, a), nb = _mm256_sub_ps(one, b);
-        __m256 v = _mm256_mul_ps(_mm256_mul_ps(na, nb), v00);
-        v = _mm256_add_ps(v, _mm256_mul_ps(_mm256_mul_ps(a, nb), v10));
-        v = _mm256_add_ps(v, _mm256_mul_ps(_mm256_mul_ps(na, b), v01));
-        v = _mm256_add_ps(v, _mm256_mul_ps(_mm256_mul_ps(a, b), v11));
-        sumsOf.add(q, v, block);
-    }
-    sumsOf.store(sums, cov, varNb);
-}
-
-// The corner quads at indices i and j of a cornerImage in one vector.
-VESK_DORNETH_AVX2_INLINE __m256 quadPair(const float* corners, std::uint32_t i, std::uint32_t j)
-{
-    return _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(corners + static_cast<std::size_t>(i) * 4)),
-                                _mm_loadu_ps(corners + static_cast<std::size_t>(j) * 4), 1);
-}
-
-// sampleLanesAvx2 with the taps' four bilinear neighbours read as one
-// 16-byte corner quad per lane from the image's cornerImage (`corners`, the
-// image's width w): the same values in the same operations.
-template <bool Correlate>
-__attribute__((target("avx2"))) void sampleCornerLanesAvx2(const float* corners, int w, int area, const float* tapX,
-                                                           const float* tapY, const float* gx, const float* gy,
-                                                           float* block, float* sums, const float* previous,
-                                                           const float* reference, const float* mean, float* cov,
-                                                           float* varNb)
-{
-    const __m256 GX = _mm256_loadu_ps(gx), GY = _mm256_loadu_ps(gy);
-    const __m256 one = _mm256_set1_ps(1.0f);
-    const __m256i width = _mm256_set1_epi32(w);
-    LaneSums<Correlate> sumsOf(previous, reference, mean);
-    alignas(32) std::uint32_t index[kLanes];
-    for (int q = 0; q < area; ++q) {
-        const __m256 px = _mm256_add_ps(GX, _mm256_set1_ps(tapX[q]));
-        const __m256 py = _mm256_add_ps(GY, _mm256_set1_ps(tapY[q]));
-        const __m256 fx0 = _mm256_floor_ps(px), fy0 = _mm256_floor_ps(py);
-        const __m256 a = _mm256_sub_ps(px, fx0), b = _mm256_sub_ps(py, fy0);
-        _mm256_store_si256(reinterpret_cast<__m256i*>(index),
-                           _mm256_add_epi32(_mm256_mullo_epi32(_mm256_cvttps_epi32(fy0), width),
-                                            _mm256_cvttps_epi32(fx0)));
-        // Lanes l and l + 4 share a vector; a 4 x 4 transposition in each
-        // half then gives one corner of every lane per vector.
-        const __m256 y0 = quadPair(corners, index[0], index[4]), y1 = quadPair(corners, index[1], index[5]);
-        const __m256 y2 = quadPair(corners, index[2], index[6]), y3 = quadPair(corners, index[3], index[7]);
-        const __m256 t0 = _mm256_unpacklo_ps(y0, y1), t1 = _mm256_unpackhi_ps(y0, y1);
-        const __m256 t2 = _mm256_unpacklo_ps(y2, y3), t3 = _mm256_unpackhi_ps(y2, y3);
-        const __m256 v00 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0));
-        const __m256 v10 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2));
-        const __m256 v01 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0));
-        const __m256 v11 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2));
+        readCorners(index, v00, v10, v01, v11);
         const __m256 na = _mm256_sub_ps(one, a), nb = _mm256_sub_ps(one, b);
         __m256 v = _mm256_mul_ps(_mm256_mul_ps(na, nb), v00);
         v = _mm256_add_ps(v, _mm256_mul_ps(_mm256_mul_ps(a, nb), v10));
@@ -641,17 +630,17 @@ void DornethDataCalculatorWorker::score(std::int64_t first, std::int64_t end)
                 sy[l] = g.gy[from];
             }
             if (rotated && corners && previous)
-                sampleCornerLanesAvx2<true>(corners, nw, area, tapX, tapY, sx, sy, block, sums, previousBlock,
-                                            previous->reference, previous->mean, cov, varNb);
+                sampleLanesAvx2<true>(QuadCorners{corners}, nw, area, tapX, tapY, sx, sy, block, sums,
+                                      previousBlock, previous->reference, previous->mean, cov, varNb);
             else if (rotated && corners)
-                sampleCornerLanesAvx2<false>(corners, nw, area, tapX, tapY, sx, sy, block, sums, nullptr, nullptr,
-                                             nullptr, nullptr, nullptr);
+                sampleLanesAvx2<false>(QuadCorners{corners}, nw, area, tapX, tapY, sx, sy, block, sums, nullptr,
+                                       nullptr, nullptr, nullptr, nullptr);
             else if (rotated && previous)
-                sampleLanesAvx2<true>(nimg, nw, area, tapX, tapY, sx, sy, block, sums, previousBlock,
-                                      previous->reference, previous->mean, cov, varNb);
+                sampleLanesAvx2<true>(PairCorners{nimg, nw}, nw, area, tapX, tapY, sx, sy, block, sums,
+                                      previousBlock, previous->reference, previous->mean, cov, varNb);
             else if (rotated)
-                sampleLanesAvx2<false>(nimg, nw, area, tapX, tapY, sx, sy, block, sums, nullptr, nullptr, nullptr,
-                                       nullptr, nullptr);
+                sampleLanesAvx2<false>(PairCorners{nimg, nw}, nw, area, tapX, tapY, sx, sy, block, sums, nullptr,
+                                       nullptr, nullptr, nullptr, nullptr);
             else if (previous)
                 shiftedLanesAvx2<true>(nimg, nw, r, sx, sy, block, sums, previousBlock, previous->reference,
                                        previous->mean, cov, varNb);
