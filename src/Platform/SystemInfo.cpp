@@ -145,6 +145,19 @@ bool hasSse42()
 #endif
 }
 
+bool hasAvx2()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool available = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return available;
+#else
+    return false;
+#endif
+}
+
 int usableCpuCount()
 {
     // A mask of 1024 CPUs first, larger ones while the kernel's is larger.

@@ -31,6 +31,8 @@ std::string fileVersion(const std::string& path);
 
 // Whether the processor supports SSE4.2.
 bool hasSse42();
+// Whether the processor supports AVX2 (asked once).
+bool hasAvx2();
 
 // The CPUs this process may run on (its affinity mask, as taskset or a
 // container's CPU set leaves it), at least 1; the hardware thread count

@@ -4,21 +4,16 @@
 // for the host's row workers. Each lane takes the same candidates in the
 // same order with the same operations (no FMA) as DepthPairCost, so the
 // messages and labels are bit for bit the same. Its members may only run
-// where mobMrfAvx2Available() holds; VESK_MRF_AVX2 is defined where the
+// where VeskCore::hasAvx2() holds; VESK_MRF_AVX2 is defined where the
 // compiler builds them.
 #if defined(__GNUC__) && defined(__x86_64__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 #include <immintrin.h>
 
 #include "UntitledProject/MobMRFPasses.h"
+#include "VeskCore/SystemUtils.h"
 
 #define VESK_MRF_AVX2 1
 #define VESK_MRF_AVX2_TARGET __attribute__((target("avx2")))
-
-inline bool mobMrfAvx2Available()
-{
-    static const bool available = __builtin_cpu_supports("avx2");
-    return available;
-}
 
 struct MobMRFDepthPairCostAvx2 : MobMRFPass::DepthPairCost {
     // DepthPairCost::minimise.

@@ -41,7 +41,7 @@ MobMRFOptimizeGridWorker::~MobMRFOptimizeGridWorker() = default;
 void MobMRFOptimizeGridWorker::run()
 {
 #ifdef VESK_MRF_AVX2
-    if (mFunction == &MobMRFSmooth::depthHypotheses && mobMrfAvx2Available()) {
+    if (mFunction == &MobMRFSmooth::depthHypotheses && VeskCore::hasAvx2()) {
         sendDepthRowMessagesAvx2(mCost, mOld, mNew, mWidth, mHeight, mLabels, mRow, mGuide, mParams);
         return;
     }

@@ -41,7 +41,7 @@ MobMRFOptimizeSmoothWorker::~MobMRFOptimizeSmoothWorker() = default;
 void MobMRFOptimizeSmoothWorker::run()
 {
 #ifdef VESK_MRF_AVX2
-    if (mFunction == &MobMRFSmooth::depthHypotheses && mobMrfAvx2Available()) {
+    if (mFunction == &MobMRFSmooth::depthHypotheses && VeskCore::hasAvx2()) {
         chooseDepthRowLabelsAvx2(mCost, mNew, mPassLabels, mLabels, mWidth, mHeight, mLabelCount, mRow, mGuide,
                                  mParams);
         return;

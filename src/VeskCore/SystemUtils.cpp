@@ -47,6 +47,7 @@ bool printStackTrace(void*, const void*)
 void setThreadName(const char* name) { Platform::setCurrentThreadName(name); }
 
 bool hasSse42() { return Platform::hasSse42(); }
+bool hasAvx2() { return Platform::hasAvx2(); }
 
 void releaseFreeMemory()
 {
@@ -58,7 +59,9 @@ void releaseFreeMemory()
 void keepFreeMemory(std::size_t bytes)
 {
 #ifdef __GLIBC__
-    mallopt(M_TOP_PAD, int(std::min<std::size_t>(bytes, std::size_t(std::numeric_limits<int>::max()))));
+    // glibc's default top pad is 128 KiB (DEFAULT_TOP_PAD).
+    const std::size_t pad = bytes ? bytes : std::size_t(128) << 10;
+    mallopt(M_TOP_PAD, int(std::min<std::size_t>(pad, std::size_t(std::numeric_limits<int>::max()))));
 #else
     (void)bytes;
 #endif

@@ -1,6 +1,6 @@
 #pragma once
 // Operating-system services: available memory, version texts, stack traces,
-// thread names, the SSE4.2 test, returning or keeping freed heap pages,
+// thread names, the SSE4.2 and AVX2 tests, returning or keeping freed heap pages,
 // and the oriented box of a reconstruction.
 #include <cstddef>
 #include <cstdint>
@@ -18,12 +18,13 @@ std::string getFileVersion(const std::string& path);
 bool printStackTrace(void* thread = nullptr, const void* context = nullptr);
 void setThreadName(const char* name);
 bool hasSse42();
+bool hasAvx2();
 // Hands the free pages of the heap back to the system (a no-op where the C
 // library cannot): large freed blocks pinned by later allocations otherwise
 // stay resident.
 void releaseFreeMemory();
 // Keeps up to bytes of freed memory at the top of the heap instead of
-// handing it back at every free (0: the C library's default): work that
+// handing it back at every free (0: the C library's default pad): work that
 // frees and allocates the same large amount over and over, as the GL does
 // at every frame, then reuses its pages instead of faulting them in anew.
 // A no-op where the C library cannot. The C library no longer adapts its

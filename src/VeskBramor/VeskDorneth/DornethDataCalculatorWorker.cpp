@@ -10,6 +10,7 @@
 #endif
 
 #include "VeskBramor/VeskDorneth/DornethDataFillerWorker.h"
+#include "VeskCore/SystemUtils.h"
 
 namespace VeskDorneth {
 
@@ -413,11 +414,6 @@ __attribute__((target("avx2"))) void shiftedLanesAvx2(const float* img, int w, i
     sumsOf.store(sums, cov, varNb);
 }
 
-bool avx2Available()
-{
-    static const bool available = __builtin_cpu_supports("avx2");
-    return available;
-}
 #endif
 
 } // namespace
@@ -618,7 +614,7 @@ void DornethDataCalculatorWorker::score(std::int64_t first, std::int64_t end)
         float sums[kLanes], cov[kLanes], varNb[kLanes];
         bool vectorised = false;
 #ifdef VESK_DORNETH_AVX2
-        if (avx2Available() && std::count(g.inside, g.inside + kLanes, true) >= kLanes / 2) {
+        if (VeskCore::hasAvx2() && std::count(g.inside, g.inside + kLanes, true) >= kLanes / 2) {
             // A lane whose window leaves the image samples an inside lane's
             // window instead (it never reads beyond the image) and is
             // sampled with clamping below.
