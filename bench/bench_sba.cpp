@@ -614,8 +614,8 @@ namespace {
 // Without --threads, 1 and the CPUs this process may use (pin with taskset).
 // Without files, every problem of the shared data folder. A convergence plot
 // of every problem and thread count (cost against time, every run of both
-// solvers) goes to DIR/<problem>-<threads>t.svg (DIR: the working folder;
-// --plots= writes none). bench/make-bal-problem.py writes a synthetic problem.
+// solvers) goes to DIR/<problem>-<threads>t.svg (DIR, made if missing: the
+// working folder; --plots= writes none). bench/make-bal-problem.py writes a synthetic problem.
 
 struct SideResult {
     double ms = 0.0;
@@ -956,6 +956,11 @@ int main(int argc, char** argv)
         if (files.empty())
             for (const auto& problem : balRegistration.problems)
                 problems.push_back(problem.get());
+        std::error_code ec;
+        if (!plotFolder.empty() && !std::filesystem::create_directories(plotFolder, ec) && ec) {
+            std::fprintf(stderr, "bench_sba: cannot create %s: %s\n", plotFolder.c_str(), ec.message().c_str());
+            return 2;
+        }
         return sideBySide(problems, threadCounts, runs, verbose, only, plotFolder);
     }
     benchmark::Initialize(&argc, argv);
