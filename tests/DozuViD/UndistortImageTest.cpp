@@ -1,6 +1,7 @@
 // Undistorted working images: sizes, modes, cache files and their names,
 // lens removal and masked-pixel filling.
 #include "SceneTestSupport.h"
+#include "support/TempFolder.h"
 
 #include "DozuViD/Camera.h"
 #include "DozuViD/CameraCalibration.h"
@@ -22,8 +23,8 @@ namespace fs = std::filesystem;
 namespace {
 
 struct Folder {
-    std::string path = SceneTest::tempDir() + "/";
-    ~Folder() { fs::remove_all(path); }
+    VeskTest::TempFolder tempFolder{"vesk_scene"};
+    std::string path = tempFolder.dir().string() + "/";
     int count(const std::string& ending) const
     {
         int n = 0;
