@@ -177,7 +177,8 @@ protected:
         camera->refreshProjection();
         if (oriented)
             mToOrient.push_back(camera);
-        mDocument.cameras.append(WorkspaceCameraPtr(new WorkspaceCamera(camera, nullptr, 0, 0)));
+        mDocument.cameras.append(
+            WorkspaceCameraPtr(new WorkspaceCamera(camera, nullptr, 0, 0, mTemp.path().toStdString() + "/cache/")));
         return camera;
     }
 
