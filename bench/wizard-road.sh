@@ -37,7 +37,7 @@ grep -v '^\[' "$out/batch.stdout"
 rm -f "$out/road.times"
 status=0
 (cd "$build/tests" &&
-  VESK_ROAD_SCENE="$scene" VESK_ROAD_BATCH_PROJECT="$out/batch/sample.cvn" VESK_ROAD_ARTIFACTS="$out" \
+  VESK_ROAD_SCENE="$scene" VESK_ROAD_BATCH_PROJECT="$out/batch/sample.cvn" VESK_SCREENSHOTS="$out" \
   VESK_ROAD_TIMES="$out/road.times" QT_QPA_PLATFORM=xcb \
   bash "$own_xvfb" ./test_App --gtest_filter='WizardRoad.*') > "$out/road.log" 2>&1 || status=$?
 grep -E '^(\[  |[a-z -]+ +wizard)|Failure|Expected|Which is' "$out/road.log" || true

@@ -1,16 +1,42 @@
 #include "FuzzInput.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include <unistd.h>
 
 namespace VeskFuzz {
 
+namespace {
+
+void removeProcessFolder()
+{
+    std::error_code ec;
+    std::filesystem::remove_all(processFolder(), ec);
+}
+
+} // namespace
+
+const std::filesystem::path& processFolder()
+{
+    static const std::filesystem::path folder = [] {
+        const std::filesystem::path made =
+            std::filesystem::temp_directory_path() / ("vesk-fuzz-" + std::to_string(::getpid()));
+        std::error_code ec;
+        std::filesystem::create_directories(made, ec);
+        return made;
+    }();
+    // Registered after the path, so that it runs before the path goes.
+    static const int removal = std::atexit(removeProcessFolder);
+    (void)removal;
+    return folder;
+}
+
 // Readers that take a path read the bytes from one file per process.
 std::string inputFile(const std::uint8_t* data, std::size_t size, const char* extension)
 {
-    const std::string path = "/tmp/vesk-fuzz-" + std::to_string(::getpid()) + extension;
+    const std::string path = (processFolder() / (std::string("input") + extension)).string();
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f)
         return path;
@@ -27,8 +53,7 @@ std::string text(const std::uint8_t* data, std::size_t size)
 
 std::string scratchFolder(const char* name, bool empty)
 {
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("vesk-fuzz-" + std::to_string(::getpid()) + "-" + name);
+    const std::filesystem::path folder = processFolder() / name;
     std::error_code ec;
     if (empty)
         std::filesystem::remove_all(folder, ec);

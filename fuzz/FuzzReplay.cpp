@@ -7,6 +7,7 @@
 // also stores the seeds and reproducers as binary files, one folder per
 // target, for a fuzzing run.
 #include "FuzzEntries.h"
+#include "FuzzInput.h"
 #include "SeedCorpus.h"
 
 #include "VeskCore/Logger.h"
@@ -19,7 +20,6 @@
 #include <iterator>
 #include <string>
 
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -73,8 +73,7 @@ int main(int argc, char** argv)
         VeskCore::Logger::instance().addListener(&log, 100);
     const fs::path reproducers = argv[1];
     const std::string corpus = argc >= 4 && std::string(argv[2]) == "--write" ? argv[3] : "";
-    const fs::path scratch = fs::temp_directory_path() / ("vesk-fuzz-seeds-" + std::to_string(::getpid()));
-    fs::create_directories(scratch);
+    const fs::path scratch = VeskFuzz::scratchFolder("seeds");
     int failures = 0;
     for (const VeskFuzz::Target& target : VeskFuzz::targets()) {
         auto inputs = VeskFuzz::makeSeeds(target.name, scratch.string());

@@ -50,12 +50,12 @@
 #include "Workspace/WorkspaceDocumentKinds.h"
 #include "support/ConditionWait.h"
 #include "support/ScreenGrabs.h"
+#include "support/TestPaths.h"
 
 namespace {
 
-// Where screenshots go: the test folder as it was before the tests moved
-// TMPDIR into their own folders.
-const QString gShots = QString::fromStdString(::testing::TempDir());
+// Where a screenshot of that name goes.
+QString shotPath(const std::string& name) { return QString::fromStdString(VeskTest::screenshotPath(name)); }
 
 class FakeProbe : public OpenGLProbe {
 public:
@@ -311,8 +311,8 @@ TEST(ProgramBinary, AMissingLogFolderShowsTheBoxAndExitsWithTwenty)
         "xdotool key --window \"$w\" Return; wait $pid").arg(shot);
     EXPECT_EQ(runVesk({}, nullptr, 60000, script), 20);
     EXPECT_TRUE(QFile::exists(shot));
-    QFile::remove(gShots + "/vesk-folder-box.png");
-    QFile::copy(shot, gShots + "/vesk-folder-box.png");
+    QFile::remove(shotPath("vesk-folder-box.png"));
+    QFile::copy(shot, shotPath("vesk-folder-box.png"));
 }
 
 TEST(ProgramBinary, ACrashLeavesADumpAndTheNextStartRestoresTheAutosave)
@@ -506,7 +506,7 @@ TEST(ProgramOnScreen, TheMainWindowShowsAndFileExitEndsWithZero)
     EXPECT_EQ(runProgram(args.argc(), args.argv(), seams), 0);
     EXPECT_TRUE(shown);
     ASSERT_FALSE(picture.isNull());
-    picture.save(gShots + "/vesk-main-window.png");
+    picture.save(shotPath("vesk-main-window.png"));
     // The dark style: the window's background is dark grey, not black.
     QColor background = picture.pixelColor(picture.width() / 2, picture.height() - 40);
     EXPECT_GT(background.lightness(), 20);
@@ -700,7 +700,6 @@ TEST(ProgramOnScreen, AGeoreferencedProjectIsDrawnAtItsProjectedPixels)
             auto check = [&](const std::string& name) {
                 const VeskTest::Picture grab = frames.grab(QString::fromStdString("vesk-georeferenced-" + name));
                 const QImage& image = grab.image();
-                image.save(gShots + "/vesk-georeferenced-" + QString::fromStdString(name) + ".png");
                 const std::vector<QPointF> spots = greenSpotCentres(image);
                 seen = int(spots.size());
                 for (const Eigen::Vector3d& p : points) {

@@ -7,8 +7,8 @@
 // screen from the same camera, and File > Exit.
 //
 // Run by its CTest entry (label gl), which names the scene, the batch job's
-// project and the folder for the picture in the environment: VESK_ROAD_SCENE,
-// VESK_ROAD_BATCH_PROJECT, VESK_ROAD_ARTIFACTS. VESK_ROAD_VIEWS takes the
+// project in the environment: VESK_ROAD_SCENE, VESK_ROAD_BATCH_PROJECT; its
+// pictures go with the other screenshots. VESK_ROAD_VIEWS takes the
 // scene's first photographs only (neighbouring views of its ring; the batch
 // job ran on the same ones), all of them without it. VESK_ROAD_TIMES names a
 // file that receives the wall time of each phase (the benchmark reads it).
@@ -71,6 +71,7 @@
 #include "support/ConditionWait.h"
 #include "support/PixelChecks.h"
 #include "support/ScreenGrabs.h"
+#include "support/TestPaths.h"
 
 namespace {
 
@@ -294,7 +295,6 @@ TEST(WizardRoad, NewProjectRunsEveryPhaseAndTheSavedProjectMatchesTheBatchJob)
 {
     const QString scene = qEnvironmentVariable("VESK_ROAD_SCENE");
     const QString batchProject = qEnvironmentVariable("VESK_ROAD_BATCH_PROJECT");
-    const QString artifacts = qEnvironmentVariable("VESK_ROAD_ARTIFACTS");
     if (qEnvironmentVariableIsEmpty("DISPLAY") || scene.isEmpty() || batchProject.isEmpty())
         GTEST_SKIP() << "runs under Xvfb as App.WizardRoadUnderXvfb, which names the scene and the batch project";
 
@@ -401,13 +401,11 @@ TEST(WizardRoad, NewProjectRunsEveryPhaseAndTheSavedProjectMatchesTheBatchJob)
     for (const char* part : {"A dense point cloud composed of ", "A triangular mesh composed of ",
                              "A textured mesh composed of "})
         EXPECT_TRUE(driver.outcome.contains(part)) << part;
-    if (!artifacts.isEmpty()) {
-        QDir().mkpath(artifacts);
-        driver.wizardPicture.save(artifacts + "/wizard-road-results.png");
-        view.save(artifacts + "/wizard-road.png");
-        offScreenView.save(artifacts + "/wizard-road-offscreen.png");
-        screenView.save(artifacts + "/wizard-road-screen.png");
-    }
+    const auto shot = [](const char* name) { return QString::fromStdString(VeskTest::screenshotPath(name)); };
+    driver.wizardPicture.save(shot("wizard-road-results.png"));
+    view.save(shot("wizard-road.png"));
+    offScreenView.save(shot("wizard-road-offscreen.png"));
+    screenView.save(shot("wizard-road-screen.png"));
 
     // The saved project read back beside the batch job's.
     ASSERT_TRUE(road.read) << road.log;

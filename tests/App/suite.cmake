@@ -34,7 +34,7 @@ if(VESK_XVFB_RUN)
     COMMAND ${VESK_XVFB_RUN} $<TARGET_FILE:test_App> --gtest_filter=WizardRoad.*)
   set_tests_properties(App.WizardRoadUnderXvfb PROPERTIES LABELS "App;gl" TIMEOUT 3600
     FIXTURES_REQUIRED "scene_sample_ring;sample_views_batch_project"
-    ENVIRONMENT "QT_QPA_PLATFORM=xcb;VESK_ROAD_SCENE=${VESK_SCENES_DIR}/sample_ring-test;VESK_ROAD_VIEWS=${VESK_ROAD_VIEWS};VESK_ROAD_BATCH_PROJECT=${road_batch}/sample.cvn;VESK_ROAD_ARTIFACTS=${CMAKE_BINARY_DIR}/test-artifacts")
+    ENVIRONMENT "QT_QPA_PLATFORM=xcb;VESK_ROAD_SCENE=${VESK_SCENES_DIR}/sample_ring-test;VESK_ROAD_VIEWS=${VESK_ROAD_VIEWS};VESK_ROAD_BATCH_PROJECT=${road_batch}/sample.cvn")
 endif()
 
 # The program links no Qt WebEngine: the web views module brings it in on

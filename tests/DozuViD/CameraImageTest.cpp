@@ -1,6 +1,7 @@
 // Photos decoded in-process: sizes, thumbnails, failures and the read
 // handle a camera keeps on its photo.
 #include "SceneTestSupport.h"
+#include "support/TempFolder.h"
 
 #include "DozuViD/Camera.h"
 
@@ -12,7 +13,8 @@ using namespace DozuViD;
 TEST(CameraImage, DecodeThumbnailsAndFailures)
 {
     VeskTest::LogCapture log;
-    const std::string dir = SceneTest::tempDir();
+    const VeskTest::TempFolder tempFolder("vesk_scene");
+    const std::string dir = tempFolder.dir().string();
     // A 40 x 30 binary PPM.
     {
         std::ofstream ppm(dir + "/photo.ppm", std::ios::binary);

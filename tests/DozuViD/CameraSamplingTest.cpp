@@ -1,5 +1,6 @@
 // Colours of 3-D points sampled from a camera's photo.
 #include "SceneTestSupport.h"
+#include "support/TempFolder.h"
 
 #include "DozuViD/Camera.h"
 #include "DozuViD/CameraCalibration.h"
@@ -14,7 +15,8 @@ using VeskCore::Pointer0;
 namespace {
 
 struct SampledPhoto {
-    std::string folder = SceneTest::tempDir() + "/";
+    VeskTest::TempFolder tempFolder{"vesk_scene"};
+    std::string folder = tempFolder.dir().string() + "/";
     VeskCore::SettingsXml settings;
     Pointer0<Camera> camera{new Camera};
     explicit SampledPhoto(bool uniform)

@@ -1,5 +1,6 @@
 // Cameras from a folder of photographs and their parameter files.
 #include "SceneTestSupport.h"
+#include "support/TempFolder.h"
 
 #include "DozuViD/Camera.h"
 #include "DozuViD/CameraCalibration.h"
@@ -40,7 +41,8 @@ std::vector<unsigned char> jpegHeader(unsigned char app, int width, int height)
 
 TEST(CamerasLoader, HeaderSizes)
 {
-    const std::string dir = SceneTest::tempDir();
+    const VeskTest::TempFolder tempFolder("vesk_scene");
+    const std::string dir = tempFolder.dir().string();
     std::int32_t w = 0, h = 0;
     writeBytes(dir + "/app2.jpg", jpegHeader(0xE2, 640, 480));
     EXPECT_TRUE(CamerasLoader::readImageSize(dir + "/app2.jpg", w, h));
@@ -68,7 +70,8 @@ TEST(CamerasLoader, HeaderSizes)
 
 TEST(CamerasLoader, ImagesAndProjections)
 {
-    const std::string dir = SceneTest::tempDir();
+    const VeskTest::TempFolder tempFolder("vesk_scene");
+    const std::string dir = tempFolder.dir().string();
     const std::string photos = dir + "/photos", params = dir + "/params";
     fs::create_directories(photos + "/sub.png");
     fs::create_directories(params);

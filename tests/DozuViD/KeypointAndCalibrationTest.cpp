@@ -1,5 +1,6 @@
 // Keypoint records, calibrations and calibration XML lists.
 #include "SceneTestSupport.h"
+#include "support/TempFolder.h"
 
 #include "DozuViD/CalibrationXml.h"
 #include "DozuViD/Camera.h"
@@ -133,7 +134,8 @@ TEST(CameraCalibration, DefaultsAndInverse)
 
 TEST(CalibrationXml, WriteReadAndCheckWithXmllint)
 {
-    const std::string dir = SceneTest::tempDir();
+    const VeskTest::TempFolder tempFolder("vesk_scene");
+    const std::string dir = tempFolder.dir().string();
     Pointer0<CameraCalibration> a(new CameraCalibration), b(new CameraCalibration);
     a->setCameraMaker("Maker & Co <1>");
     a->setCameraModel("M\"odel");
@@ -179,7 +181,8 @@ TEST(CalibrationXml, WriteReadAndCheckWithXmllint)
 TEST(CalibrationXml, ReaderRules)
 {
     VeskTest::LogCapture log;
-    const std::string dir = SceneTest::tempDir();
+    const VeskTest::TempFolder tempFolder("vesk_scene");
+    const std::string dir = tempFolder.dir().string();
     auto file = [&dir](const std::string& name, const std::string& text) {
         std::ofstream(dir + "/" + name) << text;
         return dir + "/" + name;

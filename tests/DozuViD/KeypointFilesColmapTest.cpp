@@ -1,6 +1,7 @@
 // Keypoint text files read by COLMAP's feature importer, whose layout puts
 // x before y: the positions come out swapped. Skipped without colmap.
 #include "SceneTestSupport.h"
+#include "support/TempFolder.h"
 
 #include "DozuViD/Camera.h"
 #include "DozuViD/FeaturePointFrame.h"
@@ -39,7 +40,8 @@ TEST(KeypointTextFiles, ColmapFeatureImporterReadsXAndYSwapped)
     if (!have("colmap") || !have("sqlite3"))
         GTEST_SKIP() << "colmap or sqlite3 is not installed";
     namespace fs = std::filesystem;
-    const std::string dir = SceneTest::tempDir();
+    const VeskTest::TempFolder tempFolder("vesk_scene");
+    const std::string dir = tempFolder.dir().string();
     fs::create_directories(dir + "/images");
     fs::create_directories(dir + "/features");
     MobImage<unsigned char> image(64, 48, 3, 1, 255);

@@ -1,5 +1,6 @@
 // Keypoint text files and the loader that pairs them with photographs.
 #include "SceneTestSupport.h"
+#include "support/TempFolder.h"
 
 #include "DozuViD/Camera.h"
 #include "DozuViD/FeaturePointFrame.h"
@@ -113,7 +114,9 @@ TEST(KeypointLoader, FloatFileFirstThenBool)
     EXPECT_EQ(KeypointLoader::replaceExtension("photo", "float"), "photofloat");
     EXPECT_EQ(KeypointLoader::replaceExtension("dir/IMG_0001.JPG", "bool"), "dir/IMG_0001.bool");
 
-    const std::string dir = SceneTest::tempDir();
+    const VeskTest::TempFolder tempFolder("vesk_scene");
+
+    const std::string dir = tempFolder.dir().string();
     const std::string photo = dir + "/a.jpg";
     std::ofstream(photo) << "not decoded";
     auto write = [&](const std::string& ext, int n) {

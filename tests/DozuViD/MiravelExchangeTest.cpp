@@ -2,6 +2,7 @@
 // cameras found by name, the text imports and the export for numerical
 // analysis.
 #include "SceneTestSupport.h"
+#include "support/TempFolder.h"
 
 #include <filesystem>
 #include <fstream>
@@ -24,7 +25,8 @@ using VeskCore::Pointer0;
 namespace {
 
 struct Job {
-    std::string folder = SceneTest::tempDir() + "/";
+    VeskTest::TempFolder tempFolder{"vesk_scene"};
+    std::string folder = tempFolder.dir().string() + "/";
     VeskCore::SettingsXml settings;
     std::vector<Pointer0<Camera>> cameras;
 

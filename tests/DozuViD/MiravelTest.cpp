@@ -1,5 +1,6 @@
 // The engine's facade, settings and stages on small hand-made fixtures.
 #include "SceneTestSupport.h"
+#include "support/TempFolder.h"
 
 #include <algorithm>
 #include <cmath>
@@ -55,7 +56,8 @@ public:
 // Cameras on a photo of their own in a temporary folder, one shared
 // calibration, centres along x.
 struct MiravelFolder {
-    std::string folder = SceneTest::tempDir() + "/";
+    VeskTest::TempFolder tempFolder{"vesk_scene"};
+    std::string folder = tempFolder.dir().string() + "/";
     VeskCore::SettingsXml settings;
     Pointer0<CameraCalibration> calibration{new CameraCalibration};
     std::vector<Pointer0<Camera>> cameras;

@@ -1,6 +1,7 @@
 // Photo decoding: each format read back from our own writers, hand-made
 // BMP and PNM forms, and headers that declare more than the file holds.
 #include "SceneTestSupport.h"
+#include "support/TempFolder.h"
 
 #include "DozuViD/PhotoFile.h"
 
@@ -48,7 +49,8 @@ int largestDifference(const MobImage<unsigned char>& a, const MobImage<unsigned 
 
 TEST(PhotoFile, OurWritersDecodeBack)
 {
-    const std::string dir = SceneTest::tempDir();
+    const VeskTest::TempFolder tempFolder("vesk_scene");
+    const std::string dir = tempFolder.dir().string();
     struct Case {
         const char* name;
         unsigned channels;
@@ -71,7 +73,8 @@ TEST(PhotoFile, OurWritersDecodeBack)
 
 TEST(PhotoFile, HandMadeBmpAndPnmForms)
 {
-    const std::string dir = SceneTest::tempDir();
+    const VeskTest::TempFolder tempFolder("vesk_scene");
+    const std::string dir = tempFolder.dir().string();
     // 2 x 2, pixel values top-left, top-right, bottom-left, bottom-right of
     // channel 0.
     struct Case {
@@ -105,7 +108,8 @@ TEST(PhotoFile, HandMadeBmpAndPnmForms)
 // Each fails with a message, before anything image-sized is allocated.
 TEST(PhotoFile, HeadersThatTheFileCannotBackFail)
 {
-    const std::string dir = SceneTest::tempDir();
+    const VeskTest::TempFolder tempFolder("vesk_scene");
+    const std::string dir = tempFolder.dir().string();
     const MobImage<unsigned char> image = pattern(64, 48, 3);
     ASSERT_TRUE(PhotoFile::savePlanar(image, dir + "/whole.jpg"));
     std::ifstream in(dir + "/whole.jpg", std::ios::binary);
@@ -141,7 +145,8 @@ TEST(PhotoFile, HeadersThatTheFileCannotBackFail)
 
 TEST(PhotoFile, PixelLimit)
 {
-    const std::string dir = SceneTest::tempDir();
+    const VeskTest::TempFolder tempFolder("vesk_scene");
+    const std::string dir = tempFolder.dir().string();
     ASSERT_TRUE(PhotoFile::savePlanar(pattern(20, 10, 3), dir + "/p.png"));
     EXPECT_EQ(PhotoFile::getMaxPixels(), PhotoFile::kDefaultMaxPixels);
     PhotoFile::setMaxPixels(199);

@@ -1,6 +1,7 @@
 // Sparse clouds: boxes, radius, list edits, transforms, the descriptors
 // block and the exchange files.
 #include "SceneTestSupport.h"
+#include "support/TempFolder.h"
 
 #include "DozuViD/Camera.h"
 #include "DozuViD/FeaturePointFrame.h"
@@ -303,7 +304,8 @@ TEST(PointCloudDescriptors, IncompleteAndInvalidBlocks)
 TEST(PointCloudFiles, AsciiPlyImport)
 {
     VeskTest::LogCapture log;
-    const std::string dir = SceneTest::tempDir();
+    const VeskTest::TempFolder tempFolder("vesk_scene");
+    const std::string dir = tempFolder.dir().string();
     const std::string xyz = "property float x\nproperty float y\nproperty float z\n";
     const std::string rgb = "property uchar red\nproperty uchar green\nproperty uchar blue\n";
     auto v2 = [](const std::string& props) { return "ply\nformat ascii 1.0\nelement vertex 2\n" + props; };
@@ -334,7 +336,8 @@ TEST(PointCloudFiles, AsciiPlyImport)
 
 TEST(PointCloudFiles, VisibilityFiles)
 {
-    const std::string dir = SceneTest::tempDir();
+    const VeskTest::TempFolder tempFolder("vesk_scene");
+    const std::string dir = tempFolder.dir().string();
     Pointer0<CameraCalibration> cal(new CameraCalibration);
     cal->setFocals(1000, 1000);
     cal->setPrincipalPoint(500, 400);
@@ -376,7 +379,8 @@ TEST(PointCloudFiles, VisibilityFiles)
 
 TEST(PointCloudFiles, ExportsAndLines)
 {
-    const std::string dir = SceneTest::tempDir();
+    const VeskTest::TempFolder tempFolder("vesk_scene");
+    const std::string dir = tempFolder.dir().string();
     PointCloud cloud;
     cloud.addPoint(pointAt(0.1, 0.2, 0.3));
     cloud.getPoint(0)->setColor(255, 128, 1);

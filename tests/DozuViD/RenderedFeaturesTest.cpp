@@ -1,6 +1,7 @@
 // Feature extraction and matching on rendered photographs with known
 // cameras, and on the Middlebury temple ring when it is present.
 #include "SceneTestSupport.h"
+#include "support/TempFolder.h"
 
 #include "Cuda/HybridPool.h"
 #include "DozuViD/Camera.h"
@@ -42,7 +43,8 @@ using VeskCore::Pointer0;
 namespace {
 
 struct SceneRun {
-    std::string temp = SceneTest::tempDir() + "/";
+    VeskTest::TempFolder tempFolder{"vesk_scene"};
+    std::string temp = tempFolder.dir().string() + "/";
     VeskCore::SettingsXml settings;
     std::vector<Pointer0<Camera>> cameras;
     std::vector<VeskTest::SceneCamera> truth;

@@ -84,7 +84,8 @@ double median(std::vector<double> v)
 }
 
 struct SceneJob {
-    std::string temp = SceneTest::tempDir() + "/";
+    VeskTest::TempFolder tempFolder{"vesk_scene"};
+    std::string temp = tempFolder.dir().string() + "/";
     VeskCore::SettingsXml settings;
     std::vector<Pointer0<Camera>> cameras;
     std::vector<VeskTest::SceneCamera> truth;

@@ -1,8 +1,6 @@
 #include "SceneTestSupport.h"
 
-#include <filesystem>
 #include <sstream>
-#include <unistd.h>
 
 namespace SceneTest {
 
@@ -40,13 +38,6 @@ Bytes& Bytes::matrix(int rows, int cols, const std::vector<double>& values)
     for (double v : values)
         f64(v);
     return *this;
-}
-
-std::string tempDir()
-{
-    std::string pattern = (std::filesystem::temp_directory_path() / "vesk-scene-XXXXXX").string();
-    char* made = mkdtemp(pattern.data());
-    return made ? std::string(made) : std::string();
 }
 
 } // namespace SceneTest

@@ -1,6 +1,6 @@
 #pragma once
-// Helpers of the scene model tests: stream round trips, hand-made records
-// and temporary folders.
+// Helpers of the scene model tests: stream round trips and hand-made
+// records.
 #include <gtest/gtest.h>
 
 #include "support/LogCapture.h"
@@ -33,7 +33,5 @@ public:
     Bytes& matrix(int rows, int cols, const std::vector<double>& values);
     std::vector<char> data;
 };
-
-std::string tempDir();
 
 } // namespace SceneTest

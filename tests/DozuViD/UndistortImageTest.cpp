@@ -1,6 +1,7 @@
 // Undistorted working images: sizes, modes, cache files and their names,
 // lens removal and masked-pixel filling.
 #include "SceneTestSupport.h"
+#include "support/TempFolder.h"
 
 #include "DozuViD/Camera.h"
 #include "DozuViD/CameraCalibration.h"
@@ -22,8 +23,8 @@ namespace fs = std::filesystem;
 namespace {
 
 struct Folder {
-    std::string path = SceneTest::tempDir() + "/";
-    ~Folder() { fs::remove_all(path); }
+    VeskTest::TempFolder tempFolder{"vesk_scene"};
+    std::string path = tempFolder.dir().string() + "/";
     int count(const std::string& ending) const
     {
         int n = 0;
@@ -175,6 +176,27 @@ TEST(UndistortImage, ModesAndTheGreyCache)
     EXPECT_FALSE(dropped.getLut());
     EXPECT_FALSE(dropped.isUndistortionSkipped());
     EXPECT_EQ(folder.count(".lut"), 1);
+}
+
+// No folder: the pixels without files, none in the current folder either.
+TEST(UndistortImage, WithoutAFolderNothingIsKeptOnDisk)
+{
+    Folder photos, current;
+    const std::string photo = writePhoto(photos.path + "p.png", 64, 48);
+    const fs::path before = fs::current_path();
+    fs::current_path(current.path);
+    for (bool lens : {false, true}) {
+        const Pointer0<Camera> c = camera(photo, "p.png", lens, lens ? 0.01 : 0.0);
+        for (int mode : {0, 1, 2}) {
+            const UndistortImage image(c, "", 0u, mode, true, 2);
+            EXPECT_TRUE(image.getGrayData() || image.getRgbData()) << mode;
+            EXPECT_TRUE(image.getGrayCachePath().empty() && image.getRgbCachePath().empty() &&
+                        image.getLutCachePath().empty())
+                << mode;
+        }
+    }
+    fs::current_path(before);
+    EXPECT_TRUE(fs::is_empty(current.path));
 }
 
 TEST(UndistortImage, DamagedCacheFilesAreRebuilt)

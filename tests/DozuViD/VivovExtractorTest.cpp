@@ -1,5 +1,6 @@
 // The keypoint job of one photograph on the CPU and on an emulated device.
 #include "SceneTestSupport.h"
+#include "support/TempFolder.h"
 
 #include "DozuViD/Camera.h"
 #include "DozuViD/CameraCalibration.h"
@@ -43,7 +44,8 @@ std::vector<Spot> randomSpots(unsigned int w, unsigned int h)
 }
 
 struct Photo {
-    std::string folder = SceneTest::tempDir() + "/";
+    VeskTest::TempFolder tempFolder{"vesk_scene"};
+    std::string folder = tempFolder.dir().string() + "/";
     VeskCore::SettingsXml settings;
     Pointer0<Camera> camera{new Camera};
     // A photograph of grey 120 with the spots (random ones by default).

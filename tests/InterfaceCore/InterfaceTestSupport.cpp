@@ -9,10 +9,13 @@
 #include <QDir>
 #include <QTcpSocket>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include "InterfaceSettings/SettingsQt.h"
 #include "VeskBramor/StereoSceneSupport.h"
+#include "Workspace/ApplicationContext.h"
 #include "Workspace/WorkspaceAsyncLoader.h"
 #include "Workspace/WorkspaceCamera.h"
 #include "Workspace/WorkspaceDocument.h"
@@ -104,8 +107,11 @@ void buildRingProject(WorkspaceDocument& document, const SettingsQt& settings, b
     VeskTest::SyntheticRandom random(37);
     const StereoTest::SparseSeed seed = StereoTest::makeSparseSeed(
         scene, cameras, all, depths, scale, StereoTest::sceneBox(object, 0.1), options, random);
+    // The photographs' caches go to the settings' temporary folder.
+    const std::string temp =
+        settings.contains("Workspace", "TempPath") ? settings.getString("Workspace", "TempPath") : std::string();
     for (const auto& camera : cameras)
-        addCamera(document, WorkspaceCameraPtr(new WorkspaceCamera(camera, nullptr, 0, 0)));
+        addCamera(document, WorkspaceCameraPtr(new WorkspaceCamera(camera, nullptr, 0, 0, temp)));
     addPointCloud(document, WorkspacePointCloudPtr(new WorkspacePointCloud(seed.cloud)));
     if (!truthElements)
         return;
@@ -168,6 +174,20 @@ QByteArray httpOk(const QByteArray& body)
 {
     return "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " + QByteArray::number(body.size()) +
            "\r\nConnection: close\r\n\r\n" + body;
+}
+
+RecordingLauncher::~RecordingLauncher()
+{
+    for (const QString& program : started)
+        QDir(QFileInfo(program).absolutePath()).removeRecursively();
+}
+
+std::function<bool(const QString&)> RecordingLauncher::launcher()
+{
+    return [this](const QString& program) {
+        started << program;
+        return true;
+    };
 }
 
 QString shippedPresets()
@@ -233,8 +253,12 @@ bool LogRecorder::contains(const std::string& line) const
 
 std::string projectSummary(const QString& path)
 {
+    // The photographs the file carries are read into a folder of the call's.
+    QTemporaryDir photos;
+    ApplicationContext context;
+    context.setTempPath(photos.path().toStdString() + "/");
     std::ifstream* stream = nullptr;
-    WorkspaceAsyncLoader loader(path, false);
+    WorkspaceAsyncLoader loader(path, false, context);
     const bool loaded = loader.load(stream);
     delete stream;
     if (!loaded || !loader.serializer())

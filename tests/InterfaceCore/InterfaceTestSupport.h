@@ -3,6 +3,7 @@
 // test program, temporary folders, recording of log lines and progress.
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -147,6 +148,19 @@ private:
 
 // An HTTP 200 response with the body.
 QByteArray httpOk(const QByteArray& body);
+
+// An installer launcher for UpdateManager::setLauncher that records the
+// programs it starts and, as a started installer does, removes their folders
+// when it goes (the manager keeps a started installer's folder).
+class RecordingLauncher {
+public:
+    RecordingLauncher() = default;
+    RecordingLauncher(const RecordingLauncher&) = delete;
+    RecordingLauncher& operator=(const RecordingLauncher&) = delete;
+    ~RecordingLauncher();
+    std::function<bool(const QString&)> launcher();
+    QStringList started;
+};
 
 // Writes a settings XML file with the entries of the "Batch" category.
 void writeBatchXml(const QString& path, const std::vector<std::pair<std::string, std::string>>& entries);

@@ -177,7 +177,8 @@ protected:
         camera->refreshProjection();
         if (oriented)
             mToOrient.push_back(camera);
-        mDocument.cameras.append(WorkspaceCameraPtr(new WorkspaceCamera(camera, nullptr, 0, 0)));
+        mDocument.cameras.append(
+            WorkspaceCameraPtr(new WorkspaceCamera(camera, nullptr, 0, 0, mTemp.path().toStdString() + "/cache/")));
         return camera;
     }
 
@@ -547,15 +548,17 @@ TEST_F(QuintarcExport, CamerasSharingAPhotographNameFail)
 
 TEST_F(QuintarcExport, EveryPathStaysInsideTheProjectFolder)
 {
+    // An absolute name in the temporary folder.
+    const QString evil = QDir::temp().absoluteFilePath("evil.jpg");
     addCamera("..", 0, true);
-    addCamera("/tmp/evil.jpg", 1, true);
+    addCamera(evil.toStdString(), 1, true);
     addSparseCloud("../../escape");
     addMesh("..\\up/../../mesh", true);
     QuintarcProjectExporter exporter(mDocument);
     ASSERT_TRUE(exporter.exportProject((mOut + "/p.qtcprj").toStdString()));
     EXPECT_EQ(QDir(mTemp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name),
               QStringList({"cache", "out", "photos"}));
-    EXPECT_FALSE(QFileInfo::exists("/tmp/evil.jpg"));
+    EXPECT_FALSE(QFileInfo::exists(evil));
     EXPECT_EQ(QDir(mOut + "/Images").entryList(QDir::Files).size(), 2);
     // Names that start with a point stay names of entries in the folder.
     const auto entries = QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot;

@@ -156,12 +156,10 @@ TEST_F(UpdateFixture, TheInstallerIsKeptOnlyWithItsSignatureAndCheckedAgainBefor
 {
     const QByteArray installer = QByteArray("#!/bin/sh\necho update\n").repeated(40);
     HttpStub stub(httpOk("NEW_UPDATE|" + QByteArray::number(installer.size()) + "|log"));
+    InterfaceTest::RecordingLauncher launcher;
     UpdateManager manager(nullptr, {stub.url(), "", keys.publicBase64()});
-    QStringList started;
-    manager.setLauncher([&started](const QString& program) {
-        started << program;
-        return true;
-    });
+    manager.setLauncher(launcher.launcher());
+    const QStringList& started = launcher.started;
     Results checked(manager, &UpdateManager::versionChecked);
     manager.checkVersion();
     ASSERT_EQ(result(checked), UpdateManager::UpdateAvailable);

@@ -206,25 +206,29 @@ TEST(Logger, FileLoggingOpensOneDatedFile)
     // Runs in a child process: the logger is process-wide and keeps its file.
     EXPECT_EXIT(
         {
-            VeskTest::TempFolder dir{"vesk_core"};
-            Logger& log = Logger::instance();
-            bool ok = !log.setLogToFile(true, dir.path("missing"));
-            ok = ok && log.getLogFilePath().empty();
-            ok = ok && log.setLogToFile(true, dir.dir().string());
-            const std::string path = log.getLogFilePath();
-            ok = ok && std::regex_match(path, std::regex(".*/Log_\\d{4}_\\d\\d_\\d\\d_\\d\\d_\\d\\d_\\d\\d\\.txt"));
-            VeskCore::logLine("first");
-            ok = ok && log.setLogToFile(true, dir.dir().string()); // reuses the open file
-            ok = ok && !log.setLogToFile(false, dir.dir().string());
-            VeskCore::logLine("detached");
-            ok = ok && log.setLogToFile(true, "/elsewhere");
-            VeskCore::logLine("second");
-            std::ifstream in(path);
-            std::stringstream text;
-            text << in.rdbuf();
-            const std::string s = text.str();
-            ok = ok && s.find("first\n") != std::string::npos && s.find("second\n") != std::string::npos &&
-                 s.find("detached") == std::string::npos;
+            bool ok = false;
+            {
+                // Gone before the child exits, which runs no destructors.
+                VeskTest::TempFolder dir{"vesk_core"};
+                Logger& log = Logger::instance();
+                ok = !log.setLogToFile(true, dir.path("missing"));
+                ok = ok && log.getLogFilePath().empty();
+                ok = ok && log.setLogToFile(true, dir.dir().string());
+                const std::string path = log.getLogFilePath();
+                ok = ok && std::regex_match(path, std::regex(".*/Log_\\d{4}_\\d\\d_\\d\\d_\\d\\d_\\d\\d_\\d\\d\\.txt"));
+                VeskCore::logLine("first");
+                ok = ok && log.setLogToFile(true, dir.dir().string()); // reuses the open file
+                ok = ok && !log.setLogToFile(false, dir.dir().string());
+                VeskCore::logLine("detached");
+                ok = ok && log.setLogToFile(true, "/elsewhere");
+                VeskCore::logLine("second");
+                std::ifstream in(path);
+                std::stringstream text;
+                text << in.rdbuf();
+                const std::string s = text.str();
+                ok = ok && s.find("first\n") != std::string::npos && s.find("second\n") != std::string::npos &&
+                     s.find("detached") == std::string::npos;
+            }
             std::exit(ok ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");

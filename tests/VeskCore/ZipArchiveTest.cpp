@@ -11,6 +11,7 @@
 
 #include "support/LogCapture.h"
 #include "VeskCore/ZipArchive.h"
+#include "support/TempFolder.h"
 
 namespace fs = std::filesystem;
 using VeskCore::ZipArchive;
@@ -19,14 +20,7 @@ namespace {
 
 class ZipTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        mDir = fs::temp_directory_path() / ("vesk_zip_" + std::to_string(::getpid()) + "_" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(mDir);
-        fs::create_directories(mDir / "sub");
-    }
-    void TearDown() override { fs::remove_all(mDir); }
+    void SetUp() override { fs::create_directories(mDir / "sub"); }
 
     std::string write(const std::string& relative, const std::string& content)
     {
@@ -41,7 +35,8 @@ protected:
     }
     static bool run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
 
-    fs::path mDir;
+    VeskTest::TempFolder mFolder{"vesk_zip"};
+    const fs::path mDir = mFolder.dir();
 };
 
 std::string extract(ZipArchive& zip, int index, std::string& name)

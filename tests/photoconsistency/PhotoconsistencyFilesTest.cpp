@@ -13,22 +13,11 @@
 #include "photoconsistency/PhotometricGradientComputation.h"
 #include "photoconsistency/PhotometricPly.h"
 #include "photoconsistency/PhotometricPlyShapes.h"
+#include "support/TempFolder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-struct TempDir {
-    fs::path path;
-    TempDir()
-    {
-        path = fs::temp_directory_path() / ("mob-files-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(path);
-    }
-    ~TempDir() { fs::remove_all(path); }
-    std::string file(const std::string& name) const { return (path / name).string(); }
-};
 
 std::vector<unsigned char> bytesOf(const std::string& path)
 {
@@ -46,54 +35,54 @@ void writeBytes(const std::string& path, const std::vector<unsigned char>& b)
 
 TEST(MobImageBinary, GoldenBytesOfAFloatImage)
 {
-    TempDir dir;
+    const VeskTest::TempFolder dir("mob-files");
     MobImage<float> img(2, 1, 1, 1, -1.0f);
     img(0, 0) = 1.0f;
     img(1, 0) = 0.5f;
-    ASSERT_TRUE(writeMobImageBinary(img, dir.file("a.mib")));
+    ASSERT_TRUE(writeMobImageBinary(img, dir.path("a.mib")));
     std::vector<unsigned char> expected = {'M', 'I', 'B', '0', '2', '1', 2, 2, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0,
                                            0, 0, 0x00, 0x00, 0x80, 0xBF, 8, 0, 0, 0};
     expected.resize(expected.size() + 32, 0);
     for (unsigned char b : {0x00, 0x00, 0x80, 0x3F, 0x00, 0x00, 0x00, 0x3F})
         expected.push_back(b);
     EXPECT_EQ(expected.size(), 71u);
-    EXPECT_EQ(bytesOf(dir.file("a.mib")), expected);
+    EXPECT_EQ(bytesOf(dir.path("a.mib")), expected);
     MobImage<float> back;
-    ASSERT_TRUE(readMobImageBinary(dir.file("a.mib"), back));
+    ASSERT_TRUE(readMobImageBinary(dir.path("a.mib"), back));
     EXPECT_TRUE(sameElements(img, back));
     EXPECT_EQ(back.undefinedValue(), -1.0f);
 }
 
 TEST(MobImageBinary, MarkerDictionaryRoundTripAndRefusals)
 {
-    TempDir dir;
+    const VeskTest::TempFolder dir("mob-files");
     MobImage<unsigned char> markers(4, 4, 224, 1, 255);
     for (std::uint64_t i = 0; i < markers.elementCount(); ++i)
         markers.mData[i] = static_cast<unsigned char>(i * 7);
-    ASSERT_TRUE(writeMobImageBinary(markers, dir.file("m.mib")));
-    std::vector<unsigned char> bytes = bytesOf(dir.file("m.mib"));
+    ASSERT_TRUE(writeMobImageBinary(markers, dir.path("m.mib")));
+    std::vector<unsigned char> bytes = bytesOf(dir.path("m.mib"));
     EXPECT_EQ(bytes.size(), 60u + 3584u);
     EXPECT_EQ(bytes[6], 0);
-    MobImage<unsigned char> back = readMobImageBinary(dir.file("m.mib"));
+    MobImage<unsigned char> back = readMobImageBinary(dir.path("m.mib"));
     EXPECT_TRUE(sameElements(markers, back));
     EXPECT_EQ(back.undefinedValue(), 255);
     EXPECT_EQ(back.useCount(), 1);
 
     std::vector<unsigned char> wrong = bytes;
     wrong[5] = '2';
-    writeBytes(dir.file("magic.mib"), wrong);
-    EXPECT_TRUE(readMobImageBinary(dir.file("magic.mib")).empty());
+    writeBytes(dir.path("magic.mib"), wrong);
+    EXPECT_TRUE(readMobImageBinary(dir.path("magic.mib")).empty());
     std::vector<unsigned char> shortFile(bytes.begin(), bytes.end() - 1);
-    writeBytes(dir.file("short.mib"), shortFile);
-    EXPECT_TRUE(readMobImageBinary(dir.file("short.mib")).empty());
+    writeBytes(dir.path("short.mib"), shortFile);
+    EXPECT_TRUE(readMobImageBinary(dir.path("short.mib")).empty());
     std::vector<unsigned char> huge = bytes;
     huge[15] = huge[16] = huge[17] = 0xFF; // depth far beyond the file
-    writeBytes(dir.file("huge.mib"), huge);
-    EXPECT_TRUE(readMobImageBinary(dir.file("huge.mib")).empty());
+    writeBytes(dir.path("huge.mib"), huge);
+    EXPECT_TRUE(readMobImageBinary(dir.path("huge.mib")).empty());
     MobImage<float> asFloat;
-    EXPECT_FALSE(readMobImageBinary(dir.file("m.mib"), asFloat));
-    EXPECT_TRUE(readMobImageBinary(dir.file("missing.mib")).empty());
-    EXPECT_FALSE(writeMobImageBinary(markers, dir.file("no/such/folder/x.mib")));
+    EXPECT_FALSE(readMobImageBinary(dir.path("m.mib"), asFloat));
+    EXPECT_TRUE(readMobImageBinary(dir.path("missing.mib")).empty());
+    EXPECT_FALSE(writeMobImageBinary(markers, dir.path("no/such/folder/x.mib")));
     if (fs::exists("/dev/full")) {
         EXPECT_FALSE(writeMobImageBinary(markers, "/dev/full"));
     }
@@ -101,7 +90,7 @@ TEST(MobImageBinary, MarkerDictionaryRoundTripAndRefusals)
 
 TEST(MobImageBinary, FaceMapDiagnostics)
 {
-    TempDir dir;
+    const VeskTest::TempFolder dir("mob-files");
     MobImage<int> faces(3, 1, 1, 1, -1);
     faces.mData[0] = 0;
     faces.mData[1] = 7;
@@ -113,20 +102,20 @@ TEST(MobImageBinary, FaceMapDiagnostics)
         EXPECT_EQ(colours(1, 0, 0, k), int((((x >> 16) & 0x7fff) % 200) + 50) * 256);
     }
     EXPECT_EQ(colours(2, 0, 0, 2), -1);
-    ASSERT_TRUE(writeCameraDiagnostics(dir.path.string() + "/", "cam1", constantImage(3, 1, 2.0f), faces));
+    ASSERT_TRUE(writeCameraDiagnostics(dir.dir().string() + "/", "cam1", constantImage(3, 1, 2.0f), faces));
     MobImage<int> back;
-    ASSERT_TRUE(readMobImageBinary(dir.file("face_map_cam1.mib"), back));
+    ASSERT_TRUE(readMobImageBinary(dir.path("face_map_cam1.mib"), back));
     EXPECT_TRUE(sameElements(back, colours));
-    EXPECT_TRUE(fs::exists(dir.file("depth_map_cam1.mib")));
+    EXPECT_TRUE(fs::exists(dir.path("depth_map_cam1.mib")));
 }
 
 TEST(PhotometricPly, GoldenBytesAndRoundTrip)
 {
-    TempDir dir;
+    const VeskTest::TempFolder dir("mob-files");
     PhotometricPly ply;
     EXPECT_EQ(ply.addVertex(PhotometricPly::Vertex(1.0f, 2.0f, 3.0f, 10, 20, 30, 40)), 0);
     ply.addEdge(PhotometricPly::Edge(0, 0));
-    ASSERT_TRUE(ply.save(dir.file("one.ply")));
+    ASSERT_TRUE(ply.save(dir.path("one.ply")));
     const std::string header =
         "ply\nformat binary_little_endian 1.0\ncomment qel generated\nelement vertex 1\nproperty float x\n"
         "property float y\nproperty float z\nproperty uchar red\nproperty uchar green\nproperty uchar blue\n"
@@ -138,13 +127,13 @@ TEST(PhotometricPly, GoldenBytesAndRoundTrip)
         expected.push_back(b);
     for (unsigned char b : {0, 0, 0, 0, 0, 0, 0, 0, 255, 255, 255, 255})
         expected.push_back(b);
-    EXPECT_EQ(bytesOf(dir.file("one.ply")), expected);
+    EXPECT_EQ(bytesOf(dir.path("one.ply")), expected);
 
     PhotometricPly mesh;
     PhotometricPlyShapes(&mesh).addSphere(PhotometricPly::Vertex(1, 2, 3, 9, 8, 7, 6), 2.0f);
     mesh.addEdge(PhotometricPly::Edge(1, 2, 5, 6, 7, 8));
-    ASSERT_TRUE(mesh.save(dir.file("mesh.ply")));
-    PhotometricPly back(dir.file("mesh.ply"));
+    ASSERT_TRUE(mesh.save(dir.path("mesh.ply")));
+    PhotometricPly back(dir.path("mesh.ply"));
     ASSERT_EQ(back.vertexCount(), 12u);
     ASSERT_EQ(back.faceCount(), 20u);
     ASSERT_EQ(back.edgeCount(), 1u);
@@ -153,21 +142,21 @@ TEST(PhotometricPly, GoldenBytesAndRoundTrip)
     EXPECT_EQ(back.edge(0).alpha, 8);
 
     PhotometricPly empty;
-    ASSERT_TRUE(empty.save(dir.file("empty.ply")));
-    EXPECT_EQ(PhotometricPly(dir.file("empty.ply")).vertexCount(), 0u);
+    ASSERT_TRUE(empty.save(dir.path("empty.ply")));
+    EXPECT_EQ(PhotometricPly(dir.path("empty.ply")).vertexCount(), 0u);
 }
 
 TEST(PhotometricPly, RefusesForeignAndInconsistentFiles)
 {
-    TempDir dir;
+    const VeskTest::TempFolder dir("mob-files");
     std::vector<unsigned char> crlf = {'p', 'l', 'y', '\r', '\n'};
-    writeBytes(dir.file("crlf.ply"), crlf);
-    EXPECT_EQ(PhotometricPly(dir.file("crlf.ply")).vertexCount(), 0u);
+    writeBytes(dir.path("crlf.ply"), crlf);
+    EXPECT_EQ(PhotometricPly(dir.path("crlf.ply")).vertexCount(), 0u);
     const std::string big = "ply\nformat binary_little_endian 1.0\nelement vertex 4000000000\nend_header\n";
-    writeBytes(dir.file("big.ply"), std::vector<unsigned char>(big.begin(), big.end()));
-    EXPECT_EQ(PhotometricPly(dir.file("big.ply")).vertexCount(), 0u);
-    EXPECT_EQ(PhotometricPly(dir.file("none.ply")).vertexCount(), 0u);
-    EXPECT_FALSE(PhotometricPly().save(dir.file("no/dir/x.ply")));
+    writeBytes(dir.path("big.ply"), std::vector<unsigned char>(big.begin(), big.end()));
+    EXPECT_EQ(PhotometricPly(dir.path("big.ply")).vertexCount(), 0u);
+    EXPECT_EQ(PhotometricPly(dir.path("none.ply")).vertexCount(), 0u);
+    EXPECT_FALSE(PhotometricPly().save(dir.path("no/dir/x.ply")));
     if (fs::exists("/dev/full")) {
         PhotometricPly ply;
         ply.addVertex(PhotometricPly::Vertex());

@@ -1,5 +1,7 @@
 #include "support/PixelChecks.h"
 
+#include "support/TestPaths.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -66,10 +68,7 @@ const QImage& Picture::image() const
 
 void Picture::save(const QString& name) const
 {
-    QString dir = qEnvironmentVariable("VESK_SCREENSHOTS");
-    if (dir.isEmpty())
-        dir = QDir::tempPath();
-    mImage.save(QDir(dir).filePath(name + ".png"));
+    mImage.save(QString::fromStdString(screenshotPath(name.toStdString() + ".png")));
 }
 
 bool isUniform(const QImage& image)

@@ -1,6 +1,7 @@
 #pragma once
-// A fresh folder under the system's temporary folder for one test, removed
+// A fresh folder under the temporary folder (TMPDIR) for one test, removed
 // with everything in it when the object goes.
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -13,14 +14,20 @@ namespace VeskTest {
 
 class TempFolder {
 public:
-    // Named after the prefix, the process and the running test.
+    // Named after the prefix, the process and the running test; one folder
+    // even for a parameterised test, whose names hold '/'.
     explicit TempFolder(const std::string& prefix)
     {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        const std::string test = info ? std::string(info->test_suite_name()) + "_" + info->name() : "none";
-        mDir = std::filesystem::temp_directory_path() / (prefix + "_" + std::to_string(::getpid()) + "_" + test);
-        std::filesystem::remove_all(mDir);
-        std::filesystem::create_directories(mDir);
+        std::string test = info ? std::string(info->test_suite_name()) + "_" + info->name() : "none";
+        std::replace(test.begin(), test.end(), '/', '_');
+        const std::filesystem::path base =
+            std::filesystem::temp_directory_path() / (prefix + "_" + std::to_string(::getpid()) + "_" + test);
+        // A folder that exists already (another one of this test, or a dead
+        // process's) is left alone: the next free name is taken.
+        mDir = base;
+        for (int n = 2; !std::filesystem::create_directory(mDir); ++n)
+            mDir = base.string() + "_" + std::to_string(n);
     }
     ~TempFolder()
     {

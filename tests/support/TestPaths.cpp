@@ -1,6 +1,10 @@
 // The only test object compiled with the folders' absolute paths.
 #include "support/TestPaths.h"
 
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
 #ifndef VESK_TESTS_FOLDER
 #define VESK_TESTS_FOLDER ""
 #endif
@@ -13,6 +17,9 @@
 #ifndef VESK_RENDER_SCENE_PATH
 #define VESK_RENDER_SCENE_PATH ""
 #endif
+#ifndef VESK_ARTIFACTS_FOLDER
+#define VESK_ARTIFACTS_FOLDER ""
+#endif
 #ifndef VESK_SCENE_PHOTOS_TOOL_PATH
 #define VESK_SCENE_PHOTOS_TOOL_PATH ""
 #endif
@@ -24,4 +31,16 @@ const char* scenesDir() { return VESK_SCENES_FOLDER; }
 const char* pythonExecutable() { return VESK_PYTHON_PATH; }
 const char* renderSceneScript() { return VESK_RENDER_SCENE_PATH; }
 const char* scenePhotosTool() { return VESK_SCENE_PHOTOS_TOOL_PATH; }
+const char* testArtifactsDir() { return VESK_ARTIFACTS_FOLDER; }
+
+std::string screenshotPath(const std::string& fileName)
+{
+    const char* chosen = std::getenv("VESK_SCREENSHOTS");
+    std::filesystem::path folder = chosen && *chosen ? chosen : testArtifactsDir();
+    if (folder.empty())
+        folder = ".";
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    return (folder / fileName).string();
+}
 } // namespace VeskTest

@@ -3,6 +3,8 @@
 // They are compiled into one small object (TestPaths.cpp), not into every
 // test's compile flags, so that a checkout in another folder builds its tests
 // from the compiler cache. Each is an empty text where the build has none.
+#include <string>
+
 namespace VeskTest {
 const char* testDataDir();       // tests/data
 const char* testSourceDir();     // tests
@@ -10,6 +12,12 @@ const char* scenesDir();         // the build's folder of rendered scenes
 const char* pythonExecutable();  // the Python that runs the scene renderer
 const char* renderSceneScript(); // tools/scenes/render-scene
 const char* scenePhotosTool();   // the built vesk-scene-photos
+const char* testArtifactsDir();  // the build's test-artifacts
+
+// Where a test saves a picture for a person to look at: FILE_NAME in
+// VESK_SCREENSHOTS when it is set, else in the build's test-artifacts
+// (the current folder without a build), the folder created.
+std::string screenshotPath(const std::string& fileName);
 } // namespace VeskTest
 
 #define VESK_TEST_DATA_DIR (::VeskTest::testDataDir())

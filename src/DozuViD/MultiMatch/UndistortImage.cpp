@@ -160,6 +160,13 @@ void UndistortImage::construct(int mode)
     lutKey << mWidth << ' ' << mHeight << ' ' << mScale << ' ' << (calibration ? lensText(*calibration) : "");
     mLutCachePath = mFolder + "_" + std::to_string(mWidth) + "_" + std::to_string(mHeight) + "_" +
                     hashText(lutKey.str()) + ".lut";
+    // Without a folder nothing is read from or kept on disk: the names would
+    // be relative to whatever the current folder is.
+    if (mFolder.empty()) {
+        mGrayCachePath.clear();
+        mRgbCachePath.clear();
+        mLutCachePath.clear();
+    }
 
     if (!mSkipUndistortion || keepsLut(mode))
         buildLut();
@@ -176,6 +183,8 @@ void UndistortImage::construct(int mode)
 bool UndistortImage::loadCache(const std::string& path, std::vector<unsigned char>& bytes, std::size_t payload,
                                const char* corrupted, const char* truncated) const
 {
+    if (path.empty())
+        return false;
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f)
         return false;
@@ -199,6 +208,8 @@ bool UndistortImage::loadCache(const std::string& path, std::vector<unsigned cha
 
 void UndistortImage::writeCache(const std::string& path, const void* data, std::size_t payload) const
 {
+    if (path.empty())
+        return;
     const std::string partial = path + ".part";
     std::FILE* f = std::fopen(partial.c_str(), "wb");
     if (!f)

@@ -3,7 +3,8 @@
 // [0, 1] and a three-plane 8-bit colour image at a working size, resampled
 // through a look-up table that removes the lens distortion. Results are kept
 // in cache files in a folder: "<stem>.rawg" (grey), "<stem>.rawrgb" (colour)
-// and a ".lut" table shared by the cameras of one lens and size.
+// and a ".lut" table shared by the cameras of one lens and size; with no
+// folder (an empty one) nothing is kept on disk and the names are empty.
 //
 // Modes 0 to 12 choose what is built (see the table in the source). A cache
 // name covers everything the pixels depend on: the camera name reduced to a

@@ -371,6 +371,12 @@ Application::~Application()
     Platform::CrashSignals::setDumpPath("");
     Platform::CrashSignals::setInheritedDescriptor(-1);
     mInstanceLock.reset();
+    // A crashed instance's folder stays for the next start (its autosave and
+    // dump); a clean exit leaves nothing behind.
+    if (!mInstanceFolder.isEmpty() && QDir(mInstanceFolder).exists(ApplicationInfo::kMarkerFileName))
+        QDir(mInstanceFolder).removeRecursively();
+    if (!mSystemTempRoot.isEmpty())
+        QDir().rmdir(mSystemTempRoot);
 }
 
 void Application::initializeRendering()
@@ -555,10 +561,12 @@ bool Application::setupTemporaryFolders()
     if (!mSettings)
         return false;
     QString root = qtext(mSettings->getString("Directories", "Temp"));
+    bool systemRoot = false;
     if (!isUsableFolder(root)) {
         QDir system(QDir::tempPath());
         system.mkdir(ApplicationInfo::kName);
         root = system.filePath(ApplicationInfo::kName);
+        systemRoot = true;
     }
     if (!isUsableFolder(root))
         return false;
@@ -581,6 +589,8 @@ bool Application::setupTemporaryFolders()
         }
     }
     markInstanceFolder(folder);
+    mInstanceFolder = QFileInfo(folder).absoluteFilePath();
+    mSystemTempRoot = systemRoot ? QFileInfo(root).absoluteFilePath() : QString();
 
     QString stored = withSlash(QFileInfo(folder).absoluteFilePath());
     mSettings->setQString("Workspace", "TempPath", stored);

@@ -221,6 +221,11 @@ private:
     std::unique_ptr<Platform::InstanceLock> mInstanceLock;
     std::string mLogFolder;
     QString mInstanceId;
+    // The instance folder the last set-up made, and the program's folder in
+    // the system's temporary folder when the set-up fell back to it: a clean
+    // exit removes both (the second only when empty).
+    QString mInstanceFolder;
+    QString mSystemTempRoot;
     QString mInstanceEventName;
     bool mOpenGLSupported = false;
     bool mFontApplied = false;

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "../SceneTestSupport.h"
+#include "support/TempFolder.h"
 #include "DozuViD/Camera.h"
 #include "DozuViD/Clusterization/ConstraintsImporter.h"
 
@@ -14,7 +15,8 @@ namespace {
 
 struct Project {
     std::vector<Pointer0<Camera>> cameras;
-    std::string dir = SceneTest::tempDir();
+    VeskTest::TempFolder tempFolder{"vesk_scene"};
+    std::string dir = tempFolder.dir().string();
 
     explicit Project(const std::vector<std::string>& names)
     {

@@ -16,6 +16,7 @@
 #include "InterfaceCore/ProgressBarQt.h"
 #include "Interface/Common/ProgressDialog.h"
 #include "InterfaceCore/InterfaceTestSupport.h"
+#include "support/TestPaths.h"
 #include "Interface/Common/TimedConfirmDialog.h"
 #include "VeskCore/Logger.h"
 
@@ -89,7 +90,7 @@ TEST_F(ProgressFixture, TitleStepAndOverallTextsFollowTheirRules)
     // Two of four steps: the task bar's left half is filled, its right half not.
     QWidget* taskBar = dialog.findChild<QWidget*>("taskBar");
     QImage bar = taskBar->grab().toImage();
-    dialog.grab().save(QString::fromStdString(::testing::TempDir()) + "/progress-dialog.png");
+    dialog.grab().save(QString::fromStdString(VeskTest::screenshotPath("progress-dialog.png")));
     const int y = bar.height() / 2;
     EXPECT_NE(bar.pixel(bar.width() / 4, y), bar.pixel(bar.width() * 3 / 4, y));
 

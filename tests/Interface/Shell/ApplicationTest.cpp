@@ -222,6 +222,32 @@ TEST(ApplicationFolders, OnlyFoldersOfEndedInstancesAreCleanedAndOffered)
     EXPECT_FALSE(QFile::exists(moved + "autosave.cvn"));
 }
 
+// A clean exit takes the instance folder along, and the program's folder in
+// the system's temporary folder once it is empty; a folder the user chose
+// stays.
+TEST(ApplicationFolders, ACleanExitLeavesNoInstanceFolder)
+{
+    for (bool chosenRoot : {false, true}) {
+        SCOPED_TRACE(chosenRoot ? "a chosen root" : "the system's temporary folder");
+        ApplicationFixture fixture;
+        const QString chosen = fixture.tempHome() + "/chosen/";
+        if (chosenRoot) {
+            ASSERT_TRUE(QDir().mkpath(chosen));
+            fixture.seedSettings({"[Application]", "LastVersion=3.100", "IgnoreCudaWarnings=1", "[Directories]",
+                                  "Temp=" + chosen});
+        }
+        Application& app = fixture.start();
+        const QString own = QString::fromStdString(app.settings()->getString("Workspace", "TempPath"));
+        const QString root = QString::fromStdString(app.settings()->getString("Directories", "Temp"));
+        EXPECT_EQ(root, chosenRoot ? chosen : fixture.tempRoot() + "/");
+        writeFile(own + "view_00.jpg_64_48_Z.rawrgb", "cache");
+        ASSERT_TRUE(QDir().mkpath(own + "opening-x"));
+        fixture.stop();
+        EXPECT_FALSE(QFileInfo::exists(own));
+        EXPECT_EQ(QFileInfo::exists(root), chosenRoot);
+    }
+}
+
 TEST(ApplicationSettings, RestoreDefaultsResetsEverythingOrKeepsFoldersAndAppearance)
 {
     struct Row {

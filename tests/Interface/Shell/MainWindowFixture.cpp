@@ -27,6 +27,7 @@
 #include "Workspace/WorkspacePointCloud.h"
 #include "Workspace/WorkspaceStereoPointCloud.h"
 #include "support/ScreenGrabs.h"
+#include "support/TestPaths.h"
 #include "support/SyntheticDataset.h"
 #include "support/ConditionWait.h"
 #include "Workspace/WorkspaceDocumentKinds.h"
@@ -177,10 +178,7 @@ namespace {
 
 void saveShot(const QImage& image, const QString& name)
 {
-    QString dir = qEnvironmentVariable("VESK_SCREENSHOTS");
-    if (dir.isEmpty())
-        dir = QDir::tempPath();
-    image.save(QDir(dir).filePath(name + ".png"));
+    image.save(QString::fromStdString(VeskTest::screenshotPath(name.toStdString() + ".png")));
 }
 
 } // namespace

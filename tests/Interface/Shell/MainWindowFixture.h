@@ -77,8 +77,8 @@ public:
 QString shownTitle(QWidget& window);
 
 // The window as the screen shows it, once the window has painted since the
-// call (so after the action before it); saved as PNG under the name in the
-// tests' output folder (VESK_SCREENSHOTS, else the temporary folder). A
+// call (so after the action before it); saved as PNG under the name
+// (support/TestPaths.h, screenshotPath). A
 // null, uniform (black, empty) or unpainted picture fails the test
 // (support/PixelChecks.h). A widget not on the screen is grabbed as it
 // paints itself.

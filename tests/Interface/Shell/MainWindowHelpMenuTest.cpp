@@ -136,12 +136,10 @@ TEST_F(HelpMenu_, CheckForUpdatesDownloadsAndStartsTheSignedInstaller)
     stub.setRoute("/files/setup.run.sig", InterfaceTest::httpOk(signature));
     const std::string key =
         QByteArray(reinterpret_cast<const char*>(publicKey), sizeof publicKey).toBase64().toStdString();
+    InterfaceTest::RecordingLauncher launcher;
     UpdateManager manager(nullptr, {stub.url(), "en", key});
-    QStringList started;
-    manager.setLauncher([&started](const QString& program) {
-        started << program;
-        return true;
-    });
+    manager.setLauncher(launcher.launcher());
+    const QStringList& started = launcher.started;
     showWindow();
     static_cast<HelpMenu*>(window->menu(MainWindow::HelpMenuId))
         ->setUpdateManager(&manager, "https://example.org/download?a=1&b=<2>");

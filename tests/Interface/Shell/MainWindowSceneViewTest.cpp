@@ -42,6 +42,7 @@
 #include "support/ScreenGrabs.h"
 #include "support/ConditionWait.h"
 #include "support/PixelChecks.h"
+#include "support/TestPaths.h"
 #include "Rendering/OgreCameraController.h"
 #include "Rendering/OgreScene.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
@@ -524,7 +525,7 @@ TEST_F(View3DScene, ScreenshotDialogWritesTheViewAtItsSize)
     EXPECT_FALSE(dialog.isVisible());
     QImage saved(folder + "/view.png");
     ASSERT_TRUE(Picture::madeByTheAction(saved).usable());
-    saved.save(QDir(qEnvironmentVariable("VESK_SCREENSHOTS", QDir::tempPath())).filePath("screenshot-written.png"));
+    saved.save(QString::fromStdString(VeskTest::screenshotPath("screenshot-written.png")));
     EXPECT_EQ(saved.size(), QSize(640, int(640 / ratio)));
     EXPECT_TRUE(saved.hasAlphaChannel());
     EXPECT_EQ(qAlpha(saved.pixel(3, 3)), 0) << "the background is transparent";

@@ -22,6 +22,7 @@
 #include "Workspace/WorkspacePointCloud.h"
 #include "support/ConditionWait.h"
 #include "support/TempFolder.h"
+#include "support/TestPaths.h"
 
 namespace {
 
@@ -129,8 +130,7 @@ TEST(ProgramView, OpensAProjectAndShowsItsPoints)
         blobs = greenBlobs(screen);
         return blobs == 9;
     });
-    const QString shots = qEnvironmentVariable("VESK_SCREENSHOTS", QDir::tempPath());
-    screen.save(QDir(shots).filePath("program-grid-project.png"));
+    screen.save(QString::fromStdString(VeskTest::screenshotPath("program-grid-project.png")));
     const bool running = vesk.state() == QProcess::Running;
     vesk.terminate();
     if (!vesk.waitForFinished(5000)) {

@@ -10,6 +10,7 @@
 
 #include "Interface/Shell/Splash.h"
 #include "InterfaceCore/InterfaceTestSupport.h"
+#include "support/TestPaths.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ TEST(SplashScreen, MessageIsPaintedInItsColourAtItsPlaceAndAnEmptyOneOnlyShowsTh
     EXPECT_GT(brightPixels(shown, QRect(110, 190, 180, 16)), 20);
     EXPECT_EQ(brightPixels(shown, QRect(0, 0, 105, 240)), 0);
     EXPECT_EQ(brightPixels(shown, QRect(0, 0, 300, 185)), 0);
-    shown.save(QString::fromStdString(::testing::TempDir()) + "/splash.png");
+    shown.save(QString::fromStdString(VeskTest::screenshotPath("splash.png")));
 }
 
 TEST(SplashScreen, ClicksCloseItOnlyWithCloseOnClick)
