@@ -316,7 +316,10 @@ void StereoPointCloudRenderObject::buildDensificationChunk(unsigned a)
     const bool sameFrame = dense.frame().origin == mLocal.centre() && dense.frame().scale == mLocal.halfExtent();
     // A confidence range above 0 leaves every densification point out.
     const std::uint64_t count = mConfidenceColouring && mRangeLow > 0.0f ? 0 : last - first;
-    const bool inPlace = sameFrame && S == R && first >= S && last - S <= std::uint64_t(dense.offsets().cols());
+    // A chunk with no points reads nothing in place (a cloud without
+    // densification points has no offsets to point at).
+    const bool inPlace =
+        count > 0 && sameFrame && S == R && first >= S && last - S <= std::uint64_t(dense.offsets().cols());
     PointListWriter points(inPlace ? count : P + 1, withNormals,
                            inPlace ? dense.offsets().data() + 3 * (first - S) : nullptr);
     if (inPlace && !withNormals && !mConfidenceColouring && mSelectionMask.size() < N) {

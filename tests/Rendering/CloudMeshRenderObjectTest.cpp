@@ -355,6 +355,29 @@ TEST(CloudRenderObjects, DenseChunksReadTheCloudsOffsetsInPlace)
     started.scene.removeRenderObject(&cloud);
 }
 
+// A cloud of regular points only (an imported cloud) shows its empty chunks
+// and draws its points: the in-place path has no offsets to read.
+TEST(CloudRenderObjects, DenseCloudWithoutDensificationPointsShowsItsRegularPoints)
+{
+    VESK_SKIP_WITHOUT_DISPLAY();
+    StartedScene started;
+    ASSERT_TRUE(started.initialised);
+    const std::vector<Eigen::Vector3d> regular = cloudTestGrid(Eigen::Vector3d::Zero());
+    StereoPointCloudRenderObject cloud(denseCloudAt(regular, {}), started.scene.renderFrame(), nullptr);
+    cloud.setPointSize(3.0);
+    started.scene.addRenderObject(&cloud);
+    cloud.setVisible(true);
+    for (const bool all : {true, false})
+        EXPECT_NO_THROW(cloud.updateDensification(true, all, 1)) << all;
+    EXPECT_EQ(cloud.shownDensificationPoints(), 0u);
+    const GrabCamera view = cameraAboveScene(Eigen::Vector3d::Zero());
+    std::vector<Eigen::Vector2d> expected;
+    for (const Eigen::Vector3d& p : regular)
+        expected.push_back(view.project(p));
+    expectBlobsNear(RenderingTest::litBlobCentres(RenderingTest::grabFrame(started.scene, view)), expected);
+    started.scene.removeRenderObject(&cloud);
+}
+
 // The colour switches and the confidence range: setColorMode restores the
 // full range; a range above 0 leaves every densification point out.
 TEST(CloudRenderObjects, DenseCloudColourModes)
