@@ -421,19 +421,36 @@ private:
         }
     }
 
+    // Gives the window a size; when it took it, waits (at most cap seconds)
+    // for the first frame drawn after the change: a program busy on its
+    // GUI thread (a large scene's first frames) lays its view out only
+    // once it gets back to its events, and a view read before that is the
+    // old one. The time of the change, negative when the size stayed.
+    double resizeWindow(const QString& window, int width, int height, HudLog& hud, double cap = 60.0)
+    {
+        mLastRedraw = -1;
+        const Geometry before = geometryOf(window);
+        hud.poll(now());
+        const std::size_t frames = hud.fps.size();
+        xdotool({"windowsize", window, QString::number(width), QString::number(height)});
+        const double changedAt = now();
+        const Geometry after = geometryOf(window);
+        if (after.width == before.width && after.height == before.height)
+            return -1;
+        const double until = changedAt + cap;
+        while (now() < until && hud.fps.size() <= frames) {
+            QThread::msleep(20);
+            hud.poll(now());
+        }
+        mLastRedraw = hud.fps.size() > frames ? hud.seenAt[frames] - changedAt : -1;
+        return changedAt;
+    }
     // Draws one more frame (a resize by 8 px and back), so that the HUD
     // dumps the primitives of the frame before.
     void provokeFrames(const QString& window, HudLog& hud)
     {
-        for (int width : {mWindow.width + 8, mWindow.width}) {
-            const std::size_t frames = hud.fps.size();
-            xdotool({"windowsize", window, QString::number(width), QString::number(mWindow.height)});
-            const double until = now() + 5.0;
-            while (now() < until && hud.fps.size() <= frames) {
-                QThread::msleep(20);
-                hud.poll(now());
-            }
-        }
+        for (int width : {mWindow.width + 8, mWindow.width})
+            resizeWindow(window, width, mWindow.height, hud);
         sleep(0.3, hud);
     }
     // Waits until no frame came for quiet seconds (at most until cap).
@@ -455,7 +472,8 @@ private:
     // size again when the program changed it, and once the scene shows
     // (withView) the window corrected by what its view lacks. Whether the
     // window was changed; a frame drawn after that is drawn in the new size.
-    bool keepFitted(const QString& window, bool withView);
+    // The time of the change, negative when there was none.
+    double keepFitted(const QString& window, bool withView, HudLog& hud);
 
     QString mScratch;
     Geometry mWindow, mView;
@@ -463,6 +481,7 @@ private:
     int mThreads;
     double mIdleSeconds;
     QElapsedTimer mClock;
+    double mLastRedraw = -1; // s from the last resize to the frame after it
 };
 
 Geometry Bench::fitView(const QString& window, HudLog& hud)
@@ -497,56 +516,64 @@ Geometry Bench::fitView(const QString& window, HudLog& hud)
         const int height = std::clamp(mWindow.height + kViewHeight - view.height, kViewHeight, screen.height() - 20);
         if (width == mWindow.width && height == mWindow.height)
             break;
-        xdotool({"windowsize", window, QString::number(width), QString::number(height)});
+        resizeWindow(window, width, height, hud);
+        const double redraw = mLastRedraw;
         view = settled();
+        std::fprintf(stderr, "fit: window %d x %d asked, %d x %d taken, first frame after %.2f s, view %d x %d\n", width,
+                     height, mWindow.width, mWindow.height, redraw, view.width, view.height);
         if (error(view) < error(best)) {
             best = view;
             bestWindow = mWindow;
         }
     }
     if (error(view) > error(best)) {
-        xdotool({"windowsize", window, QString::number(bestWindow.width), QString::number(bestWindow.height)});
+        resizeWindow(window, bestWindow.width, bestWindow.height, hud);
         view = settled();
     }
     return view;
 }
 
-bool Bench::keepFitted(const QString& window, bool withView)
+double Bench::keepFitted(const QString& window, bool withView, HudLog& hud)
 {
-    // Whether the window took a new size: a size the program refuses (its
-    // least size) becomes the one it is given.
+    // A size the program refuses (its least size) becomes the one it is
+    // given. While the program opens, the change is not waited for (the
+    // open is being timed); after the rest, the frame the change draws is.
     auto resize = [&](int width, int height) {
-        const Geometry before = geometryOf(window);
-        xdotool({"windowsize", window, QString::number(width), QString::number(height)});
-        QThread::msleep(200);
+        const double changedAt = resizeWindow(window, width, height, hud, withView ? 60.0 : 0.0);
+        if (!withView)
+            sleep(0.2, hud);
         const Geometry after = geometryOf(window);
         mWindow.width = after.width;
         mWindow.height = after.height;
-        return after.width != before.width || after.height != before.height;
+        return changedAt;
     };
     const Geometry size = geometryOf(window);
-    if (size.width != mWindow.width || size.height != mWindow.height)
+    if (size.width != mWindow.width || size.height != mWindow.height) {
+        std::fprintf(stderr, "keep: window %d x %d given %d x %d again\n", size.width, size.height, mWindow.width,
+                     mWindow.height);
         return resize(mWindow.width, mWindow.height);
+    }
     if (!withView)
-        return false;
+        return -1;
     // A native view is measured exactly; a view found in a program's
     // drawing is corrected only near its size (a layout off by a few
     // pixels), not where its panels or a dialog misled the search.
     const Geometry native = nativeView(window);
     const Geometry view = native.width > 0 ? native : drawnView(geometryOf(window));
     if (view.width <= 0 || view.height <= 0)
-        return false;
+        return -1;
     if (native.width <= 0 &&
         (std::abs(view.width - kViewWidth) > kViewWidth / 20 || std::abs(view.height - kViewHeight) > kViewHeight / 20))
-        return false;
+        return -1;
     mView = view;
     if (view.width == kViewWidth && view.height == kViewHeight)
-        return false;
+        return -1;
     const QSize screen = QGuiApplication::primaryScreen()->size();
     const int width = std::clamp(mWindow.width + kViewWidth - view.width, kViewWidth, screen.width() - 20);
     const int height = std::clamp(mWindow.height + kViewHeight - view.height, kViewHeight, screen.height() - 20);
     if (width == mWindow.width && height == mWindow.height)
-        return false;
+        return -1;
+    std::fprintf(stderr, "keep: view %d x %d, window %d x %d asked\n", view.width, view.height, width, height);
     return resize(width, height);
 }
 
@@ -644,8 +671,9 @@ Run Bench::run(const Program& program, bool orbit, bool calibrate)
         // stored geometry, a layout that grows) is given its size again.
         if (!calibrate && now() - lastSizeCheck >= 0.25) {
             lastSizeCheck = now();
-            if (keepFitted(window, false))
-                fittedAt = now();
+            const double changedAt = keepFitted(window, false, hud);
+            if (changedAt >= 0)
+                fittedAt = changedAt;
         }
         const double grabbedAt = now();
         coverage = sceneCoverage(mView, program.chroma);
@@ -677,8 +705,11 @@ Run Bench::run(const Program& program, bool orbit, bool calibrate)
         // its view is not at its size, it is corrected and the program
         // given time to draw again (the same for every program).
         waitForRest(hud, 3.0, 60.0);
-        for (int step = 0; !calibrate && step < 8 && keepFitted(window, true); ++step) {
-            fittedAt = now();
+        for (int step = 0; !calibrate && step < 8; ++step) {
+            const double changedAt = keepFitted(window, true, hud);
+            if (changedAt < 0)
+                break;
+            fittedAt = changedAt;
             waitForRest(hud, 3.0, 60.0);
         }
         // The view the final picture was drawn in: provoking a frame resizes
@@ -825,7 +856,7 @@ void printRow(const char* label, const std::vector<double>& ours, const std::vec
 {
     const double o = median(ours), pa = median(a), pb = median(b);
     const double better = std::fmin(pa, pb);
-    std::printf("%-34s %10.3f %10.3f %10.3f %s   ratio %.2f\n", label, o, pa, pb, unit, o / better);
+    std::printf("%-40s %10.3f %10.3f %10.3f %s   ratio %.2f\n", label, o, pa, pb, unit, o / better);
 }
 
 } // namespace
@@ -859,6 +890,10 @@ int main(int argc, char** argv)
         const char* label;
         Program ours, meshlab, cloudCompare;
         bool orbit;
+        // Ours orbited once more with every point drawn while moving (a
+        // project holding the peers' points as regular points); none
+        // without an executable.
+        Program everyPoint = {};
     };
     const std::vector<Case> cases = {
         {"cloud", cloudLabel.c_str(),
