@@ -170,16 +170,53 @@ Geometry nativeView(const QString& window)
 }
 
 // The largest block of columns, then of rows, of the window whose pixels
-// are mostly dark or coloured: a 3-D view drawn amid light grey panels.
+// are mostly dark or coloured: a 3-D view drawn amid light grey panels. A
+// light region enclosed by such pixels (a pale model on the view's dark
+// background, the view's own labels) belongs to the view; the panels reach
+// the window's edge through light pixels.
 Geometry drawnView(const Geometry& window)
 {
     const QImage image =
         QGuiApplication::primaryScreen()->grabWindow(0, window.x, window.y, window.width, window.height).toImage();
-    auto isView = [&](int x, int y) {
-        const QColor p(image.pixel(x, y));
-        const int hi = std::max({p.red(), p.green(), p.blue()}), lo = std::min({p.red(), p.green(), p.blue()});
-        return hi < 150 || hi - lo > 40;
+    const int w = image.width(), h = image.height();
+    std::vector<char> view(std::size_t(w) * std::size_t(h));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const QColor p(image.pixel(x, y));
+            const int hi = std::max({p.red(), p.green(), p.blue()}), lo = std::min({p.red(), p.green(), p.blue()});
+            view[std::size_t(y) * w + x] = hi < 150 || hi - lo > 40;
+        }
+    // The light pixels reached from the window's edge: the rest are holes.
+    std::vector<char> outside(view.size());
+    std::vector<int> stack;
+    auto reach = [&](int x, int y) {
+        const std::size_t k = std::size_t(y) * w + x;
+        if (!view[k] && !outside[k]) {
+            outside[k] = 1;
+            stack.push_back(int(k));
+        }
     };
+    for (int x = 0; x < w; ++x) {
+        reach(x, 0);
+        reach(x, h - 1);
+    }
+    for (int y = 0; y < h; ++y) {
+        reach(0, y);
+        reach(w - 1, y);
+    }
+    while (!stack.empty()) {
+        const int k = stack.back(), x = k % w, y = k / w;
+        stack.pop_back();
+        if (x > 0)
+            reach(x - 1, y);
+        if (x + 1 < w)
+            reach(x + 1, y);
+        if (y > 0)
+            reach(x, y - 1);
+        if (y + 1 < h)
+            reach(x, y + 1);
+    }
+    auto isView = [&](int x, int y) { return !outside[std::size_t(y) * w + x]; };
     auto longestRun = [](const std::vector<bool>& in) {
         std::pair<int, int> best{0, 0};
         for (int i = 0, n = int(in.size()); i < n;) {
