@@ -18,7 +18,10 @@
 //   drag (whose interval holds the pause before it) is left out. Beside the
 //   frame time (what the user sees, with whatever a program leaves out while
 //   the camera moves) the points drawn per frame and the frame time per
-//   million points drawn: the comparison at equal drawn points;
+//   million points drawn; on the cloud, ours is orbited once more on
+//   cloud-regular.cvn (the PLY file's points, every one a regular point, so
+//   all of them are drawn while moving): the comparison at equal drawn
+//   points, with the orbit frames that drew all the file's points;
 // - peak RSS (VmHWM of the process and its children) at the end;
 // - for a program that refines while the camera rests, the time from the
 //   end of the last drag to the first frame that draws as many primitives
@@ -419,8 +422,8 @@ double percentile(std::vector<double> v, double q)
     return v[std::min(v.size() - 1, std::size_t(std::ceil(q * double(v.size()))) - 1)];
 }
 
-// "10 M points" from a PLY file's vertex count ("1.0 M" below 10 M).
-QString pointsLabel(const QString& ply)
+// A PLY file's vertex count (0 when it has none or cannot be read).
+double plyPoints(const QString& ply)
 {
     QFile file(ply);
     double points = 0;
@@ -432,7 +435,13 @@ QString pointsLabel(const QString& ply)
             if (line == "end_header")
                 break;
         }
-    const double millions = points / 1e6;
+    return points;
+}
+
+// "10 M points" from a PLY file's vertex count ("1.0 M" below 10 M).
+QString pointsLabel(const QString& ply)
+{
+    const double millions = plyPoints(ply) / 1e6;
     return QString("%1 M points").arg(millions, 0, 'f', millions >= 9.5 ? 0 : 1);
 }
 
@@ -937,7 +946,8 @@ int main(int argc, char** argv)
          {"vesk", vesk, {scene + "/cloud.cvn"}, QString(), true},
          {"meshlab", "meshlab", {cloudPly}, QString(), false},
          {"CloudCompare", "CloudCompare", {cloudPly}, "Ply File Open", false},
-         true},
+         true,
+         {"vesk-regular", vesk, {scene + "/cloud-regular.cvn"}, QString(), false}},
         {"mesh", "1 M textured triangles",
          {"vesk", vesk, {scene + "/mesh.cvn"}, QString(), false},
          {"meshlab", "meshlab", {meshPly}, QString(), false},
@@ -988,24 +998,35 @@ int main(int argc, char** argv)
         if (!only.isEmpty() && only != QLatin1String(c.key) && !project)
             continue;
         std::map<QString, std::vector<Run>> runsOf;
+        std::vector<const Program*> programs{&c.ours, &c.meshlab, &c.cloudCompare};
+        const bool everyPoint = c.orbit && !c.everyPoint.executable.isEmpty();
+        if (everyPoint && !QFile::exists(c.everyPoint.arguments.value(0))) {
+            std::printf("%s | no %s (view_bench_scene writes it): no orbit with every point drawn\n", c.label,
+                        qPrintable(c.everyPoint.arguments.value(0)));
+        } else if (everyPoint) {
+            programs.insert(programs.begin() + 1, &c.everyPoint);
+        }
         // Each program's window fitted to the common view on this case.
-        for (const Program* p : {&c.ours, &c.meshlab, &c.cloudCompare}) {
+        for (const Program* p : programs) {
             const Run run = bench.run(*p, false, true);
             std::printf("%s | %s fitted: view %d x %d %s\n", c.label, qPrintable(p->name), run.viewWidth,
                         run.viewHeight, qPrintable(run.note));
             std::fflush(stdout);
         }
         for (int r = 0; r < runs; ++r)
-            for (const Program* p : {&c.ours, &c.meshlab, &c.cloudCompare}) {
-                // Orbit once per program; the other runs time the opening.
+            for (const Program* p : programs) {
+                // Orbit once per program; the other runs time the opening
+                // (ours with every point drawn only orbits).
+                if (p == &c.everyPoint && r > 0)
+                    continue;
                 const Run run = bench.run(*p, c.orbit && r == 0);
                 runsOf[p->name].push_back(run);
                 std::printf("%s | %s run %d: view %d x %d (then %d x %d), first frame %.2f s, final picture %.2f s, peak RSS %.0f MB, %zu orbit frames (median %.1f ms, "
-                            "p95 %.1f ms), rest to full %.2f s, idle CPU %.4f s/s, idle frames %.0f %s\n",
+                            "p95 %.1f ms, %.3f M points), rest to full %.2f s, idle CPU %.4f s/s, idle frames %.0f %s\n",
                             c.label, qPrintable(p->name), r + 1, run.viewWidth, run.viewHeight, run.orbitViewWidth,
                             run.orbitViewHeight, run.firstFrame, run.finalFrame, run.peakRssMb, run.orbitMs.size(),
-                            median(run.orbitMs), percentile(run.orbitMs, 0.95), run.restToFull, run.idleCpu,
-                            run.idleFrames, qPrintable(run.note));
+                            median(run.orbitMs), percentile(run.orbitMs, 0.95), median(run.orbitPoints) * 1e-6,
+                            run.restToFull, run.idleCpu, run.idleFrames, qPrintable(run.note));
                 std::fflush(stdout);
             }
         auto column = [&](const QString& name, auto get) {
@@ -1036,14 +1057,18 @@ int main(int argc, char** argv)
                      column("CloudCompare", frames), "");
         }
         if (c.orbit) {
-            const std::vector<double> o = runsOf["vesk"][0].orbitMs, m = runsOf["meshlab"][0].orbitMs,
-                                      cc = runsOf["CloudCompare"][0].orbitMs;
-            printRow("orbit frame time, median", {median(o)}, {median(m)}, {median(cc)}, "ms");
-            printRow("orbit frame time, 95th percentile", {percentile(o, 0.95)}, {percentile(m, 0.95)},
-                     {percentile(cc, 0.95)}, "ms");
-            // At equal drawn points: each orbit frame's time per million
-            // points (primitives) it drew.
+            auto orbitOf = [&](const QString& name) {
+                return runsOf[name].empty() ? std::vector<double>() : runsOf[name][0].orbitMs;
+            };
+            const std::vector<double> o = orbitOf("vesk"), m = orbitOf("meshlab"), cc = orbitOf("CloudCompare");
+            // What the user sees: ours draws only the regular points while
+            // the camera moves.
+            printRow("orbit frame time, level of detail", {median(o)}, {median(m)}, {median(cc)}, "ms");
+            printRow("  95th percentile", {percentile(o, 0.95)}, {percentile(m, 0.95)}, {percentile(cc, 0.95)}, "ms");
+            // Each orbit frame's time per million points (primitives) it drew.
             auto perMillion = [&](const QString& name) {
+                if (runsOf[name].empty())
+                    return double(NAN);
                 const Run& run = runsOf[name][0];
                 std::vector<double> v;
                 // A program whose draws the HUD does not count (a few
@@ -1054,14 +1079,43 @@ int main(int argc, char** argv)
                 return median(v);
             };
             auto points = [&](const QString& name) {
-                const double m = median(runsOf[name][0].orbitPoints);
+                const double m = runsOf[name].empty() ? NAN : median(runsOf[name][0].orbitPoints);
                 return m >= 1000 ? m * 1e-6 : NAN;
             };
-            printRow("orbit points drawn per frame", {points("vesk")}, {points("meshlab")}, {points("CloudCompare")},
-                     "M");
-            printRow("orbit at equal points, per 1 M", {perMillion("vesk")}, {perMillion("meshlab")},
+            printRow("  points drawn per frame", {points("vesk")}, {points("meshlab")}, {points("CloudCompare")}, "M");
+            printRow("  per 1 M points drawn", {perMillion("vesk")}, {perMillion("meshlab")},
                      {perMillion("CloudCompare")}, "ms");
-            std::printf("%-34s %10.3f s\n", "vesk: camera stop to all chunks", runsOf["vesk"][0].restToFull);
+            if (everyPoint && !runsOf[c.everyPoint.name].empty()) {
+                // Ours on the same points held as regular points: every
+                // point drawn while moving, as the peers draw the PLY file.
+                const QString regular = c.everyPoint.name;
+                const std::vector<double> e = orbitOf(regular);
+                printRow("orbit frame time, every point drawn", {median(e)}, {median(m)}, {median(cc)}, "ms");
+                printRow("  95th percentile", {percentile(e, 0.95)}, {percentile(m, 0.95)}, {percentile(cc, 0.95)},
+                         "ms");
+                printRow("  points drawn per frame", {points(regular)}, {points("meshlab")}, {points("CloudCompare")},
+                         "M");
+                // The check that the rows compare equal work: the orbit
+                // frames that drew at least the file's points.
+                const double cloudPoints = plyPoints(c.meshlab.arguments.value(0));
+                auto drewAll = [&](const QString& name) {
+                    if (runsOf[name].empty())
+                        return QString("no run");
+                    const std::vector<double>& drawn = runsOf[name][0].orbitPoints;
+                    if (drawn.empty())
+                        return QString("no count (too few frames)");
+                    if (median(drawn) < 1000)
+                        return QString("not counted by the HUD");
+                    const auto all = std::count_if(drawn.begin(), drawn.end(),
+                                                   [&](double n) { return n >= cloudPoints; });
+                    return QString("%1 of %2 frames").arg(all).arg(drawn.size());
+                };
+                std::printf("  orbit frames drawing all %.0f points: vesk %s, meshlab %s, CloudCompare %s\n", cloudPoints,
+                            qPrintable(drewAll(regular)), qPrintable(drewAll("meshlab")),
+                            qPrintable(drewAll("CloudCompare")));
+            }
+            std::printf("%-40s %10.3f s\n", "vesk: camera stop to all chunks",
+                        runsOf["vesk"].empty() ? NAN : runsOf["vesk"][0].restToFull);
         }
         std::printf("\n");
         std::fflush(stdout);
