@@ -489,6 +489,7 @@ private:
             hud.poll(now());
         }
         mLastRedraw = hud.fps.size() > frames ? hud.seenAt[frames] - changedAt : -1;
+        mLastChange = changedAt;
         return changedAt;
     }
     // Draws one more frame (a resize by 8 px and back), so that the HUD
@@ -528,6 +529,7 @@ private:
     double mIdleSeconds;
     QElapsedTimer mClock;
     double mLastRedraw = -1; // s from the last resize to the frame after it
+    double mLastChange = -1; // when the window last took a new size
 };
 
 Geometry Bench::fitView(const QString& window, HudLog& hud)
@@ -601,6 +603,13 @@ double Bench::keepFitted(const QString& window, bool withView, HudLog& hud)
     }
     if (!withView)
         return -1;
+    // The view is read only once the program drew after the last change of
+    // its window (one not waited for while it opened): a program busy on
+    // its GUI thread for seconds draws nothing and still shows its old
+    // layout, which a wait for rest alone takes for the new one.
+    for (const double until = now() + 60.0;
+         now() < until && (hud.seenAt.empty() || hud.seenAt.back() <= mLastChange);)
+        sleep(0.05, hud);
     // A native view is measured exactly; a view found in a program's
     // drawing is corrected only near its size (a layout off by a few
     // pixels), not where its panels or a dialog misled the search.
@@ -657,6 +666,7 @@ Run Bench::run(const Program& program, bool orbit, bool calibrate)
     process.setStandardOutputFile(mScratch + "/" + program.name + ".log");
     process.setStandardErrorFile(mScratch + "/" + program.name + ".log", QIODevice::Append);
     mClock.start();
+    mLastChange = -1;
     process.start(program.executable, program.arguments);
     if (!process.waitForStarted(10000)) {
         result.note = "did not start";
