@@ -133,6 +133,23 @@ Geometry geometryOf(const QString& window)
     return g;
 }
 
+// The windows on the screen's root (xdotool's decimal ids): top-level
+// windows, not the native children of a program's main window.
+QStringList topLevelWindows()
+{
+    QProcess process;
+    process.start("xwininfo", {"-root", "-children"});
+    process.waitForFinished(10000);
+    QStringList ids;
+    const QRegularExpression entry(R"(^\s+(0x[0-9a-f]+) )");
+    for (const QString& line : QString::fromLocal8Bit(process.readAllStandardOutput()).split('\n')) {
+        const QRegularExpressionMatch m = entry.match(line);
+        if (m.hasMatch())
+            ids << QString::number(m.captured(1).toULongLong(nullptr, 16));
+    }
+    return ids;
+}
+
 // The deepest window under the main window (a program whose 3-D view is a
 // native window makes its ancestors native as well); none when the main
 // window has no child with children of its own.
@@ -824,6 +841,21 @@ Run Bench::run(const Program& program, bool orbit, bool calibrate)
         sleep(3.0, hud);
         coverage = sceneCoverage(mView);
         const QString cx = QString::number(int(coverage.cx)), cy = QString::number(int(coverage.cy));
+        // A window the program opened besides its main window (an error, a
+        // crash report; not a tooltip) takes the input and draws the frames
+        // that follow: such an orbit has no figure.
+        auto windows = [&] {
+            QStringList shown;
+            const QStringList topLevel = topLevelWindows();
+            for (const QString& w : xdotool({"search", "--onlyvisible", "--pid", pid}).split('\n')) {
+                const Geometry g =
+                    w.isEmpty() || w == window || !topLevel.contains(w) ? Geometry() : geometryOf(w);
+                if (g.width >= 200 && g.height >= 100)
+                    shown << w;
+            }
+            return shown;
+        };
+        const QStringList windowsBefore = windows();
         constexpr int kDrags = 5, kSteps = 40, kStep = 5;
         std::vector<std::pair<double, double>> drags;
         for (int d = 0; d < kDrags; ++d) {
@@ -856,6 +888,17 @@ Run Bench::run(const Program& program, bool orbit, bool calibrate)
                         if (i < hud.primitives.size())
                             result.orbitPoints.push_back(hud.primitives[i]);
                     }
+        }
+        if (!running(process.processId())) {
+            result.note = "ended while orbiting";
+            result.orbitMs.clear();
+            result.orbitPoints.clear();
+        } else if (const QStringList open = windows(); !open.isEmpty()) {
+            result.note = QString("a window besides the main one %1 (\"%2\")")
+                              .arg(windowsBefore.isEmpty() ? "opened while orbiting" : "was open")
+                              .arg(xdotool({"getwindowname", open.front()}));
+            result.orbitMs.clear();
+            result.orbitPoints.clear();
         }
         const double stop = drags.back().second;
         sleep(program.refines ? 20.0 : 2.0, hud);
@@ -1112,6 +1155,8 @@ int main(int argc, char** argv)
                     if (runsOf[name].empty())
                         return QString("no run");
                     const std::vector<double>& drawn = runsOf[name][0].orbitPoints;
+                    if (runsOf[name][0].orbitMs.empty() && !runsOf[name][0].note.isEmpty())
+                        return "no orbit: " + runsOf[name][0].note;
                     if (drawn.empty())
                         return QString("no count (too few frames)");
                     if (median(drawn) < 1000)
