@@ -570,6 +570,18 @@ Geometry Bench::fitView(const QString& window, HudLog& hud)
         mWindow = size;
         return view;
     };
+    // A program may draw at its old layout and lay out later (a modal
+    // dialog's event loop, a busy GUI thread): after a resize the view is
+    // read once it changed (at most 10 s), then once it settled.
+    auto followed = [&](const Geometry& before) {
+        for (const double until = now() + 10.0; now() < until;) {
+            const Geometry v = viewOf(window);
+            if (v.x != before.x || v.y != before.y || v.width != before.width || v.height != before.height)
+                break;
+            sleep(0.25, hud);
+        }
+        return settled();
+    };
     auto error = [](const Geometry& v) { return std::abs(v.width - kViewWidth) + std::abs(v.height - kViewHeight); };
     // A main window shares a change of its size among the view and its
     // docks: the view nears the size over a few steps. The best window seen
@@ -583,7 +595,7 @@ Geometry Bench::fitView(const QString& window, HudLog& hud)
             break;
         resizeWindow(window, width, height, hud);
         const double redraw = mLastRedraw;
-        view = settled();
+        view = followed(view);
         std::fprintf(stderr, "fit: window %d x %d asked, %d x %d taken, first frame after %.2f s, view %d x %d\n", width,
                      height, mWindow.width, mWindow.height, redraw, view.width, view.height);
         if (error(view) < error(best)) {
@@ -593,7 +605,7 @@ Geometry Bench::fitView(const QString& window, HudLog& hud)
     }
     if (error(view) > error(best)) {
         resizeWindow(window, bestWindow.width, bestWindow.height, hud);
-        view = settled();
+        view = followed(view);
     }
     return view;
 }
