@@ -4,8 +4,11 @@
 # textured mesh alone and on both, and the time until every densification
 # chunk is shown after the camera stops. Every program's window is sized so
 # that its 3-D view has the same 880 x 620 pixels (fitted once per case with
-# the scene shown), and orbiting is reported beside the frame time at equal
-# drawn points (time per million points drawn). The scene comes from view_bench_scene; view_peers_bench
+# the scene shown). Orbiting is reported as the user sees it (our view
+# draws only the regular points while the camera moves), per million points
+# drawn, and with every point drawn: ours on cloud-regular.cvn (the PLY
+# file's points, all of them regular) against the peers on the PLY file,
+# with the HUD's count of the points each frame drew. The scene comes from view_bench_scene; view_peers_bench
 # runs the programs one after another and prints the table:
 #   build/bench/view_bench_scene /tmp/vesk-view-bench
 #   DISPLAY=:N build/bench/view_peers_bench /tmp/vesk-view-bench $PWD/build/src/App/vesk [runs] [threads] [cloud|mesh|scene]

@@ -4,6 +4,8 @@
 // level by level so that every chunk covers the whole terrain) and a
 // textured mesh of about 1 M triangles on the terrain beside it.
 //   cloud.cvn   the dense cloud alone
+//   cloud-regular.cvn  the same points as cloud.ply, every one a regular
+//               point: the whole cloud is the base display while moving
 //   scene.cvn   the dense cloud and the textured mesh
 //   mesh.cvn    the textured mesh alone
 //   cloud.ply   the same 10 M points (binary, x y z and colour) for the peers
@@ -141,6 +143,18 @@ VeskCore::Pointer0<VeskBramor::StereoTexturedMesh> makeMesh(long side, std::uint
     return mesh;
 }
 
+// The cloud's points in cloud.ply's order (regular points, then each
+// densification level), every one a regular point.
+VeskCore::Pointer0<VeskBramor::StereoPointCloud> allRegular(const VeskBramor::StereoPointCloud& cloud)
+{
+    VeskCore::Pointer0<VeskBramor::StereoPointCloud> regular(new VeskBramor::StereoPointCloud);
+    regular->setName("Dense Point Cloud");
+    regular->positions() = cloud.getAllPositions();
+    regular->normals() = cloud.getAllNormals();
+    regular->colors() = cloud.getAllColors();
+    return regular;
+}
+
 bool writePly(const VeskBramor::StereoPointCloud& cloud, const std::string& path)
 {
     const long r = cloud.positions().cols(), d = cloud.densificationPositions().cols();
@@ -170,6 +184,26 @@ bool saveProject(const std::string& path, const WorkspaceStereoPointCloudPtr& cl
     const bool saved = document.save(QString::fromStdString(path), true, false).ok;
     document.cleanup();
     return saved;
+}
+
+// Whether the project's dense cloud holds these points as regular points
+// (none a densification point), in this order.
+bool holdsAsRegular(const std::string& path, const VeskBramor::StereoPointCloud& points)
+{
+    SettingsQt settings(false, true);
+    RecordingPrompts prompts;
+    ApplicationContext context(&settings, nullptr, &prompts);
+    WorkspaceDocument document(context);
+    bool same = false;
+    if (document.load(QString::fromStdString(path), true) && document.stereoPointClouds().size() == 1) {
+        const auto cloud = document.stereoPointClouds().front()->getStereoPointCloud();
+        same = cloud && cloud->getNumDensificationPoints() == 0 && cloud->positions() == points.positions() &&
+               cloud->colors() == points.colors();
+    }
+    document.cleanup();
+    if (!same)
+        std::fprintf(stderr, "%s does not hold the cloud's points as regular points\n", path.c_str());
+    return same;
 }
 
 // The project's first textured mesh as NAME-textured.ply beside it.
@@ -231,6 +265,13 @@ int main(int argc, char** argv)
     bool ok = saveProject((folder / "cloud.cvn").string(), cloudElement, WorkspaceStereoTexturedMeshPtr());
     ok = saveProject((folder / "scene.cvn").string(), cloudElement, meshElement) && ok;
     ok = saveProject((folder / "mesh.cvn").string(), WorkspaceStereoPointCloudPtr(), meshElement) && ok;
+    {
+        const auto points = allRegular(*cloud);
+        WorkspaceStereoPointCloudPtr regular(new WorkspaceStereoPointCloud(points));
+        regular->setName("Dense Point Cloud");
+        const std::string path = (folder / "cloud-regular.cvn").string();
+        ok = saveProject(path, regular, WorkspaceStereoTexturedMeshPtr()) && holdsAsRegular(path, *points) && ok;
+    }
     ok = writePly(*cloud, (folder / "cloud.ply").string()) && ok;
     ok = mesh->exportOBJ(folder.string(), "mesh", true) && ok;
     ok = mesh->exportPLY(folder.string(), "mesh", true, true) && ok;

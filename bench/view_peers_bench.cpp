@@ -18,7 +18,10 @@
 //   drag (whose interval holds the pause before it) is left out. Beside the
 //   frame time (what the user sees, with whatever a program leaves out while
 //   the camera moves) the points drawn per frame and the frame time per
-//   million points drawn: the comparison at equal drawn points;
+//   million points drawn; on the cloud, ours is orbited once more on
+//   cloud-regular.cvn (the PLY file's points, every one a regular point, so
+//   all of them are drawn while moving): the comparison at equal drawn
+//   points, with the orbit frames that drew all the file's points;
 // - peak RSS (VmHWM of the process and its children) at the end;
 // - for a program that refines while the camera rests, the time from the
 //   end of the last drag to the first frame that draws as many primitives
@@ -130,6 +133,23 @@ Geometry geometryOf(const QString& window)
     return g;
 }
 
+// The windows on the screen's root (xdotool's decimal ids): top-level
+// windows, not the native children of a program's main window.
+QStringList topLevelWindows()
+{
+    QProcess process;
+    process.start("xwininfo", {"-root", "-children"});
+    process.waitForFinished(10000);
+    QStringList ids;
+    const QRegularExpression entry(R"(^\s+(0x[0-9a-f]+) )");
+    for (const QString& line : QString::fromLocal8Bit(process.readAllStandardOutput()).split('\n')) {
+        const QRegularExpressionMatch m = entry.match(line);
+        if (m.hasMatch())
+            ids << QString::number(m.captured(1).toULongLong(nullptr, 16));
+    }
+    return ids;
+}
+
 // The deepest window under the main window (a program whose 3-D view is a
 // native window makes its ancestors native as well); none when the main
 // window has no child with children of its own.
@@ -170,16 +190,53 @@ Geometry nativeView(const QString& window)
 }
 
 // The largest block of columns, then of rows, of the window whose pixels
-// are mostly dark or coloured: a 3-D view drawn amid light grey panels.
+// are mostly dark or coloured: a 3-D view drawn amid light grey panels. A
+// light region enclosed by such pixels (a pale model on the view's dark
+// background, the view's own labels) belongs to the view; the panels reach
+// the window's edge through light pixels.
 Geometry drawnView(const Geometry& window)
 {
     const QImage image =
         QGuiApplication::primaryScreen()->grabWindow(0, window.x, window.y, window.width, window.height).toImage();
-    auto isView = [&](int x, int y) {
-        const QColor p(image.pixel(x, y));
-        const int hi = std::max({p.red(), p.green(), p.blue()}), lo = std::min({p.red(), p.green(), p.blue()});
-        return hi < 150 || hi - lo > 40;
+    const int w = image.width(), h = image.height();
+    std::vector<char> view(std::size_t(w) * std::size_t(h));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const QColor p(image.pixel(x, y));
+            const int hi = std::max({p.red(), p.green(), p.blue()}), lo = std::min({p.red(), p.green(), p.blue()});
+            view[std::size_t(y) * w + x] = hi < 150 || hi - lo > 40;
+        }
+    // The light pixels reached from the window's edge: the rest are holes.
+    std::vector<char> outside(view.size());
+    std::vector<int> stack;
+    auto reach = [&](int x, int y) {
+        const std::size_t k = std::size_t(y) * w + x;
+        if (!view[k] && !outside[k]) {
+            outside[k] = 1;
+            stack.push_back(int(k));
+        }
     };
+    for (int x = 0; x < w; ++x) {
+        reach(x, 0);
+        reach(x, h - 1);
+    }
+    for (int y = 0; y < h; ++y) {
+        reach(0, y);
+        reach(w - 1, y);
+    }
+    while (!stack.empty()) {
+        const int k = stack.back(), x = k % w, y = k / w;
+        stack.pop_back();
+        if (x > 0)
+            reach(x - 1, y);
+        if (x + 1 < w)
+            reach(x + 1, y);
+        if (y > 0)
+            reach(x, y - 1);
+        if (y + 1 < h)
+            reach(x, y + 1);
+    }
+    auto isView = [&](int x, int y) { return !outside[std::size_t(y) * w + x]; };
     auto longestRun = [](const std::vector<bool>& in) {
         std::pair<int, int> best{0, 0};
         for (int i = 0, n = int(in.size()); i < n;) {
@@ -382,8 +439,8 @@ double percentile(std::vector<double> v, double q)
     return v[std::min(v.size() - 1, std::size_t(std::ceil(q * double(v.size()))) - 1)];
 }
 
-// "10 M points" from a PLY file's vertex count ("1.0 M" below 10 M).
-QString pointsLabel(const QString& ply)
+// A PLY file's vertex count (0 when it has none or cannot be read).
+double plyPoints(const QString& ply)
 {
     QFile file(ply);
     double points = 0;
@@ -395,7 +452,13 @@ QString pointsLabel(const QString& ply)
             if (line == "end_header")
                 break;
         }
-    const double millions = points / 1e6;
+    return points;
+}
+
+// "10 M points" from a PLY file's vertex count ("1.0 M" below 10 M).
+QString pointsLabel(const QString& ply)
+{
+    const double millions = plyPoints(ply) / 1e6;
     return QString("%1 M points").arg(millions, 0, 'f', millions >= 9.5 ? 0 : 1);
 }
 
@@ -421,19 +484,37 @@ private:
         }
     }
 
+    // Gives the window a size; when it took it, waits (at most cap seconds)
+    // for the first frame drawn after the change: a program busy on its
+    // GUI thread (a large scene's first frames) lays its view out only
+    // once it gets back to its events, and a view read before that is the
+    // old one. The time of the change, negative when the size stayed.
+    double resizeWindow(const QString& window, int width, int height, HudLog& hud, double cap = 60.0)
+    {
+        mLastRedraw = -1;
+        const Geometry before = geometryOf(window);
+        hud.poll(now());
+        const std::size_t frames = hud.fps.size();
+        xdotool({"windowsize", window, QString::number(width), QString::number(height)});
+        const double changedAt = now();
+        const Geometry after = geometryOf(window);
+        if (after.width == before.width && after.height == before.height)
+            return -1;
+        const double until = changedAt + cap;
+        while (now() < until && hud.fps.size() <= frames) {
+            QThread::msleep(20);
+            hud.poll(now());
+        }
+        mLastRedraw = hud.fps.size() > frames ? hud.seenAt[frames] - changedAt : -1;
+        mLastChange = changedAt;
+        return changedAt;
+    }
     // Draws one more frame (a resize by 8 px and back), so that the HUD
     // dumps the primitives of the frame before.
     void provokeFrames(const QString& window, HudLog& hud)
     {
-        for (int width : {mWindow.width + 8, mWindow.width}) {
-            const std::size_t frames = hud.fps.size();
-            xdotool({"windowsize", window, QString::number(width), QString::number(mWindow.height)});
-            const double until = now() + 5.0;
-            while (now() < until && hud.fps.size() <= frames) {
-                QThread::msleep(20);
-                hud.poll(now());
-            }
-        }
+        for (int width : {mWindow.width + 8, mWindow.width})
+            resizeWindow(window, width, mWindow.height, hud);
         sleep(0.3, hud);
     }
     // Waits until no frame came for quiet seconds (at most until cap).
@@ -455,7 +536,8 @@ private:
     // size again when the program changed it, and once the scene shows
     // (withView) the window corrected by what its view lacks. Whether the
     // window was changed; a frame drawn after that is drawn in the new size.
-    bool keepFitted(const QString& window, bool withView);
+    // The time of the change, negative when there was none.
+    double keepFitted(const QString& window, bool withView, HudLog& hud);
 
     QString mScratch;
     Geometry mWindow, mView;
@@ -463,6 +545,8 @@ private:
     int mThreads;
     double mIdleSeconds;
     QElapsedTimer mClock;
+    double mLastRedraw = -1; // s from the last resize to the frame after it
+    double mLastChange = -1; // when the window last took a new size
 };
 
 Geometry Bench::fitView(const QString& window, HudLog& hud)
@@ -486,6 +570,18 @@ Geometry Bench::fitView(const QString& window, HudLog& hud)
         mWindow = size;
         return view;
     };
+    // A program may draw at its old layout and lay out later (a modal
+    // dialog's event loop, a busy GUI thread): after a resize the view is
+    // read once it changed (at most 10 s), then once it settled.
+    auto followed = [&](const Geometry& before) {
+        for (const double until = now() + 10.0; now() < until;) {
+            const Geometry v = viewOf(window);
+            if (v.x != before.x || v.y != before.y || v.width != before.width || v.height != before.height)
+                break;
+            sleep(0.25, hud);
+        }
+        return settled();
+    };
     auto error = [](const Geometry& v) { return std::abs(v.width - kViewWidth) + std::abs(v.height - kViewHeight); };
     // A main window shares a change of its size among the view and its
     // docks: the view nears the size over a few steps. The best window seen
@@ -497,56 +593,71 @@ Geometry Bench::fitView(const QString& window, HudLog& hud)
         const int height = std::clamp(mWindow.height + kViewHeight - view.height, kViewHeight, screen.height() - 20);
         if (width == mWindow.width && height == mWindow.height)
             break;
-        xdotool({"windowsize", window, QString::number(width), QString::number(height)});
-        view = settled();
+        resizeWindow(window, width, height, hud);
+        const double redraw = mLastRedraw;
+        view = followed(view);
+        std::fprintf(stderr, "fit: window %d x %d asked, %d x %d taken, first frame after %.2f s, view %d x %d\n", width,
+                     height, mWindow.width, mWindow.height, redraw, view.width, view.height);
         if (error(view) < error(best)) {
             best = view;
             bestWindow = mWindow;
         }
     }
     if (error(view) > error(best)) {
-        xdotool({"windowsize", window, QString::number(bestWindow.width), QString::number(bestWindow.height)});
-        view = settled();
+        resizeWindow(window, bestWindow.width, bestWindow.height, hud);
+        view = followed(view);
     }
     return view;
 }
 
-bool Bench::keepFitted(const QString& window, bool withView)
+double Bench::keepFitted(const QString& window, bool withView, HudLog& hud)
 {
-    // Whether the window took a new size: a size the program refuses (its
-    // least size) becomes the one it is given.
+    // A size the program refuses (its least size) becomes the one it is
+    // given. While the program opens, the change is not waited for (the
+    // open is being timed); after the rest, the frame the change draws is.
     auto resize = [&](int width, int height) {
-        const Geometry before = geometryOf(window);
-        xdotool({"windowsize", window, QString::number(width), QString::number(height)});
-        QThread::msleep(200);
+        const double changedAt = resizeWindow(window, width, height, hud, withView ? 60.0 : 0.0);
+        if (!withView)
+            sleep(0.2, hud);
         const Geometry after = geometryOf(window);
         mWindow.width = after.width;
         mWindow.height = after.height;
-        return after.width != before.width || after.height != before.height;
+        return changedAt;
     };
     const Geometry size = geometryOf(window);
-    if (size.width != mWindow.width || size.height != mWindow.height)
+    if (size.width != mWindow.width || size.height != mWindow.height) {
+        std::fprintf(stderr, "keep: window %d x %d given %d x %d again\n", size.width, size.height, mWindow.width,
+                     mWindow.height);
         return resize(mWindow.width, mWindow.height);
+    }
     if (!withView)
-        return false;
+        return -1;
+    // The view is read only once the program drew after the last change of
+    // its window (one not waited for while it opened): a program busy on
+    // its GUI thread for seconds draws nothing and still shows its old
+    // layout, which a wait for rest alone takes for the new one.
+    for (const double until = now() + 60.0;
+         now() < until && (hud.seenAt.empty() || hud.seenAt.back() <= mLastChange);)
+        sleep(0.05, hud);
     // A native view is measured exactly; a view found in a program's
     // drawing is corrected only near its size (a layout off by a few
     // pixels), not where its panels or a dialog misled the search.
     const Geometry native = nativeView(window);
     const Geometry view = native.width > 0 ? native : drawnView(geometryOf(window));
     if (view.width <= 0 || view.height <= 0)
-        return false;
+        return -1;
     if (native.width <= 0 &&
         (std::abs(view.width - kViewWidth) > kViewWidth / 20 || std::abs(view.height - kViewHeight) > kViewHeight / 20))
-        return false;
+        return -1;
     mView = view;
     if (view.width == kViewWidth && view.height == kViewHeight)
-        return false;
+        return -1;
     const QSize screen = QGuiApplication::primaryScreen()->size();
     const int width = std::clamp(mWindow.width + kViewWidth - view.width, kViewWidth, screen.width() - 20);
     const int height = std::clamp(mWindow.height + kViewHeight - view.height, kViewHeight, screen.height() - 20);
     if (width == mWindow.width && height == mWindow.height)
-        return false;
+        return -1;
+    std::fprintf(stderr, "keep: view %d x %d, window %d x %d asked\n", view.width, view.height, width, height);
     return resize(width, height);
 }
 
@@ -584,6 +695,7 @@ Run Bench::run(const Program& program, bool orbit, bool calibrate)
     process.setStandardOutputFile(mScratch + "/" + program.name + ".log");
     process.setStandardErrorFile(mScratch + "/" + program.name + ".log", QIODevice::Append);
     mClock.start();
+    mLastChange = -1;
     process.start(program.executable, program.arguments);
     if (!process.waitForStarted(10000)) {
         result.note = "did not start";
@@ -644,8 +756,9 @@ Run Bench::run(const Program& program, bool orbit, bool calibrate)
         // stored geometry, a layout that grows) is given its size again.
         if (!calibrate && now() - lastSizeCheck >= 0.25) {
             lastSizeCheck = now();
-            if (keepFitted(window, false))
-                fittedAt = now();
+            const double changedAt = keepFitted(window, false, hud);
+            if (changedAt >= 0)
+                fittedAt = changedAt;
         }
         const double grabbedAt = now();
         coverage = sceneCoverage(mView, program.chroma);
@@ -677,8 +790,11 @@ Run Bench::run(const Program& program, bool orbit, bool calibrate)
         // its view is not at its size, it is corrected and the program
         // given time to draw again (the same for every program).
         waitForRest(hud, 3.0, 60.0);
-        for (int step = 0; !calibrate && step < 8 && keepFitted(window, true); ++step) {
-            fittedAt = now();
+        for (int step = 0; !calibrate && step < 8; ++step) {
+            const double changedAt = keepFitted(window, true, hud);
+            if (changedAt < 0)
+                break;
+            fittedAt = changedAt;
             waitForRest(hud, 3.0, 60.0);
         }
         // The view the final picture was drawn in: provoking a frame resizes
@@ -737,6 +853,21 @@ Run Bench::run(const Program& program, bool orbit, bool calibrate)
         sleep(3.0, hud);
         coverage = sceneCoverage(mView);
         const QString cx = QString::number(int(coverage.cx)), cy = QString::number(int(coverage.cy));
+        // A window the program opened besides its main window (an error, a
+        // crash report; not a tooltip) takes the input and draws the frames
+        // that follow: such an orbit has no figure.
+        auto windows = [&] {
+            QStringList shown;
+            const QStringList topLevel = topLevelWindows();
+            for (const QString& w : xdotool({"search", "--onlyvisible", "--pid", pid}).split('\n')) {
+                const Geometry g =
+                    w.isEmpty() || w == window || !topLevel.contains(w) ? Geometry() : geometryOf(w);
+                if (g.width >= 200 && g.height >= 100)
+                    shown << w;
+            }
+            return shown;
+        };
+        const QStringList windowsBefore = windows();
         constexpr int kDrags = 5, kSteps = 40, kStep = 5;
         std::vector<std::pair<double, double>> drags;
         for (int d = 0; d < kDrags; ++d) {
@@ -769,6 +900,17 @@ Run Bench::run(const Program& program, bool orbit, bool calibrate)
                         if (i < hud.primitives.size())
                             result.orbitPoints.push_back(hud.primitives[i]);
                     }
+        }
+        if (!running(process.processId())) {
+            result.note = "ended while orbiting";
+            result.orbitMs.clear();
+            result.orbitPoints.clear();
+        } else if (const QStringList open = windows(); !open.isEmpty()) {
+            result.note = QString("a window besides the main one %1 (\"%2\")")
+                              .arg(windowsBefore.isEmpty() ? "opened while orbiting" : "was open")
+                              .arg(xdotool({"getwindowname", open.front()}));
+            result.orbitMs.clear();
+            result.orbitPoints.clear();
         }
         const double stop = drags.back().second;
         sleep(program.refines ? 20.0 : 2.0, hud);
@@ -825,7 +967,7 @@ void printRow(const char* label, const std::vector<double>& ours, const std::vec
 {
     const double o = median(ours), pa = median(a), pb = median(b);
     const double better = std::fmin(pa, pb);
-    std::printf("%-34s %10.3f %10.3f %10.3f %s   ratio %.2f\n", label, o, pa, pb, unit, o / better);
+    std::printf("%-40s %10.3f %10.3f %10.3f %s   ratio %.2f\n", label, o, pa, pb, unit, o / better);
 }
 
 } // namespace
@@ -859,13 +1001,18 @@ int main(int argc, char** argv)
         const char* label;
         Program ours, meshlab, cloudCompare;
         bool orbit;
+        // Ours orbited once more with every point drawn while moving (a
+        // project holding the peers' points as regular points); none
+        // without an executable.
+        Program everyPoint = {};
     };
     const std::vector<Case> cases = {
         {"cloud", cloudLabel.c_str(),
          {"vesk", vesk, {scene + "/cloud.cvn"}, QString(), true},
          {"meshlab", "meshlab", {cloudPly}, QString(), false},
          {"CloudCompare", "CloudCompare", {cloudPly}, "Ply File Open", false},
-         true},
+         true,
+         {"vesk-regular", vesk, {scene + "/cloud-regular.cvn"}, QString(), false}},
         {"mesh", "1 M textured triangles",
          {"vesk", vesk, {scene + "/mesh.cvn"}, QString(), false},
          {"meshlab", "meshlab", {meshPly}, QString(), false},
@@ -916,24 +1063,35 @@ int main(int argc, char** argv)
         if (!only.isEmpty() && only != QLatin1String(c.key) && !project)
             continue;
         std::map<QString, std::vector<Run>> runsOf;
+        std::vector<const Program*> programs{&c.ours, &c.meshlab, &c.cloudCompare};
+        const bool everyPoint = c.orbit && !c.everyPoint.executable.isEmpty();
+        if (everyPoint && !QFile::exists(c.everyPoint.arguments.value(0))) {
+            std::printf("%s | no %s (view_bench_scene writes it): no orbit with every point drawn\n", c.label,
+                        qPrintable(c.everyPoint.arguments.value(0)));
+        } else if (everyPoint) {
+            programs.insert(programs.begin() + 1, &c.everyPoint);
+        }
         // Each program's window fitted to the common view on this case.
-        for (const Program* p : {&c.ours, &c.meshlab, &c.cloudCompare}) {
+        for (const Program* p : programs) {
             const Run run = bench.run(*p, false, true);
             std::printf("%s | %s fitted: view %d x %d %s\n", c.label, qPrintable(p->name), run.viewWidth,
                         run.viewHeight, qPrintable(run.note));
             std::fflush(stdout);
         }
         for (int r = 0; r < runs; ++r)
-            for (const Program* p : {&c.ours, &c.meshlab, &c.cloudCompare}) {
-                // Orbit once per program; the other runs time the opening.
+            for (const Program* p : programs) {
+                // Orbit once per program; the other runs time the opening
+                // (ours with every point drawn only orbits).
+                if (p == &c.everyPoint && r > 0)
+                    continue;
                 const Run run = bench.run(*p, c.orbit && r == 0);
                 runsOf[p->name].push_back(run);
                 std::printf("%s | %s run %d: view %d x %d (then %d x %d), first frame %.2f s, final picture %.2f s, peak RSS %.0f MB, %zu orbit frames (median %.1f ms, "
-                            "p95 %.1f ms), rest to full %.2f s, idle CPU %.4f s/s, idle frames %.0f %s\n",
+                            "p95 %.1f ms, %.3f M points), rest to full %.2f s, idle CPU %.4f s/s, idle frames %.0f %s\n",
                             c.label, qPrintable(p->name), r + 1, run.viewWidth, run.viewHeight, run.orbitViewWidth,
                             run.orbitViewHeight, run.firstFrame, run.finalFrame, run.peakRssMb, run.orbitMs.size(),
-                            median(run.orbitMs), percentile(run.orbitMs, 0.95), run.restToFull, run.idleCpu,
-                            run.idleFrames, qPrintable(run.note));
+                            median(run.orbitMs), percentile(run.orbitMs, 0.95), median(run.orbitPoints) * 1e-6,
+                            run.restToFull, run.idleCpu, run.idleFrames, qPrintable(run.note));
                 std::fflush(stdout);
             }
         auto column = [&](const QString& name, auto get) {
@@ -964,14 +1122,18 @@ int main(int argc, char** argv)
                      column("CloudCompare", frames), "");
         }
         if (c.orbit) {
-            const std::vector<double> o = runsOf["vesk"][0].orbitMs, m = runsOf["meshlab"][0].orbitMs,
-                                      cc = runsOf["CloudCompare"][0].orbitMs;
-            printRow("orbit frame time, median", {median(o)}, {median(m)}, {median(cc)}, "ms");
-            printRow("orbit frame time, 95th percentile", {percentile(o, 0.95)}, {percentile(m, 0.95)},
-                     {percentile(cc, 0.95)}, "ms");
-            // At equal drawn points: each orbit frame's time per million
-            // points (primitives) it drew.
+            auto orbitOf = [&](const QString& name) {
+                return runsOf[name].empty() ? std::vector<double>() : runsOf[name][0].orbitMs;
+            };
+            const std::vector<double> o = orbitOf("vesk"), m = orbitOf("meshlab"), cc = orbitOf("CloudCompare");
+            // What the user sees: ours draws only the regular points while
+            // the camera moves.
+            printRow("orbit frame time, level of detail", {median(o)}, {median(m)}, {median(cc)}, "ms");
+            printRow("  95th percentile", {percentile(o, 0.95)}, {percentile(m, 0.95)}, {percentile(cc, 0.95)}, "ms");
+            // Each orbit frame's time per million points (primitives) it drew.
             auto perMillion = [&](const QString& name) {
+                if (runsOf[name].empty())
+                    return double(NAN);
                 const Run& run = runsOf[name][0];
                 std::vector<double> v;
                 // A program whose draws the HUD does not count (a few
@@ -982,14 +1144,45 @@ int main(int argc, char** argv)
                 return median(v);
             };
             auto points = [&](const QString& name) {
-                const double m = median(runsOf[name][0].orbitPoints);
+                const double m = runsOf[name].empty() ? NAN : median(runsOf[name][0].orbitPoints);
                 return m >= 1000 ? m * 1e-6 : NAN;
             };
-            printRow("orbit points drawn per frame", {points("vesk")}, {points("meshlab")}, {points("CloudCompare")},
-                     "M");
-            printRow("orbit at equal points, per 1 M", {perMillion("vesk")}, {perMillion("meshlab")},
+            printRow("  points drawn per frame", {points("vesk")}, {points("meshlab")}, {points("CloudCompare")}, "M");
+            printRow("  per 1 M points drawn", {perMillion("vesk")}, {perMillion("meshlab")},
                      {perMillion("CloudCompare")}, "ms");
-            std::printf("%-34s %10.3f s\n", "vesk: camera stop to all chunks", runsOf["vesk"][0].restToFull);
+            if (everyPoint && !runsOf[c.everyPoint.name].empty()) {
+                // Ours on the same points held as regular points: every
+                // point drawn while moving, as the peers draw the PLY file.
+                const QString regular = c.everyPoint.name;
+                const std::vector<double> e = orbitOf(regular);
+                printRow("orbit frame time, every point drawn", {median(e)}, {median(m)}, {median(cc)}, "ms");
+                printRow("  95th percentile", {percentile(e, 0.95)}, {percentile(m, 0.95)}, {percentile(cc, 0.95)},
+                         "ms");
+                printRow("  points drawn per frame", {points(regular)}, {points("meshlab")}, {points("CloudCompare")},
+                         "M");
+                // The check that the rows compare equal work: the orbit
+                // frames that drew at least the file's points.
+                const double cloudPoints = plyPoints(c.meshlab.arguments.value(0));
+                auto drewAll = [&](const QString& name) {
+                    if (runsOf[name].empty())
+                        return QString("no run");
+                    const std::vector<double>& drawn = runsOf[name][0].orbitPoints;
+                    if (runsOf[name][0].orbitMs.empty() && !runsOf[name][0].note.isEmpty())
+                        return "no orbit: " + runsOf[name][0].note;
+                    if (drawn.empty())
+                        return QString("no count (too few frames)");
+                    if (median(drawn) < 1000)
+                        return QString("not counted by the HUD");
+                    const auto all = std::count_if(drawn.begin(), drawn.end(),
+                                                   [&](double n) { return n >= cloudPoints; });
+                    return QString("%1 of %2 frames").arg(all).arg(drawn.size());
+                };
+                std::printf("  orbit frames drawing all %.0f points: vesk %s, meshlab %s, CloudCompare %s\n", cloudPoints,
+                            qPrintable(drewAll(regular)), qPrintable(drewAll("meshlab")),
+                            qPrintable(drewAll("CloudCompare")));
+            }
+            std::printf("%-40s %10.3f s\n", "vesk: camera stop to all chunks",
+                        runsOf["vesk"].empty() ? NAN : runsOf["vesk"][0].restToFull);
         }
         std::printf("\n");
         std::fflush(stdout);
