@@ -14,6 +14,7 @@
 
 #include "Rendering/AbstractRenderObject.h"
 #include "Rendering/OgreLogForwarder.h"
+#include "Rendering/PointListFlush.h"
 #include "VeskCore/Assert.h"
 #include "VeskCore/Logger.h"
 #include "VeskCore/Settings/Settings.h"
@@ -93,6 +94,8 @@ OgreScene::~OgreScene()
         shutdown();
     if (mSceneManager && mOverlaySystem)
         mSceneManager->removeRenderQueueListener(mOverlaySystem);
+    if (mSceneManager && mPointListFlush)
+        mSceneManager->removeRenderObjectListener(mPointListFlush.get());
     delete mOverlaySystem;
     delete mRoot;
     delete mLogManager;
@@ -131,6 +134,8 @@ bool OgreScene::initialise(const std::string& pluginFolder)
     mOverlaySystem = new Ogre::OverlaySystem();
     mSceneManager = mRoot->createSceneManager(Ogre::DefaultSceneManagerFactory::FACTORY_TYPE_NAME, "SceneManager");
     mSceneManager->addRenderQueueListener(mOverlaySystem);
+    mPointListFlush = std::make_unique<PointListFlush>();
+    mSceneManager->addRenderObjectListener(mPointListFlush.get());
     mSceneManager->setAmbientLight(Ogre::ColourValue(0.2f, 0.2f, 0.2f, 1.0f));
 
     Ogre::SceneNode* rootNode = mSceneManager->getRootSceneNode();

@@ -38,6 +38,7 @@ class OverlaySystem;
 class AbstractRenderObject;
 class ApplicationContext;
 class OgreLogForwarder;
+class PointListFlush;
 
 class OgreScene {
 public:
@@ -168,6 +169,7 @@ private:
     Ogre::SceneManager* mSceneManager = nullptr;
     Ogre::FontManager* mFontManager = nullptr;
     std::unique_ptr<OgreLogForwarder> mLogListener;
+    std::unique_ptr<PointListFlush> mPointListFlush;
     Ogre::SceneNode* mWorkspaceNode = nullptr;
     Ogre::SceneNode* mObjectsNode = nullptr;
     std::map<Ogre::SceneNode*, AbstractRenderObject*> mNodeOwners;

@@ -250,6 +250,33 @@ void PointListWriter::finish(Ogre::ManualObject& object, const std::string& mate
     }
     mData.reset();
     vertices->vertexCount = mCount;
+    if (operation == Ogre::RenderOperation::OT_POINT_LIST && mParts > 1 && mCount >= mParts) {
+        // Each later part is a section of the farthest vertex (the object's
+        // bounds and radius stay), given the first one's layout and buffers.
+        vertices->vertexCount = mCount / mParts;
+        for (std::size_t k = 1; k < mParts; ++k) {
+            object.begin(material, operation, group);
+            object.position(mFarthestPosition);
+            object.colour(mFarthestColour);
+            if (mNormals)
+                object.normal(mFarthestNormal);
+            Ogre::ManualObject::ManualObjectSection* part = object.end();
+            VESK_THROW_CHECK(part, "ManualObject made no section for a point.");
+            Ogre::VertexData* partVertices = part->getRenderOperation()->vertexData;
+            const Ogre::VertexDeclaration* declaration = vertices->vertexDeclaration;
+            for (unsigned short e = 0; e < declaration->getElementCount(); ++e) {
+                const Ogre::VertexElement* element = declaration->getElement(e);
+                partVertices->vertexDeclaration->modifyElement(e, element->getSource(), element->getOffset(),
+                                                               element->getType(), element->getSemantic(),
+                                                               element->getIndex());
+            }
+            partVertices->vertexBufferBinding->unsetAllBindings();
+            for (const auto& [source, buffer] : vertices->vertexBufferBinding->getBindings())
+                partVertices->vertexBufferBinding->setBinding(source, buffer);
+            partVertices->vertexStart = mCount * k / mParts;
+            partVertices->vertexCount = mCount * (k + 1) / mParts - partVertices->vertexStart;
+        }
+    }
     Ogre::AxisAlignedBox box = object.getBoundingBox();
     box.merge(mBox);
     object.setBoundingBox(box);

@@ -55,6 +55,12 @@ public:
     using ColourOf = std::function<Ogre::ColourValue(std::size_t)>;
     void addPacked(std::size_t count, const PackedColours& colours, const ColourOf& colourOf);
 
+    // finish makes a point list (of at least this many points) as this many
+    // sections, in order, over its one vertex buffer: each later part's
+    // vertices start past 0, and PointListFlush flushes the GL before it, so
+    // that a software rasteriser draws the parts before meanwhile.
+    void setParts(std::size_t parts) { mParts = parts > 0 ? parts : 1; }
+
     std::size_t size() const { return mCount; }
     // After finish: whether the section reads the given positions in place.
     bool pinned() const { return mPinned; }
@@ -83,6 +89,7 @@ private:
     std::size_t mStagedSize;
     bool mPinned = false;
     std::size_t mCount = 0;
+    std::size_t mParts = 1;
     bool mFinished = false;
     std::unique_ptr<unsigned char[]> mData;
     std::shared_ptr<const void> mPinnedParts;

@@ -12,6 +12,7 @@
 #include "Rendering/ManualObjectReadback.h"
 #include "Rendering/PackedColourTable.h"
 #include "Rendering/PinnedBuffer.h"
+#include "Rendering/PointListFlush.h"
 #include "Rendering/PointListWriter.h"
 #include "Rendering/SceneTestSupport.h"
 #include "Rendering/VertexColour.h"
@@ -219,6 +220,94 @@ TEST(PointListWriter, PositionsGivenAreReadInPlaceAndDrawTheSamePixels)
         for (Ogre::ManualObject* object : {copied, inPlace})
             manager->destroyManualObject(object);
     }
+}
+
+// A list made in parts is that many sections over the one section's
+// buffers, in order and covering it, with its bounds and radius: the same
+// pixels, copied or read in place, the GL flushed before each later part.
+TEST(PointListWriter, PartsDrawTheListAndAreFlushedBeforeEachLaterOne)
+{
+    VESK_SKIP_WITHOUT_DISPLAY();
+    StartedScene started;
+    ASSERT_TRUE(started.initialised);
+    Ogre::SceneManager* manager = started.scene.sceneManager();
+    ASSERT_NE(manager, nullptr);
+    constexpr std::size_t kCount = 3001;
+    std::vector<float> positions(3 * kCount);
+    for (std::size_t i = 0; i < kCount; ++i) {
+        const float t = float(i) / float(kCount);
+        positions[3 * i] = std::cos(60.0f * t) * (0.2f + t);
+        positions[3 * i + 1] = std::sin(60.0f * t) * (0.2f + t);
+        positions[3 * i + 2] = 0.3f * t;
+    }
+    auto at = [&](std::size_t i, Ogre::Vector3& position, Ogre::ColourValue& colour, Ogre::Vector3&) {
+        position = Ogre::Vector3(positions[3 * i], positions[3 * i + 1], positions[3 * i + 2]);
+        colour = Ogre::ColourValue(1.0f, float(i % 5) / 5.0f, 0.5f, 1.0f);
+    };
+    const RenderingTest::GrabCamera view{Eigen::Vector3d(0.0, -0.5, 4.0),
+                                         RenderingTest::grabLookAt(Eigen::Vector3d(0.0, -0.5, 4.0),
+                                                                   Eigen::Vector3d::Zero(), Eigen::Vector3d::UnitY())};
+    PointListFlush flush;
+    manager->addRenderObjectListener(&flush);
+    struct Case {
+        std::size_t parts;
+        bool inPlace;
+    };
+    for (const Case& c : {Case{2, false}, Case{3, true}}) {
+        SCOPED_TRACE(testing::Message() << c.parts << " parts" << (c.inPlace ? ", read in place" : ""));
+        Ogre::ManualObject* whole = manager->createManualObject();
+        Ogre::ManualObject* parted = manager->createManualObject();
+        std::shared_ptr<const void> keepers[2];
+        {
+            const float* given = c.inPlace ? positions.data() : nullptr;
+            PointListWriter one(kCount, false, given), split(kCount, false, given);
+            one.addEach(kCount, at);
+            split.addEach(kCount, at);
+            split.setParts(c.parts);
+            one.finish(*whole, "BaseWhiteNoLighting", Ogre::ResourceGroupManager::AUTODETECT_RESOURCE_GROUP_NAME);
+            split.finish(*parted, "BaseWhiteNoLighting", Ogre::ResourceGroupManager::AUTODETECT_RESOURCE_GROUP_NAME);
+            keepers[0] = one.pinnedParts();
+            keepers[1] = split.pinnedParts();
+        }
+        ASSERT_EQ(parted->getSections().size(), c.parts);
+        const Ogre::VertexData* first = parted->getSections()[0]->getRenderOperation()->vertexData;
+        std::size_t next = 0;
+        for (Ogre::ManualObject::ManualObjectSection* section : parted->getSections()) {
+            const Ogre::VertexData* data = section->getRenderOperation()->vertexData;
+            EXPECT_EQ(data->vertexStart, next);
+            EXPECT_GT(data->vertexCount, 0u);
+            next = data->vertexStart + data->vertexCount;
+            ASSERT_EQ(data->vertexBufferBinding->getBufferCount(), first->vertexBufferBinding->getBufferCount());
+            for (const auto& [source, buffer] : first->vertexBufferBinding->getBindings())
+                EXPECT_EQ(data->vertexBufferBinding->getBuffer(source), buffer);
+            EXPECT_TRUE(*data->vertexDeclaration == *first->vertexDeclaration);
+        }
+        EXPECT_EQ(next, kCount);
+        EXPECT_EQ(parted->getBoundingBox(), whole->getBoundingBox());
+        EXPECT_EQ(parted->getBoundingRadius(), whole->getBoundingRadius());
+
+        QImage images[2];
+        unsigned long long flushes[2];
+        for (int k = 0; k < 2; ++k) {
+            Ogre::ManualObject* object = k == 0 ? whole : parted;
+            manager->getRootSceneNode()->attachObject(object);
+            const unsigned long long before = flush.flushes();
+            images[k] = RenderingTest::grabFrame(started.scene, view);
+            flushes[k] = flush.flushes() - before;
+            manager->getRootSceneNode()->detachObject(object);
+        }
+        EXPECT_EQ(flushes[0], 0u);
+        EXPECT_EQ(flushes[1], c.parts - 1);
+        int lit = 0;
+        for (int y = 0; y < images[0].height(); ++y)
+            for (int x = 0; x < images[0].width(); ++x)
+                lit += qGreen(images[0].pixel(x, y)) > 128 ? 1 : 0;
+        EXPECT_GT(lit, 500) << "the points are on the screen";
+        EXPECT_TRUE(images[0] == images[1]) << "the same pixels";
+        for (Ogre::ManualObject* object : {whole, parted})
+            manager->destroyManualObject(object);
+    }
+    manager->removeRenderObjectListener(&flush);
 }
 
 // The table packs every byte of every channel as the colour's own packing.
