@@ -20,6 +20,24 @@ constexpr std::size_t kNormalBytes = 3 * sizeof(float);
 constexpr std::size_t kColourBytes = sizeof(Ogre::RGBA);
 constexpr int kMostThreads = 4;
 
+// A section of one point, as ManualObject makes it: it gives the section its
+// vertex layout and the object its bounds and radius.
+Ogre::ManualObject::ManualObjectSection* pointSection(Ogre::ManualObject& object, const std::string& material,
+                                                      const std::string& group,
+                                                      Ogre::RenderOperation::OperationType operation,
+                                                      const Ogre::Vector3& position, const Ogre::ColourValue& colour,
+                                                      const Ogre::Vector3* normal)
+{
+    object.begin(material, operation, group);
+    object.position(position);
+    object.colour(colour);
+    if (normal)
+        object.normal(*normal);
+    Ogre::ManualObject::ManualObjectSection* section = object.end();
+    VESK_THROW_CHECK(section, "ManualObject made no section for a point.");
+    return section;
+}
+
 } // namespace
 
 PointListWriter::PointListWriter(std::size_t capacity, bool normals, const float* positions)
@@ -186,13 +204,9 @@ void PointListWriter::finish(Ogre::ManualObject& object, const std::string& mate
     // gives it the declaration and the radius; then the section gets the
     // buffer ManualObject would have made, uploaded the way it uploads.
     object.estimateVertexCount(1);
-    object.begin(material, operation, group);
-    object.position(mFarthestPosition);
-    object.colour(mFarthestColour);
-    if (mNormals)
-        object.normal(mFarthestNormal);
-    Ogre::ManualObject::ManualObjectSection* section = object.end();
-    VESK_THROW_CHECK(section, "ManualObject made no section for a point.");
+    const Ogre::Vector3* farthestNormal = mNormals ? &mFarthestNormal : nullptr;
+    Ogre::ManualObject::ManualObjectSection* section =
+        pointSection(object, material, group, operation, mFarthestPosition, mFarthestColour, farthestNormal);
     Ogre::VertexData* vertices = section->getRenderOperation()->vertexData;
     const Ogre::HardwareVertexBufferSharedPtr made = vertices->vertexBufferBinding->getBuffer(0);
     VESK_THROW_CHECK(vertices->vertexCount == 1 && made->getVertexSize() == mVertexSize,
@@ -255,13 +269,8 @@ void PointListWriter::finish(Ogre::ManualObject& object, const std::string& mate
         // bounds and radius stay), given the first one's layout and buffers.
         vertices->vertexCount = mCount / mParts;
         for (std::size_t k = 1; k < mParts; ++k) {
-            object.begin(material, operation, group);
-            object.position(mFarthestPosition);
-            object.colour(mFarthestColour);
-            if (mNormals)
-                object.normal(mFarthestNormal);
-            Ogre::ManualObject::ManualObjectSection* part = object.end();
-            VESK_THROW_CHECK(part, "ManualObject made no section for a point.");
+            Ogre::ManualObject::ManualObjectSection* part =
+                pointSection(object, material, group, operation, mFarthestPosition, mFarthestColour, farthestNormal);
             Ogre::VertexData* partVertices = part->getRenderOperation()->vertexData;
             const Ogre::VertexDeclaration* declaration = vertices->vertexDeclaration;
             for (unsigned short e = 0; e < declaration->getElementCount(); ++e) {

@@ -35,6 +35,26 @@ std::vector<unsigned char> sectionBytes(const Ogre::ManualObject& object, std::s
     return bytes;
 }
 
+// A flat spiral of points rising slowly in z, x y z per point, and a camera
+// that sees all of it.
+std::vector<float> spiralPositions(std::size_t count)
+{
+    std::vector<float> positions(3 * count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const float t = float(i) / float(count);
+        positions[3 * i] = std::cos(60.0f * t) * (0.2f + t);
+        positions[3 * i + 1] = std::sin(60.0f * t) * (0.2f + t);
+        positions[3 * i + 2] = 0.3f * t;
+    }
+    return positions;
+}
+
+RenderingTest::GrabCamera spiralView()
+{
+    const Eigen::Vector3d eye(0.0, -0.5, 4.0);
+    return {eye, RenderingTest::grabLookAt(eye, Eigen::Vector3d::Zero(), Eigen::Vector3d::UnitY())};
+}
+
 } // namespace
 
 // The writer's section is the one ManualObject's per-vertex calls make:
@@ -163,21 +183,13 @@ TEST(PointListWriter, PositionsGivenAreReadInPlaceAndDrawTheSamePixels)
     Ogre::SceneManager* manager = started.scene.sceneManager();
     ASSERT_NE(manager, nullptr);
     constexpr std::size_t kCount = 3001;
-    std::vector<float> positions(3 * kCount);
-    for (std::size_t i = 0; i < kCount; ++i) {
-        const float t = float(i) / float(kCount);
-        positions[3 * i] = std::cos(60.0f * t) * (0.2f + t);
-        positions[3 * i + 1] = std::sin(60.0f * t) * (0.2f + t);
-        positions[3 * i + 2] = 0.3f * t;
-    }
+    const std::vector<float> positions = spiralPositions(kCount);
     auto at = [&](std::size_t i, Ogre::Vector3& position, Ogre::ColourValue& colour, Ogre::Vector3& normal) {
         position = Ogre::Vector3(positions[3 * i], positions[3 * i + 1], positions[3 * i + 2]);
         colour = Ogre::ColourValue(1.0f, float(i % 5) / 5.0f, 0.5f, 1.0f);
         normal = Ogre::Vector3::UNIT_Z;
     };
-    const RenderingTest::GrabCamera view{Eigen::Vector3d(0.0, -0.5, 4.0),
-                                         RenderingTest::grabLookAt(Eigen::Vector3d(0.0, -0.5, 4.0),
-                                                                   Eigen::Vector3d::Zero(), Eigen::Vector3d::UnitY())};
+    const RenderingTest::GrabCamera view = spiralView();
     for (bool normals : {false, true}) {
         SCOPED_TRACE(normals ? "with normals" : "without normals");
         Ogre::ManualObject* copied = manager->createManualObject();
@@ -233,20 +245,12 @@ TEST(PointListWriter, PartsDrawTheListAndAreFlushedBeforeEachLaterOne)
     Ogre::SceneManager* manager = started.scene.sceneManager();
     ASSERT_NE(manager, nullptr);
     constexpr std::size_t kCount = 3001;
-    std::vector<float> positions(3 * kCount);
-    for (std::size_t i = 0; i < kCount; ++i) {
-        const float t = float(i) / float(kCount);
-        positions[3 * i] = std::cos(60.0f * t) * (0.2f + t);
-        positions[3 * i + 1] = std::sin(60.0f * t) * (0.2f + t);
-        positions[3 * i + 2] = 0.3f * t;
-    }
+    const std::vector<float> positions = spiralPositions(kCount);
     auto at = [&](std::size_t i, Ogre::Vector3& position, Ogre::ColourValue& colour, Ogre::Vector3&) {
         position = Ogre::Vector3(positions[3 * i], positions[3 * i + 1], positions[3 * i + 2]);
         colour = Ogre::ColourValue(1.0f, float(i % 5) / 5.0f, 0.5f, 1.0f);
     };
-    const RenderingTest::GrabCamera view{Eigen::Vector3d(0.0, -0.5, 4.0),
-                                         RenderingTest::grabLookAt(Eigen::Vector3d(0.0, -0.5, 4.0),
-                                                                   Eigen::Vector3d::Zero(), Eigen::Vector3d::UnitY())};
+    const RenderingTest::GrabCamera view = spiralView();
     PointListFlush flush;
     manager->addRenderObjectListener(&flush);
     struct Case {
