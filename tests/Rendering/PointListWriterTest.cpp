@@ -49,6 +49,16 @@ std::vector<float> spiralPositions(std::size_t count)
     return positions;
 }
 
+// Pixels whose green is above half: the spiral's points.
+int greenPixels(const QImage& image)
+{
+    int lit = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            lit += qGreen(image.pixel(x, y)) > 128 ? 1 : 0;
+    return lit;
+}
+
 RenderingTest::GrabCamera spiralView()
 {
     const Eigen::Vector3d eye(0.0, -0.5, 4.0);
@@ -223,11 +233,7 @@ TEST(PointListWriter, PositionsGivenAreReadInPlaceAndDrawTheSamePixels)
             images[k] = RenderingTest::grabFrame(started.scene, view);
             manager->getRootSceneNode()->detachObject(object);
         }
-        int lit = 0;
-        for (int y = 0; y < images[0].height(); ++y)
-            for (int x = 0; x < images[0].width(); ++x)
-                lit += qGreen(images[0].pixel(x, y)) > 128 ? 1 : 0;
-        EXPECT_GT(lit, 500) << "the points are on the screen";
+        EXPECT_GT(greenPixels(images[0]), 500) << "the points are on the screen";
         EXPECT_TRUE(images[0] == images[1]) << "the same pixels";
         for (Ogre::ManualObject* object : {copied, inPlace})
             manager->destroyManualObject(object);
@@ -302,11 +308,7 @@ TEST(PointListWriter, PartsDrawTheListAndAreFlushedBeforeEachLaterOne)
         }
         EXPECT_EQ(flushes[0], 0u);
         EXPECT_EQ(flushes[1], c.parts - 1);
-        int lit = 0;
-        for (int y = 0; y < images[0].height(); ++y)
-            for (int x = 0; x < images[0].width(); ++x)
-                lit += qGreen(images[0].pixel(x, y)) > 128 ? 1 : 0;
-        EXPECT_GT(lit, 500) << "the points are on the screen";
+        EXPECT_GT(greenPixels(images[0]), 500) << "the points are on the screen";
         EXPECT_TRUE(images[0] == images[1]) << "the same pixels";
         for (Ogre::ManualObject* object : {whole, parted})
             manager->destroyManualObject(object);
