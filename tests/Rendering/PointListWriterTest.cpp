@@ -65,7 +65,45 @@ RenderingTest::GrabCamera spiralView()
     return {eye, RenderingTest::grabLookAt(eye, Eigen::Vector3d::Zero(), Eigen::Vector3d::UnitY())};
 }
 
+// Point i of the spiral with its colour (red, a green of five steps, blue
+// at half).
+void spiralPoint(const std::vector<float>& positions, std::size_t i, Ogre::Vector3& position,
+                 Ogre::ColourValue& colour)
+{
+    position = Ogre::Vector3(positions[3 * i], positions[3 * i + 1], positions[3 * i + 2]);
+    colour = Ogre::ColourValue(1.0f, float(i % 5) / 5.0f, 0.5f, 1.0f);
+}
+
+// The frame the spiral's camera sees with object alone attached.
+QImage grabAlone(StartedScene& started, Ogre::ManualObject* object)
+{
+    Ogre::SceneNode* root = started.scene.sceneManager()->getRootSceneNode();
+    root->attachObject(object);
+    QImage image = RenderingTest::grabFrame(started.scene, spiralView());
+    root->detachObject(object);
+    return image;
+}
+
 } // namespace
+
+// A started scene and a spiral of kCount points for the tests that draw it.
+class PointListWriterOnSpiral : public testing::Test {
+protected:
+    static constexpr std::size_t kCount = 3001;
+
+    void SetUp() override
+    {
+        VESK_SKIP_WITHOUT_DISPLAY();
+        scene = std::make_unique<StartedScene>();
+        ASSERT_TRUE(scene->initialised);
+        manager = scene->scene.sceneManager();
+        ASSERT_NE(manager, nullptr);
+    }
+
+    std::unique_ptr<StartedScene> scene;
+    Ogre::SceneManager* manager = nullptr;
+    const std::vector<float> positions = spiralPositions(kCount);
+};
 
 // The writer's section is the one ManualObject's per-vertex calls make:
 // the same vertex bytes, declaration, bounds and radius, with and without
@@ -185,21 +223,12 @@ TEST(PointListWriter, PointsAddedOnThreadsAreThoseAddedInOrder)
 // writer's own, pinned too: the same positions, bounds and radius, and the
 // same pixels as the copied list, with and without normals, while only the
 // section's keeper holds that buffer.
-TEST(PointListWriter, PositionsGivenAreReadInPlaceAndDrawTheSamePixels)
+TEST_F(PointListWriterOnSpiral, PositionsGivenAreReadInPlaceAndDrawTheSamePixels)
 {
-    VESK_SKIP_WITHOUT_DISPLAY();
-    StartedScene started;
-    ASSERT_TRUE(started.initialised);
-    Ogre::SceneManager* manager = started.scene.sceneManager();
-    ASSERT_NE(manager, nullptr);
-    constexpr std::size_t kCount = 3001;
-    const std::vector<float> positions = spiralPositions(kCount);
     auto at = [&](std::size_t i, Ogre::Vector3& position, Ogre::ColourValue& colour, Ogre::Vector3& normal) {
-        position = Ogre::Vector3(positions[3 * i], positions[3 * i + 1], positions[3 * i + 2]);
-        colour = Ogre::ColourValue(1.0f, float(i % 5) / 5.0f, 0.5f, 1.0f);
+        spiralPoint(positions, i, position, colour);
         normal = Ogre::Vector3::UNIT_Z;
     };
-    const RenderingTest::GrabCamera view = spiralView();
     for (bool normals : {false, true}) {
         SCOPED_TRACE(normals ? "with normals" : "without normals");
         Ogre::ManualObject* copied = manager->createManualObject();
@@ -226,13 +255,7 @@ TEST(PointListWriter, PositionsGivenAreReadInPlaceAndDrawTheSamePixels)
         EXPECT_EQ(inPlace->getBoundingBox(), copied->getBoundingBox());
         EXPECT_EQ(inPlace->getBoundingRadius(), copied->getBoundingRadius());
 
-        QImage images[2];
-        for (int k = 0; k < 2; ++k) {
-            Ogre::ManualObject* object = k == 0 ? copied : inPlace;
-            manager->getRootSceneNode()->attachObject(object);
-            images[k] = RenderingTest::grabFrame(started.scene, view);
-            manager->getRootSceneNode()->detachObject(object);
-        }
+        const QImage images[2] = {grabAlone(*scene, copied), grabAlone(*scene, inPlace)};
         EXPECT_GT(greenPixels(images[0]), 500) << "the points are on the screen";
         EXPECT_TRUE(images[0] == images[1]) << "the same pixels";
         for (Ogre::ManualObject* object : {copied, inPlace})
@@ -243,20 +266,11 @@ TEST(PointListWriter, PositionsGivenAreReadInPlaceAndDrawTheSamePixels)
 // A list made in parts is that many sections over the one section's
 // buffers, in order and covering it, with its bounds and radius: the same
 // pixels, copied or read in place, the GL flushed before each later part.
-TEST(PointListWriter, PartsDrawTheListAndAreFlushedBeforeEachLaterOne)
+TEST_F(PointListWriterOnSpiral, PartsDrawTheListAndAreFlushedBeforeEachLaterOne)
 {
-    VESK_SKIP_WITHOUT_DISPLAY();
-    StartedScene started;
-    ASSERT_TRUE(started.initialised);
-    Ogre::SceneManager* manager = started.scene.sceneManager();
-    ASSERT_NE(manager, nullptr);
-    constexpr std::size_t kCount = 3001;
-    const std::vector<float> positions = spiralPositions(kCount);
     auto at = [&](std::size_t i, Ogre::Vector3& position, Ogre::ColourValue& colour, Ogre::Vector3&) {
-        position = Ogre::Vector3(positions[3 * i], positions[3 * i + 1], positions[3 * i + 2]);
-        colour = Ogre::ColourValue(1.0f, float(i % 5) / 5.0f, 0.5f, 1.0f);
+        spiralPoint(positions, i, position, colour);
     };
-    const RenderingTest::GrabCamera view = spiralView();
     PointListFlush flush;
     manager->addRenderObjectListener(&flush);
     struct Case {
@@ -299,12 +313,9 @@ TEST(PointListWriter, PartsDrawTheListAndAreFlushedBeforeEachLaterOne)
         QImage images[2];
         unsigned long long flushes[2];
         for (int k = 0; k < 2; ++k) {
-            Ogre::ManualObject* object = k == 0 ? whole : parted;
-            manager->getRootSceneNode()->attachObject(object);
             const unsigned long long before = flush.flushes();
-            images[k] = RenderingTest::grabFrame(started.scene, view);
+            images[k] = grabAlone(*scene, k == 0 ? whole : parted);
             flushes[k] = flush.flushes() - before;
-            manager->getRootSceneNode()->detachObject(object);
         }
         EXPECT_EQ(flushes[0], 0u);
         EXPECT_EQ(flushes[1], c.parts - 1);
