@@ -1,9 +1,10 @@
 #include "Rendering/AdapterLimits.h"
 
 #include <algorithm>
-#include <dlfcn.h>
 
 #include <OgreRoot.h>
+
+#include "Rendering/GlEntryPoint.h"
 
 namespace {
 
@@ -11,14 +12,12 @@ constexpr unsigned kGlMaxTextureSize = 0x0D33;
 constexpr unsigned kGlMaxViewportDims = 0x0D3A;
 constexpr unsigned kGlMaxRenderbufferSize = 0x84E8;
 
-// The GL render system has the library loaded: its entry points are found
-// in the process without linking OpenGL here.
 bool glContextCurrent()
 {
     if (!Ogre::Root::getSingletonPtr() || !Ogre::Root::getSingleton().getRenderSystem())
         return false;
     using GetCurrentContext = void* (*)();
-    auto* current = reinterpret_cast<GetCurrentContext>(dlsym(RTLD_DEFAULT, "glXGetCurrentContext"));
+    auto* current = GlEntryPoint::find<GetCurrentContext>("glXGetCurrentContext");
     return current && current();
 }
 
@@ -26,7 +25,7 @@ bool glContextCurrent()
 bool glIntegers(unsigned name, int* values)
 {
     using GetIntegerv = void (*)(unsigned, int*);
-    auto* getIntegerv = reinterpret_cast<GetIntegerv>(dlsym(RTLD_DEFAULT, "glGetIntegerv"));
+    auto* getIntegerv = GlEntryPoint::find<GetIntegerv>("glGetIntegerv");
     if (!getIntegerv)
         return false;
     getIntegerv(name, values);

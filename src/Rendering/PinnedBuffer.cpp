@@ -1,7 +1,6 @@
 #include "Rendering/PinnedBuffer.h"
 
 #include <cstring>
-#include <dlfcn.h>
 
 #include <OgreHardwareBufferManager.h>
 #include <OgreRenderSystem.h>
@@ -9,6 +8,8 @@
 
 #include <OgreGLHardwareIndexBuffer.h>
 #include <OgreGLHardwareVertexBuffer.h>
+
+#include "Rendering/GlEntryPoint.h"
 
 namespace {
 
@@ -18,34 +19,20 @@ constexpr unsigned kGlStaticDraw = 0x88E4;
 constexpr unsigned kGlExternalVirtualMemoryBuffer = 0x9160; // GL_AMD_pinned_memory
 constexpr unsigned kGlNoError = 0;
 
-// The GL render system has the library loaded: its entry points are found
-// in the process without linking OpenGL here.
+// The GL's entry points, found once.
 struct GlEntryPoints {
-    using GetProcAddress = void* (*)(const unsigned char*);
     using GetCurrentContext = void* (*)();
     using GetString = const unsigned char* (*)(unsigned);
     using BindBuffer = void (*)(unsigned, unsigned);
     using BufferData = void (*)(unsigned, std::ptrdiff_t, const void*, unsigned);
     using GetError = unsigned (*)();
 
-    GetCurrentContext currentContext = nullptr;
-    GetString getString = nullptr;
-    BindBuffer bindBuffer = nullptr;
-    BufferData bufferData = nullptr;
-    GetError getError = nullptr;
+    GetCurrentContext currentContext = GlEntryPoint::find<GetCurrentContext>("glXGetCurrentContext");
+    GetString getString = GlEntryPoint::find<GetString>("glGetString");
+    BindBuffer bindBuffer = GlEntryPoint::find<BindBuffer>("glBindBuffer");
+    BufferData bufferData = GlEntryPoint::find<BufferData>("glBufferData");
+    GetError getError = GlEntryPoint::find<GetError>("glGetError");
 
-    GlEntryPoints()
-    {
-        auto* lookUp = reinterpret_cast<GetProcAddress>(dlsym(RTLD_DEFAULT, "glXGetProcAddressARB"));
-        currentContext = reinterpret_cast<GetCurrentContext>(dlsym(RTLD_DEFAULT, "glXGetCurrentContext"));
-        if (!lookUp)
-            return;
-        auto find = [&](const char* name) { return lookUp(reinterpret_cast<const unsigned char*>(name)); };
-        getString = reinterpret_cast<GetString>(find("glGetString"));
-        bindBuffer = reinterpret_cast<BindBuffer>(find("glBindBuffer"));
-        bufferData = reinterpret_cast<BufferData>(find("glBufferData"));
-        getError = reinterpret_cast<GetError>(find("glGetError"));
-    }
     bool complete() const { return currentContext && getString && bindBuffer && bufferData && getError; }
 };
 

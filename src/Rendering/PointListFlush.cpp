@@ -1,18 +1,11 @@
 #include "Rendering/PointListFlush.h"
 
-#include <dlfcn.h>
-
 #include <OgreRenderOperation.h>
 #include <OgreRenderable.h>
 
-PointListFlush::PointListFlush()
-{
-    // The GL render system has the library loaded: found in the process
-    // without linking OpenGL here.
-    using GetProcAddress = void* (*)(const unsigned char*);
-    if (auto* lookUp = reinterpret_cast<GetProcAddress>(dlsym(RTLD_DEFAULT, "glXGetProcAddressARB")))
-        mFlush = reinterpret_cast<Flush>(lookUp(reinterpret_cast<const unsigned char*>("glFlush")));
-}
+#include "Rendering/GlEntryPoint.h"
+
+PointListFlush::PointListFlush() : mFlush(GlEntryPoint::find<Flush>("glFlush")) {}
 
 void PointListFlush::notifyRenderSingleObject(Ogre::Renderable* renderable, const Ogre::Pass*,
                                               const Ogre::AutoParamDataSource*, const Ogre::LightList*, bool)
