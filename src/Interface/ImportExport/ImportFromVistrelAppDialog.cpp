@@ -89,7 +89,7 @@ void ImportFromVistrelAppDialog::run()
     mProjects.clear();
     const DeviceManagerFactory devices = mDevices;
     mScanWatcher.setFuture(QtConcurrent::run([devices] {
-        const std::unique_ptr<PortableDeviceManager> manager = devices ? devices() : PortableDevices::nullManager();
+        const std::unique_ptr<PortableDeviceManager> manager = devices ? devices() : PortableDevices::systemManager();
         return VistrelDeviceImport::scanProjects(*manager);
     }));
     mServices.context().progress().start("Searching for devices", false, false);
@@ -156,7 +156,7 @@ void ImportFromVistrelAppDialog::onTableInitialized()
     const DeviceManagerFactory devices = mDevices;
     VeskCore::ProgressBar* progress = &mServices.context().progress();
     mTransferWatcher.setFuture(QtConcurrent::run([devices, project, options, progress] {
-        const std::unique_ptr<PortableDeviceManager> manager = devices ? devices() : PortableDevices::nullManager();
+        const std::unique_ptr<PortableDeviceManager> manager = devices ? devices() : PortableDevices::systemManager();
         return VistrelDeviceImport::transferPhotos(*manager, project, options, progress);
     }));
     mServices.context().progress().start("Transferring files from device", false, false);

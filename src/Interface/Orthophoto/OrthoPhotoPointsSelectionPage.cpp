@@ -10,6 +10,7 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include "Interface/Common/SingleControlPointSelectionDialog.h"
 #include "Interface/Orthophoto/OrthoPhotoWizard.h"
 #include "Rendering/OgreCameraController.h"
 #include "Rendering/OgreScene.h"
@@ -20,7 +21,6 @@
 #include "VeskCore/Assert.h"
 #include "VeskCore/Logger.h"
 #include "Workspace/ApplicationContext.h"
-#include "Workspace/UserPrompts.h"
 #include "Workspace/WorkspaceControlPoint.h"
 #include "Workspace/WorkspaceDocument.h"
 #include "Workspace/WorkspaceDocumentKinds.h"
@@ -172,18 +172,16 @@ void OrthoPhotoPointsSelectionPage::addAllPoints()
 
 void OrthoPhotoPointsSelectionPage::addPoint()
 {
-    const QStringList listed = listedNames();
-    QStringList names;
-    for (const WorkspaceControlPointPtr& point : mWizard->services().workspaceDocument().controlPoints()) {
-        const QString name = QString::fromStdString(point->getName());
-        if (!listed.contains(name))
-            names << name;
+    std::vector<std::string> listed;
+    for (const QString& name : listedNames())
+        listed.push_back(name.toStdString());
+    SingleControlPointSelectionDialog dialog(mWizard->services().workspaceDocument(), this);
+    dialog.setExcludedNames(listed);
+    if (dialog.exec() == QDialog::Accepted) {
+        const std::string chosen = dialog.selectedName();
+        if (!chosen.empty())
+            mList->addItem(QString::fromStdString(chosen));
     }
-    const QString chosen = names.isEmpty() ? QString()
-                                           : mWizard->services().context().prompts().chooseItem(
-                                                 tr("Select a control point"), tr("Control point:"), names);
-    if (!chosen.isEmpty())
-        mList->addItem(chosen);
     updateButtons();
 }
 

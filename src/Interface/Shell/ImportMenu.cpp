@@ -160,7 +160,7 @@ void ImportMenu::importFromVistrelApp()
     auto* dialog = new ImportFromVistrelAppDialog(
         services,
         mDevices ? mDevices
-                 : ImportFromVistrelAppDialog::DeviceManagerFactory([] { return PortableDevices::nullManager(); }),
+                 : ImportFromVistrelAppDialog::DeviceManagerFactory([] { return PortableDevices::systemManager(); }),
         mWindow);
     dialog->setTransferFinished([services](const QStringList& files) {
         if (files.isEmpty()) {

@@ -4,6 +4,7 @@
 #include <cwctype>
 #include <new>
 
+#include "InterfaceCore/MobileImport/MtpDeviceManager.h"
 #include "VeskCore/Logger.h"
 
 PortableDeviceStream::~PortableDeviceStream() = default;
@@ -61,6 +62,8 @@ private:
 } // namespace
 
 std::unique_ptr<PortableDeviceManager> nullManager() { return std::make_unique<NullManager>(); }
+
+std::unique_ptr<PortableDeviceManager> systemManager() { return std::make_unique<MtpDeviceManager>(); }
 
 std::wstring findDevice(PortableDeviceManager& manager, const std::vector<std::wstring>& patterns)
 {

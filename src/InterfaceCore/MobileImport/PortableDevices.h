@@ -2,9 +2,9 @@
 // Phones and tablets connected by USB (media transfer protocol): find a
 // device by the model code its description begins with, collect the objects
 // of a file name in its whole object tree, copy an object's content to a
-// local file. The device side is an interface: none on Linux (the null
-// manager lists no device); tests give a fake tree. Ids and names are wide
-// texts, as the devices give them.
+// local file. The device side is an interface: the system's manager reaches
+// the devices through libmtp (MtpDeviceManager); tests give a fake tree. Ids
+// and names are wide texts, as the devices give them.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -77,8 +77,10 @@ namespace PortableDevices {
 // The object tree's root id.
 extern const wchar_t* const rootObjectId;
 
-// Linux's manager: no device.
+// A manager that lists no device.
 std::unique_ptr<PortableDeviceManager> nullManager();
+// The devices connected to this computer (MTP, through libmtp).
+std::unique_ptr<PortableDeviceManager> systemManager();
 
 // The id of the device whose description matches one of the patterns; of
 // several, the last the manager lists. Empty, with a log line, when none.

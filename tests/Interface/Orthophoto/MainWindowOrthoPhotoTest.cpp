@@ -39,11 +39,13 @@
 #include <QScreen>
 #include <QSpinBox>
 #include <QTest>
+#include <QTimer>
 
 #include "DozuViD/Camera.h"
 #include "DozuViD/Point.h"
 #include "DozuViD/PointCloud.h"
 #include "Interface/Common/RubberBandTool.h"
+#include "Interface/Common/SingleControlPointSelectionDialog.h"
 #include "Interface/Common/SpinBoxLocker.h"
 #include "Interface/Orthophoto/DEMViewerDialog.h"
 #include "Interface/Orthophoto/OrthoPhotoCameraPositionPage.h"
@@ -780,11 +782,23 @@ TEST_F(AppOrthoPhoto, ControlPointsGiveThePlaneOfARunPlacedFromTheView)
     EXPECT_FALSE(points->axisGroup()->isChecked());
     EXPECT_FALSE(next->isEnabled());
 
-    fixture->prompts.take();
-    fixture->prompts.items.push_back("CP1");
+    // Add opens the control-point selection dialog offering the points not
+    // listed; its Ok adds the current one.
+    QStringList offered;
+    auto* answer = new QTimer(points);
+    answer->setInterval(5);
+    QObject::connect(answer, &QTimer::timeout, [answer, &offered] {
+        auto* dialog = qobject_cast<SingleControlPointSelectionDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        answer->stop();
+        for (int i = 0; i < dialog->list()->count(); ++i)
+            offered << dialog->list()->itemText(i);
+        dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    });
+    answer->start();
     QTest::mouseClick(add, Qt::LeftButton);
-    EXPECT_EQ(fixture->prompts.take(), std::vector<std::string>{"item Control point: CP1"})
-        << "Add offers the points not listed";
+    EXPECT_EQ(offered, QStringList{"CP1"}) << "Add offers the points not listed";
     EXPECT_EQ(points->pointList()->count(), 3);
     EXPECT_FALSE(add->isEnabled());
     ASSERT_TRUE(next->isEnabled());

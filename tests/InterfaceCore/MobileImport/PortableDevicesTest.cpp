@@ -208,3 +208,20 @@ TEST(PortableDevices, CopyStreamCopiesToTheEndAndReportsEveryFailure)
 }
 
 } // namespace
+
+// The system's manager on a machine without a phone attached (as here):
+// an empty list, no failure (the list given is emptied); unknown ids are neither described nor opened.
+TEST(PortableDevices, TheSystemManagerListsNoDeviceWhenNoneIsAttached)
+{
+    const std::unique_ptr<PortableDeviceManager> manager = PortableDevices::systemManager();
+    std::vector<std::wstring> ids{L"stale"};
+    ASSERT_TRUE(manager->deviceIds(ids));
+    if (!ids.empty())
+        GTEST_SKIP() << "a device is attached to this machine";
+    std::wstring text;
+    EXPECT_FALSE(manager->description(L"1:2", text));
+    EXPECT_EQ(manager->open(L"1:2"), nullptr);
+    VeskTest::LogCapture log;
+    EXPECT_EQ(PortableDevices::findDevice(*manager, {L"SM"}), L"");
+    EXPECT_FALSE(log.contains("Failed to get the device list from the system"));
+}
