@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
+#include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <lua5.3/lua.h>
@@ -14,12 +16,20 @@
 #include "InterfaceCore/Console/ConsoleSession.h"
 #include "InterfaceCore/Console/LuaEngine.h"
 #include "InterfaceCore/Console/MaskedVertexPurge.h"
+#include "InterfaceCore/Console/MeshDrawingFit.h"
+#include "InterfaceCore/Console/PlanarGroundAdjustment.h"
 #include "DozuViD/PointCloud.h"
 #include "VeskBramor/StereoMesh.h"
 #include "VeskCore/Logger.h"
 #include "VeskCore/NanoFlann/NanoFlannEigen.h"
 #include "VeskCore/ProgressBar.h"
 #include "Workspace/ApplicationContext.h"
+#include "Workspace/ElementProperties.h"
+#include "Workspace/SceneLevelling.h"
+#include "Workspace/UndoStack.h"
+#include "Workspace/UpAxis.h"
+#include "Workspace/UserPrompts.h"
+#include "Workspace/WorkspaceCamera.h"
 #include "Workspace/WaitForFuture.h"
 #include "Workspace/WorkspaceControlPoint.h"
 #include "Workspace/WorkspaceDocument.h"
@@ -27,6 +37,9 @@
 #include "Workspace/WorkspaceObject.h"
 #include "Workspace/WorkspacePointCloud.h"
 #include "Workspace/WorkspaceStereoMesh.h"
+#include "Workspace/WorkspaceStereoPointCloud.h"
+#include "Workspace/WorkspaceStereoTexturedMesh.h"
+#include "Workspace/WorkspaceDistance.h"
 #include "Workspace/WorkspaceView.h"
 
 namespace {
@@ -172,13 +185,45 @@ void ConsoleExperimentalTools::mob(lua_State* state)
         engine.print(kNameRequired);
         return;
     }
-    if (!findObjectByName(*document, name).isStereoMesh()) {
+    const WorkspaceObject element = findObjectByName(*document, name);
+    const auto workspaceMesh = element.isStereoMesh() ? element.toStereoMesh() : nullptr;
+    const auto mesh = workspaceMesh ? workspaceMesh->getStereoMesh() : nullptr;
+    if (!mesh) {
         engine.print(kNoMesh);
         return;
     }
-    // The mesh-to-points optimiser it runs is not part of this build:
-    // nothing is asked or written.
-    engine.print("error: mob is not available in this version");
+    const int interval = static_cast<int>(ConsoleArguments::integer(state, 2));
+    VeskCore::ProgressBar& progress = document->context().progress();
+    progress.start("working...", false, false);
+    progress.resetTicks(0, "working...");
+    const Eigen::Matrix3Xd samples = MeshDrawingFit::samples(document->drawingElements(), interval);
+    const QString chosen = document->context().prompts().chooseSaveFile(ConsoleArguments::tr("Before"), QString(),
+                                                                       QString());
+    if (chosen.isEmpty()) {
+        progress.finish();
+        return;
+    }
+    const QFileInfo target(chosen);
+    const std::string folder = target.absolutePath().toStdString();
+    const std::string base = target.fileName().section('.', 0, 0).toStdString();
+    // The fit works on copies: the project's mesh is not changed.
+    const VeskBramor::StereoMesh::Matrix3Xd vertices = mesh->vertices();
+    const VeskBramor::StereoMesh::IndexVector triangles = mesh->triangles();
+    MeshDrawingFit::Result result;
+    const bool ran = waitForFuture(QtConcurrent::run(
+        [&] { result = MeshDrawingFit::run(vertices, triangles, samples, folder, base); }));
+    progress.finish();
+    if (!ran || !result.ok) {
+        engine.print(ConsoleArguments::tr("error: mob failed: %1")
+                         .arg(QString::fromStdString(ran ? result.error : "the fit threw (see the log)")));
+        return;
+    }
+    engine.print(ConsoleArguments::tr("mob: %1 samples; mean distance to the mesh %2 before, %3 after; wrote "
+                                      "%4_in.ply, %4_pts.ply and %4_out.ply")
+                     .arg(samples.cols())
+                     .arg(result.meanBefore)
+                     .arg(result.meanAfter)
+                     .arg(QString::fromStdString(folder + "/" + base)));
 }
 
 void ConsoleExperimentalTools::baPlanarAssumption(lua_State* state)
@@ -207,7 +252,85 @@ void ConsoleExperimentalTools::baPlanarAssumption(lua_State* state)
         engine.print("error: invalid argument. Not enough ZuZ points");
         return;
     }
-    // The up-axis alignment the adjustment ends with is not part of this
-    // build: nothing is changed.
-    engine.print("error: baplanarassumption is not available in this version");
+    PlanarGroundOptions options;
+    options.points = static_cast<std::size_t>(points);
+    options.tracksPerCamera = static_cast<std::int32_t>(tracks);
+    options.weight = threshold;
+    options.iterations = static_cast<std::int32_t>(iterations);
+    const WorkspacePointCloudPtr sparse = document->pointClouds().front();
+    PlanarGroundAdjustment::CameraVector cameras;
+    const QVector<WorkspaceCameraPtr> oriented = document->getCameras(false);
+    for (const WorkspaceCameraPtr& camera : oriented)
+        if (camera && camera->getCamera())
+            cameras.push_back(camera->getCamera());
+
+    // The view does not draw the scene while the adjustment moves it.
+    WorkspaceView& view = document->context().viewport();
+    const bool stopRendering = !view.isRenderingStopped();
+    if (stopRendering)
+        view.stopRendering();
+    VeskCore::ProgressBar& progress = document->context().progress();
+    VeskCore::RunSummary summary;
+    std::vector<DozuViD::Point*>& cloudPoints = cloud->getPoints();
+    const bool ran = waitForFuture(QtConcurrent::run([&] {
+        summary = PlanarGroundAdjustment::run(cameras, cloudPoints, options, &progress);
+    }));
+    if (!ran || !summary.succeeded()) {
+        if (stopRendering)
+            view.startRendering();
+        engine.print(ConsoleArguments::tr("error: the bundle adjustment failed: %1")
+                         .arg(QString::fromStdString(ran ? summary.message : "it threw (see the log)")));
+        return;
+    }
+    VeskCore::logLine(summary.line());
+
+    // The derived elements no longer fit the moved cameras.
+    for (const auto& dense : document->stereoPointClouds())
+        removeStereoPointCloud(*document, dense);
+    for (const auto& dense : document->stereoMeshes())
+        removeStereoMesh(*document, dense);
+    for (const auto& textured : document->stereoTexturedMeshes())
+        removeStereoTexturedMesh(*document, textured);
+    for (const auto& distance : document->distances())
+        removeDistance(*document, distance);
+
+    const bool aerial = ElementPropertyList::get(sparse->information(), "PresetCategory") == "Aerial";
+    const Eigen::Vector3d up = isUpAxisY(document->context().settings()) ? Eigen::Vector3d::UnitY()
+                                                                         : Eigen::Vector3d::UnitZ();
+    // Levelled onto the project's up axis: the view's reference, then the
+    // data (a Z-up project is not turned onto Y).
+    autoAlignCameras(oriented, sparse, up, true, !aerial, document);
+    autoAlignCameras(oriented, sparse, up, false, !aerial, document);
+
+    for (const WorkspaceControlPointPtr& point : document->controlPoints()) {
+        if (point && point->measurementCameras().size() >= 2)
+            point->triangulate();
+        else
+            removeControlPoint(*document, point);
+    }
+
+    // The thumbnails, undistorted with the refined calibrations.
+    progress.start("Updating thumbnails", false, true);
+    progress.resetTicks(0, "Updating thumbnails");
+    const bool thumbnails = waitForFuture(QtConcurrent::map(oriented, [](const WorkspaceCameraPtr& camera) {
+        if (camera)
+            camera->updateThumbnail(true, nullptr, 0, 0);
+    }));
+    progress.finish();
+    if (!thumbnails)
+        VeskCore::logLine("baplanarassumption: some thumbnails could not be updated");
+    if (stopRendering)
+        view.startRendering();
+    for (const WorkspaceCameraPtr& camera : oriented)
+        document->changeElement(WorkspaceObject(camera));
+    document->changeElement(WorkspaceObject(sparse));
+    for (const WorkspaceControlPointPtr& point : document->controlPoints())
+        document->changeElement(WorkspaceObject(point));
+    // The adjustment is no undoable step: older steps would no longer apply.
+    document->undoStack()->clear();
+    document->setChanged(true);
+    engine.print(ConsoleArguments::tr("Bundle adjustment ended successfully (%1).")
+                     .arg(QString::fromStdString(summary.message)));
+    document->context().prompts().showBox(UserPrompts::Box::Information,
+                                          ConsoleArguments::tr("Bundle adjustment ended successfully."));
 }
