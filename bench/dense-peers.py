@@ -22,9 +22,17 @@ import open3d as o3d
 RUNS = 3
 
 
+def say(text):
+    print(text, file=sys.stderr, flush=True)
+
+
 def tool(build, *args):
-    out = subprocess.run([os.path.join(build, "bench", "dense_bench_tool"), *map(str, args)],
-                         check=True, capture_output=True, text=True).stdout
+    command = [os.path.join(build, "bench", "dense_bench_tool"), *map(str, args)]
+    run = subprocess.run(command, capture_output=True, text=True)
+    if run.returncode != 0:
+        sys.exit("dense-peers: %s failed with status %d: %s" % (" ".join(command), run.returncode,
+                                                                 (run.stderr or run.stdout).strip()))
+    out = run.stdout
     values = {}
     for line in out.splitlines():
         key, _, value = line.partition(" ")
@@ -45,17 +53,27 @@ def median(values):
 
 
 def main():
+    if len(sys.argv) < 2:
+        sys.exit(__doc__)
     build = sys.argv[1]
+    if not os.path.isfile(os.path.join(build, "bench", "dense_bench_tool")):
+        sys.exit("dense-peers: %s has no bench/dense_bench_tool: build the target first" % build)
     work = sys.argv[2] if len(sys.argv) > 2 else tempfile.mkdtemp()
+    try:
+        os.makedirs(work, exist_ok=True)
+    except OSError as error:
+        sys.exit("dense-peers: cannot make the work folder %s: %s" % (work, error.strerror))
     n = int(sys.argv[3]) if len(sys.argv) > 3 else 10_000_000
     rows = []
 
+    say("spacing and reindex on %d points" % n)
     spacing = median([tool(build, "spacing", n)["seconds"] for _ in range(RUNS)])
     rows.append(("computeAverageSpacing %d points" % n, spacing, None))
     reindex = median([tool(build, "reindex", n // 4, n - n // 4)["seconds"] for _ in range(RUNS)])
     rows.append(("reindex %d + %d points" % (n // 4, n - n // 4), reindex, None))
 
     k = n // 10
+    say("normals on %d points" % k)
     ours = [tool(build, "normals", k) for _ in range(RUNS)]
     points = spiral(k)
     theirs = []
@@ -68,6 +86,7 @@ def main():
     rows.append(("normals %d points (ours %.4f deg, Open3D %.4f deg)" % (k, ours[0]["mean_error_deg"], error),
                  median([o["seconds"] for o in ours]), median(theirs)))
 
+    say("PLY files of %d points in %s" % (n, work))
     ours_ply = os.path.join(work, "ours.ply")
     export = [tool(build, "export", n, ours_ply) for _ in range(RUNS)]
     size = export[0]["bytes"] / 1e6
@@ -79,7 +98,8 @@ def main():
     writes, reads = [], []
     for _ in range(RUNS):
         start = time.perf_counter()
-        o3d.io.write_point_cloud(peer_ply, cloud, write_ascii=False)
+        if not o3d.io.write_point_cloud(peer_ply, cloud, write_ascii=False):
+            sys.exit("dense-peers: Open3D could not write %s" % peer_ply)
         writes.append(time.perf_counter() - start)
         start = time.perf_counter()
         o3d.io.read_point_cloud(peer_ply)

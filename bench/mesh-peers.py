@@ -8,8 +8,10 @@ simplify_quadric_decimation, meshlab's quadric edge collapse): time and
 Hausdorff error against the input, both measured the same way for all
 three (Open3D's ray-casting distances from the vertices and 500,000 surface
 samples of each mesh to the other). One isotropic-remeshing iteration on the
-same mesh. OBJ and STL writing and reading of a 10,000,000-face torus in
-MB/s beside Open3D. Times are medians of three runs; peers are installed
+same mesh. OBJ and STL writing and OBJ reading of a 10,000,000-face torus
+in MB/s beside Open3D; Open3D's STL reading on a 2,500,000-face torus (it
+keeps every triangle's corners apart, and on 10,000,000 faces grew past
+20 GB of a 24 GB machine). Each step is named on stderr as it starts. Times are medians of three runs; peers are installed
 by scripts/install-deps (python3-open3d, meshlab, xvfb).
 """
 import json
@@ -26,9 +28,17 @@ import open3d as o3d
 RUNS = 3
 
 
+def say(text):
+    print(text, file=sys.stderr, flush=True)
+
+
 def tool(build, *args):
-    out = subprocess.run([os.path.join(build, "bench", "mesh_bench_tool"), *map(str, args)],
-                         check=True, capture_output=True, text=True).stdout
+    command = [os.path.join(build, "bench", "mesh_bench_tool"), *map(str, args)]
+    run = subprocess.run(command, capture_output=True, text=True)
+    if run.returncode != 0:
+        sys.exit("mesh-peers: %s failed with status %d: %s" % (" ".join(command), run.returncode,
+                                                                (run.stderr or run.stdout).strip()))
+    out = run.stdout
     values = {}
     for line in out.splitlines():
         key, _, value = line.partition(" ")
@@ -99,6 +109,7 @@ def main():
     rows = []
 
     # --- decimation, 1M -> 100k faces
+    say("decimation: a 1M-face torus to 100k faces (ours, Open3D, meshlab) in " + work)
     tool(build, "torus", 1000, 500, p("torus1m.ply"))
     ours = median_of(lambda: tool(build, "decimate", p("torus1m.ply"), p("ours_dec.ply"), 100000)["seconds"])
     mesh = o3d.io.read_triangle_mesh(p("torus1m.ply"))
@@ -112,6 +123,7 @@ def main():
         f.write(DECIMATE_MLX)
     ml_total = median_of(lambda: meshlab(p("torus1m.ply"), p("ml_dec.ply"), p("decimate.mlx")))
     ml_io = median_of(lambda: meshlab(p("torus1m.ply"), p("ml_copy.ply")))
+    say("decimation: the Hausdorff errors")
     for name, seconds, path in [("ours", ours, "ours_dec.ply"), ("Open3D", o3d_time, "o3d_dec.ply"),
                                 ("meshlab", max(ml_total - ml_io, 0.0), "ml_dec.ply")]:
         h, mean = hausdorff(p("torus1m.ply"), p(path))
@@ -122,10 +134,12 @@ def main():
 
     # --- remeshing, seconds per iteration
     for iterations in (1, 3):
+        say(f"remeshing: {iterations} iteration(s)")
         r = median_of(lambda: tool(build, "remesh", p("torus1m.ply"), p("ours_rem.ply"), iterations, 2.0)["seconds"])
         rows.append((f"remesh 1M faces, {iterations} iteration(s)", "ours", f"{r:.2f} s / iteration", "", ""))
 
     # --- files, 10M faces
+    say("files: a 10M-face torus, OBJ and STL (ours, then Open3D)")
     tool(build, "torus", 4000, 1250, p("torus10m.ply"))
     big = o3d.io.read_triangle_mesh(p("torus10m.ply"))
     big.compute_vertex_normals()
@@ -145,10 +159,15 @@ def main():
         ("write OBJ", lambda: timed(lambda: o3d.io.write_triangle_mesh(p("o3d10m.obj"), big, write_triangle_uvs=False))[0], "o3d10m.obj"),
         ("write STL (binary)", lambda: timed(lambda: o3d.io.write_triangle_mesh(p("o3d10m.stl"), big))[0], "o3d10m.stl"),
         ("read OBJ", lambda: timed(lambda: o3d.io.read_triangle_mesh(p("o3d10m.obj")))[0], "o3d10m.obj"),
-        ("read STL (binary)", lambda: timed(lambda: o3d.io.read_triangle_mesh(p("o3d10m.stl")))[0], "o3d10m.stl"),
     ]:
         s = median_of(run)
         rows.append((f"{what}, 10M faces", "Open3D", rate(s, p(path)), f"{s:.2f} s", ""))
+    del big
+    say("files: Open3D's STL read on a 2.5M-face torus")
+    tool(build, "torus", 2000, 625, p("torus2m5.ply"))
+    tool(build, "write-stl", p("torus2m5.ply"), p("ours2m5.stl"), 1)
+    s = median_of(lambda: timed(lambda: o3d.io.read_triangle_mesh(p("ours2m5.stl")))[0])
+    rows.append(("read STL (binary), 2.5M faces", "Open3D", rate(s, p("ours2m5.stl")), f"{s:.2f} s", ""))
 
     print("| task | program | time / rate | result | error |")
     print("|---|---|---|---|---|")
