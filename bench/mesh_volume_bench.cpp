@@ -4,8 +4,11 @@
 // process, which gives its peak RSS; 8 threads unless OMP_NUM_THREADS says
 // otherwise. Ours is StereoMesh::closedVolume, which the volume command and
 // the report run first: the check of its edges (each directed edge once, its
-// reverse once) and the signed sum of its tetrahedra; computeVolume, which
-// also copies the mesh out as its own volume mesh, is shown beside it.
+// reverse once) and the signed sum of its tetrahedra, in a child of its own
+// holding the mesh alone, as CGAL's child holds its Surface_mesh;
+// computeVolume, which also copies the mesh out as its own volume mesh and
+// needs the vertices' visibility for its fallback, is timed beside it in a
+// third child.
 // CGAL's is the signed sum over the triangles, after building its
 // Surface_mesh from the arrays (timed apart, as is its CGAL::is_closed,
 // which PMP::volume takes as a precondition). Each time is the median of
@@ -98,7 +101,9 @@ Sphere sphere(int rings)
     return s;
 }
 
-VolumeMeasure ours(int rings)
+// With `full`, the visibility computeVolume's fallback reads, and its time;
+// else closedVolume alone.
+VolumeMeasure ours(int rings, bool full)
 {
     const Sphere s = sphere(rings);
     VeskBramor::StereoMesh::IndexVector triangles =
@@ -136,7 +141,7 @@ VolumeMeasure ours(int rings)
     VeskBramor::StereoMesh mesh(s.vertices, triangles, cameras, nullptr, false, false, false, false);
     mesh.visibilityGroups().clear();
     mesh.vertexGroups().assign(mesh.getNumVertices(), 0);
-    for (std::uint32_t i = 0; i < mesh.getNumVertices(); ++i) {
+    for (std::uint32_t i = 0; full && i < mesh.getNumVertices(); ++i) {
         const Eigen::Vector3d p = s.vertices.col(i);
         VeskBramor::StereoMesh::VisibilityGroup group;
         for (std::size_t c = 0; c < eyes.size(); ++c)
@@ -152,6 +157,10 @@ VolumeMeasure ours(int rings)
         closed = closed && v.has_value();
         m.volume = v.value_or(0.0);
     });
+    if (!full) {
+        m.ok = closed && m.volume > 0;
+        return m;
+    }
     m.fullSeconds = median([&] {
         Eigen::MatrixXd outVertices;
         VeskBramor::StereoMesh::IndexVector outTriangles;
@@ -197,21 +206,26 @@ int main(int argc, char** argv)
     if (!std::getenv("OMP_NUM_THREADS"))
         omp_set_num_threads(8);
     std::printf("%d threads, median of %d runs\n", omp_get_max_threads(), kRuns);
-    const ChildOutcome<VolumeMeasure> a = measureInChild<VolumeMeasure>([&] { return ours(rings); });
+    const ChildOutcome<VolumeMeasure> a = measureInChild<VolumeMeasure>([&] { return ours(rings, false); });
+    const ChildOutcome<VolumeMeasure> full = measureInChild<VolumeMeasure>([&] { return ours(rings, true); });
     const ChildOutcome<VolumeMeasure> b = measureInChild<VolumeMeasure>([&] { return cgal(rings); });
     std::printf("%-34s %10s %10s %10s %12s %10s\n", "", "build s", "closed s", "volume s", "volume", "peak MiB");
     std::printf("%-34s %10s %10s %10.3f %12.6f %10.0f\n", "StereoMesh::closedVolume", "-", "-", a.measure.seconds,
                 a.measure.volume, a.peakMiB);
-    std::printf("%-34s %10s %10s %10.3f %12s %10s\n", "StereoMesh::computeVolume (copy)", "-", "-",
-                a.measure.fullSeconds, "same", "");
+    std::printf("%-34s %10s %10s %10.3f %12s %10.0f\n", "StereoMesh::computeVolume (copy)", "-", "-",
+                full.measure.fullSeconds, full.measure.volume == a.measure.volume ? "same" : "DIFFERS",
+                full.peakMiB);
     std::printf("%-34s %10.2f %10.3f %10.3f %12.6f %10.0f\n", "CGAL PMP::volume", b.measure.buildSeconds,
                 b.measure.closedSeconds, b.measure.seconds, b.measure.volume, b.peakMiB);
-    if (!a.measure.ok || !b.measure.ok) {
-        std::printf("a run failed (ours %d, CGAL %d)\n", a.measure.ok, b.measure.ok);
+    if (!a.measure.ok || !full.measure.ok || !b.measure.ok) {
+        std::printf("a run failed (ours %d, computeVolume %d, CGAL %d)\n", a.measure.ok, full.measure.ok, b.measure.ok);
         return 1;
     }
-    const double ratio = a.measure.seconds / b.measure.seconds;
-    std::printf("time ours / CGAL's volume: %.2f (goal at most 1.0: %s); / CGAL's is_closed and volume: %.2f\n", ratio,
-                ratio <= 1.0 ? "met" : "NOT met", a.measure.seconds / (b.measure.closedSeconds + b.measure.seconds));
+    const double ratio = a.measure.seconds / (b.measure.closedSeconds + b.measure.seconds);
+    const double memory = a.peakMiB / b.peakMiB;
+    std::printf("ours / CGAL's is_closed and volume: time %.2f (goal at most 1.0: %s), peak memory %.2f (goal at most "
+                "1.0: %s); time / CGAL's volume alone: %.2f\n",
+                ratio, ratio <= 1.0 ? "met" : "NOT met", memory, memory <= 1.0 ? "met" : "NOT met",
+                a.measure.seconds / b.measure.seconds);
     return 0;
 }
