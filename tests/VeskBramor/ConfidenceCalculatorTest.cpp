@@ -1,7 +1,7 @@
 // Photometric weights of dense observations from rendered photographs of a
 // textured plane: agreeing views give full weight, a view with inverted
-// contrast none, and windows at the border or on flat texture are handled
-// as specified.
+// contrast none; a window at an image border leaves its weight as it was,
+// one on flat texture gives none.
 #include "CloudTestSupport.h"
 
 #include "DozuViD/PhotoFile.h"

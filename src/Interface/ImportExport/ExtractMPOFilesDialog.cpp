@@ -10,7 +10,7 @@ FileListUtilityDialog::Texts mpoTexts()
 {
     FileListUtilityDialog::Texts t;
     t.title = QObject::tr("Extract MPO files");
-    t.objectName = "ExtractMPOFilesDialogDialog";
+    t.objectName = "ExtractMPOFilesDialog";
     t.label = QObject::tr("Select the MPO files to be extracted by clicking on the 'Plus' Button");
     t.add = QObject::tr("Add MPO files");
     t.remove = QObject::tr("Remove selected MPO files");

@@ -1,5 +1,7 @@
 #include "Interface/Shell/Application.h"
 
+#include <cstdlib>
+
 #include "Interface/Common/DialogRunner.h"
 #include "Interface/Common/ImageFileFormats.h"
 
@@ -79,6 +81,19 @@ static void initApplicationResources()
 }
 
 namespace {
+
+// Versions are "major.minor" with a three-digit minor ("3.099" before
+// "3.100" before "10.000"): compared as numbers; an empty or unreadable
+// version is before every other.
+bool versionBefore(const std::string& version, const char* other)
+{
+    char* end = nullptr;
+    const double value = std::strtod(version.c_str(), &end);
+    if (version.empty() || end == version.c_str())
+        return true;
+    return value < std::strtod(other, nullptr);
+}
+
 
 const char* const kDriverPage = "https://www.nvidia.com/Download/index.aspx";
 // The oldest device driver the engines run with, as major.minor.
@@ -300,7 +315,7 @@ void Application::build(int& argc, char** argv)
 
     const std::string last = mSettings->getString("Application", "LastVersion");
     if (last != ApplicationInfo::kVersion)
-        restoreDefaultSettings(last < std::string("3.099"));
+        restoreDefaultSettings(versionBefore(last, "3.099"));
 
     applyFontSize();
     QPixmapCache::setCacheLimit(mSettings->getInt("Application", "PixmapCacheLimitKB"));

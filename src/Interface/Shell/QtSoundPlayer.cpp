@@ -22,6 +22,15 @@ bool QtSoundPlayer::available()
 #endif
 }
 
+QString QtSoundPlayer::source() const
+{
+#ifdef VESK_HAVE_QT_MULTIMEDIA
+    return mEffect ? mEffect->source().toLocalFile() : QString();
+#else
+    return QString();
+#endif
+}
+
 void QtSoundPlayer::play(const QString& path)
 {
 #ifdef VESK_HAVE_QT_MULTIMEDIA

@@ -5,6 +5,8 @@
 // effect is made at the first sound. GUI thread.
 #include <memory>
 
+#include <QString>
+
 #include "Workspace/SoundPlayer.h"
 
 class QSoundEffect;
@@ -14,6 +16,9 @@ public:
     QtSoundPlayer();
     ~QtSoundPlayer() override;
     void play(const QString& path) override;
+    // The file of the last sound handed to the effect; empty before any
+    // or without Qt Multimedia.
+    QString source() const;
 
     // Whether this build plays sounds (Qt Multimedia is linked).
     static bool available();

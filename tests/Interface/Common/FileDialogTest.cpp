@@ -2,6 +2,7 @@
 // the settings), the file selection box, and the wait on a future that
 // keeps the interface painting while user input waits.
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include <QCheckBox>
@@ -11,6 +12,7 @@
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QResizeEvent>
 #include <QTimer>
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
@@ -171,10 +173,22 @@ class CountingWidget : public QWidget {
 public:
     int paints = 0;
     int keys = 0;
+    // Set when the window takes the width `marker`, with the keys it had
+    // been given by then.
+    int marker = -1;
+    std::atomic<bool> markerSeen{false};
+    int keysAtMarker = -1;
 
 protected:
     void paintEvent(QPaintEvent*) override { ++paints; }
     void keyPressEvent(QKeyEvent*) override { ++keys; }
+    void resizeEvent(QResizeEvent* event) override
+    {
+        if (event->size().width() == marker && !markerSeen) {
+            keysAtMarker = keys;
+            markerSeen = true;
+        }
+    }
 };
 
 } // namespace
@@ -236,19 +250,26 @@ TEST(WaitForFuture, UserInputWaitsUntilTheWorkIsDone)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&widget));
     ASSERT_TRUE(VeskTest::processEventsUntil([&] { return widget.hasFocus(); }));
 
-    // A key typed on the window while the work runs.
-    std::atomic<bool> release{false};
+    // A key typed on the window while the work runs, then the window
+    // resized by the same client: the server sends the resize after the
+    // key, so when the wait has handled the resize (not user input) the key
+    // has reached the program and been held back. The work ends only then.
+    widget.marker = 137;
     QProcess typing;
-    QObject::connect(&typing, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished),
-                     [&] { QTimer::singleShot(500, [&] { release = true; }); });
-    QTimer::singleShot(50, &widget, [&] {
-        typing.start("xdotool", {"key", "--window", QString::number(widget.winId()), "a"});
+    const QString id = QString::number(widget.winId());
+    QTimer::singleShot(0, &widget, [&] {
+        typing.start("xdotool", {"key", "--window", id, "a", "windowsize", id, "137", "80"});
     });
-    waitForFuture(QtConcurrent::run([&] {
-        while (!release)
+    // Bounded, so that a resize that never comes fails instead of hanging.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    EXPECT_TRUE(waitForFuture(QtConcurrent::run([&] {
+        while (!widget.markerSeen && std::chrono::steady_clock::now() < limit)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }));
+    })));
+    ASSERT_TRUE(widget.markerSeen) << "the resize never reached the window";
+    ASSERT_TRUE(typing.state() == QProcess::NotRunning || typing.waitForFinished(10000));
     EXPECT_EQ(typing.exitCode(), 0);
+    EXPECT_EQ(widget.keysAtMarker, 0) << "a key was delivered during the wait";
     EXPECT_EQ(widget.keys, 0);
     // Delivered once the wait is over.
     EXPECT_TRUE(VeskTest::processEventsUntil([&] { return widget.keys > 0; }));

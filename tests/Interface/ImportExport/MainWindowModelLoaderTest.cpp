@@ -235,7 +235,7 @@ TEST_F(ModelLoaderWindow_, UtilitiesOpenTheMpoAndPanoramaDialogs)
     };
     chooseFromMenu("UtilsMenu", "UtilsMenu/ExtractMPO");
     chooseFromMenu("UtilsMenu", "UtilsMenu/Panoramas");
-    EXPECT_EQ(opened, (std::vector<std::string>{"ExtractMPOFilesDialogDialog", "DecomposeEquirectangularPanoramasDialog"}));
+    EXPECT_EQ(opened, (std::vector<std::string>{"ExtractMPOFilesDialog", "DecomposeEquirectangularPanoramasDialog"}));
 }
 
 TEST_F(ModelLoaderWindow_, UtilityListTakesDropsOnceAndReportsFailedFilesAtTheEnd)

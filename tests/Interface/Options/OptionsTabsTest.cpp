@@ -1,5 +1,5 @@
 // The options dialog's tabs without a 3-D view: every control writes its
-// setting at once, loading writes back only what the Parts say, the key
+// setting at once, building a tab writes back only what its editors clamp, the key
 // bindings take a key from the binding that held it, the CUDA tab over two
 // emulated devices, and the application tab's language, threads, chime and
 // log cache.

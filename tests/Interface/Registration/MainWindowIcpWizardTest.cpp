@@ -38,6 +38,8 @@
 #include "Workspace/UndoStack.h"
 #include "support/ConditionWait.h"
 #include "Workspace/WorkspaceDocumentKinds.h"
+#include "support/PixelChecks.h"
+#include "support/ScreenGrabs.h"
 
 namespace {
 
@@ -268,17 +270,12 @@ TEST_F(IcpWizard_, ACopyMovedByAKnownMotionIsRegisteredBackInOneUndoStep)
         EXPECT_LT(median, 0.05 * spacing) << report.toStdString();
         // The columns are drawn: blue ones for the small residuals, red ones
         // for the largest.
-        const QImage shot = InterfaceTest::screenshot(wizard, "IcpWizard_Results");
+        const VeskTest::Picture shot = VeskTest::grabWindow(wizard);
+        ASSERT_TRUE(shot.usable());
+        shot.save("IcpWizard_Results");
         const QRect plot(page->plot()->mapTo(&wizard, QPoint(0, 0)), page->plot()->size());
-        int blue = 0, red = 0;
-        for (int y = plot.top(); y < plot.bottom(); ++y)
-            for (int x = plot.left(); x < plot.right(); ++x) {
-                const QColor c = shot.pixelColor(x, y);
-                blue += c.blue() > 150 && c.red() < 100 && c.green() < 60;
-                red += c.red() > 150 && c.blue() < 100 && c.green() < 60;
-            }
-        EXPECT_GT(blue, 100);
-        EXPECT_GT(red, 10);
+        EXPECT_GT(VeskTest::countNear(shot, plot, QColor(0, 0, 255), 100), 100);
+        EXPECT_GT(VeskTest::countNear(shot, plot, QColor(255, 0, 0), 100), 10);
         click(wizard.button(QWizard::FinishButton));
     });
     ASSERT_TRUE(reachedResults);

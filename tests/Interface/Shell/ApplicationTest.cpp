@@ -292,7 +292,8 @@ TEST(ApplicationSettings, FirstStartOfANewVersionFollowsTheLastVersionRule)
         bool resetsAppearance;
     };
     for (Row row : {Row{"1.000", true, true}, Row{"3.098", true, true}, Row{"", true, true},
-                    Row{"3.099", true, false}, Row{"3.100", false, false}}) {
+                    Row{"3.099", true, false}, Row{"3.100", false, false}, Row{"10.000", true, false},
+                    Row{"later", true, true}}) {
         SCOPED_TRACE(row.last);
         ApplicationFixture fixture;
         fixture.seedSettings({"[Application]", QString("LastVersion=") + row.last, "IgnoreCudaWarnings=1",

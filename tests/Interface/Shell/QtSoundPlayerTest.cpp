@@ -3,8 +3,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
-#include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
@@ -22,14 +22,26 @@ TEST(QtSoundPlayer, TheChimeStartsWithoutBlocking)
     SettingsQt settings(false, true);
     settings.setValue("Workspace", "TempPath", (dir.path() + "/").toStdString());
     settings.setValue("Application", "PlayChimeOnFinish", true);
-    QtSoundPlayer sound;
+    const QString chime = QDir(dir.path()).absoluteFilePath("ding.wav");
+    {
+        QtSoundPlayer sound;
+        ApplicationContext context(&settings);
+        context.setSound(&sound);
+        EXPECT_TRUE(sound.source().isEmpty());
+        QElapsedTimer clock;
+        clock.start();
+        playFinishChime(context);
+        playFinishChime(context);
+        EXPECT_LT(clock.elapsed(), 2000);
+        EXPECT_TRUE(QFile::exists(chime));
+        // The effect plays the chime written to the temporary folder; the
+        // player goes while it may still be playing.
+        EXPECT_EQ(QFileInfo(sound.source()).canonicalFilePath(), QFileInfo(chime).canonicalFilePath());
+    }
+    settings.setValue("Application", "PlayChimeOnFinish", false);
+    QtSoundPlayer quiet;
     ApplicationContext context(&settings);
-    context.setSound(&sound);
-    QElapsedTimer clock;
-    clock.start();
+    context.setSound(&quiet);
     playFinishChime(context);
-    playFinishChime(context);
-    EXPECT_LT(clock.elapsed(), 2000);
-    EXPECT_TRUE(QFile::exists(QDir(dir.path()).absoluteFilePath("ding.wav")));
-    QTest::qWait(100);
+    EXPECT_TRUE(quiet.source().isEmpty()) << "the chime played though it is turned off";
 }

@@ -16,6 +16,8 @@
 #include "Workspace/UndoStack.h"
 #include "support/ConditionWait.h"
 #include "Workspace/WorkspaceDocumentKinds.h"
+#include "support/PixelChecks.h"
+#include "support/ScreenGrabs.h"
 
 namespace {
 
@@ -62,10 +64,15 @@ TEST_F(TransformObjectsWindow_, TurnsALooseMeshFromTheToolsMenu)
     // Entries: the structured objects, the sample's loose dense cloud, the mesh.
     const int entry = dialog->objectBox()->findText("Loose");
     ASSERT_EQ(entry, 2);
+    const VeskTest::Picture before = VeskTest::grabWindow(*dialog);
+    ASSERT_TRUE(before.usable());
     dialog->objectBox()->setCurrentIndex(entry);
     dialog->rotationWidget()->setValue(90, 0, 0);
-    const QImage shot = InterfaceTest::screenshot(*dialog, "transform-objects");
-    EXPECT_FALSE(shot.isNull());
+    // The window shows the object and the rotation chosen.
+    const VeskTest::Picture shot = VeskTest::Picture::changedFrom(VeskTest::grabWindow(*dialog).image(), before.image());
+    ASSERT_TRUE(shot.usable());
+    shot.save("transform-objects");
+    EXPECT_GT(VeskTest::changedPixels(shot, before.image()), 100);
 
     QPushButton* ok = dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
     const QPointer<TransformObjectsDialog> gone(dialog);
