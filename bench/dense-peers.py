@@ -11,7 +11,6 @@ MB/s beside Open3D's writer and reader. Times are medians of three runs.
 """
 import os
 import statistics
-import subprocess
 import sys
 import tempfile
 import time
@@ -19,25 +18,14 @@ import time
 import numpy as np
 import open3d as o3d
 
+import peer_runs
+from peer_runs import say
+
 RUNS = 3
 
 
-def say(text):
-    print(text, file=sys.stderr, flush=True)
-
-
 def tool(build, *args):
-    command = [os.path.join(build, "bench", "dense_bench_tool"), *map(str, args)]
-    run = subprocess.run(command, capture_output=True, text=True)
-    if run.returncode != 0:
-        sys.exit("dense-peers: %s failed with status %d: %s" % (" ".join(command), run.returncode,
-                                                                 (run.stderr or run.stdout).strip()))
-    out = run.stdout
-    values = {}
-    for line in out.splitlines():
-        key, _, value = line.partition(" ")
-        values[key] = float(value)
-    return values
+    return peer_runs.tool(build, "dense_bench_tool", *args)
 
 
 def spiral(n, radius=1.0):

@@ -25,25 +25,14 @@ import time
 import numpy as np
 import open3d as o3d
 
+import peer_runs
+from peer_runs import say
+
 RUNS = 3
 
 
-def say(text):
-    print(text, file=sys.stderr, flush=True)
-
-
 def tool(build, *args):
-    command = [os.path.join(build, "bench", "mesh_bench_tool"), *map(str, args)]
-    run = subprocess.run(command, capture_output=True, text=True)
-    if run.returncode != 0:
-        sys.exit("mesh-peers: %s failed with status %d: %s" % (" ".join(command), run.returncode,
-                                                                (run.stderr or run.stdout).strip()))
-    out = run.stdout
-    values = {}
-    for line in out.splitlines():
-        key, _, value = line.partition(" ")
-        values[key] = float(value)
-    return values
+    return peer_runs.tool(build, "mesh_bench_tool", *args)
 
 
 def median_of(f):

@@ -2,6 +2,7 @@
 process, and its "key value" lines read as numbers."""
 import os
 import subprocess
+import sys
 
 
 def parse(out):
@@ -20,3 +21,19 @@ def run(cmd, threads, env=None, timeout=None):
     subprocess.TimeoutExpired raised."""
     env = dict(os.environ if env is None else env, OMP_NUM_THREADS=str(threads))
     return parse(subprocess.run(cmd, check=True, capture_output=True, text=True, env=env, timeout=timeout).stdout)
+
+
+def say(text):
+    """A progress line on stderr, shown at once."""
+    print(text, file=sys.stderr, flush=True)
+
+
+def tool(build, name, *args):
+    """The "key value" lines of build/bench/NAME ARGS; a failed run ends the
+    script with the command, its status and what it printed."""
+    command = [os.path.join(build, "bench", name), *map(str, args)]
+    done = subprocess.run(command, capture_output=True, text=True)
+    if done.returncode != 0:
+        sys.exit("%s failed with status %d: %s" % (" ".join(command), done.returncode,
+                                                    (done.stderr or done.stdout).strip()))
+    return parse(done.stdout)
