@@ -192,6 +192,15 @@ ssize_t sinkWrite(void* cookie, const char* data, std::size_t size)
     return static_cast<AtomicOutputFile::Sink*>(cookie)->write(data, size);
 }
 
+int sinkSeek(void* cookie, off64_t* position, int whence)
+{
+    const off64_t at = ::lseek64(static_cast<AtomicOutputFile::Sink*>(cookie)->fd, *position, whence);
+    if (at < 0)
+        return -1;
+    *position = at;
+    return 0;
+}
+
 // The descriptor is closed by its owner.
 int sinkClose(void*)
 {
@@ -219,6 +228,30 @@ bool AtomicOutputFile::setFailure(int error)
         mError = "cannot write " + mTarget + ": " + mReason;
     }
     return false;
+}
+
+void AtomicOutputFile::takeStreamFailure() const
+{
+    if (mError.empty() && mSink && mSink->error != 0)
+        const_cast<AtomicOutputFile*>(this)->setFailure(mSink->error);
+}
+
+bool AtomicOutputFile::failed() const
+{
+    takeStreamFailure();
+    return !mError.empty();
+}
+
+const std::string& AtomicOutputFile::error() const
+{
+    takeStreamFailure();
+    return mError;
+}
+
+const std::string& AtomicOutputFile::reason() const
+{
+    takeStreamFailure();
+    return mReason;
 }
 
 void AtomicOutputFile::fail(const std::string& why)
@@ -276,11 +309,22 @@ bool AtomicOutputFile::open(const std::string& target)
     return true;
 }
 
+bool AtomicOutputFile::setTarget(const std::string& target)
+{
+    if (mCommitted || folderOf(target) != folderOf(mTarget) || !mTemporary) {
+        fail("not in the folder of its temporary");
+        return false;
+    }
+    mTarget = target;
+    return true;
+}
+
 std::FILE* AtomicOutputFile::file()
 {
     if (!mFile && mFd >= 0) {
         cookie_io_functions_t functions{};
         functions.write = &sinkWrite;
+        functions.seek = &sinkSeek;
         functions.close = &sinkClose;
         mFile = ::fopencookie(mSink.get(), "w", functions);
         if (mFile)

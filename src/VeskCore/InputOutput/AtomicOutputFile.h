@@ -45,6 +45,9 @@ public:
     bool isOpen() const { return mFd >= 0 || mFile || (mPrepared && mError.empty()); }
 
     const std::string& target() const { return mTarget; }
+    // For a file whose name is chosen once it is written: another target
+    // in the same folder before commit (false, and a failure, elsewhere).
+    bool setTarget(const std::string& target);
     // The temporary, for writers that open a path themselves; the target
     // itself when that is no regular file.
     const std::string& path() const { return mPath; }
@@ -58,7 +61,8 @@ public:
 
     // The writer's own failure: commit() refuses with this reason.
     void fail(const std::string& why);
-    bool failed() const { return !mError.empty(); }
+    // Once a write failed or fail() was called.
+    bool failed() const;
 
     // Flushes, syncs, closes and renames the temporary over the target;
     // false with error() (and the temporary removed) on any failure.
@@ -70,10 +74,11 @@ public:
     // Closes and removes the temporary; the target is untouched.
     void discard();
 
-    // "cannot write <target>: <reason>" after a failure.
-    const std::string& error() const { return mError; }
+    // "cannot write <target>: <reason>" after a failure (a failed write of
+    // the stream included).
+    const std::string& error() const;
     // The reason alone ("No space left on device").
-    const std::string& reason() const { return mReason; }
+    const std::string& reason() const;
 
     // Whether a file can be written as target: its folder exists, is a
     // folder and is writable, and has at least neededBytes free (0: any).
@@ -106,6 +111,8 @@ public:
 
 private:
     bool setFailure(int error);
+    // The stream's first failure as the file's.
+    void takeStreamFailure() const;
     void closeStreams();
 
     std::string mTarget;
