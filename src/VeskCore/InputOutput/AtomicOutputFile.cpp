@@ -221,11 +221,32 @@ AtomicOutputFile::~AtomicOutputFile()
     discard();
 }
 
+namespace {
+
+std::string& lastReason()
+{
+    thread_local std::string reason;
+    return reason;
+}
+
+} // namespace
+
+const std::string& AtomicOutputFile::lastFailureReason()
+{
+    return lastReason();
+}
+
+void AtomicOutputFile::clearLastFailure()
+{
+    lastReason().clear();
+}
+
 bool AtomicOutputFile::setFailure(int error)
 {
     if (mError.empty()) {
         mReason = std::strerror(error != 0 ? error : EIO);
         mError = "cannot write " + mTarget + ": " + mReason;
+        lastReason() = mReason;
     }
     return false;
 }
@@ -259,6 +280,7 @@ void AtomicOutputFile::fail(const std::string& why)
     if (mError.empty()) {
         mReason = why.empty() ? std::string("the writer failed") : why;
         mError = "cannot write " + mTarget + ": " + mReason;
+        lastReason() = mReason;
     }
 }
 

@@ -80,6 +80,11 @@ public:
     // The reason alone ("No space left on device").
     const std::string& reason() const;
 
+    // The reason of the last file that failed on this thread, for callers
+    // of writers that only say whether they succeeded; clear it first.
+    static const std::string& lastFailureReason();
+    static void clearLastFailure();
+
     // Whether a file can be written as target: its folder exists, is a
     // folder and is writable, and has at least neededBytes free (0: any).
     // False with the reason ("No space left on device", "No such file or

@@ -11,7 +11,6 @@
 #include <functional>
 #include <iterator>
 
-#include <CImg.h>
 #include <QCoreApplication>
 #include <QString>
 
@@ -162,7 +161,9 @@ std::vector<WriterCase> writerCases()
                          const std::string source = folder + "/../pair.mpo";
                          std::vector<std::string> jpegs;
                          for (int k = 0; k < 2; ++k) {
-                             cimg_library::CImg<unsigned char> image(64, 48, 1, 3, static_cast<unsigned char>(40 + 90 * k));
+                             MobImage<unsigned char> image(64, 48, 3, 1, 0);
+                             for (std::size_t i = 0; i < image.elementCount(); ++i)
+                                 image.mData[i] = static_cast<unsigned char>(40 + 90 * k + i % 17);
                              const std::string jpeg = folder + "/../" + std::to_string(k) + ".jpg";
                              DozuViD::PhotoFile::savePlanar(image, jpeg);
                              jpegs.push_back(writerBytes(jpeg));
