@@ -107,8 +107,10 @@ export-fault)
   run
   [ "$status" -ne 1 ]
   sums() { (cd "$work/out" && sha256sum job.cvn job-sparse.ply); }
-  before="$(sums)"
   size="$(stat -c %s "$work/out/job-sparse.ply")"
+  # A rerun writes the same bytes: the previous export is made different.
+  echo "the previous export" > "$work/out/job-sparse.ply"
+  before="$(sums)"
   for fault in 1 $((size / 2)) commit 1:kill $((size / 2)):kill commit:kill; do
     VESK_OUTPUT_FAULT="job-sparse.ply:$fault" run
     echo "fault $fault: $(ls -A "$work/out" | tr '\n' ' ')"

@@ -293,6 +293,7 @@ int main(int argc, char** argv)
             QString failure;
             missing = publish(staged, project, context, lines, failure);
             if (!failure.isEmpty()) {
+                lines.replaceInStrings("  project: " + project, "  project: " + staged);
                 failed = unexported = true;
                 why.prepend("cannot export " + failure);
                 lines << "  the project stays at " + staged + "; " + project + " and its exports are as they were";
