@@ -5,6 +5,7 @@
 #include "DozuViD/Point.h"
 #include "DozuViD/PointCloud.h"
 #include "VeskCore/Assert.h"
+#include "VeskCore/InputOutput/AtomicOutputFile.h"
 #include "VeskCore/Math/CvUtils.h"
 #include "VeskCore/Utils/PLYMeshWriter.h"
 #include "VeskCore/Utils/PlyFileReader.h"
@@ -248,8 +249,8 @@ bool PointCloud::exportPly(const std::string& path) const
 
 int PointCloud::exportText(const std::string& path) const
 {
-    std::FILE* f = std::fopen(path.c_str(), "w");
-    if (!f)
+    VeskCore::AtomicOutputFile out(path);
+    if (!out.isOpen())
         return errno ? errno : -1;
     std::string text = std::to_string(mPoints.size()) + "\n";
     char buffer[400];
@@ -266,17 +267,14 @@ int PointCloud::exportText(const std::string& path) const
         }
         text.append(buffer, static_cast<std::size_t>(end - buffer));
     }
-    const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    const int closed = std::fclose(f);
-    if (!written)
-        return EIO;
-    return closed;
+    out.write(text.data(), text.size());
+    return out.commit() ? 0 : EIO;
 }
 
 bool PointCloud::exportBinaryPositions(const std::string& path) const
 {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
+    VeskCore::AtomicOutputFile out(path);
+    if (!out.isOpen())
         return false;
     std::string data;
     const std::int32_t n = static_cast<std::int32_t>(mPoints.size());
@@ -286,8 +284,7 @@ bool PointCloud::exportBinaryPositions(const std::string& path) const
                              p ? p->getPosition()(2) : 0.0};
         data.append(reinterpret_cast<const char*>(c), sizeof c);
     }
-    const bool written = std::fwrite(data.data(), 1, data.size(), f) == data.size();
-    return std::fclose(f) == 0 && written;
+    return out.write(data.data(), data.size()) && out.commit();
 }
 
 std::string& readTextLine(std::string& line, std::FILE* file)

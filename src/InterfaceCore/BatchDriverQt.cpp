@@ -1,10 +1,14 @@
 #include "InterfaceCore/BatchDriverQt.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <exception>
 #include <memory>
 
 #include <QDirIterator>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -94,6 +98,28 @@ QString BatchDriverQt::projectFilePath(const QDir& outputFolder, const QString& 
 {
     const std::string name = safeFileNameComponent(QFileInfo(batchFile).baseName().toStdString());
     return outputFolder.absoluteFilePath(QString::fromStdString(name) + ".cvn");
+}
+
+QString BatchDriverQt::stagedProjectPath(const QString& project)
+{
+    const QFileInfo info(project);
+    return info.absoluteDir().absoluteFilePath(info.completeBaseName() + ".partial." + info.suffix());
+}
+
+bool BatchDriverQt::publishProject(const QString& staged, const QString& project, QString* reason)
+{
+    if (std::rename(QFile::encodeName(staged).constData(), QFile::encodeName(project).constData()) != 0) {
+        if (reason)
+            *reason = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    // The rename reaches the disk.
+    const int folder = ::open(QFile::encodeName(QFileInfo(project).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
+    return true;
 }
 
 void BatchDriverQt::abort()
@@ -217,6 +243,9 @@ bool BatchDriverQt::runBatchFile(const QString& path)
     if (!BatchFile::canWriteInto(mOutputFolder.absolutePath(), &unwritable))
         return fail(path, "cannot write into the output folder " + mOutputFolder.absolutePath() + ": " + unwritable);
     const QString project = projectFilePath(mOutputFolder, path);
+    // Every phase's save goes to the staged name; the project replaces
+    // <name>.cvn only when the last phase has run.
+    const QString staged = stagedProjectPath(project);
     // What a killed save of an earlier run left is found (and a whole
     // project kept aside) before this run saves over it.
     QString interrupted;
@@ -277,16 +306,16 @@ bool BatchDriverQt::runBatchFile(const QString& path)
             return false;
         if (run.phase == ReconstructionChain::Phase::Orientation)
             reportUnoriented(chain.orientationInput().cameras);
-        const SaveResult saved = save(document, project);
+        const SaveResult saved = save(document, staged);
         if (!saved.ok) {
             const QString reason = QString::fromStdString(saved.reason);
             VESK_FAIL("BatchDriver: batch `%s`: cannot save the project %s%s", qUtf8Printable(path),
-                      qUtf8Printable(project), qUtf8Printable(reason.isEmpty() ? QString() : ": " + reason));
-            mFailures[path] = "cannot save the project " + project + (reason.isEmpty() ? QString() : ": " + reason);
+                      qUtf8Printable(staged), qUtf8Printable(reason.isEmpty() ? QString() : ": " + reason));
+            mFailures[path] = "cannot save the project " + staged + (reason.isEmpty() ? QString() : ": " + reason);
             saveFailed = true;
             return false;
         }
-        mProjectPaths[path] = project;
+        mProjectPaths[path] = staged;
         return true;
     });
     {
@@ -305,9 +334,22 @@ bool BatchDriverQt::runBatchFile(const QString& path)
         std::lock_guard<std::mutex> lock(mChainLock);
         mRunningChain = nullptr;
     }
-    const bool ok = !chain.failed();
-    if (!ok && !saveFailed) {
-        // The project of the last good phase stays as it is on disk.
+    bool ok = !chain.failed();
+    if (ok && mPublishing && mProjectPaths.value(path) == staged) {
+        QString reason;
+        if (publishProject(staged, project, &reason)) {
+            mProjectPaths[path] = project;
+        } else {
+            mFailures[path] = "cannot replace the project " + project + ": " + reason;
+            VESK_FAIL("BatchDriver: batch `%s`: %s", qUtf8Printable(path), qUtf8Printable(mFailures[path]));
+            ok = false;
+        }
+    }
+    if (chain.failed() && !saveFailed) {
+        // The project of the last good phase stays on disk under the staged
+        // name; the project of an earlier run stays as it was.
+        if (mProjectPaths.contains(path))
+            log("BatchDriver: batch `" + path + "`: the project of the last good phase is " + staged);
         const QString word = ReconstructionChain::groupName(chain.failedPhase());
         log("BatchDriver: phase `" + word + "` of batch `" + path + "` failed; its later phases are not run.");
         const QVector<PhaseSummary> ran = mSummaries.value(path);

@@ -3,9 +3,13 @@
 // file a copy of the application's settings with the file read over it, a
 // private document, the selected phases in the order orientation, dense
 // cloud, mesh, texture (each with its preset), and the project saved into
-// the output folder after every phase that succeeded. A phase that fails stops its file, leaves the project of the
-// last good phase on disk, and the next file still runs; failedFiles() says
-// which files failed. The application's settings are never written.
+// the output folder after every phase that succeeded, under a name of its
+// own (stagedProjectPath: <name>.partial.cvn); only when every phase
+// succeeded does it replace <name>.cvn, so a run that fails or is killed
+// never replaces a finished project with an earlier stage. A phase that
+// fails stops its file, leaves the project of the last good phase under
+// the staged name, and the next file still runs; failedFiles() says which
+// files failed. The application's settings are never written.
 //
 // A batch file is checked whole before it runs (BatchFile::validate) and the
 // output folder is probed for writing before the first phase; the project
@@ -62,7 +66,19 @@ public:
     // problems one a line); empty for a file that did not fail.
     QString failure(const QString& batchFile) const { return mFailures.value(batchFile); }
     bool succeeded() const { return mFailedFiles.isEmpty() && !mBatchFiles.isEmpty(); }
+    // The published project, or the staged one of a file that failed (or
+    // of every file when the host publishes them itself).
     QString projectPath(const QString& batchFile) const;
+    // A host that writes files of its own beside the project (its exports)
+    // publishes the staged projects itself, after its files
+    // (publishProject), so that the folder's project and files always come
+    // from one run.
+    void setPublishing(bool publish) { mPublishing = publish; }
+    // <folder>/<name>.partial.cvn of <folder>/<name>.cvn.
+    static QString stagedProjectPath(const QString& project);
+    // Renames the staged project over the project; false with the
+    // system's reason.
+    static bool publishProject(const QString& staged, const QString& project, QString* reason);
     // The files of a batch file's photo folder that were not taken, each as
     // its line ("not a photograph: K.txt").
     QStringList skippedPhotos(const QString& batchFile) const { return mSkippedPhotos.value(batchFile); }
@@ -123,6 +139,7 @@ private:
     QMap<QString, QStringList> mSkippedPhotos;
     QMap<QString, QVector<PhaseSummary>> mSummaries;
 
+    bool mPublishing = true;
     std::atomic<bool> mAborted{false};
     std::mutex mChainLock;
     ReconstructionChain* mRunningChain = nullptr;

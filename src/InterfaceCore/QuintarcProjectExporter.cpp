@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <fstream>
+#include <ostream>
 #include <limits>
 
 #include <QDir>
@@ -17,6 +17,7 @@
 #include "DozuViD/PointCloud.h"
 #include "VeskBramor/StereoMesh.h"
 #include "VeskBramor/StereoPointCloud.h"
+#include "VeskCore/InputOutput/AtomicOutputFile.h"
 #include "Workspace/SafeFileName.h"
 #include "Workspace/WorkspaceDocumentInterface.h"
 #include "Workspace/ToEnginePath.h"
@@ -57,17 +58,18 @@ void rowwiseBounds(const Positions& p, Eigen::Vector3d& min, Eigen::Vector3d& ma
     }
 }
 
-// The file ends up complete: opened, written, flushed and closed.
-bool closeComplete(std::ofstream& out)
+// The file ends up complete: written, flushed, synced and in place.
+bool closeComplete(VeskCore::AtomicOutputFile& file, std::ostream& out)
 {
-    out.close();
-    return !out.fail();
+    out.flush();
+    return out && file.commit();
 }
 
 // Every position minus the centre as three 32-bit floats.
 bool writeTransformedPositions(const QString& path, const Positions& positions, const Eigen::Matrix4d& H)
 {
-    std::ofstream out(toEnginePath(path), std::ios::binary | std::ios::trunc);
+    VeskCore::AtomicOutputFile file(toEnginePath(path));
+    std::ostream& out = file.stream();
     if (!out)
         return false;
     const Eigen::Matrix3d R = H.topLeftCorner<3, 3>();
@@ -77,14 +79,15 @@ bool writeTransformedPositions(const QString& path, const Positions& positions, 
         const float f[3] = {static_cast<float>(q.x()), static_cast<float>(q.y()), static_cast<float>(q.z())};
         out.write(reinterpret_cast<const char*>(f), sizeof f);
     }
-    return closeComplete(out);
+    return closeComplete(file, out);
 }
 
 // Every element in column order, as stored.
 template <class Matrix>
 bool writeElements(const QString& path, const Matrix& data)
 {
-    std::ofstream out(toEnginePath(path), std::ios::binary | std::ios::trunc);
+    VeskCore::AtomicOutputFile file(toEnginePath(path));
+    std::ostream& out = file.stream();
     if (!out)
         return false;
     for (Eigen::Index j = 0; j < data.cols(); ++j)
@@ -92,7 +95,7 @@ bool writeElements(const QString& path, const Matrix& data)
             const auto v = data(i, j);
             out.write(reinterpret_cast<const char*>(&v), sizeof v);
         }
-    return closeComplete(out);
+    return closeComplete(file, out);
 }
 
 bool writeElementBytes(const QString& path, const Colours& data) { return writeElements(path, data); }
@@ -107,13 +110,14 @@ bool writeElementWords(const QString& path, const Matrix& data)
 // n 32-bit zeros.
 bool writeZeroStatus(const QString& path, Eigen::Index n)
 {
-    std::ofstream out(toEnginePath(path), std::ios::binary | std::ios::trunc);
+    VeskCore::AtomicOutputFile file(toEnginePath(path));
+    std::ostream& out = file.stream();
     if (!out)
         return false;
     const std::int32_t zero = 0;
     for (Eigen::Index j = 0; j < n; ++j)
         out.write(reinterpret_cast<const char*>(&zero), sizeof zero);
-    return closeComplete(out);
+    return closeComplete(file, out);
 }
 
 // H: the identity with -c in the fourth column.
@@ -127,11 +131,10 @@ Eigen::Matrix4d centring(const Eigen::Vector3d& c)
 // Opens an XML file for writing in text mode: declaration, one element a
 // line, four blanks of indentation.
 struct XmlFile {
-    explicit XmlFile(const QString& path) : file(path)
+    explicit XmlFile(const QString& path) : file(toEnginePath(path)), xml(&bytes)
     {
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Truncate))
+        if (!file.isOpen())
             return;
-        xml.setDevice(&file);
         xml.setAutoFormatting(true);
         xml.setAutoFormattingIndent(4);
         xml.writeStartDocument();
@@ -140,10 +143,11 @@ struct XmlFile {
     bool close()
     {
         xml.writeEndDocument();
-        file.close();
-        return !xml.hasError() && file.error() == QFileDevice::NoError;
+        return !xml.hasError() && file.write(bytes.constData(), static_cast<std::size_t>(bytes.size())) &&
+               file.commit();
     }
-    QFile file;
+    VeskCore::AtomicOutputFile file;
+    QByteArray bytes;
     QXmlStreamWriter xml;
     bool opened = false;
 };
@@ -258,8 +262,18 @@ bool QuintarcProjectExporter::exportProject(const std::string& projectPath)
         return false;
     const QString path = QString::fromStdString(projectPath);
     const QString projectFolder = QFileInfo(path).absolutePath();
-    return exportCameraImages(projectFolder) && exportMeshes(projectFolder) && exportPointClouds(projectFolder) &&
-           writeProjectFile(path);
+    // What a failed export made goes again: the folders it created (the
+    // project file replaces an earlier one only when it is whole).
+    QStringList made;
+    for (const QString& name : {imagesFolder, meshesFolder, pointCloudsFolder})
+        if (!QFileInfo::exists(projectFolder + QLatin1Char('/') + name))
+            made << projectFolder + QLatin1Char('/') + name;
+    const bool ok = exportCameraImages(projectFolder) && exportMeshes(projectFolder) &&
+                    exportPointClouds(projectFolder) && writeProjectFile(path);
+    if (!ok)
+        for (const QString& folder : made)
+            QDir(folder).removeRecursively();
+    return ok;
 }
 
 // ---------------------------------------------------------------- cameras
@@ -321,7 +335,8 @@ bool QuintarcProjectExporter::exportCameraImage(const WorkspaceCameraPtr& camera
     record.imageWidth = photo.width();
     record.imageHeight = photo.height();
     cameraRecords.push_back(record);
-    return photo.save(path);
+    VeskCore::AtomicOutputFile file(toEnginePath(path));
+    return file.isOpen() && photo.save(QString::fromUtf8(file.path().c_str()), "JPG") && file.commit();
 }
 
 // ---------------------------------------------------------------- meshes

@@ -10,8 +10,9 @@
 // safeFileNameComponent, so no name leaves its folder; the XML keeps the
 // names as they are (escaped by the writer). Every number is written in the
 // C locale ("%g", six significant digits). The exporter logs nothing and
-// shows nothing: its result is the boolean, and nothing written before a
-// failure is removed. Runs on any thread; reads the document through copies
+// shows nothing: its result is the boolean. A failed export removes the
+// folders it created, and the project file replaces an earlier one only
+// when it was written whole. Runs on any thread; reads the document through copies
 // of its element pointers.
 #include <string>
 #include <vector>

@@ -16,16 +16,16 @@ DxfWriter::DxfWriter(const std::string& path, int format, const std::string& com
 {
     if (format != 2)
         throw std::runtime_error("not supported");
-    mFile = std::fopen(path.c_str(), "wb");
+    mFile = mOut.open(path) ? mOut.file() : nullptr;
     if (!mFile) {
         mFailed = true;
-        mError = "cannot open " + path + ": " + dxfSystemError();
+        mError = "cannot open " + path + ": " + mOut.reason();
         return;
     }
     record(999, comment);
 }
 
-DxfWriter::~DxfWriter() { close(); }
+DxfWriter::~DxfWriter() = default;
 
 void DxfWriter::record(int code, const char* value)
 {
@@ -128,14 +128,12 @@ bool DxfWriter::close()
     if (!mFile)
         return false;
     record(0, "EOF");
-    if (!mFailed && std::fflush(mFile) != 0)
-        fail("cannot write " + mPath + ": " + dxfSystemError());
-    if (std::fclose(mFile) != 0)
-        fail("cannot write " + mPath + ": " + dxfSystemError());
     mFile = nullptr;
     if (mFailed) {
-        std::remove(mPath.c_str());
+        mOut.discard();
         return false;
     }
-    return true;
+    if (!mOut.commit())
+        fail(mOut.error());
+    return !mFailed;
 }

@@ -6,14 +6,16 @@
 // layer per group), an empty BLOCKS section, the ENTITIES and the EOF record.
 // Coordinates in full with six decimals, C locale, CR LF line ends.
 //
-// Usage: construct (the file is opened and truncated), check good(), write()
-// once, then close(); false from either means the file is incomplete and has
-// been removed. Destruction closes a writer that was not closed.
+// Usage: construct (the file's temporary is opened beside it), check good(),
+// write() once, then close(), which replaces the file; false from either
+// means nothing was replaced. A writer destroyed without close() replaces
+// nothing.
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "Output/Polyline3.h"
+#include "VeskCore/InputOutput/AtomicOutputFile.h"
 
 class DxfWriter {
 public:
@@ -42,6 +44,7 @@ private:
     void fail(const std::string& reason);
 
     std::string mPath;
+    VeskCore::AtomicOutputFile mOut;
     std::FILE* mFile = nullptr;
     bool mFailed = false;
     bool mWritten = false;

@@ -1,6 +1,7 @@
 #include "Output/GeoTiffWriter.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +16,7 @@
 
 #include "Output/TiffHandle.h"
 #include "Output/WktParser.h"
+#include "VeskCore/InputOutput/AtomicOutputFile.h"
 #include "VeskCore/Logger.h"
 #include "VeskCore/Threads/Threads.h"
 
@@ -337,14 +339,21 @@ bool GeoTiffWriter::write(int imageWidth, int imageHeight, int imageChannels, bo
     const bool big = static_cast<double>(width) * height * channels * bytesPerSample > 2.5e9;
 
     bool ok = false;
+    // Written to a temporary beside the file, which replaces it when whole.
+    VeskCore::AtomicOutputFile out(mFileName);
+    if (!out.isOpen()) {
+        mError = out.error();
+        return false;
+    }
     {
-        TiffHandle handle(mFileName, big ? "w8" : "w");
+        TiffHandle handle(out.path(), big ? "w8" : "w");
         TIFF* tif = handle.file();
         GTIF* keys = handle.keys();
         if (!tif) {
             mError = "cannot write " + mFileName + ": " + handle.error();
             return false;
         }
+        errno = 0;
         TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(width));
         TIFFSetField(tif, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(height));
         TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
@@ -418,10 +427,17 @@ bool GeoTiffWriter::write(int imageWidth, int imageHeight, int imageChannels, bo
         }
         ok = ok && GTIFWriteKeys(keys) != 0;
         ok = ok && TIFFWriteDirectory(tif) != 0;
+        // The system's reason of a failed write before libtiff's words.
+        const int error = errno;
+        const bool system = error == ENOSPC || error == EDQUOT || error == EFBIG || error == EIO || error == EROFS;
         if (!ok)
-            mError = "cannot write " + mFileName + ": " + (handle.error().empty() ? "write failed" : handle.error());
+            mError = "cannot write " + mFileName + ": " +
+                     (system ? std::string(std::strerror(error))
+                             : handle.error().empty() ? std::string("write failed") : handle.error());
     }
-    if (!ok)
-        std::remove(mFileName.c_str());
+    if (ok && !out.commit()) {
+        mError = out.error();
+        ok = false;
+    }
     return ok;
 }

@@ -95,22 +95,15 @@ bool writeDepthData(const std::string& path, const DepthData& data)
 {
     VESK_THROW_CHECK(data.scores.rows() == data.depths.rows() && data.scores.cols() == data.depths.cols(),
                      "Score and depth matrices differ in size.");
-    // Written beside the final name and renamed when complete: a run killed
-    // while writing leaves no partial file under the name readers look for.
-    const std::string part = path + ".part";
+    // Replaced whole (CheckedOutput): a run killed while writing leaves no
+    // partial file under the name readers look for.
     VeskCore::CheckedOutput out;
-    if (!out.open(part))
+    if (!out.open(path))
         return false;
     out.value(data.imageScale);
     putMatrix(out, data.scores);
     putMatrix(out, data.depths);
-    if (!out.finish())
-        return false;
-    if (std::rename(part.c_str(), path.c_str()) != 0) {
-        std::remove(part.c_str());
-        return false;
-    }
-    return true;
+    return out.finish();
 }
 
 DepthDataStatus checkDepthData(const std::string& path, std::string* reason)

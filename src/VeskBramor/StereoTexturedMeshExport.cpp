@@ -4,6 +4,7 @@
 #include "VeskBramor/StereoTexturedMesh.h"
 
 #include "DozuViD/PhotoFile.h"
+#include "VeskCore/InputOutput/AtomicOutputFile.h"
 #include "VeskCore/Logger.h"
 #include "VeskCore/Utils/ObjMtlMeshWriter.h"
 #include "VeskCore/Utils/PLYMeshWriter.h"
@@ -36,10 +37,10 @@ bool StereoTexturedMesh::writeTextureImage(const std::string& directory, const s
         VeskCore::logLine("StereoTexturedMesh: no texture to write to ", path);
         return false;
     }
-    if (!DozuViD::PhotoFile::savePlanar(getTextureImage(), path)) {
-        VeskCore::logLine("StereoTexturedMesh: cannot write the texture ", path);
-        std::error_code ec;
-        std::filesystem::remove(path, ec);
+    VeskCore::AtomicOutputFile file(path);
+    if (!file.isOpen() || !DozuViD::PhotoFile::savePlanar(getTextureImage(), file.path()) || !file.commit()) {
+        VeskCore::logLine("StereoTexturedMesh: cannot write the texture ", path,
+                          file.failed() ? ": " + file.reason() : std::string());
         return false;
     }
     return true;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cerrno>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -474,26 +475,19 @@ long long E57Records::next(std::vector<std::vector<double>>& out, std::size_t ma
 
 // ---- Writing ----
 
-E57Builder::E57Builder(const std::string& path) : mPath(path), mFile(std::fopen(path.c_str(), "wb"))
+E57Builder::E57Builder(const std::string& path) : mPath(path), mOut(path), mFile(mOut.file())
 {
     mPage.reserve(kPageData);
     if (!mFile) {
-        mError = "cannot create " + path + ".";
+        mError = mOut.error() + ".";
         return;
     }
     const unsigned char zeros[kHeaderSize] = {};
     write(zeros, sizeof zeros);
 }
 
-E57Builder::~E57Builder()
-{
-    if (mFile) {
-        std::fclose(mFile);
-        mFile = nullptr;
-    }
-    if (!mFinished)
-        std::remove(mPath.c_str());
-}
+// What was not finished is dropped with the output file.
+E57Builder::~E57Builder() = default;
 
 void E57Builder::flushPage()
 {
@@ -507,7 +501,7 @@ void E57Builder::flushPage()
         mFirstPage = mPage;
     if (mFile && !mFailed && std::fwrite(mPage.data(), 1, kPageSize, mFile) != kPageSize) {
         mFailed = true;
-        mError = "write failed.";
+        mError = "cannot write " + mPath + ": " + std::strerror(errno) + ".";
     }
     mPage.clear();
 }
@@ -664,13 +658,15 @@ bool E57Builder::finish(const std::string& rootChildren)
     if (!mFailed && (std::fseek(mFile, 0, SEEK_SET) != 0 ||
                      std::fwrite(mFirstPage.data(), 1, kPageSize, mFile) != kPageSize)) {
         mFailed = true;
-        mError = "write failed.";
+        mError = "cannot write " + mPath + ": " + std::strerror(errno) + ".";
     }
-    const bool closed = std::fclose(mFile) == 0;
     mFile = nullptr;
-    if (mFailed || !closed) {
-        if (mError.empty())
-            mError = "write failed.";
+    if (mFailed) {
+        mOut.discard();
+        return false;
+    }
+    if (!mOut.commit()) {
+        mError = mOut.error() + ".";
         return false;
     }
     mFinished = true;

@@ -1,6 +1,7 @@
 // COLLADA output through Assimp: one root node, one mesh, one material.
 #include "VeskIO/MeshWriter.h"
 
+#include "VeskCore/InputOutput/AtomicOutputFile.h"
 #include "VeskCore/Logger.h"
 
 #include <assimp/Exporter.hpp>
@@ -74,8 +75,10 @@ bool MeshWriter::writeWithAssimp(const std::string& path) const
     }
 
     Assimp::Exporter exporter;
-    if (exporter.Export(&scene, "collada", path, 0) != aiReturn_SUCCESS) {
-        VeskCore::logLine("[MeshWriter] COLLADA export of ", path, " failed: ", exporter.GetErrorString());
+    VeskCore::AtomicOutputFile file(path);
+    if (!file.isOpen() || exporter.Export(&scene, "collada", file.path(), 0) != aiReturn_SUCCESS || !file.commit()) {
+        VeskCore::logLine("[MeshWriter] COLLADA export of ", path, " failed: ",
+                          file.failed() ? file.reason() : std::string(exporter.GetErrorString()));
         return false;
     }
     return true;

@@ -1,10 +1,11 @@
 // LAS 1.2, point format 2 (positions, intensity, colour; no GPS time), our
 // own writer. The header holds the real bounds and counts; a coordinate
 // that does not fit the 32-bit record for the offset and scale fails the
-// write, which removes the partial file.
+// write; a failed write leaves a previous file as it was.
 #include "VeskIO/MeshWriter.h"
 #include "VeskIO/internal/Binary.h"
 
+#include "VeskCore/InputOutput/AtomicOutputFile.h"
 #include "VeskCore/Logger.h"
 
 #include <algorithm>
@@ -18,13 +19,9 @@ namespace VeskIO {
 
 namespace {
 
-bool lasWriteFail(const std::string& path, const std::string& why, std::FILE* file)
+bool lasWriteFail(const std::string& path, const std::string& why, std::FILE*)
 {
     VeskCore::logLine("[MeshWriterLas] ", path, ": ", why);
-    if (file) {
-        std::fclose(file);
-        std::remove(path.c_str());
-    }
     return false;
 }
 
@@ -50,9 +47,10 @@ bool MeshWriter::writeToLas(const std::string& path, const Eigen::Vector3d& offs
                                     nullptr);
             raw(k, i) = static_cast<std::int32_t>(q);
         }
-    std::FILE* file = std::fopen(path.c_str(), "wb");
+    VeskCore::AtomicOutputFile out(path);
+    std::FILE* file = out.file();
     if (!file)
-        return lasWriteFail(path, "cannot create the file.", nullptr);
+        return lasWriteFail(path, out.reason() + ".", nullptr);
 
     unsigned char h[227] = {};
     std::memcpy(h, "LASF", 4);
@@ -86,7 +84,7 @@ bool MeshWriter::writeToLas(const std::string& path, const Eigen::Vector3d& offs
         putLE<double>(h + 187 + 16 * k, lo);
     }
     if (std::fwrite(h, 1, sizeof h, file) != sizeof h)
-        return lasWriteFail(path, "write failed.", file);
+        return lasWriteFail(path, "write failed: " + out.reason() + ".", file);
 
     const bool withIntensity = hasIntensities(), withColor = hasColors();
     const std::size_t block = 65536;
@@ -110,12 +108,10 @@ bool MeshWriter::writeToLas(const std::string& path, const Eigen::Vector3d& offs
                     putLE<std::uint16_t>(p + 20 + 2 * k, static_cast<std::uint16_t>(colors(k, i) * 257));
         }
         if (std::fwrite(buffer.data(), 26, records, file) != records)
-            return lasWriteFail(path, "write failed.", file);
+            return lasWriteFail(path, "write failed: " + out.reason() + ".", file);
     }
-    if (std::fclose(file) != 0) {
-        std::remove(path.c_str());
-        return lasWriteFail(path, "write failed.", nullptr);
-    }
+    if (!out.commit())
+        return lasWriteFail(path, "write failed: " + out.reason() + ".", nullptr);
     return true;
 }
 

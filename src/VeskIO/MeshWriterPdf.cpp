@@ -4,6 +4,7 @@
 // checked, and the document is freed on every path.
 #include "VeskIO/MeshWriter.h"
 
+#include "VeskCore/InputOutput/AtomicOutputFile.h"
 #include "VeskCore/Logger.h"
 
 #include <hpdf.h>
@@ -105,10 +106,11 @@ bool MeshWriter::writeToPdf3D(const std::string& pdfPath, const std::string& u3d
     const HPDF_Rect rect = {0, comment.empty() ? 0.0f : 21.0f, width, height};
     if (!HPDF_Page_Create3DAnnot(page, rect, u3d))
         return fail("creating the 3-D annotation");
-    if (HPDF_SaveToFile(pdf.doc, pdfPath.c_str()) != HPDF_OK || errors.failed) {
-        std::remove(pdfPath.c_str());
+    VeskCore::AtomicOutputFile file(pdfPath);
+    if (!file.isOpen() || HPDF_SaveToFile(pdf.doc, file.path().c_str()) != HPDF_OK || errors.failed)
         return fail("saving");
-    }
+    if (!file.commit())
+        return fail(("saving: " + file.reason()).c_str());
     return true;
 }
 

@@ -134,15 +134,9 @@ bool isBlank(std::string_view field)
     return true;
 }
 
-TextOutput::TextOutput(const std::string& path) : mPath(path), mFile(std::fopen(path.c_str(), "wb")), mBuffer(kBlock)
-{
-}
+TextOutput::TextOutput(const std::string& path) : mPath(path), mOut(path), mFile(mOut.file()), mBuffer(kBlock) {}
 
-TextOutput::~TextOutput()
-{
-    if (mFile)
-        discard();
-}
+TextOutput::~TextOutput() = default;
 
 void TextOutput::put(std::string_view text)
 {
@@ -184,22 +178,16 @@ bool TextOutput::close()
     if (!mFile)
         return false;
     flush();
-    const bool closed = std::fclose(mFile) == 0;
     mFile = nullptr;
-    if (mFailed || !closed) {
-        std::remove(mPath.c_str());
-        return false;
-    }
-    return true;
+    if (mFailed && !mOut.failed())
+        mOut.fail("the file could not be written whole");
+    return mOut.commit();
 }
 
 void TextOutput::discard()
 {
-    if (mFile) {
-        std::fclose(mFile);
-        mFile = nullptr;
-    }
-    std::remove(mPath.c_str());
+    mFile = nullptr;
+    mOut.discard();
 }
 
 } // namespace internal

@@ -5,6 +5,7 @@
 #include "VeskIO/U3DScene.h"
 #include "VeskIO/internal/Binary.h"
 
+#include "VeskCore/InputOutput/AtomicOutputFile.h"
 #include "VeskCore/Logger.h"
 
 #include <cmath>
@@ -405,16 +406,15 @@ bool U3DFileEncoder::write(const U3DScene& s, const std::string& path)
     h.f64(1.0); // units scaling
     const std::string header = block(U3DBlock::FileHeader, h);
 
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    VeskCore::AtomicOutputFile file(path);
+    std::ostream& out = file.stream();
     out << header;
     for (const std::string& b : declarations)
         out << b;
     for (const std::string& b : continuations)
         out << b;
-    out.close();
-    if (!out) {
-        std::remove(path.c_str());
-        VeskCore::logLine("[MeshWriterU3D] Could not write ", path, ".");
+    if (!out || !file.commit()) {
+        VeskCore::logLine("[MeshWriterU3D] Could not write ", path, ": ", file.reason(), ".");
         return false;
     }
     return true;

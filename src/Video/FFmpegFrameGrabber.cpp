@@ -26,6 +26,7 @@ extern "C" {
 
 #include "InterfaceCore/ProgressBarQt.h"
 #include "VeskCore/Assert.h"
+#include "VeskCore/InputOutput/AtomicOutputFile.h"
 #include "VeskCore/Logger.h"
 #include "VeskCore/ProgressBar.h"
 #include "Video/SharpestFramePicker.h"
@@ -516,13 +517,13 @@ void FFmpegFrameGrabber::run()
     // on, each into a hidden file of the folder; in keeping order each then
     // takes the next free number, so the numbers stay consecutive even when
     // a write fails.
+    // The encoding ends before its file is dropped.
     struct Write {
+        std::unique_ptr<VeskCore::AtomicOutputFile> file;
         std::future<bool> done;
-        QString part;
     };
     std::deque<Write> writes;
     const std::size_t parallelWrites = std::size_t(std::clamp(QThread::idealThreadCount() / 2, 1, 6));
-    int parts = 0;
     const QByteArray format = extension.toUpper().toLatin1();
     auto finishWrite = [&] {
         Write write = std::move(writes.front());
@@ -534,11 +535,11 @@ void FFmpegFrameGrabber::run()
         if (file.exists() && !file.isWritable())
             VeskCore::logLine("Discarding ", path.toStdString(),
                               ". Directory is writable but file exists and is readonly? Could not save.");
-        else if (encoded && std::rename(QFile::encodeName(write.part).constData(), QFile::encodeName(path).constData()) == 0)
+        else if (encoded && write.file->setTarget(toEnginePath(path)) && write.file->commit())
             mSavedFramePaths.append(path);
         else
-            VeskCore::logLine("Could not save", path.toStdString(), "to disk. Please check permissions.");
-        QFile::remove(write.part);
+            VeskCore::logLine("Could not save ", path.toStdString(), " to disk: ",
+                              write.file->failed() ? write.file->reason() : std::string("the frame was not encoded"));
     };
     auto finishWrites = [&] {
         while (!writes.empty())
@@ -547,8 +548,14 @@ void FFmpegFrameGrabber::run()
     auto writeFrame = [&](std::shared_ptr<const Image> frame) {
         if (writes.size() >= parallelWrites)
             finishWrite();
-        const QString part = QString("%1/.%2_frame.part%3.%4").arg(mOutputFolder, baseName, QString::number(parts++), mImageExtension);
-        writes.push_back({std::async(std::launch::async, [frame, part, &format] { return saveImage(*frame, part, format.constData()); }), part});
+        // Named when it is kept; its temporary has the frame's extension.
+        auto file = std::make_unique<VeskCore::AtomicOutputFile>(toEnginePath(
+            QString("%1/%2_frame.%3").arg(mOutputFolder, baseName, mImageExtension)));
+        const QString part = QString::fromUtf8(file->path().c_str());
+        const bool open = file->isOpen();
+        auto done = std::async(std::launch::async,
+                               [frame, part, open, format] { return open && saveImage(*frame, part, format.constData()); });
+        writes.push_back({std::move(file), std::move(done)});
     };
     // The window's best picture becomes a candidate; kept unless too like
     // the last frame kept.

@@ -109,16 +109,20 @@ TEST(BatchRunnerOnTheObjectRing, AFailingFileStopsAloneAndEveryGoodPhaseIsSaved)
         runner.addBatchFile(f);
     QStringList seen;
     QObject::connect(&runner, &BatchDriverQt::batchStarted, [&](QString p) { seen << "started " + QFileInfo(p).fileName(); });
-    // When a phase starts, the project on disk is the one of the phase
-    // before it and loads (the slot runs on the runner's thread).
+    // When a phase starts, the staged project on disk is the one of the
+    // phase before it and loads (the slot runs on the runner's thread); the
+    // project's own name comes only with the last phase.
     std::vector<std::string> onDisk;
     const QString project = root.absoluteFilePath("out/ring.cvn");
+    const QString staged = root.absoluteFilePath("out/ring.partial.cvn");
+    EXPECT_EQ(BatchDriverQt::stagedProjectPath(project).toStdString(), staged.toStdString());
     QObject::connect(&runner, &BatchDriverQt::batchUpdate, [&](QString p, QString phase) {
         seen << "update " + QFileInfo(p).fileName() + " " + phase;
         if (p != ring)
             return;
         onDisk.push_back(phase.toStdString() + ": " +
-                         (QFileInfo(project).exists() ? projectSummary(project) : std::string("none")));
+                         (QFileInfo(staged).exists() ? projectSummary(staged) : std::string("none")) +
+                         (QFileInfo(project).exists() ? " and ring.cvn" : ""));
     });
     QObject::connect(&runner, &BatchDriverQt::batchFinished, [&](QString p) { seen << "finished " + QFileInfo(p).fileName(); });
     LogRecorder log;
@@ -177,6 +181,7 @@ TEST(BatchRunnerOnTheObjectRing, AFailingFileStopsAloneAndEveryGoodPhaseIsSaved)
     EXPECT_EQ(onDisk, (std::vector<std::string>{"Miravel: none", "Stereo: 8/8 1 0 0 0", "Surface: 8/8 1 1 0 0",
                                                 "Texture: 8/8 1 1 1 0"}));
     EXPECT_EQ(projectSummary(project), "8/8 1 1 1 1");
+    EXPECT_FALSE(QFileInfo(staged).exists());
     EXPECT_EQ(runner.projectPath(ring).toStdString(), project.toStdString());
     std::ifstream* stream = nullptr;
     WorkspaceAsyncLoader loader(project, false);

@@ -518,10 +518,8 @@ TEST_F(QuintarcExport, MeshesSharingADataFolderStopTheExport)
     addMesh("Wall.south", true);
     QuintarcProjectExporter exporter(mDocument);
     EXPECT_FALSE(exporter.exportProject((mOut + "/p.qtcprj").toStdString()));
-    EXPECT_TRUE(QFileInfo::exists(mOut + "/Meshes/Wall.north.qtm"));
-    EXPECT_FALSE(QFileInfo::exists(mOut + "/Meshes/Wall.south.qtm"));
-    EXPECT_FALSE(QFileInfo::exists(mOut + "/Unstructs"));
-    EXPECT_FALSE(QFileInfo::exists(mOut + "/p.qtcprj"));
+    // Nothing of the failed export stays.
+    EXPECT_EQ(QDir(mOut).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
     EXPECT_EQ(exporter.meshes().size(), 1u);
 }
 
@@ -531,8 +529,7 @@ TEST_F(QuintarcExport, ASparseAndADenseCloudOfOneNameFail)
     addDenseCloud("Cloud", 3, 0);
     QuintarcProjectExporter exporter(mDocument);
     EXPECT_FALSE(exporter.exportProject((mOut + "/p.qtcprj").toStdString()));
-    EXPECT_TRUE(QFileInfo::exists(mOut + "/Unstructs/Cloud.qup"));
-    EXPECT_FALSE(QFileInfo::exists(mOut + "/p.qtcprj"));
+    EXPECT_EQ(QDir(mOut).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
 }
 
 TEST_F(QuintarcExport, CamerasSharingAPhotographNameFail)
@@ -542,8 +539,7 @@ TEST_F(QuintarcExport, CamerasSharingAPhotographNameFail)
     addSparseCloud("Sparse");
     QuintarcProjectExporter exporter(mDocument);
     EXPECT_FALSE(exporter.exportProject((mOut + "/p.qtcprj").toStdString()));
-    EXPECT_EQ(QDir(mOut + "/Images").entryList(QDir::Files), QStringList({"IMG_0001.jpg"}));
-    EXPECT_FALSE(QFileInfo::exists(mOut + "/Meshes"));
+    EXPECT_EQ(QDir(mOut).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
 }
 
 TEST_F(QuintarcExport, EveryPathStaysInsideTheProjectFolder)
@@ -758,7 +754,7 @@ TEST(QuintarcExportOnTheObjectRing, TheRingWithItsTrueCamerasThenASecondWallFail
 
     // A second mesh whose name shares the part before the first point
     // shares the data folder: Wall.north is written, Wall.south stops the
-    // export, and nothing after the meshes is written.
+    // export, and the folders the export made go again.
     Document walls;
     walls.cameras = cameras;
     walls.clouds = document.pointClouds();
@@ -769,12 +765,8 @@ TEST(QuintarcExportOnTheObjectRing, TheRingWithItsTrueCamerasThenASecondWallFail
     QDir().mkpath(second);
     QuintarcProjectExporter failing(walls);
     EXPECT_FALSE(failing.exportProject((second + "/ring.qtcprj").toStdString()));
-    EXPECT_EQ(QDir(second + "/Meshes").entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name),
-              QStringList({"Wall.north.qtm", "Wall_qtm"}));
     EXPECT_EQ(failing.meshes(), std::vector<QString>({"Wall.north"}));
-    EXPECT_EQ(QDir(second + "/Images").entryList(QDir::Files).size(), 24);
-    EXPECT_FALSE(QFileInfo::exists(second + "/Unstructs"));
-    EXPECT_FALSE(QFileInfo::exists(second + "/ring.qtcprj"));
+    EXPECT_EQ(QDir(second).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
 }
 
 } // namespace QuintarcExportTest

@@ -9,6 +9,12 @@
 #                the system's reason on the terminal
 #   not-a-photo  a text file among the photographs is skipped with one plain
 #                line on the terminal and in the log
+#   export-fault a failure injected in the sparse cloud's export (at its
+#                first byte, in its middle, at its end) or a kill there
+#                leaves the previous project and export byte-identical; a
+#                failed export ends the job with status 1 and the reason
+#   rerun-kill   a rerun killed in its second phase leaves the previous
+#                project and exports byte-identical
 #   batch-host.sh VESK_BATCH CASE [SCENE]
 set -euo pipefail
 batch="$1" case="$2" scene="${3:-}"
@@ -21,7 +27,7 @@ trap cleanup EXIT
 mkdir -p "$work/tmp" "$work/photos" "$work/out"
 export TMPDIR="$work/tmp"
 
-# A batch file of the orientation phase with the shipped presets.
+# A batch file of the orientation phase (or PHASE) with the shipped presets.
 job() {
   cat > "$work/job.xml" <<XML
 <?xml version="1.0"?>
@@ -29,7 +35,7 @@ job() {
  <Category name="Batch">
   <Entry key="InputDirectory" value="photos"/>
   <Entry key="OutputDirectory" value="out"/>
-  <Entry key="Phase" value="Miravel"/>
+  <Entry key="Phase" value="${PHASE:-Miravel}"/>
   <Entry key="Threads" value="2"/>
   <Entry key="MiravelPresetCategory" value="Close Range"/>
   <Entry key="MiravelPresetName" value="Default"/>
@@ -41,6 +47,14 @@ XML
 photos() {
   for i in 02 03 04; do cp "$scene/images/view_$i.jpg" "$work/photos/"; done
 }
+# The scene's own lens (tools/scenes/scenedefs.py), held fixed.
+calibration() {
+  cat > "$work/calibration.xml" <<XML
+<?xml version="1.0"?>
+<calibrations><camera w="640" h="480" fx="711.111111111" fy="711.111111111" cx="319.5" cy="239.5" k1="-0.12" k2="0.05" p1="0" p2="0" k3="0" skew="0"/></calibrations>
+XML
+  echo '<Entry key="CalibrationFile" value="calibration.xml"/>'
+}
 run() {
   status=0
   "$batch" "$work/job.xml" > "$work/stdout" 2>&1 || status=$?
@@ -51,12 +65,7 @@ run() {
 case "$case" in
 scratch)
   photos
-  # The scene's own lens (tools/scenes/scenedefs.py), held fixed.
-  cat > "$work/calibration.xml" <<XML
-<?xml version="1.0"?>
-<calibrations><camera w="640" h="480" fx="711.111111111" fy="711.111111111" cx="319.5" cy="239.5" k1="-0.12" k2="0.05" p1="0" p2="0" k3="0" skew="0"/></calibrations>
-XML
-  job '<Entry key="CalibrationFile" value="calibration.xml"/>'
+  job "$(calibration)"
   touch "$TMPDIR/someone-elses.txt"
   before="$(ls -A "$TMPDIR")"
   run
@@ -91,6 +100,52 @@ not-a-photo)
   echo "log: $lines"
   [ "$(printf '%s\n' "$lines" | wc -l)" -eq 1 ]
   printf '%s\n' "$lines" | grep -Eq "^\[[0-9:]+\] not a photograph: K.txt$"
+  ;;
+export-fault)
+  photos
+  job "$(calibration)"
+  run
+  [ "$status" -ne 1 ]
+  sums() { (cd "$work/out" && sha256sum job.cvn job-sparse.ply); }
+  size="$(stat -c %s "$work/out/job-sparse.ply")"
+  # A rerun writes the same bytes: the previous export is made different.
+  echo "the previous export" > "$work/out/job-sparse.ply"
+  before="$(sums)"
+  for fault in 1 $((size / 2)) commit 1:kill $((size / 2)):kill commit:kill; do
+    VESK_OUTPUT_FAULT="job-sparse.ply:$fault" run
+    echo "fault $fault: $(ls -A "$work/out" | tr '\n' ' ')"
+    [ "$(sums)" = "$before" ]
+    case "$fault" in
+    *:kill) [ "$status" -eq 137 ] ;;
+    *)
+      [ "$status" -eq 1 ]
+      grep -Eq "job\.xml: FAILED: cannot export $work/out/job-sparse.ply: No space left on device$" "$work/stdout"
+      # The job's own project stays under its own name.
+      [ -f "$work/out/job.partial.cvn" ]
+      ;;
+    esac
+  done
+  # The next run replaces both and leaves nothing of the failed ones.
+  run
+  [ "$status" -ne 1 ]
+  echo "after a good run: $(ls -A "$work/out" | tr '\n' ' ')"
+  [ "$(ls -A "$work/out" | tr '\n' ' ')" = "job-sparse.ply job.cvn " ]
+  ;;
+rerun-kill)
+  photos
+  PHASE=MiravelStereo job "$(calibration)"
+  run
+  [ "$status" -ne 1 ]
+  sums() { (cd "$work/out" && sha256sum job.cvn job-sparse.ply job-dense.ply); }
+  before="$(sums)"
+  # Killed once the second phase runs: the first phase's save is done.
+  "$batch" "$work/job.xml" > "$work/stdout" 2>&1 &
+  pid=$!
+  until grep -q "^phase Stereo at" "$work/stdout" || ! kill -0 "$pid" 2>/dev/null; do sleep 0.2; done
+  kill -9 "$pid" 2>/dev/null || true
+  wait "$pid" || true
+  echo "after the kill: $(ls -A "$work/out" | tr '\n' ' ')"
+  [ "$(sums)" = "$before" ]
   ;;
 *)
   echo "unknown case $case"

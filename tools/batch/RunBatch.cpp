@@ -3,17 +3,22 @@
 // and why, the project it wrote with its element counts and the exported
 // clouds and textured mesh, after the summary line of each phase (a failed
 // phase's message first), and the files that were skipped with the reason.
+// A job's project replaces the folder's only after all of its exports were
+// written; an export that fails fails the job.
 //   vesk-batch [--log FILE] BATCH_FILE...
 //   vesk-batch --version
 // Exit status 0 only when every phase of every file succeeded.
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 
@@ -29,6 +34,7 @@
 #include "InterfaceCore/ProgressBarQt.h"
 #include "InterfaceSettings/SettingsQt.h"
 #include "TextProgress.h"
+#include "VeskCore/InputOutput/AtomicOutputFile.h"
 #include "VeskCore/Logger.h"
 #include "VeskCore/ObjectSystems/InitTerm.h"
 #include "VeskCore/Threads/Threads.h"
@@ -43,16 +49,48 @@
 
 namespace {
 
-// Reads the project back and reports what it holds; the clouds are exported
-// as PLY, the textured mesh as OBJ + MTL + PNG, beside it. Returns the
+// The files exported beside a project: written into a hidden folder of the
+// output folder first, then renamed into place with the project last, so
+// that a failed or killed export never replaces a previous file with a part
+// of one, and the folder's project and exports come from one run.
+struct Exports {
+    QDir folder;
+    // The published project's base name, which the exports carry.
+    QString baseName;
+    QDir staging;
+    QStringList names;
+    // "<file>: <reason>" of the first export that failed.
+    QString failure;
+
+    QString finalPath(const QString& name) const { return folder.absoluteFilePath(name); }
+    // Where the writer writes the export named name.
+    std::string stagingPath(const QString& name) const { return staging.absoluteFilePath(name).toStdString(); }
+    // Notes an export's outcome (its files, or why it failed).
+    bool note(bool written, const QStringList& files)
+    {
+        if (written) {
+            names << files;
+        } else if (failure.isEmpty()) {
+            const std::string& reason = VeskCore::AtomicOutputFile::lastFailureReason();
+            failure = finalPath(files.front()) + ": " +
+                      (reason.empty() ? QString("the writer failed (see the log)") : QString::fromStdString(reason));
+        }
+        return written;
+    }
+};
+
+// Reads the project back and reports what it holds into lines (shown: the
+// name it is reported under); with exports, the clouds are exported as PLY,
+// the textured mesh as OBJ + MTL + PNG, into its staging folder. Returns the
 // number of its cameras that are not oriented (-1: the project does not
 // read back).
-int report(const QString& project, const ApplicationContext& context)
+int report(const QString& project, const QString& shown, const ApplicationContext& context, Exports* exports,
+           QStringList& lines)
 {
     std::ifstream* stream = nullptr;
     WorkspaceAsyncLoader loader(project, false, context);
     if (!loader.load(stream) || !loader.serializer()) {
-        std::printf("  project %s: cannot be read back\n", project.toLocal8Bit().constData());
+        lines << QString("  project %1: cannot be read back").arg(shown);
         return -1;
     }
     delete stream;
@@ -65,58 +103,101 @@ int report(const QString& project, const ApplicationContext& context)
         else if (camera->getCamera())
             missing << QString::fromStdString(camera->getCamera()->getName());
     }
-    std::printf("  project: %s\n  cameras: %d of %d oriented\n", project.toLocal8Bit().constData(), oriented,
-                static_cast<int>(root.cameras().size()));
+    lines << QString("  project: %1").arg(shown)
+          << QString("  cameras: %1 of %2 oriented").arg(oriented).arg(root.cameras().size());
     if (!missing.isEmpty())
-        std::printf("  not oriented: %s\n", missing.join(' ').toLocal8Bit().constData());
+        lines << "  not oriented: " + missing.join(' ');
     // The calibrations the orientation ended with, shared ones once.
-    std::set<const void*> shown;
+    std::set<const void*> listed;
     for (const auto& camera : root.cameras())
         if (camera->getCamera() && camera->getCamera()->isOriented() && camera->getCamera()->getCalibration()) {
             const auto calibration = camera->getCamera()->getCalibration();
-            if (!shown.insert(calibration.get()).second)
+            if (!listed.insert(calibration.get()).second)
                 continue;
             const Eigen::Vector2d f = calibration->getFocals(), c = calibration->getPrincipalPoint();
             const Eigen::VectorXd& d = calibration->getDistortion();
-            std::printf("  calibration: focal %.2f %.2f px, principal point %.2f %.2f px, distortion %.4g %.4g %.4g "
-                        "%.4g %.4g\n",
-                        f(0), f(1), c(0), c(1), d(0), d(1), d(2), d(3), d(4));
+            char line[256];
+            std::snprintf(line, sizeof line,
+                          "  calibration: focal %.2f %.2f px, principal point %.2f %.2f px, distortion %.4g %.4g %.4g "
+                          "%.4g %.4g",
+                          f(0), f(1), c(0), c(1), d(0), d(1), d(2), d(3), d(4));
+            lines << QString::fromUtf8(line);
         }
+    const auto exported = [&](bool written, const QString& file) {
+        return written ? ": " + exports->finalPath(file) : QString(" (not exported)");
+    };
     if (!root.pointClouds().isEmpty()) {
         const auto cloud = root.pointClouds().front()->getPointCloud();
-        const QFileInfo info(project);
-        const QString ply = info.absoluteDir().absoluteFilePath(info.completeBaseName() + "-sparse.ply");
-        const bool written = cloud && cloud->exportPly(ply.toStdString());
-        std::printf("  sparse cloud: %zu points%s%s\n", cloud ? cloud->size() : std::size_t(0),
-                    written ? ": " : " (not exported)", written ? ply.toLocal8Bit().constData() : "");
+        const QString name = exports ? exports->baseName + "-sparse.ply" : QString();
+        const bool written =
+            exports && exports->note(cloud && cloud->exportPly(exports->stagingPath(name)), {name});
+        lines << QString("  sparse cloud: %1 points%2").arg(cloud ? cloud->size() : std::size_t(0)).arg(exported(written, name));
     }
-    const QFileInfo info(project);
-    const QDir folder = info.absoluteDir();
     if (!root.stereoPointClouds().isEmpty()) {
         const auto cloud = root.stereoPointClouds().front()->getStereoPointCloud();
-        const QString ply = folder.absoluteFilePath(info.completeBaseName() + "-dense.ply");
-        const bool written = cloud && cloud->exportToPly(ply.toStdString(), true, true, true);
+        const QString name = exports ? exports->baseName + "-dense.ply" : QString();
+        const bool written =
+            exports && exports->note(cloud && cloud->exportToPly(exports->stagingPath(name), true, true, true), {name});
         // The export holds the main and the densification points.
         const unsigned main = cloud ? cloud->getNumPoints() : 0u;
         const unsigned all = cloud ? main + cloud->getNumDensificationPoints() : 0u;
-        std::printf("  dense cloud: %u points (%u main)%s%s\n", all, main, written ? ": " : " (not exported)",
-                    written ? ply.toLocal8Bit().constData() : "");
+        lines << QString("  dense cloud: %1 points (%2 main)%3").arg(all).arg(main).arg(exported(written, name));
     }
     if (!root.stereoMeshes().isEmpty()) {
         const auto mesh = root.stereoMeshes().front()->getStereoMesh();
-        std::printf("  mesh: %u vertices, %u triangles\n", mesh ? mesh->getNumVertices() : 0u,
-                    mesh ? mesh->getNumTriangles() : 0u);
+        lines << QString("  mesh: %1 vertices, %2 triangles")
+                     .arg(mesh ? mesh->getNumVertices() : 0u)
+                     .arg(mesh ? mesh->getNumTriangles() : 0u);
     }
     if (!root.stereoTexturedMeshes().isEmpty()) {
         const auto mesh = root.stereoTexturedMeshes().front()->getStereoTexturedMesh();
-        const std::string base = info.completeBaseName().toStdString() + "-textured";
-        const bool written = mesh && mesh->exportOBJ(folder.absolutePath().toStdString(), base, true);
-        const QString obj = folder.absoluteFilePath(QString::fromStdString(base) + ".obj");
-        std::printf("  textured mesh: %u vertices, %u triangles%s%s\n", mesh ? mesh->getNumVertices() : 0u,
-                    mesh ? mesh->getNumTriangles() : 0u, written ? ": " : " (not exported)",
-                    written ? obj.toLocal8Bit().constData() : "");
+        const QString base = exports ? exports->baseName + "-textured" : QString();
+        const bool written =
+            exports && exports->note(mesh && mesh->exportOBJ(exports->staging.absolutePath().toStdString(),
+                                                             base.toStdString(), true),
+                                     {base + ".obj", base + ".mtl", base + ".png"});
+        lines << QString("  textured mesh: %1 vertices, %2 triangles%3")
+                     .arg(mesh ? mesh->getNumVertices() : 0u)
+                     .arg(mesh ? mesh->getNumTriangles() : 0u)
+                     .arg(exported(written, base + ".obj"));
     }
     return missing.size();
+}
+
+// Exports the staged project of a job whose phases all succeeded and, when
+// every export was written, renames the exports and then the project into
+// place. Returns report()'s count; exports.failure says why nothing was
+// replaced.
+int publish(const QString& staged, const QString& project, const ApplicationContext& context, QStringList& lines,
+            QString& failure)
+{
+    const QFileInfo info(project);
+    Exports exports;
+    exports.folder = info.absoluteDir();
+    exports.baseName = info.completeBaseName();
+    // What a killed run left goes first.
+    const QString staging = exports.folder.absoluteFilePath("." + info.fileName() + ".exports");
+    QDir(staging).removeRecursively();
+    if (!QDir().mkdir(staging)) {
+        failure = "cannot create the folder " + staging;
+        return 0;
+    }
+    exports.staging = QDir(staging);
+    VeskCore::AtomicOutputFile::clearLastFailure();
+    const int missing = report(staged, project, context, &exports, lines);
+    failure = exports.failure;
+    if (missing >= 0 && failure.isEmpty()) {
+        for (const QString& name : exports.names)
+            if (failure.isEmpty() &&
+                std::rename(QFile::encodeName(exports.staging.absoluteFilePath(name)).constData(),
+                            QFile::encodeName(exports.finalPath(name)).constData()) != 0)
+                failure = exports.finalPath(name) + ": " + QString::fromLocal8Bit(std::strerror(errno));
+        QString reason;
+        if (failure.isEmpty() && !BatchDriverQt::publishProject(staged, project, &reason))
+            failure = project + ": " + reason;
+    }
+    exports.staging.removeRecursively();
+    return missing;
 }
 
 } // namespace
@@ -187,16 +268,39 @@ int main(int argc, char** argv)
         std::printf("batch end %s at %.1f s\n", path.toLocal8Bit().constData(), seconds());
         std::fflush(stdout);
     });
+    // The host publishes each project after its exports.
+    runner.setPublishing(false);
     runner.start();
     runner.wait();
 
     std::printf("log: %s\n", logPath.toLocal8Bit().constData());
-    bool partial = false, unreadable = false;
+    bool partial = false, unreadable = false, unexported = false;
     for (const QString& file : files) {
-        const bool failed = runner.failedFiles().contains(file);
+        bool failed = runner.failedFiles().contains(file);
         // Why it failed: the first line beside the file, the others (a
         // refused file's further problems) below it.
         QStringList why = runner.failure(file).split('\n', Qt::SkipEmptyParts);
+        // The project and its exports: a job whose phases all succeeded
+        // replaces the folder's project and exports; a failed one keeps
+        // the project of its last good phase under the staged name.
+        QStringList lines;
+        int missing = 0;
+        const QString staged = runner.projectPath(file);
+        if (!staged.isEmpty() && failed) {
+            missing = report(staged, staged, context, nullptr, lines);
+        } else if (!staged.isEmpty()) {
+            const QString project = BatchDriverQt::projectFilePath(QFileInfo(staged).absoluteDir(), file);
+            QString failure;
+            missing = publish(staged, project, context, lines, failure);
+            if (!failure.isEmpty()) {
+                lines.replaceInStrings("  project: " + project, "  project: " + staged);
+                failed = unexported = true;
+                why.prepend("cannot export " + failure);
+                lines << "  the project stays at " + staged + "; " + project + " and its exports are as they were";
+            }
+        }
+        partial = partial || missing > 0;
+        unreadable = unreadable || missing < 0;
         if (failed && why.isEmpty())
             why << "see the log";
         std::printf("%s: %s%s\n", file.toLocal8Bit().constData(), failed ? "FAILED: " : "done",
@@ -207,19 +311,16 @@ int main(int argc, char** argv)
             std::printf("  %s\n", photo.toLocal8Bit().constData());
         // How each phase ended; a failed phase's message first.
         const QVector<BatchDriverQt::PhaseSummary> phases = runner.phaseSummaries(file);
-        if (failed && !phases.isEmpty() && !phases.back().summary.succeeded())
+        if (runner.failedFiles().contains(file) && !phases.isEmpty() && !phases.back().summary.succeeded())
             std::printf("  failed phase %s: %s\n", phases.back().phase.toLocal8Bit().constData(),
                         phases.back().summary.message.c_str());
         for (const BatchDriverQt::PhaseSummary& phase : phases)
             std::printf("  phase %s: %s\n", phase.phase.toLocal8Bit().constData(), phase.summary.line().c_str());
-        if (!runner.projectPath(file).isEmpty()) {
-            const int missing = report(runner.projectPath(file), context);
-            partial = partial || missing > 0;
-            unreadable = unreadable || missing < 0;
-        }
+        for (const QString& line : lines)
+            std::printf("%s\n", line.toLocal8Bit().constData());
     }
     VeskCore::Logger::instance().removeListener(&log);
-    if (!runner.succeeded() || unreadable)
+    if (!runner.succeeded() || unreadable || unexported)
         return 1;
     // Every phase ran, but some photographs have no camera.
     if (partial) {

@@ -11,6 +11,7 @@
 #include "DozuViD/CameraCalibration.h"
 #include "DozuViD/PhotoFile.h"
 #include "VeskCore/Assert.h"
+#include "VeskCore/InputOutput/AtomicOutputFile.h"
 #include "VeskCore/Utils/LUTGenerator.h"
 
 namespace DozuViD {
@@ -210,18 +211,10 @@ void UndistortImage::writeCache(const std::string& path, const void* data, std::
 {
     if (path.empty())
         return;
-    const std::string partial = path + ".part";
-    std::FILE* f = std::fopen(partial.c_str(), "wb");
-    if (!f)
-        return;
+    VeskCore::AtomicOutputFile out(path);
     const std::uint32_t header[2] = {mWidth, mHeight};
-    bool ok = std::fwrite(header, sizeof header, 1, f) == 1 && (payload == 0 || std::fwrite(data, 1, payload, f) == payload);
-    ok = std::fclose(f) == 0 && ok;
-    std::error_code ec;
-    if (ok)
-        std::filesystem::rename(partial, path, ec);
-    if (!ok || ec)
-        std::filesystem::remove(partial, ec);
+    if (out.write(header, sizeof header) && out.write(data, payload))
+        out.commit();
 }
 
 void UndistortImage::buildLut()

@@ -981,6 +981,13 @@ void OrthoPhotoCameraPositionPage::generateOrthophoto()
         services.showErrorMessageBox(reason, this);
         return;
     }
+    // A folder that cannot take the files fails before the run.
+    reason = OrthoPhotoOutputFiles::checkFolder(mFileName, options.outputWidth, options.outputHeight,
+                                                mExportImage->isChecked(), dem);
+    if (!reason.isEmpty()) {
+        services.showErrorMessageBox(reason, this);
+        return;
+    }
     WorkspaceDocument& document = services.workspaceDocument();
     VeskCore::ProgressBar* progress = &services.context().progress();
     if (mKind == 1) {

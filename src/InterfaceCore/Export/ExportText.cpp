@@ -1,9 +1,8 @@
 #include "InterfaceCore/Export/ExportText.h"
 
-#include <cerrno>
 #include <charconv>
-#include <cstdio>
-#include <cstring>
+
+#include "VeskCore/InputOutput/AtomicOutputFile.h"
 
 namespace ExportText {
 
@@ -24,18 +23,10 @@ std::string general(double value) { return toChars(value, std::chars_format::gen
 
 bool writeFile(const std::string& path, const std::string& text, std::string& error)
 {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) {
-        error = std::strerror(errno);
-        return false;
-    }
-    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    const int savedErrno = errno;
-    const bool closed = std::fclose(file) == 0;
-    if (written && closed)
+    VeskCore::AtomicOutputFile file(path);
+    if (file.write(text.data(), text.size()) && file.commit())
         return true;
-    error = std::strerror(written ? errno : savedErrno);
-    std::remove(path.c_str());
+    error = file.reason();
     return false;
 }
 

@@ -6,6 +6,8 @@
 #include <limits>
 #include <stdexcept>
 
+#include "VeskCore/InputOutput/AtomicOutputFile.h"
+
 namespace {
 
 constexpr std::uint32_t kVersion = 7400;
@@ -185,18 +187,9 @@ bool FbxBinaryWriter::write(const std::string& path, std::string& error) const
         error = e.what();
         return false;
     }
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) {
-        error = std::strerror(errno);
-        return false;
-    }
-    const bool written = std::fwrite(data.data(), 1, data.size(), file) == data.size();
-    const int writeErrno = errno;
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !closed) {
-        error = std::strerror(written ? errno : writeErrno);
-        std::remove(path.c_str());
-        return false;
-    }
-    return true;
+    VeskCore::AtomicOutputFile file(path);
+    if (file.write(data.data(), data.size()) && file.commit())
+        return true;
+    error = file.reason();
+    return false;
 }

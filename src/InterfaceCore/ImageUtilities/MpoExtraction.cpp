@@ -1,7 +1,6 @@
 #include "InterfaceCore/ImageUtilities/MpoExtraction.h"
 
-#include <fstream>
-
+#include "VeskCore/InputOutput/AtomicOutputFile.h"
 #include "VeskCore/Logger.h"
 #include "VeskCore/ProgressBar.h"
 #include "VeskIO/MpoFile.h"
@@ -29,13 +28,11 @@ UtilityJobSummary MpoExtraction::run(const std::vector<std::string>& files, cons
         for (std::size_t i = 0; i < images.size(); ++i) {
             const std::string name = imageName(path, static_cast<int>(i));
             const std::string target = folder + "/" + name;
-            std::ofstream out(target, std::ios::binary | std::ios::trunc);
-            out.write(images[i].data(), static_cast<std::streamsize>(images[i].size()));
-            out.close();
-            if (out)
+            VeskCore::AtomicOutputFile out(target);
+            if (out.write(images[i].data(), images[i].size()) && out.commit())
                 ++summary.filesWritten;
             else
-                summary.failures.push_back(target + ": the image could not be written");
+                summary.failures.push_back(target + ": the image could not be written: " + out.reason());
             if (progress)
                 progress->update(name.c_str());
         }

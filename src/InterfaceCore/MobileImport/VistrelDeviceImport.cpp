@@ -10,6 +10,7 @@
 
 #include "InterfaceCore/MobileImport/PortableDevices.h"
 #include "InterfaceCore/MobileImport/VistrelMetadataReader.h"
+#include "VeskCore/InputOutput/AtomicOutputFile.h"
 #include "VeskCore/Logger.h"
 #include "VeskCore/ProgressBar.h"
 #include "Workspace/SafeFileName.h"
@@ -174,11 +175,15 @@ VistrelDeviceImport::TransferResult VistrelDeviceImport::transferPhotos(Portable
     QStringList written;
     for (std::size_t i = 0; i < project.photoIds.size(); ++i) {
         const QString target = targetPath(project, options.folder, options.createProjectFolder, i);
-        const std::string part = (target + ".part").toStdString();
+        // The photo replaces the target only when it was copied whole.
+        VeskCore::AtomicOutputFile file(target.toStdString());
+        const std::string& part = file.path();
         const std::uint64_t listed = i < project.photoSizes.size() ? project.photoSizes[i] : 0;
         std::string error;
         std::string bytes;
-        if (listed > kMaxPhotoBytes)
+        if (!file.isOpen())
+            error = "could not be written: " + file.reason();
+        else if (listed > kMaxPhotoBytes)
             error = "is larger than " + std::to_string(kMaxPhotoBytes) + " bytes";
         else if (!PortableDevices::copyObjectToFile(*device, project.photoIds[i], part))
             error = "could not be copied";
@@ -196,17 +201,13 @@ VistrelDeviceImport::TransferResult VistrelDeviceImport::transferPhotos(Portable
                     error = "could not be written";
             }
         }
-        std::error_code ec;
-        if (error.empty()) {
-            std::filesystem::rename(part, target.toStdString(), ec);
-            if (ec)
-                error = "could not be renamed to its name: " + ec.message();
-        }
+        if (error.empty() && !file.commit())
+            error = "could not be written: " + file.reason();
         if (error.empty()) {
             written << target;
             ++result.copied;
         } else {
-            std::filesystem::remove(part, ec);
+            file.discard();
             ++result.failed;
             result.errors.push_back("Photo " + std::to_string(i + 1) + " (" + target.toStdString() + ") " + error);
             VeskCore::logLine(result.errors.back());

@@ -1,10 +1,13 @@
 #include "InterfaceCore/Orthophoto/OrthoPhotoOutputFiles.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <iomanip>
 #include <locale>
 #include <sstream>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include <QDir>
@@ -16,6 +19,7 @@
 #include "InterfaceCore/Orthophoto/OrthoPhotoBuilder.h"
 #include "Output/GeoTiffWriter.h"
 #include "Output/WktParser.h"
+#include "VeskCore/InputOutput/AtomicOutputFile.h"
 #include "Workspace/ToEnginePath.h"
 
 namespace {
@@ -27,19 +31,62 @@ GeoTiffWriter::Affine tiffAffine(const std::array<double, 6>& t)
 
 bool writeAll(const QString& path, const QByteArray& bytes)
 {
-    QFile file(QString::fromStdString(toEnginePath(path)));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
-    const bool written = file.write(bytes) == bytes.size();
-    file.close();
-    if (!written || file.error() != QFileDevice::NoError) {
-        file.remove();
-        return false;
-    }
-    return true;
+    VeskCore::AtomicOutputFile file(toEnginePath(path));
+    return file.write(bytes.constData(), static_cast<std::size_t>(bytes.size())) && file.commit();
 }
 
+// The outputs of one run, each written to its temporary; they replace
+// their files together, and only when every one was written.
+class StagedOutputs {
+public:
+    // The temporary's path for the file, or empty (and the error noted).
+    QString stage(const QString& name, QStringList& errors)
+    {
+        mFiles.push_back(std::make_unique<VeskCore::AtomicOutputFile>(toEnginePath(name)));
+        mNames << name;
+        if (!mFiles.back()->isOpen()) {
+            errors << QObject::tr("%1: %2").arg(name, QString::fromStdString(mFiles.back()->reason()));
+            return QString();
+        }
+        return QString::fromUtf8(mFiles.back()->path().c_str());
+    }
+    // A writer's message names the file, not its temporary.
+    QString named(QString message) const
+    {
+        return message.replace(QString::fromUtf8(mFiles.back()->path().c_str()), mNames.back());
+    }
+    void commit(OrthoPhotoOutputFiles::Outcome& outcome)
+    {
+        if (!outcome.errors.isEmpty())
+            return;
+        for (std::size_t i = 0; i < mFiles.size(); ++i)
+            if (!mFiles[i]->prepare())
+                outcome.errors << QObject::tr("%1: %2").arg(mNames[int(i)], QString::fromStdString(mFiles[i]->reason()));
+        for (std::size_t i = 0; i < mFiles.size() && outcome.errors.isEmpty(); ++i) {
+            if (mFiles[i]->commit())
+                outcome.written << mNames[int(i)];
+            else
+                outcome.errors << QObject::tr("%1: %2").arg(mNames[int(i)], QString::fromStdString(mFiles[i]->reason()));
+        }
+    }
+
+private:
+    std::vector<std::unique_ptr<VeskCore::AtomicOutputFile>> mFiles;
+    QStringList mNames;
+};
+
 } // namespace
+
+QString OrthoPhotoOutputFiles::checkFolder(const QString& fileName, int width, int height, bool image, bool dem)
+{
+    // Uncompressed sizes: RGBA bytes and float heights per pixel.
+    const std::uint64_t pixels = static_cast<std::uint64_t>(std::max(width, 0)) * static_cast<std::uint64_t>(std::max(height, 0));
+    const std::uint64_t bytes = (image ? 4 * pixels : 0) + (dem ? 4 * pixels : 0);
+    std::string reason;
+    if (VeskCore::AtomicOutputFile::checkFolder(toEnginePath(fileName), bytes, &reason))
+        return QString();
+    return QObject::tr("Cannot write into %1: %2").arg(QFileInfo(fileName).absolutePath(), QString::fromStdString(reason));
+}
 
 QString OrthoPhotoOutputFiles::withFilterSuffix(const QString& name, const QString& filter)
 {
@@ -90,43 +137,39 @@ OrthoPhotoOutputFiles::Outcome OrthoPhotoOutputFiles::write(const OrthoPhotoBuil
     const int W = options.outputWidth, H = options.outputHeight;
     const WktParser system(request.coordinateSystem.toStdString());
     const QString& F = request.fileName;
+    StagedOutputs staged;
 
     if (request.exportImage) {
         const QImage image = builder.image().convertToFormat(QImage::Format_ARGB32);
         if (image.width() != W || image.height() != H) {
             outcome.errors << QObject::tr("%1: the run composed no image.").arg(F);
+        } else if (const QString path = staged.stage(F, outcome.errors); path.isEmpty()) {
         } else if (!isGeoTiffName(F)) {
-            QImageWriter writer(QString::fromStdString(toEnginePath(F)));
+            QImageWriter writer(path);
             writer.setFormat(QFileInfo(F).suffix().toLower().toLatin1());
             const QImage saved = writer.format() == "png" ? image : image.convertToFormat(QImage::Format_RGB32);
-            if (writer.write(saved))
-                outcome.written << F;
-            else
-                outcome.errors << QObject::tr("%1: %2").arg(F, writer.errorString());
+            if (!writer.write(saved))
+                outcome.errors << QObject::tr("%1: %2").arg(F, staged.named(writer.errorString()));
         } else {
             // R, G, B, A bytes in memory order, as the file holds them.
             const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
-            GeoTiffWriter writer(toEnginePath(F), 96, 96);
+            GeoTiffWriter writer(toEnginePath(path), 96, 96);
             const GeoTiffWriter::Image8 pixels{rgba.constBits(), W, H, 4,
                                                static_cast<std::size_t>(rgba.bytesPerLine())};
-            if (writer.writeOrthophoto(pixels, tiffAffine(request.pixelToWorld), system))
-                outcome.written << F;
-            else
-                outcome.errors << QObject::tr("%1: %2").arg(F, QString::fromStdString(writer.errorMessage()));
+            if (!writer.writeOrthophoto(pixels, tiffAffine(request.pixelToWorld), system))
+                outcome.errors << QObject::tr("%1: %2").arg(F, staged.named(QString::fromStdString(writer.errorMessage())));
         }
     }
 
     if (request.exportWorldFile) {
         const QString world = worldFileName(F);
-        if (writeWorldFile(world, request.pixelToWorld))
-            outcome.written << world;
-        else
+        if (const QString path = staged.stage(world, outcome.errors); !path.isEmpty() &&
+                                                                       !writeWorldFile(path, request.pixelToWorld))
             outcome.errors << QObject::tr("%1: the file cannot be written.").arg(world);
         if (!request.coordinateSystem.isEmpty()) {
             const QString projection = projectionFileName(F);
-            if (writeProjectionFile(projection, request.coordinateSystem))
-                outcome.written << projection;
-            else
+            if (const QString path = staged.stage(projection, outcome.errors);
+                !path.isEmpty() && !writeProjectionFile(path, request.coordinateSystem))
                 outcome.errors << QObject::tr("%1: the file cannot be written.").arg(projection);
         }
     }
@@ -142,11 +185,12 @@ OrthoPhotoOutputFiles::Outcome OrthoPhotoOutputFiles::write(const OrthoPhotoBuil
                 for (int x = 0; x < W; ++x)
                     if (mask(y, x) == 255)
                         samples[static_cast<std::size_t>(y) * W + x] = static_cast<float>(heights(y, x));
-        GeoTiffWriter writer(toEnginePath(dem), 96, 96);
-        if (writer.writeDem({samples.data(), W, H, 1}, tiffAffine(request.pixelToWorld), system))
-            outcome.written << dem;
-        else
-            outcome.errors << QObject::tr("%1: %2").arg(dem, QString::fromStdString(writer.errorMessage()));
+        if (const QString path = staged.stage(dem, outcome.errors); !path.isEmpty()) {
+            GeoTiffWriter writer(toEnginePath(path), 96, 96);
+            if (!writer.writeDem({samples.data(), W, H, 1}, tiffAffine(request.pixelToWorld), system))
+                outcome.errors << QObject::tr("%1: %2").arg(dem, staged.named(QString::fromStdString(writer.errorMessage())));
+        }
     }
+    staged.commit(outcome);
     return outcome;
 }

@@ -4,7 +4,9 @@
 // of the suffix), the world file F + "w" with the coordinate-system file
 // F + "w.wtk" beside it, and the elevation model <folder>/<base>_dem.tiff
 // (base: the name up to its first dot). The GeoTIFFs carry the project's
-// coordinate system; the world file is written in the C locale.
+// coordinate system; the world file is written in the C locale. Each file is
+// written beside its name and they replace the previous ones together, only
+// when every one was written: a failure leaves the folder as it was.
 #include <array>
 
 #include <QString>
@@ -49,6 +51,12 @@ public:
     // The text unchanged, no line end; false when it is empty or the file
     // cannot be written.
     static bool writeProjectionFile(const QString& path, const QString& text);
+
+    // Before the run: empty when F's folder exists, can be written and has
+    // room for the uncompressed image and elevation model of width x
+    // height pixels; else "Cannot write into <folder>: <reason>" ("No
+    // space left on device").
+    static QString checkFolder(const QString& fileName, int width, int height, bool image, bool dem);
 
     // Writes the asked files from a completed builder (nothing otherwise,
     // and an error line).

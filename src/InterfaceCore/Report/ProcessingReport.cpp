@@ -12,7 +12,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QTemporaryFile>
 #include <QTextDocument>
 
 #include "DozuViD/Camera.h"
@@ -28,6 +27,7 @@
 #include "VeskBramor/StereoMesh.h"
 #include "VeskBramor/StereoPointCloud.h"
 #include "VeskBramor/StereoTexturedMesh.h"
+#include "VeskCore/InputOutput/AtomicOutputFile.h"
 #include "VeskCore/Logger.h"
 #include "Workspace/ToEnginePath.h"
 #include "Workspace/WorkspaceCamera.h"
@@ -158,11 +158,9 @@ ProcessingReportSummary ProcessingReport::write(const ProcessingReportOptions& o
     const QString folder = target.absolutePath();
     // The document is written beside the target and replaces it only when
     // complete.
-    QTemporaryFile part(folder + "/." + target.fileName() + ".XXXXXX.part");
-    if (!part.open())
-        return fail("Cannot write into the folder " + utf8(QDir::toNativeSeparators(folder)) + ": " +
-                    utf8(part.errorString()));
-    part.close();
+    VeskCore::AtomicOutputFile part(toEnginePath(target.absoluteFilePath()));
+    if (!part.isOpen())
+        return fail("Cannot write into the folder " + utf8(QDir::toNativeSeparators(folder)) + ": " + part.reason());
     if (options.tempFolder.isEmpty() || !QDir().mkpath(options.tempFolder))
         return fail("The temporary folder " + utf8(options.tempFolder) + " cannot be made.");
 
@@ -192,7 +190,7 @@ ProcessingReportSummary ProcessingReport::write(const ProcessingReportOptions& o
         between();
         writeErrorDistribution();
         summary.pages = pdf.pageCount();
-        const bool saved = pdf.save(toEnginePath(part.fileName()));
+        const bool saved = pdf.save(part.path());
         mPdf = nullptr;
         if (!saved)
             return fail(pdf.errorMessage().empty() ? std::string("The PDF could not be written.") : pdf.errorMessage());
@@ -200,13 +198,8 @@ ProcessingReportSummary ProcessingReport::write(const ProcessingReportOptions& o
         mPdf = nullptr;
         return fail(error.what());
     }
-    QFile::setPermissions(part.fileName(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                               QFileDevice::ReadGroup | QFileDevice::ReadOther);
-    std::error_code error;
-    std::filesystem::rename(toEnginePath(part.fileName()), toEnginePath(target.absoluteFilePath()), error);
-    if (error)
-        return fail("Cannot write " + utf8(target.absoluteFilePath()) + ": " + error.message());
-    part.setAutoRemove(false);
+    if (!part.commit())
+        return fail("Cannot write " + utf8(target.absoluteFilePath()) + ": " + part.reason());
     summary.written = true;
     summary.message = utf8(target.absoluteFilePath());
     return summary;

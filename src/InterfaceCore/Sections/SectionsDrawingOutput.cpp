@@ -15,6 +15,7 @@
 #include "Commands/BatchCommand.h"
 #include "InterfaceCore/Sections/SectionFrame.h"
 #include "Output/DxfWriter.h"
+#include "VeskCore/InputOutput/AtomicOutputFile.h"
 #include "Workspace/NextDistinctColor.h"
 #include "Workspace/WorkspaceDrawingElement.h"
 
@@ -67,9 +68,10 @@ SectionsWriteResult writeSectionsDxf(const std::string& path, const SectionSlice
 SectionsWriteResult writeSectionsText(const std::string& path, const SectionSlices& slices)
 {
     SectionsWriteResult result;
-    std::FILE* file = std::fopen(path.c_str(), "w");
+    VeskCore::AtomicOutputFile out(path);
+    std::FILE* file = out.file();
     if (!file) {
-        result.error = "cannot open " + path + ": " + std::strerror(errno);
+        result.error = "cannot open " + path + ": " + out.reason();
         return result;
     }
     std::ostringstream text;
@@ -86,12 +88,8 @@ SectionsWriteResult writeSectionsText(const std::string& path, const SectionSlic
                     break;
                 }
             }
-    const int error = errno;
-    failed = std::fclose(file) != 0 || failed;
-    if (failed) {
-        result.error = "cannot write " + path + ": " + std::strerror(error);
-        std::error_code ignored;
-        std::filesystem::remove(path, ignored);
+    if (failed || !out.commit()) {
+        result.error = "cannot write " + path + ": " + out.reason();
         return result;
     }
     result.ok = true;

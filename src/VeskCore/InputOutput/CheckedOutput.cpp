@@ -2,40 +2,19 @@
 
 #include <charconv>
 #include <cstring>
-#include <filesystem>
 
 namespace VeskCore {
 
-namespace {
+CheckedOutput::CheckedOutput() : mOk(false) {}
 
-// Only regular files are removed: a failed write to a device (/dev/full)
-// leaves the device alone.
-void removeRegularFile(const std::string& path)
-{
-    std::error_code ec;
-    if (!path.empty() && std::filesystem::is_regular_file(path, ec))
-        std::filesystem::remove(path, ec);
-}
-
-} // namespace
-
-CheckedOutput::CheckedOutput() : mFile(nullptr), mOk(true) {}
-
-CheckedOutput::~CheckedOutput()
-{
-    if (mFile)
-        discard();
-}
+CheckedOutput::~CheckedOutput() = default;
 
 bool CheckedOutput::open(const std::string& path)
 {
-    if (mFile)
-        discard();
-    mFile = std::fopen(path.c_str(), "wb");
-    if (!mFile)
+    mBuffer.clear();
+    mOk = mFile.open(path);
+    if (!mOk)
         return false;
-    mPath = path;
-    mOk = true;
     mBuffer.clear();
     mBuffer.reserve(kChunk + 512);
     return true;
@@ -80,32 +59,33 @@ void CheckedOutput::scientific(double v, int precision, int width)
 
 void CheckedOutput::flush()
 {
-    if (!mBuffer.empty() && (!mFile || std::fwrite(mBuffer.data(), 1, mBuffer.size(), mFile) != mBuffer.size()))
+    if (!mBuffer.empty() && !mFile.write(mBuffer.data(), mBuffer.size()))
         mOk = false;
     mBuffer.clear();
 }
 
-bool CheckedOutput::finish()
+bool CheckedOutput::prepare()
 {
-    if (!mFile)
+    if (!mFile.isOpen())
         return false;
     flush();
-    const bool closed = std::fclose(mFile) == 0;
-    mFile = nullptr;
-    if (mOk && closed)
-        return true;
-    removeRegularFile(mPath);
-    return false;
+    if (!mOk)
+        mFile.fail("a number could not be formatted");
+    return mFile.prepare();
+}
+
+bool CheckedOutput::finish()
+{
+    const bool done = prepare() && mFile.commit();
+    mOk = false;
+    return done;
 }
 
 void CheckedOutput::discard()
 {
-    if (mFile) {
-        std::fclose(mFile);
-        mFile = nullptr;
-    }
     mBuffer.clear();
-    removeRegularFile(mPath);
+    mFile.discard();
+    mOk = false;
 }
 
 } // namespace VeskCore

@@ -2,6 +2,7 @@
 #include "VeskCore/Utils/Crc32c.h"
 
 #include "VeskCore/Assert.h"
+#include "VeskCore/InputOutput/AtomicOutputFile.h"
 #include "VeskCore/InputOutput/FileIO.h"
 #include "VeskCore/Logger.h"
 
@@ -764,17 +765,17 @@ bool OutStream::saveToFile(const std::string& tag, std::int32_t mode)
     std::unique_ptr<char[]> owner(bytes);
     if (!built)
         return false;
-    const std::string temp = mFileName + ".saving";
-    bool ok = FileIO::writeWholeFile(temp, true, tag.size(), tag.data());
-    if (ok && size > 0)
-        ok = FileIO::appendWholeFile(temp, true, size, bytes);
-    if (ok && std::rename(temp.c_str(), mFileName.c_str()) != 0) {
-        logLine("OutStream::save error: cannot replace ", mFileName, ".");
-        ok = false;
+    AtomicOutputFile out(mFileName);
+    if (out.isOpen()) {
+        out.write(tag.data(), tag.size());
+        if (size > 0)
+            out.write(bytes, static_cast<std::size_t>(size));
     }
-    if (!ok)
-        std::remove(temp.c_str());
-    return ok;
+    if (!out.commit()) {
+        logLine("OutStream::save error: ", out.error(), ".");
+        return false;
+    }
+    return true;
 }
 
 } // namespace VeskCore

@@ -121,9 +121,9 @@ bool ObjMtlMeshWriter::write(const std::string& folder, const std::string& name)
     }
     mtl.text("\n\n#EOF");
 
-    const bool objOk = obj.finish();
-    const bool mtlOk = mtl.finish();
-    if (!objOk || !mtlOk) {
+    const bool objOk = obj.prepare();
+    const bool mtlOk = mtl.prepare();
+    if (!objOk || !mtlOk || !obj.finish() || !mtl.finish()) {
         // One output: neither file stays when either failed.
         obj.discard();
         mtl.discard();

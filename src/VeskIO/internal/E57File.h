@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "Platform/Xml.h"
+#include "VeskCore/InputOutput/AtomicOutputFile.h"
 
 namespace VeskIO {
 namespace internal {
@@ -143,6 +144,7 @@ private:
     void flushPage();
 
     std::string mPath;
+    VeskCore::AtomicOutputFile mOut;
     std::FILE* mFile = nullptr;
     std::vector<unsigned char> mPage; // the page being filled
     std::vector<unsigned char> mFirstPage;

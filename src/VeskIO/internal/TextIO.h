@@ -2,12 +2,14 @@
 // Text input and output of the text point clouds and PTX: lines from a file
 // in large blocks, numbers parsed and written in the C locale (std::from_chars
 // and std::to_chars, whatever the process locale), and an output file that
-// is removed again when it could not be written completely.
+// replaces its target only when it was written completely.
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "VeskCore/InputOutput/AtomicOutputFile.h"
 
 namespace VeskIO {
 namespace internal {
@@ -49,8 +51,9 @@ bool parseLong(std::string_view field, long long& value);
 // True when the field holds only white space (or nothing).
 bool isBlank(std::string_view field);
 
-// A buffered output file. A writer that could not write everything calls
-// discard (or never calls close), which removes the file.
+// A buffered output file (an AtomicOutputFile). A writer that could not
+// write everything calls discard (or never calls close): a previous file
+// stays as it was.
 class TextOutput {
 public:
     explicit TextOutput(const std::string& path);
@@ -74,14 +77,17 @@ public:
     void integer(long long value);
     void line() { put('\n'); }
 
-    // Flushes and closes; false (and the file removed) when anything failed.
+    // Flushes and replaces the file; false (the file as it was) when
+    // anything failed, with error().
     bool close();
     void discard();
+    const std::string& error() const { return mOut.error(); }
 
 private:
     void flush();
 
     std::string mPath;
+    VeskCore::AtomicOutputFile mOut;
     std::FILE* mFile = nullptr;
     std::vector<char> mBuffer;
     std::size_t mSize = 0;
