@@ -1,8 +1,9 @@
 // Every export of a georeferenced project at UTM magnitude (easting
 // 555,000 m, northing 3,720,000 m, 1,000 m up) keeps its coordinates to the
-// millimetre: the sparse cloud, the dense cloud in PLY, LAS and E57, a mesh
-// meshed from that cloud in PLY and OBJ, and the geotransform of a GeoTIFF
-// seen from a view placed there.
+// millimetre: the sparse cloud (PLY, Bundler), the dense cloud in PLY, LAS
+// and E57, a mesh meshed from that cloud in PLY and OBJ, the control
+// points' text files, and the geotransform of a GeoTIFF seen from a view
+// placed there.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,12 +12,16 @@
 #include <regex>
 #include <string>
 
+#include <QBuffer>
 #include <QDir>
 #include <QTemporaryDir>
 
 #include "DozuViD/Point.h"
 #include "DozuViD/PointCloud.h"
+#include "InterfaceCore/ControlPoints/ControlPointsTextWriter.h"
 #include "InterfaceCore/Export/ModelExportJobs.h"
+#include "InterfaceCore/Export/SfmExchangeFiles.h"
+#include "InterfaceCore/InterfaceTestSupport.h"
 #include "InterfaceCore/Orthophoto/OrthoCameraPlacement.h"
 #include "InterfaceCore/Orthophoto/OrthoPhotoOptions.h"
 #include "Output/GeoTiffWriter.h"
@@ -27,6 +32,9 @@
 #include "VeskBramor/StereoPointCloud.h"
 #include "VeskCore/Settings/SettingsXml.h"
 #include "VeskIO/MeshReader.h"
+#include "Workspace/WorkspaceControlPoint.h"
+#include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 #include "support/ExternalTools.h"
 
 namespace {
@@ -122,6 +130,50 @@ TEST(MapScaleExport, EveryFormatKeepsTheMillimetre)
     for (std::size_t i = 0; i < sparse.size(); ++i)
         sparseTruth.col(Eigen::Index(i)) = sparse.getPoints()[i]->getPosition().topRows<3>();
     EXPECT_LT(mapScaleWorst(mapScaleReadBack(folder + "sparse.ply"), sparseTruth), 0.001);
+    // Its points in the Bundler file: a header, then three lines a point.
+    {
+        std::istringstream bundler(SfmExchangeFiles({}, &sparse).bundlerText());
+        std::string line;
+        std::getline(bundler, line);
+        std::getline(bundler, line);
+        Eigen::MatrixXd back(3, sparseTruth.cols());
+        for (Eigen::Index i = 0; i < back.cols(); ++i) {
+            bundler >> back(0, i) >> back(1, i) >> back(2, i);
+            std::getline(bundler, line);
+            std::getline(bundler, line);
+            std::getline(bundler, line);
+        }
+        EXPECT_LT(mapScaleWorst(back, sparseTruth), 0.001) << "Bundler";
+    }
+
+    // Control points: their positions and known coordinates as text.
+    {
+        InterfaceTest::ensureApplication();
+        WorkspaceDocument document;
+        for (Eigen::Index i = 0; i < 3; ++i) {
+            WorkspaceControlPointPtr point(new WorkspaceControlPoint);
+            point->setName("P" + std::to_string(i));
+            point->setPosition(sparseTruth.col(i));
+            point->setKnownCoordinates(Eigen::Vector3d(sparseTruth.col(i) + Eigen::Vector3d(0.0004, -0.0003, 0.0002)));
+            addControlPoint(document, point);
+        }
+        const ControlPointsTextWriter writer(document);
+        for (const bool known : {false, true}) {
+            QBuffer buffer;
+            buffer.open(QIODevice::WriteOnly);
+            ASSERT_TRUE(known ? writer.writeKnownCoordinates(buffer) : writer.writePositions(buffer));
+            std::istringstream text(buffer.data().toStdString());
+            for (Eigen::Index i = 0; i < 3; ++i) {
+                std::string name;
+                Eigen::Vector3d p;
+                ASSERT_TRUE(text >> name >> p.x() >> p.y() >> p.z()) << buffer.data().toStdString();
+                const Eigen::Vector3d expected =
+                    sparseTruth.col(i) + (known ? Eigen::Vector3d(0.0004, -0.0003, 0.0002) : Eigen::Vector3d::Zero());
+                EXPECT_LT((p - expected).cwiseAbs().maxCoeff(), 0.001) << name << (known ? " known" : " position");
+            }
+        }
+        document.cleanup();
+    }
 
     // A mesh made from the cloud meets the hillside as closely as one made
     // from the same cloud at the origin, and is written as it is held.
