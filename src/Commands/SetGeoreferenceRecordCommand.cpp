@@ -16,8 +16,22 @@ void SetGeoreferenceRecordCommand::setKnownCoordinates(const WorkspaceControlPoi
 
 void SetGeoreferenceRecordCommand::setAlignmentInfo(const std::string& report)
 {
-    mHasReport = true;
-    mReport = report;
+    setProperty(kAlignmentInfoKey, report);
+}
+
+void SetGeoreferenceRecordCommand::setConstraintFlags(const std::string& flags)
+{
+    setProperty(kConstraintFlagsKey, flags);
+}
+
+void SetGeoreferenceRecordCommand::setProperty(const char* key, const std::string& value)
+{
+    for (PropertyChange& change : mProperties)
+        if (std::string(change.key) == key) {
+            change.value = value;
+            return;
+        }
+    mProperties.push_back({key, value});
 }
 
 void SetGeoreferenceRecordCommand::apply(bool forward)
@@ -34,17 +48,19 @@ void SetGeoreferenceRecordCommand::apply(bool forward)
         d->changeElement(WorkspaceObject(change.point));
     }
     const QVector<WorkspacePointCloudPtr> clouds = d->pointClouds();
-    if (!mHasReport || clouds.isEmpty())
+    if (mProperties.empty() || clouds.isEmpty())
         return;
     ElementProperties& properties = clouds.first()->getProperties();
-    if (forward) {
-        mHadPrevious = ElementPropertyList::has(properties, kAlignmentInfoKey);
-        mPrevious = ElementPropertyList::get(properties, kAlignmentInfoKey);
-        ElementPropertyList::set(properties, kAlignmentInfoKey, mReport);
-    } else if (mHadPrevious) {
-        ElementPropertyList::set(properties, kAlignmentInfoKey, mPrevious);
-    } else {
-        ElementPropertyList::removeAll(properties, kAlignmentInfoKey);
+    for (PropertyChange& change : mProperties) {
+        if (forward) {
+            change.hadPrevious = ElementPropertyList::has(properties, change.key);
+            change.previous = ElementPropertyList::get(properties, change.key);
+            ElementPropertyList::set(properties, change.key, change.value);
+        } else if (change.hadPrevious) {
+            ElementPropertyList::set(properties, change.key, change.previous);
+        } else {
+            ElementPropertyList::removeAll(properties, change.key);
+        }
     }
     d->setChanged(true);
 }

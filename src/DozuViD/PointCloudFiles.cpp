@@ -234,7 +234,7 @@ bool PointCloud::exportPly(const std::string& path) const
         if (!p)
             continue;
         for (int i = 0; i < 3; ++i) {
-            vertices(i, k) = static_cast<double>(static_cast<float>(p->getPosition()(i)));
+            vertices(i, k) = p->getPosition()(i);
             colors(i, k) = p->getColor()[i];
         }
         ++k;
@@ -259,7 +259,7 @@ int PointCloud::exportText(const std::string& path) const
             continue;
         double c[3];
         for (int i = 0; i < 3; ++i)
-            c[i] = static_cast<double>(static_cast<float>(p->getPosition()(i)));
+            c[i] = p->getPosition()(i);
         char* end = buffer;
         for (int i = 0; i < 3; ++i) {
             end = std::to_chars(end, buffer + sizeof buffer - 2, c[i], std::chars_format::fixed, 6).ptr;

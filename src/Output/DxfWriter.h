@@ -1,10 +1,16 @@
 #pragma once
-// Text DXF drawings: groups of 3-D polylines, each group a layer named by
-// its position (0, 1, ...), each polyline segment one LINE entity.
+// Text DXF drawings (R12): groups of 3-D polylines, each group a layer
+// (named as the caller asks, else by its position 0, 1, ...), each polyline
+// one POLYLINE entity with its VERTEX entities and SEQEND: a line whose
+// points share one height is a 2-D polyline at that elevation (a level
+// curve), any other a 3-D polyline; a line that ends where it starts (four
+// points or more) is written once round and flagged closed. Lines of fewer
+// than two points are left out.
 //
-// The file holds a comment, an empty HEADER, the LTYPE and LAYER tables (one
-// layer per group), an empty BLOCKS section, the ENTITIES and the EOF record.
-// Coordinates in full with six decimals, C locale, CR LF line ends.
+// The file holds a comment, the HEADER ($ACADVER AC1009 and $INSUNITS), the
+// LTYPE and LAYER tables (one layer per distinct name), an empty BLOCKS
+// section, the ENTITIES and the EOF record. Coordinates in full with six
+// decimals, C locale, CR LF line ends.
 //
 // Usage: construct (the file's temporary is opened beside it), check good(),
 // write() once, then close(), which replaces the file; false from either
@@ -28,8 +34,27 @@ public:
     DxfWriter(const DxfWriter&) = delete;
     DxfWriter& operator=(const DxfWriter&) = delete;
 
+    struct Layout {
+        // The layer of each group; a missing or empty name is the group's
+        // position. Characters a layer name cannot hold become '_'.
+        std::vector<std::string> layerNames;
+        // $INSUNITS: 0 unitless, 1 inches, 2 feet, 4 mm, 5 cm, 6 m, 7 km, ...
+        int units = 0;
+    };
+
+    // The $INSUNITS code of a unit of measurement as a user types it ("m",
+    // "metres", "mm", "ft", "US survey foot", ...); 0 for anything else.
+    static int unitsCode(const std::string& unit);
+    // A layer name for the level z: its shortest text to the millimetre's
+    // thousandth ("12.5", "-4", "1000.25").
+    static std::string levelLayerName(double z);
+    // True when every point of every line lies at the height of the first
+    // (within 1e-9 of its magnitude); z is that height.
+    static bool isLevel(const Group& group, double& z);
+
     bool good() const { return mFile && !mFailed; }
     // Refuses a coordinate that is not finite before writing anything.
+    bool write(const std::vector<Group>& groups, const Layout& layout);
     bool write(const std::vector<Group>& groups);
     // Appends the EOF record and closes the file; true when all of it was
     // written.

@@ -73,7 +73,7 @@ public:
     // One scan of N x 1 cells, identity pose: x y z intensity [r g b].
     bool writeToPtx(const std::string& path) const;
     // One E57 scan relative to the centroid (which becomes the pose's
-    // translation; the vertices are moved to it in place), single-precision
+    // translation; the vertices are moved to it in place), double-precision
     // coordinates and, with one colour per point, colours 0 to 1. name
     // becomes the scan's name and description.
     bool writeToE57(const std::string& path, const std::string& name);

@@ -1,5 +1,5 @@
 // One E57 scan, our own writer (internal/E57File.h): coordinates relative to
-// the centroid in single precision (the centroid is the pose's translation),
+// the centroid in double precision (the centroid is the pose's translation),
 // colours as 8-bit integers with their limits, intensities as single-
 // precision floats with theirs; fresh GUIDs, the real bounds, no made-up
 // sensor data. Errors go to the log; a failed write removes the file.
@@ -23,21 +23,21 @@ bool MeshWriter::writeToE57(const std::string& path, const std::string& name)
     try {
         const Eigen::Vector3d centroid = vertices.rowwise().mean();
         vertices.colwise() -= centroid;
-        const Eigen::MatrixXf local = vertices.cast<float>();
         const bool withColor = hasColors(), withIntensity = hasIntensities();
 
         std::vector<FieldType> fields;
         std::vector<E57Builder::Source> sources;
         const char* axes[3] = {"cartesianX", "cartesianY", "cartesianZ"};
-        Eigen::Vector3f lo = local.rowwise().minCoeff(), hi = local.rowwise().maxCoeff();
+        // Doubles: map coordinates keep their millimetres at any extent.
+        const Eigen::Vector3d lo = vertices.rowwise().minCoeff(), hi = vertices.rowwise().maxCoeff();
         for (int k = 0; k < 3; ++k) {
             FieldType f;
             f.name = axes[k];
-            f.kind = FieldType::Float;
+            f.kind = FieldType::Double;
             f.floatMinimum = lo[k];
             f.floatMaximum = hi[k];
             fields.push_back(f);
-            sources.push_back([&local, k](std::uint64_t i) { return double(local(k, Eigen::Index(i))); });
+            sources.push_back([this, k](std::uint64_t i) { return vertices(k, Eigen::Index(i)); });
         }
         float intensityLo = 0, intensityHi = 0;
         if (withIntensity) {

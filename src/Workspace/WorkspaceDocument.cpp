@@ -708,10 +708,11 @@ void WorkspaceDocumentSteps::applyWorld(D& d, const std::vector<double>& transla
         }
     };
 
-    // The forward operation leaves control points without a valid related
-    // object in place, so the inverse must leave the same ones.
+    // A control point measured in photographs moves with their cameras, one
+    // on a structured object with it; the others (on an unstructured object
+    // alone) stay, forward and back alike.
     for (const WorkspaceControlPointPtr& point : e.controlPoints) {
-        if (!point->toWorkspaceObject().isValid())
+        if (!point->toWorkspaceObject().isValid() && point->measurementCameras().empty())
             continue;
         steps([&] { point->scale(f); }, [&] { point->rotate(axis, a); }, [&] { point->translate(t); });
     }

@@ -88,6 +88,14 @@ bool runScreenedPoisson(const PoissonContext& context, Eigen::MatrixXd& vertices
         return finish(PoissonRunSummary::Termination::Failed);
     }
     const int kernelDepth = param.octreeDepth - 2;
+    // The octree works in single precision: on offsets from the middle of
+    // the points' box, kept in double, so that map coordinates keep their
+    // millimetres.
+    Eigen::Vector3d origin = Eigen::Vector3d::Zero();
+    if (context.positions->cols() > 0)
+        origin = 0.5 * (context.positions->rowwise().minCoeff() + context.positions->rowwise().maxCoeff());
+    if (!origin.allFinite())
+        origin.setZero();
     try {
         std::unique_ptr<Octree> tree(new Octree());
         tree->threadCount = std::max(1, context.threadCount);
@@ -100,7 +108,7 @@ bool runScreenedPoisson(const PoissonContext& context, Eigen::MatrixXd& vertices
             std::vector<OrientedPoint> points(n);
             for (int i = 0; i < n; ++i)
                 for (int r = 0; r < 3; ++r) {
-                    points[i].position[r] = float((*context.positions)(r, i));
+                    points[i].position[r] = float((*context.positions)(r, i) - origin(r));
                     points[i].normal[r] = (*context.normals)(r, i);
                 }
             MemoryOrientedPointStream<float> stream(std::uint64_t(n), points.data());
@@ -172,9 +180,9 @@ bool runScreenedPoisson(const PoissonContext& context, Eigen::MatrixXd& vertices
 
         vertices.resize(3, Eigen::Index(vlist.size()));
         for (std::size_t j = 0; j < vlist.size(); ++j) {
-            vertices(0, j) = vlist[j].x;
-            vertices(1, j) = vlist[j].y;
-            vertices(2, j) = vlist[j].z;
+            vertices(0, j) = origin(0) + vlist[j].x;
+            vertices(1, j) = origin(1) + vlist[j].y;
+            vertices(2, j) = origin(2) + vlist[j].z;
         }
         triangles.resize(Eigen::Index(3 * plist.size()));
         for (int t = 0; t < plist.size(); ++t)

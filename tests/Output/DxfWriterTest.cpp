@@ -54,16 +54,30 @@ TEST(DxfWriter, WritesTheRecordsWithALayerTable)
 {
     VeskTest::TempFolder dir("dxf");
     const std::string path = dir.path("one.dxf");
-    ASSERT_TRUE(writeDxf(path, {{{{0, 0, 0}, {1, 0, 0}, {1, 1, 0.5}}}, {}}));
+    // A 3-D line and a level line, on layers named "0" and "Top".
+    DxfWriter::Layout layout;
+    layout.layerNames = {"", "Top"};
+    layout.units = 6;
+    DxfWriter writer(path, 2, "DXF created from test");
+    ASSERT_TRUE(writer.write({{{{0, 0, 0}, {1, 0, 0}, {1, 1, 0.5}}}, {{{2, 0, 3}, {2, 1, 3}}}}, layout));
+    ASSERT_TRUE(writer.close());
     const std::vector<std::string> expected = {
-        "999", "DXF created from test", "0", "SECTION", "2", "HEADER", "0", "ENDSEC", "0", "SECTION", "2", "TABLES",
-        "0", "TABLE", "2", "LTYPE", "70", "1", "0", "LTYPE", "2", "CONTINUOUS", "70", "0", "3", "Solid line", "72",
-        "65", "73", "0", "40", "0.0", "0", "ENDTAB", "0", "TABLE", "2", "LAYER", "70", "2", "0", "LAYER", "2", "0",
-        "70", "0", "62", "7", "6", "CONTINUOUS", "0", "LAYER", "2", "1", "70", "0", "62", "7", "6", "CONTINUOUS", "0",
-        "ENDTAB", "0", "ENDSEC", "0", "SECTION", "2", "BLOCKS", "0", "ENDSEC", "0", "SECTION", "2", "ENTITIES", "0",
-        "LINE", "8", "0", "10", "0.000000", "20", "0.000000", "30", "0.000000", "11", "1.000000", "21", "0.000000",
-        "31", "0.000000", "0", "LINE", "8", "0", "10", "1.000000", "20", "0.000000", "30", "0.000000", "11",
-        "1.000000", "21", "1.000000", "31", "0.500000", "0", "ENDSEC", "0", "EOF"};
+        "999", "DXF created from test", "0", "SECTION", "2", "HEADER", "9", "$ACADVER", "1", "AC1009", "9",
+        "$INSUNITS", "70", "6", "0", "ENDSEC", "0", "SECTION", "2", "TABLES", "0", "TABLE", "2", "LTYPE", "70", "1",
+        "0", "LTYPE", "2", "CONTINUOUS", "70", "0", "3", "Solid line", "72", "65", "73", "0", "40", "0.0", "0",
+        "ENDTAB", "0", "TABLE", "2", "LAYER", "70", "2", "0", "LAYER", "2", "0", "70", "0", "62", "7", "6",
+        "CONTINUOUS", "0", "LAYER", "2", "Top", "70", "0", "62", "7", "6", "CONTINUOUS", "0", "ENDTAB", "0", "ENDSEC",
+        "0", "SECTION", "2", "BLOCKS", "0", "ENDSEC", "0", "SECTION", "2", "ENTITIES",
+        // The 3-D polyline.
+        "0", "POLYLINE", "8", "0", "66", "1", "10", "0.000000", "20", "0.000000", "30", "0.000000", "70", "8", "0",
+        "VERTEX", "8", "0", "10", "0.000000", "20", "0.000000", "30", "0.000000", "70", "32", "0", "VERTEX", "8", "0",
+        "10", "1.000000", "20", "0.000000", "30", "0.000000", "70", "32", "0", "VERTEX", "8", "0", "10", "1.000000",
+        "20", "1.000000", "30", "0.500000", "70", "32", "0", "SEQEND", "8", "0",
+        // The 2-D polyline at its elevation.
+        "0", "POLYLINE", "8", "Top", "66", "1", "10", "0.000000", "20", "0.000000", "30", "3.000000", "70", "0", "0",
+        "VERTEX", "8", "Top", "10", "2.000000", "20", "0.000000", "30", "3.000000", "70", "0", "0", "VERTEX", "8",
+        "Top", "10", "2.000000", "20", "1.000000", "30", "3.000000", "70", "0", "0", "SEQEND", "8", "Top", "0",
+        "ENDSEC", "0", "EOF"};
     EXPECT_EQ(dxfLines(dxfFileText(path)), expected);
 }
 
@@ -78,13 +92,39 @@ TEST(DxfWriter, NumbersHaveSixDecimalsInFullWhateverTheLocale)
     std::setlocale(LC_ALL, previous.c_str());
     ASSERT_TRUE(written);
     const std::vector<std::string> lines = dxfLines(dxfFileText(path));
-    const std::vector<std::string> coordinates(lines.end() - 16, lines.end() - 4);
-    EXPECT_EQ(coordinates, (std::vector<std::string>{"10", "0.123457", "20", "-0.000000", "30", "512345.678901", "11",
-                                                     "12345678.250000", "21", "-4000000000.000000", "31",
+    // The coordinates of the two VERTEX entities.
+    std::vector<std::string> coordinates;
+    for (std::size_t i = 0; i + 1 < lines.size(); i += 2)
+        if (lines[i] == "0" && lines[i + 1] == "VERTEX")
+            coordinates.insert(coordinates.end(), lines.begin() + long(i) + 4, lines.begin() + long(i) + 10);
+    EXPECT_EQ(coordinates, (std::vector<std::string>{"10", "0.123457", "20", "-0.000000", "30", "512345.678901", "10",
+                                                     "12345678.250000", "20", "-4000000000.000000", "30",
                                                      "1000000000000000.000000"}));
 }
 
-TEST(DxfWriter, EzdxfReadsALayerPerGroupAndNMinusOneLinesPerPolyline)
+TEST(DxfWriter, UnitsAndLevelNames)
+{
+    const std::pair<const char*, int> units[] = {{"m", 6},  {"Metres", 6}, {"meter", 6}, {"mm", 4},
+                                                 {"cm", 5}, {"km", 7},     {"ft", 2},    {"US survey foot", 21},
+                                                 {"in", 1}, {"", 0},       {"px", 0}};
+    for (const auto& [unit, code] : units)
+        EXPECT_EQ(DxfWriter::unitsCode(unit), code) << unit;
+    const std::pair<double, const char*> levels[] = {
+        {12.5, "12.5"}, {-4, "-4"}, {0, "0"}, {-0.0, "0"}, {1000.25, "1000.25"}, {0.1 + 0.2, "0.3"}, {-2.5e-7, "0"}};
+    for (const auto& [z, name] : levels)
+        EXPECT_EQ(DxfWriter::levelLayerName(z), name) << z;
+    double z = 0;
+    EXPECT_TRUE(DxfWriter::isLevel({{{0, 0, 2}, {1, 0, 2}}, {{5, 5, 2 + 1e-12}}}, z));
+    EXPECT_EQ(z, 2);
+    EXPECT_FALSE(DxfWriter::isLevel({{{0, 0, 2}, {1, 0, 2}}, {{5, 5, 3}}}, z));
+    EXPECT_FALSE(DxfWriter::isLevel({{{0, 0, 2}, {1, 0, 2.1}}}, z));
+    EXPECT_FALSE(DxfWriter::isLevel({}, z));
+}
+
+// Contours and sections in projected coordinates as a GIS and a CAD
+// program read them: one polyline per line, closed where it closes, on the
+// layer of its level, with the drawing's units.
+TEST(DxfWriter, EzdxfAndOgrReadOnePolylinePerLineOnItsLayer)
 {
     int status = 0;
     VeskTest::runCommand("/usr/bin/python3 -c 'import ezdxf'", status);
@@ -92,36 +132,68 @@ TEST(DxfWriter, EzdxfReadsALayerPerGroupAndNMinusOneLinesPerPolyline)
         GTEST_SKIP() << "python3-ezdxf is not installed";
     VeskTest::TempFolder dir("dxf");
     const std::string path = dir.path("slices.dxf");
-    // Slices in projected coordinates: a closed square, an open line, a
-    // one-point line; an empty slice; a slice of two lines.
+    // Level 10: a closed square, an open line and a one-point line (left
+    // out); an empty slice; a vertical section of two lines.
     const double e = 512345.5, n = 5123456.25;
     const std::vector<DxfWriter::Group> groups = {
         {{{e, n, 10}, {e + 1, n, 10}, {e + 1, n + 1, 10}, {e, n + 1, 10}, {e, n, 10}},
-         {{e, n, 11}, {e + 2, n, 11.5}},
-         {{e, n, 12}}},
+         {{e, n + 2, 10}, {e + 2, n + 2, 10}},
+         {{e, n, 10}}},
         {},
-        {{{e, n, 13}, {e + 1, n + 1, 13}, {e + 2, n, 13}}, {{e, n, 14}, {e, n + 3, 14}}}};
-    ASSERT_TRUE(writeDxf(path, groups));
+        {{{e, n, 13}, {e + 1, n, 14}, {e + 2, n, 13}}, {{e, n + 3, 14}, {e + 1, n + 3, 15}, {e + 1, n + 3, 16},
+                                                         {e, n + 3, 14}}}};
+    DxfWriter::Layout layout;
+    layout.layerNames = {DxfWriter::levelLayerName(10), "Empty", "Section 2"};
+    layout.units = DxfWriter::unitsCode("m");
+    {
+        DxfWriter writer(path, 2, "DXF created from test");
+        ASSERT_TRUE(writer.write(groups, layout));
+        ASSERT_TRUE(writer.close());
+    }
     const std::string script = dir.write("check.py", R"(
 import sys, ezdxf
 doc = ezdxf.readfile(sys.argv[1])
 auditor = doc.audit()
 print("errors", len(auditor.errors), "fixes", len(auditor.fixes))
-print("layers", " ".join(sorted(l.dxf.name for l in doc.layers)))
-for layer in ("0", "1", "2"):
-    lines = doc.modelspace().query('LINE[layer=="%s"]' % layer)
-    print("layer", layer, len(lines))
-first = doc.modelspace().query("LINE")[0]
-print("first %.6f %.6f %.6f" % tuple(first.dxf.start))
+print("units", doc.header.get("$INSUNITS"))
+print("layers", "|".join(sorted(l.dxf.name for l in doc.layers if l.dxf.name != "Defpoints")))
+print("types", "|".join(sorted(set(e.dxftype() for e in doc.modelspace()))))
+for p in doc.modelspace().query("POLYLINE"):
+    points = [v.dxf.location for v in p.vertices]
+    print("line %s %s %d %s %.6f %.6f %.6f" % (p.dxf.layer, p.get_mode(), len(points), p.is_closed,
+                                              points[0][0], points[0][1], points[0][2]))
 )");
     const std::string output = VeskTest::runCommand("/usr/bin/python3 '" + script + "' '" + path + "'", status);
     ASSERT_EQ(status, 0) << output;
-    EXPECT_NE(output.find("errors 0 fixes 0"), std::string::npos) << output;
-    EXPECT_NE(output.find("layers 0 1 2"), std::string::npos) << output;
-    EXPECT_NE(output.find("layer 0 5\n"), std::string::npos) << output; // 4 + 1 + 0
-    EXPECT_NE(output.find("layer 1 0\n"), std::string::npos) << output;
-    EXPECT_NE(output.find("layer 2 3\n"), std::string::npos) << output; // 2 + 1
-    EXPECT_NE(output.find("first 512345.500000 5123456.250000 10.000000"), std::string::npos) << output;
+    EXPECT_EQ(output, "errors 0 fixes 0\n"
+                      "units 6\n"
+                      "layers 0|10|Empty|Section 2\n"
+                      "types POLYLINE\n"
+                      "line 10 AcDb2dPolyline 4 True 512345.500000 5123456.250000 10.000000\n"
+                      "line 10 AcDb2dPolyline 2 False 512345.500000 5123458.250000 10.000000\n"
+                      "line Section 2 AcDb3dPolyline 3 False 512345.500000 5123456.250000 13.000000\n"
+                      "line Section 2 AcDb3dPolyline 3 True 512345.500000 5123459.250000 14.000000\n")
+        << output;
+
+    VeskTest::runCommand("command -v ogrinfo", status);
+    if (status != 0)
+        GTEST_SKIP() << "ogrinfo (gdal-bin) is not installed";
+    const std::string ogr = VeskTest::runCommand("ogrinfo -ro -al -q '" + path + "' 2>&1", status);
+    ASSERT_EQ(status, 0) << ogr;
+    // Four features, each one line string on its layer.
+    std::size_t features = 0, strings = 0;
+    for (std::size_t at = ogr.find("OGRFeature"); at != std::string::npos; at = ogr.find("OGRFeature", at + 1))
+        ++features;
+    for (std::size_t at = ogr.find("LINESTRING Z ("); at != std::string::npos; at = ogr.find("LINESTRING Z (", at + 1))
+        ++strings;
+    EXPECT_EQ(features, 4u) << ogr;
+    EXPECT_EQ(strings, 4u) << ogr;
+    EXPECT_NE(ogr.find("Layer (String) = Section 2"), std::string::npos) << ogr;
+    EXPECT_NE(ogr.find("Layer (String) = 10"), std::string::npos) << ogr;
+    EXPECT_NE(ogr.find("LINESTRING Z (512345.5 5123456.25 10,512346.5 5123456.25 10,512346.5 5123457.25 10,512345.5 "
+                       "5123457.25 10,512345.5 5123456.25 10)"),
+              std::string::npos)
+        << ogr;
 }
 
 // LibreCAD prints the drawing: a valid PDF whose page shows the lines.

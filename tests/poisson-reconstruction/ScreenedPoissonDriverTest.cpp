@@ -279,3 +279,31 @@ TEST(ScreenedPoissonDriver, DegenerateInputs)
     EXPECT_EQ(v.cols(), 0);
     EXPECT_EQ(t.size(), 0);
 }
+
+// At UTM and geocentric magnitudes the octree's single precision works on
+// offsets from a double origin: the sphere is met as closely as at the
+// origin (a float at 3,720,000 holds quarter metres).
+TEST(ScreenedPoissonDriver, MapCoordinatesAreMeshedAsCloselyAsAtTheOrigin)
+{
+    const Eigen::Vector3d c(0.123456, -0.654321, 0.5);
+    const double R = 20.0;
+    const Samples near = sphere(8000, R, c, 5);
+    const auto worstRadialError = [&](const MeshRun& r, const Eigen::Vector3d& shift) {
+        double worst = 0;
+        for (Eigen::Index i = 0; i < r.vertices.cols(); ++i)
+            worst = std::max(worst, std::abs((r.vertices.col(i) - shift - c).norm() - R));
+        return worst;
+    };
+    const MeshRun reference = mesh(near, 7);
+    ASSERT_TRUE(reference.ok) << reference.summary.message;
+    const double atOrigin = worstRadialError(reference, Eigen::Vector3d::Zero());
+    for (const Eigen::Vector3d& shift : {Eigen::Vector3d(555000, 3720000, 1000),
+                                         Eigen::Vector3d(-2430000.5, -4702000.25, 3546000.125)}) {
+        Samples far = near;
+        far.positions.colwise() += shift;
+        const MeshRun moved = mesh(far, 7);
+        ASSERT_TRUE(moved.ok) << moved.summary.message;
+        EXPECT_NEAR(double(moved.vertices.cols()), double(reference.vertices.cols()), 0.01 * reference.vertices.cols());
+        EXPECT_LT(worstRadialError(moved, shift), atOrigin + 1e-4) << shift.transpose();
+    }
+}

@@ -445,7 +445,8 @@ void SectionsDrawingDialog::onExportActionTriggered()
 
 bool SectionsDrawingDialog::exportDxf(const QString& path)
 {
-    const SectionsWriteResult result = writeSectionsDxf(toEnginePath(path), {mSlicePlanes, mSlicePolylines});
+    const SectionsWriteResult result = writeSectionsDxf(toEnginePath(path), {mSlicePlanes, mSlicePolylines},
+                                                        mServices.workspaceDocument().unitOfMeasurement().toStdString());
     if (!result.ok) {
         VeskCore::logLine("Unable to write DXF file to ", path.toUtf8().constData(), ": ", result.error.c_str());
         mServices.showWarningMessageBox(tr("Failed to export to DXF. Check the log for more info"), this);

@@ -323,11 +323,17 @@ void LevelCurvesDialog::showEvent(QShowEvent* event)
     mU1->setValue(high(u));
     mV0->setValue(low(v));
     mV1->setValue(high(v));
-    mMin->setValue(low(up));
-    mMax->setValue(high(up));
-    updateSectionsCount();
-    updateGhost();
-    mSections->setValue(4);
+    // Round levels by default: a round step giving four intervals or more,
+    // the levels on its multiples inside the box.
+    const double step = LevelCurves::roundStep(std::abs(high(up) - low(up)) / 4);
+    double first = low(up), last = high(up);
+    LevelCurves::roundLevels(low(up), high(up), step, first, last);
+    {
+        const QSignalBlocker a(mMin), b(mMax), c(mStep);
+        mMin->setValue(first);
+        mMax->setValue(last);
+        mStep->setValue(step);
+    }
     mDepth->setValue(LevelCurves::depthForStep(mStep->value()));
     updateSectionsCount();
     onValueChanged();

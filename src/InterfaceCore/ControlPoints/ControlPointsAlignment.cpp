@@ -1,11 +1,13 @@
 #include "InterfaceCore/ControlPoints/ControlPointsAlignment.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
 #include <Eigen/Geometry>
 #include <Eigen/SVD>
 #include <QCoreApplication>
+#include <QUrl>
 
 #include "Commands/BatchCommand.h"
 #include "Commands/SetGeoreferenceRecordCommand.h"
@@ -13,6 +15,7 @@
 #include "DozuViD/Clusterization/ConstraintsImporter.h"
 #include "VeskCore/Math/Absolute.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspacePointCloud.h"
 #include "Workspace/ToEnginePath.h"
 
 namespace {
@@ -63,6 +66,33 @@ QString reportOf(const ControlPointsAlignmentResult& r, const QVector<ControlPoi
     return html;
 }
 
+// One line per control-point constraint: its two flags as 0 or 1, a tab and
+// its percent-encoded name (names are unique in the document).
+std::string constraintFlagsText(const QVector<ControlPointConstraint>& constraints)
+{
+    std::string text;
+    for (const ControlPointConstraint& c : constraints)
+        if (c.controlPoint)
+            text += std::string(c.useToAlign ? "1" : "0") + (c.useAsControl ? "1" : "0") + '\t' +
+                    QUrl::toPercentEncoding(c.name).toStdString() + '\n';
+    return text;
+}
+
+void applyConstraintFlags(const std::string& text, QVector<ControlPointConstraint>& constraints)
+{
+    for (const QString& line : QString::fromStdString(text).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const int tab = line.indexOf(QLatin1Char('\t'));
+        if (tab != 2 || (line[0] != '0' && line[0] != '1') || (line[1] != '0' && line[1] != '1'))
+            continue;
+        const QString name = QUrl::fromPercentEncoding(line.mid(tab + 1).toUtf8());
+        for (ControlPointConstraint& c : constraints)
+            if (c.controlPoint && c.name == name) {
+                c.useToAlign = line[0] == '1';
+                c.useAsControl = line[1] == '1';
+            }
+    }
+}
+
 } // namespace
 
 QVector<ControlPointConstraint> ControlPointsAlignment::constraintsOf(const WorkspaceDocument& document)
@@ -83,6 +113,11 @@ QVector<ControlPointConstraint> ControlPointsAlignment::constraintsOf(const Work
         c.reprojectionError = alignmentNumber(point->meanReprojectionError(), 3);
         constraints.push_back(c);
     }
+    // The flags of the last alignment.
+    const QVector<WorkspacePointCloudPtr> clouds = document.pointClouds();
+    if (!clouds.isEmpty() && clouds.first())
+        applyConstraintFlags(clouds.first()->getProperty(SetGeoreferenceRecordCommand::kConstraintFlagsKey),
+                             constraints);
     for (const WorkspaceCameraPtr& camera : document.getCameras(false)) {
         if (!camera->getCamera())
             continue;
@@ -167,6 +202,19 @@ ControlPointsAlignmentResult ControlPointsAlignment::fit(const QVector<ControlPo
     }
     r.rotation = sR / r.scale;
     r.translation = r.matrix.block<3, 1>(0, 3);
+    {
+        // The move of each point about the centroids, without the sums of
+        // map-sized numbers that would round to more than it.
+        const Eigen::Vector3d a = correspondences.topRows<3>().rowwise().mean();
+        const Eigen::Vector3d b = correspondences.bottomRows<3>().rowwise().mean();
+        double largest = (a - b).norm();
+        for (std::size_t j = 0; j < used.size(); ++j) {
+            const Eigen::Vector3d p = correspondences.block<3, 1>(3, j) - b;
+            largest = std::max(largest, (a - b + sR * p - p).norm());
+        }
+        const double magnitude = std::max(1.0, correspondences.cwiseAbs().maxCoeff());
+        r.unchanged = largest <= 64 * std::numeric_limits<double>::epsilon() * magnitude;
+    }
 
     double alignSum = 0.0, controlSum = 0.0;
     for (int i = 0; i < constraints.size(); ++i) {
@@ -196,15 +244,16 @@ UndoCommand* ControlPointsAlignment::makeCommand(const ControlPointsAlignmentRes
 {
     const QString text = alignmentTr("Align and scale with control points");
     auto* batch = new BatchCommand(text, false);
-    batch->addCommand(
-        new WorldTransformationCommand(text, result.matrix, 1.0 / result.scale, WorldTransformationCommand::FitUpAxis,
-                                       false));
+    if (!result.unchanged)
+        batch->addCommand(new WorldTransformationCommand(text, result.matrix, 1.0 / result.scale,
+                                                         WorldTransformationCommand::FitUpAxis, false));
     // After the move, which carries known coordinates along with the points.
     auto* record = new SetGeoreferenceRecordCommand(text);
     for (const ControlPointConstraint& c : constraints)
         if (c.controlPoint)
             record->setKnownCoordinates(c.controlPoint, targetOf(c));
     record->setAlignmentInfo(result.report.toStdString());
+    record->setConstraintFlags(constraintFlagsText(constraints));
     batch->addCommand(record);
     return batch;
 }

@@ -24,6 +24,10 @@ struct ControlPointsAlignmentResult {
     double scale = 1.0;
     Eigen::Matrix3d rotation = Eigen::Matrix3d::Identity();
     Eigen::Vector3d translation = Eigen::Vector3d::Zero();
+    // The similarity moves no constraint used to align further than the
+    // rounding of its coordinates (a second run with the same constraints):
+    // the command leaves the world where it is.
+    bool unchanged = false;
     int alignCount = 0;
     int controlCount = 0;
     // Per constraint (the input's order): the distance between its mapped
@@ -38,8 +42,9 @@ struct ControlPointsAlignmentResult {
 
 class ControlPointsAlignment {
 public:
-    // The document's control points (known coordinates as targets), then its
-    // oriented cameras (centres, no target).
+    // The document's control points (known coordinates as targets; the
+    // flags the last alignment kept, else both set), then its oriented
+    // cameras (centres, no target).
     static QVector<ControlPointConstraint> constraintsOf(const WorkspaceDocument& document);
 
     // Known coordinates from a "name X Y Z" file: every line is checked and
@@ -54,7 +59,8 @@ public:
 
     // One undo step: the world moved by the result (the rendering reference
     // refitted to the up axis), then the targets of the control-point
-    // constraints stored as their known coordinates and the report kept.
+    // constraints stored as their known coordinates, and the report and the
+    // control points' flags kept.
     static UndoCommand* makeCommand(const ControlPointsAlignmentResult& result,
                                     const QVector<ControlPointConstraint>& constraints);
 };

@@ -1,5 +1,7 @@
 #include "InterfaceCore/ControlPoints/ControlPointsTextWriter.h"
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 
 #include <QCoreApplication>
@@ -31,9 +33,14 @@ public:
         return *this;
     }
     LineWriter& name(const std::string& text) { return name(QString::fromStdString(text)); }
+    // Eight digits after the point, more for map coordinates: a tenth of a
+    // millimetre at any magnitude.
     LineWriter& number(double value)
     {
         separate();
+        const double magnitude = std::abs(value);
+        const int exponent = magnitude >= 1 && std::isfinite(magnitude) ? int(std::floor(std::log10(magnitude))) : 0;
+        mStream.setRealNumberPrecision(std::max(8, exponent + 4));
         mStream << value;
         return *this;
     }

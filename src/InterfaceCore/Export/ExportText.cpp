@@ -1,5 +1,7 @@
 #include "InterfaceCore/Export/ExportText.h"
 
+#include <algorithm>
+#include <cmath>
 #include <charconv>
 
 #include "VeskCore/InputOutput/AtomicOutputFile.h"
@@ -7,12 +9,12 @@
 namespace ExportText {
 
 namespace {
-std::string toChars(double value, std::chars_format format)
+std::string toChars(double value, std::chars_format format, int precision = 6)
 {
     if (value == 0.0)
         value = 0.0; // no "-0"
     char buffer[400];
-    const std::to_chars_result r = std::to_chars(buffer, buffer + sizeof buffer, value, format, 6);
+    const std::to_chars_result r = std::to_chars(buffer, buffer + sizeof buffer, value, format, precision);
     return r.ec == std::errc() ? std::string(buffer, r.ptr) : std::string("nan");
 }
 } // namespace
@@ -20,6 +22,13 @@ std::string toChars(double value, std::chars_format format)
 std::string fixed(double value) { return toChars(value, std::chars_format::fixed); }
 
 std::string general(double value) { return toChars(value, std::chars_format::general); }
+
+std::string coordinate(double value)
+{
+    const double magnitude = std::abs(value);
+    const int exponent = magnitude >= 1 && std::isfinite(magnitude) ? int(std::floor(std::log10(magnitude))) : 0;
+    return toChars(value, std::chars_format::general, std::max(6, std::min(17, exponent + 7)));
+}
 
 bool writeFile(const std::string& path, const std::string& text, std::string& error)
 {

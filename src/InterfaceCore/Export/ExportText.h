@@ -10,6 +10,9 @@ namespace ExportText {
 
 std::string fixed(double value);
 std::string general(double value);
+// "%g" with as many significant digits as keep a millionth of a unit (six
+// at least): map coordinates keep their millimetres.
+std::string coordinate(double value);
 
 // Writes the text to the path (replacing the file); false with the reason.
 bool writeFile(const std::string& path, const std::string& text, std::string& error);

@@ -1,6 +1,8 @@
 #include "InterfaceCore/Export/ModelExportJobs.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 #include <QFileInfo>
 
@@ -88,11 +90,24 @@ bool lasOffsetAndScale(const Eigen::MatrixXd& positions, Eigen::Vector3d& offset
 {
     if (positions.cols() == 0 || positions.rows() != 3)
         return false;
-    offset = positions.rowwise().mean();
-    const Eigen::MatrixXd Q = positions.colwise() - offset;
-    const double range = Q.maxCoeff() - Q.minCoeff();
-    // A cloud without extent would divide by a zero scale.
-    scale = range > 0.0 ? 0.001 * range : 0.001;
+    Eigen::Vector3d lo = Eigen::Vector3d::Constant(std::numeric_limits<double>::infinity());
+    Eigen::Vector3d hi = -lo;
+    for (Eigen::Index i = 0; i < positions.cols(); ++i)
+        if (positions.col(i).allFinite()) {
+            lo = lo.cwiseMin(positions.col(i));
+            hi = hi.cwiseMax(positions.col(i));
+        }
+    if (!(lo.array() <= hi.array()).all())
+        lo = hi = Eigen::Vector3d::Zero(); // no finite point: the writer stores them at 0
+    // A whole unit at the middle of the box: exact in double, near every point.
+    offset = (0.5 * (lo + hi)).array().round().matrix();
+    const double reach = std::max((hi - offset).maxCoeff(), (offset - lo).maxCoeff());
+    // The finest power of ten from a millionth of a unit on that keeps every
+    // coordinate well inside the 32-bit record; a thousandth or finer for
+    // any box up to a million units from its middle.
+    scale = 1e-6;
+    while (reach / scale > double(1 << 30))
+        scale *= 10.0;
     return true;
 }
 

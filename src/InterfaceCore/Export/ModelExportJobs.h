@@ -119,9 +119,11 @@ int rescaledTextureSize(int width, int rescale);
 // matters: scene.FBX becomes scene.FBX.fbx).
 QString fbxFileName(const QString& fileName);
 
-// The LAS header's offset (the mean) and uniform scale (a thousandth of the
-// range of the centred coordinates over the three axes together; 0.001 for
-// a cloud without extent); false without points.
+// The LAS header's offset (the whole unit nearest the middle of the
+// points' box) and uniform scale (the finest power of ten from 1e-6 that
+// keeps every coordinate within 2^30 steps of the offset: 0.001 or finer up
+// to a million units from it); non-finite points are left out; false
+// without points.
 bool lasOffsetAndScale(const Eigen::MatrixXd& positions, Eigen::Vector3d& offset, double& scale);
 
 // The files a target name leads to for the Obj/Mtl writer: the base name

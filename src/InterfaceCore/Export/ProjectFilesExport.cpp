@@ -137,15 +137,22 @@ ExportSummary ProjectFilesExport::run(const QString& prefix, VeskCore::ProgressB
             noteFile(false, path, summary, writer.errorMessage());
         } else {
             std::vector<DxfWriter::Group> groups;
+            DxfWriter::Layout layout;
+            layout.units = DxfWriter::unitsCode(mDocument.unitOfMeasurement().toStdString());
             for (const WorkspaceDrawingElementPtr& element : mDocument.drawingElements()) {
                 DxfWriter::Group group;
                 if (element)
                     for (const WorkspaceDrawingElement::PolylinePtr& polyline : element->polylines())
                         if (polyline && polyline->isValid())
                             group.emplace_back(polyline->points().begin(), polyline->points().end());
+                // A level curve's layer is named by its level, another drawing's by its name.
+                double level = 0;
+                layout.layerNames.push_back(DxfWriter::isLevel(group, level) ? DxfWriter::levelLayerName(level)
+                                            : element                         ? element->getName()
+                                                                              : std::string());
                 groups.push_back(std::move(group));
             }
-            const bool written = writer.write(groups);
+            const bool written = writer.write(groups, layout);
             const bool closed = writer.close();
             noteFile(written && closed, path, summary, writer.errorMessage());
         }

@@ -78,13 +78,13 @@ std::string SfmExchangeFiles::bundlerText() const
                 text += general(R.rows() == 3 && R.cols() == 3 ? R(r, c) : double(r == c)) + (c < 2 ? ' ' : '\n');
         const Eigen::VectorXd& t = engine.getTranslation();
         for (int r = 0; r < 3; ++r)
-            text += general(t.size() == 3 ? t(r) : 0.0) + (r < 2 ? ' ' : '\n');
+            text += ExportText::coordinate(t.size() == 3 ? t(r) : 0.0) + (r < 2 ? ' ' : '\n');
     }
     for (std::size_t i = 0; i < n; ++i) {
         const DozuViD::Point* point = mCloud->getPoint(std::uint32_t(i));
         const Eigen::MatrixXd& X = point->getPosition();
         for (int r = 0; r < 3; ++r)
-            text += general(X.size() > r ? X(r) : 0.0) + (r < 2 ? ' ' : '\n');
+            text += ExportText::coordinate(X.size() > r ? X(r) : 0.0) + (r < 2 ? ' ' : '\n');
         const unsigned char* rgb = point->getColor();
         text += std::to_string(rgb[0]) + ' ' + std::to_string(rgb[1]) + ' ' + std::to_string(rgb[2]) + '\n';
         std::string views;

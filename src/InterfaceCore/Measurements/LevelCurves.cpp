@@ -31,10 +31,34 @@ void LevelCurves::axes(int upAxis, int& uIndex, int& vIndex, Eigen::Vector3d& no
 
 int LevelCurves::sectionCount(double min, double max, double step)
 {
-    const double count = std::floor(std::abs(max - min) / step) + 1;
+    const double count = std::floor(std::abs(max - min) / step + 1e-9) + 1;
     if (!std::isfinite(count))
         return kMinSections;
     return static_cast<int>(std::max<double>(kMinSections, std::min<double>(kMaxSections, count)));
+}
+
+double LevelCurves::roundStep(double spacing)
+{
+    if (!(spacing > 0) || !std::isfinite(spacing))
+        return spacing;
+    const double decade = std::pow(10.0, std::floor(std::log10(spacing)));
+    for (double m : {5.0, 2.5, 2.0})
+        if (m * decade <= spacing * (1 + 1e-12))
+            return m * decade;
+    return decade;
+}
+
+void LevelCurves::roundLevels(double low, double high, double step, double& first, double& last)
+{
+    first = low;
+    last = high;
+    if (!(step > 0) || !std::isfinite(low) || !std::isfinite(high) || low > high)
+        return;
+    const double a = std::ceil(low / step - 1e-9), b = std::floor(high / step + 1e-9);
+    if (a > b)
+        return;
+    first = a * step;
+    last = b * step;
 }
 
 double LevelCurves::stepForCount(double min, double max, int sections)

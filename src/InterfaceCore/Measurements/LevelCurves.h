@@ -26,11 +26,19 @@ public:
     static void axes(int upAxis, int& uIndex, int& vIndex, Eigen::Vector3d& normal, Eigen::Vector3d& uAxis,
                      Eigen::Vector3d& vAxis);
 
-    // floor(|max - min| / step) + 1, within [kMinSections, kMaxSections];
+    // floor(|max - min| / step) + 1 (a level a rounding error short of max
+    // counts), within [kMinSections, kMaxSections];
     // kMinSections when that is not a finite number (a step of 0).
     static int sectionCount(double min, double max, double step);
     // The step for a typed count: |max - min| / sections.
     static double stepForCount(double min, double max, int sections);
+    // The default step for a spacing: the largest of 1, 2, 2.5 and 5 times a
+    // power of ten that is not above it (the spacing itself when it is not
+    // a positive number).
+    static double roundStep(double spacing);
+    // The first and the last multiple of step within low .. high (both low
+    // and high when there is none).
+    static void roundLevels(double low, double high, double step, double& first, double& last);
     // The depth a step gives: a quarter of it.
     static double depthForStep(double step) { return step * 0.25; }
 

@@ -45,19 +45,26 @@ const SectionPolylines& linesOf(const SectionSlices& slices, std::size_t i)
 
 } // namespace
 
-SectionsWriteResult writeSectionsDxf(const std::string& path, const SectionSlices& slices)
+SectionsWriteResult writeSectionsDxf(const std::string& path, const SectionSlices& slices, const std::string& unit)
 {
     SectionsWriteResult result;
     std::vector<DxfWriter::Group> groups;
+    DxfWriter::Layout layout;
+    layout.units = DxfWriter::unitsCode(unit);
     groups.reserve(slices.planes.size());
-    for (std::size_t i = 0; i < slices.planes.size(); ++i)
-        groups.push_back(slicePolylines3d(slices.planes[i], linesOf(slices, i)));
+    for (std::size_t i = 0; i < slices.planes.size(); ++i) {
+        const SectionPlane& plane = slices.planes[i];
+        groups.push_back(slicePolylines3d(plane, linesOf(slices, i)));
+        layout.layerNames.push_back(plane.normal == Eigen::Vector3d::UnitZ()
+                                        ? DxfWriter::levelLayerName(plane.centre.z())
+                                        : "Section " + std::to_string(i));
+    }
     DxfWriter writer(path, 2, std::string("DXF created from ") + ApplicationInfo::kName);
     if (!writer.good()) {
         result.error = writer.errorMessage().empty() ? "cannot open " + path : writer.errorMessage();
         return result;
     }
-    const bool written = writer.write(groups);
+    const bool written = writer.write(groups, layout);
     const bool closed = writer.close();
     result.ok = written && closed;
     if (!result.ok)
@@ -76,6 +83,7 @@ SectionsWriteResult writeSectionsText(const std::string& path, const SectionSlic
     }
     std::ostringstream text;
     text.imbue(std::locale::classic());
+    text.precision(15);
     bool failed = false;
     for (std::size_t i = 0; i < slices.planes.size() && !failed; ++i)
         for (const Polyline3& line : slicePolylines3d(slices.planes[i], linesOf(slices, i)))

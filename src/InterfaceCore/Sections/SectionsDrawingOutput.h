@@ -32,10 +32,14 @@ struct SectionsWriteResult {
 // The slice's lines of two or more points, in 3-D.
 std::vector<Polyline3> slicePolylines3d(const SectionPlane& plane, const SectionPolylines& lines);
 
-// One group per slice, empty slices included, through DxfWriter.
-SectionsWriteResult writeSectionsDxf(const std::string& path, const SectionSlices& slices);
-// "%g" coordinates (six significant digits), C locale, LF line ends; no
-// header and nothing between lines or slices.
+// One group per slice, empty slices included, through DxfWriter: the layer
+// of a level slice (normal +z) is named by its level, any other
+// "Section <index>"; unit is the project's unit of measurement ($INSUNITS).
+SectionsWriteResult writeSectionsDxf(const std::string& path, const SectionSlices& slices,
+                                     const std::string& unit = std::string());
+// Coordinates to 15 significant digits (map coordinates keep their
+// millimetres), C locale, LF line ends; no header and nothing between lines
+// or slices.
 SectionsWriteResult writeSectionsText(const std::string& path, const SectionSlices& slices);
 
 // "Level Curve <z>" for a plane whose normal is exactly (0, 0, 1) when

@@ -34,8 +34,8 @@ protected:
     ~LevelCurvesWindow_() override { document.cleanup(); }
 };
 
-// The cone z = 10 - r over r in [0, 10] (30 rings of 128 vertices).
-WorkspaceStereoMeshPtr levelCurvesWindowCone()
+// The cone z = 10 - r + lift over r in [0, 10] (30 rings of 128 vertices).
+WorkspaceStereoMeshPtr levelCurvesWindowCone(double lift = 0)
 {
     const int rings = 30, segments = 128;
     Eigen::MatrixXd v(3, 1 + rings * segments);
@@ -54,6 +54,7 @@ WorkspaceStereoMeshPtr levelCurvesWindowCone()
             t.insert(t.end(), {at(k, s), at(k + 1, s), at(k + 1, s + 1), at(k, s), at(k + 1, s + 1), at(k, s + 1)});
     VeskBramor::StereoMesh::IndexVector triangles =
         Eigen::Map<VeskBramor::StereoMesh::IndexVector>(t.data(), static_cast<Eigen::Index>(t.size()));
+    v.row(2).array() += lift;
     WorkspaceStereoMeshPtr mesh(new WorkspaceStereoMesh(VeskCore::Pointer0<VeskBramor::StereoMesh>(
         new VeskBramor::StereoMesh(v, triangles, {}, nullptr, false, false, false, true))));
     mesh->setName("Cone");
@@ -105,6 +106,27 @@ TEST_F(LevelCurvesWindow_, TheSlotOpensTheWindowAndOkAddsTheConesCurves)
     ASSERT_EQ(drawings.size(), 4);
     EXPECT_EQ(drawings[0]->getName(), "Level Curve 2");
     EXPECT_EQ(drawings[3]->getName(), "Level Curve 8");
+}
+
+// The starting levels of a model between -4.881 and 5.119: a round step
+// (2.5 for the four intervals of its 10 up) and its multiples inside.
+TEST_F(LevelCurvesWindow_, TheStartingLevelsAreMultiplesOfARoundStep)
+{
+    addStereoMesh(document, levelCurvesWindowCone(-4.881));
+    auto* tools = qobject_cast<ToolsMenu*>(window->menu(MainWindow::ToolsMenuId));
+    ASSERT_TRUE(tools);
+    tools->showLevelCurvesDialog();
+    auto* dialog = window->findChild<LevelCurvesDialog*>();
+    ASSERT_TRUE(dialog) << "no contour-lines window";
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    EXPECT_DOUBLE_EQ(dialog->field("Step")->value(), 2.5);
+    EXPECT_DOUBLE_EQ(dialog->field("Min")->value(), -2.5);
+    EXPECT_DOUBLE_EQ(dialog->field("Max")->value(), 5.0);
+    EXPECT_DOUBLE_EQ(dialog->field("Depth")->value(), 0.625);
+    ASSERT_EQ(dialog->track().size(), 4u);
+    for (std::size_t i = 0; i < 4; ++i)
+        EXPECT_NEAR(dialog->track()[i].centre.z(), -2.5 + 2.5 * double(i), 1e-12) << i;
+    dialog->reject();
 }
 
 // A dense cloud goes with the planes to the sections drawing window: the

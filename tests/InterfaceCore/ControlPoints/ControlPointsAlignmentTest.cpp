@@ -13,6 +13,10 @@
 
 #include "InterfaceCore/ControlPoints/ControlPointsAlignment.h"
 #include "InterfaceCore/ControlPoints/DistanceScaling.h"
+#include "InterfaceCore/InterfaceTestSupport.h"
+#include "DozuViD/Camera.h"
+#include "DozuViD/CameraCalibration.h"
+#include "Workspace/WorkspaceCamera.h"
 #include "Workspace/UndoStack.h"
 #include "Workspace/WorkspaceDocument.h"
 #include "Workspace/WorkspaceDocumentKinds.h"
@@ -120,6 +124,155 @@ TEST(ControlPointsAlignment, UndoRestoresKnownCoordinatesThatMoveWithTheWorld)
     document.undoStack()->redo();
     EXPECT_LT((Eigen::Vector3d(document.controlPoints()[3]->knownCoordinates()) - kTruth(points[3])).norm(), 1e-9);
     document.cleanup();
+}
+
+// Six cameras on a ring 10 m out and 5 m up, looking at the origin.
+WorkspaceCameraPtr alignmentRingCamera(int index)
+{
+    const double a = 2 * M_PI * index / 6;
+    const Eigen::Vector3d centre(10 * std::cos(a), 10 * std::sin(a), 5);
+    const Eigen::Vector3d z = (-centre).normalized();
+    const Eigen::Vector3d x = z.cross(Eigen::Vector3d::UnitZ()).normalized();
+    const Eigen::Vector3d y = z.cross(x);
+    Eigen::Matrix3d R;
+    R << x.transpose(), y.transpose(), z.transpose();
+    Eigen::Matrix3d K;
+    K << 800, 0, 320, 0, 800, 240, 0, 0, 1;
+    VeskCore::Pointer0<DozuViD::CameraCalibration> calibration(new DozuViD::CameraCalibration);
+    calibration->setK(Eigen::MatrixXd(K));
+    calibration->setDistortion(0, 0, 0, 0, 0);
+    VeskCore::Pointer0<DozuViD::Camera> camera(new DozuViD::Camera);
+    camera->setName("view_0" + std::to_string(index));
+    camera->setImagePath(camera->getName(), 640, 480);
+    camera->setCalibration(calibration);
+    camera->setRotation(Eigen::MatrixXd(R));
+    camera->setTranslation(Eigen::VectorXd(-R * centre));
+    camera->refreshProjection();
+    static const std::vector<unsigned char> strip(16 * 2 * 3, 128);
+    return WorkspaceCameraPtr(new WorkspaceCamera(camera, strip.data(), 16, 2, std::string()));
+}
+
+// A project of six cameras and eight markers measured in every photo with
+// some pixels of noise, as marker detection makes them (no related
+// object); the markers' true world positions are kTruth of the truth.
+class AlignmentTwice : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        InterfaceTest::ensureApplication();
+        addPointCloud(document, WorkspacePointCloudPtr(new WorkspacePointCloud(
+                                    VeskCore::Pointer0<DozuViD::PointCloud>(new DozuViD::PointCloud), {})));
+        for (int v = 0; v < 6; ++v)
+            addCamera(document, alignmentRingCamera(v));
+        std::uint32_t seed = 11;
+        const auto noise = [&seed]() {
+            seed = seed * 1664525u + 1013904223u;
+            return 0.6 * ((seed >> 8) / double(1u << 24) - 0.5);
+        };
+        for (int i = 0; i < 8; ++i) {
+            truth.emplace_back(1.5 * std::cos(i), 1.2 * std::sin(2.0 * i), 0.3 * (i % 3));
+            WorkspaceControlPointPtr point(new WorkspaceControlPoint);
+            point->setName("Marker " + std::to_string(i));
+            for (const WorkspaceCameraPtr& camera : document.getCameras(true)) {
+                Eigen::Vector2d uv;
+                ASSERT_TRUE(camera->getCamera()->projectPoint(truth.back(), uv, false));
+                point->addMeasurement(*camera, Eigen::Vector2d(uv.x() + noise(), uv.y() + noise()));
+            }
+            point->triangulate();
+            addControlPoint(document, point);
+        }
+    }
+    ~AlignmentTwice() override { document.cleanup(); }
+
+    // The dialog's run: the document's constraints, the true world
+    // positions typed in for a first run, the last two markers as checks.
+    ControlPointsAlignmentResult alignOnce(bool typeTargets)
+    {
+        QVector<ControlPointConstraint> constraints = ControlPointsAlignment::constraintsOf(document);
+        if (typeTargets)
+            for (int i = 0; i < 8; ++i) {
+                const Eigen::Vector3d target = kTruth(truth[i]);
+                for (int k = 0; k < 3; ++k)
+                    constraints[i].target[k] = target(k);
+                constraints[i].useToAlign = i < 6;
+            }
+        const ControlPointsAlignmentResult r = ControlPointsAlignment::fit(constraints);
+        EXPECT_TRUE(r.ok) << r.message.toStdString();
+        if (r.ok)
+            document.pushCommand(ControlPointsAlignment::makeCommand(r, constraints));
+        return r;
+    }
+    std::vector<Eigen::Vector3d> centres() const
+    {
+        std::vector<Eigen::Vector3d> list;
+        for (const WorkspaceCameraPtr& camera : document.getCameras(true))
+            list.push_back(camera->getCamera()->getCenter().head<3>());
+        return list;
+    }
+    // Each marker where a fresh triangulation in the moved cameras puts it,
+    // with the same reprojection error (what the Control Points dock shows).
+    void expectFreshTriangulations() const
+    {
+        for (const WorkspaceControlPointPtr& point : document.controlPoints()) {
+            WorkspaceControlPoint fresh;
+            fresh.setMeasurements(point->measurementCameras(), point->measurementPoints());
+            fresh.triangulate();
+            EXPECT_LT((Eigen::Vector3d(point->position()) - Eigen::Vector3d(fresh.position())).norm(), 1e-6)
+                << point->getName();
+            EXPECT_NEAR(point->meanReprojectionError(), fresh.meanReprojectionError(), 1e-4) << point->getName();
+            EXPECT_LT(point->meanReprojectionError(), 1.0) << point->getName();
+        }
+    }
+
+    WorkspaceDocument document;
+    std::vector<Eigen::Vector3d> truth;
+};
+
+TEST_F(AlignmentTwice, MarkersMoveWithTheProjectAndKeepTheirTriangulationErrors)
+{
+    const ControlPointsAlignmentResult r = alignOnce(true);
+    ASSERT_TRUE(r.ok);
+    EXPECT_GT(r.alignRms, 1e-5); // the noise leaves residuals
+    for (int i = 0; i < 8; ++i)
+        EXPECT_LT((Eigen::Vector3d(document.controlPoints()[i]->position()) - kTruth(truth[i])).norm(), 0.05) << i;
+    expectFreshTriangulations();
+}
+
+TEST_F(AlignmentTwice, ASecondRunWithTheSameConstraintsMovesNothing)
+{
+    const ControlPointsAlignmentResult first = alignOnce(true);
+    ASSERT_TRUE(first.ok);
+    EXPECT_FALSE(first.unchanged);
+    const std::vector<Eigen::Vector3d> before = centres();
+    const ControlPointsAlignmentResult again = alignOnce(false);
+    ASSERT_TRUE(again.ok);
+    EXPECT_TRUE(again.unchanged);
+    EXPECT_NEAR(again.alignRms, first.alignRms, 1e-9);
+    EXPECT_EQ(again.alignCount, 6);
+    EXPECT_EQ(again.controlCount, 2);
+    const std::vector<Eigen::Vector3d> second = centres();
+    for (std::size_t v = 0; v < before.size(); ++v)
+        EXPECT_LT((second[v] - before[v]).norm(), 1e-9) << v;
+    // Nor does its undo.
+    document.undoStack()->undo();
+    for (std::size_t v = 0; v < before.size(); ++v)
+        EXPECT_LT((centres()[v] - before[v]).norm(), 1e-9) << v;
+}
+
+TEST_F(AlignmentTwice, FlagsAndErrorsAreThoseOfTheAlignmentAfterAReopen)
+{
+    ASSERT_TRUE(alignOnce(true).ok);
+    QTemporaryDir dir;
+    const QString project = dir.path() + "/aligned.cvn";
+    ASSERT_TRUE(document.save(project, false, false).ok);
+    ASSERT_TRUE(document.load(project, false));
+    const QVector<ControlPointConstraint> constraints = ControlPointsAlignment::constraintsOf(document);
+    ASSERT_GE(constraints.size(), 8);
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(constraints[i].useToAlign, i < 6) << i;
+        EXPECT_TRUE(constraints[i].useAsControl) << i;
+    }
+    expectFreshTriangulations();
 }
 
 TEST(ControlPointsAlignment, RefusesTooFewFullOrCollinearConstraints)

@@ -96,7 +96,7 @@ TEST_F(ControlPointsTextWriterTest, RecordsReadBackUnderADecimalCommaLocale)
          {{"Pfeiler Süd 1", "IMG 0001.jpg", "1.05000000e+01", "2.00012500e+03"},
           {"B", "IMG 0001.jpg", "1.05000000e+01", "2.00012500e+03"}}},
         {"known", &ControlPointsTextWriter::writeKnownCoordinates, 4,
-         {{"Pfeiler Süd 1", "1.05000000e+01", "2.02500000e+01", "1.00000000e+06"},
+         {{"Pfeiler Süd 1", "1.05000000e+01", "2.02500000e+01", "1.0000000000e+06"},
           {"B", "nan", "1.00000000e+00", "2.00000000e+00"}}},
         {"positions", &ControlPointsTextWriter::writePositions, 4,
          {{"Pfeiler Süd 1", "1.23450000e+03", "-2.50000000e-01", "3.00000000e-09"},

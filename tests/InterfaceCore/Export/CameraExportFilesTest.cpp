@@ -256,10 +256,10 @@ TEST(SfmExchangeFiles, VisibilityAndBundlerOfASmallCloud)
     EXPECT_EQ(bundle[2], "1001 0 0");
     EXPECT_EQ(bundle[4], "0 -1 0");
     EXPECT_EQ(bundle[6], "-1 2 10");
-    EXPECT_EQ(bundle[12], "1234.57 0.5 0");
+    EXPECT_EQ(bundle[12], "1234.5678 0.5 0"); // coordinates to a millionth
     EXPECT_EQ(bundle[13], "10 20 255");
     EXPECT_EQ(bundle[14], "1 0 0 100.25 7");
-    EXPECT_EQ(bundle[15], "1234.57 0.5 1e-05");
+    EXPECT_EQ(bundle[15], "1234.5678 0.5 1e-05");
     EXPECT_EQ(bundle[17], "0");
 
     ExportSummary summary;

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include <QDir>
@@ -64,43 +65,100 @@ TEST(ModelExportLocalFrame, CentresAndScalesACopyToAnExtentOf1000)
     EXPECT_TRUE(point->positions().allFinite());
 }
 
-TEST(ModelExportLas, TheScaleIsAThousandthOfTheCentredRangeOverAllAxes)
+// The LAS header of a written file and its records decoded as a reader would.
+struct LasFileOf {
+    double scale[3], offset[3], max[3], min[3];
+    Eigen::MatrixXd points;
+};
+
+LasFileOf lasFileOf(const std::string& path)
 {
+    LasFileOf las;
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_GE(bytes.size(), 227u) << path;
+    if (bytes.size() < 227)
+        return las;
+    std::uint32_t first = 0, count = 0;
+    std::uint16_t length = 0;
+    std::memcpy(&first, bytes.data() + 96, 4);
+    std::memcpy(&length, bytes.data() + 105, 2);
+    std::memcpy(&count, bytes.data() + 107, 4);
+    std::memcpy(las.scale, bytes.data() + 131, 24);
+    std::memcpy(las.offset, bytes.data() + 155, 24);
+    for (int k = 0; k < 3; ++k) {
+        std::memcpy(&las.max[k], bytes.data() + 179 + 16 * k, 8);
+        std::memcpy(&las.min[k], bytes.data() + 187 + 16 * k, 8);
+    }
+    EXPECT_EQ(bytes.size(), first + std::size_t(count) * length) << path;
+    las.points.resize(3, count);
+    for (std::uint32_t i = 0; i < count && first + std::size_t(i + 1) * length <= bytes.size(); ++i)
+        for (int k = 0; k < 3; ++k) {
+            std::int32_t raw = 0;
+            std::memcpy(&raw, bytes.data() + first + std::size_t(i) * length + 4 * k, 4);
+            las.points(k, i) = raw * las.scale[k] + las.offset[k];
+        }
+    return las;
+}
+
+TEST(ModelExportLas, KeepsEveryPointWithinHalfAStepOfAThousandthOrFiner)
+{
+    // A survey block in UTM, an object of a few centimetres, a single point
+    // and a cloud spread over 2,000 km (the scale grows only past a million
+    // units from the middle).
+    struct Case {
+        const char* name;
+        Eigen::Vector3d origin, spread;
+        int points;
+        double largestScale;
+    };
+    const Case cases[] = {{"utm", {555000, 3720000, 1000}, {380, 260, 40}, 5000, 1e-6},
+                          {"object", {0.3, -0.2, 0.05}, {0.04, 0.03, 0.02}, 500, 1e-6},
+                          {"point", {555000.1234567, 3720000.7654321, 1000.5}, {0, 0, 0}, 1, 1e-6},
+                          {"continent", {0, 0, 0}, {2.0e6, 1.0e3, 1.0e3}, 50, 0.01}};
     QTemporaryDir dir;
-    Eigen::MatrixXd P(3, 3);
-    // Centred: x from -5 to 7, y and z within.
-    P << 95, 107, 98, 201, 199, 200, 300, 302, 298;
+    std::uint32_t seed = 7;
+    auto uniform = [&seed]() {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) / double(1u << 24);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Eigen::MatrixXd P(3, c.points);
+        for (int i = 0; i < c.points; ++i)
+            for (int k = 0; k < 3; ++k)
+                P(k, i) = c.origin[k] + c.spread[k] * uniform();
+        VeskCore::Pointer0<VeskBramor::StereoPointCloud> cloud(new VeskBramor::StereoPointCloud);
+        cloud->positions() = P;
+        PointCloudExportRequest request;
+        request.fileName = dir.path() + "/" + c.name + ".las";
+        request.cloud = cloud;
+        request.format = PointCloudExportFormat::Las;
+        request.colors = false;
+        const ExportSummary summary = ModelExportJobs::runPointCloudExport(request, nullptr);
+        ASSERT_TRUE(summary.succeeded()) << summary.message();
+        const LasFileOf las = lasFileOf(request.fileName.toStdString());
+        ASSERT_EQ(las.points.cols(), P.cols());
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_LE(las.scale[k], c.largestScale * (1 + 1e-12)) << k;
+            // The offset lies in the box of the points, give or take half a unit.
+            EXPECT_GE(las.offset[k], P.row(k).minCoeff() - 0.5) << k;
+            EXPECT_LE(las.offset[k], P.row(k).maxCoeff() + 0.5) << k;
+            const double half = 0.5 * las.scale[k] * (1 + 1e-6);
+            EXPECT_LE((las.points.row(k) - P.row(k)).cwiseAbs().maxCoeff(), half) << k;
+            // The bounds are those of the stored points, within half a step of the data's.
+            EXPECT_EQ(las.max[k], las.points.row(k).maxCoeff()) << k;
+            EXPECT_EQ(las.min[k], las.points.row(k).minCoeff()) << k;
+            EXPECT_NEAR(las.max[k], P.row(k).maxCoeff(), half) << k;
+            EXPECT_NEAR(las.min[k], P.row(k).minCoeff(), half) << k;
+        }
+        // Our reader gives the same points.
+        const Eigen::MatrixXd back = readBack(request.fileName.toStdString());
+        ASSERT_EQ(back.cols(), P.cols());
+        EXPECT_LE((back - las.points).cwiseAbs().maxCoeff(), 1e-9 * std::max(1.0, c.origin.norm()));
+    }
     Eigen::Vector3d offset;
     double scale = 0;
-    ASSERT_TRUE(ModelExportJobs::lasOffsetAndScale(P, offset, scale));
-    EXPECT_NEAR(scale, 0.012, 1e-15);
-    EXPECT_EQ(offset, Eigen::Vector3d(100, 200, 300));
-
-    VeskCore::Pointer0<VeskBramor::StereoPointCloud> cloud(new VeskBramor::StereoPointCloud);
-    cloud->positions() = P;
-    PointCloudExportRequest request;
-    request.fileName = dir.path() + "/c.las";
-    request.cloud = cloud;
-    request.format = PointCloudExportFormat::Las;
-    request.colors = false;
-    const ExportSummary summary = ModelExportJobs::runPointCloudExport(request, nullptr);
-    ASSERT_TRUE(summary.succeeded()) << summary.message();
-    std::ifstream in(request.fileName.toStdString(), std::ios::binary);
-    char header[227];
-    ASSERT_TRUE(in.read(header, sizeof header));
-    double scales[3], offsets[3];
-    std::memcpy(scales, header + 131, sizeof scales);
-    std::memcpy(offsets, header + 155, sizeof offsets);
-    EXPECT_EQ(scales[0], 0.012);
-    EXPECT_EQ(scales[2], 0.012);
-    EXPECT_EQ(offsets[1], 200.0);
-    const Eigen::MatrixXd back = readBack(request.fileName.toStdString());
-    ASSERT_EQ(back.cols(), 3);
-    EXPECT_LT((back - P).cwiseAbs().maxCoeff(), 0.006 + 1e-9);
-
-    // One point: no extent, a usable scale all the same.
-    ASSERT_TRUE(ModelExportJobs::lasOffsetAndScale(P.col(0), offset, scale));
-    EXPECT_GT(scale, 0.0);
     EXPECT_FALSE(ModelExportJobs::lasOffsetAndScale(Eigen::MatrixXd(3, 0), offset, scale));
 }
 

@@ -114,11 +114,19 @@ struct Project {
         using Line = Drawing::Polyline;
         WorkspaceDrawingElementPtr onePoint(new WorkspaceDrawingElement(
             WorkspaceDrawingElement::PolylinePtr(new Line(Line::PointT(1, 2, 3)))));
-        Line::Points three = {Line::PointT(0, 0, 0), Line::PointT(1, 0, 0), Line::PointT(1, 1, 0)};
+        Line::Points three = {Line::PointT(0, 0, 2.5), Line::PointT(1, 0, 2.5), Line::PointT(1, 1, 2.5)};
         WorkspaceDrawingElementPtr path(
             new WorkspaceDrawingElement(WorkspaceDrawingElement::PolylinePtr(new Line(three))));
+        path->setName("Level Curve 2.5");
+        Line::Points ring = {Line::PointT(0, 0, 1), Line::PointT(1, 0, 2), Line::PointT(1, 1, 3),
+                             Line::PointT(0, 0, 1)};
+        WorkspaceDrawingElementPtr ridge(
+            new WorkspaceDrawingElement(WorkspaceDrawingElement::PolylinePtr(new Line(ring))));
+        ridge->setName("Ridge");
         addDrawingElement(document, onePoint);
         addDrawingElement(document, path);
+        addDrawingElement(document, ridge);
+        document.setUnitOfMeasurement("m");
     }
     WorkspaceDocument document;
 };
@@ -174,18 +182,21 @@ TEST(ProjectFilesExport, TheFilesOpenInTheirReaders)
     const QString prefix = dir.path() + "/p";
     ASSERT_TRUE(ProjectFilesExport(project.document).run(prefix, nullptr).succeeded());
 
-    // One layer group per drawing element; the one-point polyline gives none.
+    // One layer per drawing element, a level curve's named by its level; one
+    // polyline per line (the one-point polyline gives none); metres.
     const std::string script = "import ezdxf, collections\n"
                                "d = ezdxf.readfile('" +
                                (prefix + "_polylines.dxf").toStdString() +
                                "')\n"
-                               "c = collections.Counter(e.dxf.layer for e in d.modelspace())\n"
-                               "print(sorted(l.dxf.name for l in d.layers if l.dxf.name in ('0', '1')), c['0'], c['1'])\n";
+                               "c = collections.Counter((e.dxf.layer, e.dxftype()) for e in d.modelspace())\n"
+                               "r = d.modelspace().query('POLYLINE[layer==\"Ridge\"]')[0]\n"
+                               "print(sorted(l.dxf.name for l in d.layers if l.dxf.name != 'Defpoints'), sorted(c.items()),"
+                               " len(r), r.is_closed, d.header['$INSUNITS'])\n";
     std::ofstream(dir.path().toStdString() + "/read.py") << script;
     int status = 0;
     const std::string out = VeskTest::runCommand("/usr/bin/python3 " + dir.path().toStdString() + "/read.py", status);
     ASSERT_EQ(status, 0) << out;
-    EXPECT_EQ(out, "['0', '1'] 0 2\n");
+    EXPECT_EQ(out, "['0', '2.5', 'Drawing Element', 'Ridge'] [(('2.5', 'POLYLINE'), 1), (('Ridge', 'POLYLINE'), 1)] 3 True 6\n");
 
     if (!VeskTest::haveMeshlab())
         GTEST_SKIP() << "meshlabserver is not installed";

@@ -52,6 +52,30 @@ TEST(LevelCurvesTest, StepDepthAndCountRules)
     EXPECT_DOUBLE_EQ(LevelCurves::depthForStep(step), 0.625);
     EXPECT_EQ(LevelCurves::sectionCount(0, 10, step), 5);
 
+    // A level a rounding error short of Max still counts.
+    EXPECT_EQ(LevelCurves::sectionCount(0.1, 0.3, 0.1), 3);
+
+    // Default levels: a round step and its multiples inside the box (the
+    // model box of the aerial grid: -4.881 .. 5.2).
+    const struct {
+        double spacing, step;
+    } steps[] = {{2.52, 2.5}, {1.0, 1.0}, {0.99, 0.5}, {3.7, 2.5}, {7, 5}, {0.0042, 0.0025}, {1234, 1000}, {0, 0}};
+    for (const auto& c : steps)
+        EXPECT_DOUBLE_EQ(LevelCurves::roundStep(c.spacing), c.step) << c.spacing;
+    double first = 0, last = 0;
+    LevelCurves::roundLevels(-4.881, 5.2, 1.0, first, last);
+    EXPECT_EQ(first, -4.0);
+    EXPECT_EQ(last, 5.0);
+    LevelCurves::roundLevels(-4.881, 5.2, LevelCurves::roundStep(10.081 / 4), first, last);
+    EXPECT_EQ(first, -2.5);
+    EXPECT_EQ(last, 5.0);
+    LevelCurves::roundLevels(0.3, 0.6, 0.1, first, last); // 0.1 * 3 is not 0.3 in binary
+    EXPECT_NEAR(first, 0.3, 1e-15);
+    EXPECT_NEAR(last, 0.6, 1e-15);
+    LevelCurves::roundLevels(1012.2, 1012.4, 1.0, first, last); // no multiple inside: the box
+    EXPECT_EQ(first, 1012.2);
+    EXPECT_EQ(last, 1012.4);
+
     // The planes start at Min and rise by Step, Min above Max too.
     LevelCurves::Limits limits{-1, -2, 3, 6, 4, 1};
     const std::vector<SectionPlane> planes = LevelCurves::track(limits, 0.5, 3, 0.125, 2);

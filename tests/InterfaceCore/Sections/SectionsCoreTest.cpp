@@ -233,12 +233,12 @@ protected:
     SectionSlices slices;
 };
 
-TEST_F(SectionsOutput, TextHasSixSignificantDigitsAndAnUnwritableFileFails)
+TEST_F(SectionsOutput, TextKeepsFifteenSignificantDigitsAndAnUnwritableFileFails)
 {
     const QString path = dir.filePath("lines.txt");
     ASSERT_TRUE(writeSectionsText(path.toStdString(), slices).ok);
     // The drawing's x runs along -uAxis.
-    EXPECT_EQ(readText(path), "0 0 12.5\n-1 0 12.5\n-1 1 12.5\n1.23457e+06 2 12.5\n0 1e-05 12.5\n");
+    EXPECT_EQ(readText(path), "0 0 12.5\n-1 0 12.5\n-1 1 12.5\n1234567.891 2 12.5\n0 1e-05 12.5\n");
 
     const SectionsWriteResult refused = writeSectionsText(dir.filePath("missing/lines.txt").toStdString(), slices);
     EXPECT_FALSE(refused.ok);
@@ -247,10 +247,10 @@ TEST_F(SectionsOutput, TextHasSixSignificantDigitsAndAnUnwritableFileFails)
         EXPECT_FALSE(writeSectionsText("/dev/full", slices).ok) << "a write error after opening fails the export";
 }
 
-TEST_F(SectionsOutput, DxfHasALayerPerSliceReadByEzdxf)
+TEST_F(SectionsOutput, DxfHasAPolylinePerLineOnTheLayerOfItsLevelReadByEzdxf)
 {
     const QString path = dir.filePath("lines.dxf");
-    ASSERT_TRUE(writeSectionsDxf(path.toStdString(), slices).ok);
+    ASSERT_TRUE(writeSectionsDxf(path.toStdString(), slices, "metres").ok);
     int status = 0;
     VeskTest::runCommand("/usr/bin/python3 -c 'import ezdxf'", status);
     if (status != 0)
@@ -261,14 +261,17 @@ import sys, ezdxf
 doc = ezdxf.readfile(sys.argv[1])
 auditor = doc.audit()
 print("errors", len(auditor.errors))
-print("layers", sorted(l.dxf.name for l in doc.layers if l.dxf.name != "Defpoints"))
-for layer in ("0", "1", "2", "3"):
-    print(layer, len(doc.modelspace().query('LINE[layer=="%s"]' % layer)))
+print("layers", sorted(l.dxf.name for l in doc.layers if l.dxf.name != "Defpoints"), doc.header["$INSUNITS"])
+for layer in ("12.5", "Section 1"):
+    print(layer, [(p.get_mode(), len(p), p.is_closed) for p in doc.modelspace().query('POLYLINE[layer=="%s"]' % layer)])
 )";
     const std::string output =
         VeskTest::runCommand("/usr/bin/python3 '" + script.toStdString() + "' '" + path.toStdString() + "'", status);
     EXPECT_EQ(status, 0) << output;
-    EXPECT_EQ(output, "errors 0\nlayers ['0', '1', '2', '3']\n0 2\n1 1\n2 0\n3 0\n");
+    // A slice of a level plane is on the layer of its level, any other on
+    // its own; every line of two points or more is one polyline.
+    EXPECT_EQ(output, "errors 0\nlayers ['0', '12.5', 'Section 1'] 6\n12.5 [('AcDb2dPolyline', 3, False)]\n"
+                      "Section 1 [('AcDb2dPolyline', 2, False)]\n");
 
     EXPECT_FALSE(writeSectionsDxf(dir.filePath("missing/lines.dxf").toStdString(), slices).ok);
 }

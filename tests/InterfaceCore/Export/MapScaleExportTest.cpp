@@ -1,0 +1,255 @@
+// Every export of a georeferenced project at UTM magnitude (easting
+// 555,000 m, northing 3,720,000 m, 1,000 m up) keeps its coordinates to the
+// millimetre: the sparse cloud (PLY, Bundler), the dense cloud in PLY, LAS
+// and E57, a mesh meshed from that cloud in PLY and OBJ, the control
+// points' text files, and the geotransform of a GeoTIFF seen from a view
+// placed there.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <regex>
+#include <string>
+
+#include <QBuffer>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include "DozuViD/Point.h"
+#include "DozuViD/PointCloud.h"
+#include "InterfaceCore/ControlPoints/ControlPointsTextWriter.h"
+#include "InterfaceCore/Export/ModelExportJobs.h"
+#include "InterfaceCore/Export/SfmExchangeFiles.h"
+#include "InterfaceCore/InterfaceTestSupport.h"
+#include "InterfaceCore/Orthophoto/OrthoCameraPlacement.h"
+#include "InterfaceCore/Orthophoto/OrthoPhotoOptions.h"
+#include "Output/GeoTiffWriter.h"
+#include "Output/WktParser.h"
+#include "VeskBramor/BramorEngine.h"
+#include "VeskBramor/PoissonMeshingContext.h"
+#include "VeskBramor/StereoMesh.h"
+#include "VeskBramor/StereoPointCloud.h"
+#include "VeskCore/Settings/SettingsXml.h"
+#include "VeskIO/MeshReader.h"
+#include "Workspace/WorkspaceControlPoint.h"
+#include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
+#include "support/ExternalTools.h"
+
+namespace {
+
+const Eigen::Vector3d kMapOrigin(555000.0, 3720000.0, 1000.0);
+
+// A steep 60 m square of hillside (a rounded easting or northing shows in
+// its height) at the map origin, its points off
+// every round number (sub-millimetre fractions).
+VeskCore::Pointer0<VeskBramor::StereoPointCloud> mapScaleGround()
+{
+    const int side = 61;
+    VeskCore::Pointer0<VeskBramor::StereoPointCloud> cloud(new VeskBramor::StereoPointCloud);
+    cloud->positions().resize(3, side * side);
+    cloud->normals().resize(3, side * side);
+    cloud->colors().resize(3, side * side);
+    const Eigen::Vector3f up = Eigen::Vector3f(-0.5f, -0.3f, 1.0f).normalized();
+    for (int i = 0; i < side; ++i)
+        for (int j = 0; j < side; ++j) {
+            const int k = i * side + j;
+            const double x = i + 0.0001234 * k, y = j + 0.0004321 * (k % 7);
+            cloud->positions().col(k) = kMapOrigin + Eigen::Vector3d(x, y, 0.5 * x + 0.3 * y + 0.000789);
+            cloud->normals().col(k) = up;
+            cloud->colors().col(k) << std::uint8_t(i), std::uint8_t(j), 9;
+        }
+    return cloud;
+}
+
+Eigen::MatrixXd mapScaleReadBack(const std::string& path)
+{
+    if (QString::fromStdString(path).endsWith(".obj")) {
+        // The "v" lines as written (a reader splits the vertices by corner).
+        std::ifstream in(path);
+        std::vector<Eigen::Vector3d> list;
+        for (std::string line; std::getline(in, line);) {
+            std::istringstream fields(line);
+            std::string tag;
+            Eigen::Vector3d v;
+            if (fields >> tag && tag == "v" && fields >> v.x() >> v.y() >> v.z())
+                list.push_back(v);
+        }
+        Eigen::MatrixXd all(3, Eigen::Index(list.size()));
+        for (std::size_t i = 0; i < list.size(); ++i)
+            all.col(Eigen::Index(i)) = list[i];
+        return all;
+    }
+    VeskIO::MeshReader reader;
+    EXPECT_TRUE(reader.read(path, 0)) << path;
+    return reader.getVertices();
+}
+
+double mapScaleWorst(const Eigen::MatrixXd& back, const Eigen::MatrixXd& truth)
+{
+    EXPECT_EQ(back.cols(), truth.cols());
+    if (back.cols() != truth.cols() || back.rows() != 3)
+        return HUGE_VAL;
+    return (back - truth).cwiseAbs().maxCoeff();
+}
+
+} // namespace
+
+TEST(MapScaleExport, EveryFormatKeepsTheMillimetre)
+{
+    QTemporaryDir dir;
+    const std::string folder = dir.path().toStdString() + "/";
+    const auto cloud = mapScaleGround();
+    const Eigen::MatrixXd truth = cloud->positions();
+
+    // The dense cloud.
+    for (const auto& [format, name] : {std::pair{PointCloudExportFormat::Ply, "dense.ply"},
+                                       std::pair{PointCloudExportFormat::Las, "dense.las"},
+                                       std::pair{PointCloudExportFormat::E57, "dense.e57"}}) {
+        PointCloudExportRequest request;
+        request.fileName = QString::fromStdString(folder + name);
+        request.cloud = cloud;
+        request.format = format;
+        request.normals = false;
+        request.applicationName = "test";
+        const ExportSummary summary = ModelExportJobs::runPointCloudExport(request, nullptr);
+        ASSERT_TRUE(summary.succeeded()) << name << ": " << summary.message();
+        EXPECT_LT(mapScaleWorst(mapScaleReadBack(folder + name), truth), 0.001) << name;
+    }
+
+    // The sparse cloud.
+    DozuViD::PointCloud sparse;
+    for (Eigen::Index k = 0; k < truth.cols(); k += 37) {
+        auto* p = new DozuViD::Point;
+        p->setPosition(truth(0, k), truth(1, k), truth(2, k));
+        sparse.addPoint(p);
+    }
+    ASSERT_TRUE(sparse.exportPly(folder + "sparse.ply"));
+    Eigen::MatrixXd sparseTruth(3, Eigen::Index(sparse.size()));
+    for (std::size_t i = 0; i < sparse.size(); ++i)
+        sparseTruth.col(Eigen::Index(i)) = sparse.getPoints()[i]->getPosition().topRows<3>();
+    EXPECT_LT(mapScaleWorst(mapScaleReadBack(folder + "sparse.ply"), sparseTruth), 0.001);
+    // Its points in the Bundler file: a header, then three lines a point.
+    {
+        std::istringstream bundler(SfmExchangeFiles({}, &sparse).bundlerText());
+        std::string line;
+        std::getline(bundler, line);
+        std::getline(bundler, line);
+        Eigen::MatrixXd back(3, sparseTruth.cols());
+        for (Eigen::Index i = 0; i < back.cols(); ++i) {
+            bundler >> back(0, i) >> back(1, i) >> back(2, i);
+            std::getline(bundler, line);
+            std::getline(bundler, line);
+            std::getline(bundler, line);
+        }
+        EXPECT_LT(mapScaleWorst(back, sparseTruth), 0.001) << "Bundler";
+    }
+
+    // Control points: their positions and known coordinates as text.
+    {
+        InterfaceTest::ensureApplication();
+        WorkspaceDocument document;
+        for (Eigen::Index i = 0; i < 3; ++i) {
+            WorkspaceControlPointPtr point(new WorkspaceControlPoint);
+            point->setName("P" + std::to_string(i));
+            point->setPosition(sparseTruth.col(i));
+            point->setKnownCoordinates(Eigen::Vector3d(sparseTruth.col(i) + Eigen::Vector3d(0.0004, -0.0003, 0.0002)));
+            addControlPoint(document, point);
+        }
+        const ControlPointsTextWriter writer(document);
+        for (const bool known : {false, true}) {
+            QBuffer buffer;
+            buffer.open(QIODevice::WriteOnly);
+            ASSERT_TRUE(known ? writer.writeKnownCoordinates(buffer) : writer.writePositions(buffer));
+            std::istringstream text(buffer.data().toStdString());
+            for (Eigen::Index i = 0; i < 3; ++i) {
+                std::string name;
+                Eigen::Vector3d p;
+                ASSERT_TRUE(text >> name >> p.x() >> p.y() >> p.z()) << buffer.data().toStdString();
+                const Eigen::Vector3d expected =
+                    sparseTruth.col(i) + (known ? Eigen::Vector3d(0.0004, -0.0003, 0.0002) : Eigen::Vector3d::Zero());
+                EXPECT_LT((p - expected).cwiseAbs().maxCoeff(), 0.001) << name << (known ? " known" : " position");
+            }
+        }
+        document.cleanup();
+    }
+
+    // A mesh made from the cloud meets the hillside as closely as one made
+    // from the same cloud at the origin, and is written as it is held.
+    VeskCore::SettingsXml settings;
+    settings.setValue("Surface", "OctreeDepth", 7);
+    const auto worstHeightOf = [&settings](const VeskCore::Pointer0<VeskBramor::StereoPointCloud>& ground,
+                                           const Eigen::Vector3d& origin, Eigen::MatrixXd& vertices,
+                                           Eigen::VectorXi& triangles) {
+        EXPECT_TRUE(BramorEngine::runScreenedPoisson(VeskBramor::PoissonMeshingContext(&settings, ground), vertices,
+                                                     triangles, nullptr, nullptr, nullptr, nullptr));
+        double worst = 0;
+        int inside = 0;
+        for (Eigen::Index k = 0; k < vertices.cols(); ++k) {
+            const Eigen::Vector3d local = vertices.col(k) - origin;
+            if (local.x() < 5 || local.x() > 55 || local.y() < 5 || local.y() > 55)
+                continue; // the rim of an open surface bends away
+            ++inside;
+            worst = std::max(worst, std::abs(local.z() - 0.5 * local.x() - 0.3 * local.y()));
+        }
+        EXPECT_GT(inside, 50);
+        return worst;
+    };
+    VeskCore::Pointer0<VeskBramor::StereoPointCloud> atOrigin(new VeskBramor::StereoPointCloud(*cloud));
+    atOrigin->positions().colwise() -= kMapOrigin;
+    Eigen::MatrixXd vertices;
+    Eigen::VectorXi triangles;
+    const double originHeight = worstHeightOf(atOrigin, Eigen::Vector3d::Zero(), vertices, triangles);
+    const double mapHeight = worstHeightOf(cloud, kMapOrigin, vertices, triangles);
+    EXPECT_LT(mapHeight, originHeight + 0.001);
+    ASSERT_GT(vertices.cols(), 100);
+    VeskCore::Pointer0<VeskBramor::StereoMesh> mesh(new VeskBramor::StereoMesh(
+        vertices, VeskBramor::StereoMesh::toIndices(triangles), Eigen::MatrixXf(), VeskBramor::StereoMesh::ByteMatrix()));
+    for (const auto& [format, name] :
+         {std::pair{MeshExportFormat::Ply, "mesh.ply"}, std::pair{MeshExportFormat::ObjMtl, "mesh.obj"}}) {
+        MeshExportRequest request;
+        request.fileName = QString::fromStdString(folder + name);
+        request.mesh = mesh;
+        request.format = format;
+        request.colors = false;
+        request.normals = false;
+        const ExportSummary summary = ModelExportJobs::runMeshExport(request, nullptr);
+        ASSERT_TRUE(summary.succeeded()) << name << ": " << summary.message();
+        EXPECT_LT(mapScaleWorst(mapScaleReadBack(folder + name), mesh->vertices()), 0.001) << name;
+    }
+
+    // The geotransform of a GeoTIFF from a view straight down over the ground.
+    const Eigen::Vector3d camera = kMapOrigin + Eigen::Vector3d(30.1234, 30.5678, 200);
+    const Eigen::Matrix4d vp = OrthoCameraPlacement::viewProjection(
+        Eigen::Matrix4d::Identity(), camera, Eigen::Quaterniond::Identity(), 59.9, 39.9, 0, 400);
+    OrthoPhotoOptions options;
+    options.outputWidth = options.viewportWidth = 600;
+    options.outputHeight = options.viewportHeight = 400;
+    options.referencePlane = VeskCore::Plane(Eigen::Vector3d::Zero(), Eigen::Vector3d::UnitZ());
+    options.inverseViewProjection = vp.inverse();
+    options.startDepth = 0;
+    const std::array<double, 6> t = OrthoCameraPlacement::pixelToWorld(options);
+    const std::vector<float> heights(600 * 400, 1000.25f);
+    GeoTiffWriter writer(folder + "dem.tif", 96, 96);
+    ASSERT_TRUE(writer.writeDem({heights.data(), 600, 400, 1},
+                                GeoTiffWriter::Affine::fromPixelCentres(t[0], t[1], t[2], t[3], t[4], t[5]),
+                                WktParser()))
+        << writer.errorMessage();
+    int status = 0;
+    const std::string info = VeskTest::runCommand("gdalinfo -json '" + folder + "dem.tif'", status);
+    if (status != 0)
+        GTEST_SKIP() << "gdalinfo cannot read the file: " << info;
+    std::smatch m;
+    const std::string number = R"(\s*(-?[0-9.eE+-]+)\s*)";
+    ASSERT_TRUE(std::regex_search(info, m,
+                                  std::regex("\"geoTransform\":\\s*\\[" + number + "," + number + "," + number + "," +
+                                             number + "," + number + "," + number + "\\]")))
+        << info;
+    // The corner of the first pixel, half a pixel from its centre.
+    const double pixelX = 59.9 / 599, pixelY = 39.9 / 399;
+    const double expected[6] = {camera.x() - 29.95 - pixelX / 2, pixelX, 0, camera.y() + 19.95 + pixelY / 2, 0,
+                                -pixelY};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_NEAR(std::stod(m[i + 1].str()), expected[i], i == 0 || i == 3 ? 0.001 : 1e-9) << i;
+}
