@@ -55,6 +55,10 @@ const std::vector<Target>& targets()
         {"marker_detection", markerDetection},
         {"model_loader", modelLoader},
         {"mpo", mpo},
+        {"dem_file", demFile},
+        {"markers_dictionary", markersDictionary},
+        {"preset_store", presetStore},
+        {"video_frames", videoFrames},
     };
     return all;
 }

@@ -107,6 +107,20 @@ bool modelLoader(const std::uint8_t* data, std::size_t size);
 // An MPO file's MP index against the file.
 bool mpo(const std::uint8_t* data, std::size_t size);
 
+// An elevation model through DemFile (heights, flags and range) at a small
+// limit.
+bool demFile(const std::uint8_t* data, std::size_t size);
+// A marker dictionary image (".mib") as MarkersDictionary reads it, its
+// distances and a match of each of its codes.
+bool markersDictionary(const std::uint8_t* data, std::size_t size);
+// The batch presets: a lookup of "category\nphase\nname" in a small store
+// of two roots, a preset file applied to a store, or file names (one a line)
+// listed and looked up in a store of their own.
+bool presetStore(const std::uint8_t* data, std::size_t size);
+// A video through the frame grabber: every frame read, then a run that
+// writes the picked frames.
+bool videoFrames(const std::uint8_t* data, std::size_t size);
+
 // Every target, in a fixed order.
 const std::vector<Target>& targets();
 const Target* findTarget(const std::string& name);

@@ -1,6 +1,6 @@
 // Batch files, the settings store's ini files and settings forms, the calibration reports, XML
 // calibration internals and concatenated images of the shared helpers, and
-// the chime's WAV header check.
+// the chime's WAV header check; elevation models and the batch presets.
 #include "FuzzEntries.h"
 #include "FuzzInput.h"
 
@@ -14,6 +14,9 @@
 #include "InterfaceCore/Console/ConsoleScript.h"
 #include "InterfaceCore/Console/LuaEngine.h"
 #include "InterfaceCore/ControlPoints/ControlPointsAlignment.h"
+#include "InterfaceCore/Dem/DemFile.h"
+#include "InterfaceCore/Dem/DemRaster.h"
+#include "InterfaceCore/PresetStore.h"
 #include "InterfaceCore/InterfaceHelpers.h"
 #include "InterfaceCore/ModelLoading/CoordinateShift.h"
 #include "InterfaceCore/ModelLoading/ModelScan.h"
@@ -32,6 +35,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QSettings>
 #include <QStringList>
@@ -62,6 +66,83 @@ bool batchFile(const std::uint8_t* data, std::size_t size)
     if (valid != problems.isEmpty())
         __builtin_trap();
     return valid;
+}
+
+bool demFile(const std::uint8_t* data, std::size_t size)
+{
+    DemRaster dem;
+    float lowest = 0.0f, highest = 0.0f;
+    std::string error;
+    WorldFileTerms georeference;
+    // A small limit keeps every accepted model small.
+    const bool read = DemFile::read(inputFile(data, size, ".tif"), 64u << 20, dem, lowest, highest, error, &georeference);
+    if (read == !error.empty())
+        __builtin_trap(); // a refusal says why, an acceptance nothing
+    if (read && !dem.is_empty() && (dem.spectrum() != 2 || (lowest <= highest && !(std::isfinite(lowest) && std::isfinite(highest)))))
+        __builtin_trap();
+    return read;
+}
+
+bool presetStore(const std::uint8_t* data, std::size_t size)
+{
+    const Choice c = choose(data, size, 3);
+    const QString bytes = QString::fromUtf8(reinterpret_cast<const char*>(c.data), static_cast<int>(c.size));
+    if (c.reader == 0) {
+        // Two roots of one category each, a shared phase folder.
+        static const PresetStore store = [] {
+            const std::string folder = scratchFolder("presets-store");
+            for (const char* file : {"a/Close Range/Miravel/1_Default.xml", "a/Close Range/Miravel/2_Fast.xml",
+                                     "b/Aerial/Stereo/Default.xml", "b/Close Range/Miravel/3_Default.XML"}) {
+                std::filesystem::create_directories(std::filesystem::path(folder + file).parent_path());
+                writeFile(folder + file, reinterpret_cast<const std::uint8_t*>("<Settings/>"), 11);
+            }
+            return PresetStore(QStringList{QString::fromStdString(folder + "a"), QString::fromStdString(folder + "b")});
+        }();
+        const QStringList names = bytes.split('\n');
+        int matches = 0;
+        const QString found = store.findPresetFile(names.value(0), names.value(1), names.value(2), &matches);
+        // A found file is one of the store's, under its roots.
+        if (!found.isEmpty() && !store.presetFiles(names.value(0), names.value(1)).contains(found))
+            __builtin_trap();
+        (void)store.categoryNames();
+        return !found.isEmpty();
+    }
+    if (c.reader == 1) {
+        static const std::string folder = scratchFolder("presets-file");
+        const std::string path = folder + "preset.xml";
+        writeFile(path, c.data, c.size);
+        SettingsQt store(false, true);
+        const QStringList keys = store.categoryKeys("Miravel");
+        const QStringList set = PresetStore::applyPresetFile(QString::fromStdString(path), "Miravel", store);
+        for (const QString& key : set)
+            if (!keys.contains(key) || set.count(key) != 1)
+                __builtin_trap(); // only the store's keys are set, each once
+        return !set.isEmpty();
+    }
+    // File names, one a line: the safe ones made in one category and phase,
+    // listed and found again by each naming rule.
+    const std::string folder = scratchFolder("presets-names");
+    const PresetStore store(QStringList{QString::fromStdString(folder)});
+    const std::filesystem::path phase = std::filesystem::path(folder) / "Category" / "Miravel";
+    std::filesystem::create_directories(phase);
+    int made = 0;
+    for (const QString& name : bytes.split('\n')) {
+        if (made == 8 || !PresetStore::isSafeComponent(name) || name.toUtf8().size() > 200)
+            continue;
+        const std::filesystem::path file = phase / (name.toStdString() + ".xml");
+        if (writeFile(file.string(), reinterpret_cast<const std::uint8_t*>("<Settings/>"), 11))
+            ++made;
+    }
+    const QStringList files = store.presetFiles("Category", "Miravel");
+    for (const QString& file : files) {
+        const QString base = QFileInfo(file).completeBaseName();
+        (void)PresetStore::pagePresetName(QFileInfo(file).fileName());
+        (void)PresetStore::chooserPresetName(base);
+        const QString batch = PresetStore::batchPresetName(base);
+        if (PresetStore::isSafeComponent(batch) && store.findPresetFile("Category", "Miravel", batch).isEmpty())
+            __builtin_trap(); // a batch name finds a file again
+    }
+    return !files.isEmpty();
 }
 
 bool mobileProject(const std::uint8_t* data, std::size_t size)

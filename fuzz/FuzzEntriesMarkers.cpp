@@ -1,7 +1,12 @@
-// The coded-target detector on any grey picture.
+// The coded-target detector on any grey picture; the marker dictionary file.
 #include "FuzzEntries.h"
 
+#include "FuzzInput.h"
+
 #include "MarkerDetector/MarkerDetector.h"
+#include "MarkerDetector/MarkersDictionary.h"
+#include "MobCuda/MobImage.h"
+#include "photoconsistency/MobImageBinary.h"
 
 #include <algorithm>
 #include <vector>
@@ -40,6 +45,24 @@ bool markerDetection(const std::uint8_t* data, std::size_t size)
         if (m.index < 0 || m.index >= static_cast<int>(markerDetectionCodes().size()))
             __builtin_trap();
     return summary.termination == MarkerDetectionSummary::Termination::Success && !found.empty();
+}
+
+bool markersDictionary(const std::uint8_t* data, std::size_t size)
+{
+    const MobImage<unsigned char> image = readMobImageBinary(inputFile(data, size, ".mib"));
+    if (!image.mData)
+        return false;
+    const MarkersDictionary dictionary(image, 64);
+    const int distance = dictionary.minimumDistance();
+    if (distance < 0 || distance > 16 || dictionary.size() > 64)
+        __builtin_trap();
+    // Every marker is found as itself, unless another is as near.
+    for (std::size_t i = 0; i < dictionary.size(); ++i) {
+        const MarkersDictionary::Match match = dictionary.match(dictionary.markers()[i].code(), 0);
+        if (match.index >= 0 && (match.distance != 0 || std::size_t(match.index) >= dictionary.size()))
+            __builtin_trap();
+    }
+    return dictionary.size() > 0;
 }
 
 } // namespace VeskFuzz

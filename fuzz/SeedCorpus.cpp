@@ -46,6 +46,7 @@
 
 #include <filesystem>
 #include <array>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <limits>
@@ -732,6 +733,36 @@ Seeds makeSeeds(const std::string& target, const std::string& scratch)
     } else if (target == "world_file") {
         seeds.emplace_back("ortho", "0.500000\n0.000000\n0.000000\n-0.500000\n500000.250000\n5000000.750000\n");
         seeds.emplace_back("rotated-crlf", "0.4\r\n0.3\r\n0.3\r\n-0.4\r\n-12.5\r\n+7e3\r\n");
+    } else if (target == "dem_file") {
+        // The GeoTIFF reader's: a float model with a hole, an RGB picture
+        // whose last channel is the flag.
+        seeds = makeSeeds("geotiff", scratch);
+    } else if (target == "markers_dictionary") {
+        // Four markers, and one of another shape (no marker).
+        MobImage<unsigned char> codes(Marker::side, Marker::side, 4, 1, 0);
+        for (unsigned z = 0; z < 4; ++z)
+            for (unsigned i = 0; i < unsigned(Marker::side * Marker::side); ++i)
+                codes.mData[z * Marker::side * Marker::side + i] =
+                    (markerDetectionCodes()[z] >> i) & 1 ? 255 : 0;
+        writeMobImageBinary(codes, scratch + "/markers.mib");
+        seeds.emplace_back("four", readFile(scratch + "/markers.mib"));
+    } else if (target == "preset_store") {
+        seeds.emplace_back("lookup", chosen(0, "Close Range\nMiravel\nDefault"));
+        SettingsQt form(false, true);
+        form.setValue("Miravel", "MaxResolution", 2000);
+        form.writeXml(QString::fromStdString(scratch + "/preset.xml"), QStringList(), false, true);
+        seeds.emplace_back("preset", chosen(1, readFile(scratch + "/preset.xml")));
+        seeds.emplace_back("names", chosen(2, "1_Default\n2_Fast.v2\nplain\n_\n"));
+    } else if (target == "video_frames") {
+        // Twenty frames of ffmpeg's test pattern, in two codecs and containers.
+        for (const char* kind : {"mjpeg.mkv", "mpeg4.avi"}) {
+            const std::string file = scratch + "/video-" + kind;
+            const std::string codec = std::string(kind).substr(0, std::string(kind).find('.'));
+            const std::string command = "ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=64x48:rate=10 -t 2 -c:v " +
+                                        codec + " '" + file + "'";
+            if (std::system(command.c_str()) == 0)
+                seeds.emplace_back(kind, readFile(file));
+        }
     } else if (target == "geotiff") {
         // An elevation model with a hole and a georeference, and an RGBA
         // orthophoto of two strips.

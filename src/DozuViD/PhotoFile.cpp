@@ -10,8 +10,10 @@
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <type_traits>
 #include <vector>
 
@@ -374,6 +376,41 @@ void decodePnm(const std::string& path, const std::vector<unsigned char>& bytes,
     }
 }
 
+// What a file that no decoder reads holds, from its first bytes.
+std::string whatFileStartsWith(const unsigned char* bytes, std::size_t n)
+{
+    const auto starts = [&](const char* signature, std::size_t at = 0) {
+        const std::size_t length = std::strlen(signature);
+        return n >= at + length && std::memcmp(bytes + at, signature, length) == 0;
+    };
+    if (starts("II*") || (n >= 4 && std::memcmp(bytes, "MM\0*", 4) == 0))
+        return "the file is a TIFF image";
+    if (starts("GIF8"))
+        return "the file is a GIF image";
+    if (starts("RIFF") && starts("WEBP", 8))
+        return "the file is a WebP image";
+    if (starts("ftyp", 4))
+        return "the file is an ISO media file (HEIF or video)";
+    if (starts("%PDF"))
+        return "the file is a PDF document";
+    if (starts("PK\3\4"))
+        return "the file is a ZIP archive";
+    // Text: printable ASCII, white space or bytes of UTF-8 sequences.
+    bool text = n > 0;
+    for (std::size_t i = 0; i < n && text; ++i)
+        text = bytes[i] >= 0x20 ? bytes[i] != 0x7F : bytes[i] == '\t' || bytes[i] == '\n' || bytes[i] == '\r';
+    if (text)
+        return "the file starts with text";
+    std::string hex = "the file starts with bytes";
+    static const char digits[] = "0123456789ABCDEF";
+    for (std::size_t i = 0; i < std::min<std::size_t>(n, 4); ++i) {
+        hex += ' ';
+        hex += digits[bytes[i] >> 4];
+        hex += digits[bytes[i] & 15];
+    }
+    return hex;
+}
+
 // Chooses the decoder by the file's first bytes.
 void decode(const std::string& path, Image& image)
 {
@@ -386,7 +423,7 @@ void decode(const std::string& path, Image& image)
         fileSize = end > 0 ? static_cast<std::uint64_t>(end) : 0;
     }
     std::rewind(file.get());
-    unsigned char magic[4] = {0, 0, 0, 0};
+    unsigned char magic[16] = {};
     const std::size_t n = std::fread(magic, 1, sizeof magic, file.get());
     std::rewind(file.get());
     if (n >= 3 && magic[0] == 0xFF && magic[1] == 0xD8 && magic[2] == 0xFF)
@@ -398,7 +435,7 @@ void decode(const std::string& path, Image& image)
     else if (n >= 2 && magic[0] == 'P' && magic[1] >= '1' && magic[1] <= '6')
         decodePnm(path, readAll(path, file.get(), fileSize), image);
     else
-        throw std::runtime_error("unsupported image format: " + path);
+        throw std::runtime_error("not a JPEG, PNG, BMP or PNM image: " + whatFileStartsWith(magic, n) + ": " + path);
     if (image.is_empty())
         throw std::runtime_error("empty image: " + path);
 }

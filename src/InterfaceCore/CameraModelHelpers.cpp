@@ -255,7 +255,8 @@ QString notPhotographLine(const QString& path, const std::string& problem)
     QString reason;
     if (info.isFile() && info.size() == 0) {
         reason = "the file is empty";
-    } else if (!info.isFile() || !QImageReader(path).format().isEmpty()) {
+    } else if (!info.isFile() || !QImageReader(path).format().isEmpty() ||
+               QImageReader::supportedImageFormats().contains(info.suffix().toLower().toLatin1())) {
         // The decoder's message without the path it names.
         reason = QString::fromStdString(problem);
         reason.remove(": " + path).remove(" " + path);

@@ -54,9 +54,11 @@ makeCameraCalibration(DozuViD::Camera* camera, QString maker, QString model, QSt
 QSize readImageSize(const QString& path);
 
 // The one line that says a file is skipped: "not a photograph: K.txt" for a
-// file in no image format; with the reason in brackets for one that is empty
-// or of an image format but does not decode ("not a photograph: a.jpg
-// (cannot decode: ...)"). problem is the photo decoder's message.
+// file in no image format; with the reason in brackets for one that is
+// empty, named or made as an image but does not decode ("not a photograph:
+// a.jpg (cannot decode: ...)", "... notes.jpg (not a JPEG, PNG, BMP or PNM
+// image: the file starts with text)"). problem is the photo decoder's
+// message.
 QString notPhotographLine(const QString& path, const std::string& problem);
 
 // Whether the photo's EXIF block has GPSLatitude, GPSLongitude and

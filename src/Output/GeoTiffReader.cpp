@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <new>
 
@@ -18,6 +19,28 @@ namespace {
 constexpr std::int64_t kMaxLibtiffAllocation = std::int64_t(1) << 30;
 // The largest row or tile read at once.
 constexpr std::uint64_t kMaxBlockBytes = std::uint64_t(256) << 20;
+
+// Rows of width samples stored as (row, channel) pairs, row * channels +
+// channel, moved in place to planes, channel * height + row: the cycles of
+// that permutation, one row carried at a time.
+void rowsToPlanes(std::vector<float>& samples, std::uint32_t width, std::uint32_t height, std::size_t channels)
+{
+    const std::size_t count = std::size_t(height) * channels;
+    std::vector<bool> placed(count, false);
+    std::vector<float> carried(width);
+    for (std::size_t start = 0; start < count; ++start) {
+        if (placed[start])
+            continue;
+        std::copy_n(samples.begin() + std::ptrdiff_t(start * width), width, carried.begin());
+        std::size_t at = start;
+        do {
+            const std::size_t to = (at % channels) * height + at / channels;
+            std::swap_ranges(carried.begin(), carried.end(), samples.begin() + std::ptrdiff_t(to * width));
+            placed[to] = true;
+            at = to;
+        } while (at != start);
+    }
+}
 
 } // namespace
 
@@ -110,18 +133,48 @@ bool GeoTiffReader::readRaster(Raster& raster, std::uint64_t maxBytes)
     if (declared != blockBytes)
         return fail("its blocks are not as large as its directory says");
 
+    // The samples grow as the blocks decode, from what the file's stored
+    // blocks hold uncompressed: a small file that declares a large raster
+    // fails at its first missing block, not after a large allocation.
+    // Decoded rows lie one after another, a contiguous file's as (row,
+    // channel) pairs, put in planes at the end.
+    const std::size_t plane = std::size_t(width) * height;
+    const std::uint32_t blocks = tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+    std::error_code noSize;
+    const std::uint64_t fileBytes = std::filesystem::file_size(mFileName, noSize);
+    std::uint64_t stored = 0;
+    for (std::uint32_t i = 0; i < blocks && stored < fileBytes; ++i)
+        stored += TIFFGetStrileByteCount(tif, i);
+    stored = noSize ? 0 : std::min(stored, fileBytes);
     std::vector<unsigned char> block;
     try {
         block.resize(static_cast<std::size_t>(blockBytes));
-        raster.samples.resize(static_cast<std::size_t>(samples));
+        raster.samples.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(samples, stored / bytesPerSample)));
     } catch (const std::bad_alloc&) {
         raster = Raster();
         return fail("not enough memory");
     }
-    const std::size_t plane = std::size_t(width) * height;
+    const auto grow = [&](std::size_t size) {
+        std::vector<float>& all = raster.samples;
+        if (size <= all.size())
+            return true;
+        try {
+            if (size > all.capacity())
+                all.reserve(std::min<std::size_t>(samples, std::max(size, 2 * all.capacity())));
+            all.resize(size);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        return true;
+    };
     const int passes = planar == PLANARCONFIG_CONTIG ? 1 : channels;
     for (int pass = 0; pass < passes; ++pass)
-        for (std::uint32_t y0 = 0; y0 < height; y0 += blockHeight)
+        for (std::uint32_t y0 = 0; y0 < height; y0 += blockHeight) {
+            const std::uint32_t rows = std::min(blockHeight, height - y0);
+            if (!grow(plane * pass + std::size_t(width) * perPixel * (y0 + rows))) {
+                raster = Raster();
+                return fail("not enough memory");
+            }
             for (std::uint32_t x0 = 0; x0 < width; x0 += blockWidth) {
                 const auto sample = static_cast<std::uint16_t>(pass);
                 const bool read = tiled ? TIFFReadTile(tif, block.data(), x0, y0, 0, sample) >= 0
@@ -131,7 +184,6 @@ bool GeoTiffReader::readRaster(Raster& raster, std::uint64_t maxBytes)
                     raster = Raster();
                     return fail(reason);
                 }
-                const std::uint32_t rows = std::min(blockHeight, height - y0);
                 const std::uint32_t columns = std::min(blockWidth, width - x0);
                 for (std::uint32_t by = 0; by < rows; ++by)
                     for (std::uint32_t bx = 0; bx < columns; ++bx)
@@ -144,10 +196,13 @@ bool GeoTiffReader::readRaster(Raster& raster, std::uint64_t maxBytes)
                                 value = reinterpret_cast<const std::uint16_t*>(block.data())[i];
                             else
                                 value = block[i];
-                            const std::size_t channel = planar == PLANARCONFIG_CONTIG ? c : std::size_t(pass);
-                            raster.samples[(x0 + bx) + width * std::size_t(y0 + by) + plane * channel] = value;
+                            const std::size_t row = std::size_t(height) * pass + (y0 + by) * perPixel + c;
+                            raster.samples[row * width + x0 + bx] = value;
                         }
             }
+        }
+    if (perPixel > 1)
+        rowsToPlanes(raster.samples, width, height, channels);
     raster.width = static_cast<int>(width);
     raster.height = static_cast<int>(height);
     raster.channels = channels;

@@ -2,8 +2,9 @@
 // Reads a GeoTIFF: its pixel-to-model mapping as world-file terms, and its
 // samples as planar floats. The directory (size, samples per pixel, bits,
 // sample format, layout) is checked, and the raster's size against a limit,
-// before anything is allocated; a bad file gives false and a message with
-// its name and the reason. Never throws.
+// before anything is allocated; the samples then grow as the file's blocks
+// decode, from what its stored blocks hold. A bad file gives false and a
+// message with its name and the reason. Never throws.
 #include <cstdint>
 #include <memory>
 #include <string>

@@ -157,6 +157,8 @@ TEST(CameraModelHelpers, ImageSizesAndGpsPositions)
         std::ofstream text(folder.absoluteFilePath("K.txt").toStdString());
         text << "fx 711\n";
         std::ofstream empty(folder.absoluteFilePath("empty.jpg").toStdString());
+        std::ofstream(folder.absoluteFilePath("raw.png").toStdString(), std::ios::binary)
+            << std::string("\0\1\2\3\4\5", 6);
     }
     VeskTest::LogCapture log;
     EXPECT_EQ(readImageSize(folder.absoluteFilePath("photo.png")), QSize(40, 30));
@@ -165,12 +167,19 @@ TEST(CameraModelHelpers, ImageSizesAndGpsPositions)
     EXPECT_FALSE(readImageSize(folder.absoluteFilePath("missing.jpg")).isValid());
     EXPECT_FALSE(readImageSize(folder.absoluteFilePath("K.txt")).isValid());
     EXPECT_FALSE(readImageSize(folder.absoluteFilePath("empty.jpg")).isValid());
+    EXPECT_FALSE(readImageSize(folder.absoluteFilePath("raw.png")).isValid());
     // A file that is no photograph says so in one plain line, the batch
     // runner's.
     const std::string lines = log.text();
     EXPECT_NE(lines.find("not a photograph: K.txt\n"), std::string::npos) << lines;
-    EXPECT_NE(lines.find("not a photograph: nothing.jpg\n"), std::string::npos) << lines;
+    EXPECT_NE(lines.find("not a photograph: nothing.jpg (not a JPEG, PNG, BMP or PNM image: the file starts with text)\n"),
+              std::string::npos)
+        << lines;
     EXPECT_NE(lines.find("not a photograph: empty.jpg (the file is empty)\n"), std::string::npos) << lines;
+    EXPECT_NE(lines.find("not a photograph: raw.png (not a JPEG, PNG, BMP or PNM image: the file starts with bytes 00 01 "
+                         "02 03)\n"),
+              std::string::npos)
+        << lines;
     EXPECT_NE(lines.find("not a photograph: missing.jpg (cannot open)\n"), std::string::npos) << lines;
     EXPECT_EQ(lines.find("Assert failed"), std::string::npos) << lines;
     EXPECT_EQ(lines.find("photo.png"), std::string::npos) << lines;

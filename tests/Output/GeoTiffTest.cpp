@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <optional>
 #include <sstream>
@@ -405,6 +406,45 @@ d.Create(folder + "/cut.tif", 64, 64, 1, gdal.GDT_Byte)
         EXPECT_NE(reader.errorMessage().find(dir.path(bad.file)), std::string::npos) << reader.errorMessage();
         EXPECT_NE(reader.errorMessage().find(bad.reason), std::string::npos) << reader.errorMessage();
     }
+}
+
+// The process's peak resident memory since the last reset, in kB; -1 when
+// Linux does not give or reset it.
+long geoTiffPeakRssKb(bool reset)
+{
+    if (reset && !(std::ofstream("/proc/self/clear_refs") << "5"))
+        return -1;
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stol(line.substr(6));
+    return -1;
+}
+
+TEST(GeoTiff, ReaderOfASmallFileDeclaringALargeRasterStaysSmall)
+{
+    // 243 bytes of LZW strips that declare 32,770 x 15,617 floats (2.0 GB).
+    const std::string hex =
+        "49492a002a00000080000004820c0a090682801807f84433070983c32d01e1d10018138bc4a35158c404100000010300"
+        "01000000028000040101030001000000013d024d02010300010000002000000003010300010000000500000006010301"
+        "007ffee704aca50011010400010000000800000012010300010000000100000015010300010000000100000016010300"
+        "01000000000400001701040001000000220000001a01050001000000f00000001b01050001000000f80000001c010300"
+        "0100000001000000530103000100000003000000d8850c00000000cd0a0000ffff5f60000c75b5000000000000000000"
+        "00f03f";
+    std::string bytes;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+        bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    VeskTest::TempFolder dir("geotiff");
+    const std::string path = dir.write("claims-2GB.tif", bytes);
+    const long before = geoTiffPeakRssKb(true);
+    if (before < 0)
+        GTEST_SKIP() << "no resettable peak memory in /proc/self";
+    GeoTiffReader reader(path);
+    GeoTiffReader::Raster raster;
+    EXPECT_FALSE(reader.readRaster(raster));
+    EXPECT_TRUE(raster.samples.empty());
+    EXPECT_NE(reader.errorMessage().find(path), std::string::npos) << reader.errorMessage();
+    EXPECT_LT(geoTiffPeakRssKb(false) - before, 64 * 1024);
 }
 
 TEST(GeoTiff, FailedWritesReportAndLeaveNoFile)

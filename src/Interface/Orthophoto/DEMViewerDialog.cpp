@@ -215,32 +215,13 @@ void DEMViewerDialog::openFile(const QString& path)
     {
         const AbortConnection abort(context, aborted);
         progress.start("Loading image...", false, true);
-        progress.resetTicks(2, "Loading image...");
+        progress.resetTicks(1, "Loading image...");
         const std::string file = toEnginePath(path);
         waitForFutureTakingInput(QtConcurrent::run([&] {
             progress.update("Loading image...");
-            GeoTiffReader reader(file);
-            GeoTiffReader::Raster raster;
-            if (!reader.readRaster(raster)) {
-                error = QString::fromStdString(reader.errorMessage());
-                return;
-            }
-            georeference = reader.worldFile();
-            DemFile::fromRaster(raster, dem);
-            const std::size_t n = static_cast<std::size_t>(raster.width) * raster.height;
-            const float* altitude = dem.data(0, 0, 0, 0);
-            const float* mask = dem.data(0, 0, 0, 1);
-            progress.update("Calculating range...");
-            for (std::size_t i = 0; i < n; ++i) {
-                if ((i % static_cast<std::size_t>(raster.width)) == 0 && aborted)
-                    return;
-                if (mask[i] == 0.0f)
-                    continue;
-                if (altitude[i] < lowest)
-                    lowest = altitude[i];
-                if (altitude[i] > highest)
-                    highest = altitude[i];
-            }
+            std::string reason;
+            if (!DemFile::read(file, DemFile::kViewerMaxBytes, dem, lowest, highest, reason, &georeference))
+                error = QString::fromStdString(reason);
         }));
         progress.finish();
     }
@@ -314,7 +295,7 @@ void DEMViewerDialog::loadOrthophoto(const QString& path)
             GeoTiffReader::Raster raster;
             if (tiff) {
                 GeoTiffReader reader(file);
-                if (!reader.readRaster(raster)) {
+                if (!reader.readRaster(raster, DemFile::kViewerMaxBytes)) {
                     error = QString::fromStdString(reader.errorMessage());
                     return;
                 }

@@ -12,9 +12,12 @@ void DemFile::convert(const float* samples, int width, int height, int channels,
     // Integer samples as a fraction of their full range.
     const float scale = floatingPoint ? 1.0f : static_cast<float>(1.0 / (std::ldexp(1.0, bitsPerSample) - 1.0));
     const std::size_t n = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    dem.assign(width, height, 1, 2, 0.0f);
-    if (n == 0 || channels < 1)
+    if (n == 0 || channels < 1) {
+        dem.assign(width, height, 1, 2, 0.0f);
         return;
+    }
+    // Every cell of both channels is written below.
+    dem.assign(width, height, 1, 2);
     float* altitude = dem.data(0, 0, 0, 0);
     float* mask = dem.data(0, 0, 0, 1);
     const float* first = samples;
@@ -31,17 +34,24 @@ void DemFile::convert(const float* samples, int width, int height, int channels,
     }
 }
 
-bool DemFile::read(const std::string& path, DemRaster& dem, float& lowest, float& highest, std::string& error)
+bool DemFile::read(const std::string& path, std::uint64_t maxBytes, DemRaster& dem, float& lowest, float& highest,
+                   std::string& error, WorldFileTerms* georeference)
 {
     lowest = 3.4028235e38f;
     highest = -3.4028235e38f;
-    GeoTiffReader reader(path);
-    GeoTiffReader::Raster raster;
-    if (!reader.readRaster(raster)) {
-        error = reader.errorMessage();
-        return false;
+    {
+        // The file's samples go once they are heights and flags.
+        GeoTiffReader reader(path);
+        GeoTiffReader::Raster raster;
+        if (!reader.readRaster(raster, maxBytes)) {
+            error = reader.errorMessage();
+            return false;
+        }
+        if (georeference)
+            *georeference = reader.worldFile();
+        convert(raster.samples.data(), raster.width, raster.height, raster.channels, raster.bitsPerSample,
+                raster.floatingPoint, dem);
     }
-    fromRaster(raster, dem);
     if (dem.is_empty())
         return true;
     const std::size_t n = static_cast<std::size_t>(dem.width()) * static_cast<std::size_t>(dem.height());

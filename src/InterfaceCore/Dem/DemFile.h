@@ -3,7 +3,10 @@
 // height (integer samples as a fraction of their full range), channel 1 the
 // flag (one channel: not NaN; more: the last channel), with the lowest and
 // highest height of the cells with data.
+#include <cstdint>
 #include <string>
+
+#include "Output/WorldFileTerms.h"
 
 namespace cimg_library {
 template <typename T>
@@ -11,18 +14,17 @@ struct CImg;
 }
 
 struct DemFile {
-    // The raster of samples read by GeoTiffReader (its Raster) as heights
-    // and flags.
-    template <class Raster>
-    static void fromRaster(const Raster& raster, cimg_library::CImg<float>& dem)
-    {
-        convert(raster.samples.data(), raster.width, raster.height, raster.channels, raster.bitsPerSample,
-                raster.floatingPoint, dem);
-    }
+    // The largest model the viewer and the report read (bytes of the file's
+    // samples as floats).
+    static constexpr std::uint64_t kViewerMaxBytes = std::uint64_t(1) << 30;
+    static constexpr std::uint64_t kReportMaxBytes = std::uint64_t(256) << 20;
+
     // False with the reader's message (its file and reason) when the file
-    // cannot be read; lowest > highest when no cell has data.
-    static bool read(const std::string& path, cimg_library::CImg<float>& raster, float& lowest, float& highest,
-                     std::string& error);
+    // cannot be read or its samples exceed maxBytes; lowest > highest when
+    // no cell has data. georeference, when given, gets the file's (unset
+    // without one).
+    static bool read(const std::string& path, std::uint64_t maxBytes, cimg_library::CImg<float>& dem, float& lowest,
+                     float& highest, std::string& error, WorldFileTerms* georeference = nullptr);
 
 private:
     static void convert(const float* samples, int width, int height, int channels, int bitsPerSample,

@@ -495,7 +495,7 @@ void ProcessingReport::writeDems()
         DemRaster dem;
         float lowest = 0.0f, highest = 0.0f;
         std::string error;
-        if (!DemFile::read(toEnginePath(path), dem, lowest, highest, error)) {
+        if (!DemFile::read(toEnginePath(path), DemFile::kReportMaxBytes, dem, lowest, highest, error)) {
             skip(error);
             continue;
         }
@@ -538,7 +538,7 @@ void ProcessingReport::writeOrthophotos()
         GeoTiffReader::Raster raster;
         QImage picture;
         std::string reason;
-        if (!reader.readRaster(raster))
+        if (!reader.readRaster(raster, DemFile::kReportMaxBytes))
             reason = reader.errorMessage();
         else if ((picture = rasterPicture(raster)).isNull())
             reason = "the picture cannot be held in memory";
