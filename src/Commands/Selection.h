@@ -26,6 +26,10 @@ public:
     const std::vector<std::uint8_t>& mask() const { return mMask; }
     void setMask(const std::vector<std::uint8_t>& mask) { mMask = mask; }
 
+    // The items a copy takes and a deletion removes, one byte per item: the
+    // selected ones and any that go with them. Copy and delete both ask
+    // this, so that together they account for every item.
+    virtual std::vector<std::uint8_t> takenItems() const { return mMask; }
     // The number of selected items.
     virtual std::size_t count() const;
     // The element whose items are selected; Null for none.
