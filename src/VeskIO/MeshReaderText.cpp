@@ -108,7 +108,7 @@ bool MeshReader::readText(const std::string& path)
     colors.conservativeResize(3, P);
     normals.conservativeResize(3, P);
     intensities.conservativeResize(P);
-    return P > 0;
+    return P > 0 || fail("no line of at least three numbers (x y z) in the file");
 }
 
 } // namespace VeskIO
