@@ -34,6 +34,9 @@ public:
     virtual std::size_t count() const;
     // The element whose items are selected; Null for none.
     virtual WorkspaceObject target() const { return WorkspaceObject(); }
+    // Every element whose items it holds (a selection over several
+    // elements has no single target): what a deletion changes.
+    virtual std::vector<WorkspaceObject> targets() const;
     // Whether deleting the selected items is allowed: an element keeps at
     // least 10 items.
     virtual bool canDelete() const { return false; }
