@@ -13,13 +13,15 @@ DeleteSelectionCommand::DeleteSelectionCommand(const VeskCore::Pointer0<Selectio
 void DeleteSelectionCommand::redo()
 {
     mSelection->deleteItems();
-    CommandSupport::changed(*this, mSelection->target());
+    for (const WorkspaceObject& element : mSelection->targets())
+        CommandSupport::changed(*this, element);
     CommandSupport::viewportOf(*this).clearSelection();
 }
 
 void DeleteSelectionCommand::undo()
 {
     mSelection->restoreItems();
-    CommandSupport::changed(*this, mSelection->target());
+    for (const WorkspaceObject& element : mSelection->targets())
+        CommandSupport::changed(*this, element);
     CommandSupport::viewportOf(*this).clearSelection();
 }

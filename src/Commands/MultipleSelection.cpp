@@ -1,5 +1,6 @@
 #include "Commands/MultipleSelection.h"
 
+#include <algorithm>
 #include <set>
 
 MultipleSelection::MultipleSelection(const std::vector<Member>& members)
@@ -71,4 +72,15 @@ bool MultipleSelection::merge(const Selection* other, bool add)
     for (const Member& member : mMembers)
         merged = member->merge(other, add) || merged;
     return merged;
+}
+
+std::vector<WorkspaceObject> MultipleSelection::targets() const
+{
+    std::vector<WorkspaceObject> out;
+    for (const Member& member : mMembers)
+        if (member)
+            for (const WorkspaceObject& element : member->targets())
+                if (std::find(out.begin(), out.end(), element) == out.end())
+                    out.push_back(element);
+    return out;
 }

@@ -18,6 +18,8 @@ public:
 
     Kind kind() const override { return Multiple; }
     std::size_t count() const override;
+    // The members' elements, each once, in the members' order.
+    std::vector<WorkspaceObject> targets() const override;
     bool canDelete() const override;
     void deleteItems() override;
     void restoreItems() override;

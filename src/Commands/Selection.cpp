@@ -37,3 +37,9 @@ bool Selection::mergeMask(const Selection* other, bool add)
             mMask[i] = add ? other->mMask[i] : 0;
     return true;
 }
+
+std::vector<WorkspaceObject> Selection::targets() const
+{
+    const WorkspaceObject element = target();
+    return element.isNull() ? std::vector<WorkspaceObject>() : std::vector<WorkspaceObject>{element};
+}

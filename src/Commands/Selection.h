@@ -26,10 +26,17 @@ public:
     const std::vector<std::uint8_t>& mask() const { return mMask; }
     void setMask(const std::vector<std::uint8_t>& mask) { mMask = mask; }
 
+    // The items a copy takes and a deletion removes, one byte per item: the
+    // selected ones and any that go with them. Copy and delete both ask
+    // this, so that together they account for every item.
+    virtual std::vector<std::uint8_t> takenItems() const { return mMask; }
     // The number of selected items.
     virtual std::size_t count() const;
     // The element whose items are selected; Null for none.
     virtual WorkspaceObject target() const { return WorkspaceObject(); }
+    // Every element whose items it holds (a selection over several
+    // elements has no single target): what a deletion changes.
+    virtual std::vector<WorkspaceObject> targets() const;
     // Whether deleting the selected items is allowed: an element keeps at
     // least 10 items.
     virtual bool canDelete() const { return false; }

@@ -44,7 +44,7 @@ public:
             const auto engine = Kind::engine(*mSource);
             VeskCore::Pointer0<typename Kind::Engine> copy(engine ? new typename Kind::Engine(*engine)
                                                                   : new typename Kind::Engine);
-            std::vector<std::uint8_t> inverse(mSelection->mask());
+            std::vector<std::uint8_t> inverse(mSelection->takenItems());
             for (std::uint8_t& b : inverse)
                 b = b ? 0 : 1;
             Kind::keepSelected(*copy, inverse);

@@ -30,7 +30,7 @@ void StereoPointCloudNewObjCommand::redo()
         const auto cloud = mSource->getStereoPointCloud();
         VeskCore::Pointer0<VeskBramor::StereoPointCloud> copy(
             cloud ? new VeskBramor::StereoPointCloud(*cloud) : new VeskBramor::StereoPointCloud);
-        std::vector<std::uint8_t> inverse(mSelection->mask());
+        std::vector<std::uint8_t> inverse(mSelection->takenItems());
         for (std::uint8_t& b : inverse)
             b = b ? 0 : 1;
         copy->removePoints(inverse);

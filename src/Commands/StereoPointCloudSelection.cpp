@@ -9,6 +9,24 @@ StereoPointCloudSelection::StereoPointCloudSelection(const WorkspaceStereoPointC
     mMask = mask;
 }
 
+std::vector<std::uint8_t> StereoPointCloudSelection::takenItems() const
+{
+    const auto cloud = mElement ? mElement->getStereoPointCloud() : nullptr;
+    if (!cloud)
+        return mMask;
+    const std::size_t n = cloud->getNumPoints(), m = cloud->getNumDensificationPoints();
+    if (mMask.size() != n + m)
+        return mMask;
+    std::vector<std::uint8_t> taken = mMask;
+    const std::vector<std::int32_t> sources = cloud->getDensificationValues();
+    for (std::size_t j = 0; j < m && j < sources.size(); ++j) {
+        const std::int32_t source = sources[j];
+        if (source >= 0 && static_cast<std::size_t>(source) < n && mMask[static_cast<std::size_t>(source)])
+            taken[n + j] = 1;
+    }
+    return taken;
+}
+
 bool StereoPointCloudSelection::canDelete() const
 {
     const auto cloud = mElement ? mElement->getStereoPointCloud() : nullptr;
@@ -17,20 +35,9 @@ bool StereoPointCloudSelection::canDelete() const
     const std::size_t n = cloud->getNumPoints(), m = cloud->getNumDensificationPoints();
     if (mMask.size() != n + m)
         return false;
-    // A densification point goes with the main point it came from.
-    const std::vector<std::int32_t> sources = cloud->getDensificationValues();
     std::size_t kept = 0;
-    for (std::size_t i = 0; i < n + m; ++i) {
-        if (mMask[i])
-            continue;
-        if (i >= n) {
-            const std::size_t j = i - n;
-            const std::int32_t source = j < sources.size() ? sources[j] : -1;
-            if (source >= 0 && static_cast<std::size_t>(source) < n && mMask[static_cast<std::size_t>(source)])
-                continue;
-        }
-        ++kept;
-    }
+    for (std::uint8_t member : takenItems())
+        kept += member ? 0 : 1;
     return kept > 9;
 }
 
@@ -58,12 +65,7 @@ void StereoPointCloudSelection::deleteItems()
     Cloud& cloud = *mElement->getStereoPointCloud();
     const Eigen::Index n = cloud.getNumPoints(), m = cloud.getNumDensificationPoints();
     // A deleted main point takes the points derived from it along.
-    const std::vector<std::int32_t> sources = cloud.getDensificationValues();
-    for (Eigen::Index j = 0; j < m && static_cast<std::size_t>(j) < sources.size(); ++j) {
-        const std::int32_t source = sources[static_cast<std::size_t>(j)];
-        if (source >= 0 && source < n && mMask[static_cast<std::size_t>(source)])
-            mMask[static_cast<std::size_t>(n + j)] = 1;
-    }
+    mMask = takenItems();
     Eigen::Index k = 0, d = 0;
     for (Eigen::Index i = 0; i < n + m; ++i)
         if (mMask[static_cast<std::size_t>(i)])

@@ -16,6 +16,9 @@ public:
 
     Kind kind() const override { return DensePointCloud; }
     bool canDelete() const override;
+    // The selected points and the densification points of the selected
+    // main points (they go with the point they came from).
+    std::vector<std::uint8_t> takenItems() const override;
     // The cameras of the selected main points' visibility lists.
     std::vector<DozuViD::Camera*> visibleCameras() const override;
     bool merge(const Selection* other, bool add) override { return mergeMask(other, add); }

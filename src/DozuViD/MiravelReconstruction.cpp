@@ -171,7 +171,7 @@ void keepBestCalibrations(const std::list<ViewCluster*>& clusters, const VeskCor
                 const Eigen::MatrixXd& K = local->getK();
                 const Eigen::VectorXd& d = local->getDistortion();
                 VeskCore::logLine("N.Points: ", sc);
-                VeskCore::logLine("Focal Lenght: ", K(0, 0), " ", K(1, 1));
+                VeskCore::logLine("Focal Length: ", K(0, 0), " ", K(1, 1));
                 VeskCore::logLine("Principal Point: ", K(0, 2), " ", K(1, 2));
                 VeskCore::logLine("Radial Distortion: ", d(0), " ", d(1), " ", d(4), " ", d(2), " ", d(3));
             }

@@ -7,6 +7,7 @@
 #include "VeskCore/Threads/Mutex.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace VeskCore {
 template <>
@@ -271,7 +272,12 @@ bool Point::registerObjects(VeskCore::OutStream& stream)
 {
     if (!Object::registerObjects(stream))
         return false;
-    for (Camera* camera : mCameras)
+    // By camera id, never by address: the order of registration is the
+    // order of the records, and a loaded project's cameras sit at other
+    // addresses, so that the same project would save other bytes.
+    std::vector<Camera*> cameras(mCameras.begin(), mCameras.end());
+    std::stable_sort(cameras.begin(), cameras.end(), CameraIdLess());
+    for (Camera* camera : cameras)
         if (camera)
             static_cast<VeskCore::Object*>(camera)->registerObjects(stream);
     return true;

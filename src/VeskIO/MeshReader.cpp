@@ -37,7 +37,22 @@ std::string MeshReader::extensionOf(const std::string& path)
     return extension;
 }
 
+bool MeshReader::fail(const std::string& why)
+{
+    lastProblem = why;
+    return false;
+}
+
 bool MeshReader::read(const std::string& path, int scanIndex)
+{
+    lastProblem.clear();
+    const bool read = readByExtension(path, scanIndex);
+    if (!read && lastProblem.empty())
+        lastProblem = "the file could not be read";
+    return read;
+}
+
+bool MeshReader::readByExtension(const std::string& path, int scanIndex)
 {
     const std::string e = extensionOf(path);
     // Every reader catches its own errors; this is the last guard, so that
@@ -69,21 +84,34 @@ bool MeshReader::read(const std::string& path, int scanIndex)
             return readDotProductPluginScan(path, scanIndex);
     } catch (const std::exception& error) {
         VeskCore::logLine("[MeshReader] ", path, ": ", error.what());
-        return false;
+        return fail(error.what());
     }
-    return false;
+    return fail("no reader takes files of this extension");
 }
 
 int MeshReader::scanCount(const std::string& path)
 {
+    lastProblem.clear();
     const std::string e = extensionOf(path);
     try {
-        if (e == ".las")
-            return scanCountLas(path);
-        if (e == ".ptx")
-            return scanCountPtx(path);
-        if (e == ".e57")
-            return scanCountE57(path);
+        if (e == ".las") {
+            const int count = scanCountLas(path);
+            if (count < 1)
+                fail("the file cannot be opened");
+            return count;
+        }
+        if (e == ".ptx") {
+            const int count = scanCountPtx(path);
+            if (count < 1)
+                fail("no scan: the file does not begin with a PTX header (columns, rows, scanner pose)");
+            return count;
+        }
+        if (e == ".e57") {
+            const int count = scanCountE57(path);
+            if (count < 1)
+                fail("the E57 file holds no scan");
+            return count;
+        }
         if (e == ".fws")
             return scanCountFaroFws(path);
         if (e == ".zfs")
@@ -94,6 +122,7 @@ int MeshReader::scanCount(const std::string& path)
             return readDotProductPluginScanCount(path);
     } catch (const std::exception& error) {
         VeskCore::logLine("[MeshReader] ", path, ": ", error.what());
+        fail(error.what());
         return 0;
     }
     return 1;
@@ -109,7 +138,7 @@ bool MeshReader::readPly(const std::string& path)
 {
     PlyFileReader reader;
     if (!reader.read(path))
-        return false;
+        return fail(reader.getError());
     vertices = reader.takeVertices();
     normals = reader.takeNormals();
     colors = reader.takeColors();
@@ -154,7 +183,9 @@ bool MeshReader::readObj(const std::string& path)
     if (faces.size() == 0)
         faces.resize(0, 0);
     textureFile = reader.getTextureFile();
-    return vertices.cols() > 3;
+    if (!reader.getError().empty())
+        return fail(reader.getError());
+    return true;
 }
 
 } // namespace VeskIO

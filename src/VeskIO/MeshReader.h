@@ -54,6 +54,9 @@ public:
     // Scans in the file: 1 for single-scan formats and unlisted
     // extensions, below 1 when nothing can be read.
     int scanCount(const std::string& path);
+    // Why the last read or scan count failed, in words for the user ("the
+    // file ends inside its point records"); empty after a success.
+    const std::string& problem() const { return lastProblem; }
     // The 17 readable extensions without the dot, in the dispatch's order.
     static std::vector<std::string> supportedExtensions();
     // The path's extension with its dot, ASCII lower-cased; empty when the
@@ -83,6 +86,10 @@ public:
     static int readDotProductPluginScanCount(const std::string& path);
 
 private:
+    // Records why the read failed; false.
+    bool fail(const std::string& why);
+    bool readByExtension(const std::string& path, int scanIndex);
+
     VeskCore::ProgressBar* progressBar;
     std::string tempPath;
     Eigen::MatrixXd vertices;
@@ -94,6 +101,7 @@ private:
     std::string textureFile;
     std::unique_ptr<Image> textureImage;
     Eigen::MatrixXd scanPose;
+    std::string lastProblem;
 };
 
 } // namespace VeskIO

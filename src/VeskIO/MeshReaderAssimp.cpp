@@ -65,11 +65,13 @@ bool assimpCanReadColladaSafely(const std::string& path)
 bool MeshReader::readWithAssimp(const std::string& path)
 {
     if (!assimpCanReadColladaSafely(path))
-        return false;
+        return fail("the file is not a well-formed Collada document");
     Assimp::Importer importer;
     const aiScene* scene = importer.ReadFile(path, 0);
-    if (!scene || !scene->mMeshes || scene->mNumMeshes == 0 || !scene->mMeshes[0])
-        return false;
+    if (!scene)
+        return fail(importer.GetErrorString());
+    if (!scene->mMeshes || scene->mNumMeshes == 0 || !scene->mMeshes[0])
+        return fail("the file holds no mesh");
     const aiMesh* mesh = scene->mMeshes[0];
     const bool hasPositions = mesh->mVertices && mesh->mNumVertices > 0;
     if (!hasPositions && mesh->mPrimitiveTypes != aiPrimitiveType_POINT &&

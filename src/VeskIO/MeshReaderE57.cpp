@@ -377,7 +377,7 @@ bool MeshReader::readE57(const std::string& path, int scanIndex)
         std::string error;
         if (!file.open(path, error)) {
             logLine("[MeshReaderE57] ", error);
-            return false;
+            return fail(error);
         }
         const XmlElement root = file.root();
         std::string guid;
@@ -390,7 +390,7 @@ bool MeshReader::readE57(const std::string& path, int scanIndex)
                                std::to_string(data3D.childCount()) + " scans.");
             if (!readE57Scan(file, scan, scanIndex, E57Scan{vertices, colors, intensities, scanPose}, guid)) {
                 logLine("[MeshReaderE57] Unable to read scan #", scanIndex, "!");
-                return false;
+                return fail("scan " + std::to_string(scanIndex + 1) + " holds no readable point");
             }
             if (guid.empty())
                 logLine("[MeshReaderE57] Scan guid is missing. Images won't be loaded.");
@@ -407,9 +407,10 @@ bool MeshReader::readE57(const std::string& path, int scanIndex)
                     return false;
                 }
         }
-        return vertices.cols() > 0;
+        return vertices.cols() > 0 || fail("the file holds no point");
     } catch (const std::exception& error) {
         logLine("[MeshReaderE57] ", error.what());
+        return fail(error.what());
     } catch (...) {
         logLine("[MeshReaderE57] Unknown exception");
     }

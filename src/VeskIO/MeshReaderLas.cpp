@@ -1,4 +1,4 @@
-// LAS 1.0 to 1.4, point formats 0 to 3, our own reader. Counts are checked
+// LAS 1.0 to 1.4, point formats 0 to 10, our own reader. Counts are checked
 // against the file size before anything is allocated; intensities arrive as
 // the 16-bit value / 65535; colours as the 16-bit value / 257, or unchanged
 // when every channel of the file is at most 255 (8-bit values in 16-bit
@@ -25,10 +25,11 @@ struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
-bool lasFail(const std::string& path, const std::string& why)
+// Logs why the file is refused; the reason, for the reader to keep.
+std::string lasFail(const std::string& path, const std::string& why)
 {
     VeskCore::logLine("[MeshReaderLas] ", path, ": ", why);
-    return false;
+    return why;
 }
 
 } // namespace
@@ -43,14 +44,17 @@ bool MeshReader::readLas(const std::string& path)
 {
     std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
     if (!file)
-        return false;
+        return fail("the file cannot be opened");
     std::fseek(file.get(), 0, SEEK_END);
     const long long fileSize = std::ftell(file.get());
     std::fseek(file.get(), 0, SEEK_SET);
     unsigned char h[375] = {};
     const std::size_t got = std::fread(h, 1, sizeof h, file.get());
-    if (got < 227 || std::memcmp(h, "LASF", 4) != 0)
-        return lasFail(path, "not a LAS file (no LASF header).");
+    if (got < 4 || std::memcmp(h, "LASF", 4) != 0)
+        return fail(lasFail(path, "not a LAS file (no LASF signature)."));
+    if (got < 227)
+        return fail(lasFail(path, "the file ends inside its header (" + std::to_string(got) +
+                                      " bytes, a LAS header has at least 227)."));
     const int major = h[24], minor = h[25];
     const unsigned headerSize = getLE<std::uint16_t>(h + 94);
     const std::uint32_t pointOffset = getLE<std::uint32_t>(h + 96);
@@ -63,38 +67,41 @@ bool MeshReader::readLas(const std::string& path)
         offset[i] = getLE<double>(h + 155 + 8 * i);
     }
     if (major != 1 || minor > 4)
-        return lasFail(path, "LAS version " + std::to_string(major) + "." + std::to_string(minor) + " is not read.");
+        return fail(lasFail(path, "LAS version " + std::to_string(major) + "." + std::to_string(minor) + " is not read."));
     if (formatId & 0xC0)
-        return lasFail(path, "compressed (LAZ) files are not read.");
+        return fail(lasFail(path, "compressed (LAZ) files are not read."));
     const unsigned format = formatId & 0x3F;
-    if (format > 3)
-        return lasFail(path, "point format " + std::to_string(format) + " is not read (0 to 3 are).");
-    static const unsigned kMinLength[4] = {20, 28, 26, 34};
+    if (format > 10)
+        return fail(lasFail(path, "point format " + std::to_string(format) + " is not read (0 to 10 are)."));
+    // The shortest record of each format, and where its colour starts (0:
+    // none): formats 6 to 10 (LAS 1.4) put it after their 30 common bytes.
+    static const unsigned kMinLength[11] = {20, 28, 26, 34, 57, 63, 30, 36, 38, 59, 67};
+    static const unsigned kColorAt[11] = {0, 0, 20, 28, 0, 28, 0, 30, 30, 0, 30};
     if (recordLength < kMinLength[format])
-        return lasFail(path, "point records of " + std::to_string(recordLength) + " bytes are too short.");
+        return fail(lasFail(path, "point records of " + std::to_string(recordLength) + " bytes are too short."));
     if (headerSize < 227 || pointOffset < headerSize)
-        return lasFail(path, "the header's sizes are inconsistent.");
+        return fail(lasFail(path, "the header's sizes are inconsistent."));
     if (major == 1 && minor >= 4 && count == 0 && got >= 255 && headerSize >= 375)
         count = getLE<std::uint64_t>(h + 247);
     if (static_cast<long long>(pointOffset) > fileSize ||
         count > static_cast<std::uint64_t>(fileSize - pointOffset) / recordLength)
-        return lasFail(path, "the header's " + std::to_string(count) + " points are beyond the file's " +
-                                 std::to_string(fileSize) + " bytes.");
+        return fail(lasFail(path, "the header's " + std::to_string(count) + " points are beyond the file's " +
+                                 std::to_string(fileSize) + " bytes."));
     for (double s : scale)
         if (!(s > 0) || !std::isfinite(s))
-            return lasFail(path, "the header's scale is not positive.");
+            return fail(lasFail(path, "the header's scale is not positive."));
 
     const auto n = static_cast<Eigen::Index>(count);
     Eigen::MatrixXd v(3, n);
     Eigen::VectorXf intensity(n);
-    const bool withColor = format >= 2;
+    const bool withColor = kColorAt[format] != 0;
     ByteMatrix high, low;
     if (withColor) {
         high.resize(3, n);
         low.resize(3, n);
     }
     unsigned maxChannel = 0;
-    const unsigned colorAt = format == 2 ? 20 : 28;
+    const unsigned colorAt = kColorAt[format];
     if (progressBar)
         progressBar->resetTicks(100, "Loading las file");
     const Eigen::Index step = std::max<Eigen::Index>(n / 100, 1);
@@ -106,7 +113,7 @@ bool MeshReader::readLas(const std::string& path)
     for (Eigen::Index first = 0; first < n; first += block) {
         const std::size_t records = static_cast<std::size_t>(std::min(block, n - first));
         if (std::fread(buffer.data(), recordLength, records, file.get()) != records)
-            return lasFail(path, "the file ends inside its point records.");
+            return fail(lasFail(path, "the file ends inside its point records."));
         for (std::size_t r = 0; r < records; ++r) {
             const unsigned char* p = buffer.data() + r * recordLength;
             const Eigen::Index i = first + static_cast<Eigen::Index>(r);

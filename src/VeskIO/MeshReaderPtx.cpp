@@ -107,13 +107,13 @@ bool MeshReader::readPtx(const std::string& path, int scanIndex)
 {
     LineReader in(path);
     if (!in.isOpen())
-        return false;
+        return fail("the file cannot be opened");
     std::error_code ec;
     const auto fileSize = static_cast<long long>(std::filesystem::file_size(path, ec));
     PtxWords words(in);
     auto malformed = [&](const std::string& what) {
         VeskCore::logLine("MeshReaderPtx - '", what, "' is not a number in ", path, ".");
-        return false;
+        return fail("'" + what + "' is not a number");
     };
     for (int s = 0; s <= scanIndex; ++s) {
         long long cells = 0;
@@ -127,7 +127,7 @@ bool MeshReader::readPtx(const std::string& path, int scanIndex)
         // Every cell takes a line of at least "0 0 0".
         if (cells > fileSize / 6 + 1) {
             VeskCore::logLine("MeshReaderPtx - a grid of ", cells, " cells is beyond the size of ", path, ".");
-            return false;
+            return fail("a grid of " + std::to_string(cells) + " cells is beyond the file's size");
         }
         std::string_view line;
         if (s != scanIndex) {
@@ -150,7 +150,7 @@ bool MeshReader::readPtx(const std::string& path, int scanIndex)
                 const std::string_view field = takeField(line, any);
                 if (internal::isBlank(field)) {
                     VESK_FAIL("MeshReaderPtx - Unable to read position.");
-                    return false;
+                    return fail("the scan ends before its " + std::to_string(cells) + " points");
                 }
                 if (!internal::parseDouble(field, c))
                     return malformed(std::string(field));

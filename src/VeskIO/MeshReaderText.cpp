@@ -37,7 +37,7 @@ bool MeshReader::readText(const std::string& path)
 {
     internal::LineReader in(path);
     if (!in.isOpen())
-        return false;
+        return fail("the file cannot be opened");
     std::string_view line;
     Eigen::Index estimate = 0;
     while (in.next(line))
@@ -77,7 +77,7 @@ bool MeshReader::readText(const std::string& path)
                 colors.resize(3, 0);
                 intensities.resize(0);
                 normals.resize(3, 0);
-                return false;
+                return fail("line " + std::to_string(lineNumber) + ": '" + std::string(field) + "' is not a number");
             }
             ++k;
         }
@@ -108,7 +108,7 @@ bool MeshReader::readText(const std::string& path)
     colors.conservativeResize(3, P);
     normals.conservativeResize(3, P);
     intensities.conservativeResize(P);
-    return P > 0;
+    return P > 0 || fail("no line of at least three numbers (x y z) in the file");
 }
 
 } // namespace VeskIO

@@ -514,6 +514,61 @@ TEST_F(ResultCommands_, SelectionCommandsCutCopyAndDelete)
 }
 
 namespace {
+// Every point of the cloud, main and densification, as sorted coordinates
+// with its kind first.
+std::vector<std::vector<double>> everyPoint(const Cloud& cloud)
+{
+    std::vector<std::vector<double>> out;
+    for (Eigen::Index i = 0; i < cloud.positions().cols(); ++i)
+        out.push_back({0, cloud.positions()(0, i), cloud.positions()(1, i), cloud.positions()(2, i)});
+    const VeskBramor::QuantisedPositions& d = cloud.densificationPositions();
+    for (Eigen::Index j = 0; j < d.cols(); ++j)
+        out.push_back({1, d(0, j), d(1, j), d(2, j)});
+    std::sort(out.begin(), out.end());
+    return out;
+}
+} // namespace
+
+// A copy of a selection and the deletion of the same selection split the
+// cloud: every point, of either kind, is in exactly one of the two.
+TEST_F(ResultCommands_, CopyAndDeleteOfOneSelectionAccountForEveryPoint)
+{
+    const std::size_t n = dense->getStereoPointCloud()->getNumPoints();
+    const std::size_t m = dense->getStereoPointCloud()->getNumDensificationPoints();
+    ASSERT_GT(m, 3u);
+    const struct {
+        const char* what;
+        std::vector<std::size_t> selected;
+    } cases[] = {
+        {"main points (their densification points outside the selection)", {0, 1, 2, 3, 4, 5, 6, 7}},
+        {"densification points alone", {n, n + 1, n + 2}},
+        {"both kinds", {2, 9, 11, n + 1, n + m - 1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<std::vector<double>> original = everyPoint(*dense->getStereoPointCloud());
+        std::vector<std::uint8_t> mask(n + m, 0);
+        for (std::size_t i : c.selected)
+            mask[i] = 1;
+        VeskCore::Pointer0<Selection> selection(new StereoPointCloudSelection(dense, mask));
+        auto* copy = new StereoPointCloudNewObjCommand(dense, selection, 0);
+        document.pushCommand(copy);
+        document.pushCommand(new DeleteSelectionCommand(selection));
+        std::vector<std::vector<double>> split = everyPoint(*copy->created()->getStereoPointCloud());
+        const std::vector<std::vector<double>> rest = everyPoint(*dense->getStereoPointCloud());
+        EXPECT_LT(rest.size(), original.size());
+        split.insert(split.end(), rest.begin(), rest.end());
+        std::sort(split.begin(), split.end());
+        EXPECT_EQ(split.size(), original.size());
+        EXPECT_EQ(split, original);
+        document.undoStack()->undo();
+        document.undoStack()->undo();
+        EXPECT_EQ(everyPoint(*dense->getStereoPointCloud()), original);
+        document.undoStack()->clear();
+    }
+}
+
+namespace {
 // Each point's position with the ids of the cameras that observe it, sorted.
 std::vector<std::vector<double>> sparseSet(const DozuViD::PointCloud& cloud)
 {

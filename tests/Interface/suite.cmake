@@ -1,7 +1,8 @@
 # The dialogs' tests share the drivers' test helpers.
-# The X11 probe's test compiles alone: the batches of the others stay as
-# they were.
+# The X11 probe's test and the import test under Xvfb compile alone: the
+# batches of the others stay as they were.
 set_source_files_properties("${CMAKE_CURRENT_SOURCE_DIR}/Interface/Shell/GlxOpenGLProbeTest.cpp"
+                            "${CMAKE_CURRENT_SOURCE_DIR}/Interface/ImportExport/AppViewImportTest.cpp"
                             PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 target_link_libraries(test_Interface PRIVATE VeskInterfaceTestSupport)
 

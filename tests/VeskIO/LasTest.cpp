@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 
 namespace {
@@ -124,25 +125,81 @@ TEST(LasTest, BadFilesFailWithALogLine)
             b[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
         return b;
     };
-    const std::pair<const char*, std::string> table[] = {
-        {"truncated (990 of 1000 records)", good.substr(0, 227 + 26 * 990)},
-        {"count beyond the file", patched(107, 4000000000u, 4)},
-        {"LAZ", patched(104, 0x82, 1)},
-        {"point format 7", patched(104, 7, 1)},
-        {"short records", patched(105, 12, 2)},
-        {"header cut", good.substr(0, 100)},
-        {"no signature", "LASX" + good.substr(4)},
-        {"zero scale", patched(131, 0, 4).replace(135, 4, std::string(4, '\0'))},
-        {"text", "1 2 3\n"},
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* reason; // what the reader says
+    } table[] = {
+        {"truncated (990 of 1000 records)", good.substr(0, 227 + 26 * 990), "points are beyond the file's"},
+        {"count beyond the file", patched(107, 4000000000u, 4), "points are beyond the file's"},
+        {"LAZ", patched(104, 0x82, 1), "compressed (LAZ)"},
+        {"point format 7 in 26-byte records", patched(104, 7, 1), "records of 26 bytes are too short"},
+        {"point format 11", patched(104, 11, 1), "point format 11 is not read (0 to 10 are)"},
+        {"short records", patched(105, 12, 2), "too short"},
+        {"header cut", good.substr(0, 100), "the file ends inside its header (100 bytes"},
+        {"no signature", "LASX" + good.substr(4), "no LASF signature"},
+        {"zero scale", patched(131, 0, 4).replace(135, 4, std::string(4, '\0')), "scale is not positive"},
+        {"text", "1 2 3\n", "no LASF signature"},
     };
     for (const auto& row : table) {
-        const std::string path = dir.write("bad.las", row.second);
+        const std::string path = dir.write("bad.las", row.bytes);
         LogCapture log;
         MeshReader reader;
-        EXPECT_EQ(reader.scanCount(path), 1) << row.first;
-        EXPECT_FALSE(reader.read(path, 0)) << row.first;
-        EXPECT_TRUE(log.contains("[MeshReaderLas]")) << row.first;
-        EXPECT_EQ(reader.getVertices().size(), 0) << row.first;
+        EXPECT_EQ(reader.scanCount(path), 1) << row.name;
+        EXPECT_FALSE(reader.read(path, 0)) << row.name;
+        EXPECT_TRUE(log.contains("[MeshReaderLas]")) << row.name;
+        EXPECT_NE(reader.problem().find(row.reason), std::string::npos) << row.name << ": " << reader.problem();
+        EXPECT_EQ(reader.getVertices().size(), 0) << row.name;
+    }
+}
+
+// Every point format of LAS 1.4 (0 to 10), as the published record layouts
+// place the fields: positions and intensity first in all, the colour after
+// the GPS time (formats 2, 3, 5) or after the 30 common bytes of 6 to 10.
+TEST(LasTest, ReadsPointFormatsZeroToTen)
+{
+    TempFolder dir("las");
+    const unsigned lengths[11] = {20, 28, 26, 34, 57, 63, 30, 36, 38, 59, 67};
+    const int colorAt[11] = {-1, -1, 20, 28, -1, 28, -1, 30, 30, -1, 30};
+    for (unsigned format = 0; format <= 10; ++format) {
+        SCOPED_TRACE(format);
+        const unsigned n = 3, header = 375, length = lengths[format] + 2; // 2 extra bytes per record
+        std::string bytes(header + n * length, '\0');
+        auto* h = reinterpret_cast<unsigned char*>(bytes.data());
+        std::memcpy(h, "LASF", 4);
+        h[24] = 1;
+        h[25] = 4;
+        putLE<std::uint16_t>(h + 94, static_cast<std::uint16_t>(header));
+        putLE<std::uint32_t>(h + 96, header);
+        h[104] = static_cast<unsigned char>(format);
+        putLE<std::uint16_t>(h + 105, static_cast<std::uint16_t>(length));
+        putLE<std::uint32_t>(h + 107, format < 6 ? n : 0); // the legacy count is 0 from format 6 on
+        for (int k = 0; k < 3; ++k) {
+            putLE<double>(h + 131 + 8 * k, 0.01);
+            putLE<double>(h + 155 + 8 * k, 100.0 * k);
+        }
+        putLE<std::uint64_t>(h + 247, n);
+        for (unsigned i = 0; i < n; ++i) {
+            unsigned char* p = h + header + i * length;
+            for (int k = 0; k < 3; ++k)
+                putLE<std::int32_t>(p + 4 * k, static_cast<std::int32_t>(100 * i + k));
+            putLE<std::uint16_t>(p + 12, 65535);
+            if (colorAt[format] >= 0)
+                for (int k = 0; k < 3; ++k)
+                    putLE<std::uint16_t>(p + colorAt[format] + 2 * k, static_cast<std::uint16_t>(257 * (10 * i + k)));
+        }
+        MeshReader reader;
+        ASSERT_TRUE(reader.read(dir.write("f.las", bytes), 0)) << reader.problem();
+        ASSERT_EQ(reader.getVertices().cols(), 3);
+        EXPECT_NEAR(reader.getVertices()(0, 2), 2.0, 1e-9);
+        EXPECT_NEAR(reader.getVertices()(2, 1), 1.02 + 200.0, 1e-9);
+        EXPECT_FLOAT_EQ(reader.getIntensities()[1], 1.0f);
+        if (colorAt[format] >= 0) {
+            ASSERT_EQ(reader.getColors().cols(), 3);
+            EXPECT_EQ(reader.getColors().col(2).cast<int>(), Eigen::Vector3i(20, 21, 22));
+        } else {
+            EXPECT_EQ(reader.getColors().size(), 0);
+        }
     }
 }
 

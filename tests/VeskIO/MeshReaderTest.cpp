@@ -88,6 +88,7 @@ TEST(MeshReaderTest, DispatchTableSendsEveryExtensionToItsReader)
         LogCapture log;
         MeshReader reader;
         EXPECT_FALSE(reader.read(path, 0)) << row.extension;
+        EXPECT_FALSE(reader.problem().empty()) << row.extension;
         if (*row.trace)
             EXPECT_TRUE(log.contains(row.trace)) << row.extension << ": " << log.text();
         EXPECT_EQ(reader.scanCount(path), row.count) << row.extension;
@@ -161,15 +162,22 @@ TEST(MeshReaderTest, PlyTrianglesInOneColumnAndTheTextureFile)
     EXPECT_LT((reader.getVertices() - m.vertices).cwiseAbs().maxCoeff(), 1e-12);
 }
 
-TEST(MeshReaderTest, ObjNeedsMoreThanThreeVertices)
+// One triangle is a mesh; a file without a vertex is refused with its
+// reason.
+TEST(MeshReaderTest, ObjOfOneTriangleIsReadAndOneWithoutVerticesSaysSo)
 {
     TempFolder dir("meshreader");
     std::ofstream(dir.path("three.obj")) << "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
     std::ofstream(dir.path("four.obj")) << "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\nf 1 2 3\nf 2 4 3\n";
+    std::ofstream(dir.path("none.obj")) << "# no vertex\no empty\n";
     MeshReader reader;
-    EXPECT_FALSE(reader.read(dir.path("three.obj"), 3));
+    EXPECT_TRUE(reader.read(dir.path("three.obj"), 3)) << reader.problem();
+    EXPECT_EQ(reader.getFaces().rows(), 3);
     EXPECT_TRUE(reader.read(dir.path("four.obj"), 3));
     EXPECT_EQ(reader.getFaces().rows(), 6);
+    EXPECT_TRUE(reader.problem().empty());
+    EXPECT_FALSE(reader.read(dir.path("none.obj"), 0));
+    EXPECT_EQ(reader.problem(), "no vertex (\"v x y z\" line) in the file");
 }
 
 TEST(MeshReaderTest, ObjWithMaterialRoundTrip)

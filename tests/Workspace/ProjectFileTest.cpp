@@ -4,6 +4,10 @@
 #include "support/LogCapture.h"
 #include "support/TempFolder.h"
 
+#include "DozuViD/Camera.h"
+#include "DozuViD/CameraCalibration.h"
+#include "DozuViD/Point.h"
+#include "DozuViD/PointCloud.h"
 #include "VeskCore/Random.h"
 #include "Workspace/WorkspaceAsyncLoader.h"
 #include "Workspace/WorkspaceAsyncSaver.h"
@@ -12,8 +16,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+
 #include <omp.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -152,6 +159,74 @@ TEST_F(ProjectFile_, SaveLoadSaveGivesTheSameBytes)
     const std::string thirdBytes = readFile(third);
     EXPECT_EQ(thirdBytes.size(), secondBytes.size());
     EXPECT_EQ(firstDifference(thirdBytes, secondBytes), std::string::npos);
+}
+
+// Three cameras that all see three points, the cameras at addresses
+// ascending with their index or descending: everything else equal.
+void camerasSeeingAllPoints(FakeDocument& document, const std::string& folder, bool descendingAddresses)
+{
+    std::vector<VeskCore::Pointer0<DozuViD::Camera>> engine;
+    for (int i = 0; i < 3; ++i)
+        engine.emplace_back(new DozuViD::Camera);
+    std::sort(engine.begin(), engine.end(),
+              [](const auto& a, const auto& b) { return std::less<const void*>()(a.get(), b.get()); });
+    if (descendingAddresses)
+        std::reverse(engine.begin(), engine.end());
+    VeskCore::Pointer0<DozuViD::CameraCalibration> calibration(new DozuViD::CameraCalibration);
+    Eigen::MatrixXd K(3, 3);
+    K << 80, 0, 32, 0, 80, 24, 0, 0, 1;
+    calibration->setK(K);
+    for (int i = 0; i < 3; ++i) {
+        const std::string photo = folder + "/view_" + std::to_string(i) + ".png";
+        QImage image(64, 48, QImage::Format_RGB32);
+        image.fill(QColor(60 * i, 90, 160));
+        image.save(QString::fromStdString(photo));
+        DozuViD::Camera& camera = *engine[std::size_t(i)];
+        camera.setId(i + 1);
+        camera.setName("view_" + std::to_string(i));
+        camera.loadImage(photo);
+        camera.setCalibration(calibration);
+        camera.setRotation(Eigen::MatrixXd::Identity(3, 3));
+        camera.setTranslation(Eigen::Vector3d(0.2 * i, 0, 5));
+        camera.refreshProjection();
+        document.cameras.append(WorkspaceCameraPtr(
+            new WorkspaceCamera(engine[std::size_t(i)], nullptr, 0, 0, document.context().tempPath())));
+    }
+    VeskCore::Pointer0<DozuViD::PointCloud> cloud(new DozuViD::PointCloud);
+    cloud->setName("Sparse Point Cloud");
+    for (int j = 0; j < 3; ++j) {
+        auto* point = new DozuViD::Point;
+        point->setId(j);
+        point->setPosition(0.1 * j, 0.05 * j, 0.0);
+        cloud->addPoint(point);
+        for (auto& camera : engine) {
+            Eigen::Vector2d uv;
+            camera->projectPoint(Eigen::Vector3d(0.1 * j, 0.05 * j, 0.0), uv, false);
+            camera->addPoint(point, uv);
+            point->addObservation(camera.get(), Eigen::MatrixXd(uv));
+            point->addCamera(camera.get());
+        }
+    }
+    document.clouds.append(WorkspacePointCloudPtr(new WorkspacePointCloud(cloud, {{"MaxResolution", "4000"}})));
+}
+
+// The records follow the cameras' ids, not where they sit in memory (a
+// loaded project sits elsewhere than the one saved).
+TEST_F(ProjectFile_, CameraRecordsDoNotDependOnTheirAddresses)
+{
+    settings.store.setValue("Application", "SaveImagesAsPaths", std::string("0"));
+    std::string bytes[2];
+    for (int descending = 0; descending < 2; ++descending) {
+        FakeDocument document{&settings.context};
+        camerasSeeingAllPoints(document, dir.path("work"), descending == 1);
+        const std::string path = dir.path("order" + std::to_string(descending) + ".cvn");
+        ASSERT_TRUE(saveProject(document, path, stream));
+        delete stream;
+        stream = nullptr;
+        bytes[descending] = readFile(path);
+    }
+    EXPECT_EQ(bytes[0].size(), bytes[1].size());
+    EXPECT_EQ(firstDifference(bytes[0], bytes[1]), std::string::npos);
 }
 
 TEST_F(ProjectFile_, EmptyProjectIsHeaderAndStream)

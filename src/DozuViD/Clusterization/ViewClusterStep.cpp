@@ -103,7 +103,7 @@ bool ViewCluster::merge(ViewCluster& other)
         for (const auto& entry : mCalibrationCopies) {
             const CameraCalibration& k = *entry.first;
             const Eigen::VectorXd& d = k.getDistortion();
-            logLine("Focal Lenght: ", k.getK()(0, 0), " ", k.getK()(1, 1));
+            logLine("Focal Length: ", k.getK()(0, 0), " ", k.getK()(1, 1));
             logLine("Principal Point: ", k.getK()(0, 2), " ", k.getK()(1, 2));
             logLine("Radial Distortion: ", d(0), " ", d(1), " ", d(4), " ", d(2), " ", d(3));
         }

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QThread>
 #include <QTime>
 #include <QVBoxLayout>
 
@@ -104,20 +105,31 @@ TaskbarProgress& ProgressDialog::taskbar() const { return mTaskbar ? *mTaskbar :
 
 // ---- The interface: any thread, queued to the GUI thread ----
 
+void ProgressDialog::post(std::function<void()> call)
+{
+    if (QThread::currentThread() != thread()) {
+        QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
+        return;
+    }
+    // On the GUI thread the call takes effect before it returns (a finish
+    // has closed the window before the caller opens a box), after the
+    // calls queued before it.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    call();
+}
+
 void ProgressDialog::start(const char* windowTitle, bool showGlobalProgress, bool showCancelButton)
 {
     if (mAborted)
         return;
     QString title = textOf(windowTitle);
-    QMetaObject::invokeMethod(
-        this, [this, title, showGlobalProgress, showCancelButton] { doStart(title, showGlobalProgress, showCancelButton); },
-        Qt::QueuedConnection);
+    post([this, title, showGlobalProgress, showCancelButton] { doStart(title, showGlobalProgress, showCancelButton); });
 }
 
 void ProgressDialog::finish()
 {
     mAborted = false;
-    QMetaObject::invokeMethod(this, [this] { doFinish(); }, Qt::QueuedConnection);
+    post([this] { doFinish(); });
 }
 
 void ProgressDialog::resetTicks(unsigned int ticks, const char* loadingText)
@@ -125,7 +137,7 @@ void ProgressDialog::resetTicks(unsigned int ticks, const char* loadingText)
     if (mAborted)
         return;
     QString text = textOf(loadingText);
-    QMetaObject::invokeMethod(this, [this, ticks, text] { doResetTicks(ticks, text); }, Qt::QueuedConnection);
+    post([this, ticks, text] { doResetTicks(ticks, text); });
 }
 
 void ProgressDialog::resetGlobalTicks(unsigned int globalTicks, const char* loadingText)
@@ -133,8 +145,7 @@ void ProgressDialog::resetGlobalTicks(unsigned int globalTicks, const char* load
     if (mAborted)
         return;
     QString text = textOf(loadingText);
-    QMetaObject::invokeMethod(this, [this, globalTicks, text] { doResetGlobalTicks(globalTicks, text); },
-                              Qt::QueuedConnection);
+    post([this, globalTicks, text] { doResetGlobalTicks(globalTicks, text); });
 }
 
 void ProgressDialog::update(const char* loadingName)
@@ -142,7 +153,7 @@ void ProgressDialog::update(const char* loadingName)
     if (mAborted)
         return;
     QString text = textOf(loadingName);
-    QMetaObject::invokeMethod(this, [this, text] { doUpdate(text); }, Qt::QueuedConnection);
+    post([this, text] { doUpdate(text); });
 }
 
 void ProgressDialog::updateGlobal(const char* loadingName)
@@ -150,7 +161,7 @@ void ProgressDialog::updateGlobal(const char* loadingName)
     if (mAborted)
         return;
     QString text = textOf(loadingName);
-    QMetaObject::invokeMethod(this, [this, text] { doUpdateGlobal(text); }, Qt::QueuedConnection);
+    post([this, text] { doUpdateGlobal(text); });
 }
 
 // ---- GUI thread ----

@@ -1,7 +1,8 @@
 #pragma once
 // The application's progress window: the display of the progress forwarder
-// (ProgressBarQt). Every progress call, from any thread, is queued to the
-// GUI thread and runs there in call order. It shows the steps of the current
+// (ProgressBarQt). Every progress call runs on the GUI thread in call
+// order: queued from other threads, at once from the GUI thread itself
+// (after the calls queued before it). It shows the steps of the current
 // stage with an estimate of the time left, optionally the stages of the whole
 // job, and Minimize, Show Log, Pause/Resume and Cancel; Cancel asks first.
 // Pause, resume and abort reach the engines through the forwarder's signals.
@@ -75,6 +76,9 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // Runs the call on the GUI thread in call order: at once from the GUI
+    // thread, queued from any other.
+    void post(std::function<void()> call);
     void doStart(const QString& windowTitle, bool showGlobalProgress, bool showCancelButton);
     void doFinish();
     void doResetTicks(unsigned int ticks, const QString& text);

@@ -90,16 +90,27 @@ QString ModelLoader::fileFilter(bool detailed, QString* selectedFilter)
 
 bool ModelLoader::isPluginFormat(const QString& path) { return ModelFormats::isPluginFormat(path.toStdString()); }
 
-void ModelLoader::reportUnreadable(const QString& path, const QString& problem)
+void ModelLoader::unreadable(const QString& path, const std::string& problem, bool quiet)
 {
-    const std::string detail = problem.isEmpty() ? std::string() : ": " + problem.toStdString();
-    if (mReported) {
-        VeskCore::logLine("Unable to read " + path.toStdString() + detail);
+    const QString reason =
+        problem.empty() ? tr("the file could not be read") : QString::fromStdString(problem);
+    VeskCore::logLine("Unable to read " + path.toStdString() + ": " + reason.toStdString());
+    // The reason as a clause of the sentence.
+    QString clause = reason;
+    while (clause.endsWith('.'))
+        clause.chop(1);
+    mFailure = tr("Unable to read %1: %2.").arg(QDir::toNativeSeparators(path), clause);
+    if (!quiet)
+        reportUnreadable(path);
+}
+
+void ModelLoader::reportUnreadable(const QString& path)
+{
+    if (mReported)
         return;
-    }
     mReported = true;
     if (isPluginFormat(path)) {
-        VeskCore::logLine("Could not open " + path.toStdString() + " - missing libraries? " + detail);
+        VeskCore::logLine("Could not open " + path.toStdString() + " - missing libraries? ");
         const VeskCore::Settings* settings = mServices.context().settings();
         // The reader plug-ins' download page, when the installation names one.
         const std::string page = settings && settings->contains("Application", "ReaderPluginsPage")
@@ -114,8 +125,7 @@ void ModelLoader::reportUnreadable(const QString& path, const QString& problem)
         mServices.context().prompts().showBox(UserPrompts::Box::Information, text);
         return;
     }
-    mServices.showWarningMessageBox(tr("Unable to read from the specified file. Check the log for more information."));
-    VeskCore::logLine("Unable to read " + path.toStdString() + detail);
+    mServices.showWarningMessageBox(mFailure);
 }
 
 bool ModelLoader::shouldShift(bool big)
@@ -135,6 +145,7 @@ bool ModelLoader::loadFile(const QString& path, bool quiet)
     mLastCloud = nullptr;
     mLastMesh = nullptr;
     mLastTexturedMesh = nullptr;
+    mFailure.clear();
     ApplicationContext& context = mServices.context();
     WorkspaceDocument& document = mServices.workspaceDocument();
     VeskCore::ProgressBar& progress = context.progress();
@@ -143,8 +154,7 @@ bool ModelLoader::loadFile(const QString& path, bool quiet)
 
     VeskIO::MeshReader reader(context.tempPath(), &progress);
     if (reader.scanCount(enginePath) < 1) {
-        if (!quiet)
-            reportUnreadable(path, QString());
+        unreadable(path, reader.problem(), quiet);
         return false;
     }
     bool viewsFolderMissing = false;
@@ -154,14 +164,11 @@ bool ModelLoader::loadFile(const QString& path, bool quiet)
         progress.resetTicks(0, "Reading model...");
         const bool read = waitForFutureWithEventLoop(
             QtConcurrent::run([&reader, &enginePath, i] { return reader.read(enginePath, i); }));
-        const std::string problem = read ? ModelScan::problem(reader) : std::string();
+        const std::string problem = read ? ModelScan::problem(reader) : reader.problem();
         if (!read || !problem.empty()) {
-            if (!quiet) {
+            if (!quiet)
                 progress.finish();
-                reportUnreadable(path, QString::fromStdString(problem));
-            } else {
-                VeskCore::logLine("Unable to read " + path.toStdString() + (problem.empty() ? "" : ": " + problem));
-            }
+            unreadable(path, problem, quiet);
             return false;
         }
         if (shouldShift(CoordinateShift::isBig(reader.getVertices()))) {
@@ -203,12 +210,9 @@ bool ModelLoader::loadFile(const QString& path, bool quiet)
             scan.convert(reader, texture, cameras, baseName);
         }));
         if (!converted) {
-            if (!quiet) {
+            if (!quiet)
                 progress.finish();
-                reportUnreadable(path, tr("the model could not be converted"));
-            } else {
-                VeskCore::logLine("Unable to read " + path.toStdString() + ": the model could not be converted");
-            }
+            unreadable(path, "the model could not be converted", quiet);
             return false;
         }
         switch (scan.kind()) {

@@ -39,9 +39,12 @@ public:
     // Asks to save, empties the project, loads the file and fits the view.
     bool openModel(const QString& path) override;
     bool loadFile(const QString& path) override { return loadFile(path, false); }
+    bool loadFileInProgress(const QString& path) override { return loadFile(path, true); }
+    QString failure() const override { return mFailure; }
     // Adds every scan of the file; false at the first that cannot be read
     // (the earlier ones stay). quiet leaves progress and the unreadable
-    // file's report to the caller.
+    // file's report to the caller; otherwise the progress ends before the
+    // report opens.
     bool loadFile(const QString& path, bool quiet);
     // Shows only the last loaded element, colouring on when its colours
     // vary, else the light on when its normals do.
@@ -61,12 +64,16 @@ public:
 
 private:
     bool shouldShift(bool big);
-    void reportUnreadable(const QString& path, const QString& problem);
+    // Logs the failure and keeps it for failure(); shown in a box unless
+    // quiet.
+    void unreadable(const QString& path, const std::string& problem, bool quiet);
+    void reportUnreadable(const QString& path);
 
     InterfaceServices mServices;
     ViewHooks mHooks;
     int mAnswer = -1;
     bool mReported = false;
+    QString mFailure;
     CoordinateShift mShift;
     VeskCore::Pointer0<WorkspaceStereoPointCloud> mLastCloud;
     VeskCore::Pointer0<WorkspaceStereoMesh> mLastMesh;

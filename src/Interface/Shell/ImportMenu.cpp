@@ -121,20 +121,25 @@ void ImportMenu::importModels(const QString& caption)
         abort = connect(bar, &ProgressBarQt::aborted, this, [&aborted] { aborted = true; });
     bool failed = false;
     for (const QString& file : files) {
-        if (!failed)
-            failed = !loader->loadFile(file);
-        if (aborted)
+        // Inside this progress: the loader starts none of its own and shows
+        // nothing; a failure ends the selection.
+        failed = !loader->loadFileInProgress(file);
+        if (failed || aborted)
             break;
         progress.updateGlobal("Loading...");
     }
     disconnect(abort);
     if (!failed)
         loader->updateRenderOptions();
-    else
-        mWindow->services().showWarningMessageBox(
-            tr("One or more models were not loaded because there was an error while importing them. Check the log "
-               "for more information."));
+    // The progress is gone before the one box about the failure opens.
     progress.finish();
+    if (failed) {
+        const QString failure = loader->failure();
+        mWindow->services().showWarningMessageBox(
+            failure.isEmpty() ? tr("One or more models were not loaded because there was an error while importing "
+                                   "them. Check the log for more information.")
+                              : failure);
+    }
 }
 
 void ImportMenu::importAndTextureMesh()

@@ -103,6 +103,12 @@ bool OgreRenderWidget::eventFilter(QObject* watched, QEvent* event)
     case QEvent::Wheel:
         due = true;
         break;
+    // A window that closes over the view (a progress window, a box)
+    // uncovers it: OGRE's own child window gets no paint from Qt, so the
+    // area would stay black until the next frame.
+    case QEvent::Hide:
+        due = watched != this && watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow();
+        break;
     // The pointer entering or leaving changes nothing drawn (the tools
     // change the cursor): on a large scene it drew the whole frame again.
     case QEvent::MouseButtonPress:

@@ -9,9 +9,10 @@
 //
 // Once shown under xcb it asks the render document for a viewport on its
 // window. Before that, and without a render document, input does nothing.
-// The view draws on demand: input to it, a paint or a resize, and any
-// click, key or wheel in the application (a menu or a dock may change what
-// the view shows) ask the render document for the next frame.
+// The view draws on demand: input to it, a paint or a resize, any click,
+// key or wheel in the application (a menu or a dock may change what the
+// view shows) and any window that hides (it may have covered the view) ask
+// the render document for the next frame.
 // GUI thread only.
 #include <QList>
 #include <QPointer>

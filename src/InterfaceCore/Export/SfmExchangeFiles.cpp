@@ -62,7 +62,11 @@ std::string SfmExchangeFiles::visibilityText() const
 
 std::string SfmExchangeFiles::bundlerText() const
 {
+    // Bundler's camera looks down its -z with y up, and its key points sit
+    // about the principal point with y up: rows 2 and 3 of R and t change
+    // sign, and a pixel (u, v) is written as (u - cx, cy - v).
     std::map<const DozuViD::Camera*, int> index;
+    std::map<const DozuViD::Camera*, Eigen::Vector2d> centre;
     std::string text = "# Bundle file v0.3\n";
     const std::size_t n = mCloud ? mCloud->size() : 0;
     text += std::to_string(mCameras.size()) + ' ' + std::to_string(n) + '\n';
@@ -71,14 +75,20 @@ std::string SfmExchangeFiles::bundlerText() const
         index.emplace(&engine, int(index.size()));
         const VeskCore::Pointer0<DozuViD::CameraCalibration> calibration = engine.getCalibration();
         const Eigen::Vector2d f = calibration ? calibration->getFocals() : Eigen::Vector2d::Zero();
+        centre.emplace(&engine, calibration ? calibration->getPrincipalPoint()
+                                            : Eigen::Vector2d(0.5 * engine.getWidth(), 0.5 * engine.getHeight()));
         text += general((f.x() + f.y()) * 0.5) + " 0 0\n";
         const Eigen::MatrixXd& R = engine.getRotation();
         for (int r = 0; r < 3; ++r)
-            for (int c = 0; c < 3; ++c)
-                text += general(R.rows() == 3 && R.cols() == 3 ? R(r, c) : double(r == c)) + (c < 2 ? ' ' : '\n');
+            for (int c = 0; c < 3; ++c) {
+                const double value = R.rows() == 3 && R.cols() == 3 ? R(r, c) : double(r == c);
+                text += general(r == 0 ? value : 0.0 - value) + (c < 2 ? ' ' : '\n');
+            }
         const Eigen::VectorXd& t = engine.getTranslation();
-        for (int r = 0; r < 3; ++r)
-            text += ExportText::coordinate(t.size() == 3 ? t(r) : 0.0) + (r < 2 ? ' ' : '\n');
+        for (int r = 0; r < 3; ++r) {
+            const double value = t.size() == 3 ? t(r) : 0.0;
+            text += ExportText::coordinate(r == 0 ? value : 0.0 - value) + (r < 2 ? ' ' : '\n');
+        }
     }
     for (std::size_t i = 0; i < n; ++i) {
         const DozuViD::Point* point = mCloud->getPoint(std::uint32_t(i));
@@ -94,8 +104,9 @@ std::string SfmExchangeFiles::bundlerText() const
             if (found == index.end() || observation.second.size() < 2)
                 continue;
             ++count;
-            views += ' ' + std::to_string(found->second) + " 0 " + general(observation.second(0)) + ' ' +
-                     general(observation.second(1));
+            const Eigen::Vector2d& c = centre.at(found->first);
+            views += ' ' + std::to_string(found->second) + " 0 " + general(observation.second(0) - c.x()) + ' ' +
+                     general(c.y() - observation.second(1));
         }
         text += std::to_string(count) + views + '\n';
     }

@@ -289,7 +289,7 @@ void ProcessingReport::writeProjectData()
     }
     const float w = mPdf->pageWidth(true);
     PdfTable table(3);
-    table.setHeader({utf8(tr("Camera Name")), utf8(tr("Focal Lenght")), utf8(tr("Resolution"))});
+    table.setHeader({utf8(tr("Camera Name")), utf8(tr("Focal Length")), utf8(tr("Resolution"))});
     table.setColumnWidths(widths(w, {0.3f, 0.3f, 0.3f}));
     for (const Size& s : sizes)
         table.addRow({cameraName(*s.calibration), s.calibration->getLens(),
@@ -366,7 +366,9 @@ void ProcessingReport::writeReconstructionInfo()
     mPdf->newPage();
     subheading(tr("3D Reconstruction Info"));
     const int oriented = getNumberOfCameras(mDocument, false);
-    const QString unit = mDocument.unitOfMeasurement();
+    // A project that was never scaled measures in its own units.
+    const QString shownUnit =
+        mDocument.unitOfMeasurement().isEmpty() ? tr("units") : mDocument.unitOfMeasurement();
     const auto block = [this](ReportViewRequest request, const ElementProperties& properties) {
         request.width = 2 * static_cast<int>(mPdf->pageWidth(true));
         request.height = 2 * static_cast<int>(0.7f * mPdf->pageHeight(true));
@@ -411,7 +413,7 @@ void ProcessingReport::writeReconstructionInfo()
         text(tr("Polygons: ") + count(static_cast<long long>(mesh->triangles().size() / 3)));
         if (mOptions->computeMeshesArea) {
             const double area = runJob([mesh] { return mesh->computeArea(); });
-            text(tr("Area: %1 %2^2").arg(area).arg(unit));
+            text(tr("Area: %1 %2^2").arg(area).arg(shownUnit));
         }
         if (mOptions->computeMeshesVolume) {
             if (mesh->hasVisibility()) {
@@ -424,7 +426,7 @@ void ProcessingReport::writeReconstructionInfo()
                     std::vector<std::uint32_t> origins;
                     return mesh->computeVolume(vertices, triangles, silhouette, 50000, origins);
                 });
-                text(tr("Volume: %1 %2^3").arg(volume).arg(unit));
+                text(tr("Volume: %1 %2^3").arg(volume).arg(shownUnit));
             } else {
                 text(tr("Volume: ") + kNotAvailable);
             }
@@ -440,7 +442,9 @@ void ProcessingReport::writeReconstructionInfo()
         block(request, element->getProperties());
         text(tr("Points: ") + count(mesh->getNumVertices()));
         text(tr("Polygons: ") + count(mesh->getNumTriangles()));
-        text(tr("Texture Size: ") + QString::fromStdString(field(element->getProperties(), "MaxTextureSize")));
+        // The atlas the mesh carries, not the limit it was made under.
+        text(tr("Texture Size: ") + (mesh->hasTexture() ? QStringLiteral("%1 x %2").arg(mesh->mTextureWidth).arg(mesh->mTextureHeight)
+                                                         : QString(kNotAvailable)));
     }
     mPdf->addSeparator();
 }

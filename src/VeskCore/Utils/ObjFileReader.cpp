@@ -218,6 +218,7 @@ ObjFileReader::ObjFileReader(const std::string& path) : mPath(path)
         read();
     } catch (const std::exception&) {
         VeskCore::logLine("Error parsing Obj file.");
+        mError = "the file could not be parsed";
         clear();
         mTextureFile.clear();
     }
@@ -239,8 +240,11 @@ void ObjFileReader::read()
     clear();
     mTextureFile.clear();
     std::string text;
-    if (!readObjText(mPath, text))
+    mError.clear();
+    if (!readObjText(mPath, text)) {
+        mError = "the file cannot be opened";
         return;
+    }
     const ObjLists lists = parseObjText(text);
 
     const std::size_t vertexCount = lists.positions.size() / 3;
@@ -249,6 +253,7 @@ void ObjFileReader::read()
     const bool useTex = !positionIndex.empty() && lists.texIndex.size() == positionIndex.size();
     if (vertexCount == 0) {
         logLine("No Vertices found in obj file.");
+        mError = "no vertex (\"v x y z\" line) in the file";
         return;
     }
     const bool faces = !positionIndex.empty();

@@ -25,6 +25,9 @@ public:
     Eigen::MatrixXd getTexCoords() const { return mTexCoords; } // 2 x n, when every corner had one
     std::string getTextureFile() const { return mTextureFile; }
     const std::string& getPath() const { return mPath; }
+    // Why nothing was read (the file cannot be opened, holds no vertex or
+    // could not be parsed); empty when the read succeeded.
+    const std::string& getError() const { return mError; }
 
     // Empties the four matrices.
     void clear();
@@ -39,6 +42,7 @@ private:
     Eigen::MatrixXf mNormals;
     Eigen::MatrixXd mTexCoords;
     std::string mTextureFile;
+    std::string mError;
 };
 
 namespace VeskCore {

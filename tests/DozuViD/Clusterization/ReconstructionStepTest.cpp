@@ -101,7 +101,7 @@ TEST(ReconstructionStep, AForcedViewIsRestoredWhenTheMergeFails)
     EXPECT_FALSE(metric.merge(single));
     EXPECT_TRUE(log.contains("Euclidean (Varying Parameters - Forced from projective)  Reconstruction Step."));
     EXPECT_TRUE(log.contains("Verbose output - dumping internal parameters details."));
-    EXPECT_TRUE(log.contains("Focal Lenght: 1111 1111"));
+    EXPECT_TRUE(log.contains("Focal Length: 1111 1111"));
     // Rejected: the single view keeps its own calibration and model.
     EXPECT_EQ(scene.cameras[1]->getK()(0, 0), focal);
     EXPECT_FALSE(single.isEuclidean());

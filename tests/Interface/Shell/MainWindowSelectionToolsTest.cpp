@@ -359,6 +359,14 @@ TEST_F(AppViewSelection, HighlightDeleteUndoAndRedoFromTheMenu)
               total - selected);
     EXPECT_EQ(selections().selection()->count(), 0u);
     EXPECT_FALSE(edit->deleteAction()->isEnabled());
+    // The view follows: a deleted point's pixel is empty, and Undo draws it
+    // again (white, no longer selected).
+    const auto drawnAtDeleted = [&](const char* name) {
+        const VeskTest::Picture picture = frames->grab(name);
+        EXPECT_TRUE(picture.usable());
+        return VeskTest::isNear(VeskTest::colourAt(picture, selectedPixel), QColor(255, 255, 255), 40);
+    };
+    EXPECT_FALSE(drawnAtDeleted("selection-deleted"));
 
     const auto sorted = [](const Eigen::MatrixXd& p, const VeskBramor::StereoPointCloud::Matrix3Xb& c) {
         std::vector<std::vector<double>> rows;
@@ -373,8 +381,10 @@ TEST_F(AppViewSelection, HighlightDeleteUndoAndRedoFromTheMenu)
         choose(edit->undoAction());
         const auto cloud = dense->getStereoPointCloud();
         EXPECT_EQ(sorted(cloud->getAllPositions(), cloud->getAllColors()), all);
+        EXPECT_TRUE(drawnAtDeleted("selection-undone"));
         choose(edit->redoAction());
         EXPECT_EQ(cloud->getNumPoints() + cloud->getNumDensificationPoints(), total - selected);
+        EXPECT_FALSE(drawnAtDeleted("selection-redone"));
     }
     choose(edit->undoAction());
 

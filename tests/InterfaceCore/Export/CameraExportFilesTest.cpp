@@ -5,6 +5,7 @@
 // object ring reprojected against the project's cameras.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -254,11 +255,15 @@ TEST(SfmExchangeFiles, VisibilityAndBundlerOfASmallCloud)
     EXPECT_EQ(bundle[0], "# Bundle file v0.3");
     EXPECT_EQ(bundle[1], "2 3");
     EXPECT_EQ(bundle[2], "1001 0 0");
-    EXPECT_EQ(bundle[4], "0 -1 0");
-    EXPECT_EQ(bundle[6], "-1 2 10");
-    EXPECT_EQ(bundle[12], "1234.5678 0.5 0"); // coordinates to a millionth
+    // Bundler's axes: rows 2 and 3 of R and t negated; the key point about
+    // the principal point (2000, 1500) with y up; coordinates to a millionth.
+    EXPECT_EQ(bundle[3], "1 0 0");
+    EXPECT_EQ(bundle[4], "0 1 0");
+    EXPECT_EQ(bundle[5], "0 0 1");
+    EXPECT_EQ(bundle[6], "-1 -2 -10");
+    EXPECT_EQ(bundle[12], "1234.5678 0.5 0");
     EXPECT_EQ(bundle[13], "10 20 255");
-    EXPECT_EQ(bundle[14], "1 0 0 100.25 7");
+    EXPECT_EQ(bundle[14], "1 0 0 -1899.75 1493");
     EXPECT_EQ(bundle[15], "1234.5678 0.5 1e-05");
     EXPECT_EQ(bundle[17], "0");
 
@@ -269,7 +274,9 @@ TEST(SfmExchangeFiles, VisibilityAndBundlerOfASmallCloud)
     EXPECT_EQ(summary.failures().size(), 2u);
 }
 
-TEST(SfmExchangeFilesOnTheObjectRing, EveryBundlerObservationReprojectsAsTheProjectsCamera)
+// Read back as a Bundler reader does: P = R X + t, p = -P.xy / P.z, the
+// pixel f p about the image centre with y up.
+TEST(SfmExchangeFilesOnTheObjectRing, EveryBundlerObservationReprojectsWithBundlersFormulas)
 {
     InterfaceTest::ensureApplication();
     QTemporaryDir temp;
@@ -310,6 +317,7 @@ TEST(SfmExchangeFilesOnTheObjectRing, EveryBundlerObservationReprojectsAsTheProj
         in >> ts[c].x() >> ts[c].y() >> ts[c].z();
     }
     std::size_t observations = 0;
+    std::vector<double> errors;
     double worst = 0.0;
     for (std::size_t p = 0; p < np; ++p) {
         Eigen::Vector3d X;
@@ -324,21 +332,27 @@ TEST(SfmExchangeFilesOnTheObjectRing, EveryBundlerObservationReprojectsAsTheProj
             in >> c >> key >> x.x() >> x.y();
             ASSERT_LT(std::size_t(c), nc);
             const DozuViD::Camera& camera = *cameras[c]->getCamera();
-            // The file's pose and point through the project's K, against
-            // the project's own projection of its point.
-            const Eigen::Matrix3d K = camera.getK();
-            const Eigen::Vector3d fromFile = K * (Rs[std::size_t(c)] * X + ts[std::size_t(c)]);
-            const Eigen::MatrixXd P = camera.getProjectionMatrix();
-            const Eigen::Vector3d truth = P * point.getPosition().col(0).homogeneous();
-            worst = std::max(worst, (fromFile.hnormalized() - truth.hnormalized()).norm());
+            const Eigen::Vector3d P = Rs[std::size_t(c)] * X + ts[std::size_t(c)];
+            ASSERT_LT(P.z(), 0.0) << "in front of a Bundler camera";
+            double f = 0;
+            {
+                const Eigen::Vector2d focals = camera.getCalibration()->getFocals();
+                f = 0.5 * (focals.x() + focals.y());
+            }
+            const Eigen::Vector2d reprojected = -f * P.head<2>() / P.z();
+            errors.push_back((reprojected - x).norm());
+            // The key point is the project's observation in Bundler's frame.
             Eigen::Vector2d stored;
             ASSERT_TRUE(point.getObservation(&camera, stored));
-            EXPECT_LT((x - stored).norm(), 0.01);
+            const Eigen::Vector2d c0 = camera.getCalibration()->getPrincipalPoint();
+            worst = std::max(worst, (x - Eigen::Vector2d(stored.x() - c0.x(), c0.y() - stored.y())).norm());
             ++observations;
         }
     }
     EXPECT_GT(observations, 1000u);
     EXPECT_LT(worst, 0.01);
+    std::nth_element(errors.begin(), errors.begin() + long(errors.size() / 2), errors.end());
+    EXPECT_LT(errors[errors.size() / 2], 1.0) << "median reprojection error in pixels";
 }
 
 } // namespace CameraExportFilesTest

@@ -33,8 +33,10 @@
 #include "Workspace/WorkspaceDocument.h"
 #include "Workspace/WorkspaceDocumentKinds.h"
 #include "VeskBramor/StereoMesh.h"
+#include "VeskBramor/StereoTexturedMesh.h"
 #include "Workspace/WorkspacePointCloud.h"
 #include "Workspace/WorkspaceStereoMesh.h"
+#include "Workspace/WorkspaceStereoTexturedMesh.h"
 #include "support/ExternalTools.h"
 #include "support/RenderedScene.h"
 
@@ -243,6 +245,29 @@ TEST(ProcessingReport, MeshLinesFollowTheOptionsAndAProjectWithoutCamerasStillRe
         EXPECT_EQ(summary.sections.size(), 5u);
         EXPECT_TRUE(filesIn(options.tempFolder).isEmpty());
     }
+
+    // A project never scaled has its own units; a textured mesh's size is
+    // its atlas's, not the limit it was made under.
+    document.setUnitOfMeasurement("");
+    VeskCore::Pointer0<VeskBramor::StereoTexturedMesh> textured(new VeskBramor::StereoTexturedMesh);
+    textured->mVertices = vertices;
+    textured->mTexture.assign(48 * 20, 0xFF808080u);
+    textured->mTextureWidth = 48;
+    textured->mTextureHeight = 20;
+    addStereoTexturedMesh(document, WorkspaceStereoTexturedMeshPtr(new WorkspaceStereoTexturedMesh(
+                                        textured, ElementProperties{{"MaxTextureSize", "8192"}})));
+    QTemporaryDir dir;
+    FakePictures pictures;
+    ProcessingReportOptions options;
+    options.outputPath = dir.filePath("units.pdf");
+    options.tempFolder = dir.filePath("tmp");
+    options.computeMeshesArea = true;
+    options.runJob = [](const std::function<double()>& job) { return job(); };
+    ASSERT_TRUE(ProcessingReport(document, pictures).write(options).written);
+    const std::string text = run("pdftotext '" + options.outputPath.toStdString() + "' -", status);
+    EXPECT_NE(text.find("Area: 24 units^2"), std::string::npos) << text;
+    EXPECT_NE(text.find("Texture Size: 48 x 20"), std::string::npos) << text;
+    EXPECT_EQ(text.find("8192"), std::string::npos) << text;
 }
 
 class ProcessingReportOnTheObjectRing : public ::testing::Test {
