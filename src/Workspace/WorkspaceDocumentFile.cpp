@@ -144,6 +144,10 @@ PhotoCheck checkPhotos(ApplicationContext& context, const QVector<WorkspaceCamer
 
 bool WorkspaceDocument::load(QString filePath, bool userRequested)
 {
+    // A save of this file that was killed is settled first (the user
+    // chooses between its newer file and the older one).
+    if (userRequested)
+        WorkspaceAsyncLoader::settleInterruptedSave(filePath, mContext->prompts());
     // The file is read first, the photographs it carries into a folder of
     // the read's own: until the read has succeeded the open project, its
     // photographs in the temporary folder included, stays as it is.

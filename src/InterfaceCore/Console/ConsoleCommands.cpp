@@ -388,6 +388,8 @@ int run(lua_State* state, ConsoleSession& session)
     } nesting;
     for (const QString& line : script.lines) {
         if (!session.host().runScriptLine(line)) {
+            if (session.engine().interruptRequested())
+                return 0;
             session.engine().print(tr("script error: failed to execute:\n%1").arg(line));
             session.engine().print(QString());
             return 0;

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QCoreApplication>
 
+#include <lua5.3/lauxlib.h>
 #include <lua5.3/lua.h>
 
 #include "InterfaceCore/Console/ConsoleCommands.h"
@@ -18,24 +19,23 @@ namespace {
 
 const char kSessionKey = 0;
 
-// The global print: the string forms of the strings and numbers among the
-// arguments, joined without separator, as one paragraph.
+// The global print: the arguments as Lua's tostring writes them, separated
+// by tabs, as one paragraph. The text is made on Lua's stack first: a
+// __tostring that raises finds no C++ object alive.
 int consolePrint(lua_State* state)
 {
-    ConsoleSession* session = ConsoleSession::of(state);
-    if (!session)
-        return 0;
-    QByteArray text;
     const int count = lua_gettop(state);
+    luaL_checkstack(state, 2 * count, "too many values to print");
     for (int i = 1; i <= count; ++i) {
-        const int type = lua_type(state, i);
-        if (type != LUA_TSTRING && type != LUA_TNUMBER)
-            continue;
-        size_t length = 0;
-        const char* bytes = lua_tolstring(state, i, &length);
-        text.append(bytes, static_cast<int>(length));
+        if (i > 1)
+            lua_pushliteral(state, "\t");
+        luaL_tolstring(state, i, nullptr);
     }
-    session->host().appendParagraph(QString::fromUtf8(text));
+    lua_concat(state, count > 0 ? 2 * count - 1 : 0);
+    size_t length = 0;
+    const char* bytes = lua_tolstring(state, -1, &length);
+    if (ConsoleSession* session = ConsoleSession::of(state))
+        session->host().appendParagraph(QString::fromUtf8(bytes, static_cast<int>(length)));
     return 0;
 }
 
@@ -108,6 +108,11 @@ ConsoleSession::Outcome ConsoleSession::interpret(const QString& line)
         return Outcome::Clear;
     if (mEngine->eval(text))
         return Outcome::Succeeded;
+    if (mEngine->wasInterrupted()) {
+        mHost.appendParagraph(QCoreApplication::translate(
+            "QtLuaConsole", "Stopped: the project is as the last command that finished left it."));
+        return Outcome::Failed;
+    }
     const QString hint = suggestion(text);
     if (!hint.isEmpty())
         mHost.appendParagraph(hint);

@@ -101,14 +101,20 @@ protected:
 
 } // namespace
 
-TEST_F(ConsoleSession_, PrintJoinsStringsAndNumbersIntoOneParagraph)
+TEST_F(ConsoleSession_, PrintSeparatesItsValuesByTabsInOneParagraph)
 {
-    EXPECT_EQ(run("print(1, \"a\", nil, true)"), QStringList{"1a"});
+    EXPECT_EQ(run("print(1, \"a\", nil, true)"), QStringList{"1\ta\tnil\ttrue"});
+    EXPECT_EQ(run("print(1, 2, 3)"), QStringList{"1\t2\t3"});
     EXPECT_EQ(run("print()"), QStringList{""});
     EXPECT_EQ(run("print(\"\xc3\xa9t\xc3\xa9\")"), QStringList{QString::fromUtf8("\xc3\xa9t\xc3\xa9")});
     // The standard libraries and the qt table are there.
     EXPECT_EQ(run("print(string.format('%d', math.floor(2.5)), type(qt), type(os.time))"),
-              QStringList{"2tablefunction"});
+              QStringList{"2\ttable\tfunction"});
+    // A __tostring that raises fails the line, and the console goes on.
+    const QStringList raised =
+        run("print(setmetatable({}, {__tostring = function() error('no text') end}))", ConsoleSession::Outcome::Failed);
+    ASSERT_FALSE(raised.isEmpty());
+    EXPECT_TRUE(raised[0].contains("no text")) << raised[0].toStdString();
     // os.exit would end the program past the unsaved-changes question.
     const QStringList exit = run("os.exit(0)", ConsoleSession::Outcome::Failed);
     ASSERT_FALSE(exit.isEmpty());
@@ -293,6 +299,41 @@ TEST_F(ConsoleSession_, AScriptRunsOnlyWhenEveryLineNamesACommand)
     const QStringList nested = run(QString("run('%1')").arg(self));
     EXPECT_TRUE(nested.contains("run failed - scripts nested deeper than 16"));
     EXPECT_EQ(host.ran.count("hello"), 16);
+}
+
+// An endless script gives the window its events and stops when asked, also
+// inside a pcall of its own and inside scripts it runs; the next line runs
+// as usual. Coroutines stop too.
+TEST_F(ConsoleSession_, AnInterruptStopsAnEndlessScriptAtItsNextInstruction)
+{
+    LuaEngine& engine = session->engine();
+    int calls = 0;
+    engine.setKeepAlive([&] {
+        EXPECT_TRUE(engine.isRunning());
+        if (++calls == 3)
+            engine.interrupt();
+    });
+    struct Case {
+        const char* line;
+    } cases[] = {
+        {"done = false; while true do end; done = true"},
+        {"done = false; pcall(function() while true do end end); done = true"},
+        {"done = false; for i = 1, 10 do pcall(coroutine.wrap(function() while true do end end)) end; done = true"},
+    };
+    for (const Case& c : cases) {
+        calls = 0;
+        const QStringList lines = run(c.line, ConsoleSession::Outcome::Failed);
+        EXPECT_EQ(calls, 3) << c.line;
+        EXPECT_TRUE(engine.wasInterrupted()) << c.line;
+        EXPECT_FALSE(engine.isRunning()) << c.line;
+        EXPECT_EQ(lines.last(), "Stopped: the project is as the last command that finished left it.") << c.line;
+        EXPECT_FALSE(lines.join('|').contains("did you mean")) << c.line;
+        EXPECT_EQ(run("print(done)"), QStringList{"false"}) << c.line;
+        EXPECT_FALSE(engine.wasInterrupted());
+    }
+    // Asked while nothing runs, the next line is not stopped.
+    engine.interrupt();
+    EXPECT_EQ(run("x = 0; for i = 1, 100000 do x = x + 1 end; print(x)"), QStringList{"100000"});
 }
 
 TEST_F(ConsoleSession_, ACommandThatThrowsReturnsToLua)
