@@ -259,7 +259,7 @@ bool WorkspaceDocument::load(QString filePath, bool userRequested)
         setProjectionMethod(root->projectionMethod());
         setCameraKeyPoints(root->cameraKeyPoints());
 
-        VeskCore::logLine("Workspace loaded succesfully.");
+        VeskCore::logLine("Workspace loaded successfully.");
         processAll();
         emit loaded(mFilePath);
         hold.reset();
@@ -318,11 +318,8 @@ SaveResult WorkspaceDocument::save(QString filePath, bool userRequested, bool on
             ". Please try to save to a different location.Check the log for more information."));
         return result;
     }
-    if (userRequested) {
-        mModified = false;
-        if (!mChangedSignalBlocked)
-            emit changed(false);
-    }
+    if (userRequested)
+        setChanged(false);
     VeskCore::logLine("Workspace saved to ", filePath.toStdString());
     emit saved(mFilePath);
     return result;

@@ -11,7 +11,8 @@
 // window. Before that, and without a render document, input does nothing.
 // The view draws on demand: input to it, a paint or a resize, and any
 // click, key or wheel in the application (a menu or a dock may change what
-// the view shows) ask the render document for the next frame.
+// the view shows) ask the render document for the next frame, and so does
+// every expose of the render window (uncovered, restored from minimised).
 // GUI thread only.
 #include <QList>
 #include <QPointer>
@@ -25,6 +26,7 @@ class RenderWindow;
 }
 
 class BoundingBoxTransformCommand;
+class ExposeWatch;
 class CameraWorkflow;
 class OgreCameraController;
 class QTimer;
@@ -100,6 +102,8 @@ private:
 
     QPointer<RenderDocument> mDocument;
     Ogre::RenderWindow* mRenderWindow = nullptr;
+    // The render window's exposes draw a frame.
+    ExposeWatch* mExposeWatch = nullptr;
     QPointer<OgreCameraController> mCameraController;
     QPointer<CameraWorkflow> mCameraWorkflow;
     BoundingBoxTransformCommand* mPendingBoxCommand = nullptr;

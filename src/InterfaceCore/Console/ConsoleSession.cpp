@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QRegularExpression>
 
 #include <lua5.3/lauxlib.h>
 #include <lua5.3/lua.h>
@@ -99,6 +100,23 @@ QString ConsoleSession::suggestion(const QString& evaluated)
         .arg(candidates[ranked.front().second]);
 }
 
+QString ConsoleSession::callSuggestion(const QString& line)
+{
+    // "help save": a command and its argument typed as in a shell.
+    static const QRegularExpression shellForm(QStringLiteral("^\\s*([A-Za-z_]\\w*)\\s+([^(\\s].*?)\\s*$"));
+    const QRegularExpressionMatch match = shellForm.match(line);
+    if (!match.hasMatch())
+        return {};
+    const QString name = match.captured(1);
+    if (ConsoleCommands::helpLine(name).isEmpty())
+        return {};
+    QString argument = match.captured(2);
+    if (!argument.startsWith(QLatin1Char('"')) && !argument.startsWith(QLatin1Char('\'')))
+        argument = QLatin1Char('"') + argument + QLatin1Char('"');
+    return QCoreApplication::translate("QtLuaConsole", "Commands take their arguments in brackets: did you mean `%1`?")
+        .arg(name + QLatin1Char('(') + argument + QLatin1Char(')'));
+}
+
 ConsoleSession::Outcome ConsoleSession::interpret(const QString& line)
 {
     const QString text = rewriteCommandName(line);
@@ -113,7 +131,9 @@ ConsoleSession::Outcome ConsoleSession::interpret(const QString& line)
             "QtLuaConsole", "Stopped: the project is as the last command that finished left it."));
         return Outcome::Failed;
     }
-    const QString hint = suggestion(text);
+    QString hint = callSuggestion(line);
+    if (hint.isEmpty())
+        hint = suggestion(text);
     if (!hint.isEmpty())
         mHost.appendParagraph(hint);
     return Outcome::Failed;

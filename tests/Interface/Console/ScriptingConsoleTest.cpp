@@ -178,13 +178,14 @@ TEST_F(ScriptingConsole_, PrintHelpAndClsAsTyped)
     EXPECT_EQ(lastBlocks(2), "1\ta\tnil\ttrue\n>> ");
     enter("help");
     const QString text = console.toPlainText();
-    EXPECT_TRUE(text.contains("Command list:\n\tbatch\n\tcls\n"));
+    EXPECT_TRUE(text.contains("Command list (help(\"name\") for one):\n\tbatch(\"a.batch\", ...)  runs batch files "
+                              "in the background\n\tcls  clears the window (variables stay)\n"));
     enter("hlep");
     EXPECT_TRUE(console.toPlainText().contains("Invalid command, did you mean `help`?"));
     enter("kept = 5");
     enter("cls");
     EXPECT_TRUE(console.history().isEmpty());
-    EXPECT_FALSE(console.toPlainText().contains("Command list:"));
+    EXPECT_FALSE(console.toPlainText().contains("Command list"));
     enter("print(kept)");
     EXPECT_TRUE(console.toPlainText().contains("5"));
 }

@@ -209,7 +209,7 @@ TEST_F(Utils_, TheShotPicturesStartANewProject)
         EXPECT_EQ(prompts.take(), Lines{"question Experimental feature warning"});
         EXPECT_EQ(shots, c.shots);
         EXPECT_EQ(projects.size(), c.projects);
-        EXPECT_EQ(log.contains("Could not start DSLR manager. Probably missing or corrupted DLL."), c.logged);
+        EXPECT_EQ(log.contains("Could not start the DSLR manager: the libgphoto2 driver failed."), c.logged);
     }
     EXPECT_EQ(projects[0], (QStringList{"/p/a.jpg", "/p/b.jpg"}));
 }
@@ -318,4 +318,13 @@ TEST_F(Utils_, TheCloudServiceAsRootSaysWhyItsPageIsNotShown)
     EXPECT_TRUE(shown.contains("cannot be shown while the program runs as root")) << shown.toStdString();
     EXPECT_TRUE(shown.contains("Open https://127.0.0.1:1/ in your browser.")) << shown.toStdString();
     EXPECT_TRUE(window->isVisible());
+}
+
+// The capture warning names what the libgphoto2 driver supports, and no
+// camera maker.
+TEST(UtilsMenuTethered, TheWarningSaysWhatTheDriverSupports)
+{
+    const QString text = UtilsMenu::tetheredCaptureWarning();
+    EXPECT_TRUE(text.contains("libgphoto2 supports for remote capture")) << text.toStdString();
+    EXPECT_FALSE(text.contains("Canon")) << text.toStdString();
 }

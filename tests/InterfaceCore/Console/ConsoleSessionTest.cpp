@@ -121,16 +121,29 @@ TEST_F(ConsoleSession_, PrintSeparatesItsValuesByTabsInOneParagraph)
     EXPECT_TRUE(exit[0].contains("os.exit is not available")) << exit[0].toStdString();
 }
 
-TEST_F(ConsoleSession_, HelpListsTheFourteenPublicCommandsInAnyCase)
+// help lists each public command with its call in the console's syntax
+// and what it does; help("save") gives one; "help save" typed as in a
+// shell is answered with the call it stands for.
+TEST_F(ConsoleSession_, HelpListsTheFourteenPublicCommandsWithALineEach)
 {
     const QStringList lines = run("HELP");
     ASSERT_EQ(lines.size(), 15);
-    EXPECT_EQ(lines.front(), "Command list:");
-    EXPECT_EQ(lines[1], "\tbatch");
-    EXPECT_EQ(lines.back(), "\thelp");
+    EXPECT_EQ(lines.front(), "Command list (help(\"name\") for one):");
+    EXPECT_EQ(lines[1], "\tbatch(\"a.batch\", ...)  runs batch files in the background");
+    EXPECT_EQ(lines.back(), "\thelp() or help(\"save\")  lists the commands, or says what one does");
+    for (const QString& line : lines.mid(1))
+        EXPECT_GT(line.indexOf("  "), 2) << line.toStdString();
     for (const char* hidden : {"\tsetsettings", "\tcrashtest1", "\tmob", "\tpurgemaskedtriangles"})
-        EXPECT_FALSE(lines.contains(hidden)) << hidden;
+        EXPECT_FALSE(lines.join('|').contains(QString(hidden) + "(")) << hidden;
     EXPECT_EQ(run("commandlist"), lines);
+    EXPECT_EQ(run("help('save')"),
+              QStringList{"save() or save(\"file.cvn\")  saves the project to its file, or to the one named"});
+    EXPECT_EQ(run("help('SAVE')"), run("help('save')"));
+    EXPECT_EQ(run("help('mob')"), QStringList{"no command mob: help() lists them"});
+    const QStringList shellForm = run("help save", ConsoleSession::Outcome::Failed);
+    EXPECT_EQ(shellForm.last(), "Commands take their arguments in brackets: did you mean `help(\"save\")`?");
+    EXPECT_EQ(run("load my.cvn", ConsoleSession::Outcome::Failed).last(),
+              "Commands take their arguments in brackets: did you mean `load(\"my.cvn\")`?");
     // Differing only in case, the later entry is called.
     EXPECT_EQ(ConsoleSession::rewriteCommandName("SETSETTINGS"), "setsettings()");
     EXPECT_EQ(ConsoleSession::rewriteCommandName("print(1)"), "print(1)");
@@ -192,7 +205,9 @@ TEST_F(ConsoleSession_, SetSettingsStoresOnlyKnownKeysUnlessForced)
     EXPECT_EQ(run("setSettings('Texture', {}, 'b')"),
               QStringList{"error: invalid argument for `property`: string required."});
     EXPECT_EQ(run("setSettings('Texture', 'ConsoleProbe', nil)"), QStringList{"error: invalid argument for `value`"});
-    EXPECT_EQ(run("setSettings('Texture')").size(), 4); // usage and an empty line
+    EXPECT_EQ(run("setSettings('Texture')"),
+              QStringList{"usage: setSettings(\"Workspace\", \"Key\", \"value\", true)  changes a setting (true: "
+                          "creates it)"});
 }
 
 TEST_F(ConsoleSession_, PrintSettingsNamesItsCategoryByAbbreviation)
@@ -203,8 +218,9 @@ TEST_F(ConsoleSession_, PrintSettingsNamesItsCategoryByAbbreviation)
     EXPECT_TRUE(run("printSettings('MiR')").contains("ConsoleProbe = 6"));
     EXPECT_EQ(run("printSettings('nothing like it')"), QStringList{"invalid settings category name"});
     const QStringList usage = run("printSettings()");
-    EXPECT_EQ(usage.mid(0, 4), (QStringList{"printSettings - show settings values", "usage:",
-                                            "  printSettings <category> [showHidden]", "  categories:"}));
+    EXPECT_EQ(usage.mid(0, 2), (QStringList{"usage: printSettings(\"Workspace\", true)  shows a category's settings "
+                                            "(true: the hidden ones too); printSettings() lists the categories",
+                                            "categories:"}));
     EXPECT_TRUE(usage.contains("    Texture"));
 }
 
@@ -214,7 +230,7 @@ TEST_F(ConsoleSession_, SetOpacityIsClampedToTheVisibleRange)
         {"setOpacity(0.2)", 0.5}, {"setOpacity(3)", 1.0}, {"setOpacity('x')", 0.5}, {"setOpacity(0/0)", 1.0},
         {"setOpacity(0.75)", 0.75}};
     for (const auto& c : cases) {
-        run(c.first);
+        EXPECT_EQ(run(c.first), QStringList{QString("opacity %1").arg(c.second)}) << c.first;
         EXPECT_DOUBLE_EQ(host.opacity, c.second) << c.first;
     }
 }
@@ -224,7 +240,7 @@ TEST_F(ConsoleSession_, CdResolvesAgainstTheWorkingDirectory)
     run("cd('/tmp')");
     run("cd('some/where')");
     EXPECT_EQ(run("pwd"), QStringList{QDir::current().absoluteFilePath("some/where")});
-    EXPECT_EQ(run("pwd(1)").front(), "pwd - display the current directory");
+    EXPECT_EQ(run("pwd(1)").front(), "usage: pwd()  shows the current folder");
 }
 
 TEST_F(ConsoleSession_, LoadAsksBeforeDroppingUnsavedChanges)
@@ -232,6 +248,9 @@ TEST_F(ConsoleSession_, LoadAsksBeforeDroppingUnsavedChanges)
     const QString path = dir.filePath("saved.cvn");
     ASSERT_TRUE(document.save(path, true, false).ok);
     EXPECT_EQ(run("save"), QStringList{"nothing to save..."});
+    // A command says what it did.
+    document.setChanged(true);
+    EXPECT_EQ(run("save()"), QStringList{"saved to " + QFileInfo(path).absoluteFilePath()});
 
     document.setChanged(true);
     answer = false;
@@ -240,7 +259,7 @@ TEST_F(ConsoleSession_, LoadAsksBeforeDroppingUnsavedChanges)
     EXPECT_TRUE(document.isChanged()); // kept
 
     answer = true;
-    run(QString("load('%1')").arg(path));
+    EXPECT_EQ(run(QString("load('%1')").arg(path)), QStringList{"loaded " + QFileInfo(path).absoluteFilePath()});
     EXPECT_EQ(questions, 2);
     EXPECT_FALSE(document.isChanged());
     EXPECT_EQ(document.filePath(), path);
