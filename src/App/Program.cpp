@@ -92,13 +92,21 @@ void openArgument(Application& app, UserPrompts& prompts, const QString& path)
 
 // The previous session's autosave is opened where it lies and then becomes
 // this instance's own autosave: a second crash offers it again, and closing
-// the project without saving removes it. The restored project has no file
-// of its own, so it counts as unsaved until the user saves it under a name
-// or discards it.
+// the project without saving removes it. The restored project has the name
+// of the file it was last saved to (none for one never saved) and counts as
+// changed until the user saves or discards it.
 bool restoreSession(Application& app, const QString& orphan)
 {
     if (!app.workspaceDocument()->load(orphan, false))
         return false;
+    QFile nameFile(Application::autosaveNamePath(orphan));
+    if (nameFile.open(QIODevice::ReadOnly)) {
+        const QString name = QString::fromUtf8(nameFile.readAll()).trimmed();
+        nameFile.close();
+        nameFile.remove();
+        if (!name.isEmpty())
+            app.workspaceDocument()->nameRestoredProject(name);
+    }
     const QString own = app.autosaveFilePath();
     if (own.isEmpty() || QFileInfo(orphan) == QFileInfo(own))
         return true;

@@ -72,7 +72,7 @@ void SelectionManager::deleteCurrentSelection(WorkspaceDocument& document)
     if (!mSelection->canDelete()) {
         document.context().prompts().askQuestion(
             QCoreApplication::translate("SelectionManager", "Error"),
-            QCoreApplication::translate("SelectionManager", "You are trying to remove too many points"),
+            QCoreApplication::translate("SelectionManager", "The selection cannot be deleted: it would remove too many of an element's points or vertices."),
             okButton, UserPrompts::Box::Error);
         return;
     }

@@ -9,6 +9,10 @@ find_package(X11 REQUIRED)
 find_package(OpenGL REQUIRED COMPONENTS OpenGL GLX)
 target_link_libraries(Interface PRIVATE X11::X11 OpenGL::GLX OpenGL::OpenGL)
 set_source_files_properties(Shell/GlxOpenGLProbe.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+# The render window's expose events on a connection of their own
+# (Shell/ExposeWatch).
+target_link_libraries(Interface PRIVATE X11::xcb)
+set_source_files_properties(Shell/ExposeWatch.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 # The control-point matcher behind the multi-camera point's matching.
 target_link_libraries(Interface PUBLIC Workflow)
 set(RES "${CMAKE_CURRENT_SOURCE_DIR}/resources")

@@ -2,6 +2,16 @@
 
 #include <algorithm>
 
+namespace {
+
+struct Applying {
+    explicit Applying(int& depth) : depth(depth) { ++depth; }
+    ~Applying() { --depth; }
+    int& depth;
+};
+
+} // namespace
+
 UndoStack::UndoStack() = default;
 
 UndoStack::~UndoStack() = default;
@@ -11,7 +21,10 @@ void UndoStack::push(UndoCommand* command)
     if (!command)
         return;
     std::unique_ptr<UndoCommand> owned(command);
-    owned->redo();
+    {
+        Applying applying(mApplying);
+        owned->redo();
+    }
     // The commands that were undone leave the history.
     mCommands.resize(static_cast<std::size_t>(mIndex));
     if (mCleanIndex > mIndex)
@@ -31,7 +44,10 @@ void UndoStack::undo()
     if (mIndex == 0)
         return;
     --mIndex;
-    mCommands[static_cast<std::size_t>(mIndex)]->undo();
+    {
+        Applying applying(mApplying);
+        mCommands[static_cast<std::size_t>(mIndex)]->undo();
+    }
     changed();
 }
 
@@ -39,7 +55,10 @@ void UndoStack::redo()
 {
     if (mIndex == count())
         return;
-    mCommands[static_cast<std::size_t>(mIndex)]->redo();
+    {
+        Applying applying(mApplying);
+        mCommands[static_cast<std::size_t>(mIndex)]->redo();
+    }
     ++mIndex;
     changed();
 }

@@ -41,6 +41,8 @@ public:
     QString undoText() const;
     QString redoText() const;
     bool isClean() const { return mIndex == mCleanIndex; }
+    // Whether a command's redo or undo is running (inside push, undo, redo).
+    bool isApplying() const { return mApplying > 0; }
     void setClean();
     int cleanIndex() const { return mCleanIndex; }
 
@@ -52,4 +54,5 @@ private:
     int mNextToken = 0;
     int mIndex = 0;
     int mCleanIndex = 0;
+    int mApplying = 0;
 };

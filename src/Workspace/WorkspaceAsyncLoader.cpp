@@ -7,6 +7,7 @@
 #include "VeskCore/ProgressBar.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/WorkspaceDocumentInterface.h"
+#include "Workspace/UserPrompts.h"
 #include "Workspace/WorkspaceSerializer.h"
 #include "Workspace/internal/ProjectChecksums.h"
 #include "Workspace/internal/ProjectFileFormat.h"
@@ -382,6 +383,20 @@ bool WorkspaceAsyncLoader::loadSparseDescriptors(DozuViD::PointCloud* cloud, std
     return cloud->hasFeaturePointsForAllCameras();
 }
 
+QString WorkspaceAsyncLoader::recoveredPath(const QString& projectPath)
+{
+    namespace fs = std::filesystem;
+    const fs::path target(projectPath.toStdString());
+    std::error_code ec;
+    for (int n = 1; n < 1000; ++n) {
+        const std::string suffix = n == 1 ? ".recovered" : ".recovered-" + std::to_string(n);
+        const fs::path candidate = target.parent_path() / (target.stem().string() + suffix + target.extension().string());
+        if (!fs::exists(candidate, ec))
+            return QString::fromStdString(candidate.string());
+    }
+    return {};
+}
+
 bool WorkspaceAsyncLoader::recoverInterruptedSave(const QString& projectPath, QString* report)
 {
     namespace fs = std::filesystem;
@@ -399,19 +414,11 @@ bool WorkspaceAsyncLoader::recoverInterruptedSave(const QString& projectPath, QS
     } else {
         // A complete file the save had no time to put in place: kept
         // under a name of its own, so that the next save cannot overwrite it.
-        fs::path kept;
-        for (int n = 1; n < 1000; ++n) {
-            const std::string suffix = n == 1 ? ".recovered" : ".recovered-" + std::to_string(n);
-            const fs::path candidate = target.parent_path() / (target.stem().string() + suffix + target.extension().string());
-            if (!fs::exists(candidate, ec)) {
-                kept = candidate;
-                break;
-            }
-        }
-        if (!kept.empty() && std::rename(saving.c_str(), kept.c_str()) == 0) {
+        const QString kept = recoveredPath(projectPath);
+        if (!kept.isEmpty() && std::rename(saving.c_str(), kept.toStdString().c_str()) == 0) {
             message = "a save of " + projectPath + " was interrupted (" + written +
                       ") after it had written the whole project, but before it was put in place; that newer "
-                      "project is kept as " + QString::fromStdString(kept.string()) + ".";
+                      "project is kept as " + kept + ".";
         } else {
             const int error = errno;
             message = "a save of " + projectPath + " was interrupted (" + written +
@@ -423,4 +430,52 @@ bool WorkspaceAsyncLoader::recoverInterruptedSave(const QString& projectPath, QS
     if (report)
         *report = message;
     return true;
+}
+
+void WorkspaceAsyncLoader::settleInterruptedSave(const QString& projectPath, UserPrompts& prompts)
+{
+    namespace fs = std::filesystem;
+    const std::string saving = projectPath.toStdString() + ".saving";
+    std::error_code ec;
+    if (!fs::is_regular_file(saving, ec))
+        return;
+    const QString savingName = QString::fromStdString(saving);
+    if (!ProjectFile::isCompleteFile(saving)) {
+        // A save writes its file whole before it ends: this one was cut
+        // off and nothing can complete it.
+        if (fs::remove(saving, ec))
+            VeskCore::logLine("A save of ", projectPath.toStdString(), " was interrupted; its incomplete copy ",
+                              saving, " is removed, and the project opens as it was last saved.");
+        return;
+    }
+    if (!fs::is_regular_file(projectPath.toStdString(), ec))
+        return;
+    const auto stamp = [](const QString& path) {
+        return QFileInfo(path).lastModified().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    };
+    const QString kept = recoveredPath(projectPath);
+    const QString text = QString("A save of this project did not finish. The newer save, complete, is %1 (written %2); "
+                                 "the older project is %3 (saved %4). Open the newer save?")
+                             .arg(savingName, stamp(savingName), projectPath, stamp(projectPath));
+    const QString details = QString("The newer save then takes the place of the older file, as the save would have "
+                                    "done. Otherwise the older project opens and the newer save is kept as %1.")
+                                .arg(kept.isEmpty() ? savingName : kept);
+    // QMessageBox's Yes and No.
+    constexpr int kYes = 0x00004000, kNo = 0x00010000;
+    const int answer = prompts.askLabelledQuestion(text, details, kYes | kNo,
+                                                   {{kYes, QStringLiteral("Open the newer save")},
+                                                    {kNo, QStringLiteral("Open the older project")}});
+    if (answer == kYes) {
+        fs::rename(saving, projectPath.toStdString(), ec);
+        if (!ec) {
+            VeskCore::logLine("The interrupted save ", saving, " takes the place of ", projectPath.toStdString(), ".");
+            return;
+        }
+        prompts.showError(QString("The newer save %1 could not take the place of %2 (%3); the older project opens "
+                                  "and the newer save is kept.")
+                              .arg(savingName, projectPath, QString::fromStdString(ec.message())));
+    }
+    QString report;
+    if (recoverInterruptedSave(projectPath, &report))
+        VeskCore::logLine("WorkspaceAsyncLoader: ", report.toStdString());
 }

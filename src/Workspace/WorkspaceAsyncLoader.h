@@ -20,6 +20,7 @@ class InStream;
 
 class ApplicationContext;
 class ProjectChecksums;
+class UserPrompts;
 class WorkspaceSerializer;
 
 class WorkspaceAsyncLoader {
@@ -79,6 +80,15 @@ public:
     // save to replace. True, with what was found and done in report, when
     // there was such a file. load() calls it and logs the report.
     static bool recoverInterruptedSave(const QString& projectPath, QString* report);
+    // Before a load the user asked for: a whole "<project>.saving" makes
+    // the prompts ask which to open, naming both files: the newer save
+    // then takes the project's place (as the save would have done), the
+    // older project keeps it under the recovered name. An incomplete one,
+    // which no save can finish any more, is removed. Each step is logged.
+    static void settleInterruptedSave(const QString& projectPath, UserPrompts& prompts);
+    // Where recoverInterruptedSave keeps a whole interrupted save (empty
+    // when every candidate name is taken).
+    static QString recoveredPath(const QString& projectPath);
 
 private:
     bool readFile(std::ifstream& file);

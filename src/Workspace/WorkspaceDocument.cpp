@@ -80,14 +80,14 @@ void axisAngle(const std::vector<double>& degrees, Eigen::Vector3d& axis, double
 WorkspaceDocument::WorkspaceDocument(ApplicationContext& context)
     : QObject(nullptr), mUndoStack(new UndoStack), mContext(&context)
 {
-    resetRenderingReferenceSystem(*this);
+    resetRenderingReferenceSystem(*this);    watchHistory();
 }
 
 WorkspaceDocument::WorkspaceDocument()
     : QObject(nullptr), mUndoStack(new UndoStack), mOwnContext(std::make_unique<ApplicationContext>()),
       mContext(mOwnContext.get())
 {
-    resetRenderingReferenceSystem(*this);
+    resetRenderingReferenceSystem(*this);    watchHistory();
 }
 
 WorkspaceDocument::~WorkspaceDocument()
@@ -104,9 +104,34 @@ WorkspaceDocument::~WorkspaceDocument()
 
 void WorkspaceDocument::setChanged(bool value)
 {
+    if (value && !mUndoStack->isApplying())
+        mChangedOutsideHistory = true;
     mModified = value;
+    if (!value) {
+        mChangedOutsideHistory = false;
+        mUndoStack->setClean();
+    }
     if (!mChangedSignalBlocked)
         emit changed(value);
+}
+
+void WorkspaceDocument::watchHistory()
+{
+    // An undo back to the clean state leaves the project unchanged.
+    mUndoStack->addObserver([this] {
+        const bool changedNow = mChangedOutsideHistory || !mUndoStack->isClean();
+        if (changedNow == mModified)
+            return;
+        mModified = changedNow;
+        if (!mChangedSignalBlocked)
+            emit changed(changedNow);
+    });
+}
+
+void WorkspaceDocument::nameRestoredProject(const QString& filePath)
+{
+    _setFilePath(filePath);
+    setChanged(true);
 }
 
 void WorkspaceDocument::setUnitOfMeasurement(const QString& text)
@@ -833,6 +858,7 @@ void WorkspaceDocument::cleanup()
     resetRenderingReferenceSystem(*this);
     mContext->cleanTemporaryFolder();
     mModified = false;
+    mChangedOutsideHistory = false;
     mChangedSignalBlocked = false;
     emit changed(false);
     emit cleaned();

@@ -78,8 +78,13 @@ public:
     void renameElement(const WorkspaceObject& element, const QString& name);
     void changeElement(const WorkspaceObject& element, ElementChange what = ElementChange::Data);
 
+    // Changed follows the undo stack's clean state (set where the project
+    // was saved or opened) unless something changed outside the history.
     bool isChanged() const { return mModified; }
     void setChanged(bool value);
+    // A restored session: named after the file it was saved to, and
+    // changed until it is saved again.
+    void nameRestoredProject(const QString& filePath);
     void setChangedSignalBlocked(bool blocked) { mChangedSignalBlocked = blocked; }
     bool isChangedSignalBlocked() const { return mChangedSignalBlocked; }
 
@@ -185,6 +190,7 @@ signals:
     void projectionMethodChanged(QString value);
 
 private:
+    void watchHistory();
     // The loader and the saver record the project's file.
     void _setFilePath(const QString& path) override;
     // The typed steps of the generic operations (WorkspaceDocument.cpp).
@@ -211,6 +217,9 @@ private:
 
     UndoStack* mUndoStack;
     bool mModified = false;
+    // Changed by something other than the undo stack's commands since the
+    // stack's clean state.
+    bool mChangedOutsideHistory = false;
     bool mChangedSignalBlocked = false;
     bool mClosing = false; // set by the destructor
     bool mPhotosAvailable = true;

@@ -144,6 +144,10 @@ PhotoCheck checkPhotos(ApplicationContext& context, const QVector<WorkspaceCamer
 
 bool WorkspaceDocument::load(QString filePath, bool userRequested)
 {
+    // A save of this file that was killed is settled first (the user
+    // chooses between its newer file and the older one).
+    if (userRequested)
+        WorkspaceAsyncLoader::settleInterruptedSave(filePath, mContext->prompts());
     // The file is read first, the photographs it carries into a folder of
     // the read's own: until the read has succeeded the open project, its
     // photographs in the temporary folder included, stays as it is.
@@ -255,7 +259,7 @@ bool WorkspaceDocument::load(QString filePath, bool userRequested)
         setProjectionMethod(root->projectionMethod());
         setCameraKeyPoints(root->cameraKeyPoints());
 
-        VeskCore::logLine("Workspace loaded succesfully.");
+        VeskCore::logLine("Workspace loaded successfully.");
         processAll();
         emit loaded(mFilePath);
         hold.reset();
@@ -314,11 +318,8 @@ SaveResult WorkspaceDocument::save(QString filePath, bool userRequested, bool on
             ". Please try to save to a different location.Check the log for more information."));
         return result;
     }
-    if (userRequested) {
-        mModified = false;
-        if (!mChangedSignalBlocked)
-            emit changed(false);
-    }
+    if (userRequested)
+        setChanged(false);
     VeskCore::logLine("Workspace saved to ", filePath.toStdString());
     emit saved(mFilePath);
     return result;

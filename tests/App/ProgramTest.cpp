@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QDateTime>
 #include <QFileInfo>
 
 #include "DozuViD/Point.h"
@@ -621,6 +622,59 @@ TEST(ProgramOnScreen, ARestoredSessionIsKeptUntilTheUserSavesIt)
     EXPECT_EQ(runProgram(reopen.argc(), reopen.argv(), seams), 0);
     EXPECT_TRUE(prompts.take().empty());
     EXPECT_FALSE(QDir(crashed).exists());
+}
+
+// The autosave of a project that had been saved comes back under that
+// project's name, changed: File > Save writes it there without asking.
+TEST(ProgramOnScreen, ARestoredSessionOfASavedProjectKeepsItsName)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "needs a screen (runs under Xvfb as App.OnScreenUnderXvfb)";
+    UserFolders folders;
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    const QString crashed = folders.root() + "/1000";
+    ASSERT_TRUE(QDir().mkpath(crashed));
+    QFile(crashed + "/.ovt-instance").open(QIODevice::WriteOnly);
+    writeCloudProject(crashed + "/autosave.cvn");
+    const QString site = folders.temp() + "/site.cvn";
+    writeCloudProject(site);
+    const QDateTime before = QFileInfo(site).lastModified();
+    {
+        QFile name(Application::autosaveNamePath(crashed + "/autosave.cvn"));
+        ASSERT_TRUE(name.open(QIODevice::WriteOnly));
+        name.write(site.toUtf8());
+    }
+
+    FakeProbe probe(true);
+    RecordingPrompts prompts;
+    prompts.answers = {true};
+    ProgramSeams seams;
+    seams.openGL = &probe;
+    seams.crashReport = false;
+    seams.prompts = &prompts;
+    RecordingDialogRunner dialogs{prompts.lines};
+    seams.dialogs = &dialogs;
+    seams.showSplash = false;
+    seams.beforeEventLoop = [&](Application& app) {
+        QTimer::singleShot(0, &app, [&] {
+            WorkspaceDocument& document = *app.workspaceDocument();
+            MainWindow& window = *app.mainWindow();
+            EXPECT_EQ(prompts.take(), std::vector<std::string>{"yesno Session Restore"});
+            EXPECT_EQ(QFileInfo(document.filePath()), QFileInfo(site));
+            EXPECT_TRUE(document.isChanged());
+            EXPECT_TRUE(window.windowTitle().contains("(site)")) << window.windowTitle().toStdString();
+            EXPECT_TRUE(window.isWindowModified());
+            clickFileEntry(window, "Save");
+            EXPECT_TRUE(prompts.take().empty()) << "Save asked for a name";
+            EXPECT_FALSE(document.isChanged());
+            EXPECT_FALSE(window.isWindowModified());
+            QCoreApplication::exit(0);
+        });
+    };
+    Arguments args({"vesk"});
+    EXPECT_EQ(runProgram(args.argc(), args.argv(), seams), 0);
+    EXPECT_GE(QFileInfo(site).lastModified(), before);
+    EXPECT_FALSE(QFile::exists(crashed + "/autosave.cvn.name"));
 }
 
 // A georeferenced project, near (5e6, 5e6, 300), opened from the command

@@ -1,6 +1,7 @@
 #include "Interface/Calibration/CamerasStatsWidget.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QSortFilterProxyModel>
 #include <QTableView>
@@ -49,4 +50,13 @@ void CamerasStatsWidget::updateSummary()
                     .arg(observations)
                     .arg(sum / observations, 0, 'f', 3);
     mSummary->setText(text);
+}
+
+void CamerasStatsWidget::keyPressEvent(QKeyEvent* event)
+{
+    if (isWindow() && event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }

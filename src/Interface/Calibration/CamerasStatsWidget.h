@@ -2,6 +2,7 @@
 // The per-camera orientation statistics of the open project: a sortable
 // table over CameraStatisticsModel (InterfaceCore) and a line with the
 // oriented count and the overall mean error; it follows the document.
+// As a window of its own it closes with Escape, as the dialogs do.
 #include <QWidget>
 
 #include "Interface/Common/InterfaceServices.h"
@@ -19,6 +20,9 @@ public:
     CameraStatisticsModel* model() const { return mModel; }
     QTableView* table() const { return mTable; }
     QLabel* summary() const { return mSummary; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void updateSummary();

@@ -26,6 +26,8 @@
 #include <OgreImage.h>
 
 #include "Interface/Common/GoogleLoginDialog.h"
+#include "InterfaceCore/Online/OAuthLogin.h"
+#include "InterfaceCore/Online/OnlineEndpoint.h"
 #include "InterfaceCore/Online/YoutubeUploader.h"
 #include "InterfaceCore/ProgressBarQt.h"
 #include "Rendering/OgreCameraController.h"
@@ -240,6 +242,21 @@ void VideoRecordingOptionsDialog::accept()
             UserPrompts::Box::Error, tr("Please insert title, description and tags before uploading to YouTube."));
         return;
     }
+    // What the upload needs is checked before the clip is rendered.
+    if (action != 0) {
+        // A kept sign-in needs no sign-in address.
+        const OAuthLogin kept(mServices.context(), OAuthLogin::videoServiceClient(mServices.context()));
+        QString problem =
+            OnlineEndpoint::fromSettings(mServices.context().settings(), "YouTube", "UploadUrl").problem("video upload");
+        if (problem.isEmpty() && (mForceLogin->isChecked() || !kept.hasValidAccessToken()))
+            problem = OAuthLogin::clientProblem(OAuthLogin::videoServiceClient(mServices.context()));
+        if (!problem.isEmpty()) {
+            const QString text = tr("The video cannot be uploaded, so nothing was recorded: %1").arg(problem);
+            VeskCore::logLine(text.toStdString());
+            mServices.context().prompts().showBox(UserPrompts::Box::Error, text);
+            return;
+        }
+    }
     const QString name = mOutput->text();
     const QString suffix = QFileInfo(name).completeSuffix().toLower();
     const bool validName = !name.isEmpty() && (suffix == "wmv" || suffix == "mp4");
@@ -288,7 +305,7 @@ void VideoRecordingOptionsDialog::uploadRecording()
         if (uploader.setInfo(login.accessToken(), mTitle->text(), mDescription->text(), mTags->text()))
             id = uploader.upload(mRecordedFile);
         if (!id.isEmpty())
-            VeskCore::logLine("Succesfully uploaded video ID ", id.toStdString());
+            VeskCore::logLine("Uploaded the video, ID ", id.toStdString());
         // The watch page's address, its path "/watch?v=" included.
         const VeskCore::Settings* settings = mServices.context().settings();
         const QString watch =

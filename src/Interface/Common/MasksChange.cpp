@@ -140,6 +140,18 @@ MasksChange::Result MasksChange::load(const QString& folder, const std::vector<P
                 }
             }
         }
+        // The photo's base name with an image extension of its own, as
+        // masks folders beside the photos hold them ("view_00.png" for
+        // "view_00.jpg").
+        for (const char* extension : {".png", ".jpg", ".jpeg", ".tif", ".tiff", ".bmp"}) {
+            if (found)
+                break;
+            const QString candidate = dir.filePath(baseName + QLatin1String(extension));
+            if (QFileInfo(candidate) == info || candidate.compare(dir.filePath(fileName), Qt::CaseInsensitive) == 0 ||
+                !QFileInfo(candidate).isFile())
+                continue;
+            found = readMask(candidate, false, photo, mask);
+        }
         if (found) {
             result.found.push_back(static_cast<int>(i));
             result.masks.push_back(masksOf(mask, photo));
@@ -178,8 +190,10 @@ void MasksChange::run(const InterfaceServices& services)
             masks.push_back(std::move(result.masks[k]));
         }
         if (masked.isEmpty()) {
-            services.showErrorMessageBox(tr("Could not find any mask in the specified folder. Please check that the "
-                                         "mask names and dimensions are correct."));
+            services.showErrorMessageBox(
+                tr("Could not find any mask in the specified folder. A mask has its photo's size and is named after "
+                   "the photo: its name with _mask.png, _mask.jpg, _mask.tif or .bim added (\"view_00.jpg_mask.png\" "
+                   "or \"view_00_mask.png\"), or its base name with an image extension (\"view_00.png\")."));
             return;
         }
         document.pushCommand(new ChangeMasksCommand(&document, masked, std::move(masks)));

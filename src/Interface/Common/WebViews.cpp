@@ -4,10 +4,38 @@
 #include <QFileInfo>
 #include <QLibrary>
 
+#include <unistd.h>
+
 #include "VeskCore/Logger.h"
+
+QString WebViews::unavailableReason(bool root, bool sandboxDisabledByUser)
+{
+    if (!root || sandboxDisabledByUser)
+        return {};
+    return QCoreApplication::translate("WebViews",
+                                       "The web page cannot be shown while the program runs as root: the web view's "
+                                       "sandbox does not run as root, and the program does not turn it off. Start the "
+                                       "program as an ordinary user to see the page here.");
+}
+
+QString WebViews::unavailableReason()
+{
+    const bool disabled =
+        !qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX") ||
+        qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS").split(' ', Qt::SkipEmptyParts).contains("--no-sandbox");
+    return unavailableReason(::geteuid() == 0, disabled);
+}
 
 WebViews* WebViews::get()
 {
+    const QString reason = unavailableReason();
+    if (!reason.isEmpty()) {
+        static bool logged = false;
+        if (!logged)
+            VeskCore::logLine("No web view: ", reason.toStdString());
+        logged = true;
+        return nullptr;
+    }
     static WebViews* const views = []() -> WebViews* {
         QStringList candidates{QCoreApplication::applicationDirPath() + "/libvesk-webviews.so"};
 #ifdef VESK_WEBVIEWS_MODULE

@@ -15,8 +15,16 @@ class WebViews {
 public:
     virtual ~WebViews() = default;
 
-    // The module's views; null when it cannot be loaded (logged once).
+    // The module's views; null when it cannot be loaded (logged once) or
+    // no view can start in this process (unavailableReason).
     static WebViews* get();
+    // Why no web view can start here, for the user; empty when one can. The
+    // engine's sandbox refuses to run as root and the engine would end the
+    // program: the program never turns the sandbox off (a user may, through
+    // QTWEBENGINE_DISABLE_SANDBOX or --no-sandbox in
+    // QTWEBENGINE_CHROMIUM_FLAGS).
+    static QString unavailableReason();
+    static QString unavailableReason(bool root, bool sandboxDisabledByUser);
 
     // A view (a QWebEngineView); with localPages its local pages may read
     // local files and remote addresses.

@@ -1,6 +1,8 @@
 #include "Interface/Console/QLuaDialog.h"
 
 #include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
 
 #include "Interface/Common/InterfaceServices.h"
 #include "Interface/Console/QtLuaConsole.h"
@@ -21,11 +23,37 @@ QLuaDialog::QLuaDialog(const InterfaceServices& services, QWidget* parent)
     environment.document = &services.workspaceDocument();
     environment.askToSaveChanges = [services] { return services.askToSaveChanges(); };
     mConsole = new QtLuaConsole(nullptr, welcomeText(), std::move(environment));
-    auto* layout = new QHBoxLayout(this);
+    mStop = new QPushButton(tr("Stop"));
+    mStop->setObjectName(QStringLiteral("StopScript"));
+    mStop->setToolTip(tr("Stop the running script (Ctrl+C in the console)"));
+    mStop->setAutoDefault(false);
+    mStop->setEnabled(false);
+    auto* layout = new QVBoxLayout(this);
     layout->addWidget(mConsole);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(mStop);
+    layout->addLayout(buttons);
+    connect(mStop, &QPushButton::clicked, mConsole, &QtLuaConsole::interruptScript);
+    connect(mConsole, &QtLuaConsole::runningChanged, this, [this](bool running) {
+        mStop->setEnabled(running);
+        if (!running && mCloseWhenStopped)
+            QMetaObject::invokeMethod(this, &QLuaDialog::reject, Qt::QueuedConnection);
+    });
     resize(800, 600);
     setWindowOpacity(0.9);
     mConsole->setFocus();
 }
 
 QLuaDialog::~QLuaDialog() = default;
+
+void QLuaDialog::reject()
+{
+    if (mConsole->isRunning()) {
+        mCloseWhenStopped = true;
+        mConsole->interruptScript();
+        return;
+    }
+    mCloseWhenStopped = false;
+    QDialog::reject();
+}

@@ -1,9 +1,12 @@
 #pragma once
 // The scripting console's window: a QtLuaConsole on the open project,
-// 800 x 600, slightly transparent. Closing it ends its Lua state.
+// 800 x 600, slightly transparent, with a Stop button for a running script.
+// Closing it ends its Lua state; closed while a script runs, it stops the
+// script and closes once it has stopped.
 #include <QDialog>
 
 class InterfaceServices;
+class QPushButton;
 class QtLuaConsole;
 
 class QLuaDialog : public QDialog {
@@ -13,8 +16,14 @@ public:
     ~QLuaDialog() override;
 
     QtLuaConsole* console() const { return mConsole; }
+    QPushButton* stopButton() const { return mStop; }
     static QString welcomeText();
+
+public slots:
+    void reject() override;
 
 private:
     QtLuaConsole* mConsole;
+    QPushButton* mStop;
+    bool mCloseWhenStopped = false;
 };

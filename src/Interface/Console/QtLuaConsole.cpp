@@ -1,6 +1,8 @@
 #include "Interface/Console/QtLuaConsole.h"
 
+#include <QCoreApplication>
 #include <QDialog>
+#include <QKeyEvent>
 
 #include "InterfaceCore/Console/ConsoleSession.h"
 #include "InterfaceCore/Console/LuaEngine.h"
@@ -10,6 +12,7 @@ QtLuaConsole::QtLuaConsole(QWidget* parent, const QString& welcomeText, ConsoleE
     , mSession(std::make_unique<ConsoleSession>(*this, std::move(environment)))
 {
     setPrompt(QStringLiteral(">> "), true);
+    mSession->engine().setKeepAlive([this] { keepAlive(); });
 }
 
 QtLuaConsole::~QtLuaConsole() = default;
@@ -24,9 +27,33 @@ void QtLuaConsole::setConsoleOpacity(double opacity)
         window->setWindowOpacity(opacity);
 }
 
+void QtLuaConsole::interruptScript() { mSession->engine().interrupt(); }
+
+void QtLuaConsole::keepAlive()
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    // The program's window closed: the script stops so that the program can
+    // end.
+    const QWidget* owner = window()->parentWidget();
+    if (owner && !owner->isVisible())
+        interruptScript();
+}
+
 QString QtLuaConsole::interpretLine(const QString& line, int* resultCode)
 {
-    switch (mSession->interpret(line)) {
+    const bool outermost = !mRunning;
+    if (outermost) {
+        mRunning = true;
+        setReadOnly(true);
+        emit runningChanged(true);
+    }
+    const ConsoleSession::Outcome outcome = mSession->interpret(line);
+    if (outermost) {
+        mRunning = false;
+        setReadOnly(false);
+        emit runningChanged(false);
+    }
+    switch (outcome) {
     case ConsoleSession::Outcome::Quit:
         if (auto* dialog = qobject_cast<QDialog*>(parentWidget()))
             dialog->reject();
@@ -42,4 +69,33 @@ QString QtLuaConsole::interpretLine(const QString& line, int* resultCode)
         break;
     }
     return QConsole::interpretLine(line, resultCode);
+}
+
+void QtLuaConsole::keyPressEvent(QKeyEvent* event)
+{
+    if (!mRunning) {
+        QConsole::keyPressEvent(event);
+        return;
+    }
+    if ((event->modifiers() & Qt::ControlModifier) && event->key() == Qt::Key_C)
+        interruptScript();
+    event->accept();
+}
+
+void QtLuaConsole::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (!mRunning)
+        QConsole::contextMenuEvent(event);
+}
+
+void QtLuaConsole::dropEvent(QDropEvent* event)
+{
+    if (!mRunning)
+        QConsole::dropEvent(event);
+}
+
+void QtLuaConsole::insertFromMimeData(const QMimeData* source)
+{
+    if (!mRunning)
+        QConsole::insertFromMimeData(source);
 }

@@ -229,7 +229,7 @@ void ExtractFramesFromVideoDialog::selectInputFile()
 void ExtractFramesFromVideoDialog::selectOutputDirectory()
 {
     mOutput->setText(
-        mServices.context().prompts().chooseFolder(tr("Open video file"), QFileInfo(inputFile()).completeBaseName()));
+        mServices.context().prompts().chooseFolder(tr("Choose the folder for the frames"), QFileInfo(inputFile()).completeBaseName()));
 }
 
 void ExtractFramesFromVideoDialog::accept()

@@ -28,7 +28,7 @@ AubrelDialog::AubrelDialog(const InterfaceServices& services, QWidget* parent)
     setObjectName("AubrelDialog");
     setWindowTitle(tr("Ovt Aubrel - Corvane in the cloud"));
     mServices.context().viewport().stopRendering();
-    setStyleSheet("background-color:white; font-family: Arial; font-size: 12px; ");
+    setStyleSheet("background-color:white; color:#202020; font-family: Arial; font-size: 12px; ");
 
     auto* layout = new QVBoxLayout(this);
     mBrowser = new QPushButton(tr("Open Aubrel in Web Browser"), this);
@@ -47,7 +47,14 @@ AubrelDialog::AubrelDialog(const InterfaceServices& services, QWidget* parent)
             mView = views->create(this, false);
             views->load(mView, mSite);
         } else {
-            mView = new QLabel(tr("Open %1 in your browser.").arg(mSite.toString().toHtmlEscaped()), this);
+            const QString reason = WebViews::unavailableReason();
+            QString text = tr("Open %1 in your browser.").arg(mSite.toString().toHtmlEscaped());
+            if (!reason.isEmpty())
+                text = reason.toHtmlEscaped() + "<br><br>" + text;
+            auto* label = new QLabel(text, this);
+            label->setWordWrap(true);
+            label->setAlignment(Qt::AlignCenter);
+            mView = label;
         }
         mView->setObjectName("SiteView");
         layout->addWidget(mView, 1);

@@ -17,12 +17,14 @@ UpdaterWizard::UpdaterWizard(QWidget* parent, UpdateManager& manager, const QStr
     setWizardStyle(QWizard::ClassicStyle);
     setOption(QWizard::NoBackButtonOnLastPage, true);
     setOption(QWizard::NoCancelButtonOnLastPage, true);
-    setButtonLayout({QWizard::Stretch, QWizard::NextButton, QWizard::CancelButton});
+    // The last pages close with their own button.
+    setButtonLayout({QWizard::Stretch, QWizard::NextButton, QWizard::FinishButton, QWizard::CancelButton});
+    setButtonText(QWizard::FinishButton, QCoreApplication::translate("QCoreApplication", "Close"));
     setPage(CheckPage, new UpdaterWizardCheckPage(manager, this));
     setPage(AvailablePage, new UpdaterWizardAvailablePage(manager, downloadPage, this));
     setPage(NotAvailablePage, new UpdaterWizardNotAvailablePage(this));
     setPage(DownloadPage, new UpdaterWizardDownloadPage(manager, this));
-    setPage(NetworkErrorPage, new UpdaterWizardNetworkErrorPage(this));
+    setPage(NetworkErrorPage, new UpdaterWizardNetworkErrorPage(manager, this));
 }
 
 void UpdaterWizard::reject()

@@ -1,10 +1,17 @@
 #pragma once
-// The last page when the check failed.
+// The last page when the check failed: without an update service set, it
+// says so and where to set it; otherwise the network failed.
 #include "Interface/Common/StyledWizardPage.h"
+
+class UpdateManager;
 
 class UpdaterWizardNetworkErrorPage : public StyledWizardPage {
     Q_OBJECT
 public:
-    explicit UpdaterWizardNetworkErrorPage(QWidget* parent = nullptr);
+    explicit UpdaterWizardNetworkErrorPage(const UpdateManager& manager, QWidget* parent = nullptr);
     int nextId() const override { return -1; }
+    void initializePage() override;
+
+private:
+    const UpdateManager& mManager;
 };

@@ -20,6 +20,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "Interface/Common/ClampingSpinBox.h"
 #include "InterfaceCore/Options/LogCache.h"
 #include "InterfaceCore/Options/WavFileCheck.h"
 #include "InterfaceCore/StartFolder.h"
@@ -60,9 +61,10 @@ ApplicationOptionsTab::ApplicationOptionsTab(const InterfaceServices& services, 
     mAutosave = new QCheckBox(tr("Enable Autosave"));
     mOpenLogFolder = new QPushButton(tr("Open Log Folder"));
     mClearLogCache = new QPushButton(tr("Clear Log Cache"));
-    mFontSize = new QSpinBox;
-    mFontSize->setRange(6, 32);
-    mFontSize->setSingleStep(1);
+    auto* fontSize = new ClampingSpinBox;
+    fontSize->setShownRange(6, 32);
+    fontSize->setSingleStep(1);
+    mFontSize = fontSize;
 
     mLanguageCodes.insert(QStringLiteral("English"), QStringLiteral("en"));
     mLanguageCodes.insert(QStringLiteral("Italiano"), QStringLiteral("it"));
@@ -116,7 +118,7 @@ ApplicationOptionsTab::ApplicationOptionsTab(const InterfaceServices& services, 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(row(tr("Theme:"), mStyleSheet));
     layout->addWidget(row(tr("Toolbar Icon Size:"), mIconSize));
-    layout->addWidget(row(tr("Font Size:"), mFontSize));
+    layout->addWidget(row(tr("Font Size (%1 to %2):").arg(mFontSize->minimum()).arg(mFontSize->maximum()), mFontSize));
     layout->addWidget(row(tr("Up Axis:"), mUpAxis));
     layout->addWidget(row(tr("Language"), mLanguage));
     layout->addWidget(row(tr("Max Cpu Cores:"), mMaxCpuCores));

@@ -31,6 +31,7 @@ public:
     QComboBox* upAxisComboBox() const { return mUpAxis; }
     QComboBox* maxCpuCoresComboBox() const { return mMaxCpuCores; }
     QCheckBox* playChimeCheckBox() const { return mPlayChime; }
+    QCheckBox* checkForUpdatesCheckBox() const { return mCheckForUpdates; }
     QCheckBox* customChimeCheckBox() const { return mCustomChime; }
     QLineEdit* customChimePathEdit() const { return mCustomChimePath; }
     QPushButton* customChimePathButton() const { return mCustomChimeButton; }

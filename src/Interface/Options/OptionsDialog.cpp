@@ -2,6 +2,7 @@
 
 #include <QIcon>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "Interface/Options/ApplicationOptionsTab.h"
@@ -36,4 +37,15 @@ OptionsDialog::OptionsDialog(const InterfaceServices& services, OptionsHooks hoo
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(mTabWidget);
     layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    // The changes of one event (a control may set several keys) are
+    // written together, once the tabs are built.
+    auto* save = new QTimer(this);
+    save->setSingleShot(true);
+    save->setInterval(0);
+    connect(save, &QTimer::timeout, this, [store] { store->save(); });
+    for (const QString& category : store->categories())
+        for (const QString& key : store->categoryKeys(category))
+            store->connectValueChanged(category + QLatin1Char('/') + key, save,
+                                       [save](const QVariant&) { save->start(); });
 }

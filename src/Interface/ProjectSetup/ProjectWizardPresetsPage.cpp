@@ -56,7 +56,7 @@ const PresetPageText presetPageCategoryTexts[] = {
                                  "typically a UAV/drone acquired dataset.")},
     {"Close Range",
      QT_TRANSLATE_NOOP("ProjectWizardPresetsPage",
-                       "Use this preset category when scanning small objects or details of a bigger objects. This "
+                       "Use this preset category when scanning small objects or details of bigger objects. This "
                        "works best when all pictures are taken with the same focal length and from the same "
                        "distance.")},
     {"Human Body", QT_TRANSLATE_NOOP("ProjectWizardPresetsPage",

@@ -262,7 +262,9 @@ void Application::build(int& argc, char** argv)
     UpdateManager::Deployment updates;
     updates.endpoint = networkMessageUrl();
     updates.language = mSettings->getString("Application", "Language");
-    updates.publicKey = mSettings->getString("Network", "UpdatePublicKey");
+    // Unset by default: no key, no installer kept.
+    if (mSettings->contains("Network", "UpdatePublicKey"))
+        updates.publicKey = mSettings->getString("Network", "UpdatePublicKey");
     mUpdateManager = new UpdateManager(this, updates);
 
     VeskCore::logLine("Preparing UI");
@@ -684,11 +686,15 @@ QString Application::autosaveFilePath() const
     return qtext(mSettings->getString("Workspace", "TempPath")) + autosaveFileName();
 }
 
+QString Application::autosaveNamePath(const QString& autosave) { return autosave + QStringLiteral(".name"); }
+
 void Application::removeAutosave()
 {
     QString path = autosaveFilePath();
     if (!path.isEmpty() && QFile::exists(path))
         QFile::remove(path);
+    if (!path.isEmpty())
+        QFile::remove(autosaveNamePath(path));
 }
 
 void Application::cleanTemporaryFolder(bool removeAutosave)
@@ -702,8 +708,9 @@ void Application::cleanTemporaryFolder(bool removeAutosave)
         return;
     VeskCore::logLine("Cleaning up temporary folder: ", utf8(path));
     const QString autosave = autosaveFileName();
+    const QString autosaveName = autosaveNamePath(autosave);
     for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        if (isInstanceBookkeeping(name) || (!removeAutosave && name == autosave))
+        if (isInstanceBookkeeping(name) || (!removeAutosave && (name == autosave || name == autosaveName)))
             continue;
         folder.remove(name);
     }
@@ -714,8 +721,16 @@ bool Application::autosave(bool onSeparateThread)
     QString path = autosaveFilePath();
     if (path.isEmpty() || !mWorkspaceDocument)
         return false;
-    if (mSettings->contains("Temp", "Autosave") && mSettings->getBool("Temp", "Autosave"))
+    if (mSettings->contains("Temp", "Autosave") && mSettings->getBool("Temp", "Autosave")) {
         mWorkspaceDocument->save(path, false, onSeparateThread);
+        // A restored session comes back under the project's own name.
+        const QString name = mWorkspaceDocument->filePath();
+        QFile file(autosaveNamePath(path));
+        if (name.isEmpty())
+            file.remove();
+        else if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            file.write(name.toUtf8());
+    }
     return true;
 }
 
@@ -810,7 +825,9 @@ void Application::showWarning(const QString& message, const std::string& key, bo
 
 void Application::checkCudaDevices()
 {
-    if (!mSettings || mSettings->getBool("Application", "IgnoreCudaWarnings"))
+    // The stored list follows the devices there are, warnings or not: a
+    // machine without one keeps none ("-1").
+    if (!mSettings)
         return;
     QStringList list = qtext(mSettings->getString("Cuda", "DeviceList")).split(' ');
     int count = 0;
@@ -849,7 +866,7 @@ void Application::checkCudaDevices()
         }
     }
     mSettings->setQString("Cuda", "DeviceList", kept.isEmpty() ? QStringLiteral("-1") : kept.join(' '));
-    if (compatible && selected && !driverOutdated)
+    if (mSettings->getBool("Application", "IgnoreCudaWarnings") || (compatible && selected && !driverOutdated))
         return;
     QString message;
     if (driverOutdated)

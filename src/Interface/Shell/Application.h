@@ -133,6 +133,9 @@ public:
     void removeStaleTemporaryFolders();
     QString autosaveFileName() const;
     QString autosaveFilePath() const;
+    // Beside an autosave: the file name of the project it saved (one line,
+    // absent for a project never saved).
+    static QString autosaveNamePath(const QString& autosave);
     void removeAutosave();
     void cleanTemporaryFolder(bool removeAutosave);
     // With Temp/Autosave on, the project into the autosave file (the

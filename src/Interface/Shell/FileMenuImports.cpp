@@ -20,12 +20,10 @@ void FileMenu::connectImports()
     connect(mLoadPhotos, &QAction::triggered, this, &FileMenu::loadPhotosWithKnownParameters);
 }
 
+// The open project stays until the wizard goes on to its run (see
+// ProjectWizard::replaceOpenProject).
 void FileMenu::loadPhotosWithKnownParameters()
 {
-    WorkspaceDocument& document = mWindow->workspaceDocument();
-    if (!askToSaveChanges(&document))
-        return;
-    document.cleanup();
     ProjectWizard wizard(mWindow->services(), true);
     wizard.restart();
     DialogRunner::run(mWindow->context(), wizard);
@@ -72,6 +70,6 @@ void FileMenu::importFromQVKTriggered()
 
 void FileMenu::importFromPSZTriggered()
 {
-    importFile("PSZImport", tr("Open an PSZ file"), tr("PSZ files (*.PSZ *.psz)"),
+    importFile("PSZImport", tr("Open a PSZ file"), tr("PSZ files (*.PSZ *.psz)"),
                &ProjectImport::fromPSZ);
 }

@@ -7,10 +7,12 @@
 #include <QUrl>
 
 #include "Interface/Common/DialogRunner.h"
+#include "Interface/Common/HelpWindow.h"
 #include "Interface/Online/UpdaterWizard.h"
 #include "Interface/Shell/MainWindow.h"
 #include "Interface/Shell/RuntimeLibraries.h"
 #include "Interface/Shell/Splash.h"
+#include "VeskCore/Logger.h"
 #include "VeskCore/Settings/Settings.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/UserPrompts.h"
@@ -79,7 +81,21 @@ void HelpMenu::openAddress(const char* key)
         QDesktopServices::openUrl(QUrl(text, QUrl::StrictMode));
 }
 
-void HelpMenu::openManual() { QDesktopServices::openUrl(QUrl::fromLocalFile(manualPath())); }
+void HelpMenu::openManual()
+{
+    const QString page = mManualPage.isEmpty() ? manualPath() : mManualPage;
+    if (!mHelp)
+        mHelp = new HelpWindow(mWindow);
+    if (!mHelp->openPage(page)) {
+        const QString text = tr("The user manual cannot be shown: %1 is missing or cannot be read.").arg(page);
+        VeskCore::logLine(text.toStdString());
+        mWindow->context().prompts().showError(text);
+        return;
+    }
+    mHelp->show();
+    mHelp->raise();
+    mHelp->activateWindow();
+}
 void HelpMenu::openTutorial() { openAddress("TutorialsAddress"); }
 void HelpMenu::openForum() { openAddress("ForumAddress"); }
 void HelpMenu::openNewsletter() { openAddress("NewsletterAddress"); }

@@ -13,6 +13,7 @@
 #include <QWheelEvent>
 
 #include "Commands/BoundingBoxTransformCommand.h"
+#include "Interface/Shell/ExposeWatch.h"
 #include "InterfaceSettings/SettingsQt.h"
 #include "Rendering/BoundingBoxRenderObject.h"
 #include "Rendering/CameraRenderObject.h"
@@ -169,6 +170,18 @@ bool OgreRenderWidget::ensureViewport()
     setRenderWindow(view->renderWindow());
     setCameraController(view->cameraController());
     updateRenderWindowSize();
+    unsigned long window = 0;
+    try {
+        if (mRenderWindow)
+            mRenderWindow->getCustomAttribute("WINDOW", &window);
+    } catch (const std::exception&) {
+        window = 0; // a render system without X windows
+    }
+    delete mExposeWatch;
+    mExposeWatch = window ? new ExposeWatch(window, [this] {
+        if (mDocument)
+            mDocument->viewport().requestFrame();
+    }, this) : nullptr;
     return true;
 }
 

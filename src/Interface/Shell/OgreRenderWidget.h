@@ -11,8 +11,9 @@
 // window. Before that, and without a render document, input does nothing.
 // The view draws on demand: input to it, a paint or a resize, any click,
 // key or wheel in the application (a menu or a dock may change what the
-// view shows) and any window that hides (it may have covered the view) ask
-// the render document for the next frame.
+// view shows), any window that hides (it may have covered the view) and
+// every expose of the render window (uncovered, restored from minimised)
+// ask the render document for the next frame.
 // GUI thread only.
 #include <QList>
 #include <QPointer>
@@ -26,6 +27,7 @@ class RenderWindow;
 }
 
 class BoundingBoxTransformCommand;
+class ExposeWatch;
 class CameraWorkflow;
 class OgreCameraController;
 class QTimer;
@@ -101,6 +103,8 @@ private:
 
     QPointer<RenderDocument> mDocument;
     Ogre::RenderWindow* mRenderWindow = nullptr;
+    // The render window's exposes draw a frame.
+    ExposeWatch* mExposeWatch = nullptr;
     QPointer<OgreCameraController> mCameraController;
     QPointer<CameraWorkflow> mCameraWorkflow;
     BoundingBoxTransformCommand* mPendingBoxCommand = nullptr;

@@ -7,6 +7,7 @@
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPointer>
+#include <QStatusBar>
 #include <QSignalBlocker>
 #include <QToolBar>
 #include <QtConcurrent/QtConcurrentRun>
@@ -159,7 +160,7 @@ ToolsMenu::ToolsMenu(MainWindow* parent) : Menu(parent), mWindow(parent), mDocum
     });
     add(mWorkspaceMenu, kUpFrom2Points, tr("Define the up vector by selecting two points"),
         ":/Icons/UpVectorFrom2Points.png", &ToolsMenu::defineUpVectorFrom2Points, true);
-    add(mWorkspaceMenu, kUpFromTriangle, tr("Define the up vector by selecting  plane"),
+    add(mWorkspaceMenu, kUpFromTriangle, tr("Define the up vector by selecting a plane"),
         ":/Icons/UpVectorFromTriangle.png", &ToolsMenu::defineUpVectorFromTriangle, true);
     add(mWorkspaceMenu, kPlaneFrom3Points, tr("Define the plane vectors by selecting two axes"),
         ":/Icons/OrientWithThreePoints.png", &ToolsMenu::definePlaneFrom3Points, true);
@@ -541,10 +542,20 @@ void ToolsMenu::axisToolStarted(const QString& key)
 {
     if (QAction* entry = action(key))
         entry->setEnabled(false);
+    // What to pick, until the tool ends.
+    const QString hint =
+        key == kUpFromTriangle ? tr("Up vector: click three points of a plane in the view; its normal becomes the up "
+                                    "vector. Escape cancels.")
+        : key == kUpFrom2Points ? tr("Up vector: click two points in the view; the direction from the second to the "
+                                     "first becomes the up vector. Escape cancels.")
+                                : tr("Plane: click three points in the view; the first two give its x axis. Escape "
+                                     "cancels.");
+    mWindow->statusBar()->showMessage(hint);
 }
 
 void ToolsMenu::axisToolCancelled(const QString& key)
 {
+    mWindow->statusBar()->clearMessage();
     if (QAction* entry = action(key))
         PendingActions::setEnabled(entry, true);
 }

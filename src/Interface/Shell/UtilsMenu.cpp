@@ -109,6 +109,16 @@ QString UtilsMenu::downloadPage() const
                                                                                             : QString();
 }
 
+QString UtilsMenu::tetheredCaptureWarning()
+{
+    return tr("This feature is still considered as experimental - make sure to backup your existing data on every "
+              "memory card.") +
+           "\n\n" +
+           tr("The DSLR remote shooting manager drives its cameras through libgphoto2: every camera that libgphoto2 "
+              "supports for remote capture over USB (\"gphoto2 --list-cameras\" lists them), also several cameras at "
+              "the same time. Please report any problem to our support or on our forums.");
+}
+
 void UtilsMenu::openDslrManager()
 {
     UserPrompts& prompts = mWindow->context().prompts();
@@ -126,13 +136,8 @@ void UtilsMenu::openDslrManager()
             QDesktopServices::openUrl(QUrl(page, QUrl::StrictMode));
         return;
     }
-    const int answer = prompts.askQuestion(
-        tr("Experimental feature warning"),
-        tr("This feature is still considered as experimental - make sure to backup your existing data on every "
-           "memory card.") +
-            "\n\nThe DSLR remote shooting manager should support all Canon DSLR cameras, also several camera models "
-            "at the same time. Please report any problem to our support or on our forums.",
-        QMessageBox::Ok | QMessageBox::Cancel, UserPrompts::Box::Warning);
+    const int answer = prompts.askQuestion(tr("Experimental feature warning"), tetheredCaptureWarning(),
+                                           QMessageBox::Ok | QMessageBox::Cancel, UserPrompts::Box::Warning);
     if (answer != QMessageBox::Ok)
         return;
     try {
@@ -144,7 +149,7 @@ void UtilsMenu::openDslrManager()
         else
             VeskCore::logLine("DSLR manager: ", pictures.size(), " pictures taken");
     } catch (const std::exception&) {
-        VeskCore::logLine("Could not start DSLR manager. Probably missing or corrupted DLL. Please contact support.");
+        VeskCore::logLine("Could not start the DSLR manager: the libgphoto2 driver failed. Please contact support.");
     }
 }
 

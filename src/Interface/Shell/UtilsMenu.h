@@ -61,6 +61,9 @@ public slots:
     // The camera calibration wizard, modal.
     void openRuvek();
     void openDslrManager();
+    // The experimental-feature warning of the reflex-camera capture: what
+    // the libgphoto2 driver supports.
+    static QString tetheredCaptureWarning();
     // The workshop item form, modal; no entry opens it.
     void openSteamWorkshopUploader();
 

@@ -22,8 +22,8 @@ void ViewMenu::populate()
             addAction(dock->toggleViewAction());
     addSeparator();
     const int bars[] = {MainWindow::FilesToolBarId, MainWindow::ProjectToolBarId, MainWindow::ExportToolBarId,
-                        MainWindow::EditToolBarId,  MainWindow::ToolsToolBarId,   MainWindow::UtilsToolBarId,
-                        MainWindow::HelpToolBarId};
+                        MainWindow::EditToolBarId,  MainWindow::SceneToolBarId,   MainWindow::ToolsToolBarId,
+                        MainWindow::UtilsToolBarId, MainWindow::HelpToolBarId};
     for (int id : bars)
         if (QToolBar* bar = mWindow->toolBar(id))
             addAction(bar->toggleViewAction());

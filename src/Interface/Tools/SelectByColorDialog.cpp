@@ -1,6 +1,7 @@
 #include "Interface/Tools/SelectByColorDialog.h"
 
 #include <QColorDialog>
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
@@ -9,6 +10,7 @@
 #include "Commands/MultipleSelection.h"
 #include "Commands/SelectionManager.h"
 #include "Commands/StereoPointCloudSelection.h"
+#include "Interface/Common/SelectionToolSnapshot.h"
 #include "InterfaceCore/SelectionCriteria.h"
 #include "Rendering/PickerTool.h"
 #include "Rendering/RayPicker.h"
@@ -21,7 +23,7 @@
 #include "Workspace/WorkspaceDocumentKinds.h"
 
 SelectByColorDialog::SelectByColorDialog(const SelectionToolContext& context, QWidget* parent)
-    : QDialog(parent), mContext(context)
+    : QDialog(parent), mContext(context), mBefore(new SelectionToolSnapshot(context, this))
 {
     setWindowTitle(tr("Selection By Color"));
     auto* layout = new QVBoxLayout(this);
@@ -41,6 +43,10 @@ SelectByColorDialog::SelectByColorDialog(const SelectionToolContext& context, QW
                                                       mThresholdLabel, mCount})
         layout->addWidget(w);
     layout->addStretch();
+    mButtons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    layout->addWidget(mButtons);
+    connect(mButtons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(mButtons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     mColorDialog = new QColorDialog();
     mColorDialog->setOption(QColorDialog::NoButtons);
 
@@ -64,8 +70,13 @@ SelectByColorDialog::~SelectByColorDialog()
 {
     // The colour window has no parent: it goes with the dialog.
     delete mColorDialog;
-    if (mContext.selections)
-        mContext.selections->clearSelection();
+}
+
+void SelectByColorDialog::reject()
+{
+    mColorDialog->hide();
+    mBefore->restore();
+    QDialog::reject();
 }
 
 void SelectByColorDialog::showEvent(QShowEvent* event)

@@ -3,12 +3,15 @@
 // a tolerance of a reference colour, chosen in a colour dialog or picked
 // from the 3-D view. The selection is recomputed when the colour, the
 // tolerance (slider 1 to 100, tracking off) or the dense clouds'
-// visibility changes, and cleared when the dialog goes.
+// visibility changes. OK keeps the selection; Cancel (Escape, closing)
+// gives back the selection and the visibility from before the dialog.
 #include <QDialog>
 
 #include "Interface/Common/SelectionToolContext.h"
 
 class QColorDialog;
+class QDialogButtonBox;
+class SelectionToolSnapshot;
 class QLabel;
 class QPushButton;
 class QSlider;
@@ -27,9 +30,13 @@ public:
     QPushButton* colorButton() const { return mColorButton; }
     QPushButton* pickButton() const { return mPickButton; }
     QPushButton* clearButton() const { return mClearButton; }
+    QDialogButtonBox* buttons() const { return mButtons; }
     // The colour of the visible dense point nearest to the ray's origin
     // within 0.1 of it, else 0.2, becomes the reference; true when one was.
     bool pickColor(const PickingRay& ray);
+
+public slots:
+    void reject() override;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -53,4 +60,6 @@ private:
     QLabel* mThresholdLabel;
     QLabel* mCount;
     QColorDialog* mColorDialog;
+    QDialogButtonBox* mButtons;
+    SelectionToolSnapshot* mBefore;
 };

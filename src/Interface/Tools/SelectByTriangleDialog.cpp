@@ -2,6 +2,7 @@
 #include "Rendering/RenderDocument/RenderScene.h"
 
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -11,6 +12,7 @@
 
 #include "Commands/SelectionManager.h"
 #include "Commands/StereoMeshSelection.h"
+#include "Interface/Common/SelectionToolSnapshot.h"
 #include "InterfaceCore/SelectionCriteria.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
 #include "Rendering/StereoMeshRenderObject.h"
@@ -18,10 +20,10 @@
 #include "Workspace/WorkspaceDocumentKinds.h"
 
 SelectByTriangleDialog::SelectByTriangleDialog(const SelectionToolContext& context, QWidget* parent)
-    : QDialog(parent), mContext(context)
+    : QDialog(parent), mContext(context), mBefore(new SelectionToolSnapshot(context, this))
 {
     setWindowTitle(tr("Selection by triangle area"));
-    setFixedSize(350, 170);
+    setFixedSize(350, 200);
     auto* description = new QLabel(tr("This tool allows the selection of all triangles in a mesh that meet certain "
                                       "criteria, e.g. all the triangles whose longest edge is longer than the "
                                       "specified threshold."),
@@ -50,6 +52,10 @@ SelectByTriangleDialog::SelectByTriangleDialog(const SelectionToolContext& conte
     row(tr("Object:"), mObject);
     row(tr("Method:"), mMethod);
     row(tr("Threshold:"), mThreshold);
+    mButtons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    layout->addWidget(mButtons);
+    connect(mButtons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(mButtons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
     connect(mObject, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &SelectByTriangleDialog::onObjectComboIndexChanged);
@@ -60,6 +66,22 @@ SelectByTriangleDialog::SelectByTriangleDialog(const SelectionToolContext& conte
     connect(mTimer, &QTimer::timeout, this, &SelectByTriangleDialog::onUpdateTimerTimeout);
     if (mContext.document)
         connect(mContext.document, &WorkspaceDocument::changed, this, &QDialog::reject);
+}
+
+void SelectByTriangleDialog::accept()
+{
+    if (mTimer->isActive()) {
+        mTimer->stop();
+        updateSelection();
+    }
+    QDialog::accept();
+}
+
+void SelectByTriangleDialog::reject()
+{
+    mTimer->stop();
+    mBefore->restore();
+    QDialog::reject();
 }
 
 void SelectByTriangleDialog::showEvent(QShowEvent* event)

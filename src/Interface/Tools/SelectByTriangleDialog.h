@@ -4,11 +4,15 @@
 // triangle). Choosing a mesh or a method shows only that mesh and sets the
 // threshold to ten times the mean criterion per index; the selection
 // follows 500 ms after the last change. Closes when the project changes.
+// OK keeps the selection; Cancel (Escape, closing) gives back the
+// selection and the visibility from before the dialog.
 #include <QDialog>
 
 #include "Interface/Common/SelectionToolContext.h"
 
 class QComboBox;
+class QDialogButtonBox;
+class SelectionToolSnapshot;
 class QDoubleSpinBox;
 class QTimer;
 
@@ -21,6 +25,12 @@ public:
     QComboBox* methodCombo() const { return mMethod; }
     QDoubleSpinBox* thresholdSpinBox() const { return mThreshold; }
     QTimer* updateTimer() const { return mTimer; }
+    QDialogButtonBox* buttons() const { return mButtons; }
+
+public slots:
+    // A change still waiting for its timer is applied first.
+    void accept() override;
+    void reject() override;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -39,4 +49,6 @@ private:
     QComboBox* mMethod;
     QDoubleSpinBox* mThreshold;
     QTimer* mTimer;
+    QDialogButtonBox* mButtons;
+    SelectionToolSnapshot* mBefore;
 };

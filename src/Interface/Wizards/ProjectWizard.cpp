@@ -77,6 +77,26 @@ void ProjectWizard::done(int result)
     QWizard::done(result);
 }
 
+bool ProjectWizard::validateCurrentPage()
+{
+    if (!QWizard::validateCurrentPage())
+        return false;
+    if (knownCameraParameters() && nextId() == mIds.run)
+        return replaceOpenProject();
+    return true;
+}
+
+bool ProjectWizard::replaceOpenProject()
+{
+    if (mProjectReplaced)
+        return true;
+    if (!services().askToSaveChanges())
+        return false;
+    workspaceDocument().cleanup();
+    mProjectReplaced = true;
+    return true;
+}
+
 ProjectWizardOptions ProjectWizard::options() const
 {
     ProjectWizardOptions o;

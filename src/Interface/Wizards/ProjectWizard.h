@@ -26,6 +26,12 @@ public:
     void done(int result) override;
 
     int nextId() const override;
+    // Without the welcome page the open project is given up only on the way
+    // into the run: validateCurrentPage asks about unsaved changes then.
+    bool validateCurrentPage() override;
+    // Asks about unsaved changes and clears the project for the run; false
+    // (the project kept) when the user cancels. Once per wizard.
+    bool replaceOpenProject();
 
     const ProjectWizardPageIds& pageIds() const { return mIds; }
     // The options as the route reads them.
@@ -33,4 +39,5 @@ public:
 
 private:
     ProjectWizardPageIds mIds;
+    bool mProjectReplaced = false;
 };

@@ -58,10 +58,10 @@ void printLines(ConsoleSession& session, std::initializer_list<QString> lines)
         session.engine().print(line);
 }
 
-void usage(ConsoleSession& session, std::initializer_list<QString> lines)
+// A command's help line (see kHelp), as its usage.
+void usage(ConsoleSession& session, const char* name)
 {
-    printLines(session, lines);
-    session.engine().print(QString());
+    session.engine().print(QStringLiteral("usage: ") + ConsoleCommands::helpLine(QString::fromLatin1(name)));
 }
 
 QString& consoleDirectory()
@@ -104,7 +104,7 @@ int batch(lua_State* state, ConsoleSession& session)
 {
     const int count = ConsoleArguments::count(state);
     if (count < 1) {
-        usage(session, {"batch - start a batch", "usage:", "  batch( <batch_file_1>, ..., <batch_file_n> )"});
+        usage(session, "batch");
         return 0;
     }
     QStringList paths;
@@ -135,28 +135,35 @@ int cd(lua_State* state, ConsoleSession& session)
 {
     QString path;
     if (ConsoleArguments::count(state) != 1 || !ConsoleArguments::text(state, 1, path)) {
-        usage(session, {"cd - change the current directory", "usage: cd <path>"});
+        usage(session, "cd");
         return 0;
     }
     consoleDirectory() = QFileInfo(path).absoluteFilePath();
+    session.engine().print(tr("current folder: %1").arg(consoleDirectory()));
     return 0;
 }
 
 int pwd(lua_State* state, ConsoleSession& session)
 {
     if (ConsoleArguments::count(state) != 0) {
-        usage(session, {"pwd - display the current directory", "usage: pwd"});
+        usage(session, "pwd");
         return 0;
     }
     session.engine().print(QFileInfo(consoleDirectory()).absoluteFilePath());
     return 0;
 }
 
-int help(lua_State*, ConsoleSession& session)
+int help(lua_State* state, ConsoleSession& session)
 {
-    session.engine().print(QStringLiteral("Command list:"));
-    for (const QString& name : ConsoleCommands::publicNames())
-        session.engine().print(QLatin1Char('\t') + name);
+    QString name;
+    if (ConsoleArguments::count(state) >= 1 && ConsoleArguments::text(state, 1, name)) {
+        const QString line = ConsoleCommands::helpLine(name);
+        session.engine().print(line.isEmpty() ? tr("no command %1: help() lists them").arg(name) : line);
+        return 0;
+    }
+    session.engine().print(QStringLiteral("Command list (help(\"name\") for one):"));
+    for (const QString& command : ConsoleCommands::publicNames())
+        session.engine().print(QLatin1Char('\t') + ConsoleCommands::helpLine(command));
     return 0;
 }
 
@@ -172,8 +179,8 @@ int printSettings(lua_State* state, ConsoleSession& session)
     if (!settings)
         return 0;
     if (ConsoleArguments::count(state) < 1) {
-        printLines(session, {"printSettings - show settings values", "usage:",
-                             "  printSettings <category> [showHidden]", "  categories:"});
+        usage(session, "printSettings");
+        session.engine().print(QStringLiteral("categories:"));
         for (const QString& category : settings->categories())
             session.engine().print(QStringLiteral("    ") + category);
         session.engine().print(QString());
@@ -203,22 +210,22 @@ int printSettings(lua_State* state, ConsoleSession& session)
 int setOpacity(lua_State* state, ConsoleSession& session)
 {
     if (ConsoleArguments::count(state) < 1) {
-        usage(session, {"setOpacity - change the opacity of the console window", "usage:",
-                        "  setOpacity( amount : Number )", "  * amount: real value ranging from 0.5 to 1.0"});
+        usage(session, "setOpacity");
         return 0;
     }
     double amount = ConsoleArguments::number(state, 1);
     if (std::isnan(amount))
         amount = 1.0;
-    session.host().setConsoleOpacity(std::min(1.0, std::max(0.5, amount)));
+    const double opacity = std::min(1.0, std::max(0.5, amount));
+    session.host().setConsoleOpacity(opacity);
+    session.engine().print(tr("opacity %1").arg(opacity));
     return 0;
 }
 
 int setSettings(lua_State* state, ConsoleSession& session)
 {
     if (ConsoleArguments::count(state) < 3) {
-        usage(session, {"setSettings - change settings properties value [forceCreation]", "usage:",
-                        "  setSettings( category : String, property : String, value : Any"});
+        usage(session, "setSettings");
         return 0;
     }
     QString category, property, value;
@@ -273,8 +280,7 @@ int save(lua_State* state, ConsoleSession& session)
 {
     const int count = ConsoleArguments::count(state);
     if (count > 1) {
-        usage(session, {"save - save the current workspace", "usage: save [file_path]",
-                        "  param: file_path (optional) the path where to save the workspace"});
+        usage(session, "save");
         return 0;
     }
     WorkspaceDocument* document = projectOf(session);
@@ -302,6 +308,8 @@ int save(lua_State* state, ConsoleSession& session)
     }
     if (!result.ok)
         session.engine().print(tr("error: save failed - %1").arg(QString::fromStdString(result.reason)));
+    else
+        session.engine().print(tr("saved to %1").arg(QFileInfo(path).absoluteFilePath()));
     return 0;
 }
 
@@ -309,8 +317,7 @@ int load(lua_State* state, ConsoleSession& session)
 {
     QString path;
     if (ConsoleArguments::count(state) != 1 || !ConsoleArguments::text(state, 1, path)) {
-        usage(session, {"load - load a workspace from file", "usage: load <file_path>",
-                        "  param: file_path the path of the file to load"});
+        usage(session, "load");
         return 0;
     }
     if (!QFileInfo(path).isFile()) {
@@ -334,6 +341,8 @@ int load(lua_State* state, ConsoleSession& session)
     }
     if (!loaded)
         session.engine().print(tr("error: load failed - %1 is not a project that can be read").arg(path));
+    else
+        session.engine().print(tr("loaded %1").arg(QFileInfo(path).absoluteFilePath()));
     return 0;
 }
 
@@ -346,8 +355,7 @@ int run(lua_State* state, ConsoleSession& session)
     static int depth = 0;
     QString path;
     if (ConsoleArguments::count(state) != 1 || !ConsoleArguments::text(state, 1, path)) {
-        usage(session, {"run - run a script from file", "usage: run <file_path>",
-                        "  param: file_path the path of the file that contains the script"});
+        usage(session, "run");
         return 0;
     }
     QFile file(path);
@@ -388,6 +396,8 @@ int run(lua_State* state, ConsoleSession& session)
     } nesting;
     for (const QString& line : script.lines) {
         if (!session.host().runScriptLine(line)) {
+            if (session.engine().interruptRequested())
+                return 0;
             session.engine().print(tr("script error: failed to execute:\n%1").arg(line));
             session.engine().print(QString());
             return 0;
@@ -441,31 +451,37 @@ int purgemaskedtriangles(lua_State* state, ConsoleSession& session)
 struct Entry {
     const char* name;
     lua_CFunction function;
+    // Its call in the console's syntax and what it does; aliases and
+    // developer tools have none.
+    const char* help;
 };
 
 const Entry kCommands[] = {
-    {"batch", guarded<batch>},
-    {"cls", guarded<nothing>},
-    {"cd", guarded<cd>},
-    {"pwd", guarded<pwd>},
-    {"commandlist", guarded<help>},
-    {"hello", guarded<hello>},
-    {"printSettings", guarded<printSettings>},
-    {"setOpacity", guarded<setOpacity>},
-    {"setSettings", guarded<setSettings>},
-    {"save", guarded<save>},
-    {"load", guarded<load>},
-    {"quit", guarded<nothing>},
-    {"run", guarded<run>},
-    {"help", guarded<help>},
-    {"setsettings", guarded<setSettings>},
-    {"printsettings", guarded<printSettings>},
-    {"crashtest1", guarded<crashtest1>},
-    {"crashtest2", guarded<crashtest2>},
-    {"mob", guarded<mob>},
-    {"baplanarassumption", guarded<baplanarassumption>},
-    {"pointstoobjectdistance", guarded<pointstoobjectdistance>},
-    {"purgemaskedtriangles", guarded<purgemaskedtriangles>},
+    {"batch", guarded<batch>, "batch(\"a.batch\", ...)  runs batch files in the background"},
+    {"cls", guarded<nothing>, "cls  clears the window (variables stay)"},
+    {"cd", guarded<cd>, "cd(\"folder\")  changes the current folder"},
+    {"pwd", guarded<pwd>, "pwd()  shows the current folder"},
+    {"commandlist", guarded<help>, "commandlist()  lists the commands, as help() does"},
+    {"hello", guarded<hello>, "hello()  says hello"},
+    {"printSettings", guarded<printSettings>,
+     "printSettings(\"Workspace\", true)  shows a category's settings (true: the hidden ones too); "
+     "printSettings() lists the categories"},
+    {"setOpacity", guarded<setOpacity>, "setOpacity(0.8)  sets the window's opacity, 0.5 to 1"},
+    {"setSettings", guarded<setSettings>,
+     "setSettings(\"Workspace\", \"Key\", \"value\", true)  changes a setting (true: creates it)"},
+    {"save", guarded<save>, "save() or save(\"file.cvn\")  saves the project to its file, or to the one named"},
+    {"load", guarded<load>, "load(\"file.cvn\")  opens a project"},
+    {"quit", guarded<nothing>, "quit  closes the console"},
+    {"run", guarded<run>, "run(\"script.txt\")  runs a file of commands, one a line"},
+    {"help", guarded<help>, "help() or help(\"save\")  lists the commands, or says what one does"},
+    {"setsettings", guarded<setSettings>, nullptr},
+    {"printsettings", guarded<printSettings>, nullptr},
+    {"crashtest1", guarded<crashtest1>, nullptr},
+    {"crashtest2", guarded<crashtest2>, nullptr},
+    {"mob", guarded<mob>, nullptr},
+    {"baplanarassumption", guarded<baplanarassumption>, nullptr},
+    {"pointstoobjectdistance", guarded<pointstoobjectdistance>, nullptr},
+    {"purgemaskedtriangles", guarded<purgemaskedtriangles>, nullptr},
 };
 
 } // namespace
@@ -487,6 +503,14 @@ const QStringList& publicNames()
 {
     static const QStringList list = names().mid(0, names().indexOf(QStringLiteral("help")) + 1);
     return list;
+}
+
+QString helpLine(const QString& name)
+{
+    for (const Entry& entry : kCommands)
+        if (entry.help && name.compare(QLatin1String(entry.name), Qt::CaseInsensitive) == 0)
+            return QString::fromLatin1(entry.help);
+    return {};
 }
 
 void registerAll(lua_State* state)

@@ -7,7 +7,9 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QRegularExpression>
 
+#include <lua5.3/lauxlib.h>
 #include <lua5.3/lua.h>
 
 #include "InterfaceCore/Console/ConsoleCommands.h"
@@ -18,24 +20,23 @@ namespace {
 
 const char kSessionKey = 0;
 
-// The global print: the string forms of the strings and numbers among the
-// arguments, joined without separator, as one paragraph.
+// The global print: the arguments as Lua's tostring writes them, separated
+// by tabs, as one paragraph. The text is made on Lua's stack first: a
+// __tostring that raises finds no C++ object alive.
 int consolePrint(lua_State* state)
 {
-    ConsoleSession* session = ConsoleSession::of(state);
-    if (!session)
-        return 0;
-    QByteArray text;
     const int count = lua_gettop(state);
+    luaL_checkstack(state, 2 * count, "too many values to print");
     for (int i = 1; i <= count; ++i) {
-        const int type = lua_type(state, i);
-        if (type != LUA_TSTRING && type != LUA_TNUMBER)
-            continue;
-        size_t length = 0;
-        const char* bytes = lua_tolstring(state, i, &length);
-        text.append(bytes, static_cast<int>(length));
+        if (i > 1)
+            lua_pushliteral(state, "\t");
+        luaL_tolstring(state, i, nullptr);
     }
-    session->host().appendParagraph(QString::fromUtf8(text));
+    lua_concat(state, count > 0 ? 2 * count - 1 : 0);
+    size_t length = 0;
+    const char* bytes = lua_tolstring(state, -1, &length);
+    if (ConsoleSession* session = ConsoleSession::of(state))
+        session->host().appendParagraph(QString::fromUtf8(bytes, static_cast<int>(length)));
     return 0;
 }
 
@@ -99,6 +100,23 @@ QString ConsoleSession::suggestion(const QString& evaluated)
         .arg(candidates[ranked.front().second]);
 }
 
+QString ConsoleSession::callSuggestion(const QString& line)
+{
+    // "help save": a command and its argument typed as in a shell.
+    static const QRegularExpression shellForm(QStringLiteral("^\\s*([A-Za-z_]\\w*)\\s+([^(\\s].*?)\\s*$"));
+    const QRegularExpressionMatch match = shellForm.match(line);
+    if (!match.hasMatch())
+        return {};
+    const QString name = match.captured(1);
+    if (ConsoleCommands::helpLine(name).isEmpty())
+        return {};
+    QString argument = match.captured(2);
+    if (!argument.startsWith(QLatin1Char('"')) && !argument.startsWith(QLatin1Char('\'')))
+        argument = QLatin1Char('"') + argument + QLatin1Char('"');
+    return QCoreApplication::translate("QtLuaConsole", "Commands take their arguments in brackets: did you mean `%1`?")
+        .arg(name + QLatin1Char('(') + argument + QLatin1Char(')'));
+}
+
 ConsoleSession::Outcome ConsoleSession::interpret(const QString& line)
 {
     const QString text = rewriteCommandName(line);
@@ -108,7 +126,14 @@ ConsoleSession::Outcome ConsoleSession::interpret(const QString& line)
         return Outcome::Clear;
     if (mEngine->eval(text))
         return Outcome::Succeeded;
-    const QString hint = suggestion(text);
+    if (mEngine->wasInterrupted()) {
+        mHost.appendParagraph(QCoreApplication::translate(
+            "QtLuaConsole", "Stopped: the project is as the last command that finished left it."));
+        return Outcome::Failed;
+    }
+    QString hint = callSuggestion(line);
+    if (hint.isEmpty())
+        hint = suggestion(text);
     if (!hint.isEmpty())
         mHost.appendParagraph(hint);
     return Outcome::Failed;

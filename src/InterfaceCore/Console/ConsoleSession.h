@@ -34,6 +34,9 @@ public:
     // The text Lua evaluates for an entered line: a command name typed in
     // any case becomes that command's call.
     static QString rewriteCommandName(const QString& line);
+    // The call a line typed in a shell's form stands for ("help save":
+    // help("save")), as a suggestion; empty for other lines.
+    static QString callSuggestion(const QString& line);
     // The suggestion after a failed line, empty when no command is near.
     static QString suggestion(const QString& evaluated);
     // Byte-length difference plus the differing bytes up to the shorter

@@ -17,6 +17,12 @@ int refuseExit(lua_State* state)
     return luaL_error(state, "os.exit is not available in the console: close the program from its window");
 }
 
+// Instructions between two calls of the hook, and the least time between
+// two calls of the keep-alive function.
+constexpr int kHookInstructions = 4096;
+constexpr qint64 kKeepAliveMs = 20;
+constexpr char kInterrupted[] = "script interrupted";
+
 } // namespace
 
 LuaEngine::LuaEngine()
@@ -24,6 +30,9 @@ LuaEngine::LuaEngine()
 {
     if (!mState)
         throw std::bad_alloc();
+    // Coroutines copy the main thread's extra space and hook.
+    *static_cast<LuaEngine**>(lua_getextraspace(mState)) = this;
+    lua_sethook(mState, &LuaEngine::hook, LUA_MASKCOUNT, kHookInstructions);
     luaL_openlibs(mState);
     lua_getglobal(mState, "os");
     if (lua_istable(mState, -1)) {
@@ -37,13 +46,53 @@ LuaEngine::LuaEngine()
 
 LuaEngine::~LuaEngine() { lua_close(mState); }
 
+QString LuaEngine::interruptedText() { return QString::fromLatin1(kInterrupted); }
+
+void LuaEngine::interrupt()
+{
+    if (mDepth == 0)
+        return;
+    mInterruptRequested = true;
+    // From now on the hook runs before every instruction: a pcall that
+    // caught the interrupt cannot run a single instruction more.
+    lua_sethook(mState, &LuaEngine::hook, LUA_MASKCOUNT, 1);
+}
+
+void LuaEngine::hook(lua_State* state, lua_Debug*)
+{
+    LuaEngine* engine = *static_cast<LuaEngine**>(lua_getextraspace(state));
+    if (!engine->mInterruptRequested && engine->mKeepAlive && engine->mSinceKeepAlive.elapsed() >= kKeepAliveMs) {
+        engine->mKeepAlive();
+        engine->mSinceKeepAlive.restart();
+    }
+    if (engine->mInterruptRequested) {
+        // This thread may be a coroutine, with a hook count of its own.
+        lua_sethook(state, &LuaEngine::hook, LUA_MASKCOUNT, 1);
+        // No C++ object lives here: lua_error does not return.
+        lua_pushstring(state, kInterrupted);
+        lua_error(state);
+    }
+}
+
 bool LuaEngine::eval(const QString& text)
 {
     const QByteArray chunk = text.toUtf8();
     const int top = lua_gettop(mState);
+    if (mDepth == 0) {
+        mInterruptRequested = false;
+        mWasInterrupted = false;
+        mSinceKeepAlive.start();
+    }
+    ++mDepth;
     int status = luaL_loadbuffer(mState, chunk.constData(), static_cast<size_t>(chunk.size()), chunk.constData());
     if (status == LUA_OK)
         status = lua_pcall(mState, 0, 0, 0);
+    if (--mDepth == 0) {
+        mWasInterrupted = mInterruptRequested;
+        if (mInterruptRequested)
+            lua_sethook(mState, &LuaEngine::hook, LUA_MASKCOUNT, kHookInstructions);
+        mInterruptRequested = false;
+    }
     if (status != LUA_OK) {
         size_t length = 0;
         const char* message = lua_tolstring(mState, -1, &length);

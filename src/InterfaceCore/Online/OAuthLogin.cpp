@@ -123,16 +123,21 @@ QByteArray OAuthLogin::challengeOf(const QByteArray& verifier)
 }
 
 
+QString OAuthLogin::clientProblem(const Client& client)
+{
+    if (!client.authorization.isUsable())
+        return client.authorization.problem("sign-in");
+    if (!client.token.isUsable())
+        return client.token.problem("token");
+    if (client.clientId.isEmpty())
+        return QStringLiteral("The client identifier is not set.");
+    return {};
+}
+
 bool OAuthLogin::beginLogin()
 {
     cancelLogin();
-    mLastError.clear();
-    if (!mClient.authorization.isUsable())
-        mLastError = mClient.authorization.problem("sign-in");
-    else if (!mClient.token.isUsable())
-        mLastError = mClient.token.problem("token");
-    else if (mClient.clientId.isEmpty())
-        mLastError = QStringLiteral("The client identifier is not set.");
+    mLastError = clientProblem(mClient);
     if (!mLastError.isEmpty())
         return false;
 

@@ -45,6 +45,9 @@ public:
     // Empties the kept tokens.
     void forgetAuthorization();
 
+    // Why the client cannot sign in (its addresses or identifier not set or
+    // not allowed); empty when it can try.
+    static QString clientProblem(const Client& client);
     // Opens the listener and makes the sign-in address; false (see
     // lastError) when the client is incomplete or no port could be opened.
     bool beginLogin();

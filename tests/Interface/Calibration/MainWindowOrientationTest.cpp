@@ -479,5 +479,8 @@ TEST_F(Orientation, CameraStatsFromTheMenuListsEveryCameraAndFollowsTheProject)
     for (const CameraStatisticsModel::Row& row : stats->model()->rows())
         meanAfter += row.meanError / 24;
     EXPECT_LT(meanAfter, 0.25 * meanBefore);
-    stats->close();
+    // Escape closes it, as it closes every dialog.
+    stats->activateWindow();
+    QTest::keyClick(stats->table(), Qt::Key_Escape);
+    EXPECT_TRUE(VeskTest::processEventsUntil([this] { return !window->findChild<CamerasStatsWidget*>(); }));
 }

@@ -8,6 +8,7 @@
 
 #include <cmath>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
 #include <QDialogButtonBox>
@@ -277,6 +278,16 @@ TEST_F(AppViewVideoRecording, ExportToTheVideoServiceUploadsTheTemporaryFileAndD
         EXPECT_EQ(refused.empty() ? std::string() : refused.back(), "error Please insert title, description and tags before uploading to YouTube.");
         dialog->titleEdit()->setText("Ring \"flight\"");
         EXPECT_EQ(dialog->videoFileName(), temporary);
+        // A new sign-in asked for, with no sign-in address: refused before
+        // a frame is rendered, saying why.
+        dialog->forceLoginCheck()->setChecked(true);
+        QTest::mouseClick(dialog->buttons()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        EXPECT_FALSE(dialog->isRecording());
+        EXPECT_FALSE(QFileInfo::exists(temporary));
+        const std::vector<std::string> noSignIn = fixture->prompts.take();
+        EXPECT_EQ(noSignIn.empty() ? std::string() : noSignIn.back(),
+                  "error The video cannot be uploaded, so nothing was recorded: The sign-in address is not set.");
+        dialog->forceLoginCheck()->setChecked(false);
         QObject::connect(&dialog->recorder(), &QThread::finished, dialog, [&] {
             recordedSize = QFileInfo(temporary).size();
         });

@@ -1,13 +1,17 @@
 // The scripting console's window as a user types into it: history, the
 // guarded region above the prompt, the commands' output, and the console
 // reached from Tools > Scripting Console.
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
+#include <QPushButton>
 #include <QTimer>
 #include <QTest>
 #include <QTextBlock>
@@ -18,6 +22,9 @@
 #include "Interface/Console/QtLuaConsole.h"
 #include "Interface/Shell/MainWindowFixture.h"
 #include "Interface/Shell/ToolsMenu.h"
+#include "InterfaceCore/InterfaceTestSupport.h"
+#include "InterfaceCore/Console/LuaEngine.h"
+#include "Workspace/SaveResult.h"
 #include "support/ConditionWait.h"
 #include "support/PixelChecks.h"
 #include "support/ScreenGrabs.h"
@@ -168,16 +175,17 @@ TEST_F(ScriptingConsole_, PrintHelpAndClsAsTyped)
 {
     enter("print(1, \"a\", nil, true)");
     // The printed paragraph, then the new prompt.
-    EXPECT_EQ(lastBlocks(2), "1a\n>> ");
+    EXPECT_EQ(lastBlocks(2), "1\ta\tnil\ttrue\n>> ");
     enter("help");
     const QString text = console.toPlainText();
-    EXPECT_TRUE(text.contains("Command list:\n\tbatch\n\tcls\n"));
+    EXPECT_TRUE(text.contains("Command list (help(\"name\") for one):\n\tbatch(\"a.batch\", ...)  runs batch files "
+                              "in the background\n\tcls  clears the window (variables stay)\n"));
     enter("hlep");
     EXPECT_TRUE(console.toPlainText().contains("Invalid command, did you mean `help`?"));
     enter("kept = 5");
     enter("cls");
     EXPECT_TRUE(console.history().isEmpty());
-    EXPECT_FALSE(console.toPlainText().contains("Command list:"));
+    EXPECT_FALSE(console.toPlainText().contains("Command list"));
     enter("print(kept)");
     EXPECT_TRUE(console.toPlainText().contains("5"));
 }
@@ -217,7 +225,7 @@ TEST_F(ToolsMenuScriptingConsole, ACommandTypedShowsItsOutput)
 
     QTest::keyClicks(&console, "print('The answer is', 6 * 7)");
     QTest::keyClick(&console, Qt::Key_Return);
-    EXPECT_TRUE(console.toPlainText().contains("The answer is42"));
+    EXPECT_TRUE(console.toPlainText().contains("The answer is\t42"));
 
     // The printed line, light on the dark page, in the block above the new
     // prompt.
@@ -230,5 +238,103 @@ TEST_F(ToolsMenuScriptingConsole, ACommandTypedShowsItsOutput)
     EXPECT_GT(VeskTest::countNear(shot, text, Qt::lightGray, 40), 20) << "no printed text";
     EXPECT_GT(VeskTest::countNear(shot, text, QColor(30, 30, 30), 20), 200) << "no dark page";
     dialog->close();
+    EXPECT_TRUE(VeskTest::processEventsUntil([tools] { return tools->console() == nullptr; }));
+}
+
+namespace {
+
+// The console of Tools > Scripting Console, shown and with the focus.
+QLuaDialog* openConsoleFromMenu(InterfaceTest::WindowFixture& fixture)
+{
+    fixture.chooseFromMenu("ToolsMenu", "ToolsMenu/ScriptingConsole");
+    auto* tools = static_cast<ToolsMenu*>(fixture.window->menu(MainWindow::ToolsMenuId));
+    auto* dialog = qobject_cast<QLuaDialog*>(tools->console());
+    if (!dialog || !VeskTest::processEventsUntil([dialog] { return dialog->isVisible(); }))
+        return nullptr;
+    dialog->activateWindow();
+    dialog->console()->setFocus();
+    return dialog;
+}
+
+// Enters the line and, once the console runs it, calls whileRunning from
+// inside the run (the script's hook gives the window its events).
+void enterWhileRunning(QtLuaConsole& console, const QString& line, std::function<void()> whileRunning)
+{
+    QTest::keyClicks(&console, line);
+    bool called = false;
+    QTimer::singleShot(0, &console, [&] {
+        called = true;
+        whileRunning();
+    });
+    QTest::keyClick(&console, Qt::Key_Return);
+    EXPECT_TRUE(called) << "the window had no events while the script ran";
+}
+
+} // namespace
+
+// An endless loop leaves the program's menus working; Ctrl+C in the console
+// stops it and the console goes on.
+TEST_F(ToolsMenuScriptingConsole, CtrlCStopsAnEndlessScriptWhileTheMenusStillOpen)
+{
+    QLuaDialog* dialog = openConsoleFromMenu(*this);
+    ASSERT_TRUE(dialog);
+    QtLuaConsole& console = *dialog->console();
+    EXPECT_FALSE(dialog->stopButton()->isEnabled());
+    bool stopOffered = false, menuOpened = false, typingIgnored = false;
+    enterWhileRunning(console, "while true do end", [&] {
+        stopOffered = dialog->stopButton()->isEnabled();
+        auto* file = window->findChild<QMenu*>("FileMenu");
+        ASSERT_TRUE(file);
+        QMenuBar* bar = window->menuBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(file->menuAction()).center());
+        menuOpened = VeskTest::processEventsUntil([file] { return file->isVisible(); });
+        file->close();
+        const QString line = console.currentLine();
+        QTest::keyClicks(&console, "x");
+        typingIgnored = console.currentLine() == line;
+        QTest::keyClick(&console, Qt::Key_C, Qt::ControlModifier);
+    });
+    EXPECT_TRUE(stopOffered);
+    EXPECT_TRUE(menuOpened) << "the File menu did not open while the script ran";
+    EXPECT_TRUE(typingIgnored);
+    EXPECT_FALSE(console.isRunning());
+    EXPECT_FALSE(dialog->stopButton()->isEnabled());
+    EXPECT_TRUE(console.toPlainText().contains("Stopped: the project is as the last command that finished left it."));
+    QTest::keyClicks(&console, "print(1, 2, 3)");
+    QTest::keyClick(&console, Qt::Key_Return);
+    EXPECT_TRUE(console.toPlainText().endsWith("1\t2\t3\n>> ")) << console.toPlainText().right(40).toStdString();
+    dialog->close();
+}
+
+// The Stop button stops the script after the command that finished: the
+// project is the one it loaded, whole and unchanged. Closing the console
+// while a script runs stops it and then closes.
+TEST_F(ToolsMenuScriptingConsole, StopLeavesTheProjectAsTheLastFinishedCommandLeftIt)
+{
+    addSampleElements();
+    const QString saved = path("scripted.cvn");
+    ASSERT_TRUE(document.save(saved, true, false).ok);
+    const std::string summary = InterfaceTest::projectSummary(saved);
+    document.cleanup();
+    QLuaDialog* dialog = openConsoleFromMenu(*this);
+    ASSERT_TRUE(dialog);
+    QtLuaConsole& console = *dialog->console();
+    enterWhileRunning(console, QString("load('%1'); while true do end").arg(saved), [&] {
+        QTest::mouseClick(dialog->stopButton(), Qt::LeftButton);
+    });
+    EXPECT_FALSE(console.isRunning());
+    EXPECT_EQ(document.filePath(), saved);
+    EXPECT_FALSE(document.isChanged());
+    const QString again = path("again.cvn");
+    ASSERT_TRUE(document.save(again, true, false).ok);
+    EXPECT_EQ(InterfaceTest::projectSummary(again), summary);
+
+    auto* tools = static_cast<ToolsMenu*>(window->menu(MainWindow::ToolsMenuId));
+    bool stillOpen = false;
+    enterWhileRunning(console, "repeat until false", [&] {
+        dialog->close();
+        stillOpen = dialog->isVisible();
+    });
+    EXPECT_TRUE(stillOpen) << "closed while its script ran";
     EXPECT_TRUE(VeskTest::processEventsUntil([tools] { return tools->console() == nullptr; }));
 }

@@ -152,5 +152,5 @@ TEST_F(ExtractFramesDialog_, TheInputChooserFillsAnEmptyOutputFolder)
     dialog.outputButton()->click();
     EXPECT_EQ(dialog.outputDirectory(), folder() + "/out");
     EXPECT_EQ(prompts.take(), (std::vector<std::string>{"file Open video file", "file Open video file",
-                                                        "file Open video file", "folder Open video file"}));
+                                                        "file Open video file", "folder Choose the folder for the frames"}));
 }

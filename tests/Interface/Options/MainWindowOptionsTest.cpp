@@ -6,7 +6,10 @@
 #include <QDockWidget>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
+#include <QSpinBox>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -17,6 +20,7 @@
 
 #include "Interface/Options/ApplicationOptionsTab.h"
 #include "Interface/Options/ColorButton.h"
+#include "Interface/Options/CudaDeviceListWidget.h"
 #include "Interface/Options/OptionsDialog.h"
 #include "Interface/Shell/AppViewTest.h"
 #include "Interface/Shell/ApplicationFixture.h"
@@ -151,4 +155,61 @@ TEST_F(AppView3DOptions, OpensFourTabsTheViewportTurnsRedAtOnceAndFactoryDefault
             EXPECT_EQ(settings.getString(category, key), defaults.getString(category, key)) << category << "/" << key;
     EXPECT_EQ(settings.getString("Application", "UpAxis"), "Z");
     EXPECT_EQ(settings.getString("Application", "Stylesheet"), ":/DarkGrey.css");
+}
+
+// Each change reaches the settings file as it is made; a font size typed
+// outside its range is brought to its nearest end, the range shown; the
+// update check is off until the user turns it on; a machine without a GPU
+// keeps no device list.
+TEST_F(AppView3DOptions, ChangesAreWrittenAsMadeAndTheFontSizeIsClampedToItsRange)
+{
+    SettingsQt& settings = *app->settings();
+    ASSERT_TRUE(settings.isPersistent());
+    EXPECT_FALSE(SettingsQt(false, true).getBool("Application", "CheckForUpdatesOnStart"));
+    if (CudaDeviceListWidget::deviceCount() == 0)
+        EXPECT_EQ(settings.getString("Cuda", "DeviceList"), "-1");
+    const auto persisted = [&](const char* key) {
+        SettingsQt file(false, true);
+        file.readPersistedValues(settings.storageFolder());
+        return file.getString("Application", key);
+    };
+    bool opened = false;
+    fixture->dialogs.onExec = [&](QDialog& dialog) {
+        auto* options = qobject_cast<OptionsDialog*>(&dialog);
+        if (!options)
+            return false;
+        opened = true;
+        options->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(options));
+        auto* application = options->findChild<ApplicationOptionsTab*>();
+        EXPECT_TRUE(application);
+        if (!application)
+            return false;
+        options->tabWidget()->setCurrentWidget(application);
+        QCheckBox* updates = application->checkForUpdatesCheckBox();
+        EXPECT_FALSE(updates->isChecked());
+        QTest::mouseClick(updates, Qt::LeftButton);
+        EXPECT_TRUE(VeskTest::processEventsUntil([&] { return persisted("CheckForUpdatesOnStart") == "1" ||
+                                                               persisted("CheckForUpdatesOnStart") == "true"; }))
+            << "the change is not in the settings file";
+
+        QSpinBox* font = application->fontSizeSpinBox();
+        EXPECT_EQ(font->toolTip(), "From 6 to 32");
+        bool labelled = false;
+        for (QLabel* label : application->findChildren<QLabel*>())
+            labelled = labelled || label->text() == "Font Size (6 to 32):";
+        EXPECT_TRUE(labelled);
+        font->setFocus();
+        font->selectAll();
+        QTest::keyClicks(font, "500");
+        QTest::keyClick(font, Qt::Key_Return);
+        EXPECT_EQ(font->value(), 32);
+        EXPECT_EQ(settings.getInt("Application", "FontSize"), 32);
+        EXPECT_TRUE(VeskTest::processEventsUntil([&] { return persisted("FontSize") == "32"; }));
+        font->setValue(12);
+        options->close();
+        return false;
+    };
+    chooseOptions();
+    ASSERT_TRUE(VeskTest::processEventsUntil([&] { return opened; })) << "Tools > Options opened nothing";
 }

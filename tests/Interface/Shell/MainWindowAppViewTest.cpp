@@ -14,8 +14,10 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPalette>
 #include <QScreen>
 #include <QTest>
+#include <QStatusBar>
 #include <QToolBar>
 
 #include "Interface/Shell/AppViewTest.h"
@@ -224,6 +226,7 @@ TEST_F(AppView3D, AxisToolsFromTheToolsMenuPickOnTheViewAndAlignInOneStep)
         ToolManager* manager = app->toolManager();
         ASSERT_TRUE(manager->activeTool()) << "the entry started its tool on the view";
         EXPECT_FALSE(entry->isEnabled()) << "off while its tool runs";
+        EXPECT_TRUE(window->statusBar()->currentMessage().contains("click")) << "no hint for the first pick";
         const Picture before = grabView(QString("appview-%1-before").arg(c.key));
         for (std::size_t i = 0; i < c.picks.size(); ++i) {
             const QPoint at = pixelOf(points[std::size_t(c.picks[i])]);
@@ -245,6 +248,7 @@ TEST_F(AppView3D, AxisToolsFromTheToolsMenuPickOnTheViewAndAlignInOneStep)
         ASSERT_EQ(stack.count(), steps + 1);
         EXPECT_EQ(stack.undoText(), "Align UCS");
         EXPECT_TRUE(entry->isEnabled());
+        EXPECT_TRUE(window->statusBar()->currentMessage().isEmpty());
         EXPECT_LT(c.misfit(sparsePositions(cloud)), 1e-6);
         stack.undo();
         const std::vector<Eigen::Vector3d> restored = sparsePositions(cloud);
@@ -389,4 +393,36 @@ TEST_F(AppView3DPivot, TheViewStartsInTheStoredCameraStyle)
     auto& scene = *static_cast<SceneMenu*>(window->menu(MainWindow::SceneMenuId));
     EXPECT_TRUE(scene.action("PivotStyle")->isChecked());
     EXPECT_FALSE(scene.action("FreeLookStyle")->isChecked());
+}
+
+// Uncovered, the view draws itself again with no input to it: a window
+// laid over the view and taken away (no compositor keeps what was under
+// it) leaves the view's picture, not the cover's nor black.
+TEST_F(AppView3D, AnUncoveredViewDrawsItselfAgain)
+{
+    drawFrame();
+    const QImage before = widget->screen()->grabWindow(widget->winId()).toImage();
+    const QRgb background = before.pixel(before.width() / 2, before.height() / 2);
+    ASSERT_GT(qGray(background), 20) << "the view shows nothing to compare";
+
+    QWidget cover(nullptr, Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
+    cover.setAutoFillBackground(true);
+    QPalette red = cover.palette();
+    red.setColor(QPalette::Window, QColor(200, 0, 0));
+    cover.setPalette(red);
+    cover.setGeometry(QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size()));
+    cover.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&cover));
+    ASSERT_TRUE(VeskTest::processEventsUntil([&] {
+        const QImage shot = widget->screen()->grabWindow(widget->winId()).toImage();
+        return qRed(shot.pixel(shot.width() / 2, shot.height() / 2)) > 150;
+    })) << "the cover is not over the view";
+
+    const long drawn = frames->count();
+    cover.hide();
+    EXPECT_TRUE(VeskTest::processEventsUntil([&] { return frames->count() > drawn; })) << "no frame after the expose";
+    ASSERT_TRUE(VeskTest::processEventsUntil([&] {
+        const QImage shot = widget->screen()->grabWindow(widget->winId()).toImage();
+        return shot.pixel(shot.width() / 2, shot.height() / 2) == background;
+    })) << "the uncovered view does not show its picture";
 }

@@ -10,6 +10,7 @@
 #include "Interface/Shell/EditMenu.h"
 #include "Interface/Shell/HistoryDock.h"
 #include "Interface/Shell/MainWindowFixture.h"
+#include "Commands/RenamePointCloudCommand.h"
 #include "Workspace/UndoCommand.h"
 #include "Workspace/UndoStack.h"
 #include "support/ConditionWait.h"
@@ -103,6 +104,31 @@ TEST_F(EditMenu_, UndoAndRedoThroughTheMenuAndTheKeysFollowTheStack)
     EXPECT_EQ(stack.count(), 2);
     stack.clear();
     EXPECT_EQ(entries(), "--");
+}
+
+// The modified mark of the title follows the history's clean state: Undo
+// back to the saved state takes it away, Redo brings it back; a change
+// outside the history keeps it.
+TEST_F(EditMenu_, UndoBackToTheSavedStateTakesTheModifiedMarkAway)
+{
+    addSampleElements();
+    const QString saved = path("clean.cvn");
+    ASSERT_TRUE(document.save(saved, true, false).ok);
+    ASSERT_FALSE(window->isWindowModified());
+    document.pushCommand(new RenamePointCloudCommand(&document, document.pointClouds()[0], "Renamed"));
+    EXPECT_TRUE(window->isWindowModified());
+    chooseFromMenu("EditMenu", "EditMenu/Undo");
+    EXPECT_FALSE(document.isChanged());
+    EXPECT_FALSE(window->isWindowModified()) << InterfaceTest::shownTitle(*window).toStdString();
+    chooseFromMenu("EditMenu", "EditMenu/Redo");
+    EXPECT_TRUE(window->isWindowModified());
+
+    chooseFromMenu("EditMenu", "EditMenu/Undo");
+    document.setUnitOfMeasurement("m");
+    document.pushCommand(new RenamePointCloudCommand(&document, document.pointClouds()[0], "Again"));
+    chooseFromMenu("EditMenu", "EditMenu/Undo");
+    EXPECT_TRUE(document.isChanged()) << "the unit's change is not in the history";
+    EXPECT_TRUE(window->isWindowModified());
 }
 
 TEST_F(EditMenu_, WhileAStepFromTheMenuTheToolBarOrTheHistoryRunsTheEntriesAndTheHistoryAreOff)

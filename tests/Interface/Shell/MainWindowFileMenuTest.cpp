@@ -241,6 +241,75 @@ TEST_F(FileMenu_, CancelledDialogOrQuestionKeepsTheProject)
     EXPECT_EQ(document.getNumberOfPointClouds(), 1);
 }
 
+// A save killed after it had written the whole project left it beside the
+// older one: the next open asks which to open, naming both files, and
+// loses neither. One cut off midway cannot be finished: it goes, and the
+// project opens without a question.
+TEST_F(FileMenu_, AnInterruptedSaveAsksWhichToOpenNamingBothFiles)
+{
+    addSampleElements();
+    const QString newer = path("newer.cvn");
+    ASSERT_TRUE(document.save(newer, true, false).ok);
+    const std::string newerSummary = projectSummary(newer);
+    addSampleElements();
+    const QString project = path("site.cvn");
+    ASSERT_TRUE(document.save(project, true, false).ok);
+    const std::string olderSummary = projectSummary(project);
+    ASSERT_NE(olderSummary, newerSummary);
+    const auto bytesOf = [](const QString& name) {
+        QFile file(name);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray newerBytes = bytesOf(newer), olderBytes = bytesOf(project);
+    const QString saving = project + ".saving";
+    const QString recovered = path("site.recovered.cvn");
+    const std::string question = "question A save of this project did not finish. The newer save, complete, is " +
+                             saving.toStdString() + " (written ";
+
+    struct Case {
+        const char* name;
+        int answer;               // 0: no question expected
+        QByteArray savingBytes;
+        std::string openedSummary;
+        bool recoveredKept;
+    } cases[] = {
+        {"newer", QMessageBox::Yes, newerBytes, newerSummary, false},
+        {"older", QMessageBox::No, newerBytes, olderSummary, true},
+        {"cut off", 0, newerBytes.left(newerBytes.size() / 2), olderSummary, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(recovered);
+        // The older project in place, the interrupted save beside it.
+        for (const auto& [name, bytes] : {std::pair(project, olderBytes), std::pair(saving, c.savingBytes)}) {
+            QFile file(name);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ASSERT_EQ(file.write(bytes), bytes.size());
+        }
+        document.cleanup();
+        document.setChanged(false);
+        prompts.take();
+
+        if (c.answer)
+            prompts.buttons.push_back(c.answer);
+        prompts.files.push_back({project});
+        chooseFromMenu("FileMenu", "FileMenu/Open");
+        const std::vector<std::string> asked = prompts.take();
+        ASSERT_EQ(asked.size(), c.answer ? 2u : 1u);
+        if (c.answer) {
+            EXPECT_EQ(asked[1].rfind(question, 0), 0u) << asked[1];
+            EXPECT_NE(asked[1].find("the older project is " + project.toStdString() + " (saved "), std::string::npos)
+                << asked[1];
+        }
+        EXPECT_FALSE(QFile::exists(saving));
+        EXPECT_EQ(document.filePath(), project);
+        EXPECT_EQ(QFile::exists(recovered), c.recoveredKept);
+        EXPECT_EQ(projectSummary(project), c.openedSummary);
+        if (c.recoveredKept)
+            EXPECT_EQ(projectSummary(recovered), newerSummary);
+    }
+}
+
 TEST_F(FileMenu_, AFailingSaveInTheQuestionAsksAgain)
 {
     QDir().mkpath(path("gone"));

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QTest>
+#include <QTextBrowser>
 
 #include <regex>
 #include <QUrl>
@@ -21,6 +22,7 @@
 
 #include <sodium.h>
 
+#include "Interface/Common/HelpWindow.h"
 #include "Interface/Online/UpdaterWizard.h"
 #include "Interface/Online/UpdaterWizardAvailablePage.h"
 #include "Interface/Online/UpdaterWizardDownloadPage.h"
@@ -32,6 +34,7 @@
 #include "Interface/Shell/Splash.h"
 #include "Interface/Shell/MainWindowFixture.h"
 #include "support/ConditionWait.h"
+#include "support/TestPaths.h"
 
 namespace {
 
@@ -60,26 +63,41 @@ protected:
 
 } // namespace
 
+// The manual opens in the program's own help window, with no desktop
+// viewer; a missing one says so. The web pages go to the desktop.
 TEST_F(HelpMenu_, ManualAndWebPagesOpenTheirAddressesAndEmptyOnesAreHidden)
 {
     settings.setValue("Help", "ForumAddress", std::string("https://forum.example.org/board"));
     // Not a web address: hidden, never handed to the desktop.
     settings.setValue("Help", "NewsletterAddress", std::string("file:///usr/bin/xterm"));
     showWindow();
+    auto& help = *static_cast<HelpMenu*>(window->menu(MainWindow::HelpMenuId));
+    EXPECT_EQ(HelpMenu::manualPath(), QDir(QCoreApplication::applicationDirPath()).filePath("doc/manual/index.html"));
+    help.setManualPage(QString(VESK_TEST_SOURCE_DIR) + "/../doc/manual/index.html");
     chooseFromMenu("HelpMenu", "HelpMenu/UserManual");
+    ASSERT_TRUE(help.helpWindow());
+    EXPECT_TRUE(VeskTest::processEventsUntil([&] { return help.helpWindow()->isVisible(); }));
+    EXPECT_EQ(help.helpWindow()->windowTitle(), "Ovt Corvane - User Manual");
+    EXPECT_TRUE(help.helpWindow()->browser()->toPlainText().contains("Ovt Corvane User Manual"));
+    EXPECT_TRUE(prompts.take().empty());
+    help.helpWindow()->close();
+
+    help.setManualPage(path("no-manual/index.html"));
+    chooseFromMenu("HelpMenu", "HelpMenu/UserManual");
+    EXPECT_EQ(prompts.take(), std::vector<std::string>{"error The user manual cannot be shown: " +
+                                                       path("no-manual/index.html").toStdString() +
+                                                       " is missing or cannot be read."});
+
     chooseFromMenu("HelpMenu", "HelpMenu/Forums");
-    const std::vector<QUrl> expected = {
-        QUrl::fromLocalFile(QDir(QCoreApplication::applicationDirPath()).filePath("doc/manual/index.html")),
-        QUrl("https://forum.example.org/board")};
+    const std::vector<QUrl> expected = {QUrl("https://forum.example.org/board")};
     EXPECT_EQ(recorder.urls, expected);
-    EXPECT_EQ(HelpMenu::manualPath(), expected[0].toLocalFile());
     for (const char* hidden : {"HelpMenu/Tutorials", "HelpMenu/Newsletter"}) {
         QAction* entry = findAction(window.get(), hidden);
         EXPECT_FALSE(entry->isVisible() || entry->isEnabled()) << hidden;
     }
-    static_cast<HelpMenu*>(window->menu(MainWindow::HelpMenuId))->openNewsletter();
-    static_cast<HelpMenu*>(window->menu(MainWindow::HelpMenuId))->openTutorial();
-    EXPECT_EQ(recorder.urls.size(), 2u);
+    help.openNewsletter();
+    help.openTutorial();
+    EXPECT_EQ(recorder.urls.size(), 1u);
 }
 
 TEST_F(HelpMenu_, AboutBoxShowsTheVersionAndClosesOnAClick)
@@ -206,6 +224,37 @@ TEST_F(HelpMenu_, CheckForUpdatesWithoutAnUpdateEndsOnItsPage)
     chooseFromMenu("HelpMenu", "HelpMenu/CheckForUpdates");
     EXPECT_EQ(page, UpdaterWizard::NotAvailablePage);
     EXPECT_EQ(stub.requests(), 1);
+}
+
+// With no update service set nothing is sent: the last page says so and
+// where to set it, and its Close button closes the wizard.
+TEST_F(HelpMenu_, CheckForUpdatesWithoutAServiceSaysNoneIsSetAndCloses)
+{
+    UpdateManager manager(nullptr, {"", "en", ""});
+    showWindow();
+    static_cast<HelpMenu*>(window->menu(MainWindow::HelpMenuId))->setUpdateManager(&manager, QString());
+    QString said;
+    bool closed = false;
+    dialogs.onExec = [&](QDialog& dialog) {
+        auto* wizard = qobject_cast<UpdaterWizard*>(&dialog);
+        if (!wizard)
+            return false;
+        wizard->show();
+        EXPECT_TRUE(VeskTest::processEventsUntil([wizard] { return wizard->currentId() == UpdaterWizard::NetworkErrorPage; }));
+        said = wizard->currentPage()->subTitle();
+        InterfaceTest::screenshot(*wizard, "UpdaterNoService");
+        QAbstractButton* close = wizard->button(QWizard::FinishButton);
+        EXPECT_TRUE(close->isVisible());
+        EXPECT_EQ(close->text(), "Close");
+        QTest::mouseClick(close, Qt::LeftButton);
+        closed = !wizard->isVisible();
+        return false;
+    };
+    chooseFromMenu("HelpMenu", "HelpMenu/CheckForUpdates");
+    EXPECT_TRUE(said.contains("No update service is set")) << said.toStdString();
+    EXPECT_TRUE(said.contains("Endpoint setting of the [Network] section")) << said.toStdString();
+    EXPECT_FALSE(said.contains("network error")) << said.toStdString();
+    EXPECT_TRUE(closed);
 }
 
 TEST(UpdaterWizardPages, SizesInMegabytes)

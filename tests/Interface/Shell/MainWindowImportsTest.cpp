@@ -110,7 +110,7 @@ TEST_F(Imports_, ContainerFilesRememberTheirFolderAndReportTheirOwnFailure)
         const char* file;
     } cases[] = {
         {"FileMenu/LoadFromQVK", "QVKImport", "Open an SDK file", "in/sdk/broken.qvk"},
-        {"FileMenu/LoadFromPSZ", "PSZImport", "Open an PSZ file", "in/psz/broken.psz"},
+        {"FileMenu/LoadFromPSZ", "PSZImport", "Open a PSZ file", "in/psz/broken.psz"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.action);
@@ -132,32 +132,40 @@ TEST_F(Imports_, ContainerFilesRememberTheirFolderAndReportTheirOwnFailure)
     }
 }
 
-TEST_F(Imports_, PhotosOfKnownParametersOpenTheWizardOnAClearedProjectAfterTheSaveQuestion)
+// The open project stays while the wizard is open and after it is
+// cancelled; it is given up on the way into the run, after the question.
+TEST_F(Imports_, PhotosOfKnownParametersKeepTheProjectUntilTheWizardRuns)
 {
     addSampleElements();
     document.setChanged(true);
-    std::vector<std::string> seen;
+    std::vector<int> buttons;
     dialogs.onExec = [&](QDialog& dialog) {
         auto* wizard = qobject_cast<ProjectWizard*>(&dialog);
         EXPECT_NE(wizard, nullptr);
-        if (wizard) {
-            EXPECT_EQ(wizard->parentWidget(), window.get());
-            EXPECT_TRUE(wizard->knownCameraParameters());
-            EXPECT_TRUE(wizard->photos().isEmpty());
-            EXPECT_EQ(wizard->currentId(), wizard->pageIds().photos);
-            EXPECT_TRUE(isEmpty(document));
+        if (!wizard)
+            return false;
+        EXPECT_EQ(wizard->parentWidget(), window.get());
+        EXPECT_TRUE(wizard->knownCameraParameters());
+        EXPECT_TRUE(wizard->photos().isEmpty());
+        EXPECT_EQ(wizard->currentId(), wizard->pageIds().photos);
+        EXPECT_EQ(getNumberOfCameras(document, true), 4);
+        for (int button : buttons) {
+            prompts.buttons = {button};
+            EXPECT_EQ(wizard->replaceOpenProject(), button != QMessageBox::Cancel);
         }
         return false;
     };
-    // Cancelled: the project stays and nothing opens.
-    prompts.buttons = {QMessageBox::Cancel};
+    // Cancelled: the project stays, and nothing was asked.
     chooseFromMenu("FileMenu", "FileMenu/LoadPhotos");
-    EXPECT_EQ(prompts.take(), Lines{"question Workspace was never saved."});
+    EXPECT_EQ(prompts.take(), Lines{"dialog ProjectWizard"});
     EXPECT_EQ(getNumberOfCameras(document, true), 4);
+    EXPECT_TRUE(document.isChanged());
 
-    prompts.buttons = {QMessageBox::No};
+    // On to the run: the question, and Cancel keeps the project; No gives it up.
+    buttons = {QMessageBox::Cancel, QMessageBox::No};
     chooseFromMenu("FileMenu", "FileMenu/LoadPhotos");
-    EXPECT_EQ(prompts.take(), (Lines{"question Workspace was never saved.", "dialog ProjectWizard"}));
+    EXPECT_EQ(prompts.take(), (Lines{"dialog ProjectWizard", "question Workspace was never saved.",
+                                     "question Workspace was never saved."}));
     EXPECT_TRUE(isEmpty(document));
     dialogs.onExec = nullptr;
 }

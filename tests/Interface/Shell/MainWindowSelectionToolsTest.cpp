@@ -18,6 +18,8 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainterPath>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QTest>
 
 #include "Commands/MultipleSelection.h"
@@ -561,7 +563,7 @@ TEST_F(AppViewSelection, EntriesFollowTheContentsTheSelectionAndTheModes)
 
 // Select by colour from the menu: the tolerance and the reference colour
 // decide, hiding the cloud drops its part, one editing tool at a time, and
-// closing the dialog clears the selection.
+// cancelling the dialog gives back the selection from before it (none).
 TEST_F(AppViewSelection, SelectByColourAndByTriangleFromTheMenu)
 {
     const std::size_t points = static_cast<std::size_t>(dense->getStereoPointCloud()->getAllPositions().cols());
@@ -626,6 +628,63 @@ TEST_F(AppViewSelection, SelectByColourAndByTriangleFromTheMenu)
     EXPECT_EQ(triangle->thresholdSpinBox()->decimals(), 2);
     EXPECT_NEAR(triangle->thresholdSpinBox()->singleStep(), 0.1, 1e-12);
     triangle->reject();
+}
+
+// A selection dialog previews its selection; Escape gives back the
+// selection and the visibility from before it, OK keeps what it selected.
+TEST_F(AppViewSelection, CancelGivesBackTheSelectionAndVisibilityFromBeforeTheDialog)
+{
+    // Before: the whole mesh selected, the cloud and the mesh shown.
+    choose(edit->byTriangleAction());
+    auto* first = window->findChild<SelectByTriangleDialog*>();
+    ASSERT_TRUE(first);
+    first->methodCombo()->setCurrentIndex(1);
+    first->thresholdSpinBox()->setValue(0.7);
+    QTest::mouseClick(first->buttons()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    ASSERT_TRUE(VeskTest::processEventsUntil([this] { return !window->findChild<SelectByTriangleDialog*>(); }));
+    ASSERT_EQ(selections().selection()->count(), 25u) << "OK keeps the selection";
+    for (const WorkspaceObject element : {WorkspaceObject(dense), WorkspaceObject(mesh)})
+        render->setRenderObjectVisible(render->scene().renderObject(element), true);
+    const VeskCore::Pointer0<Selection> before = selections().selection();
+
+    struct Case {
+        const char* name;
+        QAction* entry;
+        std::function<void()> act;
+    } cases[] = {
+        {"colour", edit->byColorAction(),
+         [this] {
+             auto* colour = window->findChild<SelectByColorDialog*>();
+             ASSERT_TRUE(colour);
+             colour->colorDialog()->setCurrentColor(Qt::white);
+             render->setRenderObjectVisible(render->scene().renderObject(WorkspaceObject(mesh)), false);
+         }},
+        {"triangle", edit->byTriangleAction(),
+         [this] {
+             auto* triangle = window->findChild<SelectByTriangleDialog*>();
+             ASSERT_TRUE(triangle);
+             triangle->methodCombo()->setCurrentIndex(1);
+             triangle->thresholdSpinBox()->setValue(100.0);
+             ASSERT_TRUE(VeskTest::processEventsUntil([this] { return selections().selection()->count() == 0u; }));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        choose(c.entry);
+        QDialog* dialog = c.entry == edit->byColorAction() ? static_cast<QDialog*>(window->findChild<SelectByColorDialog*>())
+                                                           : window->findChild<SelectByTriangleDialog*>();
+        ASSERT_TRUE(dialog && dialog->isVisible());
+        c.act();
+        EXPECT_NE(selections().selection().get(), before.get()) << "no preview";
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        ASSERT_TRUE(VeskTest::processEventsUntil([this] {
+            return !window->findChild<SelectByColorDialog*>() && !window->findChild<SelectByTriangleDialog*>();
+        }));
+        EXPECT_EQ(selections().selection().get(), before.get());
+        EXPECT_EQ(selections().selection()->count(), 25u);
+        for (const WorkspaceObject element : {WorkspaceObject(dense), WorkspaceObject(mesh)})
+            EXPECT_TRUE(render->scene().renderObject(element)->isVisible());
+    }
 }
 
 // Select by plane from the menu: placed at the box centre with no turn, the

@@ -102,6 +102,7 @@ const std::vector<Entry> viewMenu = {
     {"", "&Workflow", "", none, false},
     {"", "&Export", "", none, false},
     {"", "&Edit", "", none, false},
+    {"", "&Scene", "", none, false},
     {"", "&Tools", "", none, false},
     {"", "&Utilities", "", none, false},
     {"", "&Help", "", none, false},
@@ -450,12 +451,15 @@ TEST_F(MainWindow_, ViewMenuShowsAndHidesDocksAndSwitchesFullScreen)
     chooseFromMenu(view, logEntry);
     EXPECT_TRUE(logEntry->isChecked());
     EXPECT_FALSE(log->isHidden());
-    // A tool bar alike.
-    QAction* filesEntry = w.toolBar(MainWindow::FilesToolBarId)->toggleViewAction();
-    chooseFromMenu(view, filesEntry);
-    EXPECT_TRUE(w.toolBar(MainWindow::FilesToolBarId)->isHidden());
-    chooseFromMenu(view, filesEntry);
-    EXPECT_FALSE(w.toolBar(MainWindow::FilesToolBarId)->isHidden());
+    // A tool bar alike, each with its entry (the Scene tool bar too).
+    for (int id : {MainWindow::FilesToolBarId, MainWindow::SceneToolBarId}) {
+        QAction* barEntry = w.toolBar(id)->toggleViewAction();
+        ASSERT_TRUE(view->actions().contains(barEntry)) << id;
+        chooseFromMenu(view, barEntry);
+        EXPECT_TRUE(w.toolBar(id)->isHidden());
+        chooseFromMenu(view, barEntry);
+        EXPECT_FALSE(w.toolBar(id)->isHidden());
+    }
 
     // Fullscreen on, then off: maximised, not the normal size it had.
     auto* fullscreen = static_cast<ViewMenu*>(view)->fullscreenAction();

@@ -277,7 +277,31 @@ TEST_F(ToolsImages_, MasksAreFoundByNameAndSizeAndMarkTheProjectModified)
     EXPECT_TRUE(VeskTest::processEventsUntil([&] { return prompts.lines.size() >= 2; }));
     EXPECT_EQ(prompts.take(),
               (std::vector<std::string>{"folder Locate Masks Directory",
-                                        "error Could not find any mask in the specified folder. Please check that "
-                                        "the mask names and dimensions are correct."}));
+                                        "error Could not find any mask in the specified folder. A mask has its "
+                                        "photo's size and is named after the photo: its name with _mask.png, "
+                                        "_mask.jpg, _mask.tif or .bim added (\"view_00.jpg_mask.png\" or "
+                                        "\"view_00_mask.png\"), or its base name with an image extension "
+                                        "(\"view_00.png\")."}));
     EXPECT_EQ(document.undoStack()->count(), 1);
+}
+
+// Masks as the sample scene writes them: the photo's base name with an
+// image extension of the mask's own, in a masks folder.
+TEST_F(ToolsImages_, MasksNamedAfterThePhotosBaseNameAreTaken)
+{
+    const QString dir = path("scene-masks");
+    QDir().mkpath(dir);
+    QImage white(64, 48, QImage::Format_Grayscale8);
+    white.fill(255);
+    for (const char* name : {"photo_0.jpg", "photo_1.tif", "photo_2.bmp"})
+        ASSERT_TRUE(white.save(dir + "/" + name)) << name;
+    prompts.files = {{dir}};
+    choose("ChangeMasks");
+    ASSERT_TRUE(waitForSteps(1));
+    ASSERT_TRUE(VeskTest::processEventsUntil([&] { return prompts.lines.size() >= 2; })) << "no message";
+    EXPECT_EQ(prompts.take(), (std::vector<std::string>{"folder Locate Masks Directory", "info 3 masks out of 4 imported."}));
+    const auto cameras = document.getCameras(false);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(cameras[i]->getCamera()->getMask().get(5, 5), 1) << i;
+    EXPECT_FALSE(cameras[3]->getCamera()->hasMask());
 }

@@ -162,7 +162,7 @@ const std::vector<Entry> entries = {
     {"ToolsMenu/WorkspaceMenu", "WorldTransform", "Scale/Rotate/Translate Objects", ":/Icons/WorldTransform.png", true},
     {"ToolsMenu/WorkspaceMenu", "UpVectorFrom2Points", "Define the up vector by selecting two points",
      ":/Icons/UpVectorFrom2Points.png", true},
-    {"ToolsMenu/WorkspaceMenu", "UpVectorFromTriangle", "Define the up vector by selecting  plane",
+    {"ToolsMenu/WorkspaceMenu", "UpVectorFromTriangle", "Define the up vector by selecting a plane",
      ":/Icons/UpVectorFromTriangle.png", true},
     {"ToolsMenu/WorkspaceMenu", "PlaneFrom3Points", "Define the plane vectors by selecting two axes",
      ":/Icons/OrientWithThreePoints.png", true},

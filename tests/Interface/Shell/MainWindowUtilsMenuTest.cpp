@@ -5,9 +5,12 @@
 
 #include <stdexcept>
 
+#include <unistd.h>
+
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFile>
+#include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
@@ -22,6 +25,7 @@
 #include "Interface/Shell/UtilsMenu.h"
 #include "Interface/Shell/MainWindowFixture.h"
 #include "Interface/Online/AubrelDialog.h"
+#include "Interface/Common/WebViews.h"
 #include "support/ScreenGrabs.h"
 #include "support/LogCapture.h"
 
@@ -205,7 +209,7 @@ TEST_F(Utils_, TheShotPicturesStartANewProject)
         EXPECT_EQ(prompts.take(), Lines{"question Experimental feature warning"});
         EXPECT_EQ(shots, c.shots);
         EXPECT_EQ(projects.size(), c.projects);
-        EXPECT_EQ(log.contains("Could not start DSLR manager. Probably missing or corrupted DLL."), c.logged);
+        EXPECT_EQ(log.contains("Could not start the DSLR manager: the libgphoto2 driver failed."), c.logged);
     }
     EXPECT_EQ(projects[0], (QStringList{"/p/a.jpg", "/p/b.jpg"}));
 }
@@ -266,4 +270,61 @@ TEST_F(Utils_, TheCloudServiceEntryShowsItsDialogWithTheViewPaused)
     };
     menu().openSteamWorkshopUploader();
     EXPECT_TRUE(workshop);
+}
+
+// As root the web view's sandbox cannot start, and the engine would end the
+// program: the program never turns the sandbox off, so the dialog says why
+// and offers the browser, and the program goes on.
+TEST_F(Utils_, TheCloudServiceAsRootSaysWhyItsPageIsNotShown)
+{
+    EXPECT_EQ(WebViews::unavailableReason(false, false), "");
+    EXPECT_EQ(WebViews::unavailableReason(true, true), "");
+    EXPECT_TRUE(WebViews::unavailableReason(true, false).contains("runs as root"));
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "the program runs as root only in this test's root runs";
+    // The test program turns the sandbox off for its own web view tests.
+    const QByteArray disabled = qgetenv("QTWEBENGINE_DISABLE_SANDBOX");
+    qunsetenv("QTWEBENGINE_DISABLE_SANDBOX");
+    struct Restore {
+        QByteArray value;
+        ~Restore()
+        {
+            if (!value.isEmpty())
+                qputenv("QTWEBENGINE_DISABLE_SANDBOX", value);
+        }
+    } restore{disabled};
+    settings.setValue("Aubrel", "SiteUrl", std::string("https://127.0.0.1:1/"));
+    QString shown;
+    dialogs.onExec = [&](QDialog& dialog) {
+        auto* cloud = qobject_cast<AubrelDialog*>(&dialog);
+        EXPECT_TRUE(cloud);
+        if (!cloud)
+            return false;
+        auto* notice = qobject_cast<QLabel*>(cloud->webView());
+        EXPECT_TRUE(notice) << "a web view was made";
+        if (notice)
+            shown = notice->text();
+        EXPECT_TRUE(cloud->browserButton()->isEnabled());
+        dialog.show();
+        const VeskTest::Picture shot = VeskTest::grabWindow(dialog);
+        EXPECT_TRUE(shot.usable());
+        shot.save("cloud-service-as-root");
+        const QRect area = dialog.rect().adjusted(10, 60, -10, -10);
+        EXPECT_GT(VeskTest::countNear(shot, area, QColor(32, 32, 32), 60), 200) << "the notice's dark text";
+        dialog.close();
+        return false;
+    };
+    chooseFromMenu("UtilsMenu", "UtilsMenu/Aubrel");
+    EXPECT_TRUE(shown.contains("cannot be shown while the program runs as root")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("Open https://127.0.0.1:1/ in your browser.")) << shown.toStdString();
+    EXPECT_TRUE(window->isVisible());
+}
+
+// The capture warning names what the libgphoto2 driver supports, and no
+// camera maker.
+TEST(UtilsMenuTethered, TheWarningSaysWhatTheDriverSupports)
+{
+    const QString text = UtilsMenu::tetheredCaptureWarning();
+    EXPECT_TRUE(text.contains("libgphoto2 supports for remote capture")) << text.toStdString();
+    EXPECT_FALSE(text.contains("Canon")) << text.toStdString();
 }

@@ -101,30 +101,49 @@ protected:
 
 } // namespace
 
-TEST_F(ConsoleSession_, PrintJoinsStringsAndNumbersIntoOneParagraph)
+TEST_F(ConsoleSession_, PrintSeparatesItsValuesByTabsInOneParagraph)
 {
-    EXPECT_EQ(run("print(1, \"a\", nil, true)"), QStringList{"1a"});
+    EXPECT_EQ(run("print(1, \"a\", nil, true)"), QStringList{"1\ta\tnil\ttrue"});
+    EXPECT_EQ(run("print(1, 2, 3)"), QStringList{"1\t2\t3"});
     EXPECT_EQ(run("print()"), QStringList{""});
     EXPECT_EQ(run("print(\"\xc3\xa9t\xc3\xa9\")"), QStringList{QString::fromUtf8("\xc3\xa9t\xc3\xa9")});
     // The standard libraries and the qt table are there.
     EXPECT_EQ(run("print(string.format('%d', math.floor(2.5)), type(qt), type(os.time))"),
-              QStringList{"2tablefunction"});
+              QStringList{"2\ttable\tfunction"});
+    // A __tostring that raises fails the line, and the console goes on.
+    const QStringList raised =
+        run("print(setmetatable({}, {__tostring = function() error('no text') end}))", ConsoleSession::Outcome::Failed);
+    ASSERT_FALSE(raised.isEmpty());
+    EXPECT_TRUE(raised[0].contains("no text")) << raised[0].toStdString();
     // os.exit would end the program past the unsaved-changes question.
     const QStringList exit = run("os.exit(0)", ConsoleSession::Outcome::Failed);
     ASSERT_FALSE(exit.isEmpty());
     EXPECT_TRUE(exit[0].contains("os.exit is not available")) << exit[0].toStdString();
 }
 
-TEST_F(ConsoleSession_, HelpListsTheFourteenPublicCommandsInAnyCase)
+// help lists each public command with its call in the console's syntax
+// and what it does; help("save") gives one; "help save" typed as in a
+// shell is answered with the call it stands for.
+TEST_F(ConsoleSession_, HelpListsTheFourteenPublicCommandsWithALineEach)
 {
     const QStringList lines = run("HELP");
     ASSERT_EQ(lines.size(), 15);
-    EXPECT_EQ(lines.front(), "Command list:");
-    EXPECT_EQ(lines[1], "\tbatch");
-    EXPECT_EQ(lines.back(), "\thelp");
+    EXPECT_EQ(lines.front(), "Command list (help(\"name\") for one):");
+    EXPECT_EQ(lines[1], "\tbatch(\"a.batch\", ...)  runs batch files in the background");
+    EXPECT_EQ(lines.back(), "\thelp() or help(\"save\")  lists the commands, or says what one does");
+    for (const QString& line : lines.mid(1))
+        EXPECT_GT(line.indexOf("  "), 2) << line.toStdString();
     for (const char* hidden : {"\tsetsettings", "\tcrashtest1", "\tmob", "\tpurgemaskedtriangles"})
-        EXPECT_FALSE(lines.contains(hidden)) << hidden;
+        EXPECT_FALSE(lines.join('|').contains(QString(hidden) + "(")) << hidden;
     EXPECT_EQ(run("commandlist"), lines);
+    EXPECT_EQ(run("help('save')"),
+              QStringList{"save() or save(\"file.cvn\")  saves the project to its file, or to the one named"});
+    EXPECT_EQ(run("help('SAVE')"), run("help('save')"));
+    EXPECT_EQ(run("help('mob')"), QStringList{"no command mob: help() lists them"});
+    const QStringList shellForm = run("help save", ConsoleSession::Outcome::Failed);
+    EXPECT_EQ(shellForm.last(), "Commands take their arguments in brackets: did you mean `help(\"save\")`?");
+    EXPECT_EQ(run("load my.cvn", ConsoleSession::Outcome::Failed).last(),
+              "Commands take their arguments in brackets: did you mean `load(\"my.cvn\")`?");
     // Differing only in case, the later entry is called.
     EXPECT_EQ(ConsoleSession::rewriteCommandName("SETSETTINGS"), "setsettings()");
     EXPECT_EQ(ConsoleSession::rewriteCommandName("print(1)"), "print(1)");
@@ -186,7 +205,9 @@ TEST_F(ConsoleSession_, SetSettingsStoresOnlyKnownKeysUnlessForced)
     EXPECT_EQ(run("setSettings('Texture', {}, 'b')"),
               QStringList{"error: invalid argument for `property`: string required."});
     EXPECT_EQ(run("setSettings('Texture', 'ConsoleProbe', nil)"), QStringList{"error: invalid argument for `value`"});
-    EXPECT_EQ(run("setSettings('Texture')").size(), 4); // usage and an empty line
+    EXPECT_EQ(run("setSettings('Texture')"),
+              QStringList{"usage: setSettings(\"Workspace\", \"Key\", \"value\", true)  changes a setting (true: "
+                          "creates it)"});
 }
 
 TEST_F(ConsoleSession_, PrintSettingsNamesItsCategoryByAbbreviation)
@@ -197,8 +218,9 @@ TEST_F(ConsoleSession_, PrintSettingsNamesItsCategoryByAbbreviation)
     EXPECT_TRUE(run("printSettings('MiR')").contains("ConsoleProbe = 6"));
     EXPECT_EQ(run("printSettings('nothing like it')"), QStringList{"invalid settings category name"});
     const QStringList usage = run("printSettings()");
-    EXPECT_EQ(usage.mid(0, 4), (QStringList{"printSettings - show settings values", "usage:",
-                                            "  printSettings <category> [showHidden]", "  categories:"}));
+    EXPECT_EQ(usage.mid(0, 2), (QStringList{"usage: printSettings(\"Workspace\", true)  shows a category's settings "
+                                            "(true: the hidden ones too); printSettings() lists the categories",
+                                            "categories:"}));
     EXPECT_TRUE(usage.contains("    Texture"));
 }
 
@@ -208,7 +230,7 @@ TEST_F(ConsoleSession_, SetOpacityIsClampedToTheVisibleRange)
         {"setOpacity(0.2)", 0.5}, {"setOpacity(3)", 1.0}, {"setOpacity('x')", 0.5}, {"setOpacity(0/0)", 1.0},
         {"setOpacity(0.75)", 0.75}};
     for (const auto& c : cases) {
-        run(c.first);
+        EXPECT_EQ(run(c.first), QStringList{QString("opacity %1").arg(c.second)}) << c.first;
         EXPECT_DOUBLE_EQ(host.opacity, c.second) << c.first;
     }
 }
@@ -218,7 +240,7 @@ TEST_F(ConsoleSession_, CdResolvesAgainstTheWorkingDirectory)
     run("cd('/tmp')");
     run("cd('some/where')");
     EXPECT_EQ(run("pwd"), QStringList{QDir::current().absoluteFilePath("some/where")});
-    EXPECT_EQ(run("pwd(1)").front(), "pwd - display the current directory");
+    EXPECT_EQ(run("pwd(1)").front(), "usage: pwd()  shows the current folder");
 }
 
 TEST_F(ConsoleSession_, LoadAsksBeforeDroppingUnsavedChanges)
@@ -226,6 +248,9 @@ TEST_F(ConsoleSession_, LoadAsksBeforeDroppingUnsavedChanges)
     const QString path = dir.filePath("saved.cvn");
     ASSERT_TRUE(document.save(path, true, false).ok);
     EXPECT_EQ(run("save"), QStringList{"nothing to save..."});
+    // A command says what it did.
+    document.setChanged(true);
+    EXPECT_EQ(run("save()"), QStringList{"saved to " + QFileInfo(path).absoluteFilePath()});
 
     document.setChanged(true);
     answer = false;
@@ -234,7 +259,7 @@ TEST_F(ConsoleSession_, LoadAsksBeforeDroppingUnsavedChanges)
     EXPECT_TRUE(document.isChanged()); // kept
 
     answer = true;
-    run(QString("load('%1')").arg(path));
+    EXPECT_EQ(run(QString("load('%1')").arg(path)), QStringList{"loaded " + QFileInfo(path).absoluteFilePath()});
     EXPECT_EQ(questions, 2);
     EXPECT_FALSE(document.isChanged());
     EXPECT_EQ(document.filePath(), path);
@@ -293,6 +318,41 @@ TEST_F(ConsoleSession_, AScriptRunsOnlyWhenEveryLineNamesACommand)
     const QStringList nested = run(QString("run('%1')").arg(self));
     EXPECT_TRUE(nested.contains("run failed - scripts nested deeper than 16"));
     EXPECT_EQ(host.ran.count("hello"), 16);
+}
+
+// An endless script gives the window its events and stops when asked, also
+// inside a pcall of its own and inside scripts it runs; the next line runs
+// as usual. Coroutines stop too.
+TEST_F(ConsoleSession_, AnInterruptStopsAnEndlessScriptAtItsNextInstruction)
+{
+    LuaEngine& engine = session->engine();
+    int calls = 0;
+    engine.setKeepAlive([&] {
+        EXPECT_TRUE(engine.isRunning());
+        if (++calls == 3)
+            engine.interrupt();
+    });
+    struct Case {
+        const char* line;
+    } cases[] = {
+        {"done = false; while true do end; done = true"},
+        {"done = false; pcall(function() while true do end end); done = true"},
+        {"done = false; for i = 1, 10 do pcall(coroutine.wrap(function() while true do end end)) end; done = true"},
+    };
+    for (const Case& c : cases) {
+        calls = 0;
+        const QStringList lines = run(c.line, ConsoleSession::Outcome::Failed);
+        EXPECT_EQ(calls, 3) << c.line;
+        EXPECT_TRUE(engine.wasInterrupted()) << c.line;
+        EXPECT_FALSE(engine.isRunning()) << c.line;
+        EXPECT_EQ(lines.last(), "Stopped: the project is as the last command that finished left it.") << c.line;
+        EXPECT_FALSE(lines.join('|').contains("did you mean")) << c.line;
+        EXPECT_EQ(run("print(done)"), QStringList{"false"}) << c.line;
+        EXPECT_FALSE(engine.wasInterrupted());
+    }
+    // Asked while nothing runs, the next line is not stopped.
+    engine.interrupt();
+    EXPECT_EQ(run("x = 0; for i = 1, 100000 do x = x + 1 end; print(x)"), QStringList{"100000"});
 }
 
 TEST_F(ConsoleSession_, ACommandThatThrowsReturnsToLua)
