@@ -7,6 +7,13 @@
 //       cloud k > 0 moved by a known rigid motion: DIR/cloud-k.bin (raw
 //       little-endian doubles, x y z per point) and DIR/truth.txt (the
 //       motion of each cloud, 16 numbers a line, row by row)
+//   multi_icp_tool pieces N DIR
+//       a dense cloud of N points on a wavy 9 x 9 m surface (1 mm of noise)
+//       cut into a 3 x 3 grid of overlapping pieces (each cell grown by 1 m
+//       on every side: a corner piece shares a quarter of itself with the
+//       centre one), every piece but the centre (4) turned by 2.6 to 4.9
+//       degrees about its centre and shifted by 0.5 to 1.9 % of the scene's
+//       diagonal: DIR/cloud-k.bin and DIR/truth.txt as for make
 //   multi_icp_tool sample DIR SAMPLES
 //       samples every cloud to about SAMPLES points as the wizard does
 //       (DIR/sample-k.bin); prints "sample_seconds" and "sample_peak_bytes"
@@ -18,6 +25,14 @@
 //       "rotation_error_deg" and "translation_error" (the worst cloud against
 //       the truth; "pairwise_..." after the first stage), "peak_bytes" (the
 //       process's peak resident size)
+//   multi_icp_tool default DIR REFERENCE
+//       the wizard's default run on the samples: the automatic pairing with
+//       cloud REFERENCE as reference, its distance, the wizard's default
+//       parameters; writes DIR/pairs.txt (moving target, a line) and
+//       DIR/distance.txt for the peer and prints "pairing_seconds",
+//       "seconds" (pairing and registration), "rounds", "converged",
+//       "rotation_error_deg", "translation_error" and "scene_size" (the
+//       diagonal of the samples' bounding box) and "peak_bytes"
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -31,12 +46,15 @@
 
 #include "InterfaceCore/Registration/IcpPairwise.h"
 #include "InterfaceCore/Registration/IcpPointSets.h"
+#include "InterfaceCore/Registration/MultiIcpPairing.h"
+#include "InterfaceCore/Registration/MultiIcpRegistration.h"
 #include "ProcessMemory.h"
 #include "VeskSBA/ICPBundleOptimizer.h"
 
 namespace {
 
 constexpr int kClouds = 6;
+constexpr int kPieces = 9;
 std::uint64_t gState = 0x9E3779B97F4A7C15ull;
 
 double uniform()
@@ -118,10 +136,78 @@ double seconds(std::chrono::steady_clock::time_point since)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
+// The number of clouds in DIR: the lines of its truth.
+int cloudCount(const std::string& dir)
+{
+    std::ifstream truth(dir + "/truth.txt");
+    int lines = 0;
+    for (std::string line; std::getline(truth, line);)
+        lines += line.empty() ? 0 : 1;
+    return lines;
+}
+
+std::vector<Eigen::Matrix4d> readTruth(const std::string& dir, int count)
+{
+    std::vector<Eigen::Matrix4d> truths;
+    std::ifstream truth(dir + "/truth.txt");
+    for (int k = 0; k < count; ++k) {
+        Eigen::Matrix4d M;
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c)
+                truth >> M(r, c);
+        truths.push_back(M);
+    }
+    return truth ? truths : std::vector<Eigen::Matrix4d>();
+}
+
+int pieces(long n, const std::string& dir)
+{
+    Eigen::MatrixXd dense(3, n);
+    for (long i = 0; i < n; ++i) {
+        const double x = 9.0 * uniform(), y = 9.0 * uniform();
+        dense.col(i) << x + 0.001 * gaussian(), y + 0.001 * gaussian(), height(x, y) + 0.001 * gaussian();
+    }
+    const double diagonal = (dense.rowwise().maxCoeff() - dense.rowwise().minCoeff()).norm();
+    std::ofstream truth(dir + "/truth.txt");
+    int moved = 0;
+    for (int k = 0; k < kPieces; ++k) {
+        const double x0 = 3.0 * (k % 3) - 1.0, y0 = 3.0 * (k / 3) - 1.0;
+        std::vector<Eigen::Index> kept;
+        for (Eigen::Index i = 0; i < dense.cols(); ++i)
+            if (dense(0, i) >= x0 && dense(0, i) <= x0 + 5.0 && dense(1, i) >= y0 && dense(1, i) <= y0 + 5.0)
+                kept.push_back(i);
+        Eigen::MatrixXd points(3, static_cast<Eigen::Index>(kept.size()));
+        for (std::size_t j = 0; j < kept.size(); ++j)
+            points.col(static_cast<Eigen::Index>(j)) = dense.col(kept[j]);
+        Eigen::Matrix4d M = Eigen::Matrix4d::Identity();
+        if (k != 4) {
+            const double share = moved++ / 7.0;
+            const Eigen::Vector3d axis = Eigen::Vector3d(std::sin(k + 1.0), std::cos(2.0 * k), 1.0).normalized();
+            const Eigen::Vector3d centre = points.rowwise().mean();
+            const Eigen::Matrix3d R =
+                Eigen::AngleAxisd((2.6 + 2.3 * share) * M_PI / 180, axis).toRotationMatrix();
+            const Eigen::Vector3d shift =
+                (0.005 + 0.014 * share) * diagonal *
+                Eigen::Vector3d(std::cos(2.1 * k), std::sin(2.1 * k), 0.3).normalized();
+            M.topLeftCorner<3, 3>() = R;
+            M.topRightCorner<3, 1>() = centre - R * centre + shift;
+        }
+        points = (M.topLeftCorner<3, 3>() * points).colwise() + M.topRightCorner<3, 1>();
+        if (!writePoints(cloudPath(dir, "cloud", k), points))
+            return 2;
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c)
+                truth << (r || c ? " " : "") << M(r, c);
+        truth << "\n";
+    }
+    return truth ? 0 : 2;
+}
+
 int sample(const std::string& dir, int samples)
 {
     std::vector<Eigen::MatrixXd> points;
-    for (int k = 0; k < kClouds; ++k) {
+    const int clouds = cloudCount(dir);
+    for (int k = 0; k < clouds; ++k) {
         points.push_back(readPoints(cloudPath(dir, "cloud", k)));
         if (points.back().cols() == 0)
             return 2;
@@ -130,7 +216,7 @@ int sample(const std::string& dir, int samples)
     for (Eigen::MatrixXd& p : points)
         p = IcpPointSets::samplePoints(p, static_cast<std::uint32_t>(samples));
     const double sampling = seconds(start);
-    for (int k = 0; k < kClouds; ++k)
+    for (int k = 0; k < clouds; ++k)
         if (!writePoints(cloudPath(dir, "sample", k), points[static_cast<std::size_t>(k)]))
             return 2;
     std::printf("sample_seconds %.6f\nsample_peak_bytes %.0f\n", sampling, peakResidentBytes());
@@ -211,6 +297,67 @@ int run(const std::string& dir, double distance, int iterations)
     return 0;
 }
 
+int defaultRun(const std::string& dir, int reference)
+{
+    const int clouds = cloudCount(dir);
+    std::vector<Eigen::MatrixXd> points;
+    for (int k = 0; k < clouds; ++k) {
+        points.push_back(readPoints(cloudPath(dir, "sample", k)));
+        if (points.back().cols() == 0)
+            return 2;
+    }
+    const std::vector<Eigen::Matrix4d> truths = readTruth(dir, clouds);
+    if (truths.empty() || reference < 0 || reference >= clouds)
+        return 2;
+    const auto start = std::chrono::steady_clock::now();
+    const MultiIcpPairing::Result pairing = MultiIcpPairing::compute(points, reference, -1);
+    const double pairingSeconds = seconds(start);
+    MultiIcpRegistration::Parameters parameters;
+    parameters.distance = pairing.distance;
+    const MultiIcpRegistration::Summary summary =
+        MultiIcpRegistration::solve(points, pairing.pairs, parameters, nullptr);
+    const double total = seconds(start);
+    if (!summary.succeeded)
+        return 3;
+    std::ofstream pairs(dir + "/pairs.txt");
+    for (const auto& p : pairing.pairs)
+        pairs << p.first << " " << p.second << "\n";
+    std::ofstream(dir + "/distance.txt") << pairing.distance << "\n";
+    Eigen::Vector3d low = points[0].rowwise().minCoeff(), high = points[0].rowwise().maxCoeff();
+    for (const Eigen::MatrixXd& p : points) {
+        low = low.cwiseMin(p.rowwise().minCoeff());
+        high = high.cwiseMax(p.rowwise().maxCoeff());
+    }
+    // Relative to the reference's pose: the truth leaves it where it is.
+    const Eigen::Matrix4d base = summary.transformations[static_cast<std::size_t>(reference)].inverse();
+    double rotation = 0, translation = 0;
+    std::string each;
+    for (int k = 0; k < clouds; ++k) {
+        const Eigen::Matrix4d residual = base * summary.transformations[static_cast<std::size_t>(k)] * truths[k];
+        const double r = Eigen::AngleAxisd(Eigen::Matrix3d(residual.topLeftCorner<3, 3>())).angle() * 180 / M_PI;
+        // The worst point's displacement over the piece.
+        const Eigen::MatrixXd p = points[static_cast<std::size_t>(k)];
+        const Eigen::MatrixXd truthPoints =
+            (truths[k].topLeftCorner<3, 3>().transpose() * (p.colwise() - truths[k].topRightCorner<3, 1>()));
+        const Eigen::MatrixXd ours = (residual.topLeftCorner<3, 3>() * truthPoints).colwise() +
+                                     residual.topRightCorner<3, 1>();
+        const double t = (ours - truthPoints).colwise().norm().maxCoeff();
+        rotation = std::max(rotation, r);
+        translation = std::max(translation, t);
+        each += std::to_string(r) + "/" + std::to_string(t) + " ";
+    }
+    std::string pairText;
+    for (const auto& p : pairing.pairs)
+        pairText += std::to_string(p.first) + ">" + std::to_string(p.second) + " ";
+    std::printf("pairs %s\neach %s\n", pairText.c_str(), each.c_str());
+    std::printf("message %s\n", summary.message.toStdString().c_str());
+    std::printf("distance %.6g\npairing_seconds %.6f\nseconds %.6f\nrounds %d\nconverged %d\n", pairing.distance,
+                pairingSeconds, total, summary.rounds, summary.converged ? 1 : 0);
+    std::printf("rotation_error_deg %.6g\ntranslation_error %.6g\nscene_size %.6g\npeak_bytes %.0f\n", rotation,
+                translation, (high - low).norm(), peakResidentBytes());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -218,10 +365,15 @@ int main(int argc, char** argv)
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "make" && argc == 4)
         return make(std::atol(argv[2]), argv[3]);
+    if (mode == "pieces" && argc == 4)
+        return pieces(std::atol(argv[2]), argv[3]);
+    if (mode == "default" && argc == 4)
+        return defaultRun(argv[2], std::atoi(argv[3]));
     if (mode == "sample" && argc == 4)
         return sample(argv[2], std::atoi(argv[3]));
     if (mode == "run" && argc == 5)
         return run(argv[2], std::atof(argv[3]), std::atoi(argv[4]));
-    std::fprintf(stderr, "usage: multi_icp_tool make N DIR | sample DIR SAMPLES | run DIR DISTANCE ITERATIONS\n");
+    std::fprintf(stderr, "usage: multi_icp_tool make N DIR | pieces N DIR | sample DIR SAMPLES | run DIR DISTANCE ITERATIONS | "
+                         "default DIR REFERENCE\n");
     return 1;
 }

@@ -32,7 +32,7 @@ struct Results {
 ICPWizardResultPage::ICPWizardResultPage(ICPWizard* wizard) : StyledWizardPage(wizard), mWizard(wizard)
 {
     setStyledTitle(tr("ICP"));
-    setStyledSubTitle(tr("Introduction"));
+    setStyledSubTitle(tr("Results"));
     setFinalPage(true);
     auto* group = new QGroupBox(tr("Results"), this);
     mPlot = new QwtPlot(group);
@@ -89,7 +89,11 @@ void ICPWizardResultPage::initializePage()
 
     mText->clear();
     const QString suffix = IcpPointSets::unitSuffix(document.unitOfMeasurement());
-    QString html = QString("<div style=\"text-align: center\"><b>%1</b></div><br>").arg(tr("Pairs error summary:"));
+    const QString convergence =
+        data.converged ? tr("Converged after %1 iterations.").arg(data.globalIterations)
+                       : tr("Did not converge: run again or add pairs.");
+    QString html = QString("<div style=\"text-align: center\"><b>%1</b></div><br>").arg(convergence.toHtmlEscaped());
+    html += QString("<div style=\"text-align: center\"><b>%1</b></div><br>").arg(tr("Pairs error summary:"));
     for (const PairResult& r : results.pairs)
         html += QString("%1 - %2 ---> <i>%3 %4</i>: <b>%5</b> - <i>%6</i>: <b>%7</b><br>")
                     .arg(r.first.toHtmlEscaped(), r.second.toHtmlEscaped(), tr("error"), suffix.toHtmlEscaped(),

@@ -119,6 +119,8 @@ void ICPWizardRunPage::onStartButtonClicked()
         return;
     }
     progress.updateGlobal(text.constData());
+    mWizard->sharedData()->converged = result.first.converged;
+    mWizard->sharedData()->globalIterations = result.first.globalIterations;
     document.pushCommand(MultiIcpRegistration::makeCommand(problem, result.first.transformations,
                                                            data.structuredObjects, data.referenceName,
                                                            result.second));

@@ -24,4 +24,8 @@ struct ICPWizardSharedData {
     double distance = 0.0;
     int randomSamplingLimit = 100000;
     bool forceVerticalAxis = false;
+    // The last applied run: whether its transformations settled, and the
+    // minimisation's iterations.
+    bool converged = false;
+    int globalIterations = 0;
 };

@@ -1,53 +1,89 @@
 #include "InterfaceCore/Registration/MultiIcpPairing.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <limits>
+#include <memory>
 
 #include <lemon/kruskal.h>
 #include <lemon/list_graph.h>
 
-#include "VeskCore/Math/CloudDistance.h"
+#include "VeskCore/Math/MathUtils.h"
 #include "VeskCore/NanoFlann/NanoFlannEigen.h"
+#include "VeskCore/NanoFlann/NearestWithin.h"
+
+namespace {
+using Trees = std::vector<std::unique_ptr<VeskCore::NFKdTree<double, 3>>>;
+
+// One tree per sample (none for an empty one), built side by side.
+Trees sampleTrees(const std::vector<Eigen::MatrixXd>& samples)
+{
+    const int n = static_cast<int>(samples.size());
+    Trees trees(static_cast<std::size_t>(n));
+#pragma omp parallel for schedule(dynamic, 1)
+    for (int j = 0; j < n; ++j)
+        if (samples[static_cast<std::size_t>(j)].rows() == 3 && samples[static_cast<std::size_t>(j)].cols() > 0)
+            trees[static_cast<std::size_t>(j)] =
+                std::make_unique<VeskCore::NFKdTree<double, 3>>(samples[static_cast<std::size_t>(j)], 10);
+    return trees;
+}
+
+// The nearest distance of every point of from to the tree's sample.
+void nearestDistances(const VeskCore::NFKdTree<double, 3>& tree, const Eigen::MatrixXd& from, std::vector<double>& out)
+{
+    const auto count = static_cast<std::int64_t>(from.cols());
+    const std::size_t at = out.size();
+    out.resize(at + static_cast<std::size_t>(count));
+#pragma omp parallel for schedule(dynamic, 1024) if (count > 4096)
+    for (std::int64_t p = 0; p < count; ++p) {
+        double distance = 0;
+        VeskCore::nearestWithin(tree, from.data() + 3 * p, std::numeric_limits<double>::max(), -1, distance);
+        out[at + static_cast<std::size_t>(p)] = std::sqrt(distance);
+    }
+}
+} // namespace
 
 Eigen::MatrixXi MultiIcpPairing::overlapCounts(const std::vector<Eigen::MatrixXd>& samples, int notQuery)
 {
+    return overlapCounts(samples, sampleTrees(samples), notQuery);
+}
+
+Eigen::MatrixXi MultiIcpPairing::overlapCounts(const std::vector<Eigen::MatrixXd>& samples, const Trees& trees,
+                                               int notQuery)
+{
     const int n = static_cast<int>(samples.size());
     Eigen::MatrixXi counts = Eigen::MatrixXi::Zero(n, n);
+    // The nearest point among all other samples is the nearest of their
+    // trees' nearest, each search bounded by the best so far.
     for (int i = 0; i < n; ++i) {
-        if (i == notQuery || samples[i].rows() != 3 || samples[i].cols() == 0)
+        if (i == notQuery || !trees[static_cast<std::size_t>(i)])
             continue;
-        Eigen::Index total = 0;
-        for (int j = 0; j < n; ++j)
-            if (j != i && samples[j].rows() == 3)
-                total += samples[j].cols();
-        if (total == 0)
-            continue;
-        Eigen::MatrixXd others(3, total);
-        std::vector<int> owner;
-        owner.reserve(static_cast<std::size_t>(total));
-        Eigen::Index at = 0;
-        for (int j = 0; j < n; ++j) {
-            if (j == i || samples[j].rows() != 3)
-                continue;
-            others.middleCols(at, samples[j].cols()) = samples[j];
-            at += samples[j].cols();
-            owner.insert(owner.end(), static_cast<std::size_t>(samples[j].cols()), j);
-        }
-        const VeskCore::NFKdTree<double, 3> tree(others, 10);
-        const Eigen::MatrixXd& query = samples[i];
+        const Eigen::MatrixXd& query = samples[static_cast<std::size_t>(i)];
         std::vector<double> squared(static_cast<std::size_t>(query.cols()));
         std::vector<int> match(static_cast<std::size_t>(query.cols()), -1);
         double sum = 0;
-        std::size_t found = 0;
-        std::vector<double> distance(1);
-        std::vector<std::size_t> index(1);
-        for (Eigen::Index p = 0; p < query.cols(); ++p) {
-            const Eigen::Vector3d q = query.col(p);
-            if (VeskCore::computeKNN(tree, q.data(), distance, index, 1, 0.0f, true) != 1)
+        long long found = 0;
+        const auto queries = static_cast<std::int64_t>(query.cols());
+#pragma omp parallel for schedule(dynamic, 1024) reduction(+ : sum, found) if (queries > 4096)
+        for (std::int64_t p = 0; p < queries; ++p) {
+            double best = std::numeric_limits<double>::max();
+            int owner = -1;
+            for (int j = 0; j < n; ++j) {
+                if (j == i || !trees[static_cast<std::size_t>(j)])
+                    continue;
+                double distance = 0;
+                if (VeskCore::nearestWithin(*trees[static_cast<std::size_t>(j)], query.data() + 3 * p, best, -1,
+                                            distance) >= 0) {
+                    best = distance;
+                    owner = j;
+                }
+            }
+            if (owner < 0)
                 continue;
-            squared[static_cast<std::size_t>(p)] = distance[0];
-            match[static_cast<std::size_t>(p)] = owner[index[0]];
-            sum += distance[0];
+            squared[static_cast<std::size_t>(p)] = best;
+            match[static_cast<std::size_t>(p)] = owner;
+            sum += best;
             ++found;
         }
         if (found == 0)
@@ -97,63 +133,79 @@ std::vector<MultiIcpPairing::Edge> MultiIcpPairing::pairings(const Eigen::Matrix
     const int n = static_cast<int>(counts.rows());
     if (reference < 0 || reference >= n)
         return pairs;
-    long long sum = 0;
-    for (const Edge& e : tree)
-        sum += counts(e.first, e.second);
-    const long long threshold = tree.empty() ? 0 : sum / static_cast<long long>(tree.size());
-
-    std::vector<int> degree(static_cast<std::size_t>(n), 0);
-    for (const Edge& e : tree) {
-        ++degree[static_cast<std::size_t>(e.first)];
-        ++degree[static_cast<std::size_t>(e.second)];
-    }
-    std::vector<int> leaves;
+    // Linked: a tree edge, or an overlap that reaches kPartnerShare of the
+    // best one of either end.
+    std::vector<int> best(static_cast<std::size_t>(n), 0);
     for (int i = 0; i < n; ++i)
-        if (degree[static_cast<std::size_t>(i)] <= 1)
-            leaves.push_back(i);
-
-    std::vector<bool> visited(static_cast<std::size_t>(n), false);
-    std::vector<int> stack{reference};
-    while (!stack.empty()) {
-        const int k = stack.back();
-        stack.pop_back();
-        if (visited[static_cast<std::size_t>(k)])
-            continue;
-        visited[static_cast<std::size_t>(k)] = true;
-        for (const Edge& e : tree) {
-            if (e.first != k && e.second != k)
-                continue;
-            const int x = e.first == k ? e.second : e.first;
-            if (visited[static_cast<std::size_t>(x)])
-                continue;
-            pairs.emplace_back(x, k);
-            stack.push_back(x);
+        for (int j = 0; j < n; ++j)
+            if (j != i)
+                best[static_cast<std::size_t>(i)] = std::max(best[static_cast<std::size_t>(i)], counts(i, j));
+    Eigen::MatrixXi linked = Eigen::MatrixXi::Zero(n, n);
+    for (const Edge& e : tree)
+        linked(e.first, e.second) = linked(e.second, e.first) = 1;
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) {
+            const int c = counts(i, j);
+            if (j != i && c >= kMinimumCount &&
+                (c >= kPartnerShare * best[static_cast<std::size_t>(i)] ||
+                 c >= kPartnerShare * best[static_cast<std::size_t>(j)]))
+                linked(i, j) = 1;
         }
-    }
-
-    const auto listed = [&pairs](int a, int b) {
-        return std::find(pairs.begin(), pairs.end(), Edge(a, b)) != pairs.end();
+    // The partners of k in the order they are taken: the reference first,
+    // then by falling overlap.
+    const auto partners = [&](int k) {
+        std::vector<int> out;
+        for (int j = 0; j < n; ++j)
+            if (j != k && linked(k, j))
+                out.push_back(j);
+        std::stable_sort(out.begin(), out.end(), [&](int a, int b) {
+            if ((a == reference) != (b == reference))
+                return a == reference;
+            return counts(k, a) > counts(k, b);
+        });
+        return out;
     };
-    for (std::size_t a = 0; a < leaves.size(); ++a)
-        for (std::size_t b = a + 1; b < leaves.size(); ++b) {
-            const int u = leaves[a], v = leaves[b];
-            if (counts(u, v) < threshold || listed(u, v) || listed(v, u))
-                continue;
-            pairs.push_back(u == reference ? Edge(v, u) : Edge(u, v));
-        }
+    // Placement order: outwards from the reference, breadth first.
+    std::vector<int> order{reference};
+    std::vector<int> rank(static_cast<std::size_t>(n), -1);
+    rank[static_cast<std::size_t>(reference)] = 0;
+    for (std::size_t at = 0; at < order.size(); ++at)
+        for (int x : partners(order[at]))
+            if (rank[static_cast<std::size_t>(x)] < 0) {
+                rank[static_cast<std::size_t>(x)] = static_cast<int>(order.size());
+                order.push_back(x);
+            }
+    // Each object after the reference is paired with every partner placed
+    // before it.
+    for (std::size_t at = 1; at < order.size(); ++at) {
+        const int k = order[at];
+        for (int x : partners(k))
+            if (rank[static_cast<std::size_t>(x)] < rank[static_cast<std::size_t>(k)])
+                pairs.emplace_back(k, x);
+    }
     return pairs;
 }
 
 double MultiIcpPairing::meanMedianDistance(const std::vector<Edge>& pairs, const std::vector<Eigen::MatrixXd>& samples)
 {
+    return meanMedianDistance(pairs, samples, sampleTrees(samples));
+}
+
+double MultiIcpPairing::meanMedianDistance(const std::vector<Edge>& pairs, const std::vector<Eigen::MatrixXd>& samples,
+                                           const Trees& trees)
+{
     if (pairs.empty())
         return 0;
     double sum = 0;
+    std::vector<double> distances;
     for (const Edge& p : pairs) {
-        VeskCore::CloudDistance distance;
-        distance.compute(samples[static_cast<std::size_t>(p.first)], samples[static_cast<std::size_t>(p.second)],
-                         std::numeric_limits<double>::max(), false);
-        sum += distance.median();
+        const auto a = static_cast<std::size_t>(p.first), b = static_cast<std::size_t>(p.second);
+        if (samples[a].rows() != 3 || samples[b].rows() != 3 || samples[a].cols() < 10 || samples[b].cols() < 10)
+            continue;
+        distances.clear();
+        nearestDistances(*trees[b], samples[a], distances);
+        nearestDistances(*trees[a], samples[b], distances);
+        sum += VeskCore::Math::median(distances.begin(), distances.end());
     }
     return sum / static_cast<double>(pairs.size());
 }
@@ -162,10 +214,11 @@ MultiIcpPairing::Result MultiIcpPairing::compute(const std::vector<Eigen::Matrix
                                                  int leader)
 {
     Result result;
-    result.counts = overlapCounts(samples, referenceByName);
+    const Trees trees = sampleTrees(samples);
+    result.counts = overlapCounts(samples, trees, referenceByName);
     result.reference = referenceByName >= 0 ? referenceByName : leader;
     result.tree = maximumSpanningTree(result.counts);
     result.pairs = pairings(result.counts, result.tree, result.reference);
-    result.distance = meanMedianDistance(result.pairs, samples);
+    result.distance = meanMedianDistance(result.pairs, samples, trees);
     return result;
 }

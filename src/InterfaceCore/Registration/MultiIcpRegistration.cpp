@@ -1,6 +1,9 @@
 #include "InterfaceCore/Registration/MultiIcpRegistration.h"
 
+#include <algorithm>
+#include <cmath>
 #include <exception>
+#include <limits>
 
 #include "Commands/BatchCommand.h"
 #include "Commands/WorldTransformationCommand.h"
@@ -9,6 +12,7 @@
 #include "InterfaceCore/Registration/IcpPairwise.h"
 #include "InterfaceCore/Registration/IcpPointSets.h"
 #include "VeskCore/Logger.h"
+#include "VeskCore/NanoFlann/NanoFlannEigen.h"
 #include "VeskCore/ProgressBar.h"
 #include "VeskCore/Settings/Settings.h"
 #include "VeskSBA/ICPBundleOptimizer.h"
@@ -103,51 +107,174 @@ QString MultiIcpRegistration::failureText() { return tr("Bundle adjustment faile
 MultiIcpRegistration::Summary MultiIcpRegistration::run(const Problem& problem, const QVector<Pairing>& pairings,
                                                         const Parameters& parameters, VeskCore::ProgressBar* progress)
 {
+    std::vector<IndexPair> pairs;
+    int unknown = 0;
+    const int n = static_cast<int>(problem.pointSets.size());
+    for (const Pairing& pairing : pairings) {
+        const int m = indexOf(problem.index, pairing.first), t = indexOf(problem.index, pairing.second);
+        if (m < 0 || t < 0 || m >= n || t >= n)
+            ++unknown;
+        else
+            pairs.emplace_back(m, t);
+    }
+    Summary summary = solve(problem.pointSets, pairs, parameters, progress);
+    summary.pairwiseFailures += unknown;
+    return summary;
+}
+
+namespace {
+Eigen::MatrixXd movedPoints(const Eigen::MatrixXd& T, const Eigen::MatrixXd& points)
+{
+    return (T.topLeftCorner(3, 3) * points).colwise() + Eigen::Vector3d(T.block(0, 3, 3, 1));
+}
+
+// The median distance of a sample's points to their nearest other point
+// (every 16th point asked), 0 for fewer than 2 points.
+double sampleSpacing(const Eigen::MatrixXd& points)
+{
+    if (points.rows() != 3 || points.cols() < 2)
+        return 0;
+    const VeskCore::NFKdTree<double, 3> tree(points, 10);
+    std::vector<double> spacing;
+    std::vector<double> distance(2);
+    std::vector<std::size_t> index(2);
+    for (Eigen::Index i = 0; i < points.cols(); i += 16) {
+        const Eigen::Vector3d q = points.col(i);
+        if (VeskCore::computeKNN(tree, q.data(), distance, index, 2, 0.0f, true) == 2)
+            spacing.push_back(std::sqrt(distance[1]));
+    }
+    if (spacing.empty())
+        return 0;
+    std::nth_element(spacing.begin(), spacing.begin() + static_cast<std::ptrdiff_t>(spacing.size() / 2),
+                     spacing.end());
+    return spacing[spacing.size() / 2];
+}
+
+// How far an object moved between two transformations: the angle in
+// degrees and the shift of its sample's centroid.
+std::pair<double, double> change(const Eigen::MatrixXd& before, const Eigen::MatrixXd& after,
+                                 const Eigen::Vector3d& centroid)
+{
+    const Eigen::Matrix4d delta = Eigen::Matrix4d(after) * Eigen::Matrix4d(before).inverse();
+    const Eigen::Matrix3d R = delta.topLeftCorner<3, 3>();
+    const double cosine = std::max(-1.0, std::min(1.0, (R.trace() - 1.0) / 2.0));
+    const Eigen::Vector3d at = Eigen::Matrix4d(before).topLeftCorner<3, 3>() * centroid +
+                               Eigen::Matrix4d(before).topRightCorner<3, 1>();
+    return {std::acos(cosine) * 180.0 / M_PI, (R * at + delta.topRightCorner<3, 1>() - at).norm()};
+}
+} // namespace
+
+MultiIcpRegistration::Summary MultiIcpRegistration::solve(const std::vector<Eigen::MatrixXd>& pointSets,
+                                                          const std::vector<IndexPair>& pairs,
+                                                          const Parameters& parameters, VeskCore::ProgressBar* progress)
+{
     Summary summary;
     const char* text = "Computing ICP...";
     try {
-        std::vector<Eigen::MatrixXd> transformations(problem.objects.size(), Eigen::MatrixXd::Identity(4, 4));
+        const int n = static_cast<int>(pointSets.size());
+        std::vector<Eigen::MatrixXd> transformations(pointSets.size(), Eigen::MatrixXd::Identity(4, 4));
+        Eigen::MatrixXi neighbours = Eigen::MatrixXi::Zero(n, n);
+        for (const IndexPair& p : pairs)
+            neighbours(p.first, p.second) = 1;
         IcpPairwise::Options options;
         options.iterations = parameters.iterations;
         options.scale = false;
         options.maxDistance = parameters.distance;
         options.relativeError = parameters.relativeError;
-        const auto moved = [](const Eigen::MatrixXd& T, const Eigen::MatrixXd& points) -> Eigen::MatrixXd {
-            return (T.topLeftCorner(3, 3) * points).colwise() + Eigen::Vector3d(T.block(0, 3, 3, 1));
-        };
-        for (const Pairing& pairing : pairings) {
-            const int m = indexOf(problem.index, pairing.first), t = indexOf(problem.index, pairing.second);
-            if (m < 0 || t < 0 || m >= static_cast<int>(transformations.size()) ||
-                t >= static_cast<int>(transformations.size())) {
-                ++summary.pairwiseFailures;
-                continue;
-            }
+
+        // Pairwise: every moving object once, in the order of its first
+        // pairing, onto all its targets together where they lie by then.
+        // With a maximum distance the global rounds start from where the
+        // objects lie: a point-to-point ICP held to a fixed distance drags
+        // a partly overlapping object over its target (the pairs at the
+        // edge of the overlap pull it on), where the rounds' point-to-plane
+        // pairs and falling distance do not.
+        std::vector<int> movingOrder;
+        if (parameters.distance <= 0)
+            for (const IndexPair& p : pairs)
+                if (std::find(movingOrder.begin(), movingOrder.end(), p.first) == movingOrder.end())
+                    movingOrder.push_back(p.first);
+        for (const int m : movingOrder) {
+            Eigen::Index columns = 0;
+            for (const IndexPair& p : pairs)
+                if (p.first == m)
+                    columns += pointSets[static_cast<std::size_t>(p.second)].cols();
+            Eigen::MatrixXd targets(3, columns);
+            columns = 0;
+            for (const IndexPair& p : pairs)
+                if (p.first == m) {
+                    const auto t = static_cast<std::size_t>(p.second);
+                    targets.middleCols(columns, pointSets[t].cols()) = movedPoints(transformations[t], pointSets[t]);
+                    columns += pointSets[t].cols();
+                }
+            const auto k = static_cast<std::size_t>(m);
             const IcpPairwise::Outcome outcome =
-                IcpPairwise::registerPoints(moved(transformations[m], problem.pointSets[m]),
-                                            moved(transformations[t], problem.pointSets[t]), options);
-            if (!outcome.succeeded)
-                ++summary.pairwiseFailures;
+                IcpPairwise::registerPoints(movedPoints(transformations[k], pointSets[k]), targets, options);
+            for (const IndexPair& p : pairs)
+                if (p.first == m && !outcome.succeeded)
+                    ++summary.pairwiseFailures;
             Eigen::Matrix4d H = outcome.transformation;
             if (parameters.upAxisCode >= 2 && parameters.upAxisCode <= 4)
                 H(parameters.upAxisCode - 2, 3) = 0;
-            transformations[m] = H * transformations[m];
-            if (progress)
-                progress->updateGlobal(text);
+            transformations[k] = H * transformations[k];
+            for (const IndexPair& p : pairs)
+                if (p.first == m && progress)
+                    progress->updateGlobal(text);
         }
 
+        // Global: rounds of the minimisation over a falling distance, from
+        // the given one halving down to a few sample spacings, then at that
+        // floor until no object moves by more than the tolerances between
+        // two rounds. One minimisation stops short when its distance leaves
+        // pairs out that the next round, from closer poses, keeps.
+        double spacing = 0;
+        Eigen::Vector3d low = Eigen::Vector3d::Constant(std::numeric_limits<double>::max());
+        Eigen::Vector3d high = -low;
+        std::vector<Eigen::Vector3d> centroids;
+        for (const Eigen::MatrixXd& points : pointSets) {
+            spacing = std::max(spacing, sampleSpacing(points));
+            centroids.push_back(points.cols() > 0 ? Eigen::Vector3d(points.rowwise().mean()) : Eigen::Vector3d::Zero());
+            if (points.rows() == 3 && points.cols() > 0) {
+                low = low.cwiseMin(points.rowwise().minCoeff());
+                high = high.cwiseMax(points.rowwise().maxCoeff());
+            }
+        }
+        const double sceneSize = high.x() >= low.x() ? (high - low).norm() : 0.0;
+        const double floor = std::min(parameters.distance, kFloorSpacings * spacing);
+        double distance = parameters.distance;
         VeskCore::logLine("Starting global Minimization");
-        VeskSBA::ICPBundleOptimizer optimizer(static_cast<VeskSBA::ICPBundleOptimizer::Mode>(parameters.upAxisCode),
-                                              problem.pointSets, transformations, problem.neighbours,
-                                              parameters.distance, progress);
-        optimizer.setIterations(10, static_cast<unsigned int>(std::max(parameters.iterations, 0)));
-        optimizer.setThresholds(1e-8, parameters.absoluteError, parameters.relativeError);
-        optimizer.setVerbose(true);
-        const bool optimized = optimizer.optimize();
-        summary.globalIterations = optimizer.getIterationCount();
-        summary.globalTermination = QString::fromStdString(optimizer.getSummary().brief());
-        if (!optimized) {
-            summary.message = failureText();
-            return summary;
+        for (int round = 1; round <= kMaxRounds; ++round) {
+            const std::vector<Eigen::MatrixXd> before = transformations;
+            VeskSBA::ICPBundleOptimizer optimizer(static_cast<VeskSBA::ICPBundleOptimizer::Mode>(parameters.upAxisCode),
+                                                  pointSets, transformations, neighbours, distance, progress);
+            // After the first round the poses are close: a round may end
+            // on a small update before the minimisation's usual minimum.
+            const auto limit = static_cast<unsigned int>(std::max(parameters.iterations, 0));
+            optimizer.setIterations(round == 1 ? 10u : std::min(kLaterRoundMinimum, limit), limit);
+            optimizer.setThresholds(1e-8, parameters.absoluteError, parameters.relativeError);
+            optimizer.setVerbose(true);
+            const bool optimized = optimizer.optimize();
+            summary.globalIterations += optimizer.getIterationCount();
+            summary.globalTermination = QString::fromStdString(optimizer.getSummary().brief());
+            summary.rounds = round;
+            if (!optimized) {
+                summary.message = failureText();
+                return summary;
+            }
+            double turned = 0, shifted = 0;
+            for (std::size_t i = 0; i < transformations.size(); ++i) {
+                const auto moved = change(before[i], transformations[i], centroids[i]);
+                turned = std::max(turned, moved.first);
+                shifted = std::max(shifted, moved.second);
+            }
+            VeskCore::logLine("Multi-ICP round ", round, " distance ", distance, ": moved by ", turned, " deg, ",
+                              shifted);
+            const bool atFloor = distance <= floor;
+            if (atFloor && turned <= kSettledDegrees && shifted <= kSettledShare * sceneSize) {
+                summary.converged = true;
+                break;
+            }
+            distance = std::max(floor, 0.5 * distance);
         }
         for (const Eigen::MatrixXd& T : transformations) {
             if (!T.allFinite()) {

@@ -69,6 +69,17 @@ public:
     // (Application/UpAxis, X, Y or else Z) when fixed, else 1.
     static int upAxisCode(bool fixUpVector, const VeskCore::Settings* settings);
 
+    // The global stage's rounds: at most kMaxRounds; the distance halves
+    // from the given one down to kFloorSpacings sample spacings; settled
+    // when no object turns by more than kSettledDegrees or shifts by more
+    // than kSettledShare of the scene's diagonal between two rounds.
+    static constexpr int kMaxRounds = 10;
+    static constexpr double kFloorSpacings = 3.0;
+    static constexpr double kSettledDegrees = 1e-3;
+    static constexpr double kSettledShare = 1e-5;
+    // The least iterations of a round after the first.
+    static constexpr unsigned int kLaterRoundMinimum = 2;
+
     struct Summary {
         bool succeeded = false;
         QString message;
@@ -77,12 +88,21 @@ public:
         int pairwiseFailures = 0; // pairings whose ICP kept the identity
         int globalIterations = 0;
         QString globalTermination;
+        // Rounds of the global stage run, and whether the transformations
+        // settled before the round limit.
+        int rounds = 0;
+        bool converged = false;
     };
     // The pairwise stage then the global one. Fails (nothing to apply) when
     // the minimisation cannot run or throws, memory exhausted among them.
     // progress (may be null) gets one global step per pairing.
     static Summary run(const Problem& problem, const QVector<Pairing>& pairings, const Parameters& parameters,
                        VeskCore::ProgressBar* progress);
+    // The same on the samples themselves: pairs of (moving, target)
+    // indices into pointSets, in the order run() takes them.
+    using IndexPair = std::pair<int, int>;
+    static Summary solve(const std::vector<Eigen::MatrixXd>& pointSets, const std::vector<IndexPair>& pairs,
+                         const Parameters& parameters, VeskCore::ProgressBar* progress);
     // The user's text of a failed run.
     static QString failureText();
 

@@ -266,10 +266,11 @@ TEST_F(ICPWizardPages_, TheResultsListThePairsByNameWithTheUnitSpacing)
     ASSERT_EQ(w.currentId(), ICPWizard::ResultPageId);
     const QString report = child<QTextEdit>("ResultsTextEdit")->toPlainText();
     const QStringList lines = report.split('\n', Qt::SkipEmptyParts);
-    ASSERT_EQ(lines.size(), 3) << report.toStdString();
-    EXPECT_EQ(lines[0], "Pairs error summary:");
-    EXPECT_TRUE(lines[1].startsWith("Ash - Pine ---> error : ")) << lines[1].toStdString();
-    EXPECT_TRUE(lines[2].startsWith("Oak - Pine ---> error : ")) << lines[2].toStdString();
+    ASSERT_EQ(lines.size(), 4) << report.toStdString();
+    EXPECT_TRUE(lines[0].startsWith("Converged after ")) << lines[0].toStdString();
+    EXPECT_EQ(lines[1], "Pairs error summary:");
+    EXPECT_TRUE(lines[2].startsWith("Ash - Pine ---> error : ")) << lines[2].toStdString();
+    EXPECT_TRUE(lines[3].startsWith("Oak - Pine ---> error : ")) << lines[3].toStdString();
 }
 
 } // namespace

@@ -221,6 +221,50 @@ protected:
         EXPECT_FALSE(wizard.button(QWizard::NextButton)->isEnabled());
     }
 
+    // The object ring's dense cloud cut into a 3 x 3 grid of pieces across
+    // x and y, each cell grown by a third of its width on every side (a
+    // corner piece shares about a quarter of itself with the centre one),
+    // every piece but the centre P4 turned by 2.6 to 4.9 degrees about its
+    // centre and shifted by 0.5 to 1.9 % of the scene.
+    void addPieces()
+    {
+        const VeskTest::RenderedScene scene = VeskTest::loadScene("object_ring");
+        const StereoTest::SceneMesh mesh = StereoTest::readMesh(scene.objectMeshPath);
+        ASSERT_GT(mesh.triangles.cols(), 0) << scene.objectMeshPath;
+        const Eigen::Vector3d low = mesh.vertices.rowwise().minCoeff(), high = mesh.vertices.rowwise().maxCoeff();
+        size = (high - low).norm();
+        VeskTest::SyntheticRandom sampling(7);
+        const std::vector<Eigen::Vector3d> dense = StereoTest::sampleSurface(mesh, 120000, sampling);
+        const Eigen::Vector3d cell = (high - low) / 3;
+        int moved = 0;
+        for (int k = 0; k < 9; ++k) {
+            const Eigen::Vector2d from(low.x() + (k % 3 - 1.0 / 3) * cell.x(), low.y() + (k / 3 - 1.0 / 3) * cell.y());
+            std::vector<Eigen::Vector3d> kept;
+            for (const Eigen::Vector3d& p : dense)
+                if (p.x() >= from.x() && p.x() <= from.x() + 5.0 / 3 * cell.x() && p.y() >= from.y() &&
+                    p.y() <= from.y() + 5.0 / 3 * cell.y())
+                    kept.push_back(p);
+            Eigen::Matrix3Xd truth(3, static_cast<Eigen::Index>(kept.size()));
+            for (std::size_t i = 0; i < kept.size(); ++i)
+                truth.col(static_cast<Eigen::Index>(i)) = kept[i];
+            Eigen::Matrix4d motion = Eigen::Matrix4d::Identity();
+            if (k != 4) {
+                const double share = moved++ / 7.0;
+                const Eigen::Vector3d pieceCentre = truth.rowwise().mean();
+                const Eigen::Matrix4d turn = IcpTest::similarity(
+                    {std::sin(k + 1.0), std::cos(2.0 * k), 1.0}, 2.6 + 2.3 * share,
+                    (0.005 + 0.014 * share) * size * Eigen::Vector3d(std::cos(2.1 * k), std::sin(2.1 * k), 0.3).normalized());
+                Eigen::Matrix4d to = Eigen::Matrix4d::Identity(), back = Eigen::Matrix4d::Identity();
+                to.topRightCorner<3, 1>() = -pieceCentre;
+                back.topRightCorner<3, 1>() = pieceCentre;
+                motion = back * turn * to;
+            }
+            pieceTruths[k] = truth;
+            pieceMotions[k] = motion;
+            pieces[k] = IcpTest::addCloud(document, "P" + std::to_string(k), IcpTest::moved(motion, truth));
+        }
+    }
+
     // Degrees of the rotation that moves the farthest point (half the
     // diagonal from the centre) by a quarter of the point spacing.
     double rotationBound() const { return 0.5 * spacing / size * 180 / M_PI; }
@@ -232,6 +276,9 @@ protected:
     Eigen::Matrix3Xd truths[4];
     Eigen::Matrix4d M[4];
     WorkspaceStereoPointCloudPtr clouds[4];
+    Eigen::Matrix3Xd pieceTruths[9];
+    Eigen::Matrix4d pieceMotions[9];
+    WorkspaceStereoPointCloudPtr pieces[9];
 };
 
 Eigen::Matrix3Xd positions(const WorkspaceStereoPointCloudPtr& cloud)
@@ -267,7 +314,8 @@ TEST_F(MultiIcpOnTheRing, TheCloudsLandOnTheTruthInOneUndoStep)
         EXPECT_EQ(static_cast<const ResidualsHistogram*>(items[0])->dataSize(), 128u);
         EXPECT_EQ(page->plot()->axisTitle(QwtPlot::xBottom).text(), "Residuals  (m)");
         const QString report = page->report()->toPlainText();
-        EXPECT_TRUE(report.startsWith("Pairs error summary:\n\nC0 - C1 ---> error (m): ")) << report.toStdString();
+        EXPECT_TRUE(report.startsWith("Converged after ")) << report.toStdString();
+        EXPECT_TRUE(report.contains("Pairs error summary:\n\nC0 - C1 ---> error (m): ")) << report.toStdString();
         EXPECT_LT(report.indexOf("C2 - C1"), report.indexOf("C3 - C1")) << report.toStdString();
         InterfaceTest::screenshot(wizard, "MultiIcpOnTheRing_Results");
         click(wizard.button(QWizard::FinishButton));
@@ -306,6 +354,61 @@ TEST_F(MultiIcpOnTheRing, TheCloudsLandOnTheTruthInOneUndoStep)
         const Eigen::MatrixXd points = loaded.getPoints();
         ASSERT_EQ(points.cols(), after[k].cols());
         EXPECT_LT((points - after[k]).cwiseAbs().maxCoeff(), 1e-9) << "C" << k;
+    }
+}
+
+// The defaults as a user meets them, reference the centre piece: every
+// piece paired with the reference and its best overlaps (a chain of
+// pairings added the errors up), one run to the truth, and its convergence
+// on the results page.
+TEST_F(MultiIcpOnTheRing, NinePiecesOfOneCloudLandOnTheTruthInOneDefaultRun)
+{
+    addPieces();
+    Eigen::Matrix3Xd before[9];
+    for (int k = 0; k < 9; ++k)
+        before[k] = positions(pieces[k]);
+    bool reachedResults = false;
+    openWizard([&](ICPWizard& wizard) {
+        next(wizard);
+        ASSERT_EQ(wizard.currentId(), ICPWizard::FilterPageId);
+        EXPECT_EQ(child<QListWidget>(wizard, "UnstructuredList")->selectedItems().size(), 9);
+        next(wizard);
+        ASSERT_EQ(wizard.currentId(), ICPWizard::ReferencePageId);
+        auto* reference = child<QComboBox>(wizard, "ReferenceComboBox");
+        ASSERT_TRUE(reference);
+        reference->setCurrentIndex(reference->findText("P4"));
+        ASSERT_EQ(wizard.sharedData()->referenceName, "P4");
+        next(wizard);
+        ASSERT_EQ(wizard.currentId(), ICPWizard::PairingsPageId);
+        const QStringList pairings = texts(child<QListWidget>(wizard, "PairingList"));
+        // The side pieces onto the reference; the corners, which meet it
+        // little on the round object, onto both their sides.
+        for (int k : {1, 3, 5, 7})
+            EXPECT_TRUE(pairings.contains(QString("P%1 ---> P4").arg(k))) << k << " " << pairings.join(", ").toStdString();
+        for (int k : {0, 2, 6, 8})
+            EXPECT_GE(pairings.filter(QString("P%1 ---> ").arg(k)).size(), 2)
+                << k << " " << pairings.join(", ").toStdString();
+        next(wizard);
+        ASSERT_EQ(wizard.currentId(), ICPWizard::ParamsPageId);
+        next(wizard);
+        ASSERT_EQ(wizard.currentId(), ICPWizard::RunPageId);
+        click(child<QPushButton>(wizard, "StartButton"));
+        ASSERT_EQ(wizard.currentId(), ICPWizard::ResultPageId);
+        reachedResults = true;
+        auto* page = static_cast<ICPWizardResultPage*>(wizard.currentPage());
+        EXPECT_EQ(page->styledSubTitle(), "Results");
+        const QString report = page->report()->toPlainText();
+        EXPECT_TRUE(report.startsWith("Converged after ")) << report.toStdString();
+        click(wizard.button(QWizard::FinishButton));
+    });
+    ASSERT_TRUE(reachedResults);
+    for (int k = 0; k < 9; ++k) {
+        const Eigen::Matrix3Xd after = positions(pieces[k]);
+        const Eigen::Matrix4d residual = Eigen::umeyama(before[k], after, false) * pieceMotions[k];
+        EXPECT_LT(IcpTest::rotationDifferenceDegrees(residual.topLeftCorner<3, 3>(), Eigen::Matrix3d::Identity()),
+                  0.01)
+            << "P" << k;
+        EXPECT_LT((after - pieceTruths[k]).colwise().norm().maxCoeff(), 1e-4 * size) << "P" << k;
     }
 }
 

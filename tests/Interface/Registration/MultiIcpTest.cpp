@@ -4,7 +4,9 @@
 // worker that throws.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <new>
 #include <string>
@@ -98,7 +100,7 @@ TEST(MultiIcpPairing_, TheTreeLinksTheOverlapsAndPairsEveryObjectTowardsTheRefer
     EXPECT_EQ(MultiIcpPairing::meanMedianDistance({}, pqr), 0.0);
 }
 
-TEST(MultiIcpPairing_, LeavesThatOverlapWellArePairedTowardsTheReference)
+TEST(MultiIcpPairing_, EveryObjectIsPairedWithTheObjectsItOverlapsMostTheReferenceFirst)
 {
     // The tree keeps the largest counts.
     Eigen::MatrixXi star = Eigen::MatrixXi::Zero(4, 4);
@@ -108,26 +110,44 @@ TEST(MultiIcpPairing_, LeavesThatOverlapWellArePairedTowardsTheReference)
     star(2, 3) = star(3, 2) = 9;
     EXPECT_EQ(MultiIcpPairing::maximumSpanningTree(star), (Edges{{0, 1}, {0, 2}, {0, 3}}));
 
-    // A star around 0 with leaves 1, 2, 3: tree counts 10, 10, 10 (w = 10).
+    // A star around 0: 1 and 2 overlap as well as with 0 and are paired,
+    // the later placed onto the earlier; 2 and 3 overlap too little.
     Eigen::MatrixXi counts = Eigen::MatrixXi::Zero(4, 4);
     const auto set = [&counts](int a, int b, int v) { counts(a, b) = counts(b, a) = v; };
-    set(0, 1, 10);
-    set(0, 2, 10);
-    set(0, 3, 10);
-    set(1, 2, 10); // reaches w: paired
-    set(2, 3, 9);  // below w: not
+    set(0, 1, 1000);
+    set(0, 2, 1000);
+    set(0, 3, 1000);
+    set(1, 2, 1000);
+    set(2, 3, 100);
     EXPECT_EQ(MultiIcpPairing::pairings(counts, {{0, 1}, {0, 2}, {0, 3}}, 0),
-              (Edges{{1, 0}, {2, 0}, {3, 0}, {1, 2}}));
+              (Edges{{1, 0}, {2, 0}, {2, 1}, {3, 0}}));
 
-    // A chain 1-0-2 with the leaf 1 as reference: the extra pairing of the
-    // leaves 1 and 2 points to it.
-    Eigen::MatrixXi chain = Eigen::MatrixXi::Zero(3, 3);
-    chain(0, 1) = chain(1, 0) = 10;
-    chain(0, 2) = chain(2, 0) = 10;
-    chain(1, 2) = chain(2, 1) = 10;
-    EXPECT_EQ(MultiIcpPairing::pairings(chain, {{0, 1}, {0, 2}}, 1), (Edges{{0, 1}, {2, 0}, {2, 1}}));
+    // A chain 1-0-2 whose ends overlap too, the end 1 the reference.
+    Eigen::MatrixXi chain = Eigen::MatrixXi::Constant(3, 3, 1000);
+    EXPECT_EQ(MultiIcpPairing::pairings(chain, {{0, 1}, {0, 2}}, 1), (Edges{{0, 1}, {2, 1}, {2, 0}}));
     EXPECT_TRUE(MultiIcpPairing::pairings(chain, {{0, 1}, {0, 2}}, -1).empty()) << "no reference";
     EXPECT_TRUE(MultiIcpPairing::maximumSpanningTree(Eigen::MatrixXi::Zero(1, 1)).empty());
+
+    // A 3 x 3 grid of pieces, the centre 4 the reference: side neighbours
+    // share more than diagonal ones, so the tree alone chains the pieces
+    // (7 -> 4, 6 -> 7, 3 -> 6 ...). Every piece is paired with the
+    // reference first, then with its placed neighbours.
+    Eigen::MatrixXi grid = Eigen::MatrixXi::Zero(9, 9);
+    for (int a = 0; a < 9; ++a)
+        for (int b = 0; b < 9; ++b) {
+            const int dx = std::abs(a % 3 - b % 3), dy = std::abs(a / 3 - b / 3);
+            if (a != b && dx <= 1 && dy <= 1)
+                grid(a, b) = dx + dy == 1 ? 1000 : 500;
+        }
+    const Edges pairs = MultiIcpPairing::pairings(grid, MultiIcpPairing::maximumSpanningTree(grid), 4);
+    for (int k : {0, 1, 2, 3, 5, 6, 7, 8}) {
+        const auto first = std::find_if(pairs.begin(), pairs.end(), [k](const Edge& e) { return e.first == k; });
+        ASSERT_NE(first, pairs.end()) << k;
+        EXPECT_EQ(first->second, 4) << k << ": the reference first";
+    }
+    for (const Edge& e : pairs)
+        EXPECT_GT(grid(e.first, e.second), 0) << "only overlapping pieces";
+    EXPECT_EQ(pairs.size(), 20u) << "every overlap once: 12 side and 8 diagonal pairs";
 }
 
 class MultiIcp_ : public ::testing::Test {
