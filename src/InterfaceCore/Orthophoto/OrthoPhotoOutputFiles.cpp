@@ -64,6 +64,12 @@ QString OrthoPhotoOutputFiles::demFileName(const QString& fileName)
     return info.absolutePath() + "/" + info.baseName() + "_dem.tiff";
 }
 
+QString OrthoPhotoOutputFiles::prjFileName(const QString& fileName)
+{
+    const QFileInfo info(fileName);
+    return info.absolutePath() + "/" + info.baseName() + ".prj";
+}
+
 bool OrthoPhotoOutputFiles::writeWorldFile(const QString& path, const std::array<double, 6>& t)
 {
     std::ostringstream text;
@@ -122,13 +128,13 @@ OrthoPhotoOutputFiles::Outcome OrthoPhotoOutputFiles::write(const OrthoPhotoBuil
             outcome.written << world;
         else
             outcome.errors << QObject::tr("%1: the file cannot be written.").arg(world);
-        if (!request.coordinateSystem.isEmpty()) {
-            const QString projection = projectionFileName(F);
-            if (writeProjectionFile(projection, request.coordinateSystem))
-                outcome.written << projection;
-            else
-                outcome.errors << QObject::tr("%1: the file cannot be written.").arg(projection);
-        }
+        if (!request.coordinateSystem.isEmpty())
+            for (const QString& projection : {projectionFileName(F), prjFileName(F)}) {
+                if (writeProjectionFile(projection, request.coordinateSystem))
+                    outcome.written << projection;
+                else
+                    outcome.errors << QObject::tr("%1: the file cannot be written.").arg(projection);
+            }
     }
 
     if (request.exportDem) {
