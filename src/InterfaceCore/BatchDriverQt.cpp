@@ -21,6 +21,9 @@
 #include "DozuViD/Camera.h"
 #include "InterfaceCore/BatchFile.h"
 #include "InterfaceCore/BatchPhotoImport.h"
+#include "InterfaceCore/GpsCameraConstraints.h"
+#include "InterfaceCore/Transforms/ProjectCoordinateSystem.h"
+#include "Output/WktParser.h"
 #include "InterfaceCore/ReconstructionChain.h"
 #include "InterfaceSettings/SettingsQt.h"
 #include "VeskCore/Assert.h"
@@ -433,6 +436,40 @@ bool BatchDriverQt::prepareOrientation(ReconstructionChain& chain, SettingsQt& s
         emit batchMessage(mCurrentFile, warning);
     applyPreset("Miravel", settings);
     chain.orientationInput().cameras.assign(cameras.begin(), cameras.end());
+    return applyCoordinateSystem(chain, settings);
+}
+
+bool BatchDriverQt::applyCoordinateSystem(ReconstructionChain& chain, const SettingsQt& settings)
+{
+    const QString given = value(settings, "Batch", "CoordinateSystem").trimmed();
+    ReconstructionChain::OrientationInput& input = chain.orientationInput();
+    const std::list<GpsCameraConstraints::CameraPtr> cameras(input.cameras.begin(), input.cameras.end());
+    QString wkt;
+    if (given.compare("GPS", Qt::CaseInsensitive) == 0) {
+        wkt = GpsCameraConstraints::defaultSystem(cameras);
+        if (wkt.isEmpty())
+            log("BatchDriver: WARNING: Batch/CoordinateSystem GPS: the photographs give no GPS positions to use; "
+                "the project stays in local coordinates");
+    } else {
+        QString error;
+        if (!ProjectCoordinateSystem::fromUserText(given, wkt, error)) {
+            log("BatchDriver: Batch/CoordinateSystem: " + error);
+            mFailures[mCurrentFile] = "phase Miravel failed: Batch/CoordinateSystem: " + error;
+            return false;
+        }
+    }
+    input.projectionMethod = wkt;
+    if (wkt.isEmpty())
+        return true;
+    const std::vector<DozuViD::CameraConstraint> gps = GpsCameraConstraints::inSystem(cameras, WktParser(wkt.toStdString()));
+    if (gps.empty()) {
+        log("BatchDriver: WARNING: the photographs give no GPS positions: the project is named " +
+            ProjectCoordinateSystem::displayName(wkt) + " but not placed in it");
+    } else {
+        input.cameraConstraints = gps;
+        log("BatchDriver: the photographs' GPS positions place the project in " +
+            ProjectCoordinateSystem::displayName(wkt));
+    }
     return true;
 }
 

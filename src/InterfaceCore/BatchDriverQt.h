@@ -122,6 +122,10 @@ private:
     // The photographs imported (and the calibration file read) for the
     // chain's orientation, and its preset applied.
     bool prepareOrientation(ReconstructionChain& chain, SettingsQt& settings);
+    // Batch/CoordinateSystem: the project's system ("local", "GPS" for the
+    // photographs' UTM zone, an EPSG code or well-known text) and, when
+    // projected, the GPS positions as camera constraints in it.
+    bool applyCoordinateSystem(ReconstructionChain& chain, const SettingsQt& settings);
     void reportUnoriented(const std::vector<VeskCore::Pointer0<DozuViD::Camera>>& cameras);
     SaveResult save(WorkspaceDocument& document, const QString& path);
 

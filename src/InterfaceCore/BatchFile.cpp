@@ -15,6 +15,7 @@
 
 #include <unistd.h>
 
+#include "InterfaceCore/Transforms/ProjectCoordinateSystem.h"
 #include "InterfaceSettings/SettingsQt.h"
 #include "VeskCore/Logger.h"
 
@@ -203,6 +204,12 @@ bool BatchFile::validate(const QString& path, QStringList& problems)
             if (file.contains("Batch", key.toStdString()) && !PresetStore::isSafeComponent(text("Batch", key)))
                 problems << QString("Batch/%1: `%2` is not a single folder or file name").arg(key, text("Batch", key));
         }
+    if (file.contains("Batch", "CoordinateSystem")) {
+        const QString given = text("Batch", "CoordinateSystem").trimmed();
+        QString wkt, error;
+        if (given.compare("GPS", Qt::CaseInsensitive) != 0 && !ProjectCoordinateSystem::fromUserText(given, wkt, error))
+            problems << "Batch/CoordinateSystem: " + error;
+    }
     if (file.contains("Batch", "UseMasks")) {
         const QString v = text("Batch", "UseMasks").trimmed();
         if (v != "0" && v != "1")

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <regex>
 #include <thread>
 #include <vector>
 
@@ -14,6 +13,7 @@
 #include <geovalues.h>
 #include <xtiffio.h>
 
+#include "Output/EpsgCode.h"
 #include "Output/TiffHandle.h"
 #include "Output/WktParser.h"
 #include "VeskCore/InputOutput/AtomicOutputFile.h"
@@ -21,39 +21,6 @@
 #include "VeskCore/Threads/Threads.h"
 
 namespace {
-
-constexpr double kWgs84SemiMajor = 6378137.0;
-constexpr double kWgs84InverseFlattening = 298.257223563;
-
-bool closeTo(double value, double expected) { return std::abs(value - expected) <= 1e-9 * std::max(1.0, std::abs(expected)); }
-
-bool isWgs84(const WktParser& system)
-{
-    const WktParser::Spheroid& spheroid = system.geographicSystem().datum().spheroid();
-    return closeTo(spheroid.semiMajorAxis(), kWgs84SemiMajor) &&
-           closeTo(spheroid.inverseFlattening(), kWgs84InverseFlattening);
-}
-
-// The EPSG code of a WGS 84 UTM zone as the set-up's list writes it, or 0.
-int utmZoneCode(const WktParser& system, std::string& citation)
-{
-    static const std::regex zoneName("WGS_1984_UTM_Zone_([0-9]{1,2})([NS])");
-    std::smatch match;
-    if (!std::regex_match(system.name(), match, zoneName) || system.projection() != "Transverse_Mercator" ||
-        !isWgs84(system))
-        return 0;
-    const int zone = std::stoi(match[1].str());
-    const bool south = match[2].str() == "S";
-    const auto unit = system.units().find("Meter");
-    if (zone < 1 || zone > 60 || unit == system.units().end() || unit->second != 1.0 ||
-        !closeTo(system.parameter("Central_Meridian"), -183.0 + 6.0 * zone) ||
-        !closeTo(system.parameter("Scale_Factor"), 0.9996) || !closeTo(system.parameter("False_Easting"), 500000.0) ||
-        !closeTo(system.parameter("False_Northing"), south ? 10000000.0 : 0.0) ||
-        system.parameter("Latitude_Of_Origin") != 0.0)
-        return 0;
-    citation = "WGS 84 / UTM zone " + std::to_string(zone) + (south ? "S" : "N");
-    return (south ? 32700 : 32600) + zone;
-}
 
 void setShort(GTIF* keys, geokey_t key, int value) { GTIFKeySet(keys, key, TYPE_SHORT, 1, value); }
 void setDouble(GTIF* keys, geokey_t key, double value) { GTIFKeySet(keys, key, TYPE_DOUBLE, 1, value); }
@@ -113,7 +80,7 @@ void setSystemKeys(GTIF* keys, const WktParser& system)
     if (!system.isSupportedProjection())
         return;
     std::string citation;
-    if (const int code = utmZoneCode(system, citation)) {
+    if (const int code = EpsgCode::of(system, &citation)) {
         setShort(keys, GTModelTypeGeoKey, ModelTypeProjected);
         setShort(keys, GTRasterTypeGeoKey, RasterPixelIsArea);
         setText(keys, GTCitationGeoKey, citation);
@@ -142,7 +109,7 @@ void setSystemKeys(GTIF* keys, const WktParser& system)
         setDouble(keys, ProjLinearUnitSizeGeoKey, system.linearUnit());
     }
     const WktParser::GeographicSystem& geographic = system.geographicSystem();
-    if (isWgs84(system) && geographic.datum().name() == "D_WGS_1984") {
+    if (EpsgCode::isWgs84(system) && geographic.datum().name() == "D_WGS_1984") {
         setShort(keys, GeographicTypeGeoKey, GCS_WGS_84);
         return;
     }

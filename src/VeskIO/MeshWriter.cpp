@@ -73,6 +73,12 @@ void MeshWriter::setIntensities(const Eigen::VectorXf& i) { intensities = i; }
 
 void MeshWriter::setTextureFile(const std::string& file) { textureFile = file; }
 
+void MeshWriter::setCoordinateSystem(const std::string& wkt, int epsgCode)
+{
+    systemWkt = wkt;
+    systemEpsgCode = epsgCode > 0 && epsgCode <= 0xFFFF ? epsgCode : 0;
+}
+
 bool MeshWriter::writeToPly(const std::string& path, bool binary) const
 {
     // Written from the matrices held here: the indices are read in place as

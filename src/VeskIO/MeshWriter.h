@@ -41,6 +41,9 @@ public:
     void setIntensities(const Eigen::VectorXf& intensities);
     // Exactly as the output file is to reference it.
     void setTextureFile(const std::string& textureFile);
+    // The vertices' coordinate system for the formats that record one (LAS,
+    // E57): its well-known text (empty: none) and EPSG code (0: none).
+    void setCoordinateSystem(const std::string& wkt, int epsgCode);
 
     const Eigen::MatrixXd& getVertices() const { return vertices; }
     const IndexMatrix& getFaces() const { return faces; }
@@ -68,14 +71,17 @@ public:
 
     // LAS 1.2, point format 2 (colour without GPS time); coordinates stored
     // as round((v - offset) / scale) in 32 bits, intensity 0..1 as 0..65535,
-    // colour bytes times 257. False when a coordinate does not fit.
+    // colour bytes times 257. False when a coordinate does not fit. The
+    // coordinate system goes into LASF_Projection records: the GeoTIFF
+    // keys of its EPSG code (34735) and its well-known text (2112).
     bool writeToLas(const std::string& path, const Eigen::Vector3d& offset, const Eigen::Vector3d& scale) const;
     // One scan of N x 1 cells, identity pose: x y z intensity [r g b].
     bool writeToPtx(const std::string& path) const;
     // One E57 scan relative to the centroid (which becomes the pose's
     // translation; the vertices are moved to it in place), double-precision
     // coordinates and, with one colour per point, colours 0 to 1. name
-    // becomes the scan's name and description.
+    // becomes the scan's name and description; the coordinate system's
+    // well-known text is the file's coordinateMetadata.
     bool writeToE57(const std::string& path, const std::string& name);
 
     // One viewable U3D scene: camera, point light, the model
@@ -102,6 +108,8 @@ private:
     Eigen::MatrixXf texCoords;
     Eigen::VectorXf intensities;
     std::string textureFile;
+    std::string systemWkt;
+    int systemEpsgCode = 0;
     bool highPrecision;
 
     Eigen::Index count() const { return vertices.cols(); }

@@ -90,7 +90,7 @@ bool MeshWriter::writeToE57(const std::string& path, const std::string& name)
         scan += "</vectorChild>";
         const std::string root = xmlString("formatName", "ASTM E57 3D Imaging Data File") +
                                  xmlString("guid", newGuid()) + xmlInteger("versionMajor", 1) +
-                                 xmlInteger("versionMinor", 0) + xmlString("coordinateMetadata", "") +
+                                 xmlInteger("versionMinor", 0) + xmlString("coordinateMetadata", systemWkt) +
                                  "<data3D type=\"Vector\" allowHeterogeneousChildren=\"1\">" + scan +
                                  "</data3D><images2D type=\"Vector\" allowHeterogeneousChildren=\"1\"></images2D>\n";
         if (!file.finish(root)) {

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <limits>
 #include <vector>
@@ -23,6 +24,43 @@ bool lasWriteFail(const std::string& path, const std::string& why, std::FILE*)
 {
     VeskCore::logLine("[MeshWriterLas] ", path, ": ", why);
     return false;
+}
+
+// One variable-length record of the LASF_Projection user.
+void appendLasRecord(std::vector<unsigned char>& out, std::uint16_t id, const std::vector<unsigned char>& data)
+{
+    using internal::putLE;
+    unsigned char header[54] = {};
+    std::memcpy(header + 2, "LASF_Projection", 15);
+    putLE<std::uint16_t>(header + 18, id);
+    putLE<std::uint16_t>(header + 20, static_cast<std::uint16_t>(data.size()));
+    out.insert(out.end(), header, header + sizeof header);
+    out.insert(out.end(), data.begin(), data.end());
+}
+
+// The coordinate system's records: the GeoKeyDirectory of a projected EPSG
+// system in metres (model type, raster type, projected system, unit), and
+// the well-known text, zero-terminated.
+std::vector<unsigned char> lasSystemRecords(const std::string& wkt, int epsgCode, std::uint32_t& count)
+{
+    std::vector<unsigned char> out;
+    count = 0;
+    if (epsgCode > 0) {
+        const std::uint16_t keys[] = {1, 1, 0, 4, 1024, 0, 1, 1, 1025, 0, 1, 1,
+                                      3072, 0, 1, static_cast<std::uint16_t>(epsgCode), 3076, 0, 1, 9001};
+        std::vector<unsigned char> data(sizeof keys);
+        for (std::size_t i = 0; i < sizeof keys / sizeof keys[0]; ++i)
+            internal::putLE<std::uint16_t>(data.data() + 2 * i, keys[i]);
+        appendLasRecord(out, 34735, data);
+        ++count;
+    }
+    if (!wkt.empty() && wkt.size() < 0xFFFF) {
+        std::vector<unsigned char> data(wkt.begin(), wkt.end());
+        data.push_back(0);
+        appendLasRecord(out, 2112, data);
+        ++count;
+    }
+    return out;
 }
 
 } // namespace
@@ -66,8 +104,10 @@ bool MeshWriter::writeToLas(const std::string& path, const Eigen::Vector3d& offs
     putLE<std::uint16_t>(h + 90, static_cast<std::uint16_t>(date.tm_yday + 1));
     putLE<std::uint16_t>(h + 92, static_cast<std::uint16_t>(date.tm_year + 1900));
     putLE<std::uint16_t>(h + 94, 227);
-    putLE<std::uint32_t>(h + 96, 227);
-    putLE<std::uint32_t>(h + 100, 0);
+    std::uint32_t records = 0;
+    const std::vector<unsigned char> systemRecords = lasSystemRecords(systemWkt, systemEpsgCode, records);
+    putLE<std::uint32_t>(h + 96, static_cast<std::uint32_t>(227 + systemRecords.size()));
+    putLE<std::uint32_t>(h + 100, records);
     h[104] = 2;
     putLE<std::uint16_t>(h + 105, 26);
     putLE<std::uint32_t>(h + 107, static_cast<std::uint32_t>(n));
@@ -83,7 +123,8 @@ bool MeshWriter::writeToLas(const std::string& path, const Eigen::Vector3d& offs
         putLE<double>(h + 179 + 16 * k, hi);
         putLE<double>(h + 187 + 16 * k, lo);
     }
-    if (std::fwrite(h, 1, sizeof h, file) != sizeof h)
+    if (std::fwrite(h, 1, sizeof h, file) != sizeof h ||
+        std::fwrite(systemRecords.data(), 1, systemRecords.size(), file) != systemRecords.size())
         return lasWriteFail(path, "write failed: " + out.reason() + ".", file);
 
     const bool withIntensity = hasIntensities(), withColor = hasColors();

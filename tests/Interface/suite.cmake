@@ -1,8 +1,9 @@
 # The dialogs' tests share the drivers' test helpers.
-# The X11 probe's test and the import test under Xvfb compile alone: the
-# batches of the others stay as they were.
+# The X11 probe's test, the import test under Xvfb and the coordinate-system
+# change's compile alone: the batches of the others stay as they were.
 set_source_files_properties("${CMAKE_CURRENT_SOURCE_DIR}/Interface/Shell/GlxOpenGLProbeTest.cpp"
                             "${CMAKE_CURRENT_SOURCE_DIR}/Interface/ImportExport/AppViewImportTest.cpp"
+                            "${CMAKE_CURRENT_SOURCE_DIR}/Interface/ProjectSetup/MainWindowChangeReferenceSystemTest.cpp"
                             PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 target_link_libraries(test_Interface PRIVATE VeskInterfaceTestSupport)
 
@@ -166,6 +167,15 @@ if(VESK_XVFB_RUN)
     FIXTURES_REQUIRED "scene_coded_targets;scene_object_ring")
 endif()
 
+# The change of the project's coordinate system from the Tools menu, under
+# a real X server.
+if(VESK_XVFB_RUN)
+  add_test(NAME Interface.ChangeReferenceSystemUnderXvfb
+    COMMAND ${VESK_XVFB_RUN} $<TARGET_FILE:test_Interface> "--gtest_filter=ChangeReferenceSystem_*")
+  set_tests_properties(Interface.ChangeReferenceSystemUnderXvfb PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=xcb" LABELS "Interface;gui" TIMEOUT 300)
+endif()
+
 # The elevation-model viewer from the Utilities menu, under a real X server.
 if(VESK_XVFB_RUN)
   add_test(NAME Interface.DemViewerUnderXvfb
@@ -259,7 +269,7 @@ if(VESK_XVFB_RUN)
 endif()
 
 # The camera map in its web view (Qt WebEngine, when the build has it) and
-# the GPS Coordinates dialog from its slot, on a real X server.
+# the GPS Coordinates dialog from its slot and its entry, on a real X server.
 find_package(Qt5 5.15 QUIET COMPONENTS WebEngineWidgets)
 if(Qt5WebEngineWidgets_FOUND)
   # The views come from the module the program loads; the test reads them.

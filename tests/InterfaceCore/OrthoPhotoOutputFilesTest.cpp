@@ -237,15 +237,17 @@ TEST(OrthoPhotoFiles, UnfinishedRunsAndUnwritableFilesAreReported)
 
     request.fileName = QString::fromStdString(temp.path("missing/ortho.tif"));
     const OrthoPhotoOutputFiles::Outcome failed = OrthoPhotoOutputFiles::write(builder, request);
-    EXPECT_EQ(failed.errors.size(), 4) << failed.errors.join("\n").toStdString();
-    for (const char* name : {"ortho.tif", "ortho.tifw", "ortho.tifw.wtk", "ortho_dem.tiff"})
+    EXPECT_EQ(failed.errors.size(), 5) << failed.errors.join("\n").toStdString();
+    for (const char* name : {"ortho.tif", "ortho.tifw", "ortho.tifw.wtk", "ortho.prj", "ortho_dem.tiff"})
         EXPECT_TRUE(failed.errors.join("\n").contains(name)) << name;
     EXPECT_TRUE(std::filesystem::is_empty(temp.dir()));
 
     request.fileName = QString::fromStdString(temp.path("ortho.tif"));
     const OrthoPhotoOutputFiles::Outcome written = OrthoPhotoOutputFiles::write(builder, request);
     EXPECT_TRUE(written.succeeded()) << written.errors.join("\n").toStdString();
-    EXPECT_EQ(written.written.size(), 4);
+    EXPECT_EQ(written.written.size(), 5);
+    // The ESRI side file beside the world file holds the system as given.
+    EXPECT_EQ(fileText(temp.path("ortho.prj")), request.coordinateSystem.toStdString());
     // A project without a coordinate system: the world file, no side file.
     request.fileName = QString::fromStdString(temp.path("plain.tif"));
     request.coordinateSystem.clear();
@@ -253,6 +255,7 @@ TEST(OrthoPhotoFiles, UnfinishedRunsAndUnwritableFilesAreReported)
     EXPECT_TRUE(plain.succeeded());
     EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(temp.path("plain.tifw"))));
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(temp.path("plain.tifw.wtk"))));
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(temp.path("plain.prj"))));
     request.coordinateSystem = "PROJCS[\"x\"]";
 
     // A run that composed no image writes the rest and names the image.
@@ -263,5 +266,5 @@ TEST(OrthoPhotoFiles, UnfinishedRunsAndUnwritableFilesAreReported)
     const OrthoPhotoOutputFiles::Outcome noImage = OrthoPhotoOutputFiles::write(demOnly, request);
     ASSERT_EQ(noImage.errors.size(), 1);
     EXPECT_TRUE(noImage.errors.first().contains("dem_only.tif"));
-    EXPECT_EQ(noImage.written.size(), 3);
+    EXPECT_EQ(noImage.written.size(), 4);
 }

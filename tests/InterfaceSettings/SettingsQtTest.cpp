@@ -61,6 +61,8 @@ TEST(DefaultSettings, TableAsData)
         {"Application", "LastVersion", "1.000", 1, 0, false, false},
         {"Application", "SaveImagesAsPaths", "1", 1, 0, false, false},
         {"Application", "WorkspaceFileFormatExtension", ".cvn", 1, 0, false, false},
+        // Nothing is sent until the user turns it on.
+        {"Application", "SendCalibrationData", "0", 1, 0, false, true},
         {"Rendering", "IncrementalRenderingEnabled", "1", 1, 0, false, false},
         {"Rendering", "CameraTopSpeed", "40.0", 5.0, 500.0, false, false},
         {"Rendering", "CameraPyramidColor", "#0022FF", 1, 0, false, false},

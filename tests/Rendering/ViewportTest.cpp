@@ -2,6 +2,7 @@
 // refinement, and the off-screen grabs of the view.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <tuple>
@@ -37,6 +38,7 @@
 #include "Rendering/RenderDocument/TransformsToolSlot.h"
 #include "Rendering/RenderDocument/WorkspaceBoxEditor.h"
 #include "Rendering/StereoPointCloudRenderObject.h"
+#include "Rendering/ViewCamera.h"
 #include "Rendering/Viewport/Viewport.h"
 #include "VeskBramor/StereoPointCloud.h"
 #include "VeskCore/Settings/SettingsXml.h"
@@ -282,6 +284,40 @@ TEST(Viewport, ResetViewFromTheCameras)
     s.viewport->resetView();
     EXPECT_LT((s.position() - Eigen::Vector3d(0, 25, 0)).norm(), 1e-9) << s.position().transpose();
     EXPECT_LT((s.viewDirection() - Eigen::Vector3d(0, -1, 0)).norm(), 1e-9);
+}
+
+// A box much larger than the grid: the view after a job (reset with
+// cameras) stands far enough off to show every corner of it, where the
+// standard view of that side stands at its largest half extent.
+TEST(Viewport, ResetViewShowsTheWholeBox)
+{
+    VESK_SKIP_WITHOUT_DISPLAY();
+    ViewScene s(8.0);
+    ASSERT_NE(s.viewport, nullptr);
+    const Eigen::Vector3d centre(100, 20, -50), half(30, 40, 50);
+    s.render.boxEditor().setBoundingBox({half.x(), half.y(), half.z()}, {centre.x(), centre.y(), centre.z()},
+                                        {1, 0, 0, 0});
+    for (int i = 0; i < 3; ++i)
+        addCamera(s.document, cameraLookingAlong(Eigen::Vector3d(0.1 * i, 10, 0), -Eigen::Vector3d::UnitY()));
+    const ViewCamera& camera = s.render.viewport().cameraController()->viewCamera();
+    const double fovY = camera.fieldOfViewY();
+    const double fovX = 2.0 * std::atan(std::tan(fovY / 2.0) * camera.aspectRatio());
+    const auto cornersSeen = [&] {
+        int seen = 0;
+        for (int c = 0; c < 8; ++c) {
+            const Eigen::Vector3d corner =
+                centre + Eigen::Vector3d(c & 1 ? half.x() : -half.x(), c & 2 ? half.y() : -half.y(),
+                                         c & 4 ? half.z() : -half.z());
+            const double angle = std::acos(std::clamp((corner - s.position()).normalized().dot(s.viewDirection()), -1.0, 1.0));
+            seen += angle <= std::min(fovX, fovY) / 2.0 + 1e-9;
+        }
+        return seen;
+    };
+    s.viewport->setUpView();
+    EXPECT_LT(cornersSeen(), 8) << "the standard view is a close-up";
+    s.viewport->resetView();
+    EXPECT_LT((s.viewDirection() - Eigen::Vector3d(0, -1, 0)).norm(), 1e-9);
+    EXPECT_EQ(cornersSeen(), 8) << s.position().transpose();
 }
 
 // The view starts in the camera style of the settings; without one the

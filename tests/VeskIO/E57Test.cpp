@@ -369,6 +369,8 @@ TEST(E57Test, PagesAndXmlPassIndependentChecks)
         GTEST_SKIP() << "python3 or xmllint is not installed";
     TempFolder dir("e57");
     MeshWriter w = VeskIOTest::writerOf(VeskIOTest::cloud(5000));
+    const std::string system = "PROJCS[\"WGS_1984_UTM_Zone_11N\",GEOGCS[\"GCS_WGS_1984\"]]";
+    w.setCoordinateSystem(system, 32611);
     ASSERT_TRUE(w.writeToE57(dir.path("a.e57"), "Vesk <&> \"scan\""));
     const std::string script = dir.write("check.py", R"(
 import struct, sys
@@ -397,6 +399,10 @@ print('pages', len(data) // 1024)
     const std::string lint = VeskTest::runCommand("xmllint --noout '" + dir.path("a.xml") + "'", status);
     EXPECT_EQ(status, 0) << lint;
     EXPECT_NE(TempFolder::read(dir.path("a.xml")).find("Vesk <&> \"scan\""), std::string::npos);
+    // The coordinate system is the file's coordinateMetadata.
+    EXPECT_NE(TempFolder::read(dir.path("a.xml"))
+                  .find("<coordinateMetadata type=\"String\"><![CDATA[" + system + "]]></coordinateMetadata>"),
+              std::string::npos);
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <map>
 
 namespace {
 
@@ -75,6 +76,65 @@ TEST(LasTest, RoundTripWithinThePrecisionOfTheFormat)
     MeshReader second;
     ASSERT_TRUE(second.read(dir.path("b.las"), 0));
     EXPECT_LE((second.getIntensities() - c.intensities).cwiseAbs().maxCoeff(), 2.0f / 65535 + 1e-6f);
+}
+
+// The coordinate system's records: the GeoTIFF keys of the EPSG code and
+// the well-known text, which GDAL identifies; the points still read.
+TEST(LasTest, RecordsTheCoordinateSystemAsGeoKeysAndWellKnownText)
+{
+    TempFolder dir("las");
+    const std::string wkt =
+        "PROJCS[\"WGS_1984_UTM_Zone_11N\",GEOGCS[\"GCS_WGS_1984\",DATUM[\"D_WGS_1984\",SPHEROID[\"WGS_1984\","
+        "6378137.0,298.257223563]],PRIMEM[\"Greenwich\",0.0],UNIT[\"Degree\",0.0174532925199433]],"
+        "PROJECTION[\"Transverse_Mercator\"],PARAMETER[\"False_Easting\",500000.0],PARAMETER[\"False_Northing\",0.0],"
+        "PARAMETER[\"Central_Meridian\",-117.0],PARAMETER[\"Scale_Factor\",0.9996],"
+        "PARAMETER[\"Latitude_Of_Origin\",0.0],UNIT[\"Meter\",1.0]]";
+    const VeskIOTest::Cloud c = VeskIOTest::cloud(50);
+    MeshWriter w = VeskIOTest::writerOf(c);
+    w.setCoordinateSystem(wkt, 32611);
+    ASSERT_TRUE(w.writeToLas(dir.path("s.las"), kOffset, kScale));
+    const std::string bytes = TempFolder::read(dir.path("s.las"));
+    const auto* h = reinterpret_cast<const unsigned char*>(bytes.data());
+    ASSERT_GE(bytes.size(), 227u);
+    ASSERT_EQ(getLE<std::uint32_t>(h + 100), 2u);
+    const std::uint32_t pointOffset = getLE<std::uint32_t>(h + 96);
+    ASSERT_EQ(bytes.size(), pointOffset + 26u * 50u);
+    std::size_t at = 227;
+    std::map<int, std::string> records;
+    for (int r = 0; r < 2; ++r) {
+        ASSERT_LE(at + 54, pointOffset);
+        EXPECT_EQ(std::string(bytes.data() + at + 2), "LASF_Projection");
+        const int id = getLE<std::uint16_t>(h + at + 18);
+        const std::size_t length = getLE<std::uint16_t>(h + at + 20);
+        records[id] = bytes.substr(at + 54, length);
+        at += 54 + length;
+    }
+    EXPECT_EQ(at, pointOffset);
+    ASSERT_EQ(records.count(34735), 1u);
+    ASSERT_EQ(records.count(2112), 1u);
+    const auto* keys = reinterpret_cast<const unsigned char*>(records[34735].data());
+    ASSERT_EQ(records[34735].size(), 8u * 5u);
+    EXPECT_EQ(getLE<std::uint16_t>(keys + 6), 4); // key count
+    EXPECT_EQ(getLE<std::uint16_t>(keys + 24), 3072); // ProjectedCSTypeGeoKey
+    EXPECT_EQ(getLE<std::uint16_t>(keys + 30), 32611);
+    EXPECT_EQ(records[2112], wkt + std::string(1, '\0'));
+    MeshReader reader;
+    ASSERT_TRUE(reader.read(dir.path("s.las"), 0));
+    EXPECT_LE((reader.getVertices() - c.vertices).cwiseAbs().maxCoeff(), 0.0005 + 1e-9);
+
+    int status = 0;
+    VeskTest::runCommand("/usr/bin/python3 -c 'from osgeo import osr'", status);
+    if (status != 0)
+        GTEST_SKIP() << "python3-gdal is not installed";
+    const std::string script = dir.write("srs.py", "import sys\nfrom osgeo import osr\n"
+                                                   "s = osr.SpatialReference()\n"
+                                                   "s.ImportFromWkt(open(sys.argv[1]).read().rstrip('\\0'))\n"
+                                                   "for m, c in s.FindMatches():\n"
+                                                   "    print(m.GetAuthorityName(None), m.GetAuthorityCode(None), c)\n");
+    const std::string text = dir.write("s.wkt", records[2112]);
+    const std::string out = VeskTest::runCommand("/usr/bin/python3 '" + script + "' '" + text + "'", status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("EPSG 32611 100"), std::string::npos) << out;
 }
 
 TEST(LasTest, IntensityAndColourConversions)

@@ -15,23 +15,10 @@
 
 #include <utime.h>
 
+#include "Output/EpsgCode.h"
 #include "VeskCore/ZipArchive.h"
 
 namespace {
-
-std::string utmZone(int zone, bool south)
-{
-    char text[1024];
-    std::snprintf(text, sizeof text,
-                  "PROJCS[\"WGS_1984_UTM_Zone_%d%c\",GEOGCS[\"GCS_WGS_1984\",DATUM[\"D_WGS_1984\","
-                  "SPHEROID[\"WGS_1984\",6378137.0,298.257223563]],PRIMEM[\"Greenwich\",0.0],"
-                  "UNIT[\"Degree\",0.0174532925199433]],PROJECTION[\"Transverse_Mercator\"],"
-                  "PARAMETER[\"False_Easting\",500000.0],PARAMETER[\"False_Northing\",%s],"
-                  "PARAMETER[\"Central_Meridian\",%d.0],PARAMETER[\"Scale_Factor\",0.9996],"
-                  "PARAMETER[\"Latitude_Of_Origin\",0.0],UNIT[\"Meter\",1.0]]",
-                  zone, south ? 'S' : 'N', south ? "10000000.0" : "0.0", 6 * zone - 183);
-    return text;
-}
 
 int writePcsList(const std::filesystem::path& out)
 {
@@ -42,7 +29,7 @@ int writePcsList(const std::filesystem::path& out)
         std::ofstream text(list, std::ios::binary);
         for (bool south : {false, true})
             for (int zone = 1; zone <= 60; ++zone)
-                text << utmZone(zone, south) << "\n";
+                text << EpsgCode::utmZoneText((south ? 32700 : 32600) + zone) << "\n";
         if (!text)
             return 1;
     }

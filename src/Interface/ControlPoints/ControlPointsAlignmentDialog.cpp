@@ -163,7 +163,8 @@ void ControlPointsAlignmentDialog::importConstraints()
 
 bool ControlPointsAlignmentDialog::align()
 {
-    const ControlPointsAlignmentResult result = ControlPointsAlignment::fit(mConstraints);
+    const QString unit = mServices.workspaceDocument().unitOfMeasurement().trimmed();
+    const ControlPointsAlignmentResult result = ControlPointsAlignment::fit(mConstraints, unit);
     if (!result.ok) {
         mServices.context().prompts().showError(result.message);
         return false;
@@ -172,11 +173,8 @@ bool ControlPointsAlignmentDialog::align()
     QTextDocument text;
     text.setHtml(result.report);
     VeskCore::logLine(text.toPlainText().toStdString());
-    mServices.showInfoMessageBox(tr("World aligned to control points.\nRMS of the constraints: %1\n"
-                                    "RMS of the controls: %2")
-                                     .arg(result.alignRms, 0, 'g', 6)
-                                     .arg(result.controlRms, 0, 'g', 6),
-                                 this);
+    mServices.showInfoMessageBox(
+        tr("World aligned to control points.") + "\n" + ControlPointsAlignment::rmsLines(result, unit).join("\n"), this);
     accept();
     return true;
 }

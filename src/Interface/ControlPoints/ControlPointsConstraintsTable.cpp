@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 
@@ -102,6 +103,7 @@ void ControlPointsConstraintsTable::updateTableContent(QString xLabel, QString y
             field->setObjectName(kFieldNames[k]);
             field->setPlaceholderText(tr("N/A"));
             field->setValidator(new QDoubleValidator(this));
+            field->installEventFilter(this);
             field->setEnabled(c.useToAlign);
             field->setText(std::isnan(c.target[k]) ? QString() : QString::number(c.target[k], 'f', 5));
             layout->addWidget(field);
@@ -118,6 +120,24 @@ void ControlPointsConstraintsTable::updateTableContent(QString xLabel, QString y
         setCellWidget(r, 4, new QLabel(c.reprojectionError));
         ++r;
     }
+}
+
+bool ControlPointsConstraintsTable::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && qobject_cast<QLineEdit*>(watched)) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            // The next enabled coordinate field, if any, takes the focus.
+            for (QWidget* next = static_cast<QWidget*>(watched)->nextInFocusChain(); next && next != watched;
+                 next = next->nextInFocusChain())
+                if (qobject_cast<QLineEdit*>(next) && next->isEnabled() && isAncestorOf(next)) {
+                    next->setFocus(Qt::TabFocusReason);
+                    break;
+                }
+            return true;
+        }
+    }
+    return QTableWidget::eventFilter(watched, event);
 }
 
 void ControlPointsConstraintsTable::onCoordinatesEdited(int row)

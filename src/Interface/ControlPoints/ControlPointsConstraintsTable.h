@@ -42,6 +42,9 @@ public slots:
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
+    // Enter in a coordinate field moves to the next field; it never reaches
+    // the dialog's default button.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void setUpHeader();

@@ -9,6 +9,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "Interface/Common/CoordinateSystemLabel.h"
 #include "Interface/Common/DialogRunner.h"
 #include "Commands/BatchCommand.h"
 #include "Commands/RemoveControlPointCommand.h"
@@ -51,7 +52,9 @@ ControlPointsDock::ControlPointsDock(const InterfaceServices& services, QWidget*
     mList->setContextMenuPolicy(Qt::ActionsContextMenu);
     mList->addAction(mRename);
     mList->addAction(mRemove);
+    mSystem = new CoordinateSystemLabel(mServices.workspaceDocument(), content);
     layout->addWidget(bar);
+    layout->addWidget(mSystem);
     layout->addWidget(mList, 100);
     setWidget(content);
 

@@ -1,6 +1,7 @@
 #pragma once
 // The project's control points, one row each (name, photos measuring it,
-// mean reprojection error), following the document. Rename (the name
+// mean reprojection error), following the document, under the project's
+// coordinate system. Rename (the name
 // dialog) and Remove (every selected point, as one undo step) push the
 // control-point commands.
 #include <QDockWidget>
@@ -8,6 +9,7 @@
 #include "Interface/Common/InterfaceServices.h"
 #include "Workspace/WorkspaceControlPoint.h"
 
+class CoordinateSystemLabel;
 class QAction;
 class QTreeWidget;
 
@@ -17,6 +19,7 @@ public:
     explicit ControlPointsDock(const InterfaceServices& services, QWidget* parent = nullptr);
 
     QTreeWidget* list() const { return mList; }
+    CoordinateSystemLabel* coordinateSystemLabel() const { return mSystem; }
     QAction* renameAction() const { return mRename; }
     QAction* removeAction() const { return mRemove; }
     // The point of a row; null outside the rows.
@@ -32,6 +35,7 @@ private:
 
     InterfaceServices mServices;
     QTreeWidget* mList;
+    CoordinateSystemLabel* mSystem;
     QAction* mRename;
     QAction* mRemove;
 };

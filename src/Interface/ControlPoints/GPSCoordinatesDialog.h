@@ -1,13 +1,18 @@
 #pragma once
-// "GPS Coordinates": the project's cameras on the camera map. Each time it is
-// shown, when the project's coordinate system can be read, the cameras'
-// positions (CameraGeoPositions) go to the map; otherwise the map keeps its
-// loading text.
+// "GPS Coordinates": the project's cameras on the camera map and, under it,
+// one row per camera with its GPS residual (the distance from its oriented
+// centre to its photograph's GPS position, in the project's unit; "-"
+// without a GPS position). Each time it is shown, when the project's
+// coordinate system can be read, the cameras' positions
+// (CameraGeoPositions) go to the map and the list; otherwise the map keeps
+// its loading text and the list says why it is empty.
 #include <QDialog>
 
 #include "Interface/Common/InterfaceServices.h"
 
 class MapWidget;
+class QLabel;
+class QTreeWidget;
 
 class GPSCoordinatesDialog : public QDialog {
     Q_OBJECT
@@ -15,6 +20,8 @@ public:
     explicit GPSCoordinatesDialog(const InterfaceServices& services, QWidget* parent = nullptr);
 
     MapWidget* map() const { return mMap; }
+    QTreeWidget* residuals() const { return mResiduals; }
+    QLabel* note() const { return mNote; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -22,4 +29,6 @@ protected:
 private:
     InterfaceServices mServices;
     MapWidget* mMap;
+    QTreeWidget* mResiduals;
+    QLabel* mNote;
 };

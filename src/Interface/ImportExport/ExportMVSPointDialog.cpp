@@ -188,6 +188,7 @@ PointCloudExportRequest ExportMVSPointDialog::request(const QString& fileName) c
     r.maxPoints = std::uint32_t(mMaxPoints->value());
     r.local = mLocal->isChecked();
     r.applicationName = QCoreApplication::applicationName();
+    r.coordinateSystem = mServices.workspaceDocument().projectionMethod();
     r.withVisibilityExport = QCoreApplication::arguments().contains(QStringLiteral("-vurode"));
     return r;
 }

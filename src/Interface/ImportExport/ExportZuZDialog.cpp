@@ -13,6 +13,7 @@
 
 #include "Interface/ImportExport/ExportJobRunner.h"
 #include "InterfaceCore/Export/CameraParameterFiles.h"
+#include "InterfaceCore/Transforms/ProjectCoordinateSystem.h"
 #include "InterfaceCore/Export/ExportSummary.h"
 #include "InterfaceCore/Export/SfmExchangeFiles.h"
 #include "InterfaceCore/StartFolder.h"
@@ -115,7 +116,10 @@ ExportSummary ExportZuZDialog::exportAll(const WorkspaceDocument& document, cons
     const VeskCore::Pointer0<DozuViD::PointCloud> cloud =
         clouds.isEmpty() || !clouds.front() ? VeskCore::Pointer0<DozuViD::PointCloud>() : clouds.front()->getPointCloud();
     const std::string dir = toEnginePath(QDir(folder).absolutePath());
-    const CameraParameterFiles cameraFiles(cameras);
+    CameraParameterFiles cameraFiles(cameras);
+    if (!document.projectionMethod().isEmpty())
+        cameraFiles.setCoordinateSystemName(
+            ProjectCoordinateSystem::displayName(document.projectionMethod()).toStdString());
     const SfmExchangeFiles sfmFiles(cameras, cloud.get());
     if (options.internalsAndExternals)
         cameraFiles.writeInternalsAndExternals(dir, options.axes[0], options.axes[1], options.axes[2], summary);

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include <QGraphicsPathItem>
+#include <QPainterPath>
 #include <QAction>
 #include <QCloseEvent>
 #include <QDir>
@@ -26,7 +28,6 @@
 #include "Interface/Orthophoto/DEMViewerGraphicsView.h"
 #include "Interface/Orthophoto/RangeSliderGraphicsItem.h"
 #include "Interface/PhotoViews/GraphicsImageItem.h"
-#include "Interface/PhotoViews/GraphicsPolylineItem.h"
 #include "InterfaceCore/Dem/DEMRenderer.h"
 #include "InterfaceCore/Dem/DemFile.h"
 #include "InterfaceCore/Dem/DemRaster.h"
@@ -123,7 +124,10 @@ DEMViewerDialog::DEMViewerDialog(const InterfaceServices& services, QWidget* par
     pan->attachTo(mView);
 
     mAltitude = new QLabel(this);
+    mPosition = new QLabel(this);
+    mPosition->setObjectName("DemViewerPosition");
     auto* status = new QStatusBar(this);
+    status->addPermanentWidget(mPosition);
     status->addPermanentWidget(mAltitude);
 
     auto* menus = new QMenuBar(this);
@@ -424,10 +428,14 @@ void DEMViewerDialog::setLevelCurves(const QVector<ProjectedDrawingElement>& cur
 {
     clearLevelCurveItems();
     mLevelCurves = curves;
-    QPen pen(QColor::fromRgba(0xffffffffu), 1.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    // A path item's bounds hold its pen, so that a straight curve (bounds of
+    // no height or width) is drawn too.
+    QPen pen(QColor::fromRgba(0xffffffffu), 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     pen.setCosmetic(true);
     for (const ProjectedDrawingElement& curve : mLevelCurves) {
-        auto* item = new GraphicsPolylineItem(QPolygonF(curve.polyline));
+        QPainterPath path;
+        path.addPolygon(QPolygonF(curve.polyline));
+        auto* item = new QGraphicsPathItem(path);
         item->setPen(pen);
         item->setToolTip(tr("Altitude: %1").arg(curve.altitude));
         mScene->addItem(item);
@@ -439,7 +447,7 @@ void DEMViewerDialog::setLevelCurves(const QVector<ProjectedDrawingElement>& cur
 
 void DEMViewerDialog::showLevelCurves(bool show)
 {
-    for (GraphicsPolylineItem* item : mLevelCurveItems)
+    for (QGraphicsPathItem* item : mLevelCurveItems)
         item->setVisible(show);
 }
 
@@ -526,11 +534,19 @@ bool DEMViewerDialog::eventFilter(QObject* watched, QEvent* event)
     switch (event->type()) {
     case QEvent::MouseMove: {
         mAltitude->setText(QString::number(0, 'g', 6));
+        mPosition->clear();
         if (mPicture->image().isNull() || !isDemLoaded())
             return false;
-        const QPoint cell = mView->mapToScene(static_cast<QMouseEvent*>(event)->pos()).toPoint();
-        if (cell.x() >= 0 && cell.x() < mDem->width() && cell.y() >= 0 && cell.y() < mDem->height())
+        const QPointF point = mView->mapToScene(static_cast<QMouseEvent*>(event)->pos());
+        const QPoint cell = point.toPoint();
+        if (cell.x() >= 0 && cell.x() < mDem->width() && cell.y() >= 0 && cell.y() < mDem->height()) {
             mAltitude->setText(QString::number((*mDem)(cell.x(), cell.y(), 0, 0), 'g', 6));
+            if (mGeoreferenced) {
+                const QPointF world = mPixelToWorld.map(point);
+                mPosition->setText(tr("E %1  N %2")
+                                       .arg(QString::number(world.x(), 'f', 3), QString::number(world.y(), 'f', 3)));
+            }
+        }
         return false;
     }
     case QEvent::DragEnter:

@@ -2,9 +2,10 @@
 // Shows an elevation model (a TIFF of one altitude per pixel, optionally
 // with a validity channel) on a blue-to-red ramp whose interval a two-handle
 // colour bar chooses; an orthophoto of the same size shades it, drawing
-// elements projected into it appear as white level curves, the status bar
-// reads the altitude under the mouse, and the picture with a legend can be
-// saved. Reading, rendering and saving run on workers behind the progress
+// elements projected into it appear as white level curves (two screen
+// pixels wide; straight ones too), the status bar reads the easting and
+// northing (when georeferenced) and the altitude under the mouse, and the
+// picture with a legend can be saved. Reading, rendering and saving run on workers behind the progress
 // display; a file that cannot be read is reported and the viewer keeps what
 // it showed.
 #include <memory>
@@ -19,7 +20,7 @@
 
 class DEMViewerGraphicsView;
 class GraphicsImageItem;
-class GraphicsPolylineItem;
+class QGraphicsPathItem;
 class QAction;
 class QGraphicsScene;
 class QLabel;
@@ -58,8 +59,11 @@ public:
     RangeSliderGraphicsItem* colorBar() const { return mColorBar; }
     DEMViewerGraphicsView* view() const { return mView; }
     QLabel* altitudeLabel() const { return mAltitude; }
+    // "E 555000.000  N 3720000.000" under the mouse; empty unless
+    // georeferenced.
+    QLabel* positionLabel() const { return mPosition; }
     GraphicsImageItem* pictureItem() const { return mPicture; }
-    const QVector<GraphicsPolylineItem*>& levelCurveItems() const { return mLevelCurveItems; }
+    const QVector<QGraphicsPathItem*>& levelCurveItems() const { return mLevelCurveItems; }
 
 public slots:
     void browseAndOpenFile();
@@ -91,6 +95,7 @@ private:
     GraphicsImageItem* mPicture;
     DEMViewerGraphicsView* mView;
     QLabel* mAltitude;
+    QLabel* mPosition;
     QAction* mOpen;
     QAction* mLoadWorld;
     QAction* mLoadOrthophoto;
@@ -105,7 +110,7 @@ private:
     QTransform mPixelToWorld;
     bool mGeoreferenced = false;
     QVector<ProjectedDrawingElement> mLevelCurves;
-    QVector<GraphicsPolylineItem*> mLevelCurveItems;
+    QVector<QGraphicsPathItem*> mLevelCurveItems;
     // A job runs: no other starts and the window stays open.
     bool mBusy = false;
 };

@@ -593,9 +593,13 @@ Eigen::Matrix4d OrthoPhotoCameraPositionPage::viewProjection() const
         return OrthoCameraPlacement::viewProjection(
             M, camera.position(), camera.orientation(), camera.orthoWindowWidth() * (W - 1) / W,
             camera.orthoWindowHeight() * (H - 1) / H, camera.nearClipDistance(), camera.farClipDistance());
+    // On the axis plane one pixel size on both axes, the larger of the two
+    // the extent and the whole numbers of pixels give: the border grows by
+    // less than a pixel on the other axis (about the same centre).
     const double s = scene->worldScale().x();
-    const double du = (mExtent[U1]->value() - mExtent[U0]->value()) * s * (W - 1) / W;
-    const double dv = (mExtent[V1]->value() - mExtent[V0]->value()) * s * (H - 1) / H;
+    const double pixel = std::max((mExtent[U1]->value() - mExtent[U0]->value()) * s / W,
+                                  (mExtent[V1]->value() - mExtent[V0]->value()) * s / H);
+    const double du = pixel * (W - 1), dv = pixel * (H - 1);
     const double um = (mExtent[U0]->value() + mExtent[U1]->value()) / 2;
     const double vm = (mExtent[V0]->value() + mExtent[V1]->value()) / 2;
     const Eigen::Vector4d Pw =

@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include "DozuViD/Camera.h"
+#include "Interface/Common/DialogRunner.h"
 #include "Interface/ProjectSetup/CameraPoseConvention.h"
 #include "Interface/ProjectSetup/Calibration/AddIntrinsicParameterDialog.h"
 #include "Interface/ProjectSetup/Calibration/CalibrationFileReader.h"

@@ -1,7 +1,9 @@
 #include "Interface/Shell/ProjectDock.h"
 
 #include <QMenu>
+#include <QVBoxLayout>
 
+#include "Interface/Common/CoordinateSystemLabel.h"
 #include "Interface/Common/DialogRunner.h"
 #include "Interface/ImportExport/ExportEntries.h"
 #include "Interface/Panels/CameraListDelegate.h"
@@ -26,10 +28,16 @@
 ProjectDock::ProjectDock(WorkspaceDocument& document, QWidget* parent) : QDockWidget(parent)
 {
     mVisibility = new RenderElementVisibility(this);
-    mTabWidget = new ProjectTabWidget(document, *mVisibility, this);
+    auto* content = new QWidget(this);
+    mTabWidget = new ProjectTabWidget(document, *mVisibility, content);
+    mSystem = new CoordinateSystemLabel(document, content);
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(mTabWidget, 100);
+    layout->addWidget(mSystem);
     setObjectName("ProjectDock");
     setWindowTitle(tr("Project"));
-    setWidget(mTabWidget);
+    setWidget(content);
 }
 
 ProjectDock::~ProjectDock() = default;

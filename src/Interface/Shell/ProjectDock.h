@@ -1,11 +1,12 @@
 #pragma once
 // The "Project" dock: the project panel (ProjectTabWidget), whose check
 // boxes show and hide the elements in the 3-D view through the render
-// document. It turns to the page of the kind of element the 3-D view has
+// document, and under it the project's coordinate system and unit. It turns to the page of the kind of element the 3-D view has
 // just shown.
 #include <QDockWidget>
 
 class CameraWorkflow;
+class CoordinateSystemLabel;
 class MainWindow;
 class ProjectTabWidget;
 class RenderDocument;
@@ -29,6 +30,7 @@ public:
     ~ProjectDock() override;
 
     ProjectTabWidget* tabWidget() const { return mTabWidget; }
+    CoordinateSystemLabel* coordinateSystemLabel() const { return mSystem; }
     // The 3-D view's document, which comes after the window (not owned;
     // null: nothing is drawn). The dock follows its visibility groups.
     void setRenderDocument(RenderDocument* document);
@@ -47,4 +49,5 @@ public slots:
 private:
     RenderElementVisibility* mVisibility;
     ProjectTabWidget* mTabWidget;
+    CoordinateSystemLabel* mSystem;
 };

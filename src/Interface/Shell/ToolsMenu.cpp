@@ -32,6 +32,7 @@
 #include "Interface/ControlPoints/ControlPointsAlignmentDialog.h"
 #include "Interface/ControlPoints/DistanceAlignmentDialog.h"
 #include "Interface/ControlPoints/GPSCoordinatesDialog.h"
+#include "Interface/ProjectSetup/ChangeReferenceSystemDialog.h"
 #include "Interface/Shell/PrintMarkersDialog.h"
 #include "Interface/Options/OptionsDialog.h"
 #include "Interface/Options/FilterMeshBilateralDialog.h"
@@ -99,6 +100,7 @@ const char* const kAlignToControlPoints = "AlignToControlPoints";
 const char* const kScaleWithDistances = "ScaleWithDistances";
 const char* const kAlignmentInfo = "AlignmentInfo";
 const char* const kUnit = "UnitOfMeasurement";
+const char* const kReferenceSystem = "ChangeReferenceSystem";
 const char* const kPrintMarkers = "PrintMarkers";
 const char* const kDetectMarkers = "DetectMarkers";
 const char* const kICP = "ICP";
@@ -110,7 +112,6 @@ const char* const kOrthoMosaic = "OrthoMosaic";
 const char* const kOrthoPhoto = "OrthoPhoto";
 const char* const kConsole = "ScriptingConsole";
 const char* const kOptions = "Options";
-// Targets without an entry of their own.
 const char* const kSections = "Sections";
 const char* const kSingleSection = "SingleSection";
 const char* const kLevelCurves = "LevelCurves";
@@ -141,7 +142,6 @@ ToolsMenu::ToolsMenu(MainWindow* parent) : Menu(parent), mWindow(parent), mDocum
     mWorkspaceMenu = addSubMenu("Workspace", tr("Workspace"));
     add(mWorkspaceMenu, kWorldTransform, tr("Scale/Rotate/Translate Objects"), ":/Icons/WorldTransform.png",
         &ToolsMenu::showWorldTransformDialog, true);
-    // Level curves: no menu entry; the slot opens the window.
     setTarget(kLevelCurves, [this](bool) {
         const InterfaceServices services = mWindow->services();
         auto* dialog = new LevelCurvesDialog(services, mWindow);
@@ -260,6 +260,14 @@ ToolsMenu::ToolsMenu(MainWindow* parent) : Menu(parent), mWindow(parent), mDocum
         DialogRunner::run(mWindow->context(), dialog);
     });
     add(mControlPointsMenu, kUnit, tr("Set unit of measurement"), QString(), &ToolsMenu::setUnitOfMeasurement, true);
+    add(mControlPointsMenu, kReferenceSystem, tr("Change Coordinate Reference system"), QString(),
+        &ToolsMenu::showChangeReferenceSystemDialog, true);
+    setTarget(kReferenceSystem, [this](bool) {
+        ChangeReferenceSystemDialog dialog(mWindow->services(), mWindow);
+        DialogRunner::run(mWindow->context(), dialog);
+    });
+    add(mControlPointsMenu, kGpsCoordinates, tr("GPS Coordinates"), QString(),
+        &ToolsMenu::showGPSCoordinatesDialogActionTriggered, false);
     mControlPointsMenu->addSeparator();
     add(mControlPointsMenu, kPrintMarkers, tr("Print Markers"), QString(), &ToolsMenu::showPrintMarkersDialog, true);
     setTarget(kPrintMarkers, [this](bool) {
@@ -272,7 +280,6 @@ ToolsMenu::ToolsMenu(MainWindow* parent) : Menu(parent), mWindow(parent), mDocum
         DetectMarkersDialog dialog(mWindow->services());
         DialogRunner::run(mWindow->context(), dialog);
     });
-    // No menu entry: reached through its slot.
     setTarget(kGpsCoordinates, [this](bool) {
         GPSCoordinatesDialog dialog(mWindow->services(), mWindow);
         DialogRunner::run(mWindow->context(), dialog);
@@ -350,6 +357,7 @@ ToolsMenu::ToolsMenu(MainWindow* parent) : Menu(parent), mWindow(parent), mDocum
                                                 true, false, closeOnWorkspaceChange);
     });
     add(this, kSections, tr("Track Sections"), QString(), &ToolsMenu::showSectionsDialog, false);
+    add(this, kLevelCurves, tr("Contour Lines"), QString(), &ToolsMenu::showLevelCurvesDialog, false);
     setTarget(kSections, [this](bool closeOnWorkspaceChange) {
         const InterfaceServices services = mWindow->services();
         services.openToolWindow<TrackSectionsDialog>(
@@ -476,6 +484,7 @@ QMap<QString, bool> ToolsMenu::enabledStates(const WorkspaceDocument& d)
         !empty && sparse);
     set({kOrthoPhoto}, !empty && sparse && meshesWithVisibility);
     set({kCameraStats, kAlignmentInfo, kDetectMarkers}, sparse);
+    set({kGpsCoordinates}, !d.getCameras(true).isEmpty());
     set({kConfidence}, denseWithVisibility && sparse);
     set({kCloudDecimation}, dense);
     set({kCloudDensification}, denseWithVisibility);
@@ -483,7 +492,7 @@ QMap<QString, bool> ToolsMenu::enabledStates(const WorkspaceDocument& d)
     set({kFillHolesWaterTight}, meshesWithVisibility);
     set({kPhotoconsistency}, meshesWithVisibility && photoCameras >= 2);
     set({kICP, kMultiICP, kCloudCompare, kMatchCenters, kControlPointsRegistration}, dense || meshes);
-    set({kSingleSection, kSections}, dense || meshes);
+    set({kSingleSection, kSections, kLevelCurves}, dense || meshes);
     return states;
 }
 
@@ -700,6 +709,7 @@ void ToolsMenu::showAlignmentInfoDialog() { run(kAlignmentInfo); }
 void ToolsMenu::showPrintMarkersDialog() { run(kPrintMarkers); }
 void ToolsMenu::showDetectMarkersDialog() { run(kDetectMarkers); }
 void ToolsMenu::showGPSCoordinatesDialogActionTriggered() { run(kGpsCoordinates); }
+void ToolsMenu::showChangeReferenceSystemDialog() { run(kReferenceSystem); }
 void ToolsMenu::showSectionsDialog() { run(kSections, true); }
 void ToolsMenu::showSingleSectionDialog() { run(kSingleSection, true); }
 void ToolsMenu::showLevelCurvesDialog() { run(kLevelCurves, true); }

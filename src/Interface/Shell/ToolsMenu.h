@@ -128,6 +128,7 @@ public slots:
     void retopologyTriggered();
     void camerasStatsActionTriggered();
     void showGPSCoordinatesDialogActionTriggered();
+    void showChangeReferenceSystemDialog();
     void ICPActionTriggered();
     void reraRoraICPActionTriggered();
     void cloudCompareActionTriggered();

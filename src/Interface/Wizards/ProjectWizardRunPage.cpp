@@ -3,8 +3,11 @@
 #include <cmath>
 #include <limits>
 
+#include <QComboBox>
+#include <QSignalBlocker>
 #include <QCoreApplication>
 #include <QFont>
+#include <QFormLayout>
 #include <QGroupBox>
 #include <QPushButton>
 #include <QTextBrowser>
@@ -12,9 +15,12 @@
 #include <QVBoxLayout>
 
 #include "Interface/ProjectSetup/Calibration/BAParametersWidget.h"
+#include "Interface/Common/DialogRunner.h"
 #include "Interface/Common/InterfaceServices.h"
+#include "Interface/ProjectSetup/ProjCSSelectionDialog.h"
 #include "Interface/Wizards/ProjectWizard.h"
-#include "InterfaceCore/CameraModelHelpers.h"
+#include "InterfaceCore/GpsCameraConstraints.h"
+#include "InterfaceCore/Transforms/ProjectCoordinateSystem.h"
 #include "InterfaceSettings/SettingsQt.h"
 #include "Output/WktParser.h"
 #include "VeskCore/Assert.h"
@@ -34,6 +40,12 @@ int runSettingInt(const SettingsQt& settings, const char* category, const char* 
 {
     return settings.contains(category, key) ? settings.getInt(category, key) : 0;
 }
+
+// Marks the system box's entry that opens the list.
+constexpr int kOtherSystemRole = Qt::UserRole + 1;
+
+// A coordinate with every digit to the millimetre (C locale).
+QString millimetres(double value) { return QString::number(value, 'f', 3); }
 
 } // namespace
 
@@ -56,11 +68,17 @@ ProjectWizardRunPage::ProjectWizardRunPage(ProjectWizard* wizard)
     group->setContentsMargins(30, 30, 30, 30);
     auto* groupLayout = new QVBoxLayout(group);
     groupLayout->addWidget(mSummary);
+    mSystemBox = new QComboBox(this);
+    mSystemBox->setObjectName("CoordinateSystem");
+    auto* systemRow = new QFormLayout;
+    systemRow->addRow(tr("Coordinate system:"), mSystemBox);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(mRunButton);
+    layout->addLayout(systemRow);
     layout->addWidget(group);
 
     connect(mRunButton, &QPushButton::clicked, this, &ProjectWizardRunPage::onRunButtonClicked);
+    connect(mSystemBox, QOverload<int>::of(&QComboBox::activated), this, &ProjectWizardRunPage::onSystemChosen);
 }
 
 ProjectWizardRunPage::~ProjectWizardRunPage()
@@ -89,32 +107,22 @@ void ProjectWizardRunPage::refreshRunSettings()
         mRunSettings->copyCategory(*application, QString());
 }
 
+QString ProjectWizardRunPage::gpsCoordinateSystem(const std::list<CameraPtr>& cameras)
+{
+    return GpsCameraConstraints::defaultSystem(cameras);
+}
+
 std::vector<DozuViD::CameraConstraint> ProjectWizardRunPage::gpsCameraConstraints(const std::list<CameraPtr>& cameras)
 {
-    std::vector<DozuViD::CameraConstraint> kept;
-    for (const CameraPtr& camera : cameras) {
-        if (!camera || !hasGpsPosition(camera.get()))
-            continue;
-        const Eigen::Vector3d p = readGpsPosition(camera.get());
-        if (p.hasNaN() || std::abs(p(0)) > 90.0 || std::abs(p(1)) > 180.0)
-            continue;
-        kept.push_back(DozuViD::CameraConstraint{camera, p(0), p(1), p(2)});
-    }
-    if (kept.empty() || kept.size() != cameras.size())
-        return {};
-    const double same = std::numeric_limits<double>::epsilon();
-    bool differ = false;
-    for (const DozuViD::CameraConstraint& c : kept)
-        differ = differ || std::abs(c.x - kept.front().x) > same || std::abs(c.y - kept.front().y) > same;
-    if (!differ)
-        return {};
-    const WktParser utm = findUtmProjection(kept.front().x, kept.front().y);
-    if (!utm.isSupportedProjection())
-        return {};
-    // Latitude and longitude become easting and northing in place.
-    for (DozuViD::CameraConstraint& c : kept)
-        utm.geographicToProjected(c.x, c.y);
-    return kept;
+    const QString zone = gpsCoordinateSystem(cameras);
+    return zone.isEmpty() ? std::vector<DozuViD::CameraConstraint>()
+                          : gpsCameraConstraints(cameras, WktParser(zone.toStdString()));
+}
+
+std::vector<DozuViD::CameraConstraint> ProjectWizardRunPage::gpsCameraConstraints(const std::list<CameraPtr>& cameras,
+                                                                                  const WktParser& system)
+{
+    return GpsCameraConstraints::inSystem(cameras, system);
 }
 
 std::vector<DozuViD::PointConstraint>
@@ -136,14 +144,62 @@ void ProjectWizardRunPage::initializePage()
         return;
     refreshRunSettings();
     const VeskCore::Settings* application = owner->applicationSettings();
-    if (application && application->getBool("Application", "AllowZuZToUseGPS") &&
-        owner->cameraConstraints().size() < owner->cameras().size()) {
-        const std::vector<DozuViD::CameraConstraint> gps = gpsCameraConstraints(owner->cameras());
-        if (!gps.empty())
-            owner->setCameraConstraints(gps);
-    }
+    // The page's own GPS constraints of an earlier entry stay as they are
+    // (the system can still be changed); a wizard without a constraint per
+    // camera gets them in the chosen system.
+    const bool ownGps = !mGpsSystem.isEmpty() && owner->cameraConstraints().size() == owner->cameras().size();
+    const bool missing = owner->cameraConstraints().size() < owner->cameras().size();
+    const bool firstSystem = mSystemBox->count() == 0;
+    mGpsSystem.clear();
+    if (application && application->getBool("Application", "AllowZuZToUseGPS") && (missing || ownGps))
+        mGpsSystem = gpsCoordinateSystem(owner->cameras());
+    if (firstSystem && !mGpsSystem.isEmpty() && owner->projectionMethod().isEmpty())
+        owner->setProjectionMethod(mGpsSystem);
+    fillSystemBox();
+    if (missing && !mGpsSystem.isEmpty())
+        applySystem(owner->projectionMethod());
     mSummary->setPlainText(summaryText(*owner));
     mSummary->setFont(QFont("Courier New", 12));
+}
+
+void ProjectWizardRunPage::fillSystemBox()
+{
+    const QSignalBlocker blocker(mSystemBox);
+    mSystemBox->clear();
+    const QString chosen = projectWizard()->projectionMethod();
+    mSystemBox->addItem(ProjectCoordinateSystem::displayName(QString()), QString());
+    for (const QString& wkt : {mGpsSystem, chosen})
+        if (!wkt.isEmpty() && mSystemBox->findData(wkt) < 0)
+            mSystemBox->addItem(ProjectCoordinateSystem::displayName(wkt), wkt);
+    mSystemBox->addItem(tr("Other projected system..."), QString());
+    mSystemBox->setItemData(mSystemBox->count() - 1, true, kOtherSystemRole);
+    mSystemBox->setCurrentIndex(std::max(0, mSystemBox->findData(chosen)));
+}
+
+void ProjectWizardRunPage::applySystem(const QString& wkt)
+{
+    ProjectWizard* owner = projectWizard();
+    owner->setProjectionMethod(wkt);
+    if (!mGpsSystem.isEmpty())
+        owner->setCameraConstraints(wkt.isEmpty() ? std::vector<DozuViD::CameraConstraint>()
+                                                  : gpsCameraConstraints(owner->cameras(), WktParser(wkt.toStdString())));
+    mSummary->setPlainText(summaryText(*owner));
+}
+
+void ProjectWizardRunPage::onSystemChosen(int index)
+{
+    if (mRunning)
+        return;
+    QString wkt = mSystemBox->itemData(index).toString();
+    if (mSystemBox->itemData(index, kOtherSystemRole).toBool()) {
+        ProjCSSelectionDialog dialog(mOwner->services().context(), this);
+        const WktParser* chosen = DialogRunner::run(mOwner->services().context(), dialog) ? dialog.selectedProjCS()
+                                                                                            : nullptr;
+        wkt = chosen ? QString::fromStdString(chosen->wkt()) : projectWizard()->projectionMethod();
+    }
+    projectWizard()->setProjectionMethod(wkt);
+    fillSystemBox();
+    applySystem(wkt);
 }
 
 QString ProjectWizardRunPage::summaryText(ProjectWizard& wizard) const
@@ -151,6 +207,7 @@ QString ProjectWizardRunPage::summaryText(ProjectWizard& wizard) const
     const SettingsQt& s = *mRunSettings;
     QString text;
     QTextStream out(&text);
+    out << tr("Coordinate system: %1\n\n").arg(ProjectCoordinateSystem::displayName(wizard.projectionMethod()));
     out << tr("Sparse Reconstruction\n\n");
     out << tr("\tNumber of cameras: %1\n").arg(wizard.cameras().size());
     out << tr("\tPreset type: %1\n").arg(runSettingText(s, "Miravel", "PresetCategory"));
@@ -160,7 +217,11 @@ QString ProjectWizardRunPage::summaryText(ProjectWizard& wizard) const
     if (!wizard.pointConstraints().empty()) {
         out << tr("\tControl points constraints:\n");
         for (const PointConstraint& p : wizard.pointConstraints()) {
-            out << tr("\t\t%1 ( %2 %3 %4 )\n").arg(QString::fromStdString(p.name)).arg(p.x).arg(p.y).arg(p.z);
+            out << tr("\t\t%1 ( %2 %3 %4 )\n")
+                       .arg(QString::fromStdString(p.name))
+                       .arg(millimetres(p.x))
+                       .arg(millimetres(p.y))
+                       .arg(millimetres(p.z));
             for (const DozuViD::PointConstraintObservation& o : p.observations)
                 out << tr("\t\t\t%1 -> %2 %3\n")
                            .arg(o.camera ? QString::fromStdString(o.camera->getName()) : QString())
@@ -175,9 +236,9 @@ QString ProjectWizardRunPage::summaryText(ProjectWizard& wizard) const
         for (const CameraConstraint& c : wizard.cameraConstraints())
             out << tr("%1 ( %2 %3 %4 )\n")
                        .arg(c.camera ? QString::fromStdString(c.camera->getName()) : QString())
-                       .arg(c.x)
-                       .arg(c.y)
-                       .arg(c.z);
+                       .arg(millimetres(c.x))
+                       .arg(millimetres(c.y))
+                       .arg(millimetres(c.z));
         out << "\n";
     }
     for (const CameraPtr& camera : wizard.cameras())

@@ -12,7 +12,11 @@
 //
 // On entry, photographs whose EXIF GPS positions all differ become camera
 // position constraints in the UTM zone of the first one, unless the wizard
-// already holds a constraint per camera.
+// already holds a constraint per camera. The project's coordinate system is
+// chosen on the page: by default that UTM zone when the GPS positions are
+// used, else local coordinates; another projected system comes from the
+// list (ProjCSSelectionDialog) and the GPS positions are converted into
+// it; local coordinates leave the GPS positions out.
 #include <functional>
 #include <list>
 #include <memory>
@@ -26,6 +30,8 @@
 #include "VeskCore/memory/Pointer0.h"
 
 class BAParametersWidget;
+class QComboBox;
+class WktParser;
 class ProjectWizard;
 class QPushButton;
 class QTextBrowser;
@@ -48,6 +54,9 @@ public:
     bool isComplete() const override { return false; }
 
     QPushButton* runButton() const { return mRunButton; }
+    // The project's coordinate system: its entries hold the well-known text
+    // (empty: local), the last one opens the list.
+    QComboBox* systemBox() const { return mSystemBox; }
     QTextBrowser* summaryView() const { return mSummary; }
     // The store every driver of the chain reads.
     SettingsQt& runSettings() const { return *mRunSettings; }
@@ -62,6 +71,12 @@ public:
     // photograph has a valid position, not all of them the same, and the
     // zone is a supported projection.
     static std::vector<DozuViD::CameraConstraint> gpsCameraConstraints(const std::list<CameraPtr>& cameras);
+    // The same in the given system (empty unless it is supported).
+    static std::vector<DozuViD::CameraConstraint> gpsCameraConstraints(const std::list<CameraPtr>& cameras,
+                                                                       const WktParser& system);
+    // The UTM zone's well-known text the GPS constraints are put in by
+    // default; empty when the photographs give no GPS constraints.
+    static QString gpsCoordinateSystem(const std::list<CameraPtr>& cameras);
 
     // The control points the orientation gets: with at least three and the
     // constraints page's adjustment panel, each weighted by the panel's
@@ -72,11 +87,18 @@ public:
 
 protected slots:
     void onRunButtonClicked();
+    void onSystemChosen(int index);
 
 private:
     ProjectWizard* projectWizard() const;
     void refreshRunSettings();
     QString summaryText(ProjectWizard& wizard) const;
+    // The system's entries: local, the GPS zone, the wizard's system, and
+    // the list; the current one the wizard's.
+    void fillSystemBox();
+    // The wizard's system and, while the GPS positions are used, its camera
+    // constraints in it.
+    void applySystem(const QString& wkt);
     bool beforePhase(ReconstructionChain::Phase phase);
     // Hands the phase's results to the wizard; true when the chain goes on.
     bool afterPhase(const ReconstructionChain::PhaseRun& run);
@@ -89,6 +111,10 @@ private:
     WorkspaceDocument* mDocument;
     QPushButton* mRunButton;
     QTextBrowser* mSummary;
+    QComboBox* mSystemBox;
+    // The GPS zone's text while the page puts the GPS positions into the
+    // camera constraints; empty otherwise.
+    QString mGpsSystem;
     std::unique_ptr<SettingsQt> mRunSettings;
     std::unique_ptr<ReconstructionChain> mChain;
     std::function<void(bool)> mAutosave;

@@ -2,7 +2,10 @@
 
 #include <QImage>
 
+#include <limits>
+
 #include "DozuViD/Camera.h"
+#include "InterfaceCore/CameraModelHelpers.h"
 #include "Output/WktParser.h"
 #include "VeskCore/ExifReader.h"
 #include "Workspace/ApplicationContext.h"
@@ -28,6 +31,20 @@ QImage CameraGeoPositions::exifThumbnail(const std::string& path)
     return QImage::fromData(data, static_cast<int>(size));
 }
 
+double CameraGeoPositions::gpsResidual(const WktParser& system, DozuViD::Camera& camera, bool upIsY)
+{
+    const Eigen::VectorXd& c = camera.getCenter();
+    if (c.size() != 3 || !hasGpsPosition(&camera))
+        return std::numeric_limits<double>::quiet_NaN();
+    const Eigen::Vector3d gps = readGpsPosition(&camera);
+    double east = gps.x(), north = gps.y();
+    system.geographicToProjected(east, north);
+    // The altitude is in metres, the ground in the system's unit.
+    const Eigen::Vector3d ground(east, north, gps.z() / system.linearUnit());
+    const Eigen::Vector3d centre = upIsY ? Eigen::Vector3d(c(0), -c(2), c(1)) : Eigen::Vector3d(c);
+    return (ground - centre).norm();
+}
+
 bool CameraGeoPositions::collect(const WorkspaceDocument& document, QVector<CameraGpsEntry>& cameras)
 {
     cameras.clear();
@@ -47,6 +64,7 @@ bool CameraGeoPositions::collect(const WorkspaceDocument& document, QVector<Came
         const Eigen::Vector3d centre = c.size() == 3 ? Eigen::Vector3d(c) : Eigen::Vector3d::Zero();
         toGeographic(system, centre, upIsY, entry.latitude, entry.longitude);
         entry.thumbnail = exifThumbnail(camera->getImagePath());
+        entry.gpsResidual = gpsResidual(system, *camera, upIsY);
         cameras.append(entry);
     }
     return true;

@@ -12,6 +12,9 @@
 
 #include "InterfaceCore/ControlPoints/CameraGpsEntry.h"
 
+namespace DozuViD {
+class Camera;
+}
 class QImage;
 class WktParser;
 class WorkspaceDocument;
@@ -26,6 +29,11 @@ public:
     // The centre's latitude and longitude (degrees) in the system.
     static void toGeographic(const WktParser& system, const Eigen::Vector3d& centre, bool upIsY, double& latitude,
                              double& longitude);
+
+    // The distance from the camera's centre to its photograph's GPS
+    // position in the system (altitude in metres, converted to the system's
+    // unit); NaN without a GPS position.
+    static double gpsResidual(const WktParser& system, DozuViD::Camera& camera, bool upIsY);
 
     // The EXIF thumbnail of the image file (UTF-8 path); null without one.
     static QImage exifThumbnail(const std::string& path);

@@ -36,7 +36,10 @@ bool spansAPlane(const Eigen::Matrix3Xd& points)
 
 QString alignmentNumber(double value, int decimals = 4) { return QString::number(value, 'f', decimals); }
 
-QString reportOf(const ControlPointsAlignmentResult& r, const QVector<ControlPointConstraint>& constraints)
+QString withUnit(const QString& value, const QString& unit) { return unit.isEmpty() ? value : value + " " + unit; }
+
+QString reportOf(const ControlPointsAlignmentResult& r, const QVector<ControlPointConstraint>& constraints,
+                 const QString& unit)
 {
     const Eigen::AngleAxisd angle(r.rotation);
     QString html = QStringLiteral("<h3>%1</h3>").arg(alignmentTr("Alignment to control points"));
@@ -51,7 +54,8 @@ QString reportOf(const ControlPointsAlignmentResult& r, const QVector<ControlPoi
                      alignmentNumber(angle.angle() * 180.0 / M_PI, 6), axis, alignmentTr("Translation"), translation);
     html += QStringLiteral("<table border=\"1\" cellpadding=\"2\">"
                            "<tr><th>%1</th><th>%2</th><th>%3</th><th>%4</th></tr>")
-                .arg(alignmentTr("Name"), alignmentTr("Constraint"), alignmentTr("Control"), alignmentTr("Residual"));
+                .arg(alignmentTr("Name"), alignmentTr("Constraint"), alignmentTr("Control"),
+                     unit.isEmpty() ? alignmentTr("Residual") : alignmentTr("Residual (%1)").arg(unit.toHtmlEscaped()));
     for (int i = 0; i < constraints.size(); ++i) {
         if (std::isnan(r.residuals[i]))
             continue;
@@ -60,9 +64,10 @@ QString reportOf(const ControlPointsAlignmentResult& r, const QVector<ControlPoi
                     .arg(c.name.toHtmlEscaped(), c.useToAlign ? alignmentTr("Yes") : alignmentTr("No"),
                          c.useAsControl ? alignmentTr("Yes") : alignmentTr("No"), alignmentNumber(r.residuals[i], 6));
     }
-    html += QStringLiteral("</table><p>%1 (%2): %3<br>%4 (%5): %6</p>")
-                .arg(alignmentTr("RMS of the constraints")).arg(r.alignCount).arg(alignmentNumber(r.alignRms, 6))
-                .arg(alignmentTr("RMS of the controls")).arg(r.controlCount).arg(alignmentNumber(r.controlRms, 6));
+    QStringList lines = ControlPointsAlignment::rmsLines(r, unit);
+    for (QString& line : lines)
+        line = line.toHtmlEscaped();
+    html += QStringLiteral("</table><p>%1</p>").arg(lines.join("<br>"));
     return html;
 }
 
@@ -166,7 +171,25 @@ QString ControlPointsAlignment::importTargets(const QString& path, QVector<Contr
     return {};
 }
 
-ControlPointsAlignmentResult ControlPointsAlignment::fit(const QVector<ControlPointConstraint>& constraints)
+QStringList ControlPointsAlignment::rmsLines(const ControlPointsAlignmentResult& r, const QString& unit)
+{
+    QStringList lines;
+    lines << QStringLiteral("%1 (%2): %3")
+                 .arg(alignmentTr("RMS of the constraints"))
+                 .arg(r.alignCount)
+                 .arg(withUnit(alignmentNumber(r.alignRms, 6), unit));
+    if (r.controlCount > 0)
+        lines << QStringLiteral("%1 (%2): %3")
+                     .arg(alignmentTr("RMS of the controls"))
+                     .arg(r.controlCount)
+                     .arg(withUnit(alignmentNumber(r.controlRms, 6), unit));
+    else
+        lines << alignmentTr("RMS of the controls: no controls");
+    return lines;
+}
+
+ControlPointsAlignmentResult ControlPointsAlignment::fit(const QVector<ControlPointConstraint>& constraints,
+                                                         const QString& unit)
 {
     ControlPointsAlignmentResult r;
     r.residuals.assign(constraints.size(), std::numeric_limits<double>::quiet_NaN());
@@ -235,7 +258,7 @@ ControlPointsAlignmentResult ControlPointsAlignment::fit(const QVector<ControlPo
     r.alignRms = std::sqrt(alignSum / r.alignCount);
     r.controlRms = r.controlCount ? std::sqrt(controlSum / r.controlCount) : 0.0;
     r.ok = true;
-    r.report = reportOf(r, constraints);
+    r.report = reportOf(r, constraints, unit);
     return r;
 }
 

@@ -55,7 +55,12 @@ public:
 
     // Refuses fewer than 3 constraints used to align with all three target
     // coordinates, and sets whose points (current or target) are collinear.
-    static ControlPointsAlignmentResult fit(const QVector<ControlPointConstraint>& constraints);
+    // The report gives lengths in the unit (the project's; none when empty).
+    static ControlPointsAlignmentResult fit(const QVector<ControlPointConstraint>& constraints,
+                                            const QString& unit = QString());
+    // "RMS of the constraints (n): v unit", and the controls' likewise or
+    // "RMS of the controls: no controls" without any; one line each.
+    static QStringList rmsLines(const ControlPointsAlignmentResult& result, const QString& unit);
 
     // One undo step: the world moved by the result (the rendering reference
     // refitted to the up axis), then the targets of the control-point

@@ -206,6 +206,8 @@ bool CameraParameterFiles::writeInternalsAndExternals(const std::string& folder,
     std::string externals = std::string("### Externals Camera Parameters\n### ImageName x y z a1 a2 a3\n### ") +
                             "First Axis of Rotation " + axisName(first) + ", Second Axis of Rotation " +
                             axisName(second) + ", Third Axis of Rotation " + axisName(third) + "\n";
+    if (!mSystemName.empty())
+        externals += "### Coordinate system: " + mSystemName + "\n";
     for (const WorkspaceCameraPtr& camera : mCameras) {
         internals += internalsLine(*camera->getCamera());
         externals += externalsLine(*camera->getCamera(), first, second, third);

@@ -30,6 +30,9 @@ class CameraParameterFiles {
 public:
     // The oriented cameras, in project order.
     explicit CameraParameterFiles(QVector<WorkspaceCameraPtr> cameras);
+    // The system the positions are in, named on a header line of
+    // externals.txt ("### Coordinate system: ..."); empty: no such line.
+    void setCoordinateSystemName(const std::string& name) { mSystemName = name; }
 
     // Angles (e0, e1, e2) with M = Rot(a0, e0) Rot(a1, e1) Rot(a2, e2)
     // (axis 0 = X, 1 = Y, 2 = Z), e0 in [0, pi], e1 and e2 in [-pi, pi].
@@ -64,4 +67,5 @@ private:
     bool haveCameras(ExportSummary& summary) const;
 
     QVector<WorkspaceCameraPtr> mCameras;
+    std::string mSystemName;
 };

@@ -6,6 +6,7 @@
 
 #include <QFileInfo>
 
+#include "InterfaceCore/Transforms/ProjectCoordinateSystem.h"
 #include "VeskBramor/StereoMesh.h"
 #include "VeskBramor/StereoPointCloud.h"
 #include "VeskBramor/StereoTexturedMesh.h"
@@ -220,6 +221,9 @@ ExportSummary runPointCloudExport(const PointCloudExportRequest& request, VeskCo
         writer.setColors(cloud->getAllColors());
     if (request.normals && request.format != PointCloudExportFormat::Las)
         writer.setNormals(cloud->getAllNormals());
+    if (!request.local && !request.yUp && !request.coordinateSystem.isEmpty())
+        writer.setCoordinateSystem(request.coordinateSystem.toStdString(),
+                                   ProjectCoordinateSystem::epsgCode(request.coordinateSystem));
     switch (request.format) {
     case PointCloudExportFormat::Ply:
         check(writer.writeToPly(path, request.binary), path, summary);

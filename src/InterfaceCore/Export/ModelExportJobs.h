@@ -65,6 +65,9 @@ struct PointCloudExportRequest {
     bool yUp = false;
     // Recorded in an E57 file.
     QString applicationName;
+    // The project's coordinate system (well-known text; empty: local),
+    // recorded in LAS and E57 files unless the cloud is moved (local, yUp).
+    QString coordinateSystem;
     // Also the binary visibility export beside a PLY file.
     bool withVisibilityExport = false;
 };

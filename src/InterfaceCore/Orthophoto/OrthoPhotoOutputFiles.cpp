@@ -111,6 +111,12 @@ QString OrthoPhotoOutputFiles::demFileName(const QString& fileName)
     return info.absolutePath() + "/" + info.baseName() + "_dem.tiff";
 }
 
+QString OrthoPhotoOutputFiles::prjFileName(const QString& fileName)
+{
+    const QFileInfo info(fileName);
+    return info.absolutePath() + "/" + info.baseName() + ".prj";
+}
+
 bool OrthoPhotoOutputFiles::writeWorldFile(const QString& path, const std::array<double, 6>& t)
 {
     std::ostringstream text;
@@ -166,12 +172,12 @@ OrthoPhotoOutputFiles::Outcome OrthoPhotoOutputFiles::write(const OrthoPhotoBuil
         if (const QString path = staged.stage(world, outcome.errors); !path.isEmpty() &&
                                                                        !writeWorldFile(path, request.pixelToWorld))
             outcome.errors << QObject::tr("%1: the file cannot be written.").arg(world);
-        if (!request.coordinateSystem.isEmpty()) {
-            const QString projection = projectionFileName(F);
-            if (const QString path = staged.stage(projection, outcome.errors);
-                !path.isEmpty() && !writeProjectionFile(path, request.coordinateSystem))
-                outcome.errors << QObject::tr("%1: the file cannot be written.").arg(projection);
-        }
+        if (!request.coordinateSystem.isEmpty())
+            for (const QString& projection : {projectionFileName(F), prjFileName(F)}) {
+                if (const QString path = staged.stage(projection, outcome.errors);
+                    !path.isEmpty() && !writeProjectionFile(path, request.coordinateSystem))
+                    outcome.errors << QObject::tr("%1: the file cannot be written.").arg(projection);
+            }
     }
 
     if (request.exportDem) {

@@ -1,8 +1,9 @@
 #pragma once
 // The files of a completed orthophoto run, for the chosen name F: the
 // colour image F (a GeoTIFF when F's suffix contains "tif", else the format
-// of the suffix), the world file F + "w" with the coordinate-system file
-// F + "w.wtk" beside it, and the elevation model <folder>/<base>_dem.tiff
+// of the suffix), the world file F + "w" with the coordinate-system files
+// F + "w.wtk" and <folder>/<base>.prj (the ESRI side file GIS programs
+// read) beside it, and the elevation model <folder>/<base>_dem.tiff
 // (base: the name up to its first dot). The GeoTIFFs carry the project's
 // coordinate system; the world file is written in the C locale. Each file is
 // written beside its name and they replace the previous ones together, only
@@ -43,6 +44,7 @@ public:
     static bool isGeoTiffName(const QString& name);
     static QString worldFileName(const QString& fileName) { return fileName + "w"; }
     static QString projectionFileName(const QString& fileName) { return worldFileName(fileName) + ".wtk"; }
+    static QString prjFileName(const QString& fileName);
     static QString demFileName(const QString& fileName);
 
     // Six lines, fixed with six decimals: a, d, b, e, c, f. False when the

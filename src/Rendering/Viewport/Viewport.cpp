@@ -1,5 +1,7 @@
 #include "Rendering/Viewport/Viewport.h"
 
+#include <cmath>
+
 #include <OgreCamera.h>
 #include <OgreColourValue.h>
 #include <OgreRenderWindow.h>
@@ -185,7 +187,7 @@ void Viewport::axes(Eigen::Vector3d& up, Eigen::Vector3d& back, Eigen::Vector3d&
     left = RenderFrame::direction(scene->leftVector());
 }
 
-void Viewport::standardView(const Eigen::Vector3d& direction, const Eigen::Vector3d& up)
+void Viewport::standardView(const Eigen::Vector3d& direction, const Eigen::Vector3d& up, bool wholeBox)
 {
     // The workspace box's world position and half extents (the unit box
     // at the origin before the scene is set up).
@@ -195,7 +197,17 @@ void Viewport::standardView(const Eigen::Vector3d& direction, const Eigen::Vecto
         centre = box->derivedPosition();
         half = box->derivedScale().cwiseAbs();
     }
-    const double d = std::max(half.maxCoeff(), gridSize() * 0.5);
+    double d = std::max(half.maxCoeff(), gridSize() * 0.5);
+    if (wholeBox && mController) {
+        // Far enough that the box's enclosing sphere fits the narrower of
+        // the two fields of view.
+        const ViewCamera& camera = mController->viewCamera();
+        const double fovY = camera.fieldOfViewY();
+        const double fovX = 2.0 * std::atan(std::tan(fovY / 2.0) * camera.aspectRatio());
+        const double s = std::sin(std::min(fovX, fovY) / 2.0);
+        if (s > 0.0)
+            d = std::max(d, half.norm() / s);
+    }
     lookAt(centre + direction * d, centre, up);
 }
 
@@ -313,13 +325,14 @@ void Viewport::resetView()
         const Eigen::Vector3d row = engine->getProjectionMatrix().block<1, 3>(2, 0).transpose();
         towards.push_back(normalisedIfLong(q * -row));
     }
+    // The standard view of that side, far enough to show the whole box.
     switch (dominantDirection(towards, u, b, l)) {
-    case 0: setUpView(); break;
-    case 1: setDownView(); break;
-    case 2: setBackView(); break;
-    case 3: setFrontView(); break;
-    case 4: setLeftView(); break;
-    default: setRightView(); break;
+    case 0: standardView(u, b, true); break;
+    case 1: standardView(-u, -b, true); break;
+    case 2: standardView(b, u, true); break;
+    case 3: standardView(-b, u, true); break;
+    case 4: standardView(l, u, true); break;
+    default: standardView(-l, u, true); break;
     }
 }
 

@@ -122,8 +122,9 @@ public:
     // ---- end of aliases ----
 
 private:
-    // Centre and distance of the standard views.
-    void standardView(const Eigen::Vector3d& direction, const Eigen::Vector3d& up);
+    // Centre and distance of the standard views; with wholeBox at least far
+    // enough to see all of the workspace box.
+    void standardView(const Eigen::Vector3d& direction, const Eigen::Vector3d& up, bool wholeBox = false);
     double gridSize() const;
     void axes(Eigen::Vector3d& up, Eigen::Vector3d& back, Eigen::Vector3d& left) const;
     void hideOtherCameras();

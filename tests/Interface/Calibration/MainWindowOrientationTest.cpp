@@ -192,20 +192,7 @@ protected:
 
     void chooseFromWorkspaceMenu(const QString& key)
     {
-        auto* top = window->findChild<QMenu*>("ToolsMenu");
-        auto* sub = window->findChild<QMenu*>("ToolsMenu/WorkspaceMenu");
-        QAction* entry = static_cast<ToolsMenu*>(window->menu(MainWindow::ToolsMenuId))->action(key);
-        ASSERT_TRUE(top && sub && entry);
-        ASSERT_TRUE(entry->isVisible() && entry->isEnabled()) << key.toStdString();
-        QMenuBar* bar = window->menuBar();
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(top->menuAction()).center());
-        ASSERT_TRUE(VeskTest::processEventsUntil([top] { return top->isVisible(); }));
-        const QPoint onSub = top->actionGeometry(sub->menuAction()).center();
-        QTest::mouseMove(top, onSub);
-        QTest::mouseClick(top, Qt::LeftButton, {}, onSub);
-        ASSERT_TRUE(VeskTest::processEventsUntil([sub] { return sub->isVisible(); })) << "sub-menu did not open";
-        QTest::mouseClick(sub, Qt::LeftButton, {}, sub->actionGeometry(entry).center());
-        QApplication::processEvents();
+        chooseFromSubMenu("ToolsMenu", "ToolsMenu/WorkspaceMenu", "ToolsMenu/" + key);
     }
 
     // The dialog on the screen, grabbed.

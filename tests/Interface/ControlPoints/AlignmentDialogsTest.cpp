@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextBrowser>
 
 #include <gtest/gtest.h>
@@ -28,6 +29,7 @@
 #include "InterfaceCore/InterfaceTestSupport.h"
 #include "InterfaceSettings/SettingsQt.h"
 #include "Workspace/ApplicationContext.h"
+#include "Workspace/UndoStack.h"
 #include "Workspace/UserPrompts.h"
 #include "Workspace/WorkspaceCamera.h"
 #include "Workspace/WorkspaceControlPoint.h"
@@ -108,6 +110,29 @@ TEST_F(AlignmentDialogs, ImportedCoordinatesFillTheTableOrChangeNothing)
     // Cancelling the file choice does nothing.
     dialog.importConstraints();
     EXPECT_EQ(prompts.take(), std::vector<std::string>({"file Import constraints"}));
+}
+
+// Enter in a coordinate cell ends the entry and goes to the next field; it
+// does not press OK (which would align, or refuse to).
+TEST_F(AlignmentDialogs, EnterInACoordinateCellGoesToTheNextFieldAndDoesNotAlign)
+{
+    ControlPointsAlignmentDialog dialog(services);
+    dialog.show();
+    ControlPointsConstraintsTable* table = dialog.table();
+    ASSERT_EQ(table->rowCount(), 2);
+    QLineEdit* x = table->coordinateField(0, 0);
+    ASSERT_TRUE(x && x->isEnabled());
+    x->setFocus();
+    QTest::keyClicks(x, "12.5");
+    QTest::keyClick(x, Qt::Key_Return);
+    QTest::keyClick(x, Qt::Key_Enter);
+    EXPECT_TRUE(prompts.take().empty()) << "no alignment was tried";
+    EXPECT_EQ(document.undoStack()->count(), 0);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    EXPECT_EQ(x->text(), "12.5");
+    EXPECT_EQ(dialog.constraints()[0].target[0], 12.5);
+    dialog.close();
 }
 
 TEST_F(AlignmentDialogs, ChosenConstraintsTakeTheirWorldPositionAndRemoveTakesTheCurrentRow)

@@ -1,12 +1,12 @@
-// "GPS Coordinates" from the Tools menu's slot (the dialog has no menu
-// entry) over the main window, on a real X server: the project's cameras
-// on the map in their coordinate system, or the loading text when the
-// project has none.
+// "GPS Coordinates" from the Tools menu over the main window, on a real X
+// server: the project's cameras on the map in their coordinate system with
+// each one's GPS residual, or the loading text when the project has none.
 #include <QApplication>
 #include <QLabel>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -16,6 +16,10 @@
 #include "Interface/PhotoViews/PhotoViewsSupport.h"
 #include "Interface/Shell/MainWindowFixture.h"
 #include "Interface/Shell/ToolsMenu.h"
+#include "InterfaceCore/InterfaceTestSupport.h"
+#include "Output/WktParser.h"
+#include "DozuViD/Camera.h"
+#include "Workspace/WorkspaceCamera.h"
 #include "support/ConditionWait.h"
 #include "support/PixelChecks.h"
 #include "support/ScreenGrabs.h"
@@ -43,8 +47,9 @@ protected:
         showWindow();
     }
 
-    // Runs the dialog from its slot; the check sees it shown.
-    void openFromSlot(const std::function<void(GPSCoordinatesDialog&)>& check)
+    // Runs the dialog from its slot, or from its menu entry; the check sees
+    // it shown.
+    void openDialog(const std::function<void(GPSCoordinatesDialog&)>& check, bool fromMenu = false)
     {
         bool ran = false;
         dialogs.onExec = [&](QDialog& d) {
@@ -59,8 +64,12 @@ protected:
             dialog->close();
             return false;
         };
-        static_cast<ToolsMenu*>(window->menu(MainWindow::ToolsMenuId))->showGPSCoordinatesDialogActionTriggered();
-        EXPECT_TRUE(ran) << "the slot ran no GPS Coordinates dialog";
+        if (fromMenu)
+            chooseFromSubMenu("ToolsMenu", "ToolsMenu/ControlPointsMenu", "ToolsMenu/GPSCoordinates");
+        else
+            static_cast<ToolsMenu*>(window->menu(MainWindow::ToolsMenuId))->showGPSCoordinatesDialogActionTriggered();
+        dialogs.onExec = nullptr;
+        EXPECT_TRUE(ran) << "no GPS Coordinates dialog ran";
     }
 };
 
@@ -69,7 +78,7 @@ protected:
 TEST_F(GpsCoordinatesWindow, ShowsTheProjectsCamerasOnTheMap)
 {
     document.setProjectionMethod(kUtm33n);
-    openFromSlot([](GPSCoordinatesDialog& dialog) {
+    openDialog([](GPSCoordinatesDialog& dialog) {
         MapWidget* map = dialog.map();
         ASSERT_TRUE(VeskTest::processEventsUntil([map] { return !map->loadingWidget()->isVisible(); }))
             << "the map stayed on its loading text";
@@ -91,9 +100,41 @@ TEST_F(GpsCoordinatesWindow, ShowsTheProjectsCamerasOnTheMap)
     });
 }
 
+// From its entry under Control Points: each camera's GPS residual in the
+// project's unit, a dash for a photograph without GPS position.
+TEST_F(GpsCoordinatesWindow, TheMenuEntryListsEachCamerasGpsResidualInTheProjectsUnit)
+{
+    document.setProjectionMethod(kUtm33n);
+    document.setUnitOfMeasurement("m");
+    // camera.jpg is tagged 46.5 N, 11.25 E, 1200 m; its camera stands 3 m
+    // east and 4 m north of that.
+    const QString photo = path("tagged.jpg");
+    ASSERT_TRUE(InterfaceTest::taggedPhoto("camera.jpg", photo));
+    double e = 46.5, n = 11.25;
+    WktParser(kUtm33n).geographicToProjected(e, n);
+    WorkspaceCameraPtr tagged = PhotoViewsTest::makeSyntheticCamera(
+        "TAGGED", Eigen::Matrix3d::Identity(), Eigen::Matrix3d::Identity(), -Eigen::Vector3d(e + 3, n + 4, 1200));
+    ASSERT_TRUE(tagged->getCamera()->setImagePath(photo.toStdString(), 640, 480));
+    addCamera(document, tagged);
+    // A change of the project: the menu follows it.
+    document.setChanged(true);
+    openDialog(
+        [](GPSCoordinatesDialog& dialog) {
+            QTreeWidget* rows = dialog.residuals();
+            EXPECT_EQ(rows->headerItem()->text(1), "GPS residual (m)");
+            EXPECT_EQ(rows->topLevelItemCount(), 4);
+            for (int i = 0; i < rows->topLevelItemCount(); ++i) {
+                const QTreeWidgetItem* row = rows->topLevelItem(i);
+                EXPECT_EQ(row->text(1), row->text(0) == "TAGGED" ? "5.000" : "-") << row->text(0).toStdString();
+            }
+            VeskTest::grabWindow(dialog).save("gps-coordinates-residuals");
+        },
+        true);
+}
+
 TEST_F(GpsCoordinatesWindow, WithoutACoordinateSystemTheLoadingTextStays)
 {
-    openFromSlot([](GPSCoordinatesDialog& dialog) {
+    openDialog([](GPSCoordinatesDialog& dialog) {
         MapWidget* map = dialog.map();
         QSignalSpy shown(map, &MapWidget::pageShown);
         QApplication::processEvents();

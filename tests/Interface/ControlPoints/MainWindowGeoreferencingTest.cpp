@@ -153,20 +153,7 @@ protected:
     }
     void chooseFromControlPointsMenu(const QString& key)
     {
-        auto* top = window->findChild<QMenu*>("ToolsMenu");
-        auto* sub = window->findChild<QMenu*>("ToolsMenu/ControlPointsMenu");
-        QAction* entry = static_cast<ToolsMenu*>(window->menu(MainWindow::ToolsMenuId))->action(key);
-        ASSERT_TRUE(top && sub && entry);
-        ASSERT_TRUE(entry->isVisible() && entry->isEnabled()) << key.toStdString();
-        QMenuBar* bar = window->menuBar();
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(top->menuAction()).center());
-        ASSERT_TRUE(VeskTest::processEventsUntil([top] { return top->isVisible(); }));
-        const QPoint onSub = top->actionGeometry(sub->menuAction()).center();
-        QTest::mouseMove(top, onSub);
-        QTest::mouseClick(top, Qt::LeftButton, {}, onSub);
-        ASSERT_TRUE(VeskTest::processEventsUntil([sub] { return sub->isVisible(); })) << "sub-menu did not open";
-        QTest::mouseClick(sub, Qt::LeftButton, {}, sub->actionGeometry(entry).center());
-        QApplication::processEvents();
+        chooseFromSubMenu("ToolsMenu", "ToolsMenu/ControlPointsMenu", "ToolsMenu/" + key);
     }
     // Shows the dialog the fake runs, as the real one would be.
     static void showAndLook(QDialog& dialog, const QString& name)
@@ -306,7 +293,7 @@ TEST_F(GeoreferencingAlignment, NoisyMarksAlignWithTheirResidualsKeptUndoneAndSa
         EXPECT_TRUE(report.contains(QStringLiteral("Marker %1").arg(index))) << index;
     const int at = report.indexOf("RMS of the controls (3): ");
     ASSERT_GE(at, 0) << report.toStdString();
-    const double controlRms = report.mid(at + 25).section('\n', 0, 0).toDouble();
+    const double controlRms = report.mid(at + 25).section('\n', 0, 0).section(' ', 0, 0).toDouble();
     EXPECT_GT(controlRms, 1e-4);
     EXPECT_LT(controlRms, 3e-3);
     const QString kept = AlignmentInfoDialog::alignmentInfo(document);

@@ -145,6 +145,11 @@ TEST_F(DemViewer_, ShowsTheModelOnItsRampAndExportsItWithALegend)
         // The altitude under the mouse; the hole reads as stored (NaN read as 0).
         moveMouse(dialog, QPointF(100.2, 60.3));
         EXPECT_EQ(dialog.altitudeLabel()->text(), "60");
+        // Beside it the easting and northing of the point.
+        const QPointF under = dialog.pixelToWorld().map(dialog.view()->mapToScene(dialog.view()->mapFromScene(QPointF(100.2, 60.3))));
+        EXPECT_EQ(dialog.positionLabel()->text(), QString("E %1  N %2")
+                                                      .arg(QString::number(under.x(), 'f', 3))
+                                                      .arg(QString::number(under.y(), 'f', 3)));
         moveMouse(dialog, QPointF(kWidth + 0.6, 10));
         EXPECT_EQ(dialog.altitudeLabel()->text(), "0");
 
@@ -174,6 +179,21 @@ TEST_F(DemViewer_, ShowsTheModelOnItsRampAndExportsItWithALegend)
         EXPECT_EQ(saved.pixel(16, 50), qRgb(255, 255, 255)) << "the legend bar's left edge";
         EXPECT_EQ(saved.pixel(77, 47), qRgb(255, 255, 255)) << "the level curve";
         EXPECT_EQ(prompts.take(), (Lines{"file Select a DEM file", "savefile Save color image as"}));
+
+        // A straight level curve (its points' bounds have no height) is
+        // drawn on the screen as well, in white.
+        QVector<ProjectedDrawingElement> straight(1);
+        straight[0].polyline = {{5, 30.5}, {150, 30.5}};
+        straight[0].altitude = 30;
+        dialog.setLevelCurves(straight);
+        ASSERT_TRUE(dialog.levelCurveItems()[0]->isVisible());
+        const VeskTest::Picture drawn = VeskTest::grabWindow(dialog);
+        ASSERT_TRUE(drawn.usable());
+        const QPoint onLine =
+            dialog.view()->viewport()->mapTo(&dialog, dialog.view()->mapFromScene(QPointF(77, 30.5)));
+        EXPECT_GT(VeskTest::countNear(drawn, QRect(onLine - QPoint(20, 3), QSize(41, 7)), QColor(255, 255, 255), 40),
+                  20)
+            << "the straight curve on the screen";
     });
 }
 

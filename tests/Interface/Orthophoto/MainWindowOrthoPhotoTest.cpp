@@ -179,6 +179,18 @@ template <typename Sample> double edgeCrossing(Sample at, double minContrast)
     return std::nan("");
 }
 
+// The horizontal bounds of the ghost's corners.
+void orthoGhostBounds(const std::vector<Eigen::Vector3d>& corners, double lo[2], double hi[2])
+{
+    lo[0] = lo[1] = 1e300;
+    hi[0] = hi[1] = -1e300;
+    for (const Eigen::Vector3d& c : corners)
+        for (int a = 0; a < 2; ++a) {
+            lo[a] = std::min(lo[a], c(a));
+            hi[a] = std::max(hi[a], c(a));
+        }
+}
+
 // The least-squares line p = a + b s through (s, p) pairs, fitted again
 // without the pairs more than half a pixel off the first fit (a speck of
 // texture beside an edge moves its crossing); false with fewer than 10 left.
@@ -503,12 +515,8 @@ TEST_F(AppOrthoPhoto, GeneratedFromTheToolsMenuTheFilesCarryTheExtentAndTheMeshH
     // The ghost: its corners are the extent's, on the reference plane.
     const std::vector<Eigen::Vector3d> corners = page->ghostCorners();
     ASSERT_EQ(corners.size(), 4u);
-    double lo[2] = {1e300, 1e300}, hi[2] = {-1e300, -1e300};
-    for (const Eigen::Vector3d& c : corners)
-        for (int a = 0; a < 2; ++a) {
-            lo[a] = std::min(lo[a], c(a));
-            hi[a] = std::max(hi[a], c(a));
-        }
+    double lo[2], hi[2];
+    orthoGhostBounds(corners, lo, hi);
     EXPECT_NEAR(lo[0], kOffset.x() - 30, 1e-6);
     EXPECT_NEAR(hi[0], kOffset.x() + 30, 1e-6);
     EXPECT_NEAR(lo[1], kOffset.y() - 20, 1e-6);
@@ -693,6 +701,33 @@ TEST_F(AppOrthoPhoto, AnAbortedOrFailedRunWritesNoFiles)
     wizard->close();
     ASSERT_TRUE(QTest::qWaitFor([&] { return wizard.isNull(); }, 5000));
     EXPECT_TRUE(render->viewport().cameraController()->isInputEnabled());
+}
+
+// An extent whose sides do not divide into whole pixels of one size: the
+// pixels stay square, the border covers the extent and grows by less than a
+// pixel on one side only.
+TEST_F(AppOrthoPhoto, PixelsAreSquareWhenTheExtentIsNotAWholeNumberOfThem)
+{
+    QPointer<OrthoPhotoWizard> wizard = openOnAxisPlane(30.0137, 20, 0.1);
+    ASSERT_TRUE(wizard);
+    OrthoPhotoCameraPositionPage* page = wizard->cameraPage();
+    const int W = page->widthBox()->value(), H = page->heightBox()->value();
+    const std::vector<Eigen::Vector3d> corners = page->ghostCorners();
+    ASSERT_EQ(corners.size(), 4u);
+    double lo[2], hi[2];
+    orthoGhostBounds(corners, lo, hi);
+    const double pixelX = (hi[0] - lo[0]) / W, pixelY = (hi[1] - lo[1]) / H;
+    std::cout << "output " << W << " x " << H << ", pixel " << pixelX << " x " << pixelY << std::endl;
+    EXPECT_NEAR(pixelX, pixelY, 1e-9);
+    const double grownX = hi[0] - lo[0] - 60.0274, grownY = hi[1] - lo[1] - 40;
+    EXPECT_GE(grownX, -1e-6);
+    EXPECT_GE(grownY, -1e-6);
+    EXPECT_LT(std::min(grownX, grownY), 1e-6) << "one side is the extent's";
+    EXPECT_LT(std::max(grownX, grownY), pixelX);
+    EXPECT_NEAR((lo[0] + hi[0]) / 2, kOffset.x(), 1e-6);
+    EXPECT_NEAR((lo[1] + hi[1]) / 2, kOffset.y(), 1e-6);
+    wizard->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return wizard.isNull(); }, 5000));
 }
 
 // The orthomosaic: no reference choice, no elevation model, the sparse

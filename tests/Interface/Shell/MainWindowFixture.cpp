@@ -153,6 +153,26 @@ void WindowFixture::chooseFromMenu(QMenu* menu, QAction* action)
     QApplication::processEvents();
 }
 
+void WindowFixture::chooseFromSubMenu(const QString& menuObjectName, const QString& subMenuObjectName,
+                                      const QString& actionObjectName)
+{
+    auto* top = window->findChild<QMenu*>(menuObjectName);
+    auto* sub = window->findChild<QMenu*>(subMenuObjectName);
+    ASSERT_TRUE(top && sub) << subMenuObjectName.toStdString();
+    QAction* entry = findAction(window.get(), actionObjectName);
+    ASSERT_TRUE(entry) << actionObjectName.toStdString();
+    ASSERT_TRUE(entry->isVisible() && entry->isEnabled()) << entry->text().toStdString();
+    QMenuBar* bar = window->menuBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(top->menuAction()).center());
+    ASSERT_TRUE(VeskTest::processEventsUntil([top] { return top->isVisible(); })) << "menu did not open";
+    const QPoint onSub = top->actionGeometry(sub->menuAction()).center();
+    QTest::mouseMove(top, onSub);
+    QTest::mouseClick(top, Qt::LeftButton, {}, onSub);
+    ASSERT_TRUE(VeskTest::processEventsUntil([sub] { return sub->isVisible(); })) << "sub-menu did not open";
+    QTest::mouseClick(sub, Qt::LeftButton, {}, sub->actionGeometry(entry).center());
+    QApplication::processEvents();
+}
+
 void WindowFixture::clickTab(const QString& text)
 {
     for (QTabBar* bar : window->findChildren<QTabBar*>())

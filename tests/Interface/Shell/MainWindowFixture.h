@@ -57,6 +57,10 @@ public:
     // menu bar with its mnemonic, then chooses the entry with the keyboard.
     void chooseFromMenu(const QString& menuObjectName, const QString& actionObjectName);
     void chooseFromMenu(QMenu* menu, QAction* action);
+    // The same for an entry of a sub-menu: the menu, then the sub-menu with
+    // the mouse, then the entry.
+    void chooseFromSubMenu(const QString& menuObjectName, const QString& subMenuObjectName,
+                           const QString& actionObjectName);
     // Clicks the visible dock tab of that text, as a user brings the dock
     // forward.
     void clickTab(const QString& text);

@@ -185,6 +185,8 @@ const std::vector<Entry> entries = {
     {"ToolsMenu/ControlPointsMenu", "ScaleWithDistances", "Scale With Control Distances", "", true},
     {"ToolsMenu/ControlPointsMenu", "AlignmentInfo", "Show last Alignment information", "", false},
     {"ToolsMenu/ControlPointsMenu", "UnitOfMeasurement", "Set unit of measurement", "", true},
+    {"ToolsMenu/ControlPointsMenu", "ChangeReferenceSystem", "Change Coordinate Reference system", "", true},
+    {"ToolsMenu/ControlPointsMenu", "GPSCoordinates", "GPS Coordinates", "", false},
     {"ToolsMenu/ControlPointsMenu", "PrintMarkers", "Print Markers", "", true},
     {"ToolsMenu/ControlPointsMenu", "DetectMarkers", "Detect Markers", "", false},
     {"ToolsMenu/RegistrationMenu", "ICP", "Point clouds registration (ICP)", "", true},
@@ -196,6 +198,7 @@ const std::vector<Entry> entries = {
     {"ToolsMenu/OrthophotoMenu", "OrthoPhoto", "Generate Orthophoto", "", true},
     {"ToolsMenu", "SingleSection", "Sections", "", false},
     {"ToolsMenu", "Sections", "Track Sections", "", false},
+    {"ToolsMenu", "LevelCurves", "Contour Lines", "", false},
     {"ToolsMenu", "ScriptingConsole", "Scripting Console", ":/Icons/Console.png", true},
     {"ToolsMenu", "Options", "Options", ":/Icons/Options.png", true},
 };
@@ -299,12 +302,12 @@ TEST_F(ToolsMenu_, EveryEntryStandsInItsPlaceWithItsTextIconAndState)
     EXPECT_EQ(names(menu.actions()),
               (std::vector<std::string>{"ToolsMenu/Workspace", "ToolsMenu/PointCloudFilters", "ToolsMenu/MeshFilters",
                                         "ToolsMenu/ControlPoints", "ToolsMenu/Registration", "ToolsMenu/Orthophoto",
-                                        "ToolsMenu/SingleSection", "ToolsMenu/Sections", "|",
+                                        "ToolsMenu/SingleSection", "ToolsMenu/Sections", "ToolsMenu/LevelCurves", "|",
                                         "ToolsMenu/ScriptingConsole", "|", "ToolsMenu/Options"}));
     auto* workspace = window->findChild<QMenu*>("ToolsMenu/WorkspaceMenu");
     EXPECT_EQ(names(workspace->actions())[4], "|");
     EXPECT_EQ(names(workspace->actions())[7], "|");
-    EXPECT_EQ(names(window->findChild<QMenu*>("ToolsMenu/ControlPointsMenu")->actions())[4], "|");
+    EXPECT_EQ(names(window->findChild<QMenu*>("ToolsMenu/ControlPointsMenu")->actions())[6], "|");
 
     // Only the console has a shortcut; status tips on the console and the
     // options; the confidence entry is checkable and unchecked.
@@ -338,16 +341,16 @@ TEST_F(ToolsMenu_, TheProjectsContentsEnableTheEntries)
 
     addMesh(false);
     EXPECT_EQ(enabled(), "Bilateral CloudCompare ControlPointsRegistration FillHolesSelective ICP Laplacian "
-                         "MatchObjectsCenter MeshDecimation MeshDensification MultiICP Retopology Sections "
-                         "SingleSection")
+                         "LevelCurves MatchObjectsCenter MeshDecimation MeshDensification MultiICP Retopology "
+                         "Sections SingleSection")
         << "an imported mesh: the project counts as empty";
 
     document.cleanup();
     addCameras(3);
     addSparse();
     EXPECT_EQ(enabled(), "AlignToControlPoints AlignmentInfo BundleAdjustment CameraStats ChangeImages ChangeMasks "
-                         "DetectMarkers OrthoMosaic PlaneFrom3Points ScaleWithDistances UpVectorFrom2Points "
-                         "UpVectorFromTriangle WorldTransform")
+                         "DetectMarkers GPSCoordinates OrthoMosaic PlaneFrom3Points ScaleWithDistances "
+                         "UpVectorFrom2Points UpVectorFromTriangle WorldTransform")
         << "a sparse cloud: no confidence";
 
     addDense(false);
@@ -378,7 +381,7 @@ TEST_F(ToolsMenu_, TheProjectsContentsEnableTheEntries)
     addCameras(1);
     EXPECT_NE(enabled().find("Photoconsistency"), std::string::npos) << "two photo cameras";
     for (const char* key : {"CloudCompare", "ControlPointsRegistration", "ICP", "MatchObjectsCenter", "MultiICP",
-                            "SingleSection", "Sections"})
+                            "SingleSection", "Sections", "LevelCurves"})
         EXPECT_TRUE(ToolsMenu::enabledStates(document).value(key)) << key;
 
     // The menu follows the rule on every change (live entries show it).
@@ -388,7 +391,8 @@ TEST_F(ToolsMenu_, TheProjectsContentsEnableTheEntries)
     EXPECT_FALSE(images->isEnabled());
     for (QAction* a : window->findChildren<QAction*>())
         if (a->objectName().startsWith("ToolsMenu/") && a->isEnabled()) {
-            EXPECT_TRUE(a->objectName().endsWith("/UnitOfMeasurement") || a->objectName().endsWith("/PrintMarkers") ||
+            EXPECT_TRUE(a->objectName().endsWith("/UnitOfMeasurement") ||
+                        a->objectName().endsWith("/ChangeReferenceSystem") || a->objectName().endsWith("/PrintMarkers") ||
                         a->objectName().endsWith("/Options") || a->objectName().endsWith("/ScriptingConsole") ||
                         a->menu())
                 << a->objectName().toStdString();

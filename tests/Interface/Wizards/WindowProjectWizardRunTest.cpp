@@ -10,10 +10,13 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDoubleSpinBox>
 #include <QImage>
+#include <QListView>
+#include <QSortFilterProxyModel>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
@@ -26,6 +29,8 @@
 #include "VeskCore/RunSummary.h"
 #include "Interface/ProjectSetup/Calibration/BAParametersWidget.h"
 #include "Interface/ProjectSetup/Calibration/COCmanager.h"
+#include "Interface/ProjectSetup/ProjCSSelectionDialog.h"
+#include "Interface/ProjectSetup/ProjCSTableModel.h"
 #include "Interface/Wizards/ProjectWizard.h"
 #include "Interface/Wizards/ProjectWizardErrorPage.h"
 #include "Interface/Wizards/ProjectWizardResultsPage.h"
@@ -142,11 +147,12 @@ TEST_F(ProjectWizardRunPages, TheSummaryListsTheCamerasConstraintsAndEveryChosen
         EXPECT_EQ(page.summaryView()->font().family(), "Courier New");
         EXPECT_EQ(page.summaryView()->font().pointSize(), 12);
         EXPECT_FALSE(page.isComplete());
-        // Doubles with six significant digits.
+        // Coordinates with every digit to the millimetre.
         EXPECT_EQ(page.summaryView()->toPlainText().toStdString(),
+                  "Coordinate system: Local coordinates\n\n"
                   "Sparse Reconstruction\n\n\tNumber of cameras: 3\n\tPreset type: Close Range\n"
-                  "\tPreset name: 2_Default\n\tControl points constraints:\n\t\tP1 ( 1.5 2 3 )\n"
-                  "\t\t\ta.png -> 10 20.25\n\n\nCamera constraints:\na.png ( 500000 5.15e+06 12 )\n\n"
+                  "\tPreset name: 2_Default\n\tControl points constraints:\n\t\tP1 ( 1.500 2.000 3.000 )\n"
+                  "\t\t\ta.png -> 10 20.25\n\n\nCamera constraints:\na.png ( 500000.250 5150000.000 12.000 )\n\n"
                   "\tCamera b.png is masked\n\n\n"
                   "Dense Reconstruction\n\n\tPreset type: Close Range\n\tPreset name: 3_High Details\n\n\n"
                   "Mesh reconstruction\n\n\tPreset type: Custom\n\tPreset name: Custom settings used\n\n\n"
@@ -159,6 +165,7 @@ TEST_F(ProjectWizardRunPages, TheSummaryListsTheCamerasConstraintsAndEveryChosen
     known->setStartId(known->pageIds().run);
     known->restart();
     EXPECT_EQ(runPage(*known).summaryView()->toPlainText().toStdString(),
+              "Coordinate system: Local coordinates\n\n"
               "Sparse Reconstruction\n\n\tNumber of cameras: 1\n\tPreset type: Close Range\n"
               "\tPreset name: 2_Default\n\tFixed camera ppm loaded\n\n\n\n");
 }
@@ -201,12 +208,49 @@ TEST_F(ProjectWizardRunPages, GpsTagsOfEveryPhotographBecomeUtmCameraConstraints
         EXPECT_TRUE(summary.contains("Camera constraints:\nfirst.jpg ( 6"));
         EXPECT_TRUE(summary.contains("\nthird.jpg ( "));
 
+        // The project's system is that zone, named at the top of the summary.
+        EXPECT_EQ(wizard->projectionMethod().toStdString(), zone.wkt());
+        EXPECT_TRUE(summary.startsWith("Coordinate system: WGS 84 / UTM zone 32N (EPSG:32632)\n"))
+            << summary.toStdString();
+        QComboBox* systems = runPage(*wizard).systemBox();
+        EXPECT_EQ(systems->currentText(), "WGS 84 / UTM zone 32N (EPSG:32632)");
+
         // Entering again: one constraint per camera already, nothing changes.
         const double x = constraints[0].x;
         wizard->cameraConstraints()[0].x = 1.0;
         runPage(*wizard).initializePage();
         EXPECT_EQ(wizard->cameraConstraints()[0].x, 1.0);
         EXPECT_NE(x, 1.0);
+
+        // Local coordinates leave the GPS positions out; the zone again
+        // brings them back; another zone from the list converts them.
+        emit systems->activated(systems->findText("Local coordinates"));
+        EXPECT_TRUE(wizard->projectionMethod().isEmpty());
+        EXPECT_TRUE(wizard->cameraConstraints().empty());
+        EXPECT_TRUE(runPage(*wizard).summaryView()->toPlainText().startsWith("Coordinate system: Local coordinates"));
+        emit systems->activated(systems->findText("WGS 84 / UTM zone 32N (EPSG:32632)"));
+        ASSERT_EQ(wizard->cameraConstraints().size(), 3u);
+        EXPECT_NEAR(wizard->cameraConstraints()[0].x, x, 1e-6);
+        dialogs.onExec = [](QDialog& dialog) {
+            auto* selection = qobject_cast<ProjCSSelectionDialog*>(&dialog);
+            if (!selection)
+                return false;
+            ProjCSTableModel* model = selection->model();
+            for (int r = 0; r < model->rowCount(); ++r)
+                if (model->record(model->index(r, 0))->name() == "WGS_1984_UTM_Zone_33N")
+                    selection->listView()->setCurrentIndex(selection->proxy()->mapFromSource(model->index(r, 0)));
+            return true;
+        };
+        emit systems->activated(systems->findText("Other projected system..."));
+        dialogs.onExec = nullptr;
+        EXPECT_EQ(systems->currentText(), "WGS 84 / UTM zone 33N (EPSG:32633)");
+        ASSERT_EQ(wizard->cameraConstraints().size(), 3u);
+        const WktParser zone33 = findUtmProjection(46.5, 15.0);
+        double e = 46.5, n = 11.25;
+        zone33.geographicToProjected(e, n);
+        EXPECT_NEAR(wizard->cameraConstraints()[0].x, e, 1e-6);
+        EXPECT_NEAR(wizard->cameraConstraints()[0].y, n, 1e-6);
+        EXPECT_EQ(wizard->projectionMethod().toStdString(), zone33.wkt());
     }
     struct Case {
         const char* name;

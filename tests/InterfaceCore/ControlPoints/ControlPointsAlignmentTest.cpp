@@ -81,6 +81,32 @@ TEST(ControlPointsAlignment, RecoversTheSimilarityAndReportsEachControlResidual)
     EXPECT_NE(command, nullptr);
 }
 
+// Residuals carry the project's unit; without controls there is no RMS of
+// the controls to give.
+TEST(ControlPointsAlignment, ResidualsCarryTheUnitAndNoControlsGiveNoControlRms)
+{
+    const Eigen::Vector3d points[] = {{0, 0, 0}, {1, 0, 0.1}, {0, 1, 0.2}, {1, 1, 0}};
+    QVector<ControlPointConstraint> constraints;
+    for (const Eigen::Vector3d& p : points)
+        constraints << constraint("P", p, kTruth(p), true, false);
+    const ControlPointsAlignmentResult r = ControlPointsAlignment::fit(constraints, "m");
+    ASSERT_TRUE(r.ok) << r.message.toStdString();
+    EXPECT_EQ(r.controlCount, 0);
+    EXPECT_TRUE(r.report.contains("Residual (m)")) << r.report.toStdString();
+    EXPECT_FALSE(r.report.contains("RMS of the controls (0)")) << r.report.toStdString();
+    const QStringList lines = ControlPointsAlignment::rmsLines(r, "m");
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[0].startsWith("RMS of the constraints (4): ")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].endsWith(" m")) << lines[0].toStdString();
+    EXPECT_EQ(lines[1], "RMS of the controls: no controls");
+    const Eigen::Vector3d check(0.3, 0.3, 0.3);
+    constraints << constraint("check", check, kTruth(check), false, true);
+    const QStringList withControl = ControlPointsAlignment::rmsLines(ControlPointsAlignment::fit(constraints, "ft"), "ft");
+    ASSERT_EQ(withControl.size(), 2);
+    EXPECT_TRUE(withControl[1].startsWith("RMS of the controls (1): ")) << withControl[1].toStdString();
+    EXPECT_TRUE(withControl[1].endsWith(" ft")) << withControl[1].toStdString();
+}
+
 TEST(ControlPointsAlignment, UndoRestoresKnownCoordinatesThatMoveWithTheWorld)
 {
     // A second alignment: the points already have known coordinates, which

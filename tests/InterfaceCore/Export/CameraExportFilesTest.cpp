@@ -143,6 +143,13 @@ TEST(CameraExportFiles, WritesTheTablesThePpmAndOpenGLFilesWithTheirOrders)
     const auto externals = lines(readText(folder + "/externals.txt"));
     ASSERT_EQ(externals.size(), 5u);
     EXPECT_EQ(externals[2], "### First Axis of Rotation Z, Second Axis of Rotation Y, Third Axis of Rotation X");
+    // With the project's system, a header line names it.
+    CameraParameterFiles named(workspaceCameras({downwardCamera("a.jpg")}));
+    named.setCoordinateSystemName("WGS 84 / UTM zone 11N (EPSG:32611)");
+    EXPECT_TRUE(named.writeInternalsAndExternals(folder, 2, 1, 0, summary));
+    const auto namedExternals = lines(readText(folder + "/externals.txt"));
+    ASSERT_EQ(namedExternals.size(), 5u);
+    EXPECT_EQ(namedExternals[3], "### Coordinate system: WGS 84 / UTM zone 11N (EPSG:32611)");
 
     const auto ppm = lines(readText(folder + "/a.jpg.ppm"));
     ASSERT_EQ(ppm.size(), 4u);

@@ -1,0 +1,112 @@
+#include "Interface/ProjectSetup/ChangeReferenceSystemDialog.h"
+
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+#include "Commands/WorldProjCSTransformationCommand.h"
+#include "DozuViD/Camera.h"
+#include "Interface/ProjectSetup/ReferenceSystemSelectionWidget.h"
+#include "InterfaceCore/Transforms/ProjectCoordinateSystem.h"
+#include "InterfaceCore/Transforms/ReferenceSystemChange.h"
+#include "Workspace/ApplicationContext.h"
+#include "Workspace/UpAxis.h"
+#include "Workspace/UserPrompts.h"
+#include "Workspace/WorkspaceCamera.h"
+#include "Workspace/WorkspaceControlPoint.h"
+#include "Workspace/WorkspaceDocument.h"
+
+namespace {
+
+// The positions the change is fitted around: camera centres and control
+// points.
+Eigen::Matrix3Xd projectPositions(const WorkspaceDocument& document)
+{
+    std::vector<Eigen::Vector3d> points;
+    for (const WorkspaceCameraPtr& element : document.getCameras(true))
+        if (const auto camera = element ? element->getCamera() : nullptr)
+            if (camera->getCenter().size() == 3)
+                points.emplace_back(camera->getCenter());
+    for (const auto& point : document.controlPoints())
+        if (point && point->position().size() == 3 && point->position().allFinite())
+            points.emplace_back(point->position());
+    Eigen::Matrix3Xd matrix(3, static_cast<Eigen::Index>(points.size()));
+    for (std::size_t i = 0; i < points.size(); ++i)
+        matrix.col(static_cast<Eigen::Index>(i)) = points[i];
+    return matrix;
+}
+
+} // namespace
+
+ChangeReferenceSystemDialog::ChangeReferenceSystemDialog(const InterfaceServices& services, QWidget* parent)
+    : QDialog(parent), mServices(services)
+{
+    setObjectName("ChangeReferenceSystemDialog");
+    setWindowTitle(tr("Change Coordinate Reference system"));
+    WorkspaceDocument& document = mServices.workspaceDocument();
+    mCurrent = new QLabel(ProjectCoordinateSystem::displayName(document.projectionMethod()), this);
+    mCurrent->setObjectName("CurrentSystem");
+    mSelection = new ReferenceSystemSelectionWidget(mServices.context(), this, true, &document);
+    mSelection->setObjectName("ReferenceSystemSelection");
+    mSystemText = new QLineEdit(this);
+    mSystemText->setObjectName("SystemText");
+    mSystemText->setPlaceholderText(tr("EPSG:32611, or well-known text"));
+    mButtons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    auto* form = new QFormLayout;
+    form->addRow(tr("Project's coordinate system:"), mCurrent);
+    form->addRow(tr("Or convert into (EPSG code or well-known text):"), mSystemText);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->insertWidget(1, mSelection);
+    layout->addWidget(mButtons);
+    connect(mButtons, &QDialogButtonBox::accepted, this, &ChangeReferenceSystemDialog::accept);
+    connect(mButtons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+}
+
+void ChangeReferenceSystemDialog::accept()
+{
+    WorkspaceDocument& document = mServices.workspaceDocument();
+    UserPrompts& prompts = mServices.context().prompts();
+    const int sourceEntry = mSelection->sourceBox()->currentData().toInt();
+    if (sourceEntry == ReferenceSystemSelectionWidget::GeographicEntry ||
+        sourceEntry == ReferenceSystemSelectionWidget::SeparatorEntry) {
+        prompts.showWarning(tr("The project's coordinates are local or projected: choose the input system from "
+                               "the list."));
+        return;
+    }
+    const QString source = sourceEntry == ReferenceSystemSelectionWidget::ListedEntry
+                               ? QString::fromStdString(mSelection->source().wkt())
+                               : QString();
+    QString target;
+    if (!mSystemText->text().trimmed().isEmpty()) {
+        QString error;
+        if (!ProjectCoordinateSystem::fromUserText(mSystemText->text(), target, error)) {
+            prompts.showWarning(error);
+            return;
+        }
+    } else if (mSelection->target().isSupportedProjection() && mSelection->targetBox()->isEnabled()) {
+        target = QString::fromStdString(mSelection->target().wkt());
+    } else {
+        // No target: the project's coordinates are declared in the input.
+        target = source;
+    }
+    const ReferenceSystemChangeResult change = ReferenceSystemChange::compute(
+        source, target, projectPositions(document), isUpAxisY(mServices.context().settings()));
+    if (!change.ok) {
+        prompts.showWarning(change.message);
+        return;
+    }
+    QString unit = mSelection->unitOfMeasurement().trimmed();
+    if (unit.isEmpty())
+        unit = document.unitOfMeasurement();
+    if (target == document.projectionMethod() && unit == document.unitOfMeasurement() &&
+        change.matrix.isIdentity()) {
+        QDialog::accept();
+        return;
+    }
+    document.pushCommand(new WorldProjCSTransformationCommand(tr("Change Coordinate Reference system"), change.matrix,
+                                                              1.0 / change.scale, target, unit));
+    QDialog::accept();
+}

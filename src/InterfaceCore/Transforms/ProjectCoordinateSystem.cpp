@@ -1,0 +1,73 @@
+#include "InterfaceCore/Transforms/ProjectCoordinateSystem.h"
+
+#include <cmath>
+
+#include <QCoreApplication>
+#include <QRegularExpression>
+
+#include "Output/EpsgCode.h"
+#include "Output/WktParser.h"
+
+namespace {
+
+QString systemTr(const char* text) { return QCoreApplication::translate("ProjectCoordinateSystem", text); }
+
+// The given text shortened for a message.
+QString quoted(const QString& text)
+{
+    const QString simple = text.simplified();
+    return "\"" + (simple.size() > 80 ? simple.left(77) + "..." : simple) + "\"";
+}
+
+} // namespace
+
+bool ProjectCoordinateSystem::fromUserText(const QString& text, QString& wkt, QString& error)
+{
+    const QString given = text.trimmed();
+    if (given.isEmpty() || given.compare("local", Qt::CaseInsensitive) == 0) {
+        wkt.clear();
+        return true;
+    }
+    static const QRegularExpression code("^(?:EPSG:)?\\s*([0-9]+)$", QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = code.match(given);
+    if (match.hasMatch()) {
+        bool ok = false;
+        const int number = match.captured(1).toInt(&ok);
+        const std::string zone = ok ? EpsgCode::utmZoneText(number) : std::string();
+        if (zone.empty()) {
+            error = systemTr("Unknown EPSG code %1: the coordinate systems known by code are the WGS 84 UTM zones "
+                             "(EPSG:32601 to 32660 and 32701 to 32760); give another system as well-known text.")
+                        .arg(quoted(given));
+            return false;
+        }
+        wkt = QString::fromStdString(zone);
+        return true;
+    }
+    const WktParser system(given.toStdString());
+    if (!system.isSupportedProjection()) {
+        error = systemTr("The coordinate system %1 is not well-known text of a supported projected system "
+                         "(transverse Mercator, Gauss-Kruger or Lambert conformal conic).")
+                    .arg(quoted(given));
+        return false;
+    }
+    wkt = QString::fromStdString(system.wkt());
+    return true;
+}
+
+int ProjectCoordinateSystem::epsgCode(const QString& wkt)
+{
+    return wkt.isEmpty() ? 0 : EpsgCode::of(WktParser(wkt.toStdString()));
+}
+
+QString ProjectCoordinateSystem::displayName(const QString& wkt)
+{
+    if (wkt.trimmed().isEmpty())
+        return systemTr("Local coordinates");
+    const WktParser system(wkt.toStdString());
+    std::string citation;
+    if (const int code = EpsgCode::of(system, &citation))
+        return QString("%1 (EPSG:%2)").arg(QString::fromStdString(citation)).arg(code);
+    if (!system.isSupportedProjection())
+        return systemTr("Unsupported coordinate system");
+    return QString::fromStdString(system.displayName());
+}

@@ -1,0 +1,24 @@
+#pragma once
+// The project's coordinate system as a user names it and as the files name
+// it. The document keeps the system as ESRI well-known text (empty: local
+// coordinates, no system).
+//
+// A user may give the system as "EPSG:<code>" or the code alone (the WGS 84
+// UTM zones, 32601-32660 and 32701-32760, the codes the coordinate-system
+// list holds), as well-known text of a supported projection, or as "local"
+// (or nothing) for local coordinates. Anything else is refused with a
+// message that names what was given.
+#include <QString>
+
+class ProjectCoordinateSystem {
+public:
+    // The system's well-known text into wkt (empty for local coordinates);
+    // false with the reason in error, wkt untouched.
+    static bool fromUserText(const QString& text, QString& wkt, QString& error);
+
+    // The EPSG code of the system, 0 when it has none we are sure of.
+    static int epsgCode(const QString& wkt);
+    // How the system is shown: "WGS 84 / UTM zone 11N (EPSG:32611)", the
+    // display name of another system, "Local coordinates" without one.
+    static QString displayName(const QString& wkt);
+};

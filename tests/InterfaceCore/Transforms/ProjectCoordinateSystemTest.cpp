@@ -1,0 +1,99 @@
+// The project's coordinate system as a user gives it, as it is shown, and
+// the similarity that carries a project from one system into another.
+#include <gtest/gtest.h>
+
+#include <Eigen/Geometry>
+
+#include "InterfaceCore/Transforms/ProjectCoordinateSystem.h"
+#include "InterfaceCore/Transforms/ReferenceSystemChange.h"
+#include "Output/EpsgCode.h"
+#include "Output/WktParser.h"
+
+namespace {
+
+QString utmText(int code) { return QString::fromStdString(EpsgCode::utmZoneText(code)); }
+
+} // namespace
+
+TEST(ProjectCoordinateSystem, CodesAndTextsAreTakenOrRefusedNamingWhatWasGiven)
+{
+    struct Case {
+        const char* given;
+        bool ok;
+        int code;             // of the system taken
+        const char* refusal; // part of the message
+    };
+    const QString lambert = "PROJCS[\"Lambert\",GEOGCS[\"GCS_WGS_1984\",DATUM[\"D_WGS_1984\",SPHEROID[\"WGS_1984\","
+                            "6378137.0,298.257223563]],PRIMEM[\"Greenwich\",0.0],UNIT[\"Degree\",0.0174532925199433]],"
+                            "PROJECTION[\"Lambert_Conformal_Conic\"],PARAMETER[\"Central_Meridian\",3.0],"
+                            "PARAMETER[\"Latitude_Of_Origin\",46.5],PARAMETER[\"Scale_Factor\",1.0],UNIT[\"Meter\",1.0]]";
+    const std::vector<Case> cases = {
+        {"EPSG:32611", true, 32611, ""},
+        {" epsg:32733 ", true, 32733, ""},
+        {"32601", true, 32601, ""},
+        {"local", true, 0, ""},
+        {"", true, 0, ""},
+        {"EPSG:4326", false, 0, "Unknown EPSG code \"EPSG:4326\""},
+        {"EPSG:32661", false, 0, "Unknown EPSG code \"EPSG:32661\""},
+        {"PROJCS[\"broken\"", false, 0, "The coordinate system \"PROJCS[\"broken\"\" is not"},
+        {"WGS 84", false, 0, "\"WGS 84\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.given);
+        QString wkt = "unchanged", error;
+        EXPECT_EQ(ProjectCoordinateSystem::fromUserText(c.given, wkt, error), c.ok);
+        if (c.ok) {
+            EXPECT_EQ(ProjectCoordinateSystem::epsgCode(wkt), c.code);
+            EXPECT_EQ(wkt.isEmpty(), c.code == 0);
+        } else {
+            EXPECT_EQ(wkt, "unchanged");
+            EXPECT_TRUE(error.contains(c.refusal)) << error.toStdString();
+        }
+    }
+    QString wkt, error;
+    ASSERT_TRUE(ProjectCoordinateSystem::fromUserText(lambert, wkt, error)) << error.toStdString();
+    EXPECT_EQ(ProjectCoordinateSystem::epsgCode(wkt), 0);
+    EXPECT_EQ(ProjectCoordinateSystem::displayName(wkt), "Lambert");
+    EXPECT_EQ(ProjectCoordinateSystem::displayName(utmText(32611)), "WGS 84 / UTM zone 11N (EPSG:32611)");
+    EXPECT_EQ(ProjectCoordinateSystem::displayName(QString()), "Local coordinates");
+}
+
+// From zone 11N into 12N near their common meridian: every point of the
+// project lands within a millimetre of its direct conversion; from or to
+// local coordinates nothing moves.
+TEST(ReferenceSystemChange, AdjacentZonesConvertToTheMillimetreAndLocalChangesMoveNothing)
+{
+    const WktParser zone11(EpsgCode::utmZoneText(32611)), zone12(EpsgCode::utmZoneText(32612));
+    double east = 34.0, north = -114.05;
+    zone11.geographicToProjected(east, north);
+    Eigen::Matrix3Xd points(3, 4);
+    points << east, east + 200, east, east + 150, north, north, north + 300, north + 120, 1000, 1010, 990, 1005;
+    for (bool upIsY : {false, true}) {
+        SCOPED_TRACE(upIsY);
+        Eigen::Matrix3Xd world = points;
+        if (upIsY)
+            for (Eigen::Index i = 0; i < world.cols(); ++i)
+                world.col(i) = Eigen::Vector3d(points(0, i), points(2, i), -points(1, i));
+        const ReferenceSystemChangeResult r =
+            ReferenceSystemChange::compute(utmText(32611), utmText(32612), world, upIsY);
+        ASSERT_TRUE(r.ok) << r.message.toStdString();
+        EXPECT_LT(r.rms, 1e-3);
+        for (Eigen::Index i = 0; i < points.cols(); ++i) {
+            double e = points(0, i), n = points(1, i);
+            zone11.projectedToGeographic(e, n);
+            zone12.geographicToProjected(e, n);
+            const Eigen::Vector3d truth = upIsY ? Eigen::Vector3d(e, points(2, i), -n) : Eigen::Vector3d(e, n, points(2, i));
+            const Eigen::Vector3d moved = (r.matrix * world.col(i).homogeneous()).head<3>();
+            EXPECT_LT((moved - truth).norm(), 1e-3) << i;
+        }
+    }
+    for (const auto& [from, to] : {std::pair<QString, QString>{QString(), utmText(32611)}, {utmText(32611), QString()}}) {
+        const ReferenceSystemChangeResult r = ReferenceSystemChange::compute(from, to, points, false);
+        EXPECT_TRUE(r.ok);
+        EXPECT_TRUE(r.matrix.isIdentity());
+    }
+    const ReferenceSystemChangeResult none =
+        ReferenceSystemChange::compute(utmText(32611), utmText(32612), Eigen::Matrix3Xd(3, 0), false);
+    EXPECT_FALSE(none.ok);
+    EXPECT_FALSE(none.message.isEmpty());
+}

@@ -1,0 +1,25 @@
+// EPSG codes of the coordinate-system list's systems, and their texts.
+#include <gtest/gtest.h>
+
+#include "Output/EpsgCode.h"
+#include "Output/WktParser.h"
+
+TEST(EpsgCode, EveryUtmZoneTextGivesItsCodeBackAndOtherCodesHaveNoText)
+{
+    for (int base : {32600, 32700})
+        for (int zone = 1; zone <= 60; ++zone) {
+            const std::string text = EpsgCode::utmZoneText(base + zone);
+            const WktParser system(text);
+            ASSERT_TRUE(system.isSupportedProjection()) << text;
+            std::string citation;
+            EXPECT_EQ(EpsgCode::of(system, &citation), base + zone);
+            EXPECT_EQ(citation, "WGS 84 / UTM zone " + std::to_string(zone) + (base == 32700 ? "S" : "N"));
+        }
+    for (int code : {0, 4326, 32600, 32661, 32700, 32761, 2056, -32611})
+        EXPECT_TRUE(EpsgCode::utmZoneText(code).empty()) << code;
+    // A zone's name with another meridian is not that zone.
+    std::string moved = EpsgCode::utmZoneText(32611);
+    moved.replace(moved.find("-117.0"), 6, "-116.0");
+    EXPECT_EQ(EpsgCode::of(WktParser(moved)), 0);
+    EXPECT_EQ(EpsgCode::of(WktParser()), 0);
+}
