@@ -3,6 +3,9 @@
 # they were.
 set_source_files_properties("${CMAKE_CURRENT_SOURCE_DIR}/Interface/Shell/GlxOpenGLProbeTest.cpp"
                             PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+# The job runner's test compiles alone too: the batches stay as they were.
+set_source_files_properties("${CMAKE_CURRENT_SOURCE_DIR}/Interface/Common/JobRunnerTest.cpp"
+                            PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 target_link_libraries(test_Interface PRIVATE VeskInterfaceTestSupport)
 
 # The main window's tests drive it with QTest.
