@@ -5,10 +5,10 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QFile>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <lua5.3/lua.h>
 
+#include "Commands/FilterStereoMeshCommand.h"
 #include "InterfaceCore/Console/ConsoleArguments.h"
 #include "InterfaceCore/Console/ConsolePointList.h"
 #include "InterfaceCore/Console/ConsoleSession.h"
@@ -18,7 +18,8 @@
 #include "VeskBramor/StereoMesh.h"
 #include "VeskCore/Logger.h"
 #include "VeskCore/NanoFlann/NanoFlannEigen.h"
-#include "VeskCore/ProgressBar.h"
+#include "VeskCore/ProgressScope.h"
+#include "VeskCore/Threads/JobResult.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/WaitForFuture.h"
 #include "Workspace/WorkspaceControlPoint.h"
@@ -27,7 +28,6 @@
 #include "Workspace/WorkspaceObject.h"
 #include "Workspace/WorkspacePointCloud.h"
 #include "Workspace/WorkspaceStereoMesh.h"
-#include "Workspace/WorkspaceView.h"
 
 namespace {
 
@@ -73,23 +73,29 @@ void ConsoleExperimentalTools::purgeMaskedTriangles(lua_State* state)
         engine.print(kNoMesh);
         return;
     }
-    VeskCore::ProgressBar& progress = document->context().progress();
-    progress.start("working...", false, false);
-    progress.resetTicks(0, "working...");
-    // The view does not draw the mesh while the task changes it.
-    WorkspaceView& view = document->context().viewport();
-    const bool stopRendering = !view.isRenderingStopped();
-    if (stopRendering)
-        view.stopRendering();
+    // A copy is purged first and swapped in by one command: the history's
+    // older entries stay valid, and undo gives the mesh back.
+    VeskCore::JobResult<VeskCore::Pointer0<VeskBramor::StereoMesh>> purged;
     std::size_t removed = 0;
-    VeskBramor::StereoMesh* target = mesh.get();
-    waitForFuture(QtConcurrent::run([target, &removed] { removed = MaskedVertexPurge::run(*target); }));
-    if (stopRendering)
-        view.startRendering();
-    progress.finish();
+    {
+        VeskCore::ProgressScope scope(document->context().progress(), "working...");
+        VeskCore::JobControl control(scope.progress());
+        (void)waitForJob([&] {
+            purged = VeskCore::runJob("purgemaskedtriangles", control, [&mesh, &removed] {
+                VeskCore::Pointer0<VeskBramor::StereoMesh> copy(new VeskBramor::StereoMesh(*mesh));
+                removed = MaskedVertexPurge::run(*copy);
+                return copy;
+            });
+        });
+    }
+    if (!purged.succeeded()) {
+        engine.print(QString("error: %1").arg(QString::fromStdString(purged.error())));
+        return;
+    }
     VeskCore::logLine("purgemaskedtriangles: ", static_cast<std::uint64_t>(removed), " vertices removed");
     if (removed > 0)
-        document->changeElement(element);
+        document->pushCommand(
+            new FilterStereoMeshCommand(QStringLiteral("Purge Masked Triangles"), workspaceMesh, *purged.value, false));
 }
 
 void ConsoleExperimentalTools::pointsToObjectDistance(lua_State* state)
