@@ -3,8 +3,9 @@
 # they were.
 set_source_files_properties("${CMAKE_CURRENT_SOURCE_DIR}/Interface/Shell/GlxOpenGLProbeTest.cpp"
                             PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-# The job runner's test compiles alone too: the batches stay as they were.
+# The job runner's and the one-step edits' tests compile alone too: the batches stay as they were.
 set_source_files_properties("${CMAKE_CURRENT_SOURCE_DIR}/Interface/Common/JobRunnerTest.cpp"
+                                     "${CMAKE_CURRENT_SOURCE_DIR}/Interface/Tools/OneStepEditsTest.cpp"
                             PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 target_link_libraries(test_Interface PRIVATE VeskInterfaceTestSupport)
 
