@@ -1,25 +1,37 @@
 #pragma once
-// The new-object command of a mesh kind ("Mesh via copy", "Mesh via cut";
-// another mode has no text): a new element of the source's kind
-// holding only the selected vertices, named after the source with
-// " Selection" (the document's add makes the name unique). In cut mode (1)
-// the selection is also deleted from the source and restored on undo; any
-// other mode copies. The copy is made once, at the first redo. What the
-// view shows is for the pusher to decide.
+// The new-object command of a selection (dense clouds, meshes, textured
+// meshes): a new element of the source's kind holding only the selected
+// items, named after the source with " Selection" as the kind names it in
+// the document at the first redo (nameIn). In cut mode (1) the selection is also
+// deleted from the source and restored on undo; any other mode copies. The
+// copy is made when the command is made: redo and undo only add and
+// remove it. What the view shows is for the pusher to decide.
 //
 // Kind gives Element, Engine, the engine of an element (engine), the
-// removal of the unselected vertices from a copy (keepSelected) and the
-// document's add and remove.
+// removal of the unselected items from a copy (keepSelected), the
+// command's text for a mode (text), the new element's name in the document
+// (nameIn) and the document's add and remove.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include <QCoreApplication>
+#include <QString>
 #include "Workspace/DocumentCommand.h"
 
 #include "Commands/CommandSupport.h"
 #include "Commands/Selection.h"
 #include "Workspace/WorkspaceDocument.h"
 #include "Workspace/WorkspaceObject.h"
+
+// The meshes' texts: "Mesh via copy", "Mesh via cut", none for another mode;
+// their names are made unique by the document's add.
+inline QString selectionMeshText(int mode)
+{
+    return mode == 0   ? QCoreApplication::translate("Application", "Mesh via copy")
+           : mode == 1 ? QCoreApplication::translate("Application", "Mesh via cut")
+                       : QString();
+}
 
 template <class Kind>
 class SelectionNewObjCommand : public DocumentCommand {
@@ -29,10 +41,15 @@ public:
     SelectionNewObjCommand(const ElementPtr& source, const VeskCore::Pointer0<Selection>& selection, int mode)
         : mSource(source), mSelection(selection), mMode(mode)
     {
-        if (mode == 0)
-            setText(QCoreApplication::translate("Application", "Mesh via copy"));
-        else if (mode == 1)
-            setText(QCoreApplication::translate("Application", "Mesh via cut"));
+        setText(Kind::text(mode));
+        const auto engine = Kind::engine(*mSource);
+        VeskCore::Pointer0<typename Kind::Engine> copy(engine ? new typename Kind::Engine(*engine)
+                                                              : new typename Kind::Engine);
+        std::vector<std::uint8_t> inverse(mSelection->takenItems());
+        for (std::uint8_t& b : inverse)
+            b = b ? 0 : 1;
+        Kind::keepSelected(*copy, inverse);
+        mCreated = ElementPtr(new typename Kind::Element(copy));
     }
 
     void redo() override
@@ -40,16 +57,12 @@ public:
         WorkspaceDocument* document = this->document();
         if (!document)
             return;
-        if (!mCreated) {
-            const auto engine = Kind::engine(*mSource);
-            VeskCore::Pointer0<typename Kind::Engine> copy(engine ? new typename Kind::Engine(*engine)
-                                                                  : new typename Kind::Engine);
-            std::vector<std::uint8_t> inverse(mSelection->takenItems());
-            for (std::uint8_t& b : inverse)
-                b = b ? 0 : 1;
-            Kind::keepSelected(*copy, inverse);
-            mCreated = ElementPtr(new typename Kind::Element(copy));
-            mCreated->setName(mSource->getName() + " Selection");
+        if (!mNamed) {
+            const std::string name = Kind::nameIn(*document, mSource->getName() + " Selection");
+            mCreated->setName(name);
+            if (const auto engine = Kind::engine(*mCreated))
+                engine->setName(name);
+            mNamed = true;
         }
         Kind::add(*document, mCreated);
         if (mMode == 1 && mSelection->canDelete()) {
@@ -78,4 +91,5 @@ private:
     VeskCore::Pointer0<Selection> mSelection;
     int mMode;
     ElementPtr mCreated;
+    bool mNamed = false;
 };

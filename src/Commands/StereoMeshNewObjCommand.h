@@ -10,6 +10,8 @@ struct StereoMeshKind {
     using Engine = VeskBramor::StereoMesh;
     static VeskCore::Pointer0<Engine> engine(const Element& e) { return e.getStereoMesh(); }
     static void keepSelected(Engine& mesh, const std::vector<std::uint8_t>& unselected);
+    static QString text(int mode) { return selectionMeshText(mode); }
+    static std::string nameIn(const WorkspaceDocument&, const std::string& name) { return name; }
     static void add(WorkspaceDocument& d, const WorkspaceStereoMeshPtr& e) { addStereoMesh(d, e); }
     static void remove(WorkspaceDocument& d, const WorkspaceStereoMeshPtr& e) { removeStereoMesh(d, e); }
 };

@@ -1,28 +1,25 @@
 #pragma once
-// A new dense point cloud made of the selected points of another one; in
-// cut mode (1) the selection is also deleted from the source and restored
-// on undo. Any other mode copies. What the view shows is for the pusher
-// to decide.
-#include "Workspace/DocumentCommand.h"
-
-#include "Commands/Selection.h"
+// A new dense point cloud made of the selected points of another ("Dense
+// point cloud via copy", in both modes); see SelectionNewObjCommand.
+#include "Commands/SelectionNewObjCommand.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 #include "Workspace/WorkspaceStereoPointCloud.h"
 
-class StereoPointCloudNewObjCommand : public DocumentCommand {
+struct StereoPointCloudKind {
+    using Element = WorkspaceStereoPointCloud;
+    using Engine = VeskBramor::StereoPointCloud;
+    static VeskCore::Pointer0<Engine> engine(const Element& e) { return e.getStereoPointCloud(); }
+    static void keepSelected(Engine& cloud, const std::vector<std::uint8_t>& unselected);
+    static QString text(int mode);
+    // The name, else with " 2", " 3" ... the first the document does not use.
+    static std::string nameIn(const WorkspaceDocument& document, const std::string& name);
+    static void add(WorkspaceDocument& d, const WorkspaceStereoPointCloudPtr& e) { addStereoPointCloud(d, e); }
+    static void remove(WorkspaceDocument& d, const WorkspaceStereoPointCloudPtr& e) { removeStereoPointCloud(d, e); }
+};
+
+class StereoPointCloudNewObjCommand : public SelectionNewObjCommand<StereoPointCloudKind> {
 public:
     StereoPointCloudNewObjCommand(const WorkspaceStereoPointCloudPtr& source,
                                   const VeskCore::Pointer0<Selection>& selection, int mode);
     ~StereoPointCloudNewObjCommand() override;
-
-    void redo() override;
-    void undo() override;
-
-    const WorkspaceStereoPointCloudPtr& source() const { return mSource; }
-    const WorkspaceStereoPointCloudPtr& created() const { return mCreated; }
-
-private:
-    WorkspaceStereoPointCloudPtr mSource;
-    VeskCore::Pointer0<Selection> mSelection;
-    int mMode;
-    WorkspaceStereoPointCloudPtr mCreated;
 };

@@ -13,6 +13,8 @@ struct StereoTexturedMeshKind {
     {
         mesh.removeVertices(unselected);
     }
+    static QString text(int mode) { return selectionMeshText(mode); }
+    static std::string nameIn(const WorkspaceDocument&, const std::string& name) { return name; }
     static void add(WorkspaceDocument& d, const WorkspaceStereoTexturedMeshPtr& e) { addStereoTexturedMesh(d, e); }
     static void remove(WorkspaceDocument& d, const WorkspaceStereoTexturedMeshPtr& e)
     {

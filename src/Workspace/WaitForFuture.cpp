@@ -53,7 +53,7 @@ bool waitForFuture(QFuture<void> future) { return wait(future, QEventLoop::Exclu
 
 bool waitForFutureTakingInput(QFuture<void> future) { return wait(future, QEventLoop::AllEvents); }
 
-bool waitForJob(std::function<void()> job)
+bool waitForJob(std::function<void()> job, bool takingInput)
 {
     // A thread of its own, started here and joined once the job has
     // finished: both order the job's reads and writes with the caller's.
@@ -68,7 +68,8 @@ bool waitForJob(std::function<void()> job)
         }
         state.reportFinished();
     });
-    waitForFuture(state.future());
+    QFuture<void> future = state.future();
+    wait(future, takingInput ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
     worker.join();
     if (!error)
         return true;

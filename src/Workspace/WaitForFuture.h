@@ -21,8 +21,9 @@ bool waitForFutureTakingInput(QFuture<void> future);
 // waitForFuture does; the thread's start and join order what the job reads
 // and writes with the caller in terms a race checker sees (Qt's own locks,
 // the thread pool's queue among them, are out of its sight). False when
-// the job threw (logged).
-bool waitForJob(std::function<void()> job);
+// the job threw (logged). Taking input, user input is delivered meanwhile,
+// as waitForFutureTakingInput does.
+bool waitForJob(std::function<void()> job, bool takingInput = false);
 
 // The same wait; the future's first result, a default value (false, 0,
 // null) when it has none (it was cancelled before producing one, or the

@@ -473,6 +473,9 @@ TEST_F(ResultCommands_, SelectionCommandsCutCopyAndDelete)
     // A copy is named after its source; a second one gets " 2".
     auto* copy = new StereoPointCloudNewObjCommand(dense, selectFirst(dense, 5), 0);
     EXPECT_EQ(copy->text(), "Dense point cloud via copy");
+    // The copy is made with the command: redo only adds it.
+    ASSERT_TRUE(copy->created());
+    EXPECT_EQ(copy->created()->getStereoPointCloud()->getNumPoints(), 5u);
     document.pushCommand(copy);
     EXPECT_EQ(copy->created()->getName(), "Dense Selection");
     EXPECT_EQ(copy->created()->getStereoPointCloud()->getNumPoints(), 5u);

@@ -5,6 +5,10 @@ set_source_files_properties("${CMAKE_CURRENT_SOURCE_DIR}/Interface/Shell/GlxOpen
                             "${CMAKE_CURRENT_SOURCE_DIR}/Interface/ImportExport/AppViewImportTest.cpp"
                             "${CMAKE_CURRENT_SOURCE_DIR}/Interface/ProjectSetup/MainWindowChangeReferenceSystemTest.cpp"
                             PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+# The job runner's and the one-step edits' tests compile alone too: the batches stay as they were.
+set_source_files_properties("${CMAKE_CURRENT_SOURCE_DIR}/Interface/Common/JobRunnerTest.cpp"
+                                     "${CMAKE_CURRENT_SOURCE_DIR}/Interface/Tools/OneStepEditsTest.cpp"
+                            PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 target_link_libraries(test_Interface PRIVATE VeskInterfaceTestSupport)
 
 # The main window's tests drive it with QTest.

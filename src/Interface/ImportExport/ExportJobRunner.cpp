@@ -2,30 +2,25 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include "Interface/Common/InterfaceServices.h"
+#include "Interface/Common/JobRunner.h"
 #include "InterfaceCore/Export/ExportSummary.h"
-#include "VeskCore/ProgressBar.h"
 #include "VeskCore/Settings/Settings.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/ToEnginePath.h"
-#include "Workspace/WaitForFuture.h"
 
 namespace ExportJobRunner {
 
 ExportSummary run(const InterfaceServices& services, QWidget* parent, const QString& title, bool showButtons,
                   const QString& target, const Job& job, const QString& failureText)
 {
-    VeskCore::ProgressBar& progress = services.context().progress();
-    const QByteArray titleText = title.toUtf8();
-    progress.start(titleText.constData(), false, showButtons);
-    ExportSummary summary;
-    VeskCore::ProgressBar* bar = &progress;
-    const bool finished = waitForFuture(QtConcurrent::run([&summary, &job, bar] { summary = job(bar); }));
-    progress.finish();
-    if (!finished)
-        summary.fail("The export stopped unexpectedly (see the log).");
+    const auto result = JobRunner(services, title).abortable(showButtons).wait([&job](VeskCore::JobControl& control) {
+        return job(&control.progress());
+    });
+    ExportSummary summary = result.value ? *result.value : ExportSummary();
+    if (!result.value)
+        summary.fail("The export stopped: " + result.error());
     if (!summary.succeeded()) {
         const QString headline =
             failureText.isEmpty()

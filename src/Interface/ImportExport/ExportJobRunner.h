@@ -1,6 +1,6 @@
 #pragma once
-// How the export dialogs run their job: on a worker thread while the
-// progress display shows, the GUI thread waiting in a local event loop;
+// How the export dialogs run their job: a JobRunner wait (a worker thread
+// while the progress display shows, the GUI thread in a local event loop);
 // then every failure of the run in one error box. GUI thread.
 #include <functional>
 

@@ -8,18 +8,16 @@
 #include <QSignalBlocker>
 #include <QTextEdit>
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
 #include <qwt_plot.h>
 
+#include "Interface/Common/JobRunner.h"
 #include "Interface/Common/ResidualsHistogram.h"
 #include "InterfaceCore/ProgressBarQt.h"
 #include "Rendering/AbstractRenderObject.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
 #include "Rendering/RenderDocument/RenderScene.h"
 #include "VeskBramor/StereoPointCloud.h"
-#include "VeskCore/ProgressBar.h"
 #include "Workspace/ApplicationContext.h"
-#include "Workspace/WaitForFuture.h"
 #include "Workspace/WorkspaceDocument.h"
 #include "Workspace/WorkspaceObject.h"
 #include "Workspace/WorkspaceDocumentKinds.h"
@@ -153,7 +151,7 @@ void CloudCompareDialog::restoreColours(bool rebuildObjects)
         if (!cloud)
             continue;
         const std::uint32_t n = static_cast<std::uint32_t>(
-            std::min<Eigen::Index>(saved.second.cols(), cloud->getAllPositions().cols()));
+            std::min<Eigen::Index>(saved.second.cols(), cloud->positions().cols()));
         for (std::uint32_t i = 0; i < n; ++i)
             cloud->setColor(i, saved.second(0, i), saved.second(1, i), saved.second(2, i));
         if (rebuildObjects)
@@ -172,10 +170,6 @@ void CloudCompareDialog::compareClouds()
     const Colours* modelOwn = savedColours(model.get());
     if (!referenceCloud || !modelCloud || !referenceOwn || !modelOwn)
         return;
-
-    VeskCore::ProgressBar& progress = mServices.context().progress();
-    progress.start(tr("Working...").toUtf8().constData(), false, true);
-    progress.resetTicks(0, tr("Working...").toUtf8().constData());
 
     // Colours of an earlier run go first, so that points kept by the cut
     // show their own colour.
@@ -199,22 +193,23 @@ void CloudCompareDialog::compareClouds()
     VeskBramor::StereoPointCloud& m = *modelCloud;
     const Colours& rOwn = *referenceOwn;
     const Colours& mOwn = *modelOwn;
-    VeskCore::ProgressBar* bar = &progress;
     std::atomic<bool>* abort = &mAbort;
-    const bool finished = waitForFuture(QtConcurrent::run(
-        [&comparison, &r, &m, &rOwn, &mOwn, bar, abort] { comparison.compare(r, rOwn, m, mOwn, bar, abort); }));
+    const auto run = JobRunner(mServices, tr("Working..."))
+                         .abortable()
+                         .wait([&comparison, &r, &m, &rOwn, &mOwn, abort](VeskCore::JobControl& control) {
+                             comparison.compare(r, rOwn, m, mOwn, &control.progress(), abort);
+                         });
     mRunning = false;
     setAttribute(Qt::WA_DeleteOnClose, deleteOnClose);
     mSummary = comparison.summary();
     if (!isVisible()) {
         restoreColours(true);
-        progress.finish();
         if (deleteOnClose)
             deleteLater();
         return;
     }
-    if (!finished && mSummary.succeeded())
-        mSummary.end(VeskCore::RunSummary::Termination::Failed, "the comparison stopped unexpectedly");
+    if (!run.succeeded() && !run.cancelled() && mSummary.succeeded())
+        mSummary.end(VeskCore::RunSummary::Termination::Failed, run.error());
     // Only a finished run keeps its colours.
     if (!mSummary.succeeded())
         restoreColours(false);
@@ -231,7 +226,6 @@ void CloudCompareDialog::compareClouds()
             render->setRenderObjectVisible(modelObject, true);
     }
     showResult(reference, model, comparison);
-    progress.finish();
 }
 
 void CloudCompareDialog::showResult(const WorkspaceStereoPointCloudPtr& reference,

@@ -8,15 +8,13 @@
 #include <QLabel>
 #include <QSlider>
 #include <QVBoxLayout>
-#include <QtConcurrent>
 
 #include "DozuViD/Camera.h"
+#include "Interface/Common/JobRunner.h"
 #include "Interface/Inspection/MatchesViewerGraphicsScene.h"
 #include "Interface/Inspection/MatchesViewerGraphicsView.h"
 #include "Interface/Inspection/MatchesViewerWizard.h"
-#include "VeskCore/ProgressBar.h"
 #include "Workspace/ApplicationContext.h"
-#include "Workspace/WaitForFuture.h"
 
 namespace {
 
@@ -85,16 +83,14 @@ void MatchesViewerViewPage::computeMatches(const WorkspaceCameraPtr& left, const
     mMatches = ImageMatches();
     if (!left || !right || !left->getCamera() || !right->getCamera())
         return;
-    VeskCore::ProgressBar& progress = mServices.context().progress();
-    progress.start("Computing matches", false, false);
-    progress.resetTicks(0, "Computing matches");
     // The job reads the two engine cameras; the GUI thread only runs the
     // local event loop until it has finished.
     const VeskCore::Pointer0<DozuViD::Camera> l = left->getCamera(), r = right->getCamera();
-    ImageMatches result;
-    waitForFuture(QtConcurrent::run([&result, l, r] { result = ImageMatches::compute(*l, *r); }));
-    mMatches = std::move(result);
-    progress.finish();
+    const JobRunner runner(mServices, QStringLiteral("Computing matches"));
+    auto result = runner.wait([l, r] { return ImageMatches::compute(*l, *r); });
+    if (runner.reportFailure(result, tr("The matches were not computed"), this))
+        return;
+    mMatches = std::move(*result.value);
 }
 
 void MatchesViewerViewPage::drawMatches(double density)

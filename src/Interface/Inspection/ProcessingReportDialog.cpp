@@ -14,13 +14,14 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
+#include <QThread>
 #include <qwt_plot.h>
 #include <qwt_plot_canvas.h>
 #include <qwt_plot_histogram.h>
 #include <qwt_plot_renderer.h>
 #include <qwt_samples.h>
 
+#include "Interface/Common/JobRunner.h"
 #include "InterfaceCore/StartFolder.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
 #include "Rendering/RenderDocument/RenderScene.h"
@@ -30,61 +31,15 @@
 #include "Rendering/StereoMeshRenderObject.h"
 #include "Rendering/StereoPointCloudRenderObject.h"
 #include "Rendering/StereoTexturedMeshRenderObject.h"
-#include "VeskCore/ProgressBar.h"
 #include "VeskCore/Settings/Settings.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/UserPrompts.h"
-#include "Workspace/WaitForFuture.h"
 #include "Workspace/WorkspaceDocument.h"
 
 // Resources of a static library are registered by hand, outside any namespace.
 static void initInspectionGraphics() { Q_INIT_RESOURCE(InspectionGraphics); }
 
 namespace {
-
-// Drops the user's input to every window of the application while it
-// lives, so that nothing changes the project or the dialog during the build.
-class InputBlocker : public QObject {
-public:
-    InputBlocker() { qApp->installEventFilter(this); }
-    ~InputBlocker() override { qApp->removeEventFilter(this); }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        switch (event->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::MouseMove:
-        case QEvent::Wheel:
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::Shortcut:
-        case QEvent::ShortcutOverride:
-        case QEvent::ContextMenu:
-        case QEvent::TouchBegin:
-        case QEvent::TouchUpdate:
-        case QEvent::TouchEnd:
-        case QEvent::TabletPress:
-        case QEvent::TabletRelease:
-        case QEvent::TabletMove:
-        case QEvent::DragEnter:
-        case QEvent::DragMove:
-        case QEvent::Drop:
-            return true;
-        case QEvent::Close:
-            // A window closed by the user waits for the report.
-            if (watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow() && event->spontaneous()) {
-                event->ignore();
-                return true;
-            }
-            return false;
-        default:
-            return false;
-        }
-    }
-};
 
 // The report's pictures from the 3-D view's document, the logo resource
 // and a Qwt plot of the errors.
@@ -162,6 +117,44 @@ public:
 
 private:
     RenderDocument* mRender;
+};
+
+// The pictures of another set, always drawn on the GUI thread: from the
+// report's worker each call waits for the GUI thread's event loop (the
+// runner's wait runs it meanwhile).
+class GuiThreadPictures : public ProcessingReportPictures {
+public:
+    GuiThreadPictures(ProcessingReportPictures& pictures, QObject* guiObject)
+        : mPictures(pictures), mGuiObject(guiObject)
+    {
+    }
+
+    QImage view(const ReportViewRequest& request) override
+    {
+        return onGuiThread([&] { return mPictures.view(request); });
+    }
+    QImage logo() override
+    {
+        return onGuiThread([&] { return mPictures.logo(); });
+    }
+    QImage errorHistogram(const ReportStatistics::ErrorHistogram& histogram) override
+    {
+        return onGuiThread([&] { return mPictures.errorHistogram(histogram); });
+    }
+
+private:
+    template <class Draw>
+    QImage onGuiThread(Draw draw)
+    {
+        if (QThread::currentThread() == mGuiObject->thread())
+            return draw();
+        QImage picture;
+        QMetaObject::invokeMethod(mGuiObject, [&] { picture = draw(); }, Qt::BlockingQueuedConnection);
+        return picture;
+    }
+
+    ProcessingReportPictures& mPictures;
+    QObject* mGuiObject;
 };
 
 } // namespace
@@ -315,16 +308,12 @@ void ProcessingReportDialog::onAcceptButton()
         tr("Export Report"), startFolder(mServices.context().settings(), "Exports"), "Pdf (*.pdf)");
     if (path.isEmpty())
         return;
-    VeskCore::ProgressBar& progress = mServices.context().progress();
-    progress.start(tr("Saving Report...").toUtf8().constData(), false, false);
-    progress.resetTicks(0, "");
     const bool written = writePdfReport(path);
-    progress.finish();
     if (!written) {
-        QString text = tr("There was an error during the saving of the report.Check the log for more info.");
-        if (!mSummary.message.empty())
-            text += "\n" + QString::fromStdString(mSummary.message);
-        mServices.showErrorMessageBox(text);
+        mServices.showErrorMessageBox(tr("There was an error during the saving of the report: %1")
+                                          .arg(QString::fromStdString(mSummary.message.empty()
+                                                                          ? std::string("no reason given")
+                                                                          : mSummary.message)));
     } else if (!mSummary.skippedFiles.empty()) {
         QStringList lines;
         for (const std::string& line : mSummary.skippedFiles)
@@ -341,7 +330,8 @@ bool ProcessingReportDialog::writePdfReport(const QString& outputPath)
     if (mBuilding)
         return false;
     mBuilding = true;
-    const InputBlocker blocker;
+    // Nothing of the window changes while the report is built.
+    setEnabled(false);
     RenderDocument* render = mRenderDocument ? mRenderDocument() : nullptr;
     DialogPictures pictures(render);
     ProcessingReportOptions options;
@@ -358,12 +348,17 @@ bool ProcessingReportDialog::writePdfReport(const QString& outputPath)
         options.tempFolder = QDir::tempPath();
     options.title = QCoreApplication::applicationName() + " " + QCoreApplication::applicationVersion();
     options.date = QDate::currentDate();
-    options.betweenSections = [] { QCoreApplication::processEvents(); };
-    options.runJob = [](const std::function<double()>& job) {
-        return waitForFutureWithEventLoop(QtConcurrent::run([job] { return job(); }));
-    };
-    ProcessingReport report(mServices.workspaceDocument(), pictures);
-    mSummary = report.write(options);
+    // The report is built on a worker, its pictures drawn on this thread.
+    GuiThreadPictures guiPictures(pictures, this);
+    ProcessingReport report(mServices.workspaceDocument(), guiPictures);
+    auto run = JobRunner(mServices, tr("Saving Report...")).wait([&report, &options] { return report.write(options); });
+    if (run.value) {
+        mSummary = std::move(*run.value);
+    } else {
+        mSummary = ProcessingReportSummary();
+        mSummary.message = run.error();
+    }
+    setEnabled(true);
     mBuilding = false;
     return mSummary.written;
 }

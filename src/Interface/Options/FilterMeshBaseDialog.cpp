@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 
 #include "Commands/FilterStereoMeshCommand.h"
-#include "Interface/Options/FilterJob.h"
+#include "Interface/Common/JobRunner.h"
 #include "InterfaceCore/ProgressBarQt.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
 #include "Rendering/RenderDocument/RenderScene.h"
@@ -117,27 +117,24 @@ void FilterMeshBaseDialog::onAcceptButton()
     mContentFrame->setEnabled(false);
     takeParameters(element);
 
-    VeskCore::ProgressBar& progress = mServices.context().progress();
-    progress.start("Filtering Mesh", false, false);
-    progress.resetTicks(0, "Filtering Mesh");
     const VeskCore::Pointer0<VeskBramor::StereoMesh> source = element->getStereoMesh();
     mSummary = VeskCore::RunSummary();
     mSummary.task = windowTitle().toStdString();
-    const FilterJob::Outcome outcome = FilterJob::run([this, source, &progress] {
-        // The previous run's copy goes before the new one is made.
-        mFilteredMesh = VeskCore::Pointer0<VeskBramor::StereoMesh>();
-        mFilteredMesh = VeskCore::Pointer0<VeskBramor::StereoMesh>(new VeskBramor::StereoMesh(*source));
-        return applyFilter(mFilteredMesh, &progress);
-    });
-    progress.finish();
+    const auto outcome =
+        JobRunner(mServices, QStringLiteral("Filtering Mesh")).wait([this, source](VeskCore::JobControl& control) {
+            // The previous run's copy goes before the new one is made.
+            mFilteredMesh = VeskCore::Pointer0<VeskBramor::StereoMesh>();
+            mFilteredMesh = VeskCore::Pointer0<VeskBramor::StereoMesh>(new VeskBramor::StereoMesh(*source));
+            return applyFilter(mFilteredMesh, &control.progress());
+        });
     mRunning = false;
 
-    if (outcome.failed) {
+    if (!outcome.succeeded()) {
         mFilteredMesh = VeskCore::Pointer0<VeskBramor::StereoMesh>();
-        mSummary.end(VeskCore::RunSummary::Termination::Failed, outcome.error);
-        mServices.showErrorMessageBox(tr("%1 failed: %2").arg(windowTitle(), QString::fromStdString(outcome.error)),
+        mSummary.end(VeskCore::RunSummary::Termination::Failed, outcome.error());
+        mServices.showErrorMessageBox(tr("%1 failed: %2").arg(windowTitle(), QString::fromStdString(outcome.error())),
                                       this);
-    } else if (outcome.changed) {
+    } else if (*outcome.value) {
         mSummary.end(VeskCore::RunSummary::Termination::Success, "mesh filtered");
         // A tool window closes when the document changes and may be gone
         // once the command is in.

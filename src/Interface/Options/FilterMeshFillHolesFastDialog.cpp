@@ -12,7 +12,7 @@
 #include <QSlider>
 #include <QVBoxLayout>
 
-#include "Interface/Options/FilterJob.h"
+#include "Interface/Common/JobRunner.h"
 #include "Rendering/FillHolesRenderObject.h"
 #include "Rendering/OgreScene.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
@@ -115,23 +115,18 @@ void FilterMeshFillHolesFastDialog::onMeshChanged(int index)
         mMeshTriangles.resize(0);
         if (element && element->getStereoMesh()) {
             setEnabled(false);
-            VeskCore::ProgressBar& progress = services().context().progress();
-            progress.start("Counting mesh holes...", false, true);
-            progress.resetTicks(0, "Counting mesh holes...");
             const VeskCore::Pointer0<VeskBramor::StereoMesh> mesh = element->getStereoMesh();
             const bool avoid = mAvoidCheck->isChecked();
-            const FilterJob::Outcome outcome = FilterJob::run([this, mesh, avoid] {
-                findHoles(mesh, avoid);
-                return true;
-            });
-            progress.finish();
+            const auto outcome = JobRunner(services(), QStringLiteral("Counting mesh holes..."))
+                                     .abortable()
+                                     .wait([this, mesh, avoid] { findHoles(mesh, avoid); });
             setEnabled(true);
-            if (outcome.failed) {
+            if (!outcome.succeeded()) {
                 mHoleOutlines.clear();
                 mHoleFills.clear();
                 mMeshTriangles.resize(0);
                 services().showErrorMessageBox(
-                    tr("The holes of this mesh could not be found: %1").arg(QString::fromStdString(outcome.error)),
+                    tr("The holes of this mesh could not be found: %1").arg(QString::fromStdString(outcome.error())),
                     this);
             }
             for (std::size_t k = 0; k < mHoleOutlines.size(); ++k)

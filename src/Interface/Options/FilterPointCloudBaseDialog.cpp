@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 
 #include "Commands/FilterStereoPointsCommand.h"
-#include "Interface/Options/FilterJob.h"
+#include "Interface/Common/JobRunner.h"
 #include "InterfaceCore/ProgressBarQt.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
 #include "Rendering/RenderDocument/RenderScene.h"
@@ -126,32 +126,26 @@ void FilterPointCloudBaseDialog::onAcceptButton()
     if (mRender)
         mRender->stopRendering();
 
-    VeskCore::ProgressBar& progress = mServices.context().progress();
     const VeskCore::Pointer0<VeskBramor::StereoPointCloud> source = element->getStereoPointCloud();
     mSummary = VeskCore::RunSummary();
     mSummary.task = windowTitle().toStdString();
-    const FilterJob::Outcome outcome = FilterJob::run([this, source, &progress] {
-        progress.start("Filtering Point Cloud", false, false);
-        progress.resetTicks(0, "Filtering Point Cloud");
-        struct Finish {
-            VeskCore::ProgressBar& progress;
-            ~Finish() { progress.finish(); }
-        } finish{progress};
-        mFilteredCloud = VeskCore::Pointer0<VeskBramor::StereoPointCloud>();
-        mFilteredCloud =
-            VeskCore::Pointer0<VeskBramor::StereoPointCloud>(new VeskBramor::StereoPointCloud(*source));
-        return applyFilter(mFilteredCloud, &progress);
-    });
+    const auto outcome = JobRunner(mServices, QStringLiteral("Filtering Point Cloud"))
+                             .wait([this, source](VeskCore::JobControl& control) {
+                                 mFilteredCloud = VeskCore::Pointer0<VeskBramor::StereoPointCloud>();
+                                 mFilteredCloud = VeskCore::Pointer0<VeskBramor::StereoPointCloud>(
+                                     new VeskBramor::StereoPointCloud(*source));
+                                 return applyFilter(mFilteredCloud, &control.progress());
+                             });
     mRunning = false;
     mButtonBox->setEnabled(true);
     mContentFrame->setEnabled(true);
 
-    if (outcome.failed) {
+    if (!outcome.succeeded()) {
         mFilteredCloud = VeskCore::Pointer0<VeskBramor::StereoPointCloud>();
-        mSummary.end(VeskCore::RunSummary::Termination::Failed, outcome.error);
-        mServices.showErrorMessageBox(tr("%1 failed: %2").arg(windowTitle(), QString::fromStdString(outcome.error)),
+        mSummary.end(VeskCore::RunSummary::Termination::Failed, outcome.error());
+        mServices.showErrorMessageBox(tr("%1 failed: %2").arg(windowTitle(), QString::fromStdString(outcome.error())),
                                       this);
-    } else if (outcome.changed) {
+    } else if (*outcome.value) {
         mSummary.end(VeskCore::RunSummary::Termination::Success, "point cloud filtered");
         // A tool window closes when the document changes and may be gone
         // once the command is in: the view draws again first.

@@ -1,8 +1,8 @@
 #include "Interface/Orthophoto/DEMViewerDialog.h"
 
-#include <atomic>
 #include <cmath>
 #include <limits>
+#include <stdexcept>
 
 #include <QGraphicsPathItem>
 #include <QPainterPath>
@@ -21,9 +21,9 @@
 #include <QStatusBar>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include "Interface/Common/GraphicsViewPanBehavior.h"
+#include "Interface/Common/JobRunner.h"
 #include "Interface/Common/GraphicsViewZoomBehavior.h"
 #include "Interface/Orthophoto/DEMViewerGraphicsView.h"
 #include "Interface/Orthophoto/RangeSliderGraphicsItem.h"
@@ -31,7 +31,6 @@
 #include "InterfaceCore/Dem/DEMRenderer.h"
 #include "InterfaceCore/Dem/DemFile.h"
 #include "InterfaceCore/Dem/DemRaster.h"
-#include "InterfaceCore/ProgressBarQt.h"
 #include "Output/GeoTiffReader.h"
 #include "Output/WorldFile.h"
 #include "VeskCore/Logger.h"
@@ -39,7 +38,6 @@
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/ToEnginePath.h"
 #include "Workspace/UserPrompts.h"
-#include "Workspace/WaitForFuture.h"
 #include "Workspace/WorkspaceDocument.h"
 
 namespace {
@@ -52,21 +50,6 @@ QTransform cornerMapping(const WorldFileTerms& t)
 {
     return QTransform(t.A, t.D, 0.0, t.B, t.E, 0.0, t.C - (t.A + t.B) / 2, t.F - (t.D + t.E) / 2, 1.0);
 }
-
-// The abort of the context's progress display sets the flag while alive.
-class AbortConnection {
-public:
-    AbortConnection(ApplicationContext& context, std::atomic<bool>& aborted)
-    {
-        if (ProgressBarQt* progress = ProgressBarQt::of(&context))
-            mConnection = QObject::connect(progress, &ProgressBarQt::aborted, progress, [&aborted] { aborted = true; },
-                                           Qt::DirectConnection);
-    }
-    ~AbortConnection() { QObject::disconnect(mConnection); }
-
-private:
-    QMetaObject::Connection mConnection;
-};
 
 // A PNG, JPEG or BMP picture as 8-bit planar red, green, blue and alpha.
 bool readPicture(const QString& path, GeoTiffReader::Raster& raster)
@@ -209,34 +192,35 @@ void DEMViewerDialog::openFile(const QString& path)
     if (mBusy)
         return;
     mBusy = true;
-    ApplicationContext& context = mServices.context();
-    VeskCore::ProgressBar& progress = context.progress();
-    std::atomic<bool> aborted{false};
     DemRaster dem;
     float lowest = kLargest, highest = -kLargest;
     WorldFileTerms georeference;
-    QString error;
-    {
-        const AbortConnection abort(context, aborted);
-        progress.start("Loading image...", false, true);
-        progress.resetTicks(1, "Loading image...");
-        const std::string file = toEnginePath(path);
-        waitForFutureTakingInput(QtConcurrent::run([&] {
-            progress.update("Loading image...");
-            std::string reason;
-            if (!DemFile::read(file, DemFile::kViewerMaxBytes, dem, lowest, highest, reason, &georeference))
-                error = QString::fromStdString(reason);
-        }));
-        progress.finish();
-    }
+    const std::string file = toEnginePath(path);
+    const auto loaded = JobRunner(mServices, QStringLiteral("Loading image..."))
+                            .abortable()
+                            .takingInput()
+                            .wait([&](VeskCore::JobControl& control) {
+                                VeskCore::ProgressBar& progress = control.progress();
+                                progress.resetTicks(1, "Loading image...");
+                                progress.update("Loading image...");
+                                std::string reason;
+                                if (!DemFile::read(file, DemFile::kViewerMaxBytes, dem, lowest, highest, reason,
+                                                   &georeference))
+                                    throw std::runtime_error(reason);
+                            });
     mBusy = false;
-    if (!error.isEmpty()) {
-        mServices.showWarningMessageBox(tr("The DEM file %1 could not be read: %2").arg(path, error), this);
+    if (loaded.cancelled())
+        return;
+    if (!loaded.succeeded()) {
+        mServices.showWarningMessageBox(
+            tr("The DEM file %1 could not be read: %2").arg(path, QString::fromStdString(loaded.error())), this);
         return;
     }
-    // An abort or a flat model keeps what the viewer showed.
-    if (aborted || dem.is_empty())
+    if (dem.is_empty()) {
+        mServices.showWarningMessageBox(tr("The DEM file %1 could not be read: it holds no samples.").arg(path), this);
         return;
+    }
+    // A flat model keeps what the viewer showed.
     if (highest == lowest) {
         VeskCore::logLine("DEM viewer: every sample of ", path.toStdString(), " has one altitude; nothing shown.");
         return;
@@ -283,62 +267,54 @@ void DEMViewerDialog::loadOrthophoto(const QString& path)
     if (mBusy || !isDemLoaded())
         return;
     mBusy = true;
-    ApplicationContext& context = mServices.context();
-    VeskCore::ProgressBar& progress = context.progress();
-    std::atomic<bool> aborted{false};
     DemRaster orthophoto;
-    QString error;
     const int width = mDem->width(), height = mDem->height();
-    {
-        const AbortConnection abort(context, aborted);
-        progress.start("Loading orthophoto...", false, true);
-        progress.resetTicks(0, "Loading orthophoto...");
-        const std::string file = toEnginePath(path);
-        const bool tiff = QFileInfo(path).suffix().contains("tif", Qt::CaseInsensitive);
-        waitForFutureTakingInput(QtConcurrent::run([&] {
-            GeoTiffReader::Raster raster;
-            if (tiff) {
-                GeoTiffReader reader(file);
-                if (!reader.readRaster(raster, DemFile::kViewerMaxBytes)) {
-                    error = QString::fromStdString(reader.errorMessage());
-                    return;
+    const std::string file = toEnginePath(path);
+    const bool tiff = QFileInfo(path).suffix().contains("tif", Qt::CaseInsensitive);
+    const auto loaded =
+        JobRunner(mServices, QStringLiteral("Loading orthophoto..."))
+            .abortable()
+            .takingInput()
+            .wait([&](VeskCore::JobControl& control) {
+                GeoTiffReader::Raster raster;
+                if (tiff) {
+                    GeoTiffReader reader(file);
+                    if (!reader.readRaster(raster, DemFile::kViewerMaxBytes))
+                        throw std::runtime_error(reader.errorMessage());
+                } else if (!readPicture(path, raster)) {
+                    throw std::runtime_error(tr("it is not a readable picture").toStdString());
                 }
-            } else if (!readPicture(path, raster)) {
-                error = tr("it is not a readable picture");
-                return;
-            }
-            if (raster.width != width || raster.height != height || raster.channels < 3 || raster.channels > 4) {
-                error = tr("it is %1 x %2 with %3 channels, the DEM %4 x %5")
-                            .arg(raster.width)
-                            .arg(raster.height)
-                            .arg(raster.channels)
-                            .arg(width)
-                            .arg(height);
-                return;
-            }
-            // Channels 0 to 255 whatever the samples' depth.
-            const float scale = raster.floatingPoint ? 1.0f
-                                                     : static_cast<float>(255.0 / (std::ldexp(1.0, raster.bitsPerSample) - 1.0));
-            const std::size_t n = static_cast<std::size_t>(width) * height;
-            orthophoto.assign(width, height, 1, 3);
-            for (int c = 0; c < 3; ++c) {
-                if (aborted)
-                    return;
-                const float* from = raster.samples.data() + n * c;
-                float* to = orthophoto.data(0, 0, 0, c);
-                for (std::size_t i = 0; i < n; ++i)
-                    to[i] = from[i] * scale;
-            }
-        }));
-        progress.finish();
-    }
+                if (raster.width != width || raster.height != height || raster.channels < 3 || raster.channels > 4)
+                    throw std::runtime_error(tr("it is %1 x %2 with %3 channels, the DEM %4 x %5")
+                                                 .arg(raster.width)
+                                                 .arg(raster.height)
+                                                 .arg(raster.channels)
+                                                 .arg(width)
+                                                 .arg(height)
+                                                 .toStdString());
+                // Channels 0 to 255 whatever the samples' depth.
+                const float scale =
+                    raster.floatingPoint ? 1.0f
+                                         : static_cast<float>(255.0 / (std::ldexp(1.0, raster.bitsPerSample) - 1.0));
+                const std::size_t n = static_cast<std::size_t>(width) * height;
+                orthophoto.assign(width, height, 1, 3);
+                for (int c = 0; c < 3; ++c) {
+                    if (control.cancelled())
+                        return;
+                    const float* from = raster.samples.data() + n * c;
+                    float* to = orthophoto.data(0, 0, 0, c);
+                    for (std::size_t i = 0; i < n; ++i)
+                        to[i] = from[i] * scale;
+                }
+            });
     mBusy = false;
-    if (!error.isEmpty()) {
-        mServices.showWarningMessageBox(tr("The orthophoto %1 was not used: %2").arg(path, error), this);
+    if (loaded.cancelled())
+        return;
+    if (!loaded.succeeded()) {
+        mServices.showWarningMessageBox(
+            tr("The orthophoto %1 was not used: %2").arg(path, QString::fromStdString(loaded.error())), this);
         return;
     }
-    if (aborted)
-        return;
     mOrthophoto->swap(orthophoto);
     renderImage();
 }
@@ -369,16 +345,16 @@ void DEMViewerDialog::renderImage()
     if (mBusy || !isDemLoaded())
         return;
     mBusy = true;
-    VeskCore::ProgressBar& progress = mServices.context().progress();
-    progress.start("Rendering image...", false, false);
-    progress.resetTicks(0, "Rendering image...");
     DEMRenderer::Options options = viewOptions();
-    bool rendered = false;
     const DemRaster& dem = *mDem;
     DEMRenderer& renderer = *mRenderer;
-    waitForFuture(QtConcurrent::run([&] { rendered = renderer.render(dem, options); }));
-    progress.finish();
+    const auto run = JobRunner(mServices, QStringLiteral("Rendering image..."))
+                         .wait([&] { return renderer.render(dem, options); });
     mBusy = false;
+    if (!run.succeeded())
+        mServices.showWarningMessageBox(
+            tr("The DEM could not be drawn: %1").arg(QString::fromStdString(run.error())), this);
+    const bool rendered = run.value.value_or(false);
     if (rendered) {
         mPicture->setImage(renderer.image());
         mScene->setSceneRect(QRectF(QPointF(0, 0), QSizeF(renderer.image().size())));
@@ -393,35 +369,32 @@ void DEMViewerDialog::exportColorImage(const QString& fileName)
     if (mBusy || !isDemLoaded())
         return;
     mBusy = true;
-    ApplicationContext& context = mServices.context();
-    VeskCore::ProgressBar& progress = context.progress();
-    std::atomic<bool> aborted{false};
     DEMRenderer::Options options = viewOptions();
     options.drawLegend = true;
     if (mShowLevelCurves->isEnabled())
         options.drawingElements = QVariant::fromValue(mLevelCurves);
-    bool rendered = false, saved = false;
-    {
-        const AbortConnection abort(context, aborted);
-        progress.start("Saving image...", false, true);
-        progress.resetTicks(2, "Saving image...");
-        const DemRaster& dem = *mDem;
-        waitForFutureTakingInput(QtConcurrent::run([&] {
-            progress.update("Rendering image...");
-            DEMRenderer renderer;
-            rendered = renderer.render(dem, options);
-            if (!rendered || aborted)
-                return;
-            progress.update("Saving image...");
-            saved = renderer.image().save(fileName);
-        }));
-        progress.finish();
-    }
+    const DemRaster& dem = *mDem;
+    const auto saved = JobRunner(mServices, QStringLiteral("Saving image..."))
+                           .abortable()
+                           .takingInput()
+                           .wait([&](VeskCore::JobControl& control) {
+                               VeskCore::ProgressBar& progress = control.progress();
+                               progress.resetTicks(2, "Saving image...");
+                               progress.update("Rendering image...");
+                               DEMRenderer renderer;
+                               if (!renderer.render(dem, options))
+                                   throw std::runtime_error(tr("the image could not be drawn").toStdString());
+                               if (control.cancelled())
+                                   return;
+                               progress.update("Saving image...");
+                               if (!renderer.image().save(fileName))
+                                   throw std::runtime_error(tr("the file could not be written").toStdString());
+                           });
     mBusy = false;
-    if (aborted)
-        return;
-    if (!rendered || !saved)
-        mServices.showWarningMessageBox(tr("The color image could not be saved to %1.").arg(fileName), this);
+    if (!saved.succeeded() && !saved.cancelled())
+        mServices.showWarningMessageBox(tr("The color image could not be saved to %1: %2")
+                                            .arg(fileName, QString::fromStdString(saved.error())),
+                                        this);
 }
 
 void DEMViewerDialog::setLevelCurves(const QVector<ProjectedDrawingElement>& curves)

@@ -27,6 +27,7 @@
 #include "DozuViD/Point.h"
 #include "DozuViD/PointCloud.h"
 #include "Interface/Common/ExpandWidget.h"
+#include "Interface/Common/JobRunner.h"
 #include "Interface/Common/RubberBandTool.h"
 #include "Interface/Common/SpinBoxLocker.h"
 #include "Interface/Orthophoto/DEMViewerDialog.h"
@@ -785,32 +786,45 @@ void OrthoPhotoCameraPositionPage::estimateGroundSampleDistance()
     const QVector<WorkspacePointCloudPtr> clouds = mWizard->services().workspaceDocument().pointClouds();
     if (clouds.isEmpty() || !clouds.first()->getPointCloud())
         return;
-    double minimum = std::numeric_limits<double>::max(), sum = 0;
-    std::int64_t points = 0;
-    for (const DozuViD::Point* point : clouds.first()->getPointCloud()->getPoints()) {
-        if (!point || point->getPosition().size() < 3)
-            continue;
-        const Eigen::Vector3d X = point->getPosition().col(0).head<3>();
-        double pointSum = 0;
-        int n = 0;
-        for (const DozuViD::Camera* camera : point->getCameras()) {
-            if (!camera || !camera->getCalibration() || camera->getCenter().size() < 3)
-                continue;
-            const double fx = camera->getCalibration()->getK()(0, 0);
-            if (!(fx > 0))
-                continue;
-            const double e = (X - camera->getCenter().head<3>()).norm() / fx;
-            minimum = std::min(minimum, e);
-            pointSum += e;
-            ++n;
-        }
-        if (n > 0) {
-            sum += pointSum / n;
-            ++points;
-        }
-    }
-    if (points == 0)
+    // Every sparse point's distance to each camera that sees it, over the
+    // camera's focal length: on a worker, the window answering meanwhile.
+    const VeskCore::Pointer0<DozuViD::PointCloud> cloud = clouds.first()->getPointCloud();
+    struct Estimate {
+        double minimum = std::numeric_limits<double>::max();
+        double sum = 0;
+        std::int64_t points = 0;
+    };
+    const auto estimated =
+        JobRunner(mWizard->services(), tr("Estimating the ground sample distance...")).wait([cloud] {
+            Estimate out;
+            for (const DozuViD::Point* point : cloud->getPoints()) {
+                if (!point || point->getPosition().size() < 3)
+                    continue;
+                const Eigen::Vector3d X = point->getPosition().col(0).head<3>();
+                double pointSum = 0;
+                int n = 0;
+                for (const DozuViD::Camera* camera : point->getCameras()) {
+                    if (!camera || !camera->getCalibration() || camera->getCenter().size() < 3)
+                        continue;
+                    const double fx = camera->getCalibration()->getK()(0, 0);
+                    if (!(fx > 0))
+                        continue;
+                    const double e = (X - camera->getCenter().head<3>()).norm() / fx;
+                    out.minimum = std::min(out.minimum, e);
+                    pointSum += e;
+                    ++n;
+                }
+                if (n > 0) {
+                    out.sum += pointSum / n;
+                    ++out.points;
+                }
+            }
+            return out;
+        });
+    if (!estimated.value || estimated.value->points == 0)
         return;
+    const double minimum = estimated.value->minimum, sum = estimated.value->sum;
+    const std::int64_t points = estimated.value->points;
     mGsd->setMinimum(std::max(minimum, 2.220446049250313e-16));
     mGsd->setValue(2 * sum / points);
 }
@@ -1035,8 +1049,10 @@ void OrthoPhotoCameraPositionPage::onOrthophotoBuilderFinished()
     }
     if (!builder->isCompleted()) {
         mOutcome->setText(summary);
-        services.showErrorMessageBox(
-            tr("Not enough memory for Orthophoto Generation.Try to lower the resolution.") + "\n" + summary, this);
+        services.showErrorMessageBox(tr("The orthophoto was not generated: %1")
+                                             .arg(QString::fromStdString(builder->summary().message)) +
+                                         "\n" + summary,
+                                     this);
         return;
     }
     VeskCore::logLine("Orthophoto generation finished");
@@ -1053,7 +1069,15 @@ void OrthoPhotoCameraPositionPage::onOrthophotoBuilderFinished()
                 request.elevationAxis = i;
     request.pixelToWorld = OrthoCameraPlacement::pixelToWorld(builder->options());
     request.coordinateSystem = services.workspaceDocument().projectionMethod();
-    const OrthoPhotoOutputFiles::Outcome outcome = OrthoPhotoOutputFiles::write(*builder, request);
+    // The files are written on a worker; the window keeps answering.
+    const OrthoPhotoBuilder& built = *builder;
+    const auto written = JobRunner(services, tr("Writing the orthophoto files..."))
+                             .wait([&built, &request] { return OrthoPhotoOutputFiles::write(built, request); });
+    OrthoPhotoOutputFiles::Outcome outcome;
+    if (written.value)
+        outcome = *written.value;
+    else
+        outcome.errors << QString::fromStdString(written.error());
     for (const QString& file : outcome.written)
         VeskCore::logLine("Written ", file.toStdString());
     if (!outcome.succeeded()) {

@@ -25,6 +25,7 @@
 #include "Interface/ProjectSetup/Calibration/CalibrationFileReader.h"
 #include "Interface/ProjectSetup/Calibration/CalibrationsComboBox.h"
 #include "Interface/ProjectSetup/Calibration/ModifyIntrinsicParameterDialog.h"
+#include "Interface/Common/DialogRunner.h"
 #include "Interface/Common/InterfaceServices.h"
 #include "Interface/ProjectSetup/ProjectSetupState.h"
 #include "InterfaceCore/Calibration/CalibrationsManager.h"

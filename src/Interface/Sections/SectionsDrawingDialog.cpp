@@ -1,13 +1,14 @@
 #include "Interface/Sections/SectionsDrawingDialog.h"
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include <QAction>
 #include <QActionGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDial>
-#include <QFutureWatcher>
 #include <QGraphicsView>
 #include <QGridLayout>
 #include <QLabel>
@@ -22,14 +23,15 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <QWheelEvent>
-#include <QtConcurrent>
 
 #include "Interface/Common/DialogRunner.h"
+#include "Interface/Common/JobRunner.h"
 #include "Commands/BatchCommand.h"
 #include "Interface/Common/PanBehavior.h"
 #include "Interface/Common/SliderInputDialog.h"
 #include "Interface/Common/Zoomable.h"
 #include "Interface/Sections/SectionsDrawingGraphicsScene.h"
+#include "InterfaceCore/Sections/PolylineSmoothing.h"
 #include "InterfaceCore/Sections/SectionFrame.h"
 #include "InterfaceCore/Sections/SectionsDrawingOutput.h"
 #include "Rendering/DrawingElementRenderObject.h"
@@ -38,7 +40,6 @@
 #include "Rendering/RenderDocument/RenderScene.h"
 #include "VeskBramor/StereoPointCloud.h"
 #include "VeskCore/Logger.h"
-#include "VeskCore/ProgressBar.h"
 #include "VeskCore/Settings/Settings.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/NextDistinctColor.h"
@@ -255,8 +256,8 @@ void SectionsDrawingDialog::projectCloudPoints()
         mSourceCloud ? mSourceCloud->getStereoPointCloud() : VeskCore::Pointer0<VeskBramor::StereoPointCloud>();
     if (!cloud)
         return;
-    const auto positions = cloud->getAllPositions();
-    const auto colours = cloud->getAllColors();
+    const auto& positions = cloud->positions();
+    const auto& colours = cloud->colors();
     const SliceProjection projection = projectIntoSlice(plane, positions);
     for (int i = 0; i < projection.points.size(); ++i) {
         const Eigen::Index c = projection.indices[i];
@@ -449,7 +450,8 @@ bool SectionsDrawingDialog::exportDxf(const QString& path)
                                                         mServices.workspaceDocument().unitOfMeasurement().toStdString());
     if (!result.ok) {
         VeskCore::logLine("Unable to write DXF file to ", path.toUtf8().constData(), ": ", result.error.c_str());
-        mServices.showWarningMessageBox(tr("Failed to export to DXF. Check the log for more info"), this);
+        mServices.showWarningMessageBox(tr("Failed to export to DXF: %1").arg(QString::fromStdString(result.error)),
+                                        this);
         return false;
     }
     mServices.showInfoMessageBox(tr("Export complete"), this);
@@ -462,7 +464,8 @@ bool SectionsDrawingDialog::exportTxt(const QString& path)
     const SectionsWriteResult result = writeSectionsText(toEnginePath(path), {mSlicePlanes, mSlicePolylines});
     if (!result.ok) {
         VeskCore::logLine("Unable to write text file to ", path.toUtf8().constData(), ": ", result.error.c_str());
-        mServices.showWarningMessageBox(tr("Failed to export to text. Check the log for more info"), this);
+        mServices.showWarningMessageBox(tr("Failed to export to text: %1").arg(QString::fromStdString(result.error)),
+                                        this);
         return false;
     }
     return true;
@@ -507,18 +510,21 @@ void SectionsDrawingDialog::onAutoComputeActionTriggered()
     if (points.isEmpty())
         return;
     mScene->clear(true);
-    VeskCore::ProgressBar& progress = mServices.context().progress();
-    progress.start("Autocomputing Polylines", false, true);
-    progress.resetTicks(0, "Autocomputing Polylines");
-    auto* watcher = new QFutureWatcher<SectionPolylines>(this);
-    connect(watcher, &QFutureWatcher<SectionPolylines>::finished, this, [this, watcher] {
-        watcher->deleteLater();
-        mScene->setSections(watcher->result());
-        mScene->update();
-        mServices.context().progress().finish();
-    });
     const float factor = float(value / 100.0);
-    watcher->setFuture(QtConcurrent::run([points, factor] { return traceSectionPolylines(points, factor); }));
+    JobRunner(mServices, QStringLiteral("Autocomputing Polylines"))
+        .abortable()
+        .start(
+            this, [points, factor] { return traceSectionPolylines(points, factor); },
+            [this](VeskCore::JobResult<SectionPolylines> traced) {
+                if (!traced.succeeded()) {
+                    if (!traced.cancelled())
+                        mServices.showWarningMessageBox(
+                            tr("The slice was not traced: %1").arg(QString::fromStdString(traced.error())), this);
+                    return;
+                }
+                mScene->setSections(*traced.value);
+                mScene->update();
+            });
 }
 
 void SectionsDrawingDialog::onAutoMagicActionTriggered()
@@ -532,22 +538,47 @@ void SectionsDrawingDialog::onAutoMagicActionTriggered()
     const bool smoothLines = smooth->isChecked();
     storeDistanceSetting(value);
     mScene->clear(true);
-    VeskCore::ProgressBar& progress = mServices.context().progress();
-    progress.start("AutoMagic Engaged", false, true);
-    progress.resetTicks(0, "AutoMagic Engaged");
+    if (mSlicePlanes.empty())
+        return;
+    // Every slice from the one shown to the last is traced on a worker from
+    // the cloud's points; the slices come back together.
     const float factor = float(value / 100.0);
-    QAction* next = action(tr("Next"));
-    for (std::size_t pass = 0; pass < mSlicePlanes.size(); ++pass) {
-        const QVector<QPointF> points = mScene->referencePoints();
-        if (!points.isEmpty()) {
-            mScene->setSections(traceSectionPolylines(points, factor));
-            if (smoothLines)
-                mScene->smoothPolylines();
-        }
-        next->trigger();
-        QCoreApplication::processEvents();
+    const int first = std::max(0, mCurrentStep);
+    const std::vector<SectionPlane> planes = mSlicePlanes;
+    const VeskCore::Pointer0<VeskBramor::StereoPointCloud> cloud =
+        mSourceCloud ? mSourceCloud->getStereoPointCloud() : VeskCore::Pointer0<VeskBramor::StereoPointCloud>();
+    const auto traced =
+        JobRunner(mServices, QStringLiteral("AutoMagic Engaged"))
+            .abortable()
+            .wait([&planes, &cloud, first, factor, smoothLines](VeskCore::JobControl& control) {
+                // A slice without points keeps its lines (none traced).
+                std::vector<std::optional<SectionPolylines>> lines(planes.size());
+                if (!cloud)
+                    return lines;
+                for (std::size_t i = std::size_t(first); i < planes.size() && !control.cancelled(); ++i) {
+                    const SliceProjection projection = projectIntoSlice(planes[i], cloud->positions());
+                    if (projection.points.isEmpty())
+                        continue;
+                    SectionPolylines slice = traceSectionPolylines(projection.points, factor);
+                    if (smoothLines) {
+                        const QRectF bounds = SectionsDrawingGraphicsScene::sceneRectFor(planes[i].width, planes[i].height);
+                        for (QVector<QPointF>& line : slice)
+                            line = smoothedLine(line, bounds);
+                    }
+                    lines[i] = std::move(slice);
+                }
+                return lines;
+            });
+    if (!traced.succeeded()) {
+        if (!traced.cancelled())
+            mServices.showWarningMessageBox(
+                tr("The slices were not traced: %1").arg(QString::fromStdString(traced.error())), this);
+        return;
     }
-    progress.finish();
+    for (std::size_t i = 0; i < traced.value->size() && int(i) < mSlicePolylines.size(); ++i)
+        if ((*traced.value)[i])
+            mSlicePolylines[int(i)] = *(*traced.value)[i];
+    setCurrentStep(int(mSlicePlanes.size()) - 1);
     if (mServices.showQuestionMessageBox(this, tr("Import data to workspace"),
                                          tr("Do you want to import the new data to the workspace?"),
                                          QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)

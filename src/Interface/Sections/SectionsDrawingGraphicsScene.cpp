@@ -81,12 +81,17 @@ void SectionsDrawingGraphicsScene::removeHandle(QGraphicsItem* handle)
 
 void SectionsDrawingGraphicsScene::repaint() { update(); }
 
+QRectF SectionsDrawingGraphicsScene::sceneRectFor(double width, double height)
+{
+    const double d = 2.0 * std::sqrt(width * width + height * height);
+    return QRectF(-d / 2, -d / 2, d, d);
+}
+
 void SectionsDrawingGraphicsScene::setPlane(double width, double height)
 {
     mPlaneWidth = width;
     mPlaneHeight = height;
-    const double d = 2.0 * std::sqrt(width * width + height * height);
-    setSceneRect(QRectF(-d / 2, -d / 2, d, d));
+    setSceneRect(sceneRectFor(width, height));
     mPenWidth = 1.2 * mScaleFactor;
 }
 
@@ -187,11 +192,6 @@ void SectionsDrawingGraphicsScene::smoothPolylines()
         positions.reserve(line.size());
         for (QGraphicsItem* handle : line)
             positions.append(handle->pos());
-        const QVector<int> kept = distinctPointIndices(positions);
-        QVector<QPointF> distinct;
-        distinct.reserve(kept.size());
-        for (int i : kept)
-            distinct.append(positions[i]);
         // Every handle goes and new ones take the kept (or smoothed)
         // positions: a closed line's shared handle is one item.
         QVector<QGraphicsItem*> unique;
@@ -201,8 +201,7 @@ void SectionsDrawingGraphicsScene::smoothPolylines()
         for (QGraphicsItem* handle : unique)
             removeHandle(handle);
         line.clear();
-        const QVector<QPointF> result = isSmoothable(distinct.size()) ? smoothedPoints(distinct, bounds) : distinct;
-        for (const QPointF& p : result)
+        for (const QPointF& p : smoothedLine(positions, bounds))
             line.append(createHandle(p));
     }
     repaint();

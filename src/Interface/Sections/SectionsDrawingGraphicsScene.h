@@ -32,6 +32,8 @@ public:
     QRectF planeRect() const;
     // 0.3 % of the plane's diagonal, against Manhattan distances.
     double pickTolerance() const;
+    // The scene rectangle of a plane (setPlane); any thread.
+    static QRectF sceneRectFor(double width, double height);
 
 public slots:
     // The scene rectangle becomes a square of side twice the plane's

@@ -4,18 +4,16 @@
 #include <QPointer>
 #include <QDialog>
 #include <QPushButton>
-#include <QtConcurrent>
 
 #include "Commands/AddDrawingElementCommand.h"
 #include "Commands/BatchCommand.h"
+#include "Interface/Common/JobRunner.h"
 #include "Interface/Sections/SectionsDrawingDialog.h"
 #include "InterfaceCore/Sections/SectionsDrawingOutput.h"
 #include "Output/MeshSection.h"
 #include "VeskBramor/StereoMesh.h"
 #include "VeskBramor/StereoTexturedMesh.h"
-#include "VeskCore/ProgressBar.h"
 #include "Workspace/ApplicationContext.h"
-#include "Workspace/WaitForFuture.h"
 #include "Workspace/WorkspaceDocument.h"
 #include "Workspace/WorkspaceObject.h"
 #include "Workspace/WorkspaceStereoMesh.h"
@@ -77,12 +75,12 @@ int createSectionElements(const InterfaceServices& services, const std::vector<d
                           const std::vector<std::uint32_t>& triangles, const std::vector<SectionPlane>& planes,
                           bool levelCurves)
 {
-    VeskCore::ProgressBar& progress = services.context().progress();
-    progress.start("Computing Polylines", false, true);
-    progress.resetTicks(0, "Computing Polylines");
-    const MeshSections sections = waitForFutureWithEventLoop(
-        QtConcurrent::run([planes, vertices, triangles] { return computeMeshSections(planes, vertices, triangles); }));
-    progress.finish();
+    const JobRunner runner = JobRunner(services, QStringLiteral("Computing Polylines")).abortable();
+    const auto computed = runner.wait(
+        [planes, vertices, triangles] { return computeMeshSections(planes, vertices, triangles); });
+    if (runner.reportFailure(computed, QObject::tr("The sections were not computed")))
+        return 0;
+    const MeshSections& sections = *computed.value;
 
     auto* batch = new BatchCommand(QStringLiteral("Compute Sections"), false);
     for (std::size_t i = 0; i < sections.polylines.size() && i < planes.size(); ++i) {

@@ -1,7 +1,6 @@
 #include "Interface/Tools/LevelCurvesDialog.h"
 
 #include <algorithm>
-#include <exception>
 #include <memory>
 
 #include <QComboBox>
@@ -12,8 +11,8 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSpinBox>
-#include <QtConcurrent>
 
+#include "Interface/Common/JobRunner.h"
 #include "Interface/Common/ShellLock.h"
 #include "InterfaceCore/Measurements/LevelCurves.h"
 #include "Output/MeshSection.h"
@@ -31,15 +30,12 @@
 #include <OgreSceneNode.h>
 #include "VeskBramor/StereoMesh.h"
 #include "VeskBramor/StereoTexturedMesh.h"
-#include "VeskCore/Logger.h"
 #include "VeskCore/Math/AABB.h"
-#include "VeskCore/ProgressBar.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/UndoCommand.h"
 #include "Workspace/WorkspaceStereoTexturedMesh.h"
 #include "Workspace/UpAxis.h"
 #include "Workspace/WorkspaceStereoPointCloud.h"
-#include "Workspace/WaitForFuture.h"
 #include "Workspace/WorkspaceDocument.h"
 #include "Workspace/WorkspaceStereoMesh.h"
 #include "Workspace/WorkspaceDocumentKinds.h"
@@ -373,29 +369,15 @@ void LevelCurvesDialog::accept()
     else
         return;
     const std::vector<SectionPlane> planes = mTrack;
-    VeskCore::ProgressBar& progress = mServices.context().progress();
-    const QByteArray text = tr("Computing Polylines").toUtf8();
-    progress.start(text.constData(), false, true);
-    progress.resetTicks(0, text.constData());
     // The cut on private copies; what it throws (memory exhausted) is
     // reported and nothing is added.
-    auto cuts = std::make_shared<MeshSections>();
-    auto failure = std::make_shared<std::string>();
-    waitForFuture(QtConcurrent::run([planes, vertices, triangles, cuts, failure] {
-        try {
-            *cuts = computeMeshSections(planes, vertices, triangles);
-        } catch (const std::exception& error) {
-            *failure = error.what();
-        }
-    }));
-    progress.finish();
-    if (!failure->empty()) {
-        VeskCore::logLine("*** ERROR *** - ", *failure);
-        mServices.showErrorMessageBox(tr("The contour lines were not computed: %1").arg(QString::fromStdString(*failure)),
-                                      this);
+    const JobRunner runner = JobRunner(mServices, tr("Computing Polylines")).abortable();
+    const auto cuts = runner.wait([planes, vertices, triangles] {
+        return computeMeshSections(planes, vertices, triangles);
+    });
+    if (runner.reportFailure(cuts, tr("The contour lines were not computed"), this))
         return;
-    }
-    if (UndoCommand* command = LevelCurves::addCommand(LevelCurves::drawings(planes, cuts->polylines)))
+    if (UndoCommand* command = LevelCurves::addCommand(LevelCurves::drawings(planes, cuts.value->polylines)))
         mServices.workspaceDocument().pushCommand(command);
     QDialog::accept();
 }

@@ -11,14 +11,13 @@
 #include <QVBoxLayout>
 
 #include "DozuViD/Camera.h"
+#include "Interface/Common/JobRunner.h"
 #include "Interface/PhotoViews/CameraSelectionWidget.h"
 #include "InterfaceCore/Measurements/MakeStructured.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
 #include "VeskBramor/StereoPointCloud.h"
-#include "VeskCore/ProgressBar.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/UndoCommand.h"
-#include "Workspace/WaitForFuture.h"
 #include "Workspace/WorkspaceDocument.h"
 #include "Workspace/WorkspaceDocumentKinds.h"
 
@@ -141,22 +140,20 @@ void MakeStructuredDialog::run()
     options.bubbleViews = clouds && mBubbleViews->isChecked();
     options.projectHasOrientedCameras = getNumberOfCameras(document, false) > 0;
 
-    VeskCore::ProgressBar& progress = mServices.context().progress();
-    progress.start("Working...", false, false);
-    progress.resetTicks(0, "Working...");
-    MakeStructured::Outcome outcome;
     const QVector<WorkspaceStereoMeshPtr> meshes = mMeshes;
     const QVector<WorkspaceStereoPointCloudPtr> cloudList = mClouds;
-    const bool finished = waitForJob([&] {
-        outcome = clouds ? MakeStructured::structureClouds(cloudList, options)
-                         : MakeStructured::structureMeshes(meshes, options);
+    auto run = JobRunner(mServices, QStringLiteral("Working...")).wait([&] {
+        return clouds ? MakeStructured::structureClouds(cloudList, options)
+                      : MakeStructured::structureMeshes(meshes, options);
     });
-    if (!finished)
+    MakeStructured::Outcome outcome;
+    if (run.value)
+        outcome = std::move(*run.value);
+    else
         outcome.allSucceeded = false;
     for (std::unique_ptr<UndoCommand>& command : outcome.commands)
         document.pushCommand(command.release());
     MakeStructured::attachControlPoints(document, outcome.structured);
-    progress.finish();
     mSummary = outcome.summary;
 
     if (outcome.allSucceeded) {
@@ -166,9 +163,10 @@ void MakeStructuredDialog::run()
         document.setChanged(true);
     } else {
         mServices.showWarningMessageBox(
-            clouds ? tr("Structuring failed because too few points are seen by cameras.")
-                   : tr("Some meshes were not structured because an error occurred. Check the log for more "
-                        "information"),
+            !run.succeeded() ? tr("Structuring failed: %1").arg(QString::fromStdString(run.error()))
+            : clouds         ? tr("Structuring failed because too few points are seen by cameras.")
+                             : tr("Some meshes were not structured because an error occurred. Check the log for more "
+                                  "information"),
             mServices.window());
     }
 }

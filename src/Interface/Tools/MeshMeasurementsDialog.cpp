@@ -1,17 +1,17 @@
 #include "Interface/Tools/MeshMeasurementsDialog.h"
 
+#include <stdexcept>
+
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <QtConcurrent>
 
+#include "Interface/Common/JobRunner.h"
 #include "InterfaceCore/Measurements/MeshMeasurement.h"
 #include "Rendering/AbstractRenderObject.h"
-#include "VeskCore/ProgressBar.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/UndoCommand.h"
 #include "Workspace/WorkspaceDocument.h"
@@ -109,43 +109,41 @@ void MeshMeasurementsDialog::onComputeClicked()
         return;
     mComputing = true;
     const MeshMeasurement::Mode mode = mMode == VolumeMode ? MeshMeasurement::Volume : MeshMeasurement::Area;
-    const QByteArray text =
-        (mMode == VolumeMode ? tr("Computing mesh volume...") : tr("Computing mesh area...")).toUtf8();
-    VeskCore::ProgressBar& progress = mServices.context().progress();
-    progress.start(text.constData(), false, false);
-    progress.resetTicks(0, text.constData());
-
+    const QString text = mMode == VolumeMode ? tr("Computing mesh volume...") : tr("Computing mesh area...");
     const bool saveMesh = mSaveVolumeMesh && mSaveVolumeMesh->isChecked();
     const std::string volumeName = tr("%1 volume").arg(element.displayName()).toStdString();
-    auto* watcher = new QFutureWatcher<MeshMeasurement::Outcome>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, element, mode, saveMesh, volumeName] {
-        mComputing = false;
-        mServices.context().progress().finish();
-        const MeshMeasurement::Outcome outcome = watcher->result();
-        watcher->deleteLater();
-        if (!outcome.succeeded()) {
-            mServices.showErrorMessageBox(tr("Computation failed"), this);
-            return;
-        }
-        WorkspaceDocument& document = mServices.workspaceDocument();
-        if (UndoCommand* command = MeshMeasurement::command(document, element, outcome, saveMesh, volumeName))
-            document.pushCommand(command);
-        const QString unit = document.unitOfMeasurement();
-        const QString number = QString::number(outcome.value, 'g', 6);
-        if (mode == MeshMeasurement::Volume) {
-            const QString suffix = unit.isEmpty() ? QString() : unit + QChar(0x00B3);
-            mServices.showInfoMessageBox(tr("Volume is: %1 %2").arg(number, suffix), this);
-            if (element.isStereoMesh()) {
-                WorkspaceView& view = mServices.context().viewport();
-                view.showOnly(element);
-                view.setShowMeshVolume(true);
+    const JobRunner runner(mServices, text);
+    runner.start(
+        this,
+        [mode, element] {
+            MeshMeasurement::Outcome outcome = MeshMeasurement::compute(mode, element);
+            if (!outcome.succeeded())
+                throw std::runtime_error(outcome.message.empty() ? "no measurement" : outcome.message);
+            return outcome;
+        },
+        [this, runner, element, mode, saveMesh, volumeName](VeskCore::JobResult<MeshMeasurement::Outcome> result) {
+            mComputing = false;
+            if (runner.reportFailure(result, tr("Computation failed"), this))
+                return;
+            const MeshMeasurement::Outcome& outcome = *result.value;
+            WorkspaceDocument& document = mServices.workspaceDocument();
+            if (UndoCommand* command = MeshMeasurement::command(document, element, outcome, saveMesh, volumeName))
+                document.pushCommand(command);
+            const QString unit = document.unitOfMeasurement();
+            const QString number = QString::number(outcome.value, 'g', 6);
+            if (mode == MeshMeasurement::Volume) {
+                const QString suffix = unit.isEmpty() ? QString() : unit + QChar(0x00B3);
+                mServices.showInfoMessageBox(tr("Volume is: %1 %2").arg(number, suffix), this);
+                if (element.isStereoMesh()) {
+                    WorkspaceView& view = mServices.context().viewport();
+                    view.showOnly(element);
+                    view.setShowMeshVolume(true);
+                }
+            } else {
+                const QString suffix = unit.isEmpty() ? QString() : unit + QChar(0x00B2);
+                mServices.showInfoMessageBox(tr("Area is: %1 %2").arg(number, suffix), this);
             }
-        } else {
-            const QString suffix = unit.isEmpty() ? QString() : unit + QChar(0x00B2);
-            mServices.showInfoMessageBox(tr("Area is: %1 %2").arg(number, suffix), this);
-        }
-        document.setChanged(true);
-        accept();
-    });
-    watcher->setFuture(QtConcurrent::run([mode, element] { return MeshMeasurement::compute(mode, element); }));
+            document.setChanged(true);
+            accept();
+        });
 }

@@ -1,6 +1,5 @@
 #include "Interface/Tools/MoveObjectsDialog.h"
 
-#include <exception>
 #include <memory>
 
 #include <QCheckBox>
@@ -11,17 +10,14 @@
 #include <QPushButton>
 #include <QSet>
 #include <QVBoxLayout>
-#include <QtConcurrent>
 
+#include "Interface/Common/JobRunner.h"
 #include "InterfaceCore/Transforms/MoveObjects.h"
 #include "Rendering/AbstractRenderObject.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
 #include "Rendering/RenderDocument/RenderScene.h"
-#include "VeskCore/Logger.h"
-#include "VeskCore/ProgressBar.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/UndoCommand.h"
-#include "Workspace/WaitForFuture.h"
 #include "Workspace/WorkspaceDocument.h"
 #include "Workspace/WorkspaceDocumentKinds.h"
 
@@ -132,30 +128,16 @@ void MoveObjectsDialog::accept()
     if (moving.empty() || destination.isNull())
         return;
     const bool scale = mScale->isChecked();
-    VeskCore::ProgressBar& progress = mServices.context().progress();
-    const QByteArray text = tr("Working...").toUtf8();
-    progress.start(text.constData(), false, false);
-    progress.resetTicks(0, text.constData());
     // The job builds the commands from the elements it reads; what it throws
     // (memory exhausted) is reported and nothing is pushed.
     WorkspaceDocument* document = &mServices.workspaceDocument();
-    auto result = std::make_shared<UndoCommand*>(nullptr);
-    auto failure = std::make_shared<std::string>();
-    waitForFuture(QtConcurrent::run([document, destination, moving, scale, result, failure] {
-        try {
-            *result = MoveObjects::command(*document, destination, moving, scale);
-        } catch (const std::exception& error) {
-            *failure = error.what();
-        }
-    }));
-    progress.finish();
-    if (!failure->empty()) {
-        VeskCore::logLine("*** ERROR *** - ", *failure);
-        mServices.showErrorMessageBox(tr("The objects were not moved: %1").arg(QString::fromStdString(*failure)),
-                                      this);
+    const JobRunner runner(mServices, tr("Working..."));
+    auto result = runner.wait([document, destination, moving, scale] {
+        return std::unique_ptr<UndoCommand>(MoveObjects::command(*document, destination, moving, scale));
+    });
+    if (runner.reportFailure(result, tr("The objects were not moved"), this))
         return;
-    }
     QDialog::accept();
-    if (*result)
-        document->pushCommand(*result);
+    if (*result.value)
+        document->pushCommand(result.value->release());
 }

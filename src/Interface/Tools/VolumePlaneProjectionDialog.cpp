@@ -1,23 +1,24 @@
 #include "Interface/Tools/VolumePlaneProjectionDialog.h"
 
 #include <memory>
+#include <stdexcept>
+#include <string>
 
 #include <QCheckBox>
 #include <QGridLayout>
-#include <QtConcurrent>
 
 #include "Commands/AddStereoMeshCommand.h"
+#include "Commands/BatchCommand.h"
 #include "Commands/ComputeMeshVolumeCommand.h"
 #include "Interface/Common/CoordinatesWidget.h"
+#include "Interface/Common/JobRunner.h"
 #include "InterfaceCore/Measurements/PlaneVolume.h"
 #include "Rendering/OgreScene.h"
 #include "Rendering/ProjectionVolumeRenderObject.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
 #include "Rendering/RenderDocument/RenderScene.h"
 #include "VeskBramor/StereoMesh.h"
-#include "VeskCore/ProgressBar.h"
 #include "Workspace/ApplicationContext.h"
-#include "Workspace/WaitForFuture.h"
 #include "Workspace/WorkspaceDocument.h"
 #include "Workspace/WorkspaceStereoMesh.h"
 
@@ -54,20 +55,17 @@ void VolumePlaneProjectionDialog::onPlaneChanged()
     if (points.cols() == 0)
         return;
     const Eigen::Vector4d plane = this->plane(Eigen::Vector3d::Zero(), 1);
-    VeskCore::ProgressBar& progress = services().context().progress();
-    const QByteArray text = tr("Projecting points...").toUtf8();
-    progress.start(text.constData(), false, false);
-    progress.resetTicks(0, text.constData());
-    auto outline = std::make_shared<PlaneVolume::Outline>();
-    waitForFuture(QtConcurrent::run([&points, plane, outline] { *outline = PlaneVolume::outline(points, plane); }));
-    progress.finish();
+    const auto outline = JobRunner(services(), tr("Projecting points..."))
+                             .wait([&points, plane] { return PlaneVolume::outline(points, plane); });
+    if (!outline.value)
+        return;
     // The dialog may have been hidden while the job ran.
     if (!mPreview)
         return;
-    mPreview->setTopPolygon(outline->top);
-    mPreview->setBasePolygon(outline->base);
-    mPreview->setPosition(outline->centre);
-    mPreview->setScale(outline->scale);
+    mPreview->setTopPolygon(outline.value->top);
+    mPreview->setBasePolygon(outline.value->base);
+    mPreview->setPosition(outline.value->centre);
+    mPreview->setScale(outline.value->scale);
     mPreview->update(true);
 }
 
@@ -110,41 +108,52 @@ void VolumePlaneProjectionDialog::accept()
     input.gridCount = 4;
     const bool saveMesh = mSaveMesh->isChecked();
 
-    VeskCore::ProgressBar& progress = services().context().progress();
-    const QByteArray text = tr("Computing...").toUtf8();
-    progress.start(text.constData(), false, false);
-    progress.resetTicks(0, "");
-    auto result = std::make_shared<PlaneVolume::Result>();
-    waitForFuture(QtConcurrent::run([input, result] { *result = PlaneVolume::compute(input); }));
-
+    const std::string name = tr("%1 volume").arg(object.displayName()).toStdString();
+    // The volume and its closed mesh are computed first; the click is then
+    // one undo step: the saved mesh and the mesh's volume record together.
+    struct Computed {
+        PlaneVolume::Result volume;
+        VeskCore::Pointer0<VeskBramor::StereoMesh> mesh;
+    };
+    const JobRunner runner(services(), tr("Computing..."));
+    auto computed = runner.wait([input, name] {
+        Computed out;
+        out.volume = PlaneVolume::compute(input);
+        if (!out.volume.succeeded())
+            throw std::runtime_error(out.volume.message);
+        const VeskBramor::StereoMesh::IndexVector triangles =
+            Eigen::Map<const Eigen::Matrix<std::int32_t, -1, 1>>(out.volume.triangles.data(),
+                                                                 static_cast<Eigen::Index>(out.volume.triangles.size()))
+                .cast<std::uint32_t>();
+        out.mesh = VeskCore::Pointer0<VeskBramor::StereoMesh>(
+            new VeskBramor::StereoMesh(out.volume.vertices, triangles, {}, nullptr, false, false, false, true));
+        out.mesh->setName(name);
+        return out;
+    });
+    if (runner.reportFailure(computed, tr("Failed to compute the volume"), this)) {
+        QDialog::accept();
+        return;
+    }
+    const Computed& result = *computed.value;
     WorkspaceDocument& document = services().workspaceDocument();
-    if (result->succeeded()) {
-        const VeskBramor::StereoMesh::IndexVector triangles = Eigen::Map<const Eigen::Matrix<std::int32_t, -1, 1>>(
-            result->triangles.data(), static_cast<Eigen::Index>(result->triangles.size()))
-                                                                   .cast<std::uint32_t>();
-        const std::string name = tr("%1 volume").arg(object.displayName()).toStdString();
-        VeskCore::Pointer0<VeskBramor::StereoMesh> mesh(
-            new VeskBramor::StereoMesh(result->vertices, triangles, {}, nullptr, false, false, false, true));
-        mesh->setName(name);
-        if (saveMesh) {
-            WorkspaceStereoMeshPtr element(new WorkspaceStereoMesh(
-                VeskCore::Pointer0<VeskBramor::StereoMesh>(new VeskBramor::StereoMesh(*mesh))));
-            element->setName(name);
-            document.pushCommand(new AddStereoMeshCommand(&document, element));
-        }
-        if (object.isStereoMesh())
-            document.pushCommand(
-                new ComputeMeshVolumeCommand(object.toStereoMesh(), mesh, result->volume, result->vertexMap));
+    auto* batch = new BatchCommand(tr("Volume After Projection"), false);
+    if (saveMesh) {
+        WorkspaceStereoMeshPtr element(new WorkspaceStereoMesh(
+            VeskCore::Pointer0<VeskBramor::StereoMesh>(new VeskBramor::StereoMesh(*result.mesh))));
+        element->setName(name);
+        batch->addCommand(new AddStereoMeshCommand(&document, element));
     }
-    progress.finish();
-    if (result->succeeded()) {
-        const QString unit = document.unitOfMeasurement();
-        services().showInfoMessageBox(tr("The volume is %1 %2")
-                                          .arg(QString::number(result->volume, 'g', 6),
-                                               unit.isEmpty() ? QString() : QString("%1^3").arg(unit)),
-                                      this);
-    } else {
-        services().showErrorMessageBox(tr("Failed to compute the volume. Check the log for more details."), this);
-    }
+    if (object.isStereoMesh())
+        batch->addCommand(new ComputeMeshVolumeCommand(object.toStereoMesh(), result.mesh, result.volume.volume,
+                                                       result.volume.vertexMap));
+    if (batch->childCount() > 0)
+        document.pushCommand(batch);
+    else
+        delete batch;
+    const QString unit = document.unitOfMeasurement();
+    services().showInfoMessageBox(tr("The volume is %1 %2")
+                                      .arg(QString::number(result.volume.volume, 'g', 6),
+                                           unit.isEmpty() ? QString() : QString("%1^3").arg(unit)),
+                                  this);
     QDialog::accept();
 }

@@ -11,6 +11,7 @@
 
 #include <lua5.3/lua.h>
 
+#include "Commands/FilterStereoMeshCommand.h"
 #include "InterfaceCore/Console/ConsoleArguments.h"
 #include "InterfaceCore/Console/ConsolePointList.h"
 #include "InterfaceCore/Console/ConsoleSession.h"
@@ -22,7 +23,8 @@
 #include "VeskBramor/StereoMesh.h"
 #include "VeskCore/Logger.h"
 #include "VeskCore/NanoFlann/NanoFlannEigen.h"
-#include "VeskCore/ProgressBar.h"
+#include "VeskCore/ProgressScope.h"
+#include "VeskCore/Threads/JobResult.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/ElementProperties.h"
 #include "Workspace/SceneLevelling.h"
@@ -86,23 +88,29 @@ void ConsoleExperimentalTools::purgeMaskedTriangles(lua_State* state)
         engine.print(kNoMesh);
         return;
     }
-    VeskCore::ProgressBar& progress = document->context().progress();
-    progress.start("working...", false, false);
-    progress.resetTicks(0, "working...");
-    // The view does not draw the mesh while the task changes it.
-    WorkspaceView& view = document->context().viewport();
-    const bool stopRendering = !view.isRenderingStopped();
-    if (stopRendering)
-        view.stopRendering();
+    // A copy is purged first and swapped in by one command: the history's
+    // older entries stay valid, and undo gives the mesh back.
+    VeskCore::JobResult<VeskCore::Pointer0<VeskBramor::StereoMesh>> purged;
     std::size_t removed = 0;
-    VeskBramor::StereoMesh* target = mesh.get();
-    waitForFuture(QtConcurrent::run([target, &removed] { removed = MaskedVertexPurge::run(*target); }));
-    if (stopRendering)
-        view.startRendering();
-    progress.finish();
+    {
+        VeskCore::ProgressScope scope(document->context().progress(), "working...");
+        VeskCore::JobControl control(scope.progress());
+        (void)waitForJob([&] {
+            purged = VeskCore::runJob("purgemaskedtriangles", control, [&mesh, &removed] {
+                VeskCore::Pointer0<VeskBramor::StereoMesh> copy(new VeskBramor::StereoMesh(*mesh));
+                removed = MaskedVertexPurge::run(*copy);
+                return copy;
+            });
+        });
+    }
+    if (!purged.succeeded()) {
+        engine.print(QString("error: %1").arg(QString::fromStdString(purged.error())));
+        return;
+    }
     VeskCore::logLine("purgemaskedtriangles: ", static_cast<std::uint64_t>(removed), " vertices removed");
     if (removed > 0)
-        document->changeElement(element);
+        document->pushCommand(
+            new FilterStereoMeshCommand(QStringLiteral("Purge Masked Triangles"), workspaceMesh, *purged.value, false));
 }
 
 void ConsoleExperimentalTools::pointsToObjectDistance(lua_State* state)
@@ -193,31 +201,31 @@ void ConsoleExperimentalTools::mob(lua_State* state)
         return;
     }
     const int interval = static_cast<int>(ConsoleArguments::integer(state, 2));
-    VeskCore::ProgressBar& progress = document->context().progress();
-    progress.start("working...", false, false);
-    progress.resetTicks(0, "working...");
+    VeskCore::ProgressScope scope(document->context().progress(), "working...");
     const Eigen::Matrix3Xd samples = MeshDrawingFit::samples(document->drawingElements(), interval);
     const QString chosen = document->context().prompts().chooseSaveFile(ConsoleArguments::tr("Before"), QString(),
                                                                        QString());
-    if (chosen.isEmpty()) {
-        progress.finish();
+    if (chosen.isEmpty())
         return;
-    }
     const QFileInfo target(chosen);
     const std::string folder = target.absolutePath().toStdString();
     const std::string base = target.fileName().section('.', 0, 0).toStdString();
     // The fit works on copies: the project's mesh is not changed.
     const VeskBramor::StereoMesh::Matrix3Xd vertices = mesh->vertices();
     const VeskBramor::StereoMesh::IndexVector triangles = mesh->triangles();
-    MeshDrawingFit::Result result;
-    const bool ran = waitForFuture(QtConcurrent::run(
-        [&] { result = MeshDrawingFit::run(vertices, triangles, samples, folder, base); }));
-    progress.finish();
-    if (!ran || !result.ok) {
+    VeskCore::JobControl control(scope.progress());
+    VeskCore::JobResult<MeshDrawingFit::Result> fitted;
+    (void)waitForJob([&] {
+        fitted = VeskCore::runJob("mob", control,
+                                  [&] { return MeshDrawingFit::run(vertices, triangles, samples, folder, base); });
+    });
+    scope.finish();
+    if (!fitted.succeeded() || !fitted.value->ok) {
         engine.print(ConsoleArguments::tr("error: mob failed: %1")
-                         .arg(QString::fromStdString(ran ? result.error : "the fit threw (see the log)")));
+                         .arg(QString::fromStdString(fitted.succeeded() ? fitted.value->error : fitted.error())));
         return;
     }
+    const MeshDrawingFit::Result& result = *fitted.value;
     engine.print(ConsoleArguments::tr("mob: %1 samples; mean distance to the mesh %2 before, %3 after; wrote "
                                       "%4_in.ply, %4_pts.ply and %4_out.ply")
                      .arg(samples.cols())
@@ -269,19 +277,25 @@ void ConsoleExperimentalTools::baPlanarAssumption(lua_State* state)
     const bool stopRendering = !view.isRenderingStopped();
     if (stopRendering)
         view.stopRendering();
-    VeskCore::ProgressBar& progress = document->context().progress();
-    VeskCore::RunSummary summary;
-    std::vector<DozuViD::Point*>& cloudPoints = cloud->getPoints();
-    const bool ran = waitForFuture(QtConcurrent::run([&] {
-        summary = PlanarGroundAdjustment::run(cameras, cloudPoints, options, &progress);
-    }));
-    if (!ran || !summary.succeeded()) {
+    VeskCore::JobResult<VeskCore::RunSummary> adjusted;
+    {
+        VeskCore::ProgressScope scope(document->context().progress(), "working...");
+        VeskCore::JobControl control(scope.progress());
+        std::vector<DozuViD::Point*>& cloudPoints = cloud->getPoints();
+        (void)waitForJob([&] {
+            adjusted = VeskCore::runJob("baplanarassumption", control, [&] {
+                return PlanarGroundAdjustment::run(cameras, cloudPoints, options, &control.progress());
+            });
+        });
+    }
+    if (!adjusted.succeeded() || !adjusted.value->succeeded()) {
         if (stopRendering)
             view.startRendering();
         engine.print(ConsoleArguments::tr("error: the bundle adjustment failed: %1")
-                         .arg(QString::fromStdString(ran ? summary.message : "it threw (see the log)")));
+                         .arg(QString::fromStdString(adjusted.succeeded() ? adjusted.value->message : adjusted.error())));
         return;
     }
+    const VeskCore::RunSummary& summary = *adjusted.value;
     VeskCore::logLine(summary.line());
 
     // The derived elements no longer fit the moved cameras.
@@ -310,13 +324,14 @@ void ConsoleExperimentalTools::baPlanarAssumption(lua_State* state)
     }
 
     // The thumbnails, undistorted with the refined calibrations.
-    progress.start("Updating thumbnails", false, true);
-    progress.resetTicks(0, "Updating thumbnails");
-    const bool thumbnails = waitForFuture(QtConcurrent::map(oriented, [](const WorkspaceCameraPtr& camera) {
-        if (camera)
-            camera->updateThumbnail(true, nullptr, 0, 0);
-    }));
-    progress.finish();
+    bool thumbnails = false;
+    {
+        VeskCore::ProgressScope scope(document->context().progress(), "Updating thumbnails", true);
+        thumbnails = waitForFuture(QtConcurrent::map(oriented, [](const WorkspaceCameraPtr& camera) {
+            if (camera)
+                camera->updateThumbnail(true, nullptr, 0, 0);
+        }));
+    }
     if (!thumbnails)
         VeskCore::logLine("baplanarassumption: some thumbnails could not be updated");
     if (stopRendering)

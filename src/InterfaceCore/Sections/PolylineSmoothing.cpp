@@ -39,3 +39,13 @@ QVector<QPointF> smoothedPoints(const QVector<QPointF>& points, const QRectF& bo
     }
     return result;
 }
+
+QVector<QPointF> smoothedLine(const QVector<QPointF>& line, const QRectF& bounds)
+{
+    const QVector<int> kept = distinctPointIndices(line);
+    QVector<QPointF> distinct;
+    distinct.reserve(kept.size());
+    for (int i : kept)
+        distinct.append(line[i]);
+    return isSmoothable(distinct.size()) ? smoothedPoints(distinct, bounds) : distinct;
+}

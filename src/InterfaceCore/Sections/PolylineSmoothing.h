@@ -16,3 +16,7 @@ bool isSmoothable(int distinctPoints);
 // passes through the n points in order (chord-length parameters, averaged
 // knots), each clamped into bounds. Expects a smoothable count.
 QVector<QPointF> smoothedPoints(const QVector<QPointF>& points, const QRectF& bounds);
+
+// A drawn line as the Smooth action leaves it: its distinct points, through
+// smoothedPoints when there are a smoothable number of them.
+QVector<QPointF> smoothedLine(const QVector<QPointF>& line, const QRectF& bounds);

@@ -214,7 +214,9 @@ TEST_F(AppViewRingReport, AReadOnlyFolderGivesTheErrorAndNoFile)
     EXPECT_FALSE(dialog->lastSummary().written);
     bool error = false;
     for (const std::string& line : fixture->prompts.take())
-        error = error || line.rfind("error There was an error during the saving of the report.", 0) == 0;
+        // The box carries the reason.
+        error = error || (line.rfind("error There was an error during the saving of the report: ", 0) == 0 &&
+                          line.size() > std::string("error There was an error during the saving of the report: ").size());
     EXPECT_TRUE(error);
     EXPECT_TRUE(QDir(QString::fromStdString(readonly)).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }

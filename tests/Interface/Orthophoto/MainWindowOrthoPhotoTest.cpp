@@ -658,11 +658,13 @@ TEST_F(AppOrthoPhoto, AnAbortedOrFailedRunWritesNoFiles)
     fixture->prompts.files.push_back({outputPath("ortho")});
     QTest::mouseClick(wizard->button(QWizard::FinishButton), Qt::LeftButton);
     ASSERT_NE(page->builder(), nullptr);
-    // Once the run shows its progress, its dialog's abort (the answer Yes
-    // to its question) reaches it.
+    // Once the run shows its progress (the page's own short jobs show it
+    // under other titles), its dialog's abort (the answer Yes to its
+    // question) reaches it.
     const auto progressShown = [] {
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->objectName() == "ProgressDialog" && w->isVisible())
+            if (w->objectName() == "ProgressDialog" && w->isVisible() &&
+                w->windowTitle().contains("Computing Orthophoto"))
                 return true;
         return false;
     };
@@ -694,7 +696,10 @@ TEST_F(AppOrthoPhoto, AnAbortedOrFailedRunWritesNoFiles)
     ASSERT_TRUE(page) << "the run did not fail: the wizard closed";
     const std::vector<std::string> failed = fixture->prompts.take();
     ASSERT_FALSE(failed.empty());
-    EXPECT_EQ(failed.back().rfind("error Not enough memory for Orthophoto Generation.Try to lower the resolution.", 0),
+    // The box gives the run's own reason.
+    EXPECT_EQ(failed.back().rfind("error The orthophoto was not generated: Not enough memory for Orthophoto "
+                                  "Generation. Try to lower the resolution.",
+                                  0),
               0u)
         << failed.back();
     EXPECT_EQ(QDir(output.path()).entryList(QDir::Files), QStringList());

@@ -276,7 +276,12 @@ TEST_F(SectionsWindow, ExportsByExtensionAndImportsAsOneStep)
     EXPECT_TRUE(window->exportDone());
     const std::vector<std::string> lines = prompts.take();
     EXPECT_NE(std::find(lines.begin(), lines.end(), "info Export complete"), lines.end());
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "warning Failed to export to DXF. Check the log for more info"),
+    // The failed export names its reason.
+    const std::string failed = "warning Failed to export to DXF: ";
+    EXPECT_NE(std::find_if(lines.begin(), lines.end(),
+                           [&failed](const std::string& line) {
+                               return line.rfind(failed, 0) == 0 && line.size() > failed.size();
+                           }),
               lines.end());
 
     prompts.buttons = {QMessageBox::No};

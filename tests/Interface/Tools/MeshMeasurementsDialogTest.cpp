@@ -74,7 +74,10 @@ TEST_F(MeshMeasurementsDialog_, AVolumeWithoutVisibilityFailsAndAddsNothing)
     MeshMeasurementsDialog dialog(MeshMeasurementsDialog::VolumeMode, InterfaceServices(document));
     dialog.show();
     dialog.findChild<QCheckBox*>("saveVolumeMesh")->setChecked(true);
-    EXPECT_EQ(compute(dialog, 0), (std::vector<std::string>{"error Computation failed"}));
+    const std::vector<std::string> lines = compute(dialog, 0);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind("error Computation failed: ", 0), 0u) << lines[0];
+    EXPECT_GT(lines[0].size(), std::string("error Computation failed: ").size()) << "the reason";
     EXPECT_EQ(getNumberOfStereoMeshes(document, true), 0);
     EXPECT_EQ(document.undoStack()->count(), 0);
     EXPECT_TRUE(dialog.isVisible());

@@ -1,9 +1,11 @@
 // The volume-against-a-plane dialog without a screen: the box's part
-// above z = 1 and, flipped, below it; a plane above everything fails and
-// adds nothing.
+// above z = 1 and, flipped, below it; a mesh's saved volume mesh and its
+// volume record are one undo step; a plane above everything fails with its
+// reason and adds nothing.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QComboBox>
 
 #include "Interface/Common/CoordinatesWidget.h"
 #include "Interface/Common/RecordingDialogRunner.h"
@@ -32,10 +34,11 @@ protected:
     ~VolumePlaneProjectionDialog_() override { document.undoStack()->clear(); }
 
     // The volume the box shows against z = height, as the dialog reports it.
-    std::string measure(double height, bool flip, bool save)
+    std::string measure(double height, bool flip, bool save, int objectIndex = 0)
     {
         VolumePlaneProjectionDialog dialog{InterfaceServices(document)};
         dialog.show();
+        dialog.objectBox()->setCurrentIndex(objectIndex);
         dialog.flipBox()->setChecked(flip);
         dialog.saveVolumeMeshBox()->setChecked(save);
         const Eigen::Vector3d p = dialog.positionWidget()->value();
@@ -74,7 +77,28 @@ TEST_F(VolumePlaneProjectionDialog_, TheBoxAgainstZEqualsOneAndFlipped)
 
 TEST_F(VolumePlaneProjectionDialog_, APlaneAboveTheBoxFailsAndAddsNothing)
 {
-    EXPECT_EQ(measure(5, false, true), "error Failed to compute the volume. Check the log for more details.");
+    EXPECT_EQ(measure(5, false, true), "error Failed to compute the volume: No point lies above the plane");
     EXPECT_EQ(getNumberOfStereoMeshes(document, true), 0);
     EXPECT_EQ(document.undoStack()->count(), 0);
+}
+
+TEST_F(VolumePlaneProjectionDialog_, AMeshGetsItsVolumeMeshAndRecordInOneUndoStep)
+{
+    document.undoStack()->clear();
+    const WorkspaceStereoMeshPtr box = MeasurementFixtures::measuredBox();
+    addStereoMesh(document, box);
+    VolumePlaneProjectionDialog probe{InterfaceServices(document)};
+    int meshIndex = -1;
+    for (int i = 0; i < probe.objectBox()->count(); ++i)
+        if (probe.objectBox()->itemText(i) == QString::fromStdString(box->getName()))
+            meshIndex = i;
+    ASSERT_GE(meshIndex, 0);
+    const std::string line = measure(1, false, true, meshIndex);
+    EXPECT_GT(volumeOf(line), 0) << line;
+    EXPECT_EQ(document.undoStack()->count(), 1);
+    EXPECT_EQ(getNumberOfStereoMeshes(document, true), 2);
+    document.undoStack()->undo();
+    EXPECT_EQ(getNumberOfStereoMeshes(document, true), 1);
+    document.undoStack()->redo();
+    EXPECT_EQ(getNumberOfStereoMeshes(document, true), 2);
 }

@@ -35,6 +35,7 @@
 #include "Workspace/WorkspaceControlPoint.h"
 #include "Workspace/WorkspaceDistance.h"
 #include "Workspace/WorkspacePointCloud.h"
+#include "Workspace/UndoStack.h"
 #include "Workspace/WorkspaceDocument.h"
 #include "Workspace/WorkspaceDocumentKinds.h"
 #include "Workspace/WorkspaceObject.h"
@@ -304,10 +305,21 @@ TEST(ConsoleToolsOnTheObjectRing, PurgeMaskedTrianglesKeepsOnlyTheObject)
 
     ToolsProject project;
     const QString name = project.addMesh(mesh);
+    const std::uint32_t before = mesh->getNumVertices();
     EXPECT_TRUE(project.run(QString("purgemaskedtriangles('%1')").arg(name)).isEmpty());
-    EXPECT_EQ(project.view.calls, (QStringList{"stop", "start"})) << "the view drew during the purge";
+    // One undo step that swaps a purged copy in: the mesh the history knew
+    // stays as it was.
+    ASSERT_EQ(project.document.undoStack()->count(), 1);
+    EXPECT_EQ(mesh->getNumVertices(), before);
+    const auto element = getStereoMeshes(project.document, true).front();
+    const VeskCore::Pointer0<VeskBramor::StereoMesh> purged = element->getStereoMesh();
+    ASSERT_NE(purged.get(), mesh.get());
+    project.document.undoStack()->undo();
+    EXPECT_EQ(element->getStereoMesh().get(), mesh.get());
+    project.document.undoStack()->redo();
+    ASSERT_EQ(element->getStereoMesh().get(), purged.get());
 
-    const VeskCore::EigenKdTree kept(Eigen::MatrixXd(mesh->vertices()));
+    const VeskCore::EigenKdTree kept(Eigen::MatrixXd(purged->vertices()));
     const auto stayed = [&kept](const Eigen::Vector3d& p) {
         std::uint64_t index = 0;
         double squared = 0;
@@ -320,7 +332,7 @@ TEST(ConsoleToolsOnTheObjectRing, PurgeMaskedTrianglesKeepsOnlyTheObject)
         left += stayed(vertices.col(v)) ? 1 : 0;
     EXPECT_EQ(lost, 0) << "object vertices removed, of " << mustStay.size();
     EXPECT_EQ(left, 0) << "background vertices kept, of " << mustGo.size();
-    EXPECT_LT(mesh->getNumVertices(), vertices.cols() - static_cast<Eigen::Index>(mustGo.size()) + 1);
+    EXPECT_LT(purged->getNumVertices(), vertices.cols() - static_cast<Eigen::Index>(mustGo.size()) + 1);
 }
 
 namespace {

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# The window's longest stall during an orthophoto of the Herz-Jesu-P8
+# project (Strecha, ../shared/data) and a 100-slice section
+# (window_stall_bench). The project is the batch job's orientation of the
+# photographs, made in PROJECT_FOLDER when missing. RUNS (default 1)
+# repeats the measurement.
+#   bench/window-stall.sh [PROJECT_FOLDER] [BUILD_FOLDER]
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+root="$(cd "$here/.." && pwd)"
+herz="$(realpath -m "${1:-$root/herz-orientation}")"
+build="$(realpath -m "${2:-$root/build}")"
+runs="${RUNS:-1}"
+photos="$root/../shared/data/strecha/Herz-Jesus-P8/images"
+cmake --build "$build" --target vesk-batch window_stall_bench > /dev/null
+if [ ! -f "$herz/herz.cvn" ]; then
+  [ -d "$photos" ] || { echo "no Herz-Jesus photographs in $photos: nothing to measure"; exit 0; }
+  mkdir -p "$herz/photos"
+  for f in "$photos"/*.jpg; do ln -sf "$(readlink -f "$f")" "$herz/photos/"; done
+  cat > "$herz/herz.xml" <<XML
+<?xml version="1.0"?>
+<Settings>
+ <Category name="Batch">
+  <Entry key="InputDirectory" value="$herz/photos"/>
+  <Entry key="OutputDirectory" value="./"/>
+  <Entry key="Phase" value="Miravel"/>
+  <Entry key="MiravelPresetCategory" value="Close Range"/>
+  <Entry key="MiravelPresetName" value="Default"/>
+ </Category>
+</Settings>
+XML
+  (cd "$herz" && QT_QPA_PLATFORM=offscreen "$build/tools/batch/vesk-batch" herz.xml > batch.log 2>&1) ||
+    { echo "the Herz-Jesus orientation failed (see $herz/batch.log)"; exit 1; }
+fi
+echo "Herz-Jesu-P8, $(nproc) CPUs, load $(cut -d' ' -f1 /proc/loadavg)"
+for _ in $(seq "$runs"); do
+  QT_QPA_PLATFORM=offscreen "$build/bench/window_stall_bench" "$herz/herz.cvn"
+done

@@ -1,0 +1,93 @@
+#include "Interface/Common/JobRunner.h"
+
+#include <QFutureWatcher>
+#include <QObject>
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include "InterfaceCore/ProgressBarQt.h"
+#include "VeskCore/ProgressScope.h"
+#include "Workspace/ApplicationContext.h"
+#include "Workspace/WaitForFuture.h"
+#include "Workspace/WorkspaceDocument.h"
+
+namespace {
+
+// One run: the display shown and the cancel flag, Abort connected to it,
+// for as long as the run lives.
+class RunningJob {
+public:
+    RunningJob(ApplicationContext& context, const QString& title, bool abortable)
+        : mScope(context.progress(), title.toStdString(), abortable), mControl(context.progress())
+    {
+        if (ProgressBarQt* progress = ProgressBarQt::of(&context))
+            mAbort = QObject::connect(progress, &ProgressBarQt::aborted, progress, [this] { mControl.cancel(); },
+                                      Qt::DirectConnection);
+    }
+    ~RunningJob() { QObject::disconnect(mAbort); }
+
+    VeskCore::JobControl& control() { return mControl; }
+    void finish()
+    {
+        QObject::disconnect(mAbort);
+        mScope.finish();
+    }
+
+private:
+    VeskCore::ProgressScope mScope;
+    VeskCore::JobControl mControl;
+    QMetaObject::Connection mAbort;
+};
+
+} // namespace
+
+JobRunner::JobRunner(const InterfaceServices& services, const QString& title) : mServices(services), mTitle(title) {}
+
+void JobRunner::runWaiting(const std::function<void(VeskCore::JobControl&)>& body) const
+{
+    RunningJob running(mServices.context(), mTitle, mAbortable);
+    // The body catches what the work throws: the wait itself cannot fail.
+    (void)waitForJob([&body, &running] { body(running.control()); }, mTakingInput);
+}
+
+void JobRunner::runAsync(QObject* receiver, std::function<void(VeskCore::JobControl&)> body,
+                         std::function<void()> delivered) const
+{
+    auto running = std::make_shared<RunningJob>(mServices.context(), mTitle, mAbortable);
+    QFuture<void> future = QtConcurrent::run([running, body = std::move(body)]() mutable {
+        body(running->control());
+        // What the work holds goes before the run reports finished: the
+        // task itself is deleted on the pool's thread later, and an element
+        // whose last reference went there could outlive what it refers to.
+        body = nullptr;
+    });
+    auto* watcher = new QFutureWatcher<void>(receiver);
+    const QPointer<QObject> target(receiver);
+    QObject::connect(watcher, &QFutureWatcher<void>::finished, watcher,
+                     [watcher, target, running, delivered = std::move(delivered)] {
+                         watcher->deleteLater();
+                         running->finish();
+                         if (target)
+                             delivered();
+                     });
+    watcher->setFuture(future);
+}
+
+void JobRunner::pushEdit(EditResult& result, const QString& failureText) const
+{
+    if (reportFailure(result, failureText))
+        return;
+    if (result.value && *result.value)
+        mServices.workspaceDocument().pushCommand(result.value->release());
+}
+
+bool JobRunner::reportFailure(const VeskCore::JobResultBase& result, const QString& failureText,
+                              QWidget* parent) const
+{
+    if (result.succeeded())
+        return false;
+    if (!result.cancelled())
+        mServices.showErrorMessageBox(
+            QStringLiteral("%1: %2").arg(failureText, QString::fromStdString(result.summary.message)), parent);
+    return true;
+}
