@@ -133,3 +133,5 @@ void HelpMenu::showAboutDialog()
     text->move(12, about.height() - text->height() - 12);
     DialogRunner::run(mWindow->context(), about);
 }
+
+HelpWindow* HelpMenu::helpWindow() const { return mHelp.data(); }

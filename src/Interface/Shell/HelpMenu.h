@@ -26,7 +26,7 @@ public:
     // The page "User Manual" opens (manualPath unless set).
     void setManualPage(const QString& path) { mManualPage = path; }
     // The help window once opened (null before).
-    HelpWindow* helpWindow() const { return mHelp.data(); }
+    HelpWindow* helpWindow() const;
     // The checker "Check for Updates" drives (the application's, or a
     // test's) and the address of a manual download; none: the entry does
     // nothing.
