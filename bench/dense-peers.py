@@ -8,6 +8,9 @@ reindex with a quarter of them main points), normal estimation with 30
 neighbours on POINTS / 10 points beside Open3D's estimate_normals, and a
 binary PLY of POINTS points with colours and normals written and read in
 MB/s beside Open3D's writer and reader. Times are medians of three runs.
+WORK_DIR is made when it does not exist; each run of our tool is named on
+standard error as it starts, and a failing one ends the script with its
+message.
 """
 import os
 import statistics
@@ -23,8 +26,16 @@ RUNS = 3
 
 
 def tool(build, *args):
-    out = subprocess.run([os.path.join(build, "bench", "dense_bench_tool"), *map(str, args)],
-                         check=True, capture_output=True, text=True).stdout
+    command = [os.path.join(build, "bench", "dense_bench_tool"), *map(str, args)]
+    print("running", " ".join(command), file=sys.stderr, flush=True)
+    try:
+        run = subprocess.run(command, capture_output=True, text=True)
+    except OSError as e:
+        sys.exit("dense-peers: cannot run %s: %s" % (command[0], e.strerror))
+    if run.returncode != 0:
+        sys.exit("dense-peers: %s failed with status %d: %s" % (" ".join(command), run.returncode,
+                                                               run.stderr.strip() or run.stdout.strip()))
+    out = run.stdout
     values = {}
     for line in out.splitlines():
         key, _, value = line.partition(" ")
@@ -47,6 +58,11 @@ def median(values):
 def main():
     build = sys.argv[1]
     work = sys.argv[2] if len(sys.argv) > 2 else tempfile.mkdtemp()
+    # The work folder is made when it does not exist.
+    try:
+        os.makedirs(work, exist_ok=True)
+    except OSError as e:
+        sys.exit("dense-peers: cannot make the work folder %s: %s" % (work, e.strerror))
     n = int(sys.argv[3]) if len(sys.argv) > 3 else 10_000_000
     rows = []
 
@@ -62,6 +78,7 @@ def main():
     for _ in range(RUNS):
         cloud = o3d.geometry.PointCloud(o3d.utility.Vector3dVector(points))
         start = time.perf_counter()
+        print("running Open3D estimate_normals on %d points" % k, file=sys.stderr, flush=True)
         cloud.estimate_normals(o3d.geometry.KDTreeSearchParamKNN(30))
         theirs.append(time.perf_counter() - start)
     error = np.degrees(np.arccos(np.clip(np.abs(np.sum(np.asarray(cloud.normals) * points, axis=1)), 0, 1))).mean()
