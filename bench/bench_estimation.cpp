@@ -391,7 +391,7 @@ void BM_OpenCV_SolvePnP(benchmark::State& state)
 // normalised eight-point estimate on all points, no refinement after it),
 // findHomography with method 0 (least squares on all points, then its
 // Levenberg-Marquardt refinement of the reprojection error), solvePnP
-// ITERATIVE and EPnP; rms_px is our estimator's error of OpenCV's result.
+// ITERATIVE, EPnP and SQPnP; rms_px is our estimator's error of OpenCV's result.
 // Run with --benchmark_enable_random_interleaving and repetitions to time
 // both sides side by side.
 void BM_OpenCV_Refine200(benchmark::State& state)
@@ -411,7 +411,8 @@ void BM_OpenCV_Refine200(benchmark::State& state)
         case 0: M = cv::findFundamentalMat(a, b, cv::FM_8POINT); break;
         case 1: M = cv::findHomography(pa, pb, 0); break;
         case 2: cv::solvePnP(obj, img, K, cv::noArray(), rvec, tvec, false, cv::SOLVEPNP_ITERATIVE); break;
-        default: cv::solvePnP(obj, img, K, cv::noArray(), rvec, tvec, false, cv::SOLVEPNP_EPNP); break;
+        case 3: cv::solvePnP(obj, img, K, cv::noArray(), rvec, tvec, false, cv::SOLVEPNP_EPNP); break;
+        default: cv::solvePnP(obj, img, K, cv::noArray(), rvec, tvec, false, cv::SOLVEPNP_SQPNP); break;
         }
         benchmark::DoNotOptimize(M.data);
     }
@@ -445,11 +446,12 @@ void BM_OpenCV_Refine200(benchmark::State& state)
         const double rms = rmsPixels(d.K * Rt, d.pose);
         e = Eigen::VectorXd::Constant(1, rms * rms);
     }
-    static const char* names[] = {"fundamental 8-point", "findHomography 0", "solvePnP iterative", "solvePnP epnp"};
+    static const char* names[] = {"fundamental 8-point", "findHomography 0", "solvePnP iterative", "solvePnP epnp",
+                                  "solvePnP sqpnp"};
     state.SetLabel(names[state.range(0)]);
     state.counters["rms_px"] = rmsOf(e);
 }
-BENCHMARK(BM_OpenCV_Refine200)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OpenCV_Refine200)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK(BM_OpenCV_SolvePnP)
     ->Args({4, cv::SOLVEPNP_P3P})

@@ -13,6 +13,8 @@
 #include <limits>
 #include <vector>
 
+#include <Eigen/SVD>
+
 namespace VeskCore {
 
 Pnp::Pnp(const Eigen::MatrixXd& K) : mP(Eigen::MatrixXd::Identity(3, 4)), mK(K)
@@ -31,30 +33,77 @@ void Pnp::compute(const Eigen::MatrixXd& data)
         return;
 
     // The Cayley parameters of a rotation grow without bound near a half turn,
-    // where the roots of the cubics are lost. The estimate is solved in four
-    // world frames, the identity and the half turns about x, y and z: their
-    // quaternions are orthonormal, so in one of them the camera's rotation is
-    // at most 120 degrees. The candidate with the smallest cost in any wins.
+    // where the roots of the cubics are lost. The estimate is solved once, in
+    // a world frame turned by a rough rotation from the data (the offsets of
+    // the points from their centroid onto those of the rays, as if every
+    // point were at one depth, then at the depths that rotation predicts),
+    // where the camera's rotation is small. Should
+    // that rotation still be more than 120 degrees (or no pose be found; for
+    // three correspondences, none that is exact), the
+    // four frames of the identity and the half turns about x, y and z are
+    // solved: their quaternions are orthonormal, so in one of them the
+    // rotation is at most 120 degrees. The candidate of smallest cost wins.
     const Eigen::Index n = data.cols();
     const Eigen::Matrix3d Kinv = mKinv;
     std::vector<Eigen::Matrix3d> B(n);
+    std::vector<Eigen::Vector3d> rays(n);
     Eigen::Matrix3d sumB = Eigen::Matrix3d::Zero();
+    Eigen::Vector3d meanRay = Eigen::Vector3d::Zero(), meanPoint = Eigen::Vector3d::Zero();
     for (Eigen::Index i = 0; i < n; ++i) {
         const Eigen::Vector3d b = (Kinv * Eigen::Vector3d(data(3, i), data(4, i), 1.0)).normalized();
+        rays[i] = b;
         B[i] = b * b.transpose();
         sumB += B[i];
+        meanRay += b;
+        meanPoint += data.block<3, 1>(0, i);
     }
+    meanRay /= static_cast<double>(n);
+    meanPoint /= static_cast<double>(n);
     const Eigen::Matrix3d I = Eigen::Matrix3d::Identity();
     const Eigen::Matrix3d H = (static_cast<double>(n) * I - sumB).inverse();
+
+    // Kabsch's rotation of the world offsets onto camera-frame offsets; then
+    // twice the depths along the rays that the rotation predicts (the
+    // centroid at the distance the spreads give), and the rotation again.
+    const auto kabsch = [&](const std::vector<Eigen::Vector3d>& camera) {
+        Eigen::Vector3d mean = Eigen::Vector3d::Zero();
+        for (const Eigen::Vector3d& c : camera)
+            mean += c;
+        mean /= static_cast<double>(n);
+        Eigen::Matrix3d cross = Eigen::Matrix3d::Zero();
+        for (Eigen::Index i = 0; i < n; ++i)
+            cross += (camera[i] - mean) * (data.block<3, 1>(0, i) - meanPoint).transpose();
+        const Eigen::JacobiSVD<Eigen::Matrix3d> svd(cross, Eigen::ComputeFullU | Eigen::ComputeFullV);
+        Eigen::Matrix3d D = I;
+        D(2, 2) = (svd.matrixU() * svd.matrixV().transpose()).determinant() < 0.0 ? -1.0 : 1.0;
+        return Eigen::Matrix3d(svd.matrixU() * D * svd.matrixV().transpose());
+    };
+    Eigen::Matrix3d rough = kabsch(rays);
+    {
+        double pointSpread = 0.0, raySpread = 0.0;
+        for (Eigen::Index i = 0; i < n; ++i) {
+            pointSpread += (data.block<3, 1>(0, i) - meanPoint).squaredNorm();
+            raySpread += (rays[i] - meanRay).squaredNorm();
+        }
+        const Eigen::Vector3d centre = std::sqrt(pointSpread / raySpread) * meanRay.normalized();
+        std::vector<Eigen::Vector3d> camera(n);
+        for (int step = 0; step < 2 && rough.allFinite(); ++step) {
+            for (Eigen::Index i = 0; i < n; ++i)
+                camera[i] = rays[i].dot(rough * (data.block<3, 1>(0, i) - meanPoint) + centre) * rays[i];
+            const Eigen::Matrix3d next = kabsch(camera);
+            if (next.allFinite())
+                rough = next;
+        }
+    }
+    if (!rough.allFinite())
+        rough = I;
 
     std::vector<Eigen::Vector3d> X(n);
     double best = std::numeric_limits<double>::max();
     Eigen::VectorXd errors;
-    for (int frame = 0; frame < 4; ++frame) {
-        // Q: world to solving frame, X' = Q X; a rotation R' found there is R' Q.
-        Eigen::Matrix3d Q = I;
-        if (frame > 0)
-            Q = 2.0 * I.col(frame - 1) * I.col(frame - 1).transpose() - I;
+    // The best pose found in the frame Q (X' = Q X; a rotation R' found there
+    // is R' Q); returns the largest Cayley norm of the candidates it kept.
+    const auto solveIn = [&](const Eigen::Matrix3d& Q) {
         for (Eigen::Index i = 0; i < n; ++i)
             X[i] = Q * data.block<3, 1>(0, i);
 
@@ -73,6 +122,7 @@ void Pnp::compute(const Eigen::MatrixXd& data)
         Eigen::Vector3d roots[27];
         const int count = Math::dlsRealRoots(G.data(), u, roots);
 
+        double keptNorm = -1.0;
         for (int k = 0; k < count; ++k) {
             const Eigen::Matrix3d Rf = Math::dlsRotationFromCayley(roots[k]);
             Eigen::Matrix<double, 9, 1> r;
@@ -89,11 +139,26 @@ void Pnp::compute(const Eigen::MatrixXd& data)
             mP = mK * Rt;
             computeErrors(data, errors);
             const double cost = errors.sum() / static_cast<double>(n);
-            if (best > cost)
+            if (best > cost) {
                 best = cost;
-            else
+                keptNorm = roots[k].norm();
+            } else {
                 mP = previous;
+            }
         }
+        return keptNorm;
+    };
+    // A Cayley norm of sqrt(3) is a rotation of 120 degrees. Three
+    // correspondences have up to four exact poses, any of which serves: none
+    // exact means the rough rotation was too far for them.
+    const double kept = solveIn(rough);
+    if (kept >= 0.0 && (n > 3 ? kept <= std::sqrt(3.0) : best < 1e-6))
+        return;
+    for (int frame = 0; frame < 4; ++frame) {
+        Eigen::Matrix3d Q = I;
+        if (frame > 0)
+            Q = 2.0 * I.col(frame - 1) * I.col(frame - 1).transpose() - I;
+        solveIn(Q);
     }
 }
 

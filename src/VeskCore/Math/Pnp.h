@@ -10,10 +10,11 @@ class Pnp {
 public:
     explicit Pnp(const Eigen::MatrixXd& K);
 
-    // DLS estimate from at least 3 columns, solved in four world frames so
-    // that no rotation is near the Cayley singularity in all of them; P is
-    // unchanged when no candidate pose survives (all behind the camera, no
-    // real root).
+    // DLS estimate from at least 3 columns, solved once in a world frame
+    // turned by a rough rotation from the data, so that the camera's
+    // rotation there is far from the Cayley singularity (in the four frames
+    // of the identity and the half turns when it is not); P is unchanged
+    // when no candidate pose survives (all behind the camera, no real root).
     void compute(const Eigen::MatrixXd& data);
     // Refinement of rotation vector and translation; needs at least 6 columns.
     void refine(const Eigen::MatrixXd& data);

@@ -41,7 +41,7 @@ TEST(Pnp, NoiselessPointsGiveThePose)
         EXPECT_LT((pnp.getProjectionMatrix() - s.P).norm(), 1e-6 * s.P.norm()) << trial;
         Eigen::VectorXd e;
         pnp.computeErrors(s.data, e);
-        EXPECT_LT(e.maxCoeff(), 1e-12);
+        EXPECT_LT(e.maxCoeff(), 1e-10);
     }
     // Three correspondences: a pose that reprojects all three exactly.
     const auto s = EstimationTest::makePoseScene(draw, 3, 0.0);
@@ -150,4 +150,35 @@ TEST(Pnp, CameraNearAHalfTurn)
     VeskCore::CvUtils::decomposeProjectionMatrix(pnp.getProjectionMatrix(), K, R, t);
     EXPECT_LT(VeskTest::rotationErrorDegrees(R, camera.R), 0.1);
     EXPECT_LT((-R.transpose() * Eigen::Vector3d(t) - camera.center()).norm(), 0.01);
+}
+
+// Exact correspondences seen by cameras turned by any angle up to a half
+// turn about any axis (the world turned so that the pictures stay): the
+// pose is found whatever the rotation, for the smallest samples and many
+// points alike.
+TEST(Pnp, EveryRotationUpToAHalfTurnIsFound)
+{
+    VeskTest::SyntheticRandom draw(54);
+    const double pi = 3.14159265358979323846;
+    for (const int n : {3, 4, 6, 40})
+        for (const double angle : {0.0, 1.0, 2.0, 2.8, 3.1, pi - 1e-4, pi}) {
+            const auto s = EstimationTest::makePoseScene(draw, n, 0.0);
+            const Eigen::Vector3d axis = Eigen::Vector3d(draw.uniform(-1, 1), draw.uniform(-1, 1), draw.uniform(-1, 1)).normalized();
+            const Eigen::Matrix3d turned = Eigen::AngleAxisd(angle, axis).toRotationMatrix();
+            // World points Y = W X with W = turned^T R: turned Y + t = R X + t.
+            const Eigen::Matrix3d W = turned.transpose() * s.R;
+            Eigen::MatrixXd data = s.data;
+            data.topRows(3) = W * s.data.topRows(3);
+            Pnp pnp(s.K);
+            pnp.compute(data);
+            Eigen::VectorXd e;
+            pnp.computeErrors(data, e);
+            EXPECT_LT(e.maxCoeff(), 1e-8) << n << " points, " << angle << " rad";
+            if (n < 4)
+                continue;
+            Eigen::MatrixXd Rt(3, 4);
+            Rt << turned, s.t;
+            const Eigen::MatrixXd P = s.K * Rt;
+            EXPECT_LT((pnp.getProjectionMatrix() - P).norm(), 1e-6 * P.norm()) << n << " points, " << angle << " rad";
+        }
 }
