@@ -45,8 +45,8 @@ public:
     // The $INSUNITS code of a unit of measurement as a user types it ("m",
     // "metres", "mm", "ft", "US survey foot", ...); 0 for anything else.
     static int unitsCode(const std::string& unit);
-    // A layer name for the level z: its shortest text to the millimetre's
-    // thousandth ("12.5", "-4", "1000.25").
+    // A layer name for the level z: six decimals without their trailing
+    // zeros ("12.5", "-4", "1000.25").
     static std::string levelLayerName(double z);
     // True when every point of every line lies at the height of the first
     // (within 1e-9 of its magnitude); z is that height.

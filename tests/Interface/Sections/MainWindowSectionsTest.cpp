@@ -9,6 +9,7 @@
 #include <cmath>
 #include <fstream>
 #include <memory>
+#include <set>
 
 #include <QApplication>
 #include <QComboBox>
@@ -35,6 +36,7 @@
 #include "Interface/Shell/OgreRenderWidget.h"
 #include "Interface/Shell/ToolsMenu.h"
 #include "InterfaceSettings/SettingsQt.h"
+#include "Output/DxfWriter.h"
 #include "Rendering/DrawingElementRenderObject.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
 #include "Rendering/RenderDocument/ViewportController.h"
@@ -297,7 +299,7 @@ TEST_F(SectionsOnTheRing, DrawingWindowTracesExportsAndImportsTheCloudsSlices)
     ASSERT_TRUE(VeskTest::processEventsUntil([&] { return !drawing->slicePolylines()[shown].isEmpty(); }));
     EXPECT_EQ(drawing->slicePolylines()[shown], tracedBefore) << "the same distance traces the same lines";
 
-    // The DXF: a layer per slice, audit clean.
+    // The DXF: a layer per slice named by its level, polylines, audit clean.
     const QString dxf = dir.filePath("ring.dxf");
     fixture->prompts.files = {{dxf}};
     fixture->prompts.take();
@@ -309,11 +311,17 @@ TEST_F(SectionsOnTheRing, DrawingWindowTracesExportsAndImportsTheCloudsSlices)
         const std::string output = VeskTest::runCommand(
             "/usr/bin/python3 -c \"import sys, ezdxf; d = ezdxf.readfile(sys.argv[1]); "
             "print(len(d.audit().errors), sorted(l.dxf.name for l in d.layers if l.dxf.name != 'Defpoints'), "
-            "len(d.modelspace().query('LINE')) > 0)\" '" + dxf.toStdString() + "'",
+            "len(d.modelspace().query('POLYLINE')) > 0)\" '" + dxf.toStdString() + "'",
             status);
+        std::set<std::string> names = {"0"};
+        for (std::size_t s = 0; s < slices; ++s) {
+            const SectionPlane& plane = drawing->slicePlanes()[s];
+            names.insert(plane.normal == Eigen::Vector3d::UnitZ() ? DxfWriter::levelLayerName(plane.centre.z())
+                                                                  : "Section " + std::to_string(s));
+        }
         QStringList layers;
-        for (std::size_t s = 0; s < slices; ++s)
-            layers << QString("'%1'").arg(s);
+        for (const std::string& name : names)
+            layers << QString("'%1'").arg(QString::fromStdString(name));
         EXPECT_EQ(output, QString("0 [%1] True\n").arg(layers.join(", ")).toStdString());
     }
 

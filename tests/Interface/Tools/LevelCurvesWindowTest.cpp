@@ -32,6 +32,16 @@ class LevelCurvesWindow_ : public ::testing::Test, public InterfaceTest::WindowF
 protected:
     LevelCurvesWindow_() { showWindow(); }
     ~LevelCurvesWindow_() override { document.cleanup(); }
+    // The window from its Tools menu slot, shown; null when it does not open.
+    LevelCurvesDialog* openLevelCurves()
+    {
+        auto* tools = qobject_cast<ToolsMenu*>(window->menu(MainWindow::ToolsMenuId));
+        if (!tools)
+            return nullptr;
+        tools->showLevelCurvesDialog();
+        auto* dialog = window->findChild<LevelCurvesDialog*>();
+        return dialog && QTest::qWaitForWindowExposed(dialog) ? dialog : nullptr;
+    }
 };
 
 // The cone z = 10 - r + lift over r in [0, 10] (30 rings of 128 vertices).
@@ -67,12 +77,8 @@ TEST_F(LevelCurvesWindow_, TheSlotOpensTheWindowAndOkAddsTheConesCurves)
 {
     addStereoMesh(document, levelCurvesWindowCone());
     const int steps = document.undoStack()->count();
-    auto* tools = qobject_cast<ToolsMenu*>(window->menu(MainWindow::ToolsMenuId));
-    ASSERT_TRUE(tools);
-    tools->showLevelCurvesDialog();
-    auto* dialog = window->findChild<LevelCurvesDialog*>();
+    auto* dialog = openLevelCurves();
     ASSERT_TRUE(dialog) << "no contour-lines window";
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
     EXPECT_EQ(dialog->windowTitle(), "Contour Lines");
     EXPECT_EQ(dialog->targetBox()->currentText(), "Cone");
     // While it shows, the menu bar and the tool bars that act on the view
@@ -113,12 +119,8 @@ TEST_F(LevelCurvesWindow_, TheSlotOpensTheWindowAndOkAddsTheConesCurves)
 TEST_F(LevelCurvesWindow_, TheStartingLevelsAreMultiplesOfARoundStep)
 {
     addStereoMesh(document, levelCurvesWindowCone(-4.881));
-    auto* tools = qobject_cast<ToolsMenu*>(window->menu(MainWindow::ToolsMenuId));
-    ASSERT_TRUE(tools);
-    tools->showLevelCurvesDialog();
-    auto* dialog = window->findChild<LevelCurvesDialog*>();
+    auto* dialog = openLevelCurves();
     ASSERT_TRUE(dialog) << "no contour-lines window";
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
     EXPECT_DOUBLE_EQ(dialog->field("Step")->value(), 2.5);
     EXPECT_DOUBLE_EQ(dialog->field("Min")->value(), -2.5);
     EXPECT_DOUBLE_EQ(dialog->field("Max")->value(), 5.0);
@@ -137,11 +139,8 @@ TEST_F(LevelCurvesWindow_, ADenseCloudOpensTheDrawingWindowWithThePlanes)
     addSampleElements();
     addStereoMesh(document, levelCurvesWindowCone());
     const int steps = document.undoStack()->count();
-    auto* tools = qobject_cast<ToolsMenu*>(window->menu(MainWindow::ToolsMenuId));
-    tools->showLevelCurvesDialog();
-    QPointer<LevelCurvesDialog> dialog = window->findChild<LevelCurvesDialog*>();
+    QPointer<LevelCurvesDialog> dialog = openLevelCurves();
     ASSERT_TRUE(dialog);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
     const QString cloud = QString::fromStdString(getStereoPointClouds(document, true).front()->getName());
     ASSERT_EQ(dialog->targetBox()->count(), 2) << "the cloud, then the cone";
     EXPECT_EQ(dialog->targetBox()->currentText(), "Cone");
@@ -179,12 +178,8 @@ TEST_F(LevelCurvesWindow_, ATexturedMeshIsListedAndCut)
     WorkspaceStereoTexturedMeshPtr element(new WorkspaceStereoTexturedMesh(textured));
     element->setName("Textured cone");
     addStereoTexturedMesh(document, element);
-    auto* tools = qobject_cast<ToolsMenu*>(window->menu(MainWindow::ToolsMenuId));
-    ASSERT_TRUE(tools);
-    tools->showLevelCurvesDialog();
-    auto* dialog = window->findChild<LevelCurvesDialog*>();
+    auto* dialog = openLevelCurves();
     ASSERT_TRUE(dialog) << "no contour-lines window";
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
     ASSERT_EQ(dialog->targetBox()->count(), 1);
     EXPECT_EQ(dialog->targetBox()->currentText(), "Textured cone");
 

@@ -19,6 +19,7 @@
 #include "DozuViD/Point.h"
 #include "DozuViD/PointCloud.h"
 #include "InterfaceCore/ControlPoints/ControlPointsTextWriter.h"
+#include "InterfaceCore/Export/CloudExportRun.h"
 #include "InterfaceCore/Export/ModelExportJobs.h"
 #include "InterfaceCore/Export/SfmExchangeFiles.h"
 #include "InterfaceCore/InterfaceTestSupport.h"
@@ -107,13 +108,7 @@ TEST(MapScaleExport, EveryFormatKeepsTheMillimetre)
     for (const auto& [format, name] : {std::pair{PointCloudExportFormat::Ply, "dense.ply"},
                                        std::pair{PointCloudExportFormat::Las, "dense.las"},
                                        std::pair{PointCloudExportFormat::E57, "dense.e57"}}) {
-        PointCloudExportRequest request;
-        request.fileName = QString::fromStdString(folder + name);
-        request.cloud = cloud;
-        request.format = format;
-        request.normals = false;
-        request.applicationName = "test";
-        const ExportSummary summary = ModelExportJobs::runPointCloudExport(request, nullptr);
+        const ExportSummary summary = ExportTest::exportCloud(cloud, folder + name, format, true, false);
         ASSERT_TRUE(summary.succeeded()) << name << ": " << summary.message();
         EXPECT_LT(mapScaleWorst(mapScaleReadBack(folder + name), truth), 0.001) << name;
     }

@@ -17,6 +17,7 @@
 #include <assimp/mesh.h>
 #include <assimp/scene.h>
 
+#include "InterfaceCore/Export/CloudExportRun.h"
 #include "InterfaceCore/Export/ModelExportJobs.h"
 #include "InterfaceCore/InterfaceTestSupport.h"
 #include "InterfaceSettings/SettingsQt.h"
@@ -310,13 +311,7 @@ TEST(ModelExportOnTheObjectRing, EveryFormatOpensInItsReader)
         {PointCloudExportFormat::Txt, "c.txt"}, {PointCloudExportFormat::Las, "c.las"},
         {PointCloudExportFormat::E57, "c.e57"}};
     for (const auto& [format, name] : cloudFormats) {
-        PointCloudExportRequest request;
-        request.fileName = QString::fromStdString(out + name);
-        request.cloud = dense;
-        request.format = format;
-        request.binary = false;
-        request.applicationName = "test";
-        const ExportSummary summary = ModelExportJobs::runPointCloudExport(request, nullptr);
+        const ExportSummary summary = ExportTest::exportCloud(dense, out + name, format, false, true);
         EXPECT_TRUE(summary.succeeded()) << name << ": " << summary.message();
     }
 
