@@ -26,6 +26,7 @@
 #include "Interface/Common/GraphicsViewPanBehavior.h"
 #include "Interface/Common/GraphicsViewZoomBehavior.h"
 #include "Interface/Orthophoto/DEMViewerGraphicsView.h"
+#include "InterfaceCore/Dem/DemLevelCurves.h"
 #include "Interface/Orthophoto/RangeSliderGraphicsItem.h"
 #include "Interface/PhotoViews/GraphicsImageItem.h"
 #include "InterfaceCore/Dem/DEMRenderer.h"
@@ -215,6 +216,7 @@ void DEMViewerDialog::openFile(const QString& path)
     DemRaster dem;
     float lowest = kLargest, highest = -kLargest;
     WorldFileTerms georeference;
+    QVector<ProjectedDrawingElement> curves;
     QString error;
     {
         const AbortConnection abort(context, aborted);
@@ -245,6 +247,8 @@ void DEMViewerDialog::openFile(const QString& path)
                 if (altitude[i] > highest)
                     highest = altitude[i];
             }
+            // The model's own level curves at round heights.
+            curves = DemLevelCurves::compute(dem, lowest, highest);
         }));
         progress.finish();
     }
@@ -265,8 +269,7 @@ void DEMViewerDialog::openFile(const QString& path)
     mHighest = highest;
     mColorBar->setRange(lowest, highest);
     mOrthophoto->assign();
-    mLevelCurves.clear();
-    clearLevelCurveItems();
+    setLevelCurves(curves);
 
     mGeoreferenced = false;
     mPixelToWorld.reset();
