@@ -8,6 +8,7 @@
 #include <clocale>
 #include <cmath>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <string>
 
@@ -17,8 +18,10 @@
 #include "InterfaceCore/Orthophoto/OrthoCameraPlacement.h"
 #include "InterfaceCore/Orthophoto/OrthoPhotoBuilder.h"
 #include "InterfaceCore/Orthophoto/OrthoPhotoOutputFiles.h"
+#include "Output/EpsgCode.h"
 #include "VeskBramor/StereoMesh.h"
 #include "Workspace/WorkspaceStereoMesh.h"
+#include "support/ExternalTools.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -256,6 +259,22 @@ TEST(OrthoPhotoFiles, UnfinishedRunsAndUnwritableFilesAreReported)
     EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(temp.path("plain.tifw"))));
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(temp.path("plain.tifw.wtk"))));
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(temp.path("plain.prj"))));
+
+    // A WGS 84 UTM zone: GDAL reads its EPSG code from both GeoTIFFs and
+    // from the .prj beside the world file.
+    request.fileName = QString::fromStdString(temp.path("utm.tif"));
+    request.coordinateSystem = QString::fromStdString(EpsgCode::utmZoneText(32611));
+    ASSERT_TRUE(OrthoPhotoOutputFiles::write(builder, request).succeeded());
+    int status = 0;
+    VeskTest::runCommand("command -v gdalsrsinfo", status);
+    if (status == 0)
+        for (const char* name : {"utm.tif", "utm_dem.tiff", "utm.prj"}) {
+            const std::string out = VeskTest::runCommand("gdalsrsinfo -e -o epsg '" + temp.path(name) + "'", status);
+            EXPECT_EQ(status, 0) << out;
+            EXPECT_NE(out.find("EPSG:32611"), std::string::npos) << name << ": " << out;
+        }
+    else
+        std::cout << "gdalsrsinfo is not installed: the EPSG read-back is skipped" << std::endl;
     request.coordinateSystem = "PROJCS[\"x\"]";
 
     // A run that composed no image writes the rest and names the image.

@@ -26,6 +26,7 @@
 #include "Interface/Common/JobRunner.h"
 #include "Interface/Common/GraphicsViewZoomBehavior.h"
 #include "Interface/Orthophoto/DEMViewerGraphicsView.h"
+#include "InterfaceCore/Dem/DemLevelCurves.h"
 #include "Interface/Orthophoto/RangeSliderGraphicsItem.h"
 #include "Interface/PhotoViews/GraphicsImageItem.h"
 #include "InterfaceCore/Dem/DEMRenderer.h"
@@ -195,18 +196,24 @@ void DEMViewerDialog::openFile(const QString& path)
     DemRaster dem;
     float lowest = kLargest, highest = -kLargest;
     WorldFileTerms georeference;
+    QVector<ProjectedDrawingElement> curves;
     const std::string file = toEnginePath(path);
     const auto loaded = JobRunner(mServices, QStringLiteral("Loading image..."))
                             .abortable()
                             .takingInput()
                             .wait([&](VeskCore::JobControl& control) {
                                 VeskCore::ProgressBar& progress = control.progress();
-                                progress.resetTicks(1, "Loading image...");
+                                progress.resetTicks(2, "Loading image...");
                                 progress.update("Loading image...");
                                 std::string reason;
                                 if (!DemFile::read(file, DemFile::kViewerMaxBytes, dem, lowest, highest, reason,
                                                    &georeference))
                                     throw std::runtime_error(reason);
+                                if (control.cancelled())
+                                    return;
+                                // The model's own level curves at round heights.
+                                progress.update("Calculating level curves...");
+                                curves = DemLevelCurves::compute(dem, lowest, highest);
                             });
     mBusy = false;
     if (loaded.cancelled())
@@ -230,8 +237,7 @@ void DEMViewerDialog::openFile(const QString& path)
     mHighest = highest;
     mColorBar->setRange(lowest, highest);
     mOrthophoto->assign();
-    mLevelCurves.clear();
-    clearLevelCurveItems();
+    setLevelCurves(curves);
 
     mGeoreferenced = false;
     mPixelToWorld.reset();

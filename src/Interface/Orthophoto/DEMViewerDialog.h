@@ -1,13 +1,14 @@
 #pragma once
 // Shows an elevation model (a TIFF of one altitude per pixel, optionally
 // with a validity channel) on a blue-to-red ramp whose interval a two-handle
-// colour bar chooses; an orthophoto of the same size shades it, drawing
-// elements projected into it appear as white level curves (two screen
-// pixels wide; straight ones too), the status bar reads the easting and
-// northing (when georeferenced) and the altitude under the mouse, and the
-// picture with a legend can be saved. Reading, rendering and saving run on workers behind the progress
-// display; a file that cannot be read is reported and the viewer keeps what
-// it showed.
+// colour bar chooses; an orthophoto of the same size shades it; drawing
+// elements projected into it, or else the model's own level curves at round
+// heights (DemLevelCurves), appear as white lines two screen pixels wide;
+// the status bar reads the easting and northing (when georeferenced) and the
+// altitude under the mouse; the picture with a legend can be saved.
+// Reading, rendering and saving run on workers behind the progress display;
+// a file that cannot be read is reported and the viewer keeps what it
+// showed.
 #include <memory>
 
 #include <QDialog>

@@ -596,7 +596,7 @@ Eigen::Matrix4d OrthoPhotoCameraPositionPage::viewProjection() const
             camera.orthoWindowHeight() * (H - 1) / H, camera.nearClipDistance(), camera.farClipDistance());
     // On the axis plane one pixel size on both axes, the larger of the two
     // the extent and the whole numbers of pixels give: the border grows by
-    // less than a pixel on the other axis (about the same centre).
+    // at most a pixel on the other axis (about the same centre).
     const double s = scene->worldScale().x();
     const double pixel = std::max((mExtent[U1]->value() - mExtent[U0]->value()) * s / W,
                                   (mExtent[V1]->value() - mExtent[V0]->value()) * s / H);

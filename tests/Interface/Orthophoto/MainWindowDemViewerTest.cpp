@@ -6,12 +6,14 @@
 // colour bar's two handles on their own.
 #include <cmath>
 #include <limits>
+#include <set>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
+#include <QGraphicsPathItem>
 #include <QFile>
 #include <QGraphicsScene>
 #include <QGraphicsSceneMouseEvent>
@@ -129,7 +131,28 @@ TEST_F(DemViewer_, ShowsTheModelOnItsRampAndExportsItWithALegend)
         EXPECT_DOUBLE_EQ(dialog.colorBar()->maximumValue(), 89.5);
         for (const char* entry : {"Load &world file", "Load &orthophoto", "Clear orthophoto", "Color Image"})
             EXPECT_TRUE(action(dialog, entry)->isEnabled()) << entry;
-        EXPECT_FALSE(action(dialog, "Show level curves")->isEnabled());
+        // The model's own level curves at round heights, every 10 here:
+        // straight columns at x = 2 (altitude - 10) through the pixel
+        // centres, shown on the screen.
+        EXPECT_TRUE(action(dialog, "Show level curves")->isEnabled());
+        EXPECT_TRUE(action(dialog, "Show level curves")->isChecked());
+        std::set<int> levels;
+        for (QGraphicsPathItem* item : dialog.levelCurveItems()) {
+            const double level = item->toolTip().mid(QString("Altitude: ").size()).toDouble();
+            levels.insert(static_cast<int>(std::lround(level)));
+            const QRectF bounds = item->path().boundingRect();
+            EXPECT_NEAR(bounds.left(), 2 * (level - 10) + 0.5, 1e-3) << level;
+            EXPECT_LT(bounds.width(), 1e-3) << level;
+            EXPECT_TRUE(item->isVisible());
+        }
+        EXPECT_EQ(levels, (std::set<int>{10, 20, 30, 40, 50, 60, 70, 80}));
+        const VeskTest::Picture drawn = VeskTest::grabWindow(dialog);
+        ASSERT_TRUE(drawn.usable());
+        const QPoint onCurve =
+            dialog.view()->viewport()->mapTo(&dialog, dialog.view()->mapFromScene(QPointF(100.5, 70)));
+        EXPECT_GT(VeskTest::countNear(drawn, QRect(onCurve - QPoint(3, 20), QSize(7, 41)), QColor(255, 255, 255), 40),
+                  20)
+            << "the level curve at 60 on the screen";
         // The tags' centre of the top-left pixel at image point (0.5, 0.5).
         EXPECT_TRUE(dialog.isGeoreferenced());
         const QPointF centre = dialog.pixelToWorld().map(QPointF(0.5, 0.5));
@@ -180,20 +203,6 @@ TEST_F(DemViewer_, ShowsTheModelOnItsRampAndExportsItWithALegend)
         EXPECT_EQ(saved.pixel(77, 47), qRgb(255, 255, 255)) << "the level curve";
         EXPECT_EQ(prompts.take(), (Lines{"file Select a DEM file", "savefile Save color image as"}));
 
-        // A straight level curve (its points' bounds have no height) is
-        // drawn on the screen as well, in white.
-        QVector<ProjectedDrawingElement> straight(1);
-        straight[0].polyline = {{5, 30.5}, {150, 30.5}};
-        straight[0].altitude = 30;
-        dialog.setLevelCurves(straight);
-        ASSERT_TRUE(dialog.levelCurveItems()[0]->isVisible());
-        const VeskTest::Picture drawn = VeskTest::grabWindow(dialog);
-        ASSERT_TRUE(drawn.usable());
-        const QPoint onLine =
-            dialog.view()->viewport()->mapTo(&dialog, dialog.view()->mapFromScene(QPointF(77, 30.5)));
-        EXPECT_GT(VeskTest::countNear(drawn, QRect(onLine - QPoint(20, 3), QSize(41, 7)), QColor(255, 255, 255), 40),
-                  20)
-            << "the straight curve on the screen";
     });
 }
 

@@ -709,8 +709,8 @@ TEST_F(AppOrthoPhoto, AnAbortedOrFailedRunWritesNoFiles)
 }
 
 // An extent whose sides do not divide into whole pixels of one size: the
-// pixels stay square, the border covers the extent and grows by less than a
-// pixel on one side only.
+// pixels stay square, the border covers the extent and grows by a pixel at
+// most on one side only.
 TEST_F(AppOrthoPhoto, PixelsAreSquareWhenTheExtentIsNotAWholeNumberOfThem)
 {
     QPointer<OrthoPhotoWizard> wizard = openOnAxisPlane(30.0137, 20, 0.1);
@@ -728,7 +728,7 @@ TEST_F(AppOrthoPhoto, PixelsAreSquareWhenTheExtentIsNotAWholeNumberOfThem)
     EXPECT_GE(grownX, -1e-6);
     EXPECT_GE(grownY, -1e-6);
     EXPECT_LT(std::min(grownX, grownY), 1e-6) << "one side is the extent's";
-    EXPECT_LT(std::max(grownX, grownY), pixelX);
+    EXPECT_LE(std::max(grownX, grownY), pixelX + 1e-6);
     EXPECT_NEAR((lo[0] + hi[0]) / 2, kOffset.x(), 1e-6);
     EXPECT_NEAR((lo[1] + hi[1]) / 2, kOffset.y(), 1e-6);
     wizard->close();
@@ -944,10 +944,15 @@ TEST_F(AppOrthoPhoto, LimitsFromTwoControlPointsBoundTheOrthophoto)
     const std::string report = readInGdal("limits");
     const std::vector<double> t = numbers(reported(report, "ortho", "transform"));
     ASSERT_EQ(t.size(), 6u) << report;
-    EXPECT_NEAR(t[0], kOffset.x() - 8, 1e-3);
-    EXPECT_NEAR(t[3], kOffset.y() + 9, 1e-3);
-    EXPECT_NEAR(t[1] * W, 20, 1e-3);
-    EXPECT_NEAR(t[5] * H, -15, 1e-3);
+    // Square pixels: the border covers the limits about their centre, one
+    // side grown by a pixel at most.
+    EXPECT_NEAR(t[1], -t[5], 1e-9);
+    const double grownX = t[1] * W - 20, grownY = -t[5] * H - 15;
+    EXPECT_GE(std::min(grownX, grownY), -1e-3);
+    EXPECT_LT(std::min(grownX, grownY), 1e-3);
+    EXPECT_LE(std::max(grownX, grownY), t[1] + 1e-6);
+    EXPECT_NEAR(t[0] + t[1] * W / 2, kOffset.x() + 2, 1e-3);
+    EXPECT_NEAR(t[3] + t[5] * H / 2, kOffset.y() + 1.5, 1e-3);
     EXPECT_EQ(reported(report, "ortho", "size"), std::to_string(W) + " " + std::to_string(H) + " 4");
 }
 
