@@ -9,10 +9,10 @@
 #                the system's reason on the terminal
 #   not-a-photo  a text file among the photographs is skipped with one plain
 #                line on the terminal and in the log
-#   export-fault a failure injected in the sparse cloud's export (at its
-#                first byte, in its middle, at its end) or a kill there
-#                leaves the previous project and export byte-identical; a
-#                failed export ends the job with status 1 and the reason
+#   export-fault a failure injected in each cloud's export (at its first
+#                byte, in its middle, at its end) or a kill there leaves the
+#                previous project and exports byte-identical; a failed
+#                export ends the job with status 1 and the reason
 #   rerun-kill   a rerun killed in its second phase leaves the previous
 #                project and exports byte-identical
 #   batch-host.sh VESK_BATCH CASE [SCENE]
@@ -103,33 +103,35 @@ not-a-photo)
   ;;
 export-fault)
   photos
-  job "$(calibration)"
+  PHASE=MiravelStereo job "$(calibration)"
   run
   [ "$status" -ne 1 ]
-  sums() { (cd "$work/out" && sha256sum job.cvn job-sparse.ply); }
-  size="$(stat -c %s "$work/out/job-sparse.ply")"
-  # A rerun writes the same bytes: the previous export is made different.
-  echo "the previous export" > "$work/out/job-sparse.ply"
-  before="$(sums)"
-  for fault in 1 $((size / 2)) commit 1:kill $((size / 2)):kill commit:kill; do
-    VESK_OUTPUT_FAULT="job-sparse.ply:$fault" run
-    echo "fault $fault: $(ls -A "$work/out" | tr '\n' ' ')"
-    [ "$(sums)" = "$before" ]
-    case "$fault" in
-    *:kill) [ "$status" -eq 137 ] ;;
-    *)
-      [ "$status" -eq 1 ]
-      grep -Eq "job\.xml: FAILED: cannot export $work/out/job-sparse.ply: No space left on device$" "$work/stdout"
-      # The job's own project stays under its own name.
-      [ -f "$work/out/job.partial.cvn" ]
-      ;;
-    esac
+  sums() { (cd "$work/out" && sha256sum job.cvn job-sparse.ply job-dense.ply); }
+  # A rerun writes the same bytes: the previous exports are made different.
+  for export in job-sparse.ply job-dense.ply; do
+    size="$(stat -c %s "$work/out/$export")"
+    echo "the previous $export" > "$work/out/$export"
+    before="$(sums)"
+    for fault in 1 $((size / 2)) commit 1:kill $((size / 2)):kill commit:kill; do
+      VESK_OUTPUT_FAULT="$export:$fault" run
+      echo "fault $export:$fault: $(ls -A "$work/out" | tr '\n' ' ')"
+      [ "$(sums)" = "$before" ]
+      case "$fault" in
+      *:kill) [ "$status" -eq 137 ] ;;
+      *)
+        [ "$status" -eq 1 ]
+        grep -Eq "job\.xml: FAILED: cannot export $work/out/$export: No space left on device$" "$work/stdout"
+        # The job's own project stays under its own name.
+        [ -f "$work/out/job.partial.cvn" ]
+        ;;
+      esac
+    done
   done
-  # The next run replaces both and leaves nothing of the failed ones.
+  # The next run replaces them all and leaves nothing of the failed ones.
   run
   [ "$status" -ne 1 ]
   echo "after a good run: $(ls -A "$work/out" | tr '\n' ' ')"
-  [ "$(ls -A "$work/out" | tr '\n' ' ')" = "job-sparse.ply job.cvn " ]
+  [ "$(ls -A "$work/out" | tr '\n' ' ')" = "job-dense.ply job-sparse.ply job.cvn " ]
   ;;
 rerun-kill)
   photos
