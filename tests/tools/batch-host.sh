@@ -55,6 +55,15 @@ calibration() {
 XML
   echo '<Entry key="CalibrationFile" value="calibration.xml"/>'
 }
+# A finished two-phase job (orientation, dense cloud) in out/, and the
+# checksums of its project and exports.
+finished_job() {
+  photos
+  PHASE=MiravelStereo job "$(calibration)"
+  run
+  [ "$status" -ne 1 ]
+}
+sums() { (cd "$work/out" && sha256sum job.cvn job-sparse.ply job-dense.ply); }
 run() {
   status=0
   "$batch" "$work/job.xml" > "$work/stdout" 2>&1 || status=$?
@@ -102,11 +111,7 @@ not-a-photo)
   printf '%s\n' "$lines" | grep -Eq "^\[[0-9:]+\] not a photograph: K.txt$"
   ;;
 export-fault)
-  photos
-  PHASE=MiravelStereo job "$(calibration)"
-  run
-  [ "$status" -ne 1 ]
-  sums() { (cd "$work/out" && sha256sum job.cvn job-sparse.ply job-dense.ply); }
+  finished_job
   # A rerun writes the same bytes: the previous exports are made different.
   for export in job-sparse.ply job-dense.ply; do
     size="$(stat -c %s "$work/out/$export")"
@@ -134,11 +139,7 @@ export-fault)
   [ "$(ls -A "$work/out" | tr '\n' ' ')" = "job-dense.ply job-sparse.ply job.cvn " ]
   ;;
 rerun-kill)
-  photos
-  PHASE=MiravelStereo job "$(calibration)"
-  run
-  [ "$status" -ne 1 ]
-  sums() { (cd "$work/out" && sha256sum job.cvn job-sparse.ply job-dense.ply); }
+  finished_job
   before="$(sums)"
   # Killed once the second phase runs: the first phase's save is done.
   "$batch" "$work/job.xml" > "$work/stdout" 2>&1 &
