@@ -142,12 +142,15 @@ rerun-kill)
   finished_job
   before="$(sums)"
   # Killed once the second phase runs: the first phase's save is done.
-  "$batch" "$work/job.xml" > "$work/stdout" 2>&1 &
+  "$batch" "$work/job.xml" > "$work/rerun.out" 2>&1 &
   pid=$!
-  until grep -q "^phase Stereo at" "$work/stdout" || ! kill -0 "$pid" 2>/dev/null; do sleep 0.2; done
+  until grep -q "^phase Stereo at" "$work/rerun.out" 2>/dev/null || ! kill -0 "$pid" 2>/dev/null; do sleep 0.2; done
   kill -9 "$pid" 2>/dev/null || true
   wait "$pid" || true
+  grep -v '^\[' "$work/rerun.out" || true
   echo "after the kill: $(ls -A "$work/out" | tr '\n' ' ')"
+  # The first phase's project under its own name.
+  [ -f "$work/out/job.partial.cvn" ]
   [ "$(sums)" = "$before" ]
   ;;
 *)
