@@ -20,6 +20,7 @@
 #include "InterfaceCore/Orthophoto/OrthoPhotoOutputFiles.h"
 #include "Output/EpsgCode.h"
 #include "VeskBramor/StereoMesh.h"
+#include "VeskCore/InputOutput/AtomicOutputFile.h"
 #include "Workspace/WorkspaceStereoMesh.h"
 #include "support/ExternalTools.h"
 #include "support/TempFolder.h"
@@ -208,7 +209,8 @@ TEST(OrthoPhotoGeometry, PixelToWorldOfADownwardView)
 
 // Only a completed run writes; a folder that cannot be written to is
 // reported file by file and leaves nothing.
-TEST(OrthoPhotoFiles, UnfinishedRunsAndUnwritableFilesAreReported)
+// A flat square at height 1 under the downward view.
+VeskCore::Pointer0<WorkspaceStereoMesh> orthoFlatSquare()
 {
     Eigen::MatrixXd vertices(3, 4);
     vertices << -3, 3, 3, -3, -3, -3, 3, 3, 1, 1, 1, 1;
@@ -216,7 +218,12 @@ TEST(OrthoPhotoFiles, UnfinishedRunsAndUnwritableFilesAreReported)
     triangles << 0, 1, 2, 0, 2, 3;
     VeskCore::Pointer0<VeskBramor::StereoMesh> mesh(new VeskBramor::StereoMesh(
         vertices, triangles, Eigen::Vector3f::UnitZ().replicate(1, 4), VeskBramor::StereoMesh::ByteMatrix()));
-    const VeskCore::Pointer0<WorkspaceStereoMesh> element(new WorkspaceStereoMesh(mesh));
+    return VeskCore::Pointer0<WorkspaceStereoMesh>(new WorkspaceStereoMesh(mesh));
+}
+
+TEST(OrthoPhotoFiles, UnfinishedRunsAndUnwritableFilesAreReported)
+{
+    const VeskCore::Pointer0<WorkspaceStereoMesh> element = orthoFlatSquare();
 
     OrthoPhotoOutputFiles::Request request;
     VeskTest::TempFolder temp("ortho_files");
@@ -286,4 +293,50 @@ TEST(OrthoPhotoFiles, UnfinishedRunsAndUnwritableFilesAreReported)
     ASSERT_EQ(noImage.errors.size(), 1);
     EXPECT_TRUE(noImage.errors.first().contains("dem_only.tif"));
     EXPECT_EQ(noImage.written.size(), 4);
+}
+
+// A full folder is found before the run; a write that fails part-way (the
+// elevation model at half of its bytes) replaces none of the files and
+// leaves nothing beside them.
+TEST(OrthoPhotoFiles, AFullFolderFailsFirstAndAFailedWriteReplacesNothing)
+{
+    VeskTest::TempFolder temp("ortho_full");
+    const QString name = QString::fromStdString(temp.path("ortho.tif"));
+    EXPECT_EQ(OrthoPhotoOutputFiles::checkFolder(name, 100, 100, true, true), QString());
+    EXPECT_EQ(OrthoPhotoOutputFiles::checkFolder(name, 1 << 30, 1 << 30, true, true).toStdString(),
+              "Cannot write into " + temp.dir().string() + ": No space left on device");
+    EXPECT_EQ(OrthoPhotoOutputFiles::checkFolder(QString::fromStdString(temp.path("gone/ortho.tif")), 10, 10, true, false)
+                  .toStdString(),
+              "Cannot write into " + temp.path("gone") + ": No such file or directory");
+
+    OrthoPhotoOptions options = downwardView(21, 21, 0, 0, 2, 2);
+    options.composeImage = true;
+    OrthoPhotoBuilder builder(options, nullptr, orthoFlatSquare(), {}, nullptr);
+    builder.start();
+    ASSERT_TRUE(builder.wait(60000));
+    ASSERT_TRUE(builder.isCompleted()) << builder.summary().line();
+    OrthoPhotoOutputFiles::Request request;
+    request.fileName = name;
+    request.exportWorldFile = true;
+    request.exportDem = true;
+    request.coordinateSystem = "PROJCS[\"x\"]";
+    const std::vector<std::string> files = {"ortho.tif", "ortho.tifw", "ortho.tifw.wtk", "ortho_dem.tiff"};
+    for (const std::string& file : files)
+        std::ofstream(temp.path(file)) << "previous " << file;
+    {
+        VeskCore::AtomicOutputFile::ScopedFault fault({"/ortho_dem.tiff", 200, false, false});
+        const OrthoPhotoOutputFiles::Outcome outcome = OrthoPhotoOutputFiles::write(builder, request);
+        EXPECT_TRUE(outcome.written.isEmpty());
+        ASSERT_EQ(outcome.errors.size(), 1);
+        EXPECT_EQ(outcome.errors.front().toStdString(), temp.path("ortho_dem.tiff") + ": No space left on device");
+    }
+    for (const std::string& file : files)
+        EXPECT_EQ(fileText(temp.path(file)), "previous " + file);
+    std::size_t entries = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(temp.dir()))
+        entries += entry.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(entries, files.size()) << "no temporary stays";
+    const OrthoPhotoOutputFiles::Outcome outcome = OrthoPhotoOutputFiles::write(builder, request);
+    EXPECT_EQ(outcome.written.size(), 4) << outcome.errors.join("\n").toStdString();
+    EXPECT_NE(fileText(temp.path("ortho_dem.tiff")), "previous ortho_dem.tiff");
 }

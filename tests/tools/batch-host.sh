@@ -9,10 +9,10 @@
 #                the system's reason on the terminal
 #   not-a-photo  a text file among the photographs is skipped with one plain
 #                line on the terminal and in the log
-#   export-fault a failure injected in the sparse cloud's export (at its
-#                first byte, in its middle, at its end) or a kill there
-#                leaves the previous project and export byte-identical; a
-#                failed export ends the job with status 1 and the reason
+#   export-fault a failure injected in each cloud's export (at its first
+#                byte, in its middle, at its end) or a kill there leaves the
+#                previous project and exports byte-identical; a failed
+#                export ends the job with status 1 and the reason
 #   rerun-kill   a rerun killed in its second phase leaves the previous
 #                project and exports byte-identical
 #   batch-host.sh VESK_BATCH CASE [SCENE]
@@ -55,6 +55,15 @@ calibration() {
 XML
   echo '<Entry key="CalibrationFile" value="calibration.xml"/>'
 }
+# A finished two-phase job (orientation, dense cloud) in out/, and the
+# checksums of its project and exports.
+finished_job() {
+  photos
+  PHASE=MiravelStereo job "$(calibration)"
+  run
+  [ "$status" -ne 1 ]
+}
+sums() { (cd "$work/out" && sha256sum job.cvn job-sparse.ply job-dense.ply); }
 run() {
   status=0
   "$batch" "$work/job.xml" > "$work/stdout" 2>&1 || status=$?
@@ -102,49 +111,46 @@ not-a-photo)
   printf '%s\n' "$lines" | grep -Eq "^\[[0-9:]+\] not a photograph: K.txt$"
   ;;
 export-fault)
-  photos
-  job "$(calibration)"
-  run
-  [ "$status" -ne 1 ]
-  sums() { (cd "$work/out" && sha256sum job.cvn job-sparse.ply); }
-  size="$(stat -c %s "$work/out/job-sparse.ply")"
-  # A rerun writes the same bytes: the previous export is made different.
-  echo "the previous export" > "$work/out/job-sparse.ply"
-  before="$(sums)"
-  for fault in 1 $((size / 2)) commit 1:kill $((size / 2)):kill commit:kill; do
-    VESK_OUTPUT_FAULT="job-sparse.ply:$fault" run
-    echo "fault $fault: $(ls -A "$work/out" | tr '\n' ' ')"
-    [ "$(sums)" = "$before" ]
-    case "$fault" in
-    *:kill) [ "$status" -eq 137 ] ;;
-    *)
-      [ "$status" -eq 1 ]
-      grep -Eq "job\.xml: FAILED: cannot export $work/out/job-sparse.ply: No space left on device$" "$work/stdout"
-      # The job's own project stays under its own name.
-      [ -f "$work/out/job.partial.cvn" ]
-      ;;
-    esac
+  finished_job
+  # A rerun writes the same bytes: the previous exports are made different.
+  for export in job-sparse.ply job-dense.ply; do
+    size="$(stat -c %s "$work/out/$export")"
+    echo "the previous $export" > "$work/out/$export"
+    before="$(sums)"
+    for fault in 1 $((size / 2)) commit 1:kill $((size / 2)):kill commit:kill; do
+      VESK_OUTPUT_FAULT="$export:$fault" run
+      echo "fault $export:$fault: $(ls -A "$work/out" | tr '\n' ' ')"
+      [ "$(sums)" = "$before" ]
+      case "$fault" in
+      *:kill) [ "$status" -eq 137 ] ;;
+      *)
+        [ "$status" -eq 1 ]
+        grep -Eq "job\.xml: FAILED: cannot export $work/out/$export: No space left on device$" "$work/stdout"
+        # The job's own project stays under its own name.
+        [ -f "$work/out/job.partial.cvn" ]
+        ;;
+      esac
+    done
   done
-  # The next run replaces both and leaves nothing of the failed ones.
+  # The next run replaces them all and leaves nothing of the failed ones.
   run
   [ "$status" -ne 1 ]
   echo "after a good run: $(ls -A "$work/out" | tr '\n' ' ')"
-  [ "$(ls -A "$work/out" | tr '\n' ' ')" = "job-sparse.ply job.cvn " ]
+  [ "$(ls -A "$work/out" | tr '\n' ' ')" = "job-dense.ply job-sparse.ply job.cvn " ]
   ;;
 rerun-kill)
-  photos
-  PHASE=MiravelStereo job "$(calibration)"
-  run
-  [ "$status" -ne 1 ]
-  sums() { (cd "$work/out" && sha256sum job.cvn job-sparse.ply job-dense.ply); }
+  finished_job
   before="$(sums)"
   # Killed once the second phase runs: the first phase's save is done.
-  "$batch" "$work/job.xml" > "$work/stdout" 2>&1 &
+  "$batch" "$work/job.xml" > "$work/rerun.out" 2>&1 &
   pid=$!
-  until grep -q "^phase Stereo at" "$work/stdout" || ! kill -0 "$pid" 2>/dev/null; do sleep 0.2; done
+  until grep -q "^phase Stereo at" "$work/rerun.out" 2>/dev/null || ! kill -0 "$pid" 2>/dev/null; do sleep 0.2; done
   kill -9 "$pid" 2>/dev/null || true
   wait "$pid" || true
+  grep -v '^\[' "$work/rerun.out" || true
   echo "after the kill: $(ls -A "$work/out" | tr '\n' ' ')"
+  # The first phase's project under its own name.
+  [ -f "$work/out/job.partial.cvn" ]
   [ "$(sums)" = "$before" ]
   ;;
 *)

@@ -45,24 +45,29 @@ public:
         mFiles.push_back(std::make_unique<VeskCore::AtomicOutputFile>(toEnginePath(name)));
         mNames << name;
         if (!mFiles.back()->isOpen()) {
+            mFailed = true;
             errors << QObject::tr("%1: %2").arg(name, QString::fromStdString(mFiles.back()->reason()));
             return QString();
         }
         return QString::fromUtf8(mFiles.back()->path().c_str());
     }
-    // A writer's message names the file, not its temporary.
-    QString named(QString message) const
+    // The last staged file's writer failed: nothing is replaced. Its
+    // message names the file, not its temporary.
+    QString failure(QString message)
     {
+        mFailed = true;
         return message.replace(QString::fromUtf8(mFiles.back()->path().c_str()), mNames.back());
     }
     void commit(OrthoPhotoOutputFiles::Outcome& outcome)
     {
-        if (!outcome.errors.isEmpty())
+        if (mFailed)
             return;
         for (std::size_t i = 0; i < mFiles.size(); ++i)
-            if (!mFiles[i]->prepare())
+            if (!mFiles[i]->prepare()) {
+                mFailed = true;
                 outcome.errors << QObject::tr("%1: %2").arg(mNames[int(i)], QString::fromStdString(mFiles[i]->reason()));
-        for (std::size_t i = 0; i < mFiles.size() && outcome.errors.isEmpty(); ++i) {
+            }
+        for (std::size_t i = 0; i < mFiles.size() && !mFailed; ++i) {
             if (mFiles[i]->commit())
                 outcome.written << mNames[int(i)];
             else
@@ -73,6 +78,7 @@ public:
 private:
     std::vector<std::unique_ptr<VeskCore::AtomicOutputFile>> mFiles;
     QStringList mNames;
+    bool mFailed = false;
 };
 
 } // namespace
@@ -144,6 +150,7 @@ OrthoPhotoOutputFiles::Outcome OrthoPhotoOutputFiles::write(const OrthoPhotoBuil
     const WktParser system(request.coordinateSystem.toStdString());
     const QString& F = request.fileName;
     StagedOutputs staged;
+    const auto lastReason = [] { return QString::fromStdString(VeskCore::AtomicOutputFile::lastFailureReason()); };
 
     if (request.exportImage) {
         const QImage image = builder.image().convertToFormat(QImage::Format_ARGB32);
@@ -155,7 +162,7 @@ OrthoPhotoOutputFiles::Outcome OrthoPhotoOutputFiles::write(const OrthoPhotoBuil
             writer.setFormat(QFileInfo(F).suffix().toLower().toLatin1());
             const QImage saved = writer.format() == "png" ? image : image.convertToFormat(QImage::Format_RGB32);
             if (!writer.write(saved))
-                outcome.errors << QObject::tr("%1: %2").arg(F, staged.named(writer.errorString()));
+                outcome.errors << QObject::tr("%1: %2").arg(F, staged.failure(writer.errorString()));
         } else {
             // R, G, B, A bytes in memory order, as the file holds them.
             const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
@@ -163,7 +170,7 @@ OrthoPhotoOutputFiles::Outcome OrthoPhotoOutputFiles::write(const OrthoPhotoBuil
             const GeoTiffWriter::Image8 pixels{rgba.constBits(), W, H, 4,
                                                static_cast<std::size_t>(rgba.bytesPerLine())};
             if (!writer.writeOrthophoto(pixels, tiffAffine(request.pixelToWorld), system))
-                outcome.errors << QObject::tr("%1: %2").arg(F, staged.named(QString::fromStdString(writer.errorMessage())));
+                outcome.errors << QObject::tr("%1: %2").arg(F, staged.failure(QString::fromStdString(writer.errorMessage())));
         }
     }
 
@@ -171,12 +178,13 @@ OrthoPhotoOutputFiles::Outcome OrthoPhotoOutputFiles::write(const OrthoPhotoBuil
         const QString world = worldFileName(F);
         if (const QString path = staged.stage(world, outcome.errors); !path.isEmpty() &&
                                                                        !writeWorldFile(path, request.pixelToWorld))
-            outcome.errors << QObject::tr("%1: the file cannot be written.").arg(world);
+            outcome.errors << QObject::tr("%1: the file cannot be written: %2").arg(world, staged.failure(lastReason()));
         if (!request.coordinateSystem.isEmpty())
             for (const QString& projection : {projectionFileName(F), prjFileName(F)}) {
                 if (const QString path = staged.stage(projection, outcome.errors);
                     !path.isEmpty() && !writeProjectionFile(path, request.coordinateSystem))
-                    outcome.errors << QObject::tr("%1: the file cannot be written.").arg(projection);
+                    outcome.errors
+                        << QObject::tr("%1: the file cannot be written: %2").arg(projection, staged.failure(lastReason()));
             }
     }
 
@@ -194,7 +202,7 @@ OrthoPhotoOutputFiles::Outcome OrthoPhotoOutputFiles::write(const OrthoPhotoBuil
         if (const QString path = staged.stage(dem, outcome.errors); !path.isEmpty()) {
             GeoTiffWriter writer(toEnginePath(path), 96, 96);
             if (!writer.writeDem({samples.data(), W, H, 1}, tiffAffine(request.pixelToWorld), system))
-                outcome.errors << QObject::tr("%1: %2").arg(dem, staged.named(QString::fromStdString(writer.errorMessage())));
+                outcome.errors << QObject::tr("%1: %2").arg(dem, staged.failure(QString::fromStdString(writer.errorMessage())));
         }
     }
     staged.commit(outcome);

@@ -703,6 +703,17 @@ TEST_F(AppOrthoPhoto, AnAbortedOrFailedRunWritesNoFiles)
               0u)
         << failed.back();
     EXPECT_EQ(QDir(output.path()).entryList(QDir::Files), QStringList());
+
+    // A folder that cannot take the files is refused before the run, with
+    // the system's reason.
+    fixture->prompts.files.push_back({outputPath("missing/ortho")});
+    QTest::mouseClick(wizard->button(QWizard::FinishButton), Qt::LeftButton);
+    EXPECT_EQ(page->builder(), nullptr);
+    const std::vector<std::string> refused = fixture->prompts.take();
+    ASSERT_FALSE(refused.empty());
+    EXPECT_EQ(refused.back(),
+              "error Cannot write into " + outputPath("missing").toStdString() + ": No such file or directory");
+    EXPECT_EQ(QDir(output.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
     wizard->close();
     ASSERT_TRUE(QTest::qWaitFor([&] { return wizard.isNull(); }, 5000));
     EXPECT_TRUE(render->viewport().cameraController()->isInputEnabled());

@@ -13,6 +13,7 @@
 #include "InterfaceCore/MobileImport/FakePhone.h"
 #include "InterfaceCore/MobileImport/VistrelDeviceImport.h"
 #include "InterfaceCore/MobileImport/VistrelMetadataReader.h"
+#include "VeskCore/InputOutput/AtomicOutputFile.h"
 #include "support/LogCapture.h"
 #include "support/TempFolder.h"
 
@@ -244,4 +245,26 @@ TEST(VistrelDeviceImport, VersionOnePhotosAreUnscrambled)
     ASSERT_EQ(restored.files.size(), 2);
     EXPECT_EQ(vistrelBytes(restored.files[0]), vistrelPhoto(1));
     EXPECT_EQ(vistrelBytes(restored.files[1]), vistrelPhoto(2));
+}
+
+TEST(VistrelDeviceImport, APhotoThatFailsMidWriteLeavesThePreviousFile)
+{
+    VeskTest::TempFolder dir("vistrel");
+    const QString folder = QString::fromStdString(dir.dir().string());
+    Phone phone;
+    phone.project(vistrelMetadata("Site"), {L"a.jpg", L"b.jpg"});
+    FakePhoneManager manager = phone.manager();
+    const auto scan = VistrelDeviceImport::scanProjects(manager);
+    ASSERT_EQ(scan.projects.size(), 1u);
+    ASSERT_EQ(VistrelDeviceImport::transferPhotos(manager, scan.projects[0], {folder, false, {}}, nullptr).copied, 2);
+    const QString second = folder + "/Site - 0002.jpg";
+    std::ofstream(second.toStdString(), std::ios::binary) << "the previous photo";
+    VeskTest::LogCapture log;
+    VeskCore::AtomicOutputFile::ScopedFault fault({"/Site - 0002.jpg", 10, false, false});
+    const auto result = VistrelDeviceImport::transferPhotos(manager, scan.projects[0], {folder, false, {}}, nullptr);
+    EXPECT_EQ(result.failed, 1);
+    ASSERT_EQ(result.errors.size(), 1u);
+    EXPECT_NE(result.errors[0].find("No space left on device"), std::string::npos) << result.errors[0];
+    EXPECT_EQ(vistrelBytes(second), "the previous photo");
+    EXPECT_EQ(filesBelow(dir.dir()), QStringList({"Site - 0001.jpg", "Site - 0002.jpg"})) << "no temporary stays";
 }
