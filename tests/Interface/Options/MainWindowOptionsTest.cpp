@@ -188,10 +188,14 @@ TEST_F(AppView3DOptions, ChangesAreWrittenAsMadeAndTheFontSizeIsClampedToItsRang
         options->tabWidget()->setCurrentWidget(application);
         QCheckBox* updates = application->checkForUpdatesCheckBox();
         EXPECT_FALSE(updates->isChecked());
-        QTest::mouseClick(updates, Qt::LeftButton);
+        updates->click();
+        EXPECT_TRUE(updates->isChecked());
+        EXPECT_TRUE(settings.getBool("Application", "CheckForUpdatesOnStart"));
         EXPECT_TRUE(VeskTest::processEventsUntil([&] { return persisted("CheckForUpdatesOnStart") == "1" ||
-                                                               persisted("CheckForUpdatesOnStart") == "true"; }))
-            << "the change is not in the settings file";
+                                                               persisted("CheckForUpdatesOnStart") == "true"; },
+                                                 std::chrono::seconds(10)))
+            << "the change is not in the settings file: " << persisted("CheckForUpdatesOnStart") << " in "
+            << settings.storageFolder().toStdString();
 
         QSpinBox* font = application->fontSizeSpinBox();
         EXPECT_EQ(font->toolTip(), "From 6 to 32");
@@ -205,7 +209,7 @@ TEST_F(AppView3DOptions, ChangesAreWrittenAsMadeAndTheFontSizeIsClampedToItsRang
         QTest::keyClick(font, Qt::Key_Return);
         EXPECT_EQ(font->value(), 32);
         EXPECT_EQ(settings.getInt("Application", "FontSize"), 32);
-        EXPECT_TRUE(VeskTest::processEventsUntil([&] { return persisted("FontSize") == "32"; }));
+        EXPECT_TRUE(VeskTest::processEventsUntil([&] { return persisted("FontSize") == "32"; }, std::chrono::seconds(10)));
         font->setValue(12);
         options->close();
         return false;
