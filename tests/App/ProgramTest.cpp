@@ -646,38 +646,35 @@ TEST(ProgramOnScreen, ARestoredSessionOfASavedProjectKeepsItsName)
     UserFolders folders;
     qputenv("QT_QPA_PLATFORM", "xcb");
     SessionRestoreRun run(folders);
-    const QString& crashed = run.crashed;
-    RecordingPrompts& prompts = run.prompts;
-    ProgramSeams& seams = run.seams;
     const QString site = folders.temp() + "/site.cvn";
     writeCloudProject(site);
     const QDateTime before = QFileInfo(site).lastModified();
     {
-        QFile name(Application::autosaveNamePath(crashed + "/autosave.cvn"));
+        QFile name(Application::autosaveNamePath(run.crashed + "/autosave.cvn"));
         ASSERT_TRUE(name.open(QIODevice::WriteOnly));
         name.write(site.toUtf8());
     }
 
-    seams.beforeEventLoop = [&](Application& app) {
+    run.seams.beforeEventLoop = [&](Application& app) {
         QTimer::singleShot(0, &app, [&] {
             WorkspaceDocument& document = *app.workspaceDocument();
             MainWindow& window = *app.mainWindow();
-            EXPECT_EQ(prompts.take(), std::vector<std::string>{"yesno Session Restore"});
+            EXPECT_EQ(run.prompts.take(), std::vector<std::string>{"yesno Session Restore"});
             EXPECT_EQ(QFileInfo(document.filePath()), QFileInfo(site));
             EXPECT_TRUE(document.isChanged());
             EXPECT_TRUE(window.windowTitle().contains("(site)")) << window.windowTitle().toStdString();
             EXPECT_TRUE(window.isWindowModified());
             clickFileEntry(window, "Save");
-            EXPECT_TRUE(prompts.take().empty()) << "Save asked for a name";
+            EXPECT_TRUE(run.prompts.take().empty()) << "Save asked for a name";
             EXPECT_FALSE(document.isChanged());
             EXPECT_FALSE(window.isWindowModified());
             QCoreApplication::exit(0);
         });
     };
     Arguments args({"vesk"});
-    EXPECT_EQ(runProgram(args.argc(), args.argv(), seams), 0);
+    EXPECT_EQ(runProgram(args.argc(), args.argv(), run.seams), 0);
     EXPECT_GE(QFileInfo(site).lastModified(), before);
-    EXPECT_FALSE(QFile::exists(crashed + "/autosave.cvn.name"));
+    EXPECT_FALSE(QFile::exists(run.crashed + "/autosave.cvn.name"));
 }
 
 // A georeferenced project, near (5e6, 5e6, 300), opened from the command
