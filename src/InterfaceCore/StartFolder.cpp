@@ -14,16 +14,21 @@ QString startFolder(const VeskCore::Settings* settings, const char* key)
                                                                                             : QDir::homePath();
 }
 
-QString usableStartPath(const QString& path)
+QString usableStartPath(const QString& path) { return usableStartPath(path, QString()); }
+
+QString usableStartPath(const QString& path, const QString& fallbackFolder)
 {
+    const QDir fallback = !fallbackFolder.isEmpty() && QDir::isAbsolutePath(fallbackFolder) && QFileInfo(fallbackFolder).isDir()
+                              ? QDir(fallbackFolder)
+                              : QDir::home();
     if (path.isEmpty())
-        return QDir::homePath();
+        return fallback.absolutePath();
     if (!QDir::isAbsolutePath(path)) {
         const bool bareName = !path.contains('/') && !path.contains('\\') && !path.contains(':');
-        return bareName ? QDir::home().filePath(path) : QDir::homePath();
+        return bareName ? fallback.filePath(path) : fallback.absolutePath();
     }
     const QFileInfo info(path);
     if (info.isDir() || info.absoluteDir().exists())
         return path;
-    return QDir::homePath();
+    return fallback.absolutePath();
 }

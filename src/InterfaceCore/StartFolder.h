@@ -14,3 +14,6 @@ QString startFolder(const VeskCore::Settings* settings, const char* key);
 // one; a bare file name is put in the home folder; anything else gives the
 // home folder.
 QString usableStartPath(const QString& path);
+// As above with another folder (the open project's) in place of the home
+// folder, when that folder exists.
+QString usableStartPath(const QString& path, const QString& fallbackFolder);

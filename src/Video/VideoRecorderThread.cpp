@@ -103,7 +103,10 @@ void VideoRecorderThread::finishRecording()
     const std::string fileName = mRecorder.fileName();
     const bool written = mRecorder.close();
     using Termination = VeskCore::RunSummary::Termination;
-    mSummary.addStage("encoding", 0.0).count("frames", mProcessedFrames).count("failed", mFailedFrames);
+    const double seconds = mStarted == std::chrono::steady_clock::time_point{}
+                               ? 0.0
+                               : std::chrono::duration<double>(std::chrono::steady_clock::now() - mStarted).count();
+    mSummary.addStage("encoding", seconds).count("frames", mProcessedFrames).count("failed", mFailedFrames);
     if (isAborted()) {
         if (mRemoveFileOnAbort && QFile::exists(QString::fromStdString(fileName)) &&
             !QFile::remove(QString::fromStdString(fileName)))
@@ -138,6 +141,7 @@ void VideoRecorderThread::run()
     }
     mFailedFrames = 0;
     mProcessedFrames = 0;
+    mStarted = std::chrono::steady_clock::now();
     if (mProgress) {
         connect(mProgress, &ProgressBarQt::aborted, this, &VideoRecorderThread::abortRecording, Qt::DirectConnection);
         mProgress->start("Recording video", false, true);

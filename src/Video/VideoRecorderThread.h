@@ -6,6 +6,7 @@
 // the recording once the queue is empty; abortRecording after the current
 // frame. finishRecording waits for the worker, finishes the file and, after
 // an abort, deletes it; summary() then tells how the recording ended.
+#include <chrono>
 #include <list>
 #include <string>
 #include <vector>
@@ -82,4 +83,6 @@ private:
     bool mRemoveFileOnAbort = true;
     bool mRecording = false;
     VeskCore::RunSummary mSummary;
+    // When run began: the encoding stage's time.
+    std::chrono::steady_clock::time_point mStarted{};
 };

@@ -556,6 +556,29 @@ void writeCloudProject(const QString& path)
     ASSERT_TRUE(document.save(path, true, false));
 }
 
+// A restore on the screen: the folder a crashed instance left (its marker
+// and its autosave, a project of one cloud) and the seams of a run that
+// answers the session question Yes.
+struct SessionRestoreRun {
+    explicit SessionRestoreRun(const UserFolders& folders) : crashed(folders.root() + "/1000")
+    {
+        EXPECT_TRUE(QDir().mkpath(crashed));
+        QFile(crashed + "/.ovt-instance").open(QIODevice::WriteOnly);
+        writeCloudProject(crashed + "/autosave.cvn");
+        prompts.answers = {true};
+        seams.openGL = &probe;
+        seams.crashReport = false;
+        seams.prompts = &prompts;
+        seams.dialogs = &dialogs;
+        seams.showSplash = false;
+    }
+    QString crashed;
+    FakeProbe probe{true};
+    RecordingPrompts prompts;
+    RecordingDialogRunner dialogs{prompts.lines};
+    ProgramSeams seams;
+};
+
 // The autosave of a session that ended unexpectedly, restored: it stays on
 // disk as this instance's autosave, counts as unsaved (File > Clear asks,
 // and Cancel keeps it), and File > Save asks for a name and writes it there.
@@ -565,23 +588,13 @@ TEST(ProgramOnScreen, ARestoredSessionIsKeptUntilTheUserSavesIt)
         GTEST_SKIP() << "needs a screen (runs under Xvfb as App.OnScreenUnderXvfb)";
     UserFolders folders;
     qputenv("QT_QPA_PLATFORM", "xcb");
-    // The folder a crashed instance left: its marker and its autosave.
-    const QString crashed = folders.root() + "/1000";
-    ASSERT_TRUE(QDir().mkpath(crashed));
-    QFile(crashed + "/.ovt-instance").open(QIODevice::WriteOnly);
-    writeCloudProject(crashed + "/autosave.cvn");
+    SessionRestoreRun run(folders);
+    const QString& crashed = run.crashed;
+    RecordingPrompts& prompts = run.prompts;
+    RecordingDialogRunner& dialogs = run.dialogs;
+    ProgramSeams& seams = run.seams;
     const QString kept = folders.temp() + "/kept.cvn";
 
-    FakeProbe probe(true);
-    RecordingPrompts prompts;
-    prompts.answers = {true};
-    ProgramSeams seams;
-    seams.openGL = &probe;
-    seams.crashReport = false;
-    seams.prompts = &prompts;
-    RecordingDialogRunner dialogs{prompts.lines};
-    seams.dialogs = &dialogs;
-    seams.showSplash = false;
     seams.beforeEventLoop = [&](Application& app) {
         QTimer::singleShot(0, &app, [&] {
             WorkspaceDocument& document = *app.workspaceDocument();
@@ -632,49 +645,36 @@ TEST(ProgramOnScreen, ARestoredSessionOfASavedProjectKeepsItsName)
         GTEST_SKIP() << "needs a screen (runs under Xvfb as App.OnScreenUnderXvfb)";
     UserFolders folders;
     qputenv("QT_QPA_PLATFORM", "xcb");
-    const QString crashed = folders.root() + "/1000";
-    ASSERT_TRUE(QDir().mkpath(crashed));
-    QFile(crashed + "/.ovt-instance").open(QIODevice::WriteOnly);
-    writeCloudProject(crashed + "/autosave.cvn");
+    SessionRestoreRun run(folders);
     const QString site = folders.temp() + "/site.cvn";
     writeCloudProject(site);
     const QDateTime before = QFileInfo(site).lastModified();
     {
-        QFile name(Application::autosaveNamePath(crashed + "/autosave.cvn"));
+        QFile name(Application::autosaveNamePath(run.crashed + "/autosave.cvn"));
         ASSERT_TRUE(name.open(QIODevice::WriteOnly));
         name.write(site.toUtf8());
     }
 
-    FakeProbe probe(true);
-    RecordingPrompts prompts;
-    prompts.answers = {true};
-    ProgramSeams seams;
-    seams.openGL = &probe;
-    seams.crashReport = false;
-    seams.prompts = &prompts;
-    RecordingDialogRunner dialogs{prompts.lines};
-    seams.dialogs = &dialogs;
-    seams.showSplash = false;
-    seams.beforeEventLoop = [&](Application& app) {
+    run.seams.beforeEventLoop = [&](Application& app) {
         QTimer::singleShot(0, &app, [&] {
             WorkspaceDocument& document = *app.workspaceDocument();
             MainWindow& window = *app.mainWindow();
-            EXPECT_EQ(prompts.take(), std::vector<std::string>{"yesno Session Restore"});
+            EXPECT_EQ(run.prompts.take(), std::vector<std::string>{"yesno Session Restore"});
             EXPECT_EQ(QFileInfo(document.filePath()), QFileInfo(site));
             EXPECT_TRUE(document.isChanged());
             EXPECT_TRUE(window.windowTitle().contains("(site)")) << window.windowTitle().toStdString();
             EXPECT_TRUE(window.isWindowModified());
             clickFileEntry(window, "Save");
-            EXPECT_TRUE(prompts.take().empty()) << "Save asked for a name";
+            EXPECT_TRUE(run.prompts.take().empty()) << "Save asked for a name";
             EXPECT_FALSE(document.isChanged());
             EXPECT_FALSE(window.isWindowModified());
             QCoreApplication::exit(0);
         });
     };
     Arguments args({"vesk"});
-    EXPECT_EQ(runProgram(args.argc(), args.argv(), seams), 0);
+    EXPECT_EQ(runProgram(args.argc(), args.argv(), run.seams), 0);
     EXPECT_GE(QFileInfo(site).lastModified(), before);
-    EXPECT_FALSE(QFile::exists(crashed + "/autosave.cvn.name"));
+    EXPECT_FALSE(QFile::exists(run.crashed + "/autosave.cvn.name"));
 }
 
 // A georeferenced project, near (5e6, 5e6, 300), opened from the command

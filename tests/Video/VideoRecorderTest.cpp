@@ -195,6 +195,9 @@ TEST(VideoRecorderThread, EndsWithTheRecordingEndLine)
     thread.finishRecording();
     EXPECT_TRUE(log.contains("Video recording: recording end. 100 of 100 frames.")) << log.text();
     EXPECT_TRUE(thread.summary().succeeded()) << thread.summary().line();
+    // The encoding took its time: the summary says how long.
+    ASSERT_FALSE(thread.summary().stages.empty());
+    EXPECT_GT(thread.summary().stages.front().seconds, 0.0) << thread.summary().line();
     EXPECT_EQ(VideoTest::probe(file, "nb_read_frames"), "100");
 }
 

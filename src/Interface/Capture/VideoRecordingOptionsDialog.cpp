@@ -105,8 +105,8 @@ VideoRecordingOptionsDialog::VideoRecordingOptionsDialog(const InterfaceServices
     mLocalGroup = new QGroupBox(tr("Local file save settings"), frame);
     auto* local = new QHBoxLayout(mLocalGroup);
     local->addWidget(new QLabel(tr("Output File"), mLocalGroup));
+    // Typed, or chosen with the button beside it.
     mOutput = new QLineEdit(mLocalGroup);
-    mOutput->setReadOnly(true);
     mOutput->setMinimumWidth(320);
     local->addWidget(mOutput);
     mOutputButton = new QPushButton("...", mLocalGroup);

@@ -43,3 +43,12 @@ int ClampingSpinBox::valueFromText(const QString& text) const
         return QSpinBox::valueFromText(text);
     return static_cast<int>(std::max<qlonglong>(minimum(), std::min<qlonglong>(maximum(), number)));
 }
+
+void ClampingSpinBox::fixup(QString& text) const
+{
+    qlonglong number = 0;
+    if (wholeNumber(text, number))
+        text = prefix() + locale().toString(valueFromText(text)) + suffix();
+    else
+        QSpinBox::fixup(text);
+}

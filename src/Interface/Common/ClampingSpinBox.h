@@ -16,6 +16,8 @@ protected:
     QValidator::State validate(QString& text, int& position) const override;
     // A whole number outside the range reads as the nearest end.
     int valueFromText(const QString& text) const override;
+    // And is written as it, when editing ends.
+    void fixup(QString& text) const override;
 
 private:
     // The text without prefix and suffix as a whole number.

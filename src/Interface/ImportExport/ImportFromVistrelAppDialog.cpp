@@ -135,8 +135,7 @@ void ImportFromVistrelAppDialog::onTableInitialized()
     mServices.context().progress().finish();
     mProjects = mScanWatcher.result().projects;
     if (mProjects.empty()) {
-        mServices.showErrorMessageBox(tr("No Compatible device Found or No Projects found on the device. Please see "
-                                         "log for more details."));
+        mServices.showErrorMessageBox(tr("No compatible device was found, or it holds no project. The log says which."));
         emit ended();
         return;
     }

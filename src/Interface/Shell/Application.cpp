@@ -168,7 +168,13 @@ void Application::build(int& argc, char** argv)
     if (!mOpenGLSupported)
         return;
     if (!mOptions.prompts) {
-        mOwnPrompts = std::make_unique<UserDialogs>();
+        auto dialogs = std::make_unique<UserDialogs>();
+        // File dialogs start beside the open project.
+        dialogs->setFallbackFolder([this] {
+            const QString project = mWorkspaceDocument ? mWorkspaceDocument->filePath() : QString();
+            return project.isEmpty() ? QString() : QFileInfo(project).absolutePath();
+        });
+        mOwnPrompts = std::move(dialogs);
         mOptions.prompts = mOwnPrompts.get();
     }
     mContext.setPrompts(mOptions.prompts);

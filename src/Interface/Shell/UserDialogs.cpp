@@ -102,14 +102,19 @@ bool UserDialogs::askToSave(const QString& text, const QString& informativeText)
                     QMessageBox::Save) == QMessageBox::Save;
 }
 
+QString UserDialogs::startPath(const QString& given) const
+{
+    return usableStartPath(given, mFallbackFolder ? mFallbackFolder() : QString());
+}
+
 QString UserDialogs::chooseFile(const QString& caption, const QString& initialSelection, const QString& filter)
 {
-    return QFileDialog::getOpenFileName(activeWindow(), caption, usableStartPath(initialSelection), filter);
+    return QFileDialog::getOpenFileName(activeWindow(), caption, startPath(initialSelection), filter);
 }
 
 QStringList UserDialogs::chooseFiles(const QString& caption, const QString& folder, const QString& filter)
 {
-    QFileDialog dialog(activeWindow(), caption, usableStartPath(folder), filter);
+    QFileDialog dialog(activeWindow(), caption, startPath(folder), filter);
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setFileMode(QFileDialog::ExistingFiles);
     // Qt's name field keeps 32767 characters: a longer typed list of names
@@ -121,19 +126,19 @@ QStringList UserDialogs::chooseFiles(const QString& caption, const QString& fold
 
 QString UserDialogs::chooseSaveFile(const QString& caption, const QString& folder, const QString& filter)
 {
-    return QFileDialog::getSaveFileName(activeWindow(), caption, usableStartPath(folder), filter);
+    return QFileDialog::getSaveFileName(activeWindow(), caption, startPath(folder), filter);
 }
 
 QString UserDialogs::chooseSaveFileOfType(const QString& caption, const QString& folder, const QString& filter,
                                           QString* selectedFilter)
 {
-    return QFileDialog::getSaveFileName(activeWindow(), caption, usableStartPath(folder), filter, selectedFilter,
+    return QFileDialog::getSaveFileName(activeWindow(), caption, startPath(folder), filter, selectedFilter,
                                         QFileDialog::DontUseNativeDialog);
 }
 
 QString UserDialogs::chooseFolder(const QString& caption, const QString& folder)
 {
-    return QFileDialog::getExistingDirectory(activeWindow(), caption, usableStartPath(folder),
+    return QFileDialog::getExistingDirectory(activeWindow(), caption, startPath(folder),
                                              QFileDialog::ShowDirsOnly);
 }
 

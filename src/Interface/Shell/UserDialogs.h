@@ -2,12 +2,17 @@
 // Qt's form of the one prompt interface (Workspace/UserPrompts.h): the
 // message boxes, the Yes/No and Save/Cancel questions, the file and folder
 // and item dialogs, each parented to the active window. The message boxes
-// carry the main window's titles and icons.
+// carry the main window's titles and icons. A file dialog given no usable
+// folder starts in the fallback folder (the open project's) when there is
+// one, else at home.
 // The application installs one in its context; tests use RecordingPrompts.
+#include <functional>
+
 #include "Workspace/UserPrompts.h"
 
 class UserDialogs : public UserPrompts {
 public:
+    void setFallbackFolder(std::function<QString()> folder) { mFallbackFolder = std::move(folder); }
     void showError(const QString& text) override;
     void showWarning(const QString& text) override;
     void showBox(Box kind, const QString& text) override;
@@ -24,4 +29,9 @@ public:
                                  QString* selectedFilter) override;
     QString chooseFolder(const QString& caption, const QString& folder) override;
     QString chooseItem(const QString& title, const QString& label, const QStringList& items) override;
+
+private:
+    QString startPath(const QString& given) const;
+
+    std::function<QString()> mFallbackFolder;
 };

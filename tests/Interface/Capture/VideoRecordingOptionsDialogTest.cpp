@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QDialogButtonBox>
+#include <QTest>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -54,6 +55,9 @@ TEST_F(VideoRecordingDialog_, OkChecksTheOutputNameAndReportsAFailedStart)
         {"/v.d/flight.wmv", "error Video recording initialization failed."},
     };
     VideoRecordingOptionsDialog dialog(InterfaceServices(document), nullptr);
+    // The name can be typed, not only chosen.
+    QTest::keyClicks(dialog.outputEdit(), "/v/typed.mp4");
+    EXPECT_EQ(dialog.outputEdit()->text(), "/v/typed.mp4");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         dialog.outputEdit()->setText(c.name);

@@ -62,7 +62,7 @@ protected:
     {
         return std::find_if(prompts.lines.begin(), prompts.lines.end(), [](const std::string& line) {
                    return line.rfind("dialog ProjectWizard", 0) == 0 || line.rfind("warning Error during copy", 0) == 0 ||
-                          line.rfind("error No Compatible device", 0) == 0;
+                          line.rfind("error No compatible device", 0) == 0;
                }) != prompts.lines.end();
     }
 };
@@ -126,8 +126,8 @@ TEST_F(Imports_Vistrel, NoDeviceOrATruncatedPhotoIsReported)
 {
     chooseFromMenu("ImportMenu", "ImportMenu/VistrelApp");
     ASSERT_TRUE(VeskTest::processEventsUntil([&] { return importEnded(); }));
-    EXPECT_EQ(prompts.take(), std::vector<std::string>{"error No Compatible device Found or No Projects found on the "
-                                                       "device. Please see log for more details."});
+    EXPECT_EQ(prompts.take(), std::vector<std::string>{"error No compatible device was found, or it holds no project. "
+                                                       "The log says which."});
 
     auto tree = std::make_shared<PhoneTree>();
     addProject(*tree, "Roof", 2);

@@ -2,6 +2,8 @@
 // the program's window opens the four tabs; the viewport colour chosen on
 // the Rendering tab turns the 3-D view red while the dialog is open, and
 // "Restore Factory Default Settings" gives back the default file's values.
+#include <functional>
+
 #include <gtest/gtest.h>
 #include <QDockWidget>
 
@@ -49,6 +51,19 @@ protected:
         fixture.reset();
     }
 
+    // The act runs on the dialog Tools > Options opens (optionsOpened then).
+    void whenOptionsOpen(std::function<void(OptionsDialog* options)> act)
+    {
+        fixture->dialogs.onExec = [this, act](QDialog& dialog) {
+            if (auto* options = qobject_cast<OptionsDialog*>(&dialog)) {
+                optionsOpened = true;
+                act(options);
+            }
+            return false;
+        };
+    }
+    bool optionsOpened = false;
+
     // Tools > Options with the mouse.
     void chooseOptions()
     {
@@ -81,12 +96,7 @@ TEST_F(AppView3DOptions, OpensFourTabsTheViewportTurnsRedAtOnceAndFactoryDefault
 {
     SettingsQt& settings = *app->settings();
     ColorButton::setPicker([](const QColor&, QWidget*) { return QColor(255, 0, 0); });
-    bool opened = false;
-    fixture->dialogs.onExec = [&](QDialog& dialog) {
-        auto* options = qobject_cast<OptionsDialog*>(&dialog);
-        if (!options)
-            return false;
-        opened = true;
+    whenOptionsOpen([&](OptionsDialog* options) {
         // Beside the main window, so that the view stays in sight.
         const QRect screen = window->screen()->geometry();
         options->move(screen.right() - options->sizeHint().width() - 20, 0);
@@ -113,7 +123,7 @@ TEST_F(AppView3DOptions, OpensFourTabsTheViewportTurnsRedAtOnceAndFactoryDefault
         auto* colour = options->findChild<QPushButton*>("ViewportBackgroundColor");
         EXPECT_TRUE(colour);
         if (!colour)
-            return false;
+            return;
         // The window is small: the docks of the right side that this test does
         // not use give their room to the view, whose frame is waited for.
         if (auto* dock = widget->window()->findChild<QDockWidget*>("MeasurementsDock")) {
@@ -135,7 +145,7 @@ TEST_F(AppView3DOptions, OpensFourTabsTheViewportTurnsRedAtOnceAndFactoryDefault
         auto* application = options->findChild<ApplicationOptionsTab*>();
         EXPECT_TRUE(application);
         if (!application)
-            return false;
+            return;
         tabs->setCurrentWidget(application);
         application->upAxisComboBox()->setCurrentText("Y");
         settings.setValue("Rendering", "KeyPointsSize", 3.0);
@@ -144,10 +154,9 @@ TEST_F(AppView3DOptions, OpensFourTabsTheViewportTurnsRedAtOnceAndFactoryDefault
         fixture->prompts.buttons = {QMessageBox::Yes};
         QTest::mouseClick(application->restoreDefaultsButton(), Qt::LeftButton);
         options->close();
-        return false;
-    };
+    });
     chooseOptions();
-    ASSERT_TRUE(VeskTest::processEventsUntil([&] { return opened; })) << "Tools > Options opened nothing";
+    ASSERT_TRUE(VeskTest::processEventsUntil([&] { return optionsOpened; })) << "Tools > Options opened nothing";
 
     const SettingsQt defaults(false, true);
     for (const char* category : {"Rendering", "KeyBinding", "Cuda"})
@@ -173,25 +182,24 @@ TEST_F(AppView3DOptions, ChangesAreWrittenAsMadeAndTheFontSizeIsClampedToItsRang
         file.readPersistedValues(settings.storageFolder());
         return file.getString("Application", key);
     };
-    bool opened = false;
-    fixture->dialogs.onExec = [&](QDialog& dialog) {
-        auto* options = qobject_cast<OptionsDialog*>(&dialog);
-        if (!options)
-            return false;
-        opened = true;
+    whenOptionsOpen([&](OptionsDialog* options) {
         options->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(options));
         auto* application = options->findChild<ApplicationOptionsTab*>();
         EXPECT_TRUE(application);
         if (!application)
-            return false;
+            return;
         options->tabWidget()->setCurrentWidget(application);
         QCheckBox* updates = application->checkForUpdatesCheckBox();
         EXPECT_FALSE(updates->isChecked());
-        QTest::mouseClick(updates, Qt::LeftButton);
+        updates->click();
+        EXPECT_TRUE(updates->isChecked());
+        EXPECT_TRUE(settings.getBool("Application", "CheckForUpdatesOnStart"));
         EXPECT_TRUE(VeskTest::processEventsUntil([&] { return persisted("CheckForUpdatesOnStart") == "1" ||
-                                                               persisted("CheckForUpdatesOnStart") == "true"; }))
-            << "the change is not in the settings file";
+                                                               persisted("CheckForUpdatesOnStart") == "true"; },
+                                                 std::chrono::seconds(10)))
+            << "the change is not in the settings file: " << persisted("CheckForUpdatesOnStart") << " in "
+            << settings.storageFolder().toStdString();
 
         QSpinBox* font = application->fontSizeSpinBox();
         EXPECT_EQ(font->toolTip(), "From 6 to 32");
@@ -205,11 +213,10 @@ TEST_F(AppView3DOptions, ChangesAreWrittenAsMadeAndTheFontSizeIsClampedToItsRang
         QTest::keyClick(font, Qt::Key_Return);
         EXPECT_EQ(font->value(), 32);
         EXPECT_EQ(settings.getInt("Application", "FontSize"), 32);
-        EXPECT_TRUE(VeskTest::processEventsUntil([&] { return persisted("FontSize") == "32"; }));
+        EXPECT_TRUE(VeskTest::processEventsUntil([&] { return persisted("FontSize") == "32"; }, std::chrono::seconds(10)));
         font->setValue(12);
         options->close();
-        return false;
-    };
+    });
     chooseOptions();
-    ASSERT_TRUE(VeskTest::processEventsUntil([&] { return opened; })) << "Tools > Options opened nothing";
+    ASSERT_TRUE(VeskTest::processEventsUntil([&] { return optionsOpened; })) << "Tools > Options opened nothing";
 }

@@ -448,11 +448,12 @@ TEST(ApplicationNotices, DeviceListCasesOfTheCudaCheck)
     }
     Platform::Device::useNoneBackend();
 
-    // Ignored: nothing at all, not even the list.
+    // Ignored: no notice, but the list still follows the devices there
+    // are (none here), so no list of absent devices is written.
     s.setBool("Application", "IgnoreCudaWarnings", true);
     s.setQString("Cuda", "DeviceList", "0 1 2 3");
     app.checkCudaDevices();
-    EXPECT_EQ(str(s, "Cuda", "DeviceList"), "0 1 2 3");
+    EXPECT_EQ(str(s, "Cuda", "DeviceList"), "-1");
 }
 
 TEST(ApplicationNotices, DriverVersionsCompareByTheirNumber)

@@ -401,28 +401,30 @@ TEST_F(AppView3DPivot, TheViewStartsInTheStoredCameraStyle)
 TEST_F(AppView3D, AnUncoveredViewDrawsItselfAgain)
 {
     drawFrame();
+    // The screen's pixels where the view is, whatever window shows them.
+    const QRect onScreen(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+    const auto centre = [&] {
+        const QImage shot = widget->screen()->grabWindow(0, onScreen.x(), onScreen.y(), onScreen.width(),
+                                                         onScreen.height()).toImage();
+        return shot.pixel(shot.width() / 2, shot.height() / 2);
+    };
     const QImage before = widget->screen()->grabWindow(widget->winId()).toImage();
     const QRgb background = before.pixel(before.width() / 2, before.height() / 2);
-    ASSERT_GT(qGray(background), 20) << "the view shows nothing to compare";
+    ASSERT_NE(background, qRgb(0, 0, 0)) << "the view shows nothing to compare";
+    ASSERT_LT(qRed(background), 150);
 
     QWidget cover(nullptr, Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
-    cover.setAutoFillBackground(true);
-    QPalette red = cover.palette();
-    red.setColor(QPalette::Window, QColor(200, 0, 0));
-    cover.setPalette(red);
-    cover.setGeometry(QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size()));
+    // The program's style sheet paints widgets: the cover's own wins.
+    cover.setAttribute(Qt::WA_StyledBackground);
+    cover.setStyleSheet("background: rgb(200, 0, 0);");
+    cover.setGeometry(onScreen);
     cover.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&cover));
-    ASSERT_TRUE(VeskTest::processEventsUntil([&] {
-        const QImage shot = widget->screen()->grabWindow(widget->winId()).toImage();
-        return qRed(shot.pixel(shot.width() / 2, shot.height() / 2)) > 150;
-    })) << "the cover is not over the view";
+    ASSERT_TRUE(VeskTest::processEventsUntil([&] { return qRed(centre()) > 150; })) << "the cover is not over the view";
 
     const long drawn = frames->count();
     cover.hide();
     EXPECT_TRUE(VeskTest::processEventsUntil([&] { return frames->count() > drawn; })) << "no frame after the expose";
-    ASSERT_TRUE(VeskTest::processEventsUntil([&] {
-        const QImage shot = widget->screen()->grabWindow(widget->winId()).toImage();
-        return shot.pixel(shot.width() / 2, shot.height() / 2) == background;
-    })) << "the uncovered view does not show its picture";
+    ASSERT_TRUE(VeskTest::processEventsUntil([&] { return centre() == background; }))
+        << "the uncovered view does not show its picture";
 }

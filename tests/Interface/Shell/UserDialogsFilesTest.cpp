@@ -55,7 +55,7 @@ TEST(UserDialogsFiles, ALongTypedListOfNamesKeepsEveryName)
     EXPECT_EQ(chosen.size(), count);
 }
 
-TEST(UserDialogsFiles, ADialogStartsAtTheGivenFolderElseAtHome)
+TEST(UserDialogsFiles, ADialogStartsAtTheGivenFolderElseBesideTheProjectOrAtHome)
 {
     InterfaceTest::ensureApplication();
     QTemporaryDir dir;
@@ -87,6 +87,22 @@ TEST(UserDialogsFiles, ADialogStartsAtTheGivenFolderElseAtHome)
     EXPECT_EQ(usableStartPath(dir.path() + "/new.cvn"), dir.path() + "/new.cvn");
     EXPECT_EQ(usableStartPath("shot.png"), QDir::home().filePath("shot.png"));
     EXPECT_EQ(usableStartPath("/no/such/folder/shot.png"), home);
+
+    // With the open project's folder, that folder in place of home.
+    QTemporaryDir project;
+    dialogs.setFallbackFolder([&] { return project.path(); });
+    for (const QString& given : {QString(), QString("/no/such/folder"), QString("c:\\")}) {
+        SCOPED_TRACE(given.toStdString());
+        QString shown;
+        whenFileDialogShows([&](QFileDialog& dialog) {
+            shown = dialog.directory().absolutePath();
+            dialog.reject();
+        });
+        EXPECT_TRUE(dialogs.chooseFiles("Photos", given, "Images (*.jpg)").isEmpty());
+        EXPECT_EQ(QDir(shown).canonicalPath().toStdString(), QDir(project.path()).canonicalPath().toStdString());
+    }
+    EXPECT_EQ(usableStartPath("shot.png", project.path()), QDir(project.path()).filePath("shot.png"));
+    EXPECT_EQ(usableStartPath("", "/no/such/project/folder"), home);
 }
 
 } // namespace
