@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include <Eigen/LU>
 #include <QCoreApplication>
 
 #include "Output/WktParser.h"
