@@ -178,6 +178,9 @@ bool MeshReader::readObj(const std::string& path)
     vertices = reader.getVertices();
     normals = reader.getNormals();
     texCoords = reader.getTexCoords().cast<float>();
+    const Eigen::MatrixXf rgb = reader.getColors();
+    if (rgb.cols() == vertices.cols() && rgb.rows() == 3)
+        colors = (rgb * 255.0f).array().round().cast<std::uint8_t>().matrix();
     const Eigen::MatrixXi indexes = reader.getIndexes();
     faces = Eigen::Map<const Eigen::VectorXi>(indexes.data(), indexes.size()).cast<std::uint32_t>();
     if (faces.size() == 0)

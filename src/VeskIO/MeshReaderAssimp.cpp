@@ -3,6 +3,7 @@
 #include "VeskIO/MeshReader.h"
 
 #include <assimp/Importer.hpp>
+#include <assimp/postprocess.h>
 #include <assimp/material.h>
 #include <assimp/scene.h>
 
@@ -67,7 +68,9 @@ bool MeshReader::readWithAssimp(const std::string& path)
     if (!assimpCanReadColladaSafely(path))
         return fail("the file is not a well-formed Collada document");
     Assimp::Importer importer;
-    const aiScene* scene = importer.ReadFile(path, 0);
+    // Corners that agree in every attribute share one vertex, as the file
+    // meant them to.
+    const aiScene* scene = importer.ReadFile(path, aiProcess_JoinIdenticalVertices);
     if (!scene)
         return fail(importer.GetErrorString());
     if (!scene->mMeshes || scene->mNumMeshes == 0 || !scene->mMeshes[0])
