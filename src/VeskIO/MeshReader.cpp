@@ -68,7 +68,7 @@ bool MeshReader::readByExtension(const std::string& path, int scanIndex)
             return readObj(path);
         if (e == ".e57")
             return readE57(path, scanIndex);
-        if (e == ".collada" || e == ".dae" || e == ".xml")
+        if (e == ".collada" || e == ".dae" || e == ".xml" || e == ".stl" || e == ".fbx")
             return readWithAssimp(path);
         if (e == ".txt" || e == ".pts" || e == ".xyz")
             return readText(path);
@@ -130,7 +130,7 @@ int MeshReader::scanCount(const std::string& path)
 
 std::vector<std::string> MeshReader::supportedExtensions()
 {
-    return {"ply", "las", "ptx", "txt", "obj", "e57", "collada", "xml", "dae",
+    return {"ply", "las", "ptx", "txt", "obj", "e57", "collada", "xml", "dae", "stl", "fbx",
             "pts", "xyz", "fls", "fws", "zfs", "rdb", "rdbx", "dp"};
 }
 

@@ -65,7 +65,10 @@ bool assimpCanReadColladaSafely(const std::string& path)
 
 bool MeshReader::readWithAssimp(const std::string& path)
 {
-    if (!assimpCanReadColladaSafely(path))
+    // Binary and ASCII STL and FBX go to assimp as they are; the XML forms
+    // are checked first.
+    const std::string extension = extensionOf(path);
+    if (extension != ".stl" && extension != ".fbx" && !assimpCanReadColladaSafely(path))
         return fail("the file is not a well-formed Collada document");
     Assimp::Importer importer;
     // Corners that agree in every attribute share one vertex, as the file

@@ -36,8 +36,8 @@ TEST(MeshReaderTest, ConstructsEmpty)
 
 TEST(MeshReaderTest, SupportedExtensionsInTheirOrder)
 {
-    const std::vector<std::string> expected = {"ply", "las", "ptx", "txt", "obj", "e57", "collada", "xml", "dae",
-                                               "pts", "xyz", "fls", "fws", "zfs", "rdb", "rdbx", "dp"};
+    const std::vector<std::string> expected = {"ply", "las", "ptx", "txt", "obj", "e57", "collada", "xml", "dae", "stl",
+                                               "fbx", "pts", "xyz", "fls", "fws", "zfs", "rdb", "rdbx", "dp"};
     EXPECT_EQ(MeshReader::supportedExtensions(), expected);
 }
 
@@ -71,6 +71,8 @@ TEST(MeshReaderTest, DispatchTableSendsEveryExtensionToItsReader)
         {"collada", "", 1},
         {"xml", "", 1},
         {"dae", "", 1},
+        {"stl", "", 1},
+        {"fbx", "", 1},
         {"pts", "Estimated points: ", 1},
         {"xyz", "Estimated points: ", 1},
         {"fls", "[MeshReaderFaro] Unable to load the file!", 1},
@@ -212,6 +214,32 @@ TEST(MeshReaderTest, ObjVertexColoursAreRead)
     ASSERT_EQ(reader.getColors().cols(), 4);
     EXPECT_EQ(reader.getColors().col(1).cast<int>(), Eigen::Vector3i(0, 255, 0));
     EXPECT_EQ(reader.getColors().col(3).cast<int>(), Eigen::Vector3i(128, 128, 128));
+}
+
+// STL as the program, other tools and hand-written ASCII files give it.
+TEST(MeshReaderTest, BinaryAndAsciiStlAreRead)
+{
+    TempFolder dir("meshreader");
+    const VeskIOTest::Mesh m = VeskIOTest::sphereMesh(1);
+    MeshWriter w = VeskIOTest::writerOf(m);
+    for (const bool binary : {true, false}) {
+        SCOPED_TRACE(binary);
+        const std::string path = dir.path(binary ? "b.stl" : "a.stl");
+        ASSERT_TRUE(w.writeToStl(path, binary));
+        MeshReader reader;
+        ASSERT_TRUE(reader.read(path, 0)) << reader.problem();
+        ASSERT_EQ(reader.getFaces().rows(), m.faces.rows());
+        for (Eigen::Index i = 0; i < m.faces.rows(); ++i)
+            EXPECT_LT((reader.getVertices().col(reader.getFaces()(i)) - m.vertices.col(m.faces(i))).norm(), 1e-5);
+    }
+    std::ofstream(dir.path("hand.stl")) << "solid t\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\n"
+                                           "vertex 0 1 0\nendloop\nendfacet\nendsolid t\n";
+    MeshReader reader;
+    ASSERT_TRUE(reader.read(dir.path("hand.stl"), 0)) << reader.problem();
+    EXPECT_EQ(reader.getFaces().rows(), 3);
+    std::ofstream(dir.path("junk.stl")) << "not a mesh";
+    EXPECT_FALSE(reader.read(dir.path("junk.stl"), 0));
+    EXPECT_FALSE(reader.problem().empty());
 }
 
 // A COLLADA file with two meshes: quads with colours first, then triangles.

@@ -16,6 +16,7 @@
 #include "InterfaceCore/Export/FbxWorkspaceExporter.h"
 #include "VeskBramor/StereoMesh.h"
 #include "VeskBramor/StereoTexturedMesh.h"
+#include "VeskIO/MeshReader.h"
 
 namespace FbxWorkspaceExporterTest {
 
@@ -177,6 +178,32 @@ TEST(FbxWorkspaceExporter, MeshesReadBackWithCountsFlippedVAndTheEmbeddedTexture
     aiString texture;
     ASSERT_EQ(material->GetTexture(aiTextureType_DIFFUSE, 0, &texture), aiReturn_SUCCESS);
     EXPECT_EQ(scene->GetEmbeddedTexture(texture.C_Str()), scene->mTextures[0]) << texture.C_Str();
+}
+
+// The model import reads the FBX the program writes: the mesh with its
+// triangles, its corners joined into the written vertices.
+TEST(FbxWorkspaceExporter, TheModelReaderReadsTheWrittenMeshBack)
+{
+    QTemporaryDir dir;
+    const std::string folder = dir.path().toStdString() + "/";
+    const auto textured = quad();
+    VeskBramor::StereoMesh dense(textured->mVertices, textured->mTriangles, Eigen::MatrixXf(),
+                                 VeskBramor::StereoMesh::ByteMatrix());
+    dense.setName("dense");
+    FbxWorkspaceExporter exporter(folder);
+    exporter.addStereoMesh(&dense);
+    exporter.write(folder + "mesh.fbx");
+    VeskIO::MeshReader reader;
+    ASSERT_EQ(reader.scanCount(folder + "mesh.fbx"), 1);
+    ASSERT_TRUE(reader.read(folder + "mesh.fbx", 0)) << reader.problem();
+    ASSERT_EQ(reader.getFaces().rows(), 6);
+    EXPECT_EQ(reader.getVertices().cols(), textured->mVertices.cols());
+    for (Eigen::Index i = 0; i < 6; ++i)
+        EXPECT_LT((reader.getVertices().col(reader.getFaces()(i)) -
+                   textured->mVertices.col(textured->mTriangles(i)))
+                      .norm(),
+                  1e-5)
+            << i;
 }
 
 TEST(FbxWorkspaceExporter, FailuresThrowWithTheirMessage)
