@@ -117,6 +117,7 @@ TEST_F(AppView3DImports, EachBadFileEndsItsProgressThenOneBoxNamesItAndTheReason
         {"truncated.ply", plyHeader + std::string(12, '\0'), ""},
         {"random.ply", randomBytes(4096), ""},
         {"novertex.obj", "# no vertex\no empty\n", "no vertex"},
+        {"garbage.stl", "not a mesh at all", ""},
         {"short.las", "LASF" + std::string(96, '\0'), "ends inside its header (100 bytes"},
         {"garbage.e57", randomBytes(2048), ""},
         {"empty.xyz", "", "no line of at least three numbers"},
