@@ -60,6 +60,15 @@ VeskCore::Pointer0<VeskBramor::StereoTexturedMesh> quad()
     return mesh;
 }
 
+// The textured quad's geometry as a plain mesh named "dense".
+VeskBramor::StereoMesh plainQuad(const VeskBramor::StereoTexturedMesh& textured)
+{
+    VeskBramor::StereoMesh dense(textured.mVertices, textured.mTriangles, Eigen::MatrixXf(),
+                                 VeskBramor::StereoMesh::ByteMatrix());
+    dense.setName("dense");
+    return dense;
+}
+
 const aiScene* read(Assimp::Importer& importer, const std::string& path)
 {
     const aiScene* scene = importer.ReadFile(path, 0);
@@ -137,9 +146,7 @@ TEST(FbxWorkspaceExporter, MeshesReadBackWithCountsFlippedVAndTheEmbeddedTexture
     QTemporaryDir dir;
     const std::string folder = dir.path().toStdString() + "/";
     const auto textured = quad();
-    VeskBramor::StereoMesh dense(textured->mVertices, textured->mTriangles, Eigen::MatrixXf(),
-                                 VeskBramor::StereoMesh::ByteMatrix());
-    dense.setName("dense");
+    const VeskBramor::StereoMesh dense = plainQuad(*textured);
     FbxWorkspaceExporter exporter(folder);
     exporter.addStereoMesh(&dense);
     exporter.addStereoTexturedMesh(textured.get());
@@ -187,9 +194,7 @@ TEST(FbxWorkspaceExporter, TheModelReaderReadsTheWrittenMeshBack)
     QTemporaryDir dir;
     const std::string folder = dir.path().toStdString() + "/";
     const auto textured = quad();
-    VeskBramor::StereoMesh dense(textured->mVertices, textured->mTriangles, Eigen::MatrixXf(),
-                                 VeskBramor::StereoMesh::ByteMatrix());
-    dense.setName("dense");
+    const VeskBramor::StereoMesh dense = plainQuad(*textured);
     FbxWorkspaceExporter exporter(folder);
     exporter.addStereoMesh(&dense);
     exporter.write(folder + "mesh.fbx");

@@ -143,6 +143,16 @@ Eigen::MatrixXd assimpVertices(const std::string& path)
     return v;
 }
 
+// The quad's four corners as two triangles (0 1 2, 0 2 3).
+VeskCore::Pointer0<VeskBramor::StereoMesh> twoTriangles(const Eigen::MatrixXd& quad,
+                                                        const VeskBramor::StereoMesh::ByteMatrix& colours)
+{
+    VeskBramor::StereoMesh::IndexVector triangles(6);
+    triangles << 0, 1, 2, 0, 2, 3;
+    return VeskCore::Pointer0<VeskBramor::StereoMesh>(
+        new VeskBramor::StereoMesh(quad, triangles, Eigen::MatrixXf(), colours));
+}
+
 // "Export Colors" reaches the OBJ file: assimp reads the vertex colours,
 // and none without the option.
 TEST(ModelExportColours, ObjCarriesTheVertexColoursWhenAsked)
@@ -150,16 +160,13 @@ TEST(ModelExportColours, ObjCarriesTheVertexColoursWhenAsked)
     QTemporaryDir dir;
     Eigen::MatrixXd quad(3, 4);
     quad << 0, 1, 1, 0, 0, 0, 1, 1, 0, 0, 0, 0;
-    VeskBramor::StereoMesh::IndexVector triangles(6);
-    triangles << 0, 1, 2, 0, 2, 3;
     VeskBramor::StereoMesh::ByteMatrix colours(3, 4);
     colours << 255, 0, 0, 51, 0, 255, 0, 51, 0, 0, 255, 51;
     for (const bool asked : {true, false}) {
         SCOPED_TRACE(asked);
         MeshExportRequest mesh;
         mesh.fileName = dir.path() + (asked ? "/with.obj" : "/without.obj");
-        mesh.mesh = VeskCore::Pointer0<VeskBramor::StereoMesh>(
-            new VeskBramor::StereoMesh(quad, triangles, Eigen::MatrixXf(), colours));
+        mesh.mesh = twoTriangles(quad, colours);
         mesh.format = MeshExportFormat::ObjMtl;
         mesh.colors = asked;
         ASSERT_TRUE(ModelExportJobs::runMeshExport(mesh, nullptr).succeeded());
@@ -182,12 +189,9 @@ TEST(ModelExportYUp, TheUploadPackageTurnsZUpIntoYUpOnACopy)
     QTemporaryDir dir;
     Eigen::MatrixXd quad(3, 4);
     quad << 0, 1, 1, 0, 0, 0, 1, 1, 0, 0, 0, 0.5;
-    VeskBramor::StereoMesh::IndexVector triangles(6);
-    triangles << 0, 1, 2, 0, 2, 3;
     MeshExportRequest mesh;
     mesh.fileName = dir.path() + "/m.obj";
-    mesh.mesh = VeskCore::Pointer0<VeskBramor::StereoMesh>(
-        new VeskBramor::StereoMesh(quad, triangles, Eigen::MatrixXf(), VeskBramor::StereoMesh::ByteMatrix()));
+    mesh.mesh = twoTriangles(quad, VeskBramor::StereoMesh::ByteMatrix());
     mesh.format = MeshExportFormat::ObjMtl;
     mesh.yUp = true;
     ASSERT_TRUE(ModelExportJobs::runMeshExport(mesh, nullptr).succeeded());
