@@ -60,13 +60,19 @@ VeskCore::Pointer0<VeskBramor::StereoTexturedMesh> quad()
     return mesh;
 }
 
-// The textured quad's geometry as a plain mesh named "dense".
-VeskBramor::StereoMesh plainQuad(const VeskBramor::StereoTexturedMesh& textured)
+// The quad's geometry as a plain mesh named "dense", and the textured quad
+// when asked, written to the path (its folder takes the texture).
+void writeQuads(const std::string& path, bool withTextured)
 {
-    VeskBramor::StereoMesh dense(textured.mVertices, textured.mTriangles, Eigen::MatrixXf(),
+    const auto textured = quad();
+    VeskBramor::StereoMesh dense(textured->mVertices, textured->mTriangles, Eigen::MatrixXf(),
                                  VeskBramor::StereoMesh::ByteMatrix());
     dense.setName("dense");
-    return dense;
+    FbxWorkspaceExporter exporter(path.substr(0, path.find_last_of('/') + 1));
+    exporter.addStereoMesh(&dense);
+    if (withTextured)
+        exporter.addStereoTexturedMesh(textured.get());
+    exporter.write(path);
 }
 
 const aiScene* read(Assimp::Importer& importer, const std::string& path)
@@ -145,12 +151,7 @@ TEST(FbxWorkspaceExporter, MeshesReadBackWithCountsFlippedVAndTheEmbeddedTexture
 {
     QTemporaryDir dir;
     const std::string folder = dir.path().toStdString() + "/";
-    const auto textured = quad();
-    const VeskBramor::StereoMesh dense = plainQuad(*textured);
-    FbxWorkspaceExporter exporter(folder);
-    exporter.addStereoMesh(&dense);
-    exporter.addStereoTexturedMesh(textured.get());
-    exporter.write(folder + "meshes.fbx");
+    writeQuads(folder + "meshes.fbx", true);
 
     Assimp::Importer importer;
     const aiScene* scene = read(importer, folder + "meshes.fbx");
@@ -193,11 +194,8 @@ TEST(FbxWorkspaceExporter, TheModelReaderReadsTheWrittenMeshBack)
 {
     QTemporaryDir dir;
     const std::string folder = dir.path().toStdString() + "/";
+    writeQuads(folder + "mesh.fbx", false);
     const auto textured = quad();
-    const VeskBramor::StereoMesh dense = plainQuad(*textured);
-    FbxWorkspaceExporter exporter(folder);
-    exporter.addStereoMesh(&dense);
-    exporter.write(folder + "mesh.fbx");
     VeskIO::MeshReader reader;
     ASSERT_EQ(reader.scanCount(folder + "mesh.fbx"), 1);
     ASSERT_TRUE(reader.read(folder + "mesh.fbx", 0)) << reader.problem();
