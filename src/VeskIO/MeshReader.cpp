@@ -68,7 +68,7 @@ bool MeshReader::readByExtension(const std::string& path, int scanIndex)
             return readObj(path);
         if (e == ".e57")
             return readE57(path, scanIndex);
-        if (e == ".collada" || e == ".dae" || e == ".xml")
+        if (e == ".collada" || e == ".dae" || e == ".xml" || e == ".stl" || e == ".fbx")
             return readWithAssimp(path);
         if (e == ".txt" || e == ".pts" || e == ".xyz")
             return readText(path);
@@ -130,7 +130,7 @@ int MeshReader::scanCount(const std::string& path)
 
 std::vector<std::string> MeshReader::supportedExtensions()
 {
-    return {"ply", "las", "ptx", "txt", "obj", "e57", "collada", "xml", "dae",
+    return {"ply", "las", "ptx", "txt", "obj", "e57", "collada", "xml", "dae", "stl", "fbx",
             "pts", "xyz", "fls", "fws", "zfs", "rdb", "rdbx", "dp"};
 }
 
@@ -178,6 +178,9 @@ bool MeshReader::readObj(const std::string& path)
     vertices = reader.getVertices();
     normals = reader.getNormals();
     texCoords = reader.getTexCoords().cast<float>();
+    const Eigen::MatrixXf rgb = reader.getColors();
+    if (rgb.cols() == vertices.cols() && rgb.rows() == 3)
+        colors = (rgb * 255.0f).array().round().cast<std::uint8_t>().matrix();
     const Eigen::MatrixXi indexes = reader.getIndexes();
     faces = Eigen::Map<const Eigen::VectorXi>(indexes.data(), indexes.size()).cast<std::uint32_t>();
     if (faces.size() == 0)

@@ -57,7 +57,7 @@ public:
     // Why the last read or scan count failed, in words for the user ("the
     // file ends inside its point records"); empty after a success.
     const std::string& problem() const { return lastProblem; }
-    // The 17 readable extensions without the dot, in the dispatch's order.
+    // The 19 readable extensions without the dot, in the dispatch's order.
     static std::vector<std::string> supportedExtensions();
     // The path's extension with its dot, ASCII lower-cased; empty when the
     // file name has no dot or is "." or "..".

@@ -3,6 +3,7 @@
 #include "VeskIO/MeshReader.h"
 
 #include <assimp/Importer.hpp>
+#include <assimp/postprocess.h>
 #include <assimp/material.h>
 #include <assimp/scene.h>
 
@@ -64,10 +65,15 @@ bool assimpCanReadColladaSafely(const std::string& path)
 
 bool MeshReader::readWithAssimp(const std::string& path)
 {
-    if (!assimpCanReadColladaSafely(path))
+    // Binary and ASCII STL and FBX go to assimp as they are; the XML forms
+    // are checked first.
+    const std::string extension = extensionOf(path);
+    if (extension != ".stl" && extension != ".fbx" && !assimpCanReadColladaSafely(path))
         return fail("the file is not a well-formed Collada document");
     Assimp::Importer importer;
-    const aiScene* scene = importer.ReadFile(path, 0);
+    // Corners that agree in every attribute share one vertex, as the file
+    // meant them to.
+    const aiScene* scene = importer.ReadFile(path, aiProcess_JoinIdenticalVertices);
     if (!scene)
         return fail(importer.GetErrorString());
     if (!scene->mMeshes || scene->mNumMeshes == 0 || !scene->mMeshes[0])

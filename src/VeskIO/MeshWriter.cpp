@@ -104,6 +104,8 @@ bool MeshWriter::writeToObjMtl(const std::string& baseName, const std::string& f
     writer.setVertices(vertices);
     writer.setNormals(normals);
     writer.setTexCoords(texCoords);
+    if (colors.rows() == 3 && colors.cols() == vertices.cols())
+        writer.setColors(colors.cast<float>() / 255.0f);
     writer.setIndexes(signedFaces(faces));
     writer.setTextureFile(textureFile);
     return writer.write(folder, baseName);

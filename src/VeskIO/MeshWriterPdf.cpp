@@ -8,6 +8,7 @@
 #include "VeskCore/Logger.h"
 
 #include <hpdf.h>
+#include <hpdf_doc.h>
 #include <hpdf_u3d.h>
 
 #include <cmath>
@@ -106,6 +107,9 @@ bool MeshWriter::writeToPdf3D(const std::string& pdfPath, const std::string& u3d
     const HPDF_Rect rect = {0, comment.empty() ? 0.0f : 21.0f, width, height};
     if (!HPDF_Page_Create3DAnnot(page, rect, u3d))
         return fail("creating the 3-D annotation");
+    // 3-D annotations came with PDF 1.6; libharu would declare its default.
+    if (pdf.doc->pdf_version < HPDF_VER_16)
+        pdf.doc->pdf_version = HPDF_VER_16;
     VeskCore::AtomicOutputFile file(pdfPath);
     if (!file.isOpen() || HPDF_SaveToFile(pdf.doc, file.path().c_str()) != HPDF_OK || errors.failed)
         return fail("saving");

@@ -36,8 +36,8 @@ TEST(MeshReaderTest, ConstructsEmpty)
 
 TEST(MeshReaderTest, SupportedExtensionsInTheirOrder)
 {
-    const std::vector<std::string> expected = {"ply", "las", "ptx", "txt", "obj", "e57", "collada", "xml", "dae",
-                                               "pts", "xyz", "fls", "fws", "zfs", "rdb", "rdbx", "dp"};
+    const std::vector<std::string> expected = {"ply", "las", "ptx", "txt", "obj", "e57", "collada", "xml", "dae", "stl",
+                                               "fbx", "pts", "xyz", "fls", "fws", "zfs", "rdb", "rdbx", "dp"};
     EXPECT_EQ(MeshReader::supportedExtensions(), expected);
 }
 
@@ -71,6 +71,8 @@ TEST(MeshReaderTest, DispatchTableSendsEveryExtensionToItsReader)
         {"collada", "", 1},
         {"xml", "", 1},
         {"dae", "", 1},
+        {"stl", "", 1},
+        {"fbx", "", 1},
         {"pts", "Estimated points: ", 1},
         {"xyz", "Estimated points: ", 1},
         {"fls", "[MeshReaderFaro] Unable to load the file!", 1},
@@ -190,12 +192,54 @@ TEST(MeshReaderTest, ObjWithMaterialRoundTrip)
     MeshReader reader;
     ASSERT_TRUE(reader.read(dir.path("model.obj"), 0));
     EXPECT_EQ(reader.getTextureFile(), "model.png");
-    // The OBJ reader delivers a triangle soup: every corner is a vertex.
-    ASSERT_EQ(reader.getVertices().cols(), m.faces.rows());
+    // The written mesh's vertices stay shared, as PLY keeps them.
+    EXPECT_EQ(reader.getVertices().cols(), m.vertices.cols());
+    ASSERT_EQ(reader.getFaces().rows(), m.faces.rows());
     for (Eigen::Index i = 0; i < m.faces.rows(); ++i) {
-        EXPECT_LT((reader.getVertices().col(i) - m.vertices.col(m.faces(i))).norm(), 1e-5);
-        EXPECT_LT((reader.getTexCoords().col(i) - m.texCoords.col(m.faces(i))).norm(), 1e-5);
+        const Eigen::Index v = reader.getFaces()(i);
+        EXPECT_LT((reader.getVertices().col(v) - m.vertices.col(m.faces(i))).norm(), 1e-5);
+        EXPECT_LT((reader.getTexCoords().col(v) - m.texCoords.col(m.faces(i))).norm(), 1e-5);
     }
+}
+
+// Vertex colours after the positions, as Open3D and assimp write them.
+TEST(MeshReaderTest, ObjVertexColoursAreRead)
+{
+    TempFolder dir("meshreader");
+    std::ofstream(dir.path("rgb.obj")) << "v 0 0 0 1 0 0\nv 1 0 0 0 1 0\nv 0 1 0 0 0 1\nv 1 1 0 0.5 0.5 0.5\n"
+                                          "f 1 2 3\nf 2 4 3\n";
+    MeshReader reader;
+    ASSERT_TRUE(reader.read(dir.path("rgb.obj"), 0)) << reader.problem();
+    ASSERT_EQ(reader.getVertices().cols(), 4);
+    ASSERT_EQ(reader.getColors().cols(), 4);
+    EXPECT_EQ(reader.getColors().col(1).cast<int>(), Eigen::Vector3i(0, 255, 0));
+    EXPECT_EQ(reader.getColors().col(3).cast<int>(), Eigen::Vector3i(128, 128, 128));
+}
+
+// STL as the program, other tools and hand-written ASCII files give it.
+TEST(MeshReaderTest, BinaryAndAsciiStlAreRead)
+{
+    TempFolder dir("meshreader");
+    const VeskIOTest::Mesh m = VeskIOTest::sphereMesh(1);
+    MeshWriter w = VeskIOTest::writerOf(m);
+    for (const bool binary : {true, false}) {
+        SCOPED_TRACE(binary);
+        const std::string path = dir.path(binary ? "b.stl" : "a.stl");
+        ASSERT_TRUE(w.writeToStl(path, binary));
+        MeshReader reader;
+        ASSERT_TRUE(reader.read(path, 0)) << reader.problem();
+        ASSERT_EQ(reader.getFaces().rows(), m.faces.rows());
+        for (Eigen::Index i = 0; i < m.faces.rows(); ++i)
+            EXPECT_LT((reader.getVertices().col(reader.getFaces()(i)) - m.vertices.col(m.faces(i))).norm(), 1e-5);
+    }
+    std::ofstream(dir.path("hand.stl")) << "solid t\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\n"
+                                           "vertex 0 1 0\nendloop\nendfacet\nendsolid t\n";
+    MeshReader reader;
+    ASSERT_TRUE(reader.read(dir.path("hand.stl"), 0)) << reader.problem();
+    EXPECT_EQ(reader.getFaces().rows(), 3);
+    std::ofstream(dir.path("junk.stl")) << "not a mesh";
+    EXPECT_FALSE(reader.read(dir.path("junk.stl"), 0));
+    EXPECT_FALSE(reader.problem().empty());
 }
 
 // A COLLADA file with two meshes: quads with colours first, then triangles.
@@ -253,8 +297,9 @@ TEST(MeshReaderTest, ColladaRoundTripOfATexturedMesh)
     ASSERT_TRUE(reader.read(dir.path("m.dae"), 0));
     ASSERT_EQ(reader.getFaces().rows(), m.faces.rows());
     EXPECT_EQ(reader.getTextureFile(), "atlas.png");
-    // Assimp's COLLADA reader may duplicate vertices per corner: compare
-    // the corners.
+    // The corners share the written vertices again (assimp's reader makes
+    // one per corner until identical ones are joined).
+    EXPECT_EQ(reader.getVertices().cols(), m.vertices.cols());
     const auto& v = reader.getVertices();
     const auto& f = reader.getFaces();
     for (Eigen::Index i = 0; i < f.rows(); ++i) {

@@ -497,6 +497,8 @@ TEST(Pdf3DTest, OpensInQpdfPdfinfoAndPikepdf)
     EXPECT_NE(info.find("Pages:"), std::string::npos) << info;
     EXPECT_EQ(std::stoi(info.substr(info.find("Pages:") + 6)), 1) << info;
     EXPECT_NE(info.find("841.89 x 595.276 pts (A4)"), std::string::npos) << info;
+    // 3-D annotations need PDF 1.6.
+    EXPECT_NE(info.find("PDF version:     1.6"), std::string::npos) << info;
     const std::string script = dir.write("check.py", R"(
 import sys, math, pikepdf
 for name in sys.argv[1:]:

@@ -3,6 +3,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStyle>
 
 TupleDisplayWidget::TupleDisplayWidget(QWidget* parent) : QWidget(parent) { setContentsMargins(0, 0, 0, 0); }
 
@@ -27,6 +28,11 @@ void TupleDisplayWidget::setTuple(const QStringList& captions, const QStringList
         field->setAlignment(Qt::AlignCenter);
         field->setContentsMargins(0, 0, 0, 0);
         field->setReadOnly(true);
+        // Wide enough for the whole value, shown from its start: a field
+        // scrolled to its end cut the sign off a negative number.
+        const int frame = field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, field);
+        field->setMinimumWidth(field->fontMetrics().horizontalAdvance(values[i]) + 2 * frame + 8);
+        field->setCursorPosition(0);
         auto* caption = new QLabel(captions[i]);
         caption->setContentsMargins(0, 0, 0, 0);
         QFont font = caption->font();

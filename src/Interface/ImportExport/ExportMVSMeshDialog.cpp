@@ -36,7 +36,7 @@ struct MeshFormat {
 const MeshFormat kMeshFormats[] = {
     {MeshExportFormat::Ply, "Ply", "Ply File Format (*.ply)", true, true, true, false, false},
     {MeshExportFormat::Stl, "Stl", "Stl File format (*.stl)", false, false, true, false, false},
-    {MeshExportFormat::ObjMtl, "Obj/Mtl", "Obj+Mtl File format (*.obj)", false, true, false, false, false},
+    {MeshExportFormat::ObjMtl, "Obj/Mtl", "Obj+Mtl File format (*.obj)", true, true, false, false, false},
     {MeshExportFormat::Pdf3D, "Pdf 3D", "Pdf 3D (*.pdf)", true, false, false, true, true},
     {MeshExportFormat::Universal3D, "Universal 3D", "Universal 3D (*.u3d)", true, false, false, false, false},
     {MeshExportFormat::Collada, "Collada", "Collada (*.dae)", true, true, false, false, false},

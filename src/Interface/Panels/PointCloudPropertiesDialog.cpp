@@ -16,8 +16,8 @@ PointCloudPropertiesDialog::PointCloudPropertiesDialog(WorkspaceDocument& docume
     mPoints = addStatisticsField(tr("Points"), "Points");
     mMeanSquareError = addStatisticsField(tr("BA Mean\nSquare Error"), "BAMeanSquareError");
     mReferenceVariance = addStatisticsField(tr("BA Reference\nVariance"), "BAReferenceVariance");
-    mMinimum = addStatisticsTuple(tr("Extends\nMin"), "ExtendsMin");
-    mMaximum = addStatisticsTuple(tr("Extends\nMax"), "ExtendsMax");
+    mMinimum = addStatisticsTuple(tr("Extents\nMin"), "ExtendsMin");
+    mMaximum = addStatisticsTuple(tr("Extents\nMax"), "ExtendsMax");
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     connect(&document, &WorkspaceDocument::elementAboutToBeRemoved, this, [this](const WorkspaceObject& element) {
         if (element.isPointCloud())

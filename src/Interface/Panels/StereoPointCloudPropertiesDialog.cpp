@@ -16,8 +16,8 @@ StereoPointCloudPropertiesDialog::StereoPointCloudPropertiesDialog(WorkspaceDocu
         field->clear();
         field->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     }
-    mMinimum = addStatisticsTuple(tr("Extends\nMin"), "ExtendsMin");
-    mMaximum = addStatisticsTuple(tr("Extends\nMax"), "ExtendsMax");
+    mMinimum = addStatisticsTuple(tr("Extents\nMin"), "ExtendsMin");
+    mMaximum = addStatisticsTuple(tr("Extents\nMax"), "ExtendsMax");
     setGenerationInfoHidden(true);
     resetGenerationInfo();
     layout()->setSizeConstraint(QLayout::SetFixedSize);

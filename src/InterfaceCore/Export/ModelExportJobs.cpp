@@ -154,8 +154,7 @@ ExportSummary runMeshExport(const MeshExportRequest& request, VeskCore::Progress
         writer.setFaces(facesOf(*mesh));
         const bool pdfOrU3d =
             request.format == MeshExportFormat::Pdf3D || request.format == MeshExportFormat::Universal3D;
-        const bool colours = request.colors && request.format != MeshExportFormat::Stl &&
-                             request.format != MeshExportFormat::ObjMtl;
+        const bool colours = request.colors && request.format != MeshExportFormat::Stl;
         const bool normals = request.normals || request.format == MeshExportFormat::Stl || pdfOrU3d;
         if (colours && mesh->colors().cols() > 0)
             writer.setColors(mesh->colors());

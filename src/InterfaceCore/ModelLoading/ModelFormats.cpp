@@ -29,6 +29,8 @@ std::string ModelFormats::description(const std::string& extension)
         {"collada", "COLLAborative Design Activity"},
         {"xml", "Extensible Markup Language"},
         {"dae", "Digital Asset Exchange"},
+        {"stl", "Stereolithography"},
+        {"fbx", "Filmbox"},
         {"pts", "Points"},
         {"xyz", "Coordinates"},
         {"fls", "FARO Laser Scanner"},

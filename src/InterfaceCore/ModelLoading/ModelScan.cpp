@@ -17,7 +17,7 @@ std::string ModelScan::problem(VeskIO::MeshReader& reader)
 {
     const Eigen::MatrixXd& positions = reader.getVertices();
     if (positions.rows() != 3 || positions.cols() < 3)
-        return "the file holds fewer than 3 points";
+        return "the file holds fewer than 3 positions";
     const Eigen::Index n = positions.cols();
     const Eigen::MatrixXf& normals = reader.getNormals();
     if (normals.size() != 0 && (normals.rows() != 3 || normals.cols() != n))

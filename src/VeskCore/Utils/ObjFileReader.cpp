@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <exception>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <fstream>
 #include <memory>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "VeskCore/Logger.h"
@@ -96,6 +98,10 @@ bool readObjText(const std::string& path, std::string& text)
 struct ObjLists {
     std::vector<double> positions, texCoords;
     std::vector<float> normals;
+    // r g b after the position, as Open3D and assimp write them; kept only
+    // when every position has them.
+    std::vector<float> colours;
+    std::size_t uncoloured = 0;
     std::vector<long long> positionIndex, texIndex, normalIndex;
 
     // Capacities from the first characters of the lines; the text's size
@@ -125,16 +131,20 @@ struct ObjLists {
     // One line ("v", "vt", "vn" or a triangle "f"; anything else is skipped).
     void add(std::string_view line)
     {
-        std::string_view tokens[5];
-        const std::size_t n = tokenize(line, tokens, 5);
+        std::string_view tokens[7];
+        const std::size_t n = tokenize(line, tokens, 7);
         if (n == 0)
             return;
         const std::string_view key = tokens[0];
         if (key == "v") {
-            if (n == 4) {
+            if (n == 4 || n == 7) {
                 for (int k = 1; k <= 3; ++k)
                     positions.push_back(toDouble(tokens[k]));
+                for (int k = 4; k < 7 && n == 7; ++k)
+                    colours.push_back(static_cast<float>(toDouble(tokens[k])));
+                uncoloured += n == 4 ? 1 : 0;
             } else if (n == 5) {
+                ++uncoloured;
                 const double w = toDouble(tokens[4]);
                 for (int k = 1; k <= 3; ++k)
                     positions.push_back(toDouble(tokens[k]) / w);
@@ -229,6 +239,7 @@ ObjFileReader::~ObjFileReader() = default;
 void ObjFileReader::clear()
 {
     mVertices.resize(0, 0);
+    mColors.resize(0, 0);
     mIndexes.resize(0, 0);
     mNormals.resize(0, 0);
     mTexCoords.resize(0, 0);
@@ -258,20 +269,60 @@ void ObjFileReader::read()
     }
     const bool faces = !positionIndex.empty();
     const std::vector<std::size_t> corners = faces ? coherentCorners(lists, useNormals, useTex) : std::vector<std::size_t>();
-    const Eigen::Index n = faces ? static_cast<Eigen::Index>(corners.size()) : static_cast<Eigen::Index>(vertexCount);
+    // One vertex per distinct position, texture and normal index: corners
+    // that agree share it, in the order of their first use.
+    struct CornerKey {
+        long long p, t, n;
+        bool operator==(const CornerKey& o) const { return p == o.p && t == o.t && n == o.n; }
+    };
+    struct CornerHash {
+        std::size_t operator()(const CornerKey& k) const
+        {
+            return std::hash<long long>()(k.p) ^ (std::hash<long long>()(k.t) * 31u) ^ (std::hash<long long>()(k.n) * 131u);
+        }
+    };
+    std::vector<std::size_t> firstCorner; // the corner each vertex takes its values from
+    std::vector<int> vertexOf(corners.size());
+    if (faces) {
+        std::unordered_map<CornerKey, int, CornerHash> seen;
+        seen.reserve(corners.size());
+        for (std::size_t c = 0; c < corners.size(); ++c) {
+            const std::size_t k = corners[c];
+            const CornerKey key{positionIndex[k], useTex ? lists.texIndex[k] : 0, useNormals ? lists.normalIndex[k] : 0};
+            const auto [it, added] = seen.emplace(key, static_cast<int>(firstCorner.size()));
+            if (added)
+                firstCorner.push_back(k);
+            vertexOf[c] = it->second;
+        }
+    }
+    const Eigen::Index n = faces ? static_cast<Eigen::Index>(firstCorner.size()) : static_cast<Eigen::Index>(vertexCount);
+    const auto positionOf = [&](Eigen::Index i) {
+        return faces ? static_cast<std::size_t>(positionIndex[firstCorner[static_cast<std::size_t>(i)]] - 1)
+                     : static_cast<std::size_t>(i);
+    };
 
     Eigen::MatrixXd vertices(3, n);
     for (Eigen::Index i = 0; i < n; ++i) {
-        const std::size_t p = faces ? static_cast<std::size_t>(positionIndex[corners[static_cast<std::size_t>(i)]] - 1)
-                                    : static_cast<std::size_t>(i);
+        const std::size_t p = positionOf(i);
         vertices.col(i) << lists.positions[3 * p], lists.positions[3 * p + 1], lists.positions[3 * p + 2];
     }
     logLine(static_cast<long long>(n), " vertices added.");
     mVertices = std::move(vertices);
+    if (lists.uncoloured == 0 && lists.colours.size() == 3 * vertexCount) {
+        // 0..1 as the writers above give them; 0..255 when any is above 1.
+        const bool bytes = std::any_of(lists.colours.begin(), lists.colours.end(), [](float c) { return c > 1.0f; });
+        mColors.resize(3, n);
+        for (Eigen::Index i = 0; i < n; ++i)
+            for (int k = 0; k < 3; ++k) {
+                const float c = lists.colours[3 * positionOf(i) + std::size_t(k)] / (bytes ? 255.0f : 1.0f);
+                mColors(k, i) = std::isfinite(c) ? std::clamp(c, 0.0f, 1.0f) : 0.0f;
+            }
+        logLine(static_cast<long long>(n), " colors added.");
+    }
     if (useNormals) {
         mNormals.resize(3, n);
         for (Eigen::Index i = 0; i < n; ++i) {
-            const std::size_t q = static_cast<std::size_t>(lists.normalIndex[corners[static_cast<std::size_t>(i)]] - 1);
+            const std::size_t q = static_cast<std::size_t>(lists.normalIndex[firstCorner[static_cast<std::size_t>(i)]] - 1);
             mNormals.col(i) << lists.normals[3 * q], lists.normals[3 * q + 1], lists.normals[3 * q + 2];
         }
         logLine(static_cast<long long>(n), " normals added.");
@@ -279,16 +330,17 @@ void ObjFileReader::read()
     if (useTex) {
         mTexCoords.resize(2, n);
         for (Eigen::Index i = 0; i < n; ++i) {
-            const std::size_t q = static_cast<std::size_t>(lists.texIndex[corners[static_cast<std::size_t>(i)]] - 1);
+            const std::size_t q = static_cast<std::size_t>(lists.texIndex[firstCorner[static_cast<std::size_t>(i)]] - 1);
             mTexCoords.col(i) << lists.texCoords[2 * q], lists.texCoords[2 * q + 1];
         }
         logLine(static_cast<long long>(n), " texcoords added.");
     }
     if (faces) {
-        logLine(static_cast<long long>(n / 3), " triangles added.");
-        mIndexes.resize(n, 1);
-        for (Eigen::Index i = 0; i < n; ++i)
-            mIndexes(i, 0) = static_cast<int>(i);
+        const Eigen::Index m = static_cast<Eigen::Index>(corners.size());
+        logLine(static_cast<long long>(m / 3), " triangles added.");
+        mIndexes.resize(m, 1);
+        for (Eigen::Index i = 0; i < m; ++i)
+            mIndexes(i, 0) = vertexOf[static_cast<std::size_t>(i)];
     } else {
         logLine("No Triangles found in obj file.");
     }

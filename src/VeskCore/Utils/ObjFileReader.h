@@ -1,7 +1,9 @@
 #pragma once
-// Reads a Wavefront OBJ triangle mesh as a triangle soup: every triangle
-// corner becomes its own output vertex with that corner's position, normal
-// and texture coordinate, and the index column numbers the corners. The
+// Reads a Wavefront OBJ triangle mesh: the corners of the triangles that
+// name the same position, texture coordinate and normal share one output
+// vertex (in the order of first use), and the index column gives each
+// corner's vertex. Colours after a position ("v x y z r g b", 0..1, or
+// 0..255 when any is above 1) are kept when every position has them. The
 // diffuse texture name comes from the material file named like the OBJ file
 // with ".mtl" for its extension. The whole read happens in the constructor;
 // progress and problems are log lines, nothing is thrown.
@@ -20,7 +22,8 @@ public:
     ~ObjFileReader();
 
     Eigen::MatrixXd getVertices() const { return mVertices; }   // 3 x n
-    Eigen::MatrixXi getIndexes() const { return mIndexes; }     // n x 1: 0 .. n-1
+    Eigen::MatrixXi getIndexes() const { return mIndexes; }     // 3 per triangle: 0 .. n-1
+    Eigen::MatrixXf getColors() const { return mColors; }       // 3 x n in 0..1, when every position had one
     Eigen::MatrixXf getNormals() const { return mNormals; }     // 3 x n, when every corner had one
     Eigen::MatrixXd getTexCoords() const { return mTexCoords; } // 2 x n, when every corner had one
     std::string getTextureFile() const { return mTextureFile; }
@@ -29,7 +32,7 @@ public:
     // could not be parsed); empty when the read succeeded.
     const std::string& getError() const { return mError; }
 
-    // Empties the four matrices.
+    // Empties the five matrices.
     void clear();
 
 private:
@@ -39,6 +42,7 @@ private:
     std::string mPath;
     Eigen::MatrixXd mVertices;
     Eigen::MatrixXi mIndexes;
+    Eigen::MatrixXf mColors;
     Eigen::MatrixXf mNormals;
     Eigen::MatrixXd mTexCoords;
     std::string mTextureFile;

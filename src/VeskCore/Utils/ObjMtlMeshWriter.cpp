@@ -13,6 +13,8 @@ ObjMtlMeshWriter::ObjMtlMeshWriter() = default;
 ObjMtlMeshWriter::~ObjMtlMeshWriter() = default;
 
 void ObjMtlMeshWriter::setVertices(const Eigen::MatrixXd& vertices) { mVertices = vertices; }
+
+void ObjMtlMeshWriter::setColors(const Eigen::MatrixXf& colors) { mColors = colors; }
 void ObjMtlMeshWriter::setIndexes(const Eigen::MatrixXi& indexes) { mIndexes = indexes; }
 void ObjMtlMeshWriter::setNormals(const Eigen::MatrixXf& normals) { mNormals = normals; }
 void ObjMtlMeshWriter::setTexCoords(const Eigen::MatrixXf& texCoords) { mTexCoords = texCoords; }
@@ -49,10 +51,15 @@ bool ObjMtlMeshWriter::write(const std::string& folder, const std::string& name)
     obj.text("# OBJ File\nmtllib ");
     obj.text(name);
     obj.text(".mtl\ng\n");
+    const bool colors = mColors.rows() == 3 && mColors.cols() == n;
     for (Eigen::Index i = 0; i < n; ++i) {
         obj.text("v ");
         for (int k = 0; k < 3; ++k) {
             obj.fixed(mVertices(k, i), 6);
+            obj.ch(k < 2 || colors ? ' ' : '\n');
+        }
+        for (int k = 0; k < 3 && colors; ++k) {
+            obj.fixed(static_cast<double>(mColors(k, i)), 6);
             obj.ch(k < 2 ? ' ' : '\n');
         }
     }

@@ -1,8 +1,10 @@
 #pragma once
 // Writes a Wavefront OBJ file and its MTL material file from plain
 // matrices: vertex positions, a column of 3T triangle corner indices and,
-// when their shapes fit the vertex count, per-vertex normals and texture
-// coordinates; the material names the texture image when one is set.
+// when their shapes fit the vertex count, per-vertex normals, texture
+// coordinates and colours (after the position, "v x y z r g b" in 0..1, as
+// Open3D and assimp read them); the material names the texture image when
+// one is set.
 #include <string>
 
 #include <Eigen/Core>
@@ -21,6 +23,8 @@ public:
     void setNormals(const Eigen::MatrixXf& normals);
     // 2 x N (u, v), v already flipped by the caller.
     void setTexCoords(const Eigen::MatrixXf& texCoords);
+    // 3 x N in 0..1.
+    void setColors(const Eigen::MatrixXf& colors);
     // Written unchanged into the material's map_Kd line.
     void setTextureFile(const std::string& textureFile);
 
@@ -33,6 +37,7 @@ private:
     Eigen::MatrixXi mIndexes;
     Eigen::MatrixXf mNormals;
     Eigen::MatrixXf mTexCoords;
+    Eigen::MatrixXf mColors;
     std::string mTextureFile;
 };
 

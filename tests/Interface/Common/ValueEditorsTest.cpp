@@ -47,6 +47,19 @@ QStringList texts(const QList<QLineEdit*>& fields)
     return out;
 }
 
+// A negative value shows whole, its sign included.
+TEST_F(ValueEditors, TupleFieldsShowTheWholeValueFromItsStart)
+{
+    TupleDisplayWidget tuple;
+    tuple.setTuple({"X", "Y", "Z"}, {"-0.0766233", "-1234567.891", "3"});
+    tuple.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tuple));
+    for (QLineEdit* field : tuple.findChildren<QLineEdit*>()) {
+        EXPECT_EQ(field->cursorPosition(), 0) << field->text().toStdString();
+        EXPECT_GT(field->width(), field->fontMetrics().horizontalAdvance(field->text())) << field->text().toStdString();
+    }
+}
+
 TEST_F(ValueEditors, TupleShowsOneReadOnlyFieldUnderABoldCaptionPerEntry)
 {
     TupleDisplayWidget tuple;

@@ -13,7 +13,6 @@
 
 #include <QApplication>
 #include <QMenu>
-#include <QMenuBar>
 #include <QTest>
 
 #include "Interface/Common/ProgressDialog.h"
@@ -78,12 +77,7 @@ protected:
     void choose(QMenu* top, QAction* entry)
     {
         ASSERT_TRUE(top && entry);
-        window->activateWindow();
-        QApplication::setActiveWindow(window);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-        QMenuBar* bar = window->menuBar();
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(top->menuAction()).center());
-        ASSERT_TRUE(VeskTest::processEventsUntil([top] { return top->isVisible(); })) << "menu did not open";
+        ASSERT_TRUE(openFromMenuBar(top));
         ASSERT_TRUE(QTest::qWaitForWindowExposed(top));
         ASSERT_TRUE(entry->isEnabled()) << entry->objectName().toStdString();
         QTest::mouseMove(top, top->actionGeometry(entry).center());
@@ -117,6 +111,7 @@ TEST_F(AppView3DImports, EachBadFileEndsItsProgressThenOneBoxNamesItAndTheReason
         {"truncated.ply", plyHeader + std::string(12, '\0'), ""},
         {"random.ply", randomBytes(4096), ""},
         {"novertex.obj", "# no vertex\no empty\n", "no vertex"},
+        {"garbage.stl", "not a mesh at all", ""},
         {"short.las", "LASF" + std::string(96, '\0'), "ends inside its header (100 bytes"},
         {"garbage.e57", randomBytes(2048), ""},
         {"empty.xyz", "", "no line of at least three numbers"},

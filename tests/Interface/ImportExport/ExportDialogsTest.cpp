@@ -90,7 +90,7 @@ TEST_F(ExportDialogs_, MeshFormatsEnableTheirBoxesAndPdfTurnsTheLocalFrameOn)
         const char* format;
         const char* boxes;
         bool local, comment;
-    } cases[] = {{"Stl", "--B", false, false},        {"Obj/Mtl", "-N-", false, false},
+    } cases[] = {{"Stl", "--B", false, false},        {"Obj/Mtl", "CN-", false, false},
                  {"Pdf 3D", "C--", true, true},       {"Universal 3D", "C--", false, false},
                  {"Collada", "CN-", false, false},    {"Ply", "CNB", false, false}};
     for (const auto& c : cases) {

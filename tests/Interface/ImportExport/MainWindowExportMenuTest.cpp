@@ -424,7 +424,7 @@ TEST_F(ExportMenu_, ImportAndTextureRefusesPerCornerUVsAndClampsItsSettings)
     // The message counts triangles, then vertices.
     prompts.files.push_back({perVertex});
     QTest::mouseClick(dialog.findChild<QPushButton*>("SelectMeshFile"), Qt::LeftButton);
-    EXPECT_EQ(prompts.lines.back(), "info Imported mesh with 3 triangles and 9 vertices with texture coordinates.");
+    EXPECT_EQ(prompts.lines.back(), "info Imported mesh with 3 triangles and 4 vertices with texture coordinates.");
     EXPECT_TRUE(ok->isEnabled());
     EXPECT_FALSE(dialog.findChild<QPushButton*>("SelectMeshFile")->isEnabled());
     EXPECT_EQ(dialog.findChild<QPushButton*>("SelectMeshFile")->text(), "Imported: vertices.OBJ");

@@ -203,7 +203,7 @@ TEST_F(ModelLoaderWindow_, BadFilesWarnOnceAndAddNothing)
     const QString junk = write("junk.ply", "ply\nformat ascii 1.0\nelement vertex 99999999999\nend_header\n");
     drop({two, junk});
     EXPECT_EQ(getNumberOfStereoPointClouds(document, true) + getNumberOfStereoMeshes(document, true), 0);
-    EXPECT_EQ(prompts.take(), Lines{"warning Unable to read " + two.toStdString() + ": the file holds fewer than 3 points."});
+    EXPECT_EQ(prompts.take(), Lines{"warning Unable to read " + two.toStdString() + ": the file holds fewer than 3 positions."});
     EXPECT_TRUE(log.contains("Unable to read " + two.toStdString()));
 }
 

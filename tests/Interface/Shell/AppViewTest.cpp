@@ -1,6 +1,8 @@
 #include "Interface/Shell/AppViewTest.h"
 
 #include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTest>
 
 #include "Interface/Shell/CentralWidget.h"
@@ -54,5 +56,18 @@ bool AppViewTest::hasDisplay()
 }
 
 void AppViewTest::TearDown() { fixture.reset(); }
+
+::testing::AssertionResult AppViewTest::openFromMenuBar(QMenu* top)
+{
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+    if (!QTest::qWaitForWindowActive(window))
+        return ::testing::AssertionFailure() << "the window did not become active";
+    QMenuBar* bar = window->menuBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(top->menuAction()).center());
+    if (!VeskTest::processEventsUntil([top] { return top->isVisible(); }))
+        return ::testing::AssertionFailure() << "menu did not open";
+    return ::testing::AssertionSuccess();
+}
 
 } // namespace InterfaceTest

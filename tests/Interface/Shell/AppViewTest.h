@@ -18,6 +18,7 @@
 class Application;
 class MainWindow;
 class OgreRenderWidget;
+class QMenu;
 class RenderDocument;
 class WorkspaceDocument;
 
@@ -36,6 +37,9 @@ protected:
     ::testing::AssertionResult startShown(QSize size, QPoint position = QPoint(-1, -1),
                                           const std::function<void()>& beforeShow = {});
     void TearDown() override;
+    // Makes the window active again (after a progress window, say) and
+    // opens the menu by a click on the menu bar; true once it shows.
+    ::testing::AssertionResult openFromMenuBar(QMenu* top);
 
     QStringList seed;
     std::unique_ptr<ApplicationFixture> fixture;

@@ -128,13 +128,7 @@ protected:
     {
         ASSERT_TRUE(top && sub && entry);
         ASSERT_TRUE(entry->isVisible() && entry->isEnabled()) << entry->objectName().toStdString();
-        // Active again after a progress window of the last step.
-        window->activateWindow();
-        QApplication::setActiveWindow(window);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-        QMenuBar* bar = window->menuBar();
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(top->menuAction()).center());
-        ASSERT_TRUE(VeskTest::processEventsUntil([top] { return top->isVisible(); })) << "menu did not open";
+        ASSERT_TRUE(openFromMenuBar(top));
         const QPoint onSub = top->actionGeometry(sub->menuAction()).center();
         QTest::mouseMove(top, onSub);
         // The pointer resting on the entry opens it after a delay, a click

@@ -16,6 +16,7 @@
 #include "InterfaceCore/Export/FbxWorkspaceExporter.h"
 #include "VeskBramor/StereoMesh.h"
 #include "VeskBramor/StereoTexturedMesh.h"
+#include "VeskIO/MeshReader.h"
 
 namespace FbxWorkspaceExporterTest {
 
@@ -57,6 +58,21 @@ VeskCore::Pointer0<VeskBramor::StereoTexturedMesh> quad()
         new VeskBramor::StereoTexturedMesh(vertices, triangles, uv, normals, image));
     mesh->setName("quad");
     return mesh;
+}
+
+// The quad's geometry as a plain mesh named "dense", and the textured quad
+// when asked, written to the path (its folder takes the texture).
+void writeQuads(const std::string& path, bool withTextured)
+{
+    const auto textured = quad();
+    VeskBramor::StereoMesh dense(textured->mVertices, textured->mTriangles, Eigen::MatrixXf(),
+                                 VeskBramor::StereoMesh::ByteMatrix());
+    dense.setName("dense");
+    FbxWorkspaceExporter exporter(path.substr(0, path.find_last_of('/') + 1));
+    exporter.addStereoMesh(&dense);
+    if (withTextured)
+        exporter.addStereoTexturedMesh(textured.get());
+    exporter.write(path);
 }
 
 const aiScene* read(Assimp::Importer& importer, const std::string& path)
@@ -135,14 +151,7 @@ TEST(FbxWorkspaceExporter, MeshesReadBackWithCountsFlippedVAndTheEmbeddedTexture
 {
     QTemporaryDir dir;
     const std::string folder = dir.path().toStdString() + "/";
-    const auto textured = quad();
-    VeskBramor::StereoMesh dense(textured->mVertices, textured->mTriangles, Eigen::MatrixXf(),
-                                 VeskBramor::StereoMesh::ByteMatrix());
-    dense.setName("dense");
-    FbxWorkspaceExporter exporter(folder);
-    exporter.addStereoMesh(&dense);
-    exporter.addStereoTexturedMesh(textured.get());
-    exporter.write(folder + "meshes.fbx");
+    writeQuads(folder + "meshes.fbx", true);
 
     Assimp::Importer importer;
     const aiScene* scene = read(importer, folder + "meshes.fbx");
@@ -177,6 +186,27 @@ TEST(FbxWorkspaceExporter, MeshesReadBackWithCountsFlippedVAndTheEmbeddedTexture
     aiString texture;
     ASSERT_EQ(material->GetTexture(aiTextureType_DIFFUSE, 0, &texture), aiReturn_SUCCESS);
     EXPECT_EQ(scene->GetEmbeddedTexture(texture.C_Str()), scene->mTextures[0]) << texture.C_Str();
+}
+
+// The model import reads the FBX the program writes: the mesh with its
+// triangles, its corners joined into the written vertices.
+TEST(FbxWorkspaceExporter, TheModelReaderReadsTheWrittenMeshBack)
+{
+    QTemporaryDir dir;
+    const std::string folder = dir.path().toStdString() + "/";
+    writeQuads(folder + "mesh.fbx", false);
+    const auto textured = quad();
+    VeskIO::MeshReader reader;
+    ASSERT_EQ(reader.scanCount(folder + "mesh.fbx"), 1);
+    ASSERT_TRUE(reader.read(folder + "mesh.fbx", 0)) << reader.problem();
+    ASSERT_EQ(reader.getFaces().rows(), 6);
+    EXPECT_EQ(reader.getVertices().cols(), textured->mVertices.cols());
+    for (Eigen::Index i = 0; i < 6; ++i)
+        EXPECT_LT((reader.getVertices().col(reader.getFaces()(i)) -
+                   textured->mVertices.col(textured->mTriangles(i)))
+                      .norm(),
+                  1e-5)
+            << i;
 }
 
 TEST(FbxWorkspaceExporter, FailuresThrowWithTheirMessage)

@@ -202,17 +202,55 @@ Eigen::MatrixXd assimpVertices(const std::string& path)
     return v;
 }
 
+// The quad's four corners as two triangles (0 1 2, 0 2 3).
+VeskCore::Pointer0<VeskBramor::StereoMesh> twoTriangles(const Eigen::MatrixXd& quad,
+                                                        const VeskBramor::StereoMesh::ByteMatrix& colours)
+{
+    VeskBramor::StereoMesh::IndexVector triangles(6);
+    triangles << 0, 1, 2, 0, 2, 3;
+    return VeskCore::Pointer0<VeskBramor::StereoMesh>(
+        new VeskBramor::StereoMesh(quad, triangles, Eigen::MatrixXf(), colours));
+}
+
+// "Export Colors" reaches the OBJ file: assimp reads the vertex colours,
+// and none without the option.
+TEST(ModelExportColours, ObjCarriesTheVertexColoursWhenAsked)
+{
+    QTemporaryDir dir;
+    Eigen::MatrixXd quad(3, 4);
+    quad << 0, 1, 1, 0, 0, 0, 1, 1, 0, 0, 0, 0;
+    VeskBramor::StereoMesh::ByteMatrix colours(3, 4);
+    colours << 255, 0, 0, 51, 0, 255, 0, 51, 0, 0, 255, 51;
+    for (const bool asked : {true, false}) {
+        SCOPED_TRACE(asked);
+        MeshExportRequest mesh;
+        mesh.fileName = dir.path() + (asked ? "/with.obj" : "/without.obj");
+        mesh.mesh = twoTriangles(quad, colours);
+        mesh.format = MeshExportFormat::ObjMtl;
+        mesh.colors = asked;
+        ASSERT_TRUE(ModelExportJobs::runMeshExport(mesh, nullptr).succeeded());
+        Assimp::Importer importer;
+        const aiScene* scene = importer.ReadFile(mesh.fileName.toStdString(), 0);
+        ASSERT_TRUE(scene && scene->mNumMeshes == 1) << importer.GetErrorString();
+        const aiMesh& read = *scene->mMeshes[0];
+        ASSERT_EQ(read.HasVertexColors(0), asked);
+        for (unsigned i = 0; asked && i < read.mNumVertices; ++i) {
+            const aiVector3D& p = read.mVertices[i];
+            const int v = p.x < 0.5 ? (p.y < 0.5 ? 0 : 3) : (p.y < 0.5 ? 1 : 2);
+            EXPECT_NEAR(read.mColors[0][i].r, colours(0, v) / 255.0, 1e-5) << i;
+            EXPECT_NEAR(read.mColors[0][i].g, colours(1, v) / 255.0, 1e-5) << i;
+        }
+    }
+}
+
 TEST(ModelExportYUp, TheUploadPackageTurnsZUpIntoYUpOnACopy)
 {
     QTemporaryDir dir;
     Eigen::MatrixXd quad(3, 4);
     quad << 0, 1, 1, 0, 0, 0, 1, 1, 0, 0, 0, 0.5;
-    VeskBramor::StereoMesh::IndexVector triangles(6);
-    triangles << 0, 1, 2, 0, 2, 3;
     MeshExportRequest mesh;
     mesh.fileName = dir.path() + "/m.obj";
-    mesh.mesh = VeskCore::Pointer0<VeskBramor::StereoMesh>(
-        new VeskBramor::StereoMesh(quad, triangles, Eigen::MatrixXf(), VeskBramor::StereoMesh::ByteMatrix()));
+    mesh.mesh = twoTriangles(quad, VeskBramor::StereoMesh::ByteMatrix());
     mesh.format = MeshExportFormat::ObjMtl;
     mesh.yUp = true;
     ASSERT_TRUE(ModelExportJobs::runMeshExport(mesh, nullptr).succeeded());

@@ -296,12 +296,19 @@ TEST(ObjFileReaderTest, FileCases)
     {
         VeskTest::LogCapture log;
         const ObjFileReader r(folder.write("cube.obj", cube));
-        ASSERT_EQ(r.getVertices().cols(), 36);
+        // The corners share the cube's eight vertices, in the order of
+        // their first use.
+        ASSERT_EQ(r.getVertices().cols(), 8);
         ASSERT_EQ(r.getIndexes().rows(), 36);
         for (int i = 0; i < 36; ++i)
-            EXPECT_EQ(r.getIndexes()(i, 0), i);
-        EXPECT_EQ(r.getVertices().col(5), Eigen::Vector3d(1, 1, 0)); // third corner of the second face: 4
-        EXPECT_TRUE(log.contains("36 vertices added.\n"));
+            EXPECT_EQ(r.getVertices().col(r.getIndexes()(i, 0)),
+                      Eigen::Vector3d((faces[i / 3][i % 3] - 1) & 1, ((faces[i / 3][i % 3] - 1) >> 1) & 1,
+                                      (faces[i / 3][i % 3] - 1) >> 2))
+                << i;
+        EXPECT_EQ(r.getIndexes()(2, 0), 2);
+        EXPECT_EQ(r.getIndexes()(5, 0), 3); // the second face's third corner, 4, is the fourth vertex used
+        EXPECT_EQ(r.getColors().size(), 0);
+        EXPECT_TRUE(log.contains("8 vertices added.\n"));
         EXPECT_TRUE(log.contains("12 triangles added.\n"));
         EXPECT_EQ(r.getNormals().size(), 0);
         EXPECT_EQ(r.getTexCoords().size(), 0);
@@ -326,7 +333,7 @@ TEST(ObjFileReaderTest, FileCases)
         // Half of the faces with normals: normals are not used.
         const ObjFileReader r(
             folder.write("half.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nvn 0 0 1\nf 1//1 2//1 3//1\nf 1 3 2\n"));
-        EXPECT_EQ(r.getVertices().cols(), 6);
+        EXPECT_EQ(r.getVertices().cols(), 3);
         EXPECT_EQ(r.getNormals().size(), 0);
     }
     {
@@ -334,9 +341,10 @@ TEST(ObjFileReaderTest, FileCases)
         VeskTest::LogCapture log;
         const ObjFileReader r(folder.write(
             "bad.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\nf 1 2 4\nf 0 1 2\nf -1 -2 -3\nf 3 2 1\n"));
-        EXPECT_EQ(r.getVertices().cols(), 6);
+        EXPECT_EQ(r.getVertices().cols(), 3);
         EXPECT_EQ(log.count("Warning: an incoherent triangle has been found and removed."), 3);
-        EXPECT_EQ(r.getVertices().col(3), Eigen::Vector3d(0, 1, 0));
+        ASSERT_EQ(r.getIndexes().rows(), 6);
+        EXPECT_EQ(r.getVertices().col(r.getIndexes()(3, 0)), Eigen::Vector3d(0, 1, 0));
     }
     {
         // Homogeneous positions, CR LF line ends, texture coordinate with a
@@ -349,6 +357,31 @@ TEST(ObjFileReaderTest, FileCases)
         ASSERT_EQ(r.getTexCoords().cols(), 3);
         EXPECT_EQ(r.getTexCoords().col(0), Eigen::Vector2d(0.25, 0.5));
         EXPECT_EQ(r.getTextureFile(), "diff.png");
+    }
+    {
+        // Corners that differ in their texture coordinate or normal keep
+        // vertices of their own; those that agree share one.
+        const ObjFileReader r(folder.write("seam.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\nvt 0 0\nvt 1 0\n"
+                                                       "vt 0 1\nvt 1 1\nvt 0.5 0.5\n"
+                                                       "f 1/1 2/2 3/3\nf 2/2 4/4 3/3\nf 2/5 4/4 3/3\n"));
+        EXPECT_EQ(r.getVertices().cols(), 5);
+        EXPECT_EQ(r.getTexCoords().cols(), 5);
+        ASSERT_EQ(r.getIndexes().rows(), 9);
+        EXPECT_EQ(r.getIndexes()(3, 0), r.getIndexes()(1, 0));
+        EXPECT_NE(r.getIndexes()(6, 0), r.getIndexes()(1, 0));
+    }
+    {
+        // Vertex colours as Open3D and assimp write them (0..1), and as
+        // bytes; a file where some positions lack them has none.
+        const ObjFileReader unit(folder.write("rgb.obj", "v 0 0 0 1 0 0\nv 1 0 0 0 0.5 0\nv 0 1 0 0 0 1\nf 1 2 3\n"));
+        ASSERT_EQ(unit.getColors().cols(), 3);
+        EXPECT_EQ(unit.getColors().col(1), Eigen::Vector3f(0, 0.5f, 0));
+        const ObjFileReader bytes(folder.write("rgb255.obj", "v 0 0 0 255 0 0\nv 1 0 0 0 51 0\nv 0 1 0 0 0 255\n"));
+        ASSERT_EQ(bytes.getColors().cols(), 3);
+        EXPECT_FLOAT_EQ(bytes.getColors()(1, 1), 0.2f);
+        const ObjFileReader mixed(folder.write("mixed.obj", "v 0 0 0 1 0 0\nv 1 0 0\nv 0 1 0 0 0 1\nf 1 2 3\n"));
+        EXPECT_EQ(mixed.getVertices().cols(), 3);
+        EXPECT_EQ(mixed.getColors().size(), 0);
     }
     {
         folder.write("a.mtl", "newmtl a\nmap_Ka amb.png\n");
@@ -372,19 +405,21 @@ TEST(ObjFileReaderTest, ReadsWhatTheWriterWritesAndSurvivesDamage)
     ASSERT_TRUE(objWriter(s, true, true, "tex.png").write(folder.dir().string(), "ico"));
     const ObjFileReader r(folder.path("ico.obj"));
     const Eigen::Index n = s.indexes.rows();
-    ASSERT_EQ(r.getVertices().cols(), n);
-    ASSERT_EQ(r.getNormals().cols(), n);
-    ASSERT_EQ(r.getTexCoords().cols(), n);
+    ASSERT_EQ(r.getIndexes().rows(), n);
+    ASSERT_LE(r.getVertices().cols(), n);
+    ASSERT_EQ(r.getNormals().cols(), r.getVertices().cols());
+    ASSERT_EQ(r.getTexCoords().cols(), r.getVertices().cols());
     EXPECT_EQ(r.getTextureFile(), "tex.png");
     double worst = 0;
     for (Eigen::Index i = 0; i < n; ++i) {
-        worst = std::max(worst, (r.getVertices().col(i) - s.vertices.col(s.indexes(i))).cwiseAbs().maxCoeff());
-        worst = std::max(worst, static_cast<double>((r.getNormals().col(i) - s.normals.col(s.indexes(i))).cwiseAbs().maxCoeff()));
+        const Eigen::Index v = r.getIndexes()(i, 0);
+        worst = std::max(worst, (r.getVertices().col(v) - s.vertices.col(s.indexes(i))).cwiseAbs().maxCoeff());
+        worst = std::max(worst, static_cast<double>((r.getNormals().col(v) - s.normals.col(s.indexes(i))).cwiseAbs().maxCoeff()));
     }
     EXPECT_LE(worst, 5e-7);
 
     // Cut anywhere or with bytes flipped, the file reads as a consistent
-    // soup and never crashes.
+    // mesh and never crashes.
     const std::string bytes = TempFolder::read(folder.path("ico.obj"));
     for (std::size_t step = 0; step < 64; ++step) {
         std::string damaged = bytes.substr(0, bytes.size() * step / 64);
@@ -394,7 +429,9 @@ TEST(ObjFileReaderTest, ReadsWhatTheWriterWritesAndSurvivesDamage)
         const ObjFileReader d(folder.write("d.obj", damaged));
         const Eigen::Index m = d.getVertices().cols();
         if (d.getIndexes().size() > 0) {
-            EXPECT_EQ(d.getIndexes().rows(), m);
+            EXPECT_EQ(d.getIndexes().rows() % 3, 0);
+            EXPECT_GE(d.getIndexes().minCoeff(), 0);
+            EXPECT_LT(d.getIndexes().maxCoeff(), m);
         }
         EXPECT_TRUE(d.getNormals().size() == 0 || d.getNormals().cols() == m);
         EXPECT_TRUE(d.getTexCoords().size() == 0 || d.getTexCoords().cols() == m);
