@@ -273,7 +273,7 @@ bool saveWithCameraNames(ByteWriter& out, const Miravel::CameraList& cameras, co
         VeskCore::logLine("Warning: cannot write ", path);
         return false;
     }
-    VeskCore::logLine("Exporting ended succesfully...");
+    VeskCore::logLine("Exporting ended successfully...");
     return true;
 }
 

@@ -255,7 +255,7 @@ bool WorkspaceDocument::load(QString filePath, bool userRequested)
         setProjectionMethod(root->projectionMethod());
         setCameraKeyPoints(root->cameraKeyPoints());
 
-        VeskCore::logLine("Workspace loaded succesfully.");
+        VeskCore::logLine("Workspace loaded successfully.");
         processAll();
         emit loaded(mFilePath);
         hold.reset();
