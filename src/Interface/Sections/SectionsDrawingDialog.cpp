@@ -311,7 +311,10 @@ void SectionsDrawingDialog::rebuildPreview()
 
 void SectionsDrawingDialog::applyViewTransform()
 {
-    mView->setTransform(QTransform().scale(mViewScale, mViewScale).rotate(mRotationAngle, Qt::ZAxis));
+    // The drawing's y runs up (a vertical slice's z), the scene's down:
+    // flipped first, then turned and zoomed.
+    mView->setTransform(QTransform::fromScale(1, -1) *
+                        QTransform().scale(mViewScale, mViewScale).rotate(mRotationAngle, Qt::ZAxis));
     mScene->setScaleFactor(1.0 / mViewScale);
 }
 

@@ -6,6 +6,8 @@
 // that survives saving and loading the project.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <fstream>
 #include <memory>
@@ -261,6 +263,20 @@ TEST_F(SectionsOnTheRing, DrawingWindowTracesExportsAndImportsTheCloudsSlices)
     EXPECT_FALSE(dialog->okButton()->isEnabled()) << "OK waits for the drawing window";
     ASSERT_EQ(drawing->slicePlanes().size(), slices);
     EXPECT_GT(drawing->scene()->referencePoints().size(), 100) << "the slice's cloud points are projected";
+    // Drawn the right way up: the point highest in the slice's coordinates
+    // (its z for a vertical slice) is the highest on the screen.
+    {
+        const QVector<QPointF> points = drawing->scene()->referencePoints();
+        const auto byY = [](const QPointF& a, const QPointF& b) { return a.y() < b.y(); };
+        const QPointF low = *std::min_element(points.begin(), points.end(), byY);
+        const QPointF high = *std::max_element(points.begin(), points.end(), byY);
+        ASSERT_GT(high.y() - low.y(), 0.0);
+        EXPECT_LT(drawing->view()->mapFromScene(high).y(), drawing->view()->mapFromScene(low).y());
+        const QPointF left = *std::min_element(points.begin(), points.end(),
+                                               [](const QPointF& a, const QPointF& b) { return a.x() < b.x(); });
+        EXPECT_LT(drawing->view()->mapFromScene(left).x(), drawing->view()->mapFromScene(high).x() + 1)
+            << "x still runs to the right";
+    }
 
     // Autocompute All at a distance of 0.2, then No to the import question.
     fixture->dialogs.onExec = [](QDialog& d) {
