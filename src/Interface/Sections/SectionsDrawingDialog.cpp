@@ -57,7 +57,9 @@ const char* const kDistanceKey = "AutocomputeDistance";
 } // namespace
 
 SectionsDrawingDialog::SectionsDrawingDialog(const InterfaceServices& services, QWidget* parent)
-    : QDialog(parent, Qt::Window), mServices(services)
+    : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                          Qt::WindowCloseButtonHint),
+      mServices(services)
 {
     mRender = dynamic_cast<RenderDocument*>(&services.context().viewport());
     if (mRender && !mRender->ogreScene())

@@ -366,6 +366,28 @@ TEST_F(SectionsOnTheRing, DrawingWindowTracesExportsAndImportsTheCloudsSlices)
 
 // Tools > Track Sections along two control points: the ghost shows the
 // planes and OK cuts the mesh into drawing elements across the track.
+// Cancelling the sections closes their drawing window, which has a close
+// control of its own.
+TEST_F(SectionsOnTheRing, CancellingTheSectionsClosesTheirDrawing)
+{
+    addCloud();
+    lookFromAbove();
+    ASSERT_TRUE(frames->waitForFrame());
+    chooseTool("SingleSection");
+    SectionsDialog* dialog = nullptr;
+    ASSERT_TRUE(VeskTest::processEventsUntil([&] { return (dialog = shownTopLevel<SectionsDialog>()) != nullptr; }));
+    const double z0 = lowest().z(), span = highest().z() - z0;
+    setHeights(*dialog, z0 + 0.3 * span, z0 + 0.7 * span, 2);
+    QTest::mouseClick(dialog->okButton(), Qt::LeftButton);
+    SectionsDrawingDialog* drawing = nullptr;
+    ASSERT_TRUE(
+        VeskTest::processEventsUntil([&] { return (drawing = shownTopLevel<SectionsDrawingDialog>()) != nullptr; }));
+    EXPECT_TRUE(drawing->windowFlags() & Qt::WindowCloseButtonHint);
+    QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
+    EXPECT_TRUE(VeskTest::processEventsUntil([&] { return !shownTopLevel<SectionsDrawingDialog>(); }))
+        << "the drawing stays open";
+}
+
 TEST_F(SectionsOnTheRing, TrackSectionsCutAcrossTheTrack)
 {
     addMesh();
