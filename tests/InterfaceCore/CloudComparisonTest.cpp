@@ -24,6 +24,7 @@
 #include "support/RenderedScene.h"
 #include "support/SyntheticDataset.h"
 #include "support/TempFolder.h"
+#include "support/XyzFile.h"
 
 namespace {
 
@@ -333,11 +334,7 @@ TEST(CloudComparisonOnTheObjectRing, PointDistancesMatchOpen3D)
 
     VeskTest::TempFolder tmp("cloud-compare-open3d");
     const auto writeXyz = [&](const std::string& name, const Eigen::MatrixXd& points) {
-        std::FILE* file = std::fopen(tmp.path(name).c_str(), "w");
-        ASSERT_TRUE(file);
-        for (Eigen::Index i = 0; i < points.cols(); ++i)
-            std::fprintf(file, "%.17g %.17g %.17g\n", points(0, i), points(1, i), points(2, i));
-        ASSERT_EQ(std::fclose(file), 0);
+        ASSERT_TRUE(VeskTest::writeXyz(tmp.path(name), points));
     };
     writeXyz("r.xyz", comparison.referenceSamples());
     writeXyz("m.xyz", comparison.modelSamples());
@@ -423,11 +420,7 @@ TEST(CloudComparisonOnTheObjectRing, FiguresMatchCloudCompare)
 
     VeskTest::TempFolder tmp("cloud-compare-cc");
     const auto writeXyz = [&](const std::string& name, const Eigen::MatrixXd& points) {
-        std::FILE* file = std::fopen(tmp.path(name).c_str(), "w");
-        ASSERT_TRUE(file);
-        for (Eigen::Index i = 0; i < points.cols(); ++i)
-            std::fprintf(file, "%.17g %.17g %.17g\n", points(0, i), points(1, i), points(2, i));
-        ASSERT_EQ(std::fclose(file), 0);
+        ASSERT_TRUE(VeskTest::writeXyz(tmp.path(name), points));
     };
     writeXyz("r.xyz", comparison.referenceSamples());
     writeXyz("m.xyz", comparison.modelSamples());

@@ -122,6 +122,18 @@ protected:
         addStereoPointCloud(*document, element);
     }
 
+    // The ring cloud seen from above, and Tools > Sections > Single Section
+    // open on it.
+    void openSectionsOnTheCloud(SectionsDialog*& dialog)
+    {
+        addCloud();
+        lookFromAbove();
+        ASSERT_TRUE(frames->waitForFrame());
+        chooseTool("SingleSection");
+        ASSERT_TRUE(
+            VeskTest::processEventsUntil([&] { return (dialog = shownTopLevel<SectionsDialog>()) != nullptr; }));
+    }
+
     // The objects standing on the ground, seen from the side and above.
     void lookFromAbove()
     {
@@ -242,12 +254,9 @@ TEST_F(SectionsOnTheRing, SectionsCutTheMeshIntoLevelCurvesInOneStep)
 // slice, and the import is one undo step kept through save and load.
 TEST_F(SectionsOnTheRing, DrawingWindowTracesExportsAndImportsTheCloudsSlices)
 {
-    addCloud();
-    lookFromAbove();
-    ASSERT_TRUE(frames->waitForFrame());
-    chooseTool("SingleSection");
     SectionsDialog* dialog = nullptr;
-    ASSERT_TRUE(VeskTest::processEventsUntil([&] { return (dialog = shownTopLevel<SectionsDialog>()) != nullptr; }));
+    openSectionsOnTheCloud(dialog);
+    ASSERT_TRUE(dialog);
     ASSERT_EQ(dialog->targetBox()->currentText(), "Ring cloud");
     const double z0 = lowest().z(), z1 = highest().z(), span = z1 - z0;
     setHeights(*dialog, z0 + 0.3 * span, z0 + 0.7 * span, 3);
@@ -370,12 +379,9 @@ TEST_F(SectionsOnTheRing, DrawingWindowTracesExportsAndImportsTheCloudsSlices)
 // control of its own.
 TEST_F(SectionsOnTheRing, CancellingTheSectionsClosesTheirDrawing)
 {
-    addCloud();
-    lookFromAbove();
-    ASSERT_TRUE(frames->waitForFrame());
-    chooseTool("SingleSection");
     SectionsDialog* dialog = nullptr;
-    ASSERT_TRUE(VeskTest::processEventsUntil([&] { return (dialog = shownTopLevel<SectionsDialog>()) != nullptr; }));
+    openSectionsOnTheCloud(dialog);
+    ASSERT_TRUE(dialog);
     const double z0 = lowest().z(), span = highest().z() - z0;
     setHeights(*dialog, z0 + 0.3 * span, z0 + 0.7 * span, 2);
     QTest::mouseClick(dialog->okButton(), Qt::LeftButton);
