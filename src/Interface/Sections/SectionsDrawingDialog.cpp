@@ -527,6 +527,12 @@ void SectionsDrawingDialog::onAutoComputeActionTriggered()
 
 void SectionsDrawingDialog::onAutoMagicActionTriggered()
 {
+    // Asked once, before the run, so that nothing interrupts it.
+    const bool importAfter =
+        mServices.showQuestionMessageBox(this, tr("Import data to workspace"),
+                                         tr("Do you want to import the new data to the workspace once every slice "
+                                            "is computed?"),
+                                         QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
     SliderInputDialog dialog(tr("Distance:"), 0, 100, distanceSetting());
     auto* smooth = new QCheckBox(tr("Smooth"));
     dialog.grid()->addWidget(smooth, dialog.grid()->rowCount(), 1, 1, 2);
@@ -552,8 +558,6 @@ void SectionsDrawingDialog::onAutoMagicActionTriggered()
         QCoreApplication::processEvents();
     }
     progress.finish();
-    if (mServices.showQuestionMessageBox(this, tr("Import data to workspace"),
-                                         tr("Do you want to import the new data to the workspace?"),
-                                         QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
+    if (importAfter)
         action(tr("Import to Workspace"))->trigger();
 }

@@ -287,15 +287,27 @@ TEST_F(SectionsOnTheRing, DrawingWindowTracesExportsAndImportsTheCloudsSlices)
             << "x still runs to the right";
     }
 
-    // Autocompute All at a distance of 0.2, then No to the import question.
-    fixture->dialogs.onExec = [](QDialog& d) {
-        if (auto* slider = qobject_cast<SliderInputDialog*>(&d))
+    // Autocompute All at a distance of 0.2, No to the import question,
+    // which comes once and first, not in the middle of the run.
+    fixture->prompts.take();
+    std::vector<std::string> askedBefore;
+    fixture->dialogs.onExec = [&](QDialog& d) {
+        if (auto* slider = qobject_cast<SliderInputDialog*>(&d)) {
             slider->setValue(20);
+            askedBefore = fixture->prompts.lines;
+        }
         return true;
     };
     fixture->prompts.buttons = {QMessageBox::No};
     drawing->action("Previous")->trigger();
     drawing->action("Autocompute All")->trigger();
+    const auto asked = [](const std::vector<std::string>& lines) {
+        return std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+            return line.rfind("question Import data to workspace", 0) == 0;
+        });
+    };
+    EXPECT_EQ(asked(askedBefore), 1) << "asked before the distance and the run";
+    EXPECT_EQ(asked(fixture->prompts.lines), 1) << "asked once";
     for (std::size_t s = 0; s < slices; ++s)
         EXPECT_FALSE(drawing->slicePolylines()[int(s)].isEmpty()) << "slice " << s << " traced";
     // The 3-D view previews the lines of every slice.
