@@ -116,7 +116,7 @@ def main():
                 sides[side].append(run([python, "-c", OPEN3D, work, "4"], args.threads))
     ours, peer = sides["ours"], sides["Open3D"]
     size = ours[0]["scene_size"]
-    print(f"9 pieces of {args.points} points, samples {args.samples}, {args.threads} threads, "
+    print(f"9 pieces of one dense cloud, samples {args.samples}, {args.threads} threads, "
           f"{args.runs} runs, scene diagonal {size:.3f}, distance {ours[0]['distance']:.4f}")
     print("| program | wall (median) | rotation error | translation error | of the scene |")
     print("|---|---|---|---|---|")

@@ -38,6 +38,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -110,6 +111,20 @@ Eigen::MatrixXd readPoints(const std::string& path)
     return in ? points : Eigen::MatrixXd(3, 0);
 }
 
+// Cloud k moved by M into DIR/cloud-k.bin, and M as a line of the truth.
+bool writeMoved(const std::string& dir, int k, const Eigen::Matrix4d& M, const Eigen::MatrixXd& points,
+                std::ostream& truth)
+{
+    const Eigen::MatrixXd moved = (M.topLeftCorner<3, 3>() * points).colwise() + M.topRightCorner<3, 1>();
+    if (!writePoints(cloudPath(dir, "cloud", k), moved))
+        return false;
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            truth << (r || c ? " " : "") << M(r, c);
+    truth << "\n";
+    return true;
+}
+
 int make(long n, const std::string& dir)
 {
     std::ofstream truth(dir + "/truth.txt");
@@ -120,13 +135,8 @@ int make(long n, const std::string& dir)
             points.col(i) << x + 0.002 * gaussian(), y + 0.002 * gaussian(), height(x, y) + 0.002 * gaussian();
         }
         const Eigen::Matrix4d M = motion(k);
-        points = (M.topLeftCorner<3, 3>() * points).colwise() + M.topRightCorner<3, 1>();
-        if (!writePoints(cloudPath(dir, "cloud", k), points))
+        if (!writeMoved(dir, k, M, points, truth))
             return 2;
-        for (int r = 0; r < 4; ++r)
-            for (int c = 0; c < 4; ++c)
-                truth << (r || c ? " " : "") << M(r, c);
-        truth << "\n";
     }
     return truth ? 0 : 2;
 }
@@ -192,13 +202,8 @@ int pieces(long n, const std::string& dir)
             M.topLeftCorner<3, 3>() = R;
             M.topRightCorner<3, 1>() = centre - R * centre + shift;
         }
-        points = (M.topLeftCorner<3, 3>() * points).colwise() + M.topRightCorner<3, 1>();
-        if (!writePoints(cloudPath(dir, "cloud", k), points))
+        if (!writeMoved(dir, k, M, points, truth))
             return 2;
-        for (int r = 0; r < 4; ++r)
-            for (int c = 0; c < 4; ++c)
-                truth << (r || c ? " " : "") << M(r, c);
-        truth << "\n";
     }
     return truth ? 0 : 2;
 }
@@ -252,19 +257,9 @@ int run(const std::string& dir, double distance, int iterations)
     }
     const double pairwise = seconds(start);
     const double pairwisePeak = peakResidentBytes();
-    std::vector<Eigen::Matrix4d> truths;
-    {
-        std::ifstream truth(dir + "/truth.txt");
-        for (int k = 0; k < kClouds; ++k) {
-            Eigen::Matrix4d M;
-            for (int r = 0; r < 4; ++r)
-                for (int c = 0; c < 4; ++c)
-                    truth >> M(r, c);
-            truths.push_back(M);
-        }
-        if (!truth)
-            return 2;
-    }
+    const std::vector<Eigen::Matrix4d> truths = readTruth(dir, kClouds);
+    if (truths.empty())
+        return 2;
     // The worst rotation (degrees) and translation of pose x truth.
     const auto errors = [&truths](const std::vector<Eigen::MatrixXd>& estimate) {
         double rotation = 0, translation = 0;

@@ -86,12 +86,40 @@ Eigen::Matrix<std::uint8_t, 3, 1> CloudComparison::rampColour(double value)
 const VeskCore::RunSummary& CloudComparison::measure(const Points& reference, const Points& model,
                                                      const std::atomic<bool>* abort)
 {
+    mReferencePoints = reference.cols();
+    mModelPoints = model.cols();
     try {
         measureSamples(reference, model, abort);
     } catch (const std::bad_alloc&) {
         outOfMemory();
     }
     return mSummary;
+}
+
+CloudComparison::Statistics CloudComparison::statistics() const
+{
+    Statistics out;
+    out.referencePoints = mReferencePoints;
+    out.modelPoints = mModelPoints;
+    out.referenceSamples = mReferenceSamples.cols();
+    out.modelSamples = mModelSamples.cols();
+    out.measured =
+        static_cast<std::int64_t>(mSurface.getFirstToSecond().size() + mSurface.getSecondToFirst().size());
+    const std::vector<double>& kept = mSurface.getDistances();
+    out.kept = static_cast<std::int64_t>(kept.size());
+    out.cut = mSurface.getMaxDistance();
+    if (kept.empty())
+        return out;
+    double sum = 0, squares = 0;
+    for (double d : kept) {
+        sum += d;
+        squares += d * d;
+        out.maximum = std::max(out.maximum, d);
+    }
+    out.mean = sum / static_cast<double>(kept.size());
+    out.rms = std::sqrt(squares / static_cast<double>(kept.size()));
+    out.median = mSurface.median();
+    return out;
 }
 
 void CloudComparison::outOfMemory()

@@ -93,6 +93,17 @@ public:
     double scale() const { return mScale; }
     const VeskCore::RunSummary& summary() const { return mSummary; }
 
+    // What the last measure measured and found: the points handed in, the
+    // samples measured, the surface distances of both directions and those
+    // kept below the robust cut, and the kept ones' figures (0 without).
+    struct Statistics {
+        std::int64_t referencePoints = 0, modelPoints = 0;
+        std::int64_t referenceSamples = 0, modelSamples = 0;
+        std::int64_t measured = 0, kept = 0;
+        double cut = 0, mean = 0, median = 0, rms = 0, maximum = 0;
+    };
+    Statistics statistics() const;
+
 private:
     void measureSamples(const Points& reference, const Points& model, const std::atomic<bool>* abort);
     void colourBoth(VeskBramor::StereoPointCloud& reference, const Colours& referenceOwn,
@@ -110,6 +121,8 @@ private:
     Eigen::MatrixXd mModelSamples;
     double mCut = 0.0;
     double mScale = 0.0;
+    std::int64_t mReferencePoints = 0;
+    std::int64_t mModelPoints = 0;
     bool mMeasured = false;
     VeskCore::RunSummary mSummary;
 };

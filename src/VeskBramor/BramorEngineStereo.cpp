@@ -300,7 +300,7 @@ bool BramorEngine::finalizeMultiViewStereo(VeskCore::ProgressBar* progress, bool
         if (ok) {
             mStereoPointCloud = cloudFromStereoPoints(stereo->getPoints(), mCameras, mSettings, withColors, withNormals);
             mStereoPointCloudReady = true;
-            VeskCore::logLine("Ovt Dorneth completed succesfully.");
+            VeskCore::logLine("Ovt Dorneth completed successfully.");
         } else {
             VeskCore::logLine("Ovt Dorneth failed.");
         }

@@ -2,7 +2,9 @@
 // colour ramp and its interpolation between samples, what it refuses, the
 // engine clouds' colours with progress and abort, and the point distances
 // against Open3D on samples of the object ring's true mesh.
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -22,6 +24,7 @@
 #include "support/RenderedScene.h"
 #include "support/SyntheticDataset.h"
 #include "support/TempFolder.h"
+#include "support/XyzFile.h"
 
 namespace {
 
@@ -104,6 +107,13 @@ TEST(CloudComparison, PlanesAGapApartMeasureTheGapEverywhere)
         EXPECT_EQ(surface.getDistances().size(), static_cast<std::size_t>(2 * samples));
         EXPECT_NEAR(surface.median(), 0.01, 1e-9);
         EXPECT_LT(surface.variance(), 1e-15);
+        const CloudComparison::Statistics st = comparison.statistics();
+        EXPECT_EQ(st.referencePoints, reference.cols());
+        EXPECT_EQ(st.modelSamples, samples);
+        EXPECT_EQ(st.measured, 2 * samples);
+        EXPECT_EQ(st.kept, 2 * samples);
+        for (double figure : {st.mean, st.median, st.rms, st.maximum})
+            EXPECT_NEAR(figure, 0.01, 1e-9);
         if (c.sameXy) {
             for (double d : comparison.pointDistances().getFirstToSecond())
                 ASSERT_NEAR(d, 0.01, 1e-9);
@@ -324,11 +334,7 @@ TEST(CloudComparisonOnTheObjectRing, PointDistancesMatchOpen3D)
 
     VeskTest::TempFolder tmp("cloud-compare-open3d");
     const auto writeXyz = [&](const std::string& name, const Eigen::MatrixXd& points) {
-        std::FILE* file = std::fopen(tmp.path(name).c_str(), "w");
-        ASSERT_TRUE(file);
-        for (Eigen::Index i = 0; i < points.cols(); ++i)
-            std::fprintf(file, "%.17g %.17g %.17g\n", points(0, i), points(1, i), points(2, i));
-        ASSERT_EQ(std::fclose(file), 0);
+        ASSERT_TRUE(VeskTest::writeXyz(tmp.path(name), points));
     };
     writeXyz("r.xyz", comparison.referenceSamples());
     writeXyz("m.xyz", comparison.modelSamples());
@@ -364,3 +370,93 @@ TEST(CloudComparisonOnTheObjectRing, PointDistancesMatchOpen3D)
 }
 
 } // namespace
+
+namespace {
+
+// Tab-, space- or comma-separated rows; the last column of each.
+std::vector<double> lastColumn(const std::string& path)
+{
+    std::vector<double> values;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) {
+        const std::size_t at = line.find_last_of(" \t,");
+        if (at != std::string::npos)
+            values.push_back(std::atof(line.c_str() + at + 1));
+    }
+    return values;
+}
+
+} // namespace
+
+// Clean samples of the object ring's true mesh and another set lifted by a
+// height that waves across the scene: a spread of distances (on the ground,
+// which is most of it, the lift itself). The figures the comparison shows are those of
+// CloudCompare's cloud-to-cloud distances (local plane of 6 neighbours),
+// both ways, below the same cut, within 5 %.
+TEST(CloudComparisonOnTheObjectRing, FiguresMatchCloudCompare)
+{
+    int status = 0;
+    VeskTest::runCommand("command -v CloudCompare", status);
+    if (status != 0)
+        GTEST_SKIP() << "CloudCompare is not installed";
+    const VeskTest::RenderedScene scene = VeskTest::loadScene("object_ring");
+    const StereoTest::SceneMesh mesh = StereoTest::readMesh(scene.meshPath);
+    ASSERT_GT(mesh.triangles.cols(), 0);
+    const double size = (mesh.vertices.rowwise().maxCoeff() - mesh.vertices.rowwise().minCoeff()).norm();
+    VeskTest::SyntheticRandom random(71);
+    const std::vector<Eigen::Vector3d> first = StereoTest::sampleSurface(mesh, 60000, random);
+    const std::vector<Eigen::Vector3d> second = StereoTest::sampleSurface(mesh, 60000, random);
+    Eigen::MatrixXd reference(3, static_cast<Eigen::Index>(first.size()));
+    for (std::size_t i = 0; i < first.size(); ++i)
+        reference.col(static_cast<Eigen::Index>(i)) = first[i];
+    Eigen::MatrixXd model(3, static_cast<Eigen::Index>(second.size()));
+    for (std::size_t i = 0; i < second.size(); ++i)
+        model.col(static_cast<Eigen::Index>(i)) =
+            second[i] + Eigen::Vector3d(0, 0, 0.003 * size * (1.0 + 0.6 * std::sin(12.0 * second[i].x() / size)));
+
+    CloudComparison comparison;
+    ASSERT_TRUE(comparison.measure(reference, model).succeeded()) << comparison.summary().line();
+    const CloudComparison::Statistics ours = comparison.statistics();
+
+    VeskTest::TempFolder tmp("cloud-compare-cc");
+    const auto writeXyz = [&](const std::string& name, const Eigen::MatrixXd& points) {
+        ASSERT_TRUE(VeskTest::writeXyz(tmp.path(name), points));
+    };
+    writeXyz("r.xyz", comparison.referenceSamples());
+    writeXyz("m.xyz", comparison.modelSamples());
+    // The first cloud opened is compared with the second; its distances are
+    // its last column.
+    std::vector<double> theirs;
+    for (const auto& [compared, against] : {std::make_pair("m", "r"), std::make_pair("r", "m")}) {
+        const std::string out = tmp.path(std::string(compared) + "-dist.asc");
+        const std::string log = VeskTest::runCommand(
+            "QT_QPA_PLATFORM=offscreen timeout 300 CloudCompare -SILENT -AUTO_SAVE OFF -C_EXPORT_FMT ASC -O '" +
+                tmp.path(std::string(compared) + ".xyz") + "' -O '" + tmp.path(std::string(against) + ".xyz") +
+                "' -C2C_DIST -MODEL LS KNN 6 -SAVE_CLOUDS FILE \"'" + out + "' '" + tmp.path("other.asc") + "'\" 2>&1",
+            status);
+        ASSERT_EQ(status, 0) << log;
+        const std::vector<double> d = lastColumn(out);
+        ASSERT_EQ(d.size(), static_cast<std::size_t>(compared == std::string("m") ? ours.modelSamples
+                                                                                  : ours.referenceSamples))
+            << log;
+        theirs.insert(theirs.end(), d.begin(), d.end());
+    }
+    // The same cut: the figures are those of the distances kept.
+    theirs.erase(std::remove_if(theirs.begin(), theirs.end(), [&](double d) { return d >= ours.cut; }), theirs.end());
+    ASSERT_GT(theirs.size(), 0.9 * double(ours.measured)) << ours.cut;
+    double sum = 0, squares = 0, largest = 0;
+    for (double d : theirs) {
+        sum += d;
+        squares += d * d;
+        largest = std::max(largest, d);
+    }
+    const double mean = sum / double(theirs.size()), rms = std::sqrt(squares / double(theirs.size()));
+    std::vector<double> sorted = theirs;
+    std::sort(sorted.begin(), sorted.end());
+    const double median = sorted[sorted.size() / 2];
+    EXPECT_NEAR(double(ours.kept), double(theirs.size()), 0.05 * double(ours.kept));
+    EXPECT_NEAR(ours.mean, mean, 0.05 * mean);
+    EXPECT_NEAR(ours.median, median, 0.05 * median);
+    EXPECT_NEAR(ours.rms, rms, 0.05 * rms);
+    EXPECT_NEAR(ours.maximum, largest, 0.05 * largest);
+}

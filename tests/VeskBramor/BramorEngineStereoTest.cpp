@@ -62,7 +62,7 @@ TEST(BramorEngineStereo, FusesTheDepthMapsIntoTheDenseCloudInWorldCoordinates)
     const std::string text = log.text();
     EXPECT_NE(text.find("Starting Ovt Dorneth"), std::string::npos);
     EXPECT_NE(text.find("Finalizing Ovt Dorneth"), std::string::npos);
-    EXPECT_NE(text.find("Ovt Dorneth completed succesfully."), std::string::npos);
+    EXPECT_NE(text.find("Ovt Dorneth completed successfully."), std::string::npos);
 }
 
 TEST(BramorEngineStereo, AnAbortedStageLeavesNoCloud)

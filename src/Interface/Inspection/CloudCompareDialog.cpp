@@ -245,9 +245,26 @@ void CloudCompareDialog::showResult(const WorkspaceStereoPointCloudPtr& referenc
     const QString names = QString("%1 - %2").arg(WorkspaceObject(reference).displayName(),
                                                  WorkspaceObject(model).displayName());
     if (mSummary.succeeded() || mSummary.termination == VeskCore::RunSummary::Termination::InvalidInput) {
-        mText->setHtml(QString("%1 ---> <i>mean distance %2</i>: <b>%3</b> - <i>variance</i>: <b>%4</b><br>")
-                           .arg(names, unit, QString::number(comparison.surfaceDistances().median(), 'g', 6),
-                                QString::number(comparison.surfaceDistances().variance(), 'g', 6)));
+        const CloudComparison::Statistics st = comparison.statistics();
+        const auto number = [](double v) { return QString::number(v, 'g', 6); };
+        const QString suffix = unit.isEmpty() ? QString() : " " + unit;
+        mText->setHtml(
+            QString("%1 ---> <i>mean</i> <b>%2</b> - <i>median</i> <b>%3</b> - <i>RMS</i> <b>%4</b> - "
+                    "<i>maximum</i> <b>%5</b>%6<br>")
+                .arg(names.toHtmlEscaped(), number(st.mean), number(st.median), number(st.rms), number(st.maximum),
+                     suffix.toHtmlEscaped()) +
+            tr("Distances point to surface, both ways, between %1 samples of the %2 regular points of %3 (the "
+               "reference) and %4 samples of the %5 regular points of %6; %7 of %8 kept, the outliers beyond %9%10 "
+               "cut.")
+                .arg(st.referenceSamples)
+                .arg(st.referencePoints)
+                .arg(WorkspaceObject(reference).displayName().toHtmlEscaped())
+                .arg(st.modelSamples)
+                .arg(st.modelPoints)
+                .arg(WorkspaceObject(model).displayName().toHtmlEscaped())
+                .arg(st.kept)
+                .arg(st.measured)
+                .arg(number(st.cut), suffix.toHtmlEscaped()));
         if (!mSummary.succeeded())
             mText->append(QString::fromStdString(mSummary.message).toHtmlEscaped());
     } else {

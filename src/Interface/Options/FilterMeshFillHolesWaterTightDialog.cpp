@@ -17,8 +17,8 @@ FilterMeshFillHolesWaterTightDialog::FilterMeshFillHolesWaterTightDialog(const I
     setObjectName("Interface/FilterMeshBaseDialog");
     applyButton()->setText(tr("Fill All"));
     auto* description = new QLabel(tr("This algorithm will close all the holes in the selected mesh, rendering it "
-                                      "watertight. If you need a faster way to close single holes, use the Fill "
-                                      "Holes - Fast tool"),
+                                      "watertight. If you need a faster way to close single holes, use the 'Fill "
+                                      "Holes - Selective' tool."),
                                    this);
     description->setWordWrap(true);
     mContentLayout->addWidget(description);

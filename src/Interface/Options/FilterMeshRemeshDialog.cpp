@@ -16,7 +16,7 @@ FilterMeshRemeshDialog::FilterMeshRemeshDialog(const InterfaceServices& services
     setWindowTitle(tr("Mesh Retopology"));
     setObjectName("Interface/FilterMeshBaseDialog");
     auto* description = new QLabel(
-        tr("This algorithm will try to adjust triangles so that they will have approximately the same area.The "
+        tr("This algorithm will try to adjust triangles so that they will have approximately the same area. The "
            "`Factor` parameter controls the target size of triangles, based on the mean of the triangles areas."),
         this);
     description->setWordWrap(true);

@@ -52,7 +52,7 @@ IcpParametersWidget::IcpParametersWidget(const QString& option, const QString& o
     stopLayout->addWidget(new QLabel(tr("Absolute error:"), stop), 2, 0);
     stopLayout->addWidget(mAbsoluteError, 2, 1);
 
-    auto* research = new QGroupBox(tr("'Research' parameters"), this);
+    auto* research = new QGroupBox(tr("Search parameters"), this);
     auto* researchLayout = new QGridLayout(research);
     researchLayout->addWidget(mAutomaticRemoval, 0, 0);
     researchLayout->addWidget(mDistanceRemoval, 1, 0);

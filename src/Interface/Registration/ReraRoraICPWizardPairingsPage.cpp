@@ -33,7 +33,9 @@ ReraRoraICPWizardPairingsPage::ReraRoraICPWizardPairingsPage(ReraRoraICPWizard* 
     mSwapButton->setIcon(QIcon(":/Icons/HorizontalSwap.png"));
     mFollowingList = new QListWidget(this);
     mFollowingList->setObjectName("FollowingList");
-    mFollowingList->setSelectionMode(QAbstractItemView::MultiSelection);
+    // A choice of objects, not a selection: each row a check box that a
+    // click on the row turns.
+    mFollowingList->setSelectionMode(QAbstractItemView::NoSelection);
 
     auto* layout = new QGridLayout(this);
     layout->addWidget(new QLabel(tr("Moving:"), this), 0, 0);
@@ -52,6 +54,9 @@ ReraRoraICPWizardPairingsPage::ReraRoraICPWizardPairingsPage(ReraRoraICPWizard* 
     connect(mReferenceCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &ReraRoraICPWizardPairingsPage::onReferenceComboChanged);
     connect(mSwapButton, &QToolButton::clicked, this, &ReraRoraICPWizardPairingsPage::onSwapButtonClicked);
+    connect(mFollowingList, &QListWidget::itemClicked, this, [](QListWidgetItem* item) {
+        item->setCheckState(item->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+    });
 }
 
 bool ReraRoraICPWizardPairingsPage::hasStructuredObjects() const
@@ -81,15 +86,19 @@ void ReraRoraICPWizardPairingsPage::updateReferenceCombo()
 
 void ReraRoraICPWizardPairingsPage::updateFollowingList()
 {
-    QSet<QString> selected;
-    for (const QListWidgetItem* item : mFollowingList->selectedItems())
-        selected.insert(item->text());
-    mFollowingList->clear();
-    mFollowingList->addItems(ReraRoraICPPairings(mWizard->document())
-                                 .followingCandidates(mMovingCombo->currentText(), mReferenceCombo->currentText()));
+    QSet<QString> chosen;
     for (int i = 0; i < mFollowingList->count(); ++i)
-        if (selected.contains(mFollowingList->item(i)->text()))
-            mFollowingList->item(i)->setSelected(true);
+        if (mFollowingList->item(i)->checkState() == Qt::Checked)
+            chosen.insert(mFollowingList->item(i)->text());
+    mFollowingList->clear();
+    for (const QString& name : ReraRoraICPPairings(mWizard->document())
+                                   .followingCandidates(mMovingCombo->currentText(), mReferenceCombo->currentText())) {
+        // Checkable through the click handler alone, so that a click on the
+        // box turns it once.
+        auto* item = new QListWidgetItem(name, mFollowingList);
+        item->setFlags(Qt::ItemIsEnabled);
+        item->setCheckState(chosen.contains(name) ? Qt::Checked : Qt::Unchecked);
+    }
 }
 
 void ReraRoraICPWizardPairingsPage::onSwapButtonClicked()
@@ -108,7 +117,7 @@ bool ReraRoraICPWizardPairingsPage::validatePage()
     data.followingObjects.clear();
     // In the list's order, whatever order they were chosen in.
     for (int i = 0; i < mFollowingList->count(); ++i)
-        if (mFollowingList->item(i)->isSelected())
+        if (mFollowingList->item(i)->checkState() == Qt::Checked)
             data.followingObjects.append(mFollowingList->item(i)->text());
 
     VeskCore::ProgressBar& progress = mWizard->document().context().progress();

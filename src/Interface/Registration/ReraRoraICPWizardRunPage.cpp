@@ -11,6 +11,7 @@
 #include "Interface/Registration/ReraRoraICPWizard.h"
 #include "VeskCore/ProgressBar.h"
 #include "Workspace/ApplicationContext.h"
+#include "Workspace/UserPrompts.h"
 #include "Workspace/WaitForFuture.h"
 #include "Workspace/WorkspaceDocument.h"
 
@@ -75,10 +76,16 @@ void ReraRoraICPWizardRunPage::onStartButtonClicked()
 
     data.registered = outcome.succeeded;
     data.failureReason = outcome.failureReason;
+    // A doubtful alignment moves nothing unless the user takes it.
+    if (outcome.succeeded && !outcome.doubt.isEmpty() &&
+        !document.context().prompts().askYesNo(outcome.doubt, tr("Apply the transformation anyway?"))) {
+        data.registered = false;
+        data.failureReason = outcome.doubt;
+    }
     data.transformation = outcome.transformation;
     data.scale = outcome.scale;
     // A registration that failed moves nothing.
-    if (outcome.succeeded)
+    if (data.registered)
         document.pushCommand(ReraRoraICPRegistration::makeCommand(data, result.second));
     progress.finish();
     mStart->setEnabled(true);

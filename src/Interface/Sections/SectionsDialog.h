@@ -50,6 +50,7 @@ public:
     QDoubleSpinBox* depthBox() const { return mDepth; }
     QDoubleSpinBox* stepBox() const { return mStep; }
     QPushButton* okButton() const { return mOk; }
+    QPushButton* cancelButton() const { return mCancel; }
     QPushButton* pickFirstButton() const { return mPickFirst; }
     QPushButton* pickSecondButton() const { return mPickSecond; }
 

@@ -58,7 +58,9 @@ const char* const kDistanceKey = "AutocomputeDistance";
 } // namespace
 
 SectionsDrawingDialog::SectionsDrawingDialog(const InterfaceServices& services, QWidget* parent)
-    : QDialog(parent, Qt::Window), mServices(services)
+    : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                          Qt::WindowCloseButtonHint),
+      mServices(services)
 {
     mRender = dynamic_cast<RenderDocument*>(&services.context().viewport());
     if (mRender && !mRender->ogreScene())
@@ -312,7 +314,10 @@ void SectionsDrawingDialog::rebuildPreview()
 
 void SectionsDrawingDialog::applyViewTransform()
 {
-    mView->setTransform(QTransform().scale(mViewScale, mViewScale).rotate(mRotationAngle, Qt::ZAxis));
+    // The drawing's y runs up (a vertical slice's z), the scene's down:
+    // flipped first, then turned and zoomed.
+    mView->setTransform(QTransform::fromScale(1, -1) *
+                        QTransform().scale(mViewScale, mViewScale).rotate(mRotationAngle, Qt::ZAxis));
     mScene->setScaleFactor(1.0 / mViewScale);
 }
 
@@ -529,6 +534,12 @@ void SectionsDrawingDialog::onAutoComputeActionTriggered()
 
 void SectionsDrawingDialog::onAutoMagicActionTriggered()
 {
+    // Asked once, before the run, so that nothing interrupts it.
+    const bool importAfter =
+        mServices.showQuestionMessageBox(this, tr("Import data to workspace"),
+                                         tr("Do you want to import the new data to the workspace once every slice "
+                                            "is computed?"),
+                                         QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
     SliderInputDialog dialog(tr("Distance:"), 0, 100, distanceSetting());
     auto* smooth = new QCheckBox(tr("Smooth"));
     dialog.grid()->addWidget(smooth, dialog.grid()->rowCount(), 1, 1, 2);
@@ -579,8 +590,6 @@ void SectionsDrawingDialog::onAutoMagicActionTriggered()
         if ((*traced.value)[i])
             mSlicePolylines[int(i)] = *(*traced.value)[i];
     setCurrentStep(int(mSlicePlanes.size()) - 1);
-    if (mServices.showQuestionMessageBox(this, tr("Import data to workspace"),
-                                         tr("Do you want to import the new data to the workspace?"),
-                                         QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
+    if (importAfter)
         action(tr("Import to Workspace"))->trigger();
 }

@@ -120,6 +120,9 @@ bool acceptSections(const InterfaceServices& services, QDialog& dialog, QPushBut
         };
         QObject::connect(window, &QDialog::accepted, &dialog, ended);
         QObject::connect(window, &QDialog::rejected, &dialog, ended);
+        // The drawing belongs to its sections: it goes when they are
+        // cancelled or closed.
+        QObject::connect(&dialog, &QDialog::finished, window, &QWidget::close);
         window->show();
         return true;
     }

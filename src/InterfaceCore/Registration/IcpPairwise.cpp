@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "InterfaceCore/Registration/IcpPointSets.h"
 #include "VeskCore/Math/ICP.h"
 
 IcpPairwise::Outcome IcpPairwise::registerPoints(const Eigen::MatrixXd& moving, const Eigen::MatrixXd& reference,
@@ -43,5 +44,20 @@ IcpPairwise::Outcome IcpPairwise::registerPoints(const Eigen::MatrixXd& moving, 
     outcome.succeeded = true;
     outcome.transformation = transformation;
     outcome.scale = scale;
+    outcome.startResidual = std::sqrt(icp.getInitialError());
+    outcome.finalResidual = std::sqrt(icp.getError());
+    // The overlap whatever the distance kept: the moving points that end
+    // within a few of the reference's spacings of it.
+    const Eigen::MatrixXd moved =
+        (transformation.topLeftCorner(3, 3) * moving).colwise() + Eigen::Vector3d(transformation.block(0, 3, 3, 1));
+    outcome.overlap = IcpPointSets::shareWithin(moved, reference, kOverlapSpacings * IcpPointSets::spacing(reference));
+    if (outcome.finalResidual > outcome.startResidual)
+        outcome.doubt = tr("The final alignment is worse than the start (residual %1 before, %2 after).")
+                            .arg(outcome.startResidual)
+                            .arg(outcome.finalResidual);
+    else if (outcome.overlap < kMinimumOverlap)
+        outcome.doubt = tr("Only %1 % of the moving object overlaps the reference; the method needs %2 %.")
+                            .arg(std::round(100 * outcome.overlap))
+                            .arg(std::round(100 * kMinimumOverlap));
     return outcome;
 }

@@ -28,7 +28,22 @@ public:
         int pairs = 0; // the last iteration's kept pairs
         int iterations = 0;
         bool converged = false; // stopped on the threshold, not the limit
+        // The method's own measure: the root mean square of the kept pairs
+        // at the start and at the end; and the share of the moving points
+        // within kOverlapSpacings of the reference's sample spacing at the
+        // end (how much of it overlaps the reference).
+        double startResidual = 0;
+        double finalResidual = 0;
+        double overlap = 0;
+        // Set on a registration that ran but should not be trusted: the
+        // end is worse than the start, or the overlap is under
+        // kMinimumOverlap.
+        QString doubt;
     };
+    // Below this share of the moving points paired with the reference a
+    // point-to-point ICP slides the moving object over the reference.
+    static constexpr double kMinimumOverlap = 0.5;
+    static constexpr double kOverlapSpacings = 3.0;
 
     // Fails with a reason for fewer than 3 points on a side, an iteration
     // that kept fewer than 3 pairs, and a transformation that is not finite.

@@ -39,6 +39,13 @@ public:
     static Eigen::MatrixXd samplePoints(const WorkspaceObject& object, std::uint32_t count);
     static Eigen::MatrixXd samplePoints(const Eigen::MatrixXd& points, std::uint32_t count);
 
+    // The median distance of a sample's points to their nearest other point
+    // (every 16th point asked); 0 for fewer than 2 points.
+    static double spacing(const Eigen::MatrixXd& points);
+    // The share of the moving points whose nearest reference point lies
+    // within the given distance; 0 when either is empty.
+    static double shareWithin(const Eigen::MatrixXd& moving, const Eigen::MatrixXd& reference, double distance);
+
     struct Residuals {
         std::vector<double> distances; // kept, both directions
         double median = 0;

@@ -12,7 +12,6 @@
 #include "InterfaceCore/Registration/IcpPairwise.h"
 #include "InterfaceCore/Registration/IcpPointSets.h"
 #include "VeskCore/Logger.h"
-#include "VeskCore/NanoFlann/NanoFlannEigen.h"
 #include "VeskCore/ProgressBar.h"
 #include "VeskCore/Settings/Settings.h"
 #include "VeskSBA/ICPBundleOptimizer.h"
@@ -128,28 +127,6 @@ Eigen::MatrixXd movedPoints(const Eigen::MatrixXd& T, const Eigen::MatrixXd& poi
     return (T.topLeftCorner(3, 3) * points).colwise() + Eigen::Vector3d(T.block(0, 3, 3, 1));
 }
 
-// The median distance of a sample's points to their nearest other point
-// (every 16th point asked), 0 for fewer than 2 points.
-double sampleSpacing(const Eigen::MatrixXd& points)
-{
-    if (points.rows() != 3 || points.cols() < 2)
-        return 0;
-    const VeskCore::NFKdTree<double, 3> tree(points, 10);
-    std::vector<double> spacing;
-    std::vector<double> distance(2);
-    std::vector<std::size_t> index(2);
-    for (Eigen::Index i = 0; i < points.cols(); i += 16) {
-        const Eigen::Vector3d q = points.col(i);
-        if (VeskCore::computeKNN(tree, q.data(), distance, index, 2, 0.0f, true) == 2)
-            spacing.push_back(std::sqrt(distance[1]));
-    }
-    if (spacing.empty())
-        return 0;
-    std::nth_element(spacing.begin(), spacing.begin() + static_cast<std::ptrdiff_t>(spacing.size() / 2),
-                     spacing.end());
-    return spacing[spacing.size() / 2];
-}
-
 // How far an object moved between two transformations: the angle in
 // degrees and the shift of its sample's centroid.
 std::pair<double, double> change(const Eigen::MatrixXd& before, const Eigen::MatrixXd& after,
@@ -232,7 +209,7 @@ MultiIcpRegistration::Summary MultiIcpRegistration::solve(const std::vector<Eige
         Eigen::Vector3d high = -low;
         std::vector<Eigen::Vector3d> centroids;
         for (const Eigen::MatrixXd& points : pointSets) {
-            spacing = std::max(spacing, sampleSpacing(points));
+            spacing = std::max(spacing, IcpPointSets::spacing(points));
             centroids.push_back(points.cols() > 0 ? Eigen::Vector3d(points.rowwise().mean()) : Eigen::Vector3d::Zero());
             if (points.rows() == 3 && points.cols() > 0) {
                 low = low.cwiseMin(points.rowwise().minCoeff());

@@ -71,6 +71,8 @@ void ICP::fail(std::size_t* count)
     mError = kLargest;
     mCorrespondenceCount = 0;
     mIterations = 0;
+    mInitialError = 0.0;
+    mInitialCount = 0;
     mConverged = false;
     if (count)
         *count = 0;
@@ -95,6 +97,8 @@ void ICP::compute(const Eigen::MatrixXd& reference, const Eigen::MatrixXd& movin
                             static_cast<double>(reference.cols());
     double e = kLargest;
     int k = 0;
+    mInitialError = 0.0;
+    mInitialCount = 0;
     bool converged = false;
     std::vector<double> d;
     std::vector<std::int32_t> r;
@@ -128,6 +132,10 @@ void ICP::compute(const Eigen::MatrixXd& reference, const Eigen::MatrixXd& movin
         mScale *= absolute.getScale();
         const double ePrev = e;
         e = sum / static_cast<double>(n);
+        if (k == 0) {
+            mInitialError = e;
+            mInitialCount = static_cast<int>(n);
+        }
         ++k;
         // Relative change of the mean squared residual; a residual at the
         // rounding level of the coordinates is an exact fit.

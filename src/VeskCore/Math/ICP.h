@@ -59,6 +59,10 @@ public:
     // Iterations of the last run, and whether it stopped on the tolerance
     // (rather than the limit or a failure).
     int getIterationCount() const { return mIterations; }
+    // The first iteration's mean squared residual and kept pairs: the
+    // measure of the start, before any motion.
+    double getInitialError() const { return mInitialError; }
+    int getInitialCorrespondenceCount() const { return mInitialCount; }
     bool hasConverged() const { return mConverged; }
 
     int getMaxIterations() const { return mMaxIterations; }
@@ -86,6 +90,8 @@ private:
     double mError = 0.0;
     int mCorrespondenceCount = 0;
     int mIterations = 0;
+    double mInitialError = 0.0;
+    int mInitialCount = 0;
     bool mConverged = false;
     bool mEstimateScale = true;
     bool mAutomaticPointRemoval = true;

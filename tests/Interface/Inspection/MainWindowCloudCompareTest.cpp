@@ -152,7 +152,11 @@ TEST_F(AppViewRingCompare, TheWindowColoursByDistanceAndClosingRestoresEveryClou
     EXPECT_EQ(dialog->modelCombo()->currentText(), "Model");
     EXPECT_EQ(dialog->modelCombo()->count(), 2);
     const QString summary = dialog->summaryText()->toPlainText();
-    EXPECT_TRUE(summary.startsWith("Reference - Model ---> mean distance")) << summary.toStdString();
+    EXPECT_TRUE(summary.startsWith("Reference - Model ---> mean ")) << summary.toStdString();
+    for (const char* figure : {" - median ", " - RMS ", " - maximum "})
+        EXPECT_TRUE(summary.contains(figure)) << figure << ": " << summary.toStdString();
+    EXPECT_TRUE(summary.contains(" regular points of Reference (the reference) and ")) << summary.toStdString();
+    EXPECT_TRUE(summary.contains(" kept, the outliers beyond ")) << summary.toStdString();
     EXPECT_TRUE(dialog->plot()->itemList().size() == 1);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
     dialog->move(window->frameGeometry().right() + 10, 0);

@@ -4,6 +4,8 @@
 // known answers; the cloud filters' controls and runs.
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+
 #include <future>
 #include <map>
 #include <set>
@@ -209,6 +211,9 @@ TEST_F(FilterDialogs, EveryMeshFilterIsOneUndoableStepThatSurvivesSaveAndLoad)
         std::unique_ptr<FilterMeshBaseDialog> dialog(c.make(projectServices));
         EXPECT_EQ(dialog->windowTitle(), c.title);
         EXPECT_EQ(dialog->objectName(), "Interface/FilterMeshBaseDialog");
+        for (const QLabel* label : dialog->findChildren<QLabel*>())
+            EXPECT_FALSE(label->text().contains(QRegularExpression("[a-z][.][A-Z]")))
+                << "a sentence run on: " << label->text().toStdString();
         if (c.set)
             c.set(*dialog);
         dialog->applyButton()->click();

@@ -14,6 +14,7 @@
 #include <QDockWidget>
 #include <QGroupBox>
 #include <QListView>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -629,8 +630,22 @@ TEST_F(FiltersOnTheRing, WatertightFillingOnTheSeenMeshAppliesOneStep)
     ASSERT_TRUE(document->arePhotosAvailable());
     lookAtTheRing();
     using Mesh = VeskBramor::StereoMesh;
+    // The faster tool the dialog points to is an entry of the same menu.
+    const auto names = [this](FilterMeshBaseDialog& dialog) {
+        QString named;
+        for (const QLabel* label : dialog.findChildren<QLabel*>())
+            if (label->text().contains("faster way"))
+                named = label->text().section('\'', 1, 1);
+        ASSERT_FALSE(named.isEmpty()) << "the description names no tool";
+        auto* sub = window->findChild<QMenu*>("ToolsMenu/MeshFiltersMenu");
+        ASSERT_TRUE(sub);
+        QStringList entries;
+        for (const QAction* action : sub->actions())
+            entries << action->text();
+        EXPECT_TRUE(entries.contains(named)) << named.toStdString() << " in " << entries.join(", ").toStdString();
+    };
     filterInOneStep(
-        element, "FillHolesWaterTight", "Fill Holes - WaterTight", nullptr,
+        element, "FillHolesWaterTight", "Fill Holes - WaterTight", names,
         [](const Mesh& a, const Mesh& b) { EXPECT_NE(b.getNumTriangles(), a.getNumTriangles()); }, false,
         "filters-ring-watertight");
 }

@@ -222,7 +222,8 @@ TEST_F(IcpWizard_, ACopyMovedByAKnownMotionIsRegisteredBackInOneUndoStep)
         EXPECT_EQ(reference->currentText(), IcpTest::allStructured);
         EXPECT_EQ(texts(reference), QStringList({IcpTest::allStructured, "Model"}));
         ASSERT_EQ(texts(following), QStringList({"Model"}));
-        EXPECT_TRUE(following->item(0)->isSelected()) << "a chosen follower stays chosen";
+        EXPECT_EQ(following->item(0)->checkState(), Qt::Checked) << "a chosen follower stays chosen";
+        EXPECT_EQ(following->selectionMode(), QAbstractItemView::NoSelection) << "a choice, not a selection";
         next(wizard);
 
         // Parameters: the estimated distance, in the project's unit, with
@@ -308,6 +309,65 @@ TEST_F(IcpWizard_, ACopyMovedByAKnownMotionIsRegisteredBackInOneUndoStep)
     EXPECT_LT((scanAgain - IcpTest::moved(M, truth) - noise).cwiseAbs().maxCoeff(), 1e-9);
     EXPECT_LT((model->getStereoMesh()->vertices() - IcpTest::moved(M, truth)).cwiseAbs().maxCoeff(), 1e-9);
 
+}
+
+// A piece that shares a quarter of itself with the reference: the run says
+// that the overlap is under the method's limit, and the piece stays where
+// it was unless the user takes the alignment.
+TEST_F(IcpWizard_, APoorlyOverlappingPairIsAppliedOnlyWhenTheUserTakesIt)
+{
+    const Eigen::Matrix3Xd surface = IcpTest::randomSurface(8000, 9.0, 3);
+    const auto piece = [&surface](double from) {
+        std::vector<Eigen::Index> kept;
+        for (Eigen::Index i = 0; i < surface.cols(); ++i)
+            if (surface(0, i) >= from && surface(0, i) <= from + 6 && surface(1, i) >= from &&
+                surface(1, i) <= from + 6)
+                kept.push_back(i);
+        Eigen::Matrix3Xd out(3, static_cast<Eigen::Index>(kept.size()));
+        for (std::size_t k = 0; k < kept.size(); ++k)
+            out.col(static_cast<Eigen::Index>(k)) = surface.col(kept[k]);
+        return out;
+    };
+    IcpTest::addCloud(document, "Reference", piece(0));
+    const Eigen::Matrix4d M = IcpTest::similarity({1, 2, 3}, 3.83, {0.1, -0.08, 0.05});
+    const WorkspaceStereoPointCloudPtr moving = IcpTest::addCloud(document, "Piece", IcpTest::moved(M, piece(3)));
+    const Eigen::Matrix3Xd start = moving->getStereoPointCloud()->positions();
+
+    for (const bool take : {false, true}) {
+        SCOPED_TRACE(take ? "taken" : "refused");
+        prompts.take();
+        prompts.answers.push_back(take);
+        QString report;
+        openWizard([&](ReraRoraICPWizard& wizard) {
+            next(wizard);
+            choose(child<QComboBox>(wizard, "MovingComboBox"), "Piece");
+            choose(child<QComboBox>(wizard, "ReferenceComboBox"), "Reference");
+            next(wizard);
+            next(wizard);
+            ASSERT_EQ(wizard.currentId(), ReraRoraICPWizard::RunPageId);
+            click(child<QPushButton>(wizard, "StartButton"));
+            ASSERT_EQ(wizard.currentId(), ReraRoraICPWizard::ResultPageId);
+            report = static_cast<ReraRoraICPWizardResultPage*>(wizard.currentPage())->report()->toPlainText();
+            click(wizard.button(QWizard::FinishButton));
+        });
+        std::vector<std::string> told = prompts.take();
+        told.erase(std::remove(told.begin(), told.end(), "dialog Interface/ReraRoraICPWizard"), told.end());
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told[0].rfind("yesno Only ", 0), 0u) << told[0];
+        EXPECT_NE(told[0].find("% of the moving object overlaps the reference; the method needs 50 %."),
+                  std::string::npos)
+            << told[0];
+        if (!take) {
+            EXPECT_TRUE(report.startsWith("Registration failed\n\nPiece - Reference: Only ")) << report.toStdString();
+            EXPECT_TRUE(report.contains("No object was moved.")) << report.toStdString();
+            EXPECT_EQ(document.undoStack()->count(), 0);
+            EXPECT_TRUE(moving->getStereoPointCloud()->positions() == start) << "the piece stays";
+        } else {
+            EXPECT_TRUE(report.startsWith("Summary:")) << report.toStdString();
+            EXPECT_EQ(document.undoStack()->count(), 1);
+            EXPECT_FALSE(moving->getStereoPointCloud()->positions() == start) << "the piece moved";
+        }
+    }
 }
 
 TEST_F(IcpWizard_, ARegistrationThatCannotRunSaysWhyAndMovesNothing)

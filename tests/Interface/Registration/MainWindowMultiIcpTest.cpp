@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QGroupBox>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
@@ -206,6 +207,10 @@ protected:
         next(wizard);
 
         ASSERT_EQ(wizard.currentId(), ICPWizard::ParamsPageId);
+        QStringList groups;
+        for (const QGroupBox* box : wizard.currentPage()->findChildren<QGroupBox*>())
+            groups << box->title();
+        EXPECT_TRUE(groups.contains("Search parameters")) << groups.join(", ").toStdString();
         auto* distance = child<QDoubleSpinBox>(wizard, "DistanceSpinBox");
         ASSERT_TRUE(distance);
         EXPECT_EQ(distance->suffix(), " m");

@@ -24,6 +24,7 @@
 #include "support/ExternalTools.h"
 #include "support/LogCapture.h"
 #include "support/TempFolder.h"
+#include "support/XyzFile.h"
 #include "Workspace/WorkspaceDocumentKinds.h"
 
 namespace {
@@ -361,11 +362,7 @@ TEST(MultiIcpPairwise_, MatchesOpen3DPointToPoint)
     const Case cases[] = {{"distance 0.5, to convergence", 0.5, 200}, {"distance 1, 5 iterations", 1.0, 5}};
     VeskTest::TempFolder tmp("multi-icp-open3d");
     const auto writeXyz = [&](const std::string& name, const Eigen::MatrixXd& points) {
-        std::FILE* file = std::fopen(tmp.path(name).c_str(), "w");
-        ASSERT_TRUE(file);
-        for (Eigen::Index i = 0; i < points.cols(); ++i)
-            std::fprintf(file, "%.17g %.17g %.17g\n", points(0, i), points(1, i), points(2, i));
-        ASSERT_EQ(std::fclose(file), 0);
+        ASSERT_TRUE(VeskTest::writeXyz(tmp.path(name), points));
     };
     writeXyz("reference.xyz", reference);
     writeXyz("moving.xyz", moving);

@@ -6,6 +6,8 @@
 // that survives saving and loading the project.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <fstream>
 #include <memory>
@@ -120,6 +122,18 @@ protected:
         WorkspaceStereoPointCloudPtr element(new WorkspaceStereoPointCloud(engine));
         element->setName("Ring cloud");
         addStereoPointCloud(*document, element);
+    }
+
+    // The ring cloud seen from above, and Tools > Sections > Single Section
+    // open on it.
+    void openSectionsOnTheCloud(SectionsDialog*& dialog)
+    {
+        addCloud();
+        lookFromAbove();
+        ASSERT_TRUE(frames->waitForFrame());
+        chooseTool("SingleSection");
+        ASSERT_TRUE(
+            VeskTest::processEventsUntil([&] { return (dialog = shownTopLevel<SectionsDialog>()) != nullptr; }));
     }
 
     // The objects standing on the ground, seen from the side and above.
@@ -242,12 +256,9 @@ TEST_F(SectionsOnTheRing, SectionsCutTheMeshIntoLevelCurvesInOneStep)
 // slice, and the import is one undo step kept through save and load.
 TEST_F(SectionsOnTheRing, DrawingWindowTracesExportsAndImportsTheCloudsSlices)
 {
-    addCloud();
-    lookFromAbove();
-    ASSERT_TRUE(frames->waitForFrame());
-    chooseTool("SingleSection");
     SectionsDialog* dialog = nullptr;
-    ASSERT_TRUE(VeskTest::processEventsUntil([&] { return (dialog = shownTopLevel<SectionsDialog>()) != nullptr; }));
+    openSectionsOnTheCloud(dialog);
+    ASSERT_TRUE(dialog);
     ASSERT_EQ(dialog->targetBox()->currentText(), "Ring cloud");
     const double z0 = lowest().z(), z1 = highest().z(), span = z1 - z0;
     setHeights(*dialog, z0 + 0.3 * span, z0 + 0.7 * span, 3);
@@ -263,16 +274,42 @@ TEST_F(SectionsOnTheRing, DrawingWindowTracesExportsAndImportsTheCloudsSlices)
     EXPECT_FALSE(dialog->okButton()->isEnabled()) << "OK waits for the drawing window";
     ASSERT_EQ(drawing->slicePlanes().size(), slices);
     EXPECT_GT(drawing->scene()->referencePoints().size(), 100) << "the slice's cloud points are projected";
+    // Drawn the right way up: the point highest in the slice's coordinates
+    // (its z for a vertical slice) is the highest on the screen.
+    {
+        const QVector<QPointF> points = drawing->scene()->referencePoints();
+        const auto byY = [](const QPointF& a, const QPointF& b) { return a.y() < b.y(); };
+        const QPointF low = *std::min_element(points.begin(), points.end(), byY);
+        const QPointF high = *std::max_element(points.begin(), points.end(), byY);
+        ASSERT_GT(high.y() - low.y(), 0.0);
+        EXPECT_LT(drawing->view()->mapFromScene(high).y(), drawing->view()->mapFromScene(low).y());
+        const QPointF left = *std::min_element(points.begin(), points.end(),
+                                               [](const QPointF& a, const QPointF& b) { return a.x() < b.x(); });
+        EXPECT_LT(drawing->view()->mapFromScene(left).x(), drawing->view()->mapFromScene(high).x() + 1)
+            << "x still runs to the right";
+    }
 
-    // Autocompute All at a distance of 0.2, then No to the import question.
-    fixture->dialogs.onExec = [](QDialog& d) {
-        if (auto* slider = qobject_cast<SliderInputDialog*>(&d))
+    // Autocompute All at a distance of 0.2, No to the import question,
+    // which comes once and first, not in the middle of the run.
+    fixture->prompts.take();
+    std::vector<std::string> askedBefore;
+    fixture->dialogs.onExec = [&](QDialog& d) {
+        if (auto* slider = qobject_cast<SliderInputDialog*>(&d)) {
             slider->setValue(20);
+            askedBefore = fixture->prompts.lines;
+        }
         return true;
     };
     fixture->prompts.buttons = {QMessageBox::No};
     drawing->action("Previous")->trigger();
     drawing->action("Autocompute All")->trigger();
+    const auto asked = [](const std::vector<std::string>& lines) {
+        return std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+            return line.rfind("question Import data to workspace", 0) == 0;
+        });
+    };
+    EXPECT_EQ(asked(askedBefore), 1) << "asked before the distance and the run";
+    EXPECT_EQ(asked(fixture->prompts.lines), 1) << "asked once";
     for (std::size_t s = 0; s < slices; ++s)
         EXPECT_FALSE(drawing->slicePolylines()[int(s)].isEmpty()) << "slice " << s << " traced";
     // The 3-D view previews the lines of every slice.
@@ -358,6 +395,25 @@ TEST_F(SectionsOnTheRing, DrawingWindowTracesExportsAndImportsTheCloudsSlices)
 
 // Tools > Track Sections along two control points: the ghost shows the
 // planes and OK cuts the mesh into drawing elements across the track.
+// Cancelling the sections closes their drawing window, which has a close
+// control of its own.
+TEST_F(SectionsOnTheRing, CancellingTheSectionsClosesTheirDrawing)
+{
+    SectionsDialog* dialog = nullptr;
+    openSectionsOnTheCloud(dialog);
+    ASSERT_TRUE(dialog);
+    const double z0 = lowest().z(), span = highest().z() - z0;
+    setHeights(*dialog, z0 + 0.3 * span, z0 + 0.7 * span, 2);
+    QTest::mouseClick(dialog->okButton(), Qt::LeftButton);
+    SectionsDrawingDialog* drawing = nullptr;
+    ASSERT_TRUE(
+        VeskTest::processEventsUntil([&] { return (drawing = shownTopLevel<SectionsDrawingDialog>()) != nullptr; }));
+    EXPECT_TRUE(drawing->windowFlags() & Qt::WindowCloseButtonHint);
+    QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
+    EXPECT_TRUE(VeskTest::processEventsUntil([&] { return !shownTopLevel<SectionsDrawingDialog>(); }))
+        << "the drawing stays open";
+}
+
 TEST_F(SectionsOnTheRing, TrackSectionsCutAcrossTheTrack)
 {
     addMesh();
