@@ -1,3 +1,4 @@
+#include "Interface/Common/JobRunner.h"
 #include "Interface/Panels/CameraListDelegate.h"
 
 #include <QAbstractItemView>
@@ -5,7 +6,6 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QTemporaryFile>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <fstream>
 
@@ -27,13 +27,11 @@
 #include "Interface/Common/ViewImageDialog.h"
 #include "Interface/Common/WorkspaceImagesChange.h"
 #include "VeskCore/Logger.h"
-#include "VeskCore/ProgressBar.h"
 #include "Workspace/ApplicationContext.h"
 #include "Interface/Common/CameraWorkflow.h"
 #include "Workspace/SafeFileName.h"
 #include "Workspace/ToEnginePath.h"
 #include "Workspace/UserPrompts.h"
-#include "Workspace/WaitForFuture.h"
 #include "Workspace/WorkspaceCamera.h"
 #include "Workspace/WorkspaceControlPoint.h"
 #include "Workspace/WorkspaceDocument.h"
@@ -210,11 +208,11 @@ void CameraListDelegate::onChangeCameraImage()
     // the step.
     std::vector<ChangeCameraImagesCommand::Image> images;
     const std::string tempFolder = document()->context().tempPath();
-    VeskCore::ProgressBar* progress = &document()->context().progress();
-    waitForFuture(QtConcurrent::run([&images, taken, located, tempFolder, progress] {
-        images = WorkspaceImagesChange::build({taken}, {located}, tempFolder, *progress);
-    }));
-    if (images.empty())
+    const JobRunner runner(InterfaceServices(*document()), tr("Working..."));
+    const auto built = runner.wait([&images, taken, located, tempFolder](VeskCore::JobControl& control) {
+        images = WorkspaceImagesChange::build({taken}, {located}, tempFolder, control.progress());
+    });
+    if (runner.reportFailure(built, tr("The photograph was not changed")) || images.empty())
         return;
     pushCommand(new ChangeCameraImagesCommand(document(), {camera}, std::move(images)));
     if (resized)
@@ -276,13 +274,10 @@ void CameraListDelegate::exportUndistortedTriggered()
     QVector<WorkspaceCameraPtr> cameras;
     for (const WorkspaceObject& element : selectedElements())
         cameras.append(element.toCamera());
-    VeskCore::ProgressBar& progress = document()->context().progress();
-    const QByteArray working = tr("Working...").toUtf8();
-    progress.start(working.constData(), false, false);
-    progress.resetTicks(0, "");
     const VeskCore::Settings* settings = document()->context().settings();
-    waitForFuture(QtConcurrent::run([cameras, folder, settings] { exportUndistorted(cameras, folder, settings); }));
-    progress.finish();
+    const JobRunner runner(InterfaceServices(*document()), tr("Working..."));
+    const auto written = runner.wait([cameras, folder, settings] { return exportUndistorted(cameras, folder, settings); });
+    runner.reportFailure(written, tr("The undistorted images were not written"));
 }
 
 void CameraListDelegate::orientSelectedTriggered()
