@@ -1,4 +1,5 @@
 #include "Interface/Common/JobRunner.h"
+#include "VeskCore/ProgressBar.h"
 #include "Interface/Registration/ReraRoraICPWizardRunPage.h"
 
 #include <QGroupBox>
