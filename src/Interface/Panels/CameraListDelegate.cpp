@@ -1,5 +1,3 @@
-#include "Interface/Common/JobRunner.h"
-#include "VeskCore/ProgressBar.h"
 #include "Interface/Panels/CameraListDelegate.h"
 
 #include <QAbstractItemView>
@@ -10,6 +8,7 @@
 
 #include <fstream>
 
+#include "Interface/Common/JobRunner.h"
 #include "Interface/Common/DialogRunner.h"
 #include "Commands/BatchCommand.h"
 #include "Commands/ChangeCameraImagesCommand.h"
@@ -28,6 +27,7 @@
 #include "Interface/Common/ViewImageDialog.h"
 #include "Interface/Common/WorkspaceImagesChange.h"
 #include "VeskCore/Logger.h"
+#include "VeskCore/ProgressBar.h"
 #include "Workspace/ApplicationContext.h"
 #include "Interface/Common/CameraWorkflow.h"
 #include "Workspace/SafeFileName.h"

@@ -1,9 +1,9 @@
-#include "Interface/Common/JobRunner.h"
 #include "Interface/Panels/StereoMeshListDelegate.h"
 
 #include <QAbstractItemView>
 #include <QMenu>
 
+#include "Interface/Common/JobRunner.h"
 #include "Commands/AddStereoMeshCommand.h"
 #include "Commands/AddStereoPointCloudCommand.h"
 #include "Commands/BatchCommand.h"

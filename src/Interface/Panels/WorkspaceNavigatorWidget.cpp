@@ -1,4 +1,3 @@
-#include "Interface/Common/JobRunner.h"
 #include "Interface/Panels/WorkspaceNavigatorWidget.h"
 
 #include <fstream>
@@ -13,6 +12,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include "Interface/Common/JobRunner.h"
 #include "VeskCore/Logger.h"
 #include "VeskCore/Settings/SettingsXml.h"
 #include "Workspace/ApplicationContext.h"

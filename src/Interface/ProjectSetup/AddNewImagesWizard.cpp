@@ -1,13 +1,13 @@
-#include "Interface/Common/JobRunner.h"
-#include "VeskCore/ProgressBar.h"
 #include "Interface/ProjectSetup/AddNewImagesWizard.h"
 
 
+#include "Interface/Common/JobRunner.h"
 #include "DozuViD/PointCloud.h"
 #include "Interface/ProjectSetup/AddNewImagesWizardAddPhotosPage.h"
 #include "Interface/ProjectSetup/AddNewImagesWizardCalibrationPage.h"
 #include "Interface/ProjectSetup/AddNewImagesWizardPickPhotosPage.h"
 #include "Interface/Common/InterfaceServices.h"
+#include "VeskCore/ProgressBar.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/WorkspaceAsyncLoader.h"
 #include "Workspace/WorkspaceCamera.h"

@@ -1,4 +1,3 @@
-#include "Interface/Common/JobRunner.h"
 #include "Interface/ProjectSetup/AddNewImagesWizardPickPhotosPage.h"
 
 #include <QAbstractButton>
@@ -12,6 +11,7 @@
 
 #include <memory>
 
+#include "Interface/Common/JobRunner.h"
 #include "Commands/AddPhotosCommand.h"
 #include "DozuViD/PointCloud.h"
 #include "DozuViD/ReconstructionCopy.h"

@@ -1,4 +1,3 @@
-#include "Interface/Common/JobRunner.h"
 #include "Interface/Registration/ICPWizardPairingsPage.h"
 
 #include <QComboBox>
@@ -7,6 +6,7 @@
 #include <QListWidget>
 #include <QPushButton>
 
+#include "Interface/Common/JobRunner.h"
 #include "Interface/Registration/ICPWizard.h"
 #include "InterfaceCore/Registration/IcpPointSets.h"
 #include "InterfaceCore/Registration/MultiIcpPairing.h"

@@ -1,4 +1,3 @@
-#include "Interface/Common/JobRunner.h"
 #include "Interface/Registration/ICPWizardResultPage.h"
 
 #include <map>
@@ -8,6 +7,7 @@
 #include <QVBoxLayout>
 #include <qwt_plot.h>
 
+#include "Interface/Common/JobRunner.h"
 #include "Interface/Common/ResidualsHistogram.h"
 #include "Interface/Registration/ICPWizard.h"
 #include "InterfaceCore/Registration/IcpPointSets.h"

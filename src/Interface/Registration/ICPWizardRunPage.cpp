@@ -1,4 +1,3 @@
-#include "Interface/Common/JobRunner.h"
 #include "Interface/Registration/ICPWizardRunPage.h"
 
 #include <QGroupBox>
@@ -6,6 +5,7 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include "Interface/Common/JobRunner.h"
 #include "Commands/BatchCommand.h"
 #include "Interface/Registration/ICPWizard.h"
 #include "InterfaceCore/Registration/IcpPointSets.h"

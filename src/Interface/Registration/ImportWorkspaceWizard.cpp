@@ -1,15 +1,15 @@
-#include "Interface/Common/JobRunner.h"
-#include "VeskCore/ProgressBar.h"
 #include "Interface/Registration/ImportWorkspaceWizard.h"
 
 #include <QCloseEvent>
 
+#include "Interface/Common/JobRunner.h"
 #include "DozuViD/Point.h"
 #include "DozuViD/PointCloud.h"
 #include "Interface/Registration/ImportWorkspaceWizardAlignPage.h"
 #include "Interface/Registration/ImportWorkspaceWizardLoadPage.h"
 #include "Interface/Registration/ImportWorkspaceWizardNearbyCamerasPage.h"
 #include "InterfaceSettings/SettingsQt.h"
+#include "VeskCore/ProgressBar.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/WorkspaceAsyncLoader.h"
 #include "Workspace/WorkspaceView.h"

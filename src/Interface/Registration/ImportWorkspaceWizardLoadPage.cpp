@@ -1,4 +1,3 @@
-#include "Interface/Common/JobRunner.h"
 #include "Interface/Registration/ImportWorkspaceWizardLoadPage.h"
 
 #include <QApplication>
@@ -14,6 +13,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "Interface/Common/JobRunner.h"
 #include "DozuViD/Camera.h"
 #include "DozuViD/PointCloud.h"
 #include "Interface/Registration/ImportWorkspaceWizard.h"

@@ -1,4 +1,3 @@
-#include "Interface/Common/JobRunner.h"
 #include "Interface/Registration/ReraRoraICPWizardPairingsPage.h"
 
 #include <QComboBox>
@@ -8,6 +7,7 @@
 #include <QSet>
 #include <QToolButton>
 
+#include "Interface/Common/JobRunner.h"
 #include "Interface/Common/DialogIcons.h"
 #include "Interface/Registration/ReraRoraICPPairings.h"
 #include "Interface/Registration/ReraRoraICPRegistration.h"

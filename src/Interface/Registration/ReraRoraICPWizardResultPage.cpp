@@ -1,4 +1,3 @@
-#include "Interface/Common/JobRunner.h"
 #include "Interface/Registration/ReraRoraICPWizardResultPage.h"
 
 #include <QGroupBox>
@@ -6,6 +5,7 @@
 #include <QVBoxLayout>
 #include <qwt_plot.h>
 
+#include "Interface/Common/JobRunner.h"
 #include "Interface/Registration/ReraRoraICPRegistration.h"
 #include "Interface/Registration/ReraRoraICPWizard.h"
 #include "Interface/Common/ResidualsHistogram.h"

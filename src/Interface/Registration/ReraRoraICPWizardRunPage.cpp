@@ -1,5 +1,3 @@
-#include "Interface/Common/JobRunner.h"
-#include "VeskCore/ProgressBar.h"
 #include "Interface/Registration/ReraRoraICPWizardRunPage.h"
 
 #include <QGroupBox>
@@ -7,9 +5,11 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include "Interface/Common/JobRunner.h"
 #include "Commands/BatchCommand.h"
 #include "Interface/Registration/ReraRoraICPRegistration.h"
 #include "Interface/Registration/ReraRoraICPWizard.h"
+#include "VeskCore/ProgressBar.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/WorkspaceDocument.h"
 
