@@ -110,7 +110,8 @@ bool ImportWorkspaceWizard::runMerge(const WorkspaceMerge::Options& options, con
         if (computed.value)
             summary = std::move(*computed.value);
         else
-            summary.message = QString::fromStdString(computed.error());
+            summary.message =
+                WorkspaceMerge::failureMessage(options.route) + "\n" + QString::fromStdString(computed.error());
     }
     if (summary.merged) {
         document.pushCommand(WorkspaceMerge::makeCommand(document, *loaded, summary));
