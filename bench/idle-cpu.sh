@@ -39,25 +39,10 @@ vesk="$build/src/App/vesk"
 if [ ! -f "$sample/sample.cvn" ]; then
   SKIP_DEPS=1 SKIP_BUILD=1 BUILD_DIR="$build" SAMPLE_OUTPUT="$sample" bash "$root/scripts/run-batch-sample"
 fi
-if [ ! -f "$herz/herz.cvn" ] && [ -d "$photos" ]; then
-  mkdir -p "$herz/photos"
-  for f in "$photos"/*.jpg; do ln -sf "$(readlink -f "$f")" "$herz/photos/"; done
-  cat > "$herz/herz.xml" <<XML
-<?xml version="1.0"?>
-<Settings>
- <Category name="Batch">
-  <Entry key="InputDirectory" value="$herz/photos"/>
-  <Entry key="OutputDirectory" value="./"/>
-  <Entry key="Phase" value="MiravelStereo"/>
-  <Entry key="MiravelPresetCategory" value="Close Range"/>
-  <Entry key="MiravelPresetName" value="Default"/>
-  <Entry key="StereoPresetCategory" value="Close Range"/>
-  <Entry key="StereoPresetName" value="Default"/>
- </Category>
-</Settings>
-XML
-  (cd "$herz" && QT_QPA_PLATFORM=offscreen "$build/tools/batch/vesk-batch" herz.xml > batch.log 2>&1) ||
-    echo "the Herz-Jesus job failed (see $herz/batch.log)"
+# shellcheck source=bench/herz-project.sh
+. "$here/herz-project.sh"
+if [ -d "$photos" ]; then
+  herz_project "$herz" "$photos" "$build" MiravelStereo || echo "the Herz-Jesus job failed (see $herz/batch.log)"
 fi
 
 # No test draws with llvmpipe meanwhile (bench/view.cmake).

@@ -13,23 +13,11 @@ build="$(realpath -m "${2:-$root/build}")"
 runs="${RUNS:-1}"
 photos="$root/../shared/data/strecha/Herz-Jesus-P8/images"
 cmake --build "$build" --target vesk-batch window_stall_bench > /dev/null
+# shellcheck source=bench/herz-project.sh
+. "$here/herz-project.sh"
 if [ ! -f "$herz/herz.cvn" ]; then
   [ -d "$photos" ] || { echo "no Herz-Jesus photographs in $photos: nothing to measure"; exit 0; }
-  mkdir -p "$herz/photos"
-  for f in "$photos"/*.jpg; do ln -sf "$(readlink -f "$f")" "$herz/photos/"; done
-  cat > "$herz/herz.xml" <<XML
-<?xml version="1.0"?>
-<Settings>
- <Category name="Batch">
-  <Entry key="InputDirectory" value="$herz/photos"/>
-  <Entry key="OutputDirectory" value="./"/>
-  <Entry key="Phase" value="Miravel"/>
-  <Entry key="MiravelPresetCategory" value="Close Range"/>
-  <Entry key="MiravelPresetName" value="Default"/>
- </Category>
-</Settings>
-XML
-  (cd "$herz" && QT_QPA_PLATFORM=offscreen "$build/tools/batch/vesk-batch" herz.xml > batch.log 2>&1) ||
+  herz_project "$herz" "$photos" "$build" Miravel ||
     { echo "the Herz-Jesus orientation failed (see $herz/batch.log)"; exit 1; }
 fi
 echo "Herz-Jesu-P8, $(nproc) CPUs, load $(cut -d' ' -f1 /proc/loadavg)"

@@ -41,6 +41,7 @@
 #include "InterfaceCore/Orthophoto/OrthoCameraPlacement.h"
 #include "InterfaceCore/Orthophoto/OrthoPhotoBuilder.h"
 #include "InterfaceCore/Orthophoto/OrthoPhotoOutputFiles.h"
+#include "InterfaceCore/Report/ReportStatistics.h"
 #include "InterfaceCore/Sections/SectionFrame.h"
 #include "InterfaceCore/Sections/SectionTracing.h"
 #include "InterfaceSettings/SettingsQt.h"
@@ -95,39 +96,6 @@ private:
 double msSince(std::chrono::steady_clock::time_point since)
 {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count();
-}
-
-struct GsdEstimate {
-    double sum = 0;
-    std::int64_t points = 0;
-};
-
-// The orthophoto page's ground sample distance estimate: every point's
-// distance to each camera seeing it over the focal length.
-GsdEstimate estimateGsd(const DozuViD::PointCloud& cloud)
-{
-    GsdEstimate out;
-    for (const DozuViD::Point* point : cloud.getPoints()) {
-        if (!point || point->getPosition().size() < 3)
-            continue;
-        const Eigen::Vector3d X = point->getPosition().col(0).head<3>();
-        double pointSum = 0;
-        int n = 0;
-        for (const DozuViD::Camera* camera : point->getCameras()) {
-            if (!camera || !camera->getCalibration() || camera->getCenter().size() < 3)
-                continue;
-            const double fx = camera->getCalibration()->getK()(0, 0);
-            if (fx > 0) {
-                pointSum += (X - camera->getCenter().head<3>()).norm() / fx;
-                ++n;
-            }
-        }
-        if (n > 0) {
-            out.sum += pointSum / n;
-            ++out.points;
-        }
-    }
-    return out;
 }
 
 // An orthographic view along the normal of the plane fitted to the sparse
@@ -253,16 +221,20 @@ int main(int argc, char** argv)
         std::printf("| orthophoto | %s has no sparse cloud:%s skipped | | |\n", argv[1], why.c_str());
     } else {
         const VeskCore::Pointer0<DozuViD::PointCloud> sparse = document.pointClouds().first()->getPointCloud();
+        // The page's estimate: every sparse point against each camera that
+        // sees it (the same walk as the report's mean).
         auto begin = std::chrono::steady_clock::now();
-        const GsdEstimate direct = estimateGsd(*sparse);
+        const double direct = ReportStatistics::meanGroundSamplingDistance(*sparse);
         const double gsdDirect = msSince(begin);
         meter.start();
         begin = std::chrono::steady_clock::now();
-        const auto gsd = JobRunner(services, "Estimating").wait([&sparse] { return estimateGsd(*sparse); });
+        const auto gsd = JobRunner(services, "Estimating").wait([&sparse] {
+            return ReportStatistics::meanGroundSamplingDistance(*sparse);
+        });
         const double gsdWork = msSince(begin);
         const double gsdStall = meter.stop();
-        std::printf("| ground sample distance, %lld points | %.1f | %.1f | %.1f |\n",
-                    static_cast<long long>(direct.points), gsdStall, gsdDirect, gsdWork);
+        std::printf("| ground sample distance (%.4f), %zu points | %.1f | %.1f | %.1f |\n", direct,
+                    sparse->getPoints().size(), gsdStall, gsdDirect, gsdWork);
         (void)gsd;
 
         OrthoPhotoOptions options;

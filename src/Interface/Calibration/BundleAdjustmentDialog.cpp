@@ -6,14 +6,12 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include "Commands/BundleAdjustmentCommand.h"
 #include "Interface/ProjectSetup/Calibration/BAParametersWidget.h"
+#include "Interface/Common/JobRunner.h"
 #include "InterfaceCore/Calibration/BundleAdjustmentJob.h"
-#include "VeskCore/ProgressBar.h"
 #include "Workspace/ApplicationContext.h"
-#include "Workspace/WaitForFuture.h"
 #include "Workspace/WorkspaceControlPoint.h"
 #include "Workspace/WorkspaceDocument.h"
 #include "Workspace/WorkspaceDocumentKinds.h"
@@ -91,18 +89,17 @@ bool BundleAdjustmentDialog::runAdjustment()
         return false;
     }
     mRun->setEnabled(false);
-    VeskCore::ProgressBar* progress = &mServices.context().progress();
     // The worker sees the job only while the wait lasts: the snapshot's
     // references to the project are let go here, on the GUI thread.
-    const bool finished = waitForFuture(QtConcurrent::run([job, progress] { job->run(progress); }));
-    progress->finish();
+    const auto run = JobRunner(mServices, tr("Optimize Cameras Parameters"))
+                         .wait([job](VeskCore::JobControl& control) { job->run(&control.progress()); });
     mRun->setEnabled(true);
     const BundleAdjustmentJob::Result& result = job->result();
     mReport->setPlainText(result.text());
-    if (!finished || !result.summary.succeeded()) {
+    if (!run.succeeded() || !result.summary.succeeded()) {
         mServices.showErrorMessageBox(
             tr("The bundle adjustment failed: %1")
-                .arg(finished ? QString::fromStdString(result.summary.message) : tr("see the log")),
+                .arg(QString::fromStdString(run.succeeded() ? result.summary.message : run.error())),
             this);
         return false;
     }

@@ -13,17 +13,15 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QWizardPage>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include "DozuViD/Camera.h"
 #include "DozuViD/CameraCalibration.h"
+#include "Interface/Common/JobRunner.h"
 #include "InterfaceCore/Calibration/BundleAdjustmentJob.h"
 #include "InterfaceCore/Calibration/CalibrationInternalsWriter.h"
 #include "InterfaceCore/Calibration/CalibrationsManager.h"
-#include "VeskCore/ProgressBar.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/UserPrompts.h"
-#include "Workspace/WaitForFuture.h"
 #include "Workspace/WorkspaceCamera.h"
 #include "Workspace/WorkspaceDocument.h"
 
@@ -176,15 +174,16 @@ void CameraCalibrationWizard::calibrate()
         mReport->setPlainText(problem);
         return;
     }
-    VeskCore::ProgressBar* progress = &mServices.context().progress();
     // The worker sees the job only while the wait lasts (the snapshot's
     // references to the project are let go on the GUI thread).
-    const bool finished = waitForFuture(QtConcurrent::run([job, progress] { job->run(progress); }));
-    progress->finish();
+    const auto run = JobRunner(mServices, tr("Camera calibration"))
+                         .wait([job](VeskCore::JobControl& control) { job->run(&control.progress()); });
     const BundleAdjustmentJob::Result& outcome = job->result();
     QString text = outcome.text();
-    if (finished && outcome.summary.succeeded())
+    if (run.succeeded() && outcome.summary.succeeded())
         mResult = job->adjustedCalibration();
+    else if (!run.succeeded())
+        text += "\n\n" + QString::fromStdString(run.error());
     if (mResult) {
         const Eigen::Vector2d f = mResult->getFocals(), c = mResult->getPrincipalPoint();
         const Eigen::VectorXd& d = mResult->getDistortion();

@@ -18,14 +18,12 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
 
+#include "Interface/Common/JobRunner.h"
 #include "Platform/Camera/ReflexCamera.h"
 #include "VeskCore/Logger.h"
-#include "VeskCore/ProgressBar.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/UserPrompts.h"
-#include "Workspace/WaitForFuture.h"
 
 namespace {
 
@@ -215,18 +213,16 @@ void DslrDialog::shootAll()
     if (!mCameras->allCamerasReady())
         return;
     mTableRefreshEnabled = false;
-    VeskCore::ProgressBar& progress = mServices.context().progress();
-    progress.start("Remote shooting in progress", false, false);
-    progress.resetTicks(0, "");
     std::vector<Platform::ReflexCamera*> cameras;
     for (unsigned i = 0; i < mCameras->count(); ++i)
         cameras.push_back(mCameras->camera(i));
-    waitForFuture(QtConcurrent::run([cameras] {
+    const JobRunner runner(mServices, QStringLiteral("Remote shooting in progress"));
+    const auto shot = runner.wait([this, cameras] {
         for (Platform::ReflexCamera* camera : cameras)
             camera->shoot();
-    }));
-    waitForFuture(QtConcurrent::run([this, cameras] { waitUntilReady(cameras); }));
-    progress.finish();
+        waitUntilReady(cameras);
+    });
+    runner.reportFailure(shot, tr("The cameras did not shoot"), this);
     mTableRefreshEnabled = true;
     updateCameraTable();
 }
@@ -237,17 +233,15 @@ void DslrDialog::shootOne(int index)
     if (!camera)
         return;
     mTableRefreshEnabled = false;
-    VeskCore::ProgressBar& progress = mServices.context().progress();
-    progress.start("Remote shooting in progress", false, false);
-    progress.resetTicks(0, "");
-    waitForFuture(QtConcurrent::run([this, camera] {
+    const JobRunner runner(mServices, QStringLiteral("Remote shooting in progress"));
+    const auto shot = runner.wait([this, camera] {
         if (camera->shoot())
             waitUntilReady({camera});
         else
             VeskCore::logLine("could not take picture from Camera ID ", camera->id(),
                               " - check if the camera unexpectedly turned off.");
-    }));
-    progress.finish();
+    });
+    runner.reportFailure(shot, tr("The camera did not shoot"), this);
     mTableRefreshEnabled = true;
     updateCameraTable();
 }
@@ -259,14 +253,12 @@ void DslrDialog::propagateFrom(int index)
         return;
     mTableRefreshEnabled = false;
     VeskCore::logLine("Propagating settings...");
-    VeskCore::ProgressBar& progress = mServices.context().progress();
-    progress.start("Propagating settings...", false, false);
-    progress.resetTicks(0, "");
     std::vector<Platform::ReflexCamera*> others;
     for (unsigned i = 0; i < mCameras->count(); ++i)
         if (mCameras->camera(i) != source)
             others.push_back(mCameras->camera(i));
-    waitForFuture(QtConcurrent::run([source, others] {
+    const JobRunner runner(mServices, QStringLiteral("Propagating settings..."));
+    const auto propagated = runner.wait([source, others] {
         const std::string iso = source->isoSpeed(), shutter = source->shutterSpeed(), aperture = source->aperture();
         // An "unknown" text is refused by the setters: that setting stays.
         for (Platform::ReflexCamera* camera : others) {
@@ -274,8 +266,8 @@ void DslrDialog::propagateFrom(int index)
             camera->setShutterSpeed(shutter);
             camera->setAperture(aperture);
         }
-    }));
-    progress.finish();
+    });
+    runner.reportFailure(propagated, tr("The settings were not propagated"), this);
     VeskCore::logLine("Propagation complete!");
     mTableRefreshEnabled = true;
     updateCameraTable();

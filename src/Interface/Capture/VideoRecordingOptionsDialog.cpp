@@ -281,11 +281,13 @@ QString VideoRecordingOptionsDialog::videoFileName() const
     return QString::fromStdString(mServices.context().tempPath()) + "tmpYT.mp4";
 }
 
-QString VideoRecordingOptionsDialog::uploadMessage(const QString& videoId, const QString& watchUrl)
+QString VideoRecordingOptionsDialog::uploadMessage(const QString& videoId, const QString& watchUrl,
+                                                  const QString& failure)
 {
     if (videoId.isEmpty())
-        return tr("An error occurred during the YouTube upload. Please try again and if the problem persists try to "
-                  "repeat the login process and make sure that your Google account is also a valid YouTube account.");
+        return tr("The YouTube upload failed: %1. Please try again and if the problem persists try to repeat the "
+                  "login process and make sure that your Google account is also a valid YouTube account.")
+            .arg(failure.isEmpty() ? tr("no video was made") : failure);
     QString text = tr("Upload to YouTube completed successfully!<br/><br/>");
     if (!watchUrl.isEmpty())
         text += "<a style='color:#f00' href='" + (watchUrl + videoId).toHtmlEscaped() + "'>" +
@@ -301,16 +303,21 @@ void VideoRecordingOptionsDialog::uploadRecording()
     login.startLogin();
     if (login.exec() == QDialog::Accepted) {
         YoutubeUploader uploader(mServices.context());
-        QString id;
-        if (uploader.setInfo(login.accessToken(), mTitle->text(), mDescription->text(), mTags->text()))
+        QString id, failure;
+        if (uploader.setInfo(login.accessToken(), mTitle->text(), mDescription->text(), mTags->text())) {
             id = uploader.upload(mRecordedFile);
+            failure = uploader.error();
+        }
         if (!id.isEmpty())
             VeskCore::logLine("Uploaded the video, ID ", id.toStdString());
         // The watch page's address, its path "/watch?v=" included.
         const VeskCore::Settings* settings = mServices.context().settings();
         const QString watch =
             settings ? QString::fromStdString(settings->getString("YouTube", "WatchUrl")) : QString();
-        mServices.showInfoMessageBox(uploadMessage(id, watch), this);
+        if (id.isEmpty())
+            mServices.showErrorMessageBox(uploadMessage(id, watch, failure), this);
+        else
+            mServices.showInfoMessageBox(uploadMessage(id, watch), this);
     } else {
         VeskCore::logLine("Error when getting youtube authorization");
     }

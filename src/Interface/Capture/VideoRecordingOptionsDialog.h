@@ -67,8 +67,8 @@ public:
     // for action 2, the output file otherwise.
     QString videoFileName() const;
     // The box text after an upload that gave the video's identifier (empty:
-    // the failure text).
-    static QString uploadMessage(const QString& videoId, const QString& watchUrl);
+    // the failure text with its reason).
+    static QString uploadMessage(const QString& videoId, const QString& watchUrl, const QString& failure = QString());
     QDialogButtonBox* buttons() const { return mButtons; }
     VideoRecorderThread& recorder() const { return *mThread; }
     bool isRecording() const { return mRecording; }

@@ -17,8 +17,8 @@ namespace {
 // for as long as the run lives.
 class RunningJob {
 public:
-    RunningJob(ApplicationContext& context, const QString& title, bool abortable)
-        : mScope(context.progress(), title.toStdString(), abortable), mControl(context.progress())
+    RunningJob(ApplicationContext& context, const QString& title, bool abortable, bool withStages)
+        : mScope(context.progress(), title.toStdString(), abortable, withStages), mControl(context.progress())
     {
         if (ProgressBarQt* progress = ProgressBarQt::of(&context))
             mAbort = QObject::connect(progress, &ProgressBarQt::aborted, progress, [this] { mControl.cancel(); },
@@ -45,7 +45,7 @@ JobRunner::JobRunner(const InterfaceServices& services, const QString& title) : 
 
 void JobRunner::runWaiting(const std::function<void(VeskCore::JobControl&)>& body) const
 {
-    RunningJob running(mServices.context(), mTitle, mAbortable);
+    RunningJob running(mServices.context(), mTitle, mAbortable, mWithStages);
     // The body catches what the work throws: the wait itself cannot fail.
     (void)waitForJob([&body, &running] { body(running.control()); }, mTakingInput);
 }
@@ -53,7 +53,7 @@ void JobRunner::runWaiting(const std::function<void(VeskCore::JobControl&)>& bod
 void JobRunner::runAsync(QObject* receiver, std::function<void(VeskCore::JobControl&)> body,
                          std::function<void()> delivered) const
 {
-    auto running = std::make_shared<RunningJob>(mServices.context(), mTitle, mAbortable);
+    auto running = std::make_shared<RunningJob>(mServices.context(), mTitle, mAbortable, mWithStages);
     QFuture<void> future = QtConcurrent::run([running, body = std::move(body)]() mutable {
         body(running->control());
         // What the work holds goes before the run reports finished: the

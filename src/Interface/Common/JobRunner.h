@@ -39,6 +39,12 @@ public:
         mAbortable = on;
         return *this;
     }
+    // The display's second bar, for the stages of the run.
+    JobRunner& withStages(bool on = true)
+    {
+        mWithStages = on;
+        return *this;
+    }
     // User input is delivered during a wait, for an Abort button that must
     // stay usable; the caller keeps its window from starting other work.
     JobRunner& takingInput(bool on = true)
@@ -109,4 +115,5 @@ private:
     QString mTitle;
     bool mAbortable = false;
     bool mTakingInput = false;
+    bool mWithStages = false;
 };

@@ -5,10 +5,10 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QTemporaryFile>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <fstream>
 
+#include "Interface/Common/JobRunner.h"
 #include "Interface/Common/DialogRunner.h"
 #include "Commands/BatchCommand.h"
 #include "Commands/ChangeCameraImagesCommand.h"
@@ -33,7 +33,6 @@
 #include "Workspace/SafeFileName.h"
 #include "Workspace/ToEnginePath.h"
 #include "Workspace/UserPrompts.h"
-#include "Workspace/WaitForFuture.h"
 #include "Workspace/WorkspaceCamera.h"
 #include "Workspace/WorkspaceControlPoint.h"
 #include "Workspace/WorkspaceDocument.h"
@@ -210,11 +209,11 @@ void CameraListDelegate::onChangeCameraImage()
     // the step.
     std::vector<ChangeCameraImagesCommand::Image> images;
     const std::string tempFolder = document()->context().tempPath();
-    VeskCore::ProgressBar* progress = &document()->context().progress();
-    waitForFuture(QtConcurrent::run([&images, taken, located, tempFolder, progress] {
-        images = WorkspaceImagesChange::build({taken}, {located}, tempFolder, *progress);
-    }));
-    if (images.empty())
+    const JobRunner runner(InterfaceServices(*document()), tr("Working..."));
+    const auto built = runner.wait([&images, taken, located, tempFolder](VeskCore::JobControl& control) {
+        images = WorkspaceImagesChange::build({taken}, {located}, tempFolder, control.progress());
+    });
+    if (runner.reportFailure(built, tr("The photograph was not changed")) || images.empty())
         return;
     pushCommand(new ChangeCameraImagesCommand(document(), {camera}, std::move(images)));
     if (resized)
@@ -276,13 +275,10 @@ void CameraListDelegate::exportUndistortedTriggered()
     QVector<WorkspaceCameraPtr> cameras;
     for (const WorkspaceObject& element : selectedElements())
         cameras.append(element.toCamera());
-    VeskCore::ProgressBar& progress = document()->context().progress();
-    const QByteArray working = tr("Working...").toUtf8();
-    progress.start(working.constData(), false, false);
-    progress.resetTicks(0, "");
     const VeskCore::Settings* settings = document()->context().settings();
-    waitForFuture(QtConcurrent::run([cameras, folder, settings] { exportUndistorted(cameras, folder, settings); }));
-    progress.finish();
+    const JobRunner runner(InterfaceServices(*document()), tr("Working..."));
+    const auto written = runner.wait([cameras, folder, settings] { return exportUndistorted(cameras, folder, settings); });
+    runner.reportFailure(written, tr("The undistorted images were not written"));
 }
 
 void CameraListDelegate::orientSelectedTriggered()

@@ -2,8 +2,8 @@
 
 #include <QAbstractItemView>
 #include <QMenu>
-#include <QtConcurrent/QtConcurrentRun>
 
+#include "Interface/Common/JobRunner.h"
 #include "Commands/AddStereoMeshCommand.h"
 #include "Commands/AddStereoPointCloudCommand.h"
 #include "Commands/BatchCommand.h"
@@ -14,9 +14,7 @@
 #include "Interface/Panels/ElementListModel.h"
 #include "Interface/Panels/ElementVisibility.h"
 #include "Interface/Panels/StereoMeshPropertiesDialog.h"
-#include "VeskCore/ProgressBar.h"
 #include "Workspace/ApplicationContext.h"
-#include "Workspace/WaitForFuture.h"
 #include "Workspace/WorkspaceDocument.h"
 #include "Workspace/WorkspaceDocumentKinds.h"
 #include "Workspace/WorkspaceStereoMesh.h"
@@ -199,14 +197,11 @@ void StereoMeshListDelegate::extractPointCloudTriggered()
     const WorkspaceObjectList selected = selectedElements();
     if (selected.isEmpty())
         return;
-    const QByteArray text = tr("Extracting points...").toUtf8();
-    VeskCore::ProgressBar& progress = document()->context().progress();
-    progress.start(text.constData(), false, false);
-    progress.resetTicks(0, text.constData());
-    // The job builds the step on the pool; only the GUI thread pushes it.
-    UndoCommand* step = nullptr;
+    // The job builds the step on a worker; only the GUI thread pushes it.
     WorkspaceDocument* target = document();
-    waitForFuture(QtConcurrent::run([&step, target, selected] { step = extractPointClouds(*target, selected); }));
-    pushCommand(step);
-    progress.finish();
+    const JobRunner runner(InterfaceServices(*target), tr("Extracting points..."));
+    auto step = runner.wait([target, selected] { return std::unique_ptr<UndoCommand>(extractPointClouds(*target, selected)); });
+    if (runner.reportFailure(step, tr("The points were not extracted")))
+        return;
+    pushCommand(step.value->release());
 }

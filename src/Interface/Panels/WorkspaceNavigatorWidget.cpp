@@ -11,14 +11,12 @@
 #include <QTemporaryDir>
 #include <QTreeView>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
 
+#include "Interface/Common/JobRunner.h"
 #include "VeskCore/Logger.h"
-#include "VeskCore/ProgressBar.h"
 #include "VeskCore/Settings/SettingsXml.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/UserPrompts.h"
-#include "Workspace/WaitForFuture.h"
 #include "Workspace/WorkspaceAsyncLoader.h"
 #include "Workspace/WorkspaceCamera.h"
 #include "Workspace/WorkspaceControlPoint.h"
@@ -289,10 +287,6 @@ void WorkspaceNavigatorWidget::loadProject(const QString& path)
 void WorkspaceNavigatorWidget::updateProjectItem(const QString& path)
 {
     const ApplicationContext& context = document().context();
-    VeskCore::ProgressBar& progress = context.progress();
-    const QByteArray text = tr("Updating workspace...").toUtf8();
-    progress.start(text.constData(), false, false);
-    progress.resetTicks(0, text.constData());
 
     // The file's embedded photographs go to a folder of this read, not to
     // the open project's temporary folder, where they would replace the
@@ -300,25 +294,23 @@ void WorkspaceNavigatorWidget::updateProjectItem(const QString& path)
     QTemporaryDir photos(QDir(QString::fromStdString(context.tempPath())).filePath("navigator-XXXXXX"));
     VeskCore::SettingsXml readSettings;
     readSettings.setValue("Workspace", "TempPath", QDir(photos.path()).absolutePath().toStdString() + "/");
-    const ApplicationContext readContext(&readSettings, &progress);
+    const ApplicationContext readContext(&readSettings, &context.progress());
     bool result = false;
     std::unique_ptr<WorkspaceAsyncLoader> loader;
     if (photos.isValid()) {
         loader = std::make_unique<WorkspaceAsyncLoader>(path, false, readContext);
         WorkspaceAsyncLoader* reader = loader.get();
-        result = waitForFutureWithEventLoop(QtConcurrent::run([reader]() -> bool {
-            std::ifstream* stream = nullptr;
-            bool read = false;
-            try {
-                read = reader->load(stream);
-            } catch (...) {
-                read = false;
-            }
-            delete stream;
-            return read;
-        }));
+        const auto read = JobRunner(mServices, tr("Updating workspace...")).wait([reader] {
+            std::ifstream* opened = nullptr;
+            // The stream goes whatever the read does.
+            struct Close {
+                std::ifstream*& stream;
+                ~Close() { delete stream; }
+            } close{opened};
+            return reader->load(opened);
+        });
+        result = read.value.value_or(false);
     }
-    progress.finish();
     WorkspaceSerializer* file = result ? loader->serializer() : nullptr;
     if (!file) {
         context.prompts().showBox(UserPrompts::Box::Error, tr("Failed to load the selected workspace"));

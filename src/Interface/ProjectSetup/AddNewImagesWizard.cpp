@@ -1,7 +1,7 @@
 #include "Interface/ProjectSetup/AddNewImagesWizard.h"
 
-#include <QtConcurrent/QtConcurrentRun>
 
+#include "Interface/Common/JobRunner.h"
 #include "DozuViD/PointCloud.h"
 #include "Interface/ProjectSetup/AddNewImagesWizardAddPhotosPage.h"
 #include "Interface/ProjectSetup/AddNewImagesWizardCalibrationPage.h"
@@ -9,7 +9,6 @@
 #include "Interface/Common/InterfaceServices.h"
 #include "VeskCore/ProgressBar.h"
 #include "Workspace/ApplicationContext.h"
-#include "Workspace/WaitForFuture.h"
 #include "Workspace/WorkspaceAsyncLoader.h"
 #include "Workspace/WorkspaceCamera.h"
 #include "Workspace/WorkspaceDocument.h"
@@ -59,12 +58,13 @@ bool AddNewImagesWizard::projectTakesNewPhotos(const InterfaceServices& services
     // The descriptors of a large project take a while to read: on the pool,
     // with user input held back meanwhile.
     if (std::istream* stream = document.projectFileStream()) {
-        VeskCore::ProgressBar& progress = services.context().progress();
-        progress.start("Loading features...", false, false);
-        progress.resetTicks(0, "Reading the project file...");
-        waitForFuture(QtConcurrent::run(
-            [cloud, cameras, stream] { WorkspaceAsyncLoader::loadSparseDescriptors(cloud, cameras, stream); }));
-        progress.finish();
+        const JobRunner runner(services, QStringLiteral("Loading features..."));
+        const auto read = runner.wait([cloud, cameras, stream](VeskCore::JobControl& control) {
+            control.progress().resetTicks(0, "Reading the project file...");
+            WorkspaceAsyncLoader::loadSparseDescriptors(cloud, cameras, stream);
+        });
+        if (runner.reportFailure(read, tr("The features were not read")))
+            return false;
     }
     if (cloud && cloud->hasFeaturePointsForAllCameras())
         return true;

@@ -8,10 +8,10 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <memory>
 
+#include "Interface/Common/JobRunner.h"
 #include "Commands/AddPhotosCommand.h"
 #include "DozuViD/PointCloud.h"
 #include "DozuViD/ReconstructionCopy.h"
@@ -22,7 +22,6 @@
 #include "VeskCore/Assert.h"
 #include "VeskCore/ProgressBar.h"
 #include "Workspace/ApplicationContext.h"
-#include "Workspace/WaitForFuture.h"
 #include "Workspace/WorkspaceCamera.h"
 #include "Workspace/WorkspaceDocument.h"
 #include "Workspace/WorkspaceObject.h"
@@ -97,20 +96,20 @@ void AddNewImagesWizardPickPhotosPage::generateThumbnails()
     AddNewImagesWizard* owner = addWizard();
     const std::vector<AddNewImagesWizard::CameraPtr> cameras = owner->cameras();
     ApplicationContext& context = owner->services().context();
-    VeskCore::ProgressBar& progress = context.progress();
     const std::string temp = context.tempPath();
     const char* title = "Generating Thumbnails";
-    progress.start(title, false, false);
-    progress.resetTicks(static_cast<unsigned>(cameras.size()), title);
     // Shown here only; they never join the project.
     QVector<WorkspaceCameraPtr> thumbnails(static_cast<int>(cameras.size()));
-    waitForFuture(QtConcurrent::run([&cameras, &thumbnails, &progress, &temp, title] {
+    const JobRunner runner(owner->services(), title);
+    const auto made = runner.wait([&cameras, &thumbnails, &temp, title](VeskCore::JobControl& control) {
+        VeskCore::ProgressBar& progress = control.progress();
+        progress.resetTicks(static_cast<unsigned>(cameras.size()), title);
         for (std::size_t i = 0; i < cameras.size(); ++i) {
             thumbnails[static_cast<int>(i)] = WorkspaceCameraPtr(new WorkspaceCamera(cameras[i], nullptr, 0, 0, temp));
             progress.update(title);
         }
-    }));
-    progress.finish();
+    });
+    runner.reportFailure(made, tr("The thumbnails were not made"), this);
     mNewList->clear();
     mNewList->addCameras(thumbnails);
 }
@@ -172,24 +171,24 @@ void AddNewImagesWizardPickPhotosPage::alignButtonClicked()
     const std::vector<int> neighbours = owner->neighbourIndices();
     const SettingsQt settings = AddPhotosMerge::settings(context.settingsStore(), first.get());
 
-    VeskCore::ProgressBar& progress = context.progress();
-    progress.start("Merging...", true, false);
-    progress.resetTicks(0, "Merging...");
     const AddPhotosMerge::MergeFunction merge = mMerge;
     std::unique_ptr<DozuViD::ReconstructionCopy> snapshot;
     AddPhotosMerge::CameraList reference;
-    const int placed = waitForFutureWithEventLoop(QtConcurrent::run([&]() {
+    const auto merged = JobRunner(services, QStringLiteral("Merging...")).withStages().wait([&](VeskCore::JobControl& control) {
         snapshot = std::make_unique<DozuViD::ReconstructionCopy>(originals, cloud.get());
         for (const VeskCore::Pointer0<DozuViD::Camera>& camera : snapshot->cameras())
             reference.push_back(camera.get());
         const AddPhotosMerge::PairList pairs = AddPhotosMerge::pairs(reference, neighbours, newCameras);
-        return merge(settings, &progress, reference, newCameras, snapshot->cloud(), pairs);
-    }));
-    progress.finish();
+        return merge(settings, &control.progress(), reference, newCameras, snapshot->cloud(), pairs);
+    });
+    const int placed = merged.value.value_or(0);
 
     if (placed <= 0) {
-        services.showWarningMessageBox(tr("Merge failed. Try selecting more neighbor cameras. No photos has been "
-                                        "added to the current workspace."));
+        QString text = tr("Merge failed. Try selecting more neighbor cameras. No photos has been "
+                          "added to the current workspace.");
+        if (!merged.succeeded())
+            text += "\n" + QString::fromStdString(merged.error());
+        services.showWarningMessageBox(text);
         owner->reject();
         return;
     }

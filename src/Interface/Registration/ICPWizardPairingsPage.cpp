@@ -5,14 +5,12 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
-#include <QtConcurrent/QtConcurrentRun>
 
+#include "Interface/Common/JobRunner.h"
 #include "Interface/Registration/ICPWizard.h"
 #include "InterfaceCore/Registration/IcpPointSets.h"
 #include "InterfaceCore/Registration/MultiIcpPairing.h"
-#include "VeskCore/ProgressBar.h"
 #include "Workspace/ApplicationContext.h"
-#include "Workspace/WaitForFuture.h"
 #include "Workspace/WorkspaceDocument.h"
 #include "Workspace/WorkspaceDocumentKinds.h"
 
@@ -175,11 +173,6 @@ void ICPWizardPairingsPage::onCompleteChanged()
 void ICPWizardPairingsPage::computeAutomaticPairings()
 {
     ICPWizardSharedData& data = *mWizard->sharedData();
-    VeskCore::ProgressBar& progress = mWizard->document().context().progress();
-    const QByteArray text = tr("Calculating automatic pairings...").toUtf8();
-    progress.start(text.constData(), false, false);
-    progress.resetTicks(0, text.constData());
-
     QVector<WorkspaceObject> objects = data.structuredObjects;
     objects += data.unstructuredObjects;
     int byName = -1;
@@ -187,12 +180,16 @@ void ICPWizardPairingsPage::computeAutomaticPairings()
         if (objects[i].displayName() == data.referenceName)
             byName = i;
     const int leader = data.structuredObjects.isEmpty() ? -1 : 0;
-    const MultiIcpPairing::Result result = waitForFutureWithEventLoop(QtConcurrent::run([objects, byName, leader] {
+    const JobRunner runner(mWizard->services(), tr("Calculating automatic pairings..."));
+    const auto computed = runner.wait([objects, byName, leader] {
         std::vector<Eigen::MatrixXd> samples;
         for (const WorkspaceObject& object : objects)
             samples.push_back(IcpPointSets::samplePoints(object, IcpPointSets::kResidualSamples));
         return MultiIcpPairing::compute(samples, byName, leader);
-    }));
+    });
+    if (runner.reportFailure(computed, tr("The pairings were not computed"), this))
+        return;
+    const MultiIcpPairing::Result& result = *computed.value;
 
     const QString group = IcpPointSets::allStructuredObjects();
     const auto name = [&](int i) {
@@ -204,5 +201,4 @@ void ICPWizardPairingsPage::computeAutomaticPairings()
         addPairing(name(pair.first), name(pair.second));
     }
     data.distance = result.distance;
-    progress.finish();
 }

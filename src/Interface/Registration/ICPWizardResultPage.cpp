@@ -5,15 +5,14 @@
 #include <QGroupBox>
 #include <QTextEdit>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
 #include <qwt_plot.h>
 
+#include "Interface/Common/JobRunner.h"
 #include "Interface/Common/ResidualsHistogram.h"
 #include "Interface/Registration/ICPWizard.h"
 #include "InterfaceCore/Registration/IcpPointSets.h"
 #include "VeskCore/ProgressBar.h"
 #include "Workspace/ApplicationContext.h"
-#include "Workspace/WaitForFuture.h"
 #include "Workspace/WorkspaceDocument.h"
 
 namespace {
@@ -51,10 +50,7 @@ void ICPWizardResultPage::initializePage()
 {
     const ICPWizardSharedData data = *mWizard->sharedData();
     WorkspaceDocument& document = mWizard->document();
-    VeskCore::ProgressBar& progress = document.context().progress();
     const QByteArray text = tr("Calculating results...").toUtf8();
-    progress.start(text.constData(), false, false);
-    progress.resetTicks(static_cast<unsigned int>(data.pairingObjects.size()), text.constData());
 
     // Each side's elements, resolved here; the points are read on the pool.
     const QString group = IcpPointSets::allStructuredObjects();
@@ -67,9 +63,11 @@ void ICPWizardResultPage::initializePage()
         sides.append({side(pairing.first), side(pairing.second)});
     const auto pairings = data.pairingObjects;
     const double limit = data.distance;
-    VeskCore::ProgressBar* display = &progress;
     const QByteArray step = text;
-    const Results results = waitForFutureWithEventLoop(QtConcurrent::run([sides, pairings, limit, display, step] {
+    const JobRunner runner(mWizard->services(), tr("Calculating results..."));
+    const auto computed = runner.wait([sides, pairings, limit, step](VeskCore::JobControl& control) {
+        VeskCore::ProgressBar* display = &control.progress();
+        display->resetTicks(static_cast<unsigned int>(pairings.size()), step.constData());
         std::map<std::pair<QString, QString>, PairResult> byName;
         Results out;
         for (int i = 0; i < sides.size(); ++i) {
@@ -85,7 +83,9 @@ void ICPWizardResultPage::initializePage()
         for (const auto& entry : byName)
             out.pairs.push_back(entry.second);
         return out;
-    }));
+    });
+    runner.reportFailure(computed, tr("The results were not computed"), this);
+    const Results results = computed.value ? *computed.value : Results();
 
     mText->clear();
     const QString suffix = IcpPointSets::unitSuffix(document.unitOfMeasurement());
@@ -111,5 +111,4 @@ void ICPWizardResultPage::initializePage()
         (new ResidualsHistogram(values, kResidualBins))->attach(mPlot);
     }
     mPlot->replot();
-    progress.finish();
 }

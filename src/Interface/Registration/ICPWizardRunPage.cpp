@@ -4,15 +4,14 @@
 #include <QPushButton>
 #include <QTextEdit>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
 
+#include "Interface/Common/JobRunner.h"
 #include "Commands/BatchCommand.h"
 #include "Interface/Registration/ICPWizard.h"
 #include "InterfaceCore/Registration/IcpPointSets.h"
 #include "InterfaceCore/Registration/MultiIcpRegistration.h"
 #include "VeskCore/ProgressBar.h"
 #include "Workspace/ApplicationContext.h"
-#include "Workspace/WaitForFuture.h"
 #include "Workspace/WorkspaceDocument.h"
 
 struct ICPWizardRunPage::State {
@@ -43,26 +42,23 @@ ICPWizardRunPage::~ICPWizardRunPage() = default;
 void ICPWizardRunPage::initializePage()
 {
     ICPWizardSharedData& data = *mWizard->sharedData();
-    VeskCore::ProgressBar& progress = mWizard->document().context().progress();
-    const QByteArray text = tr("Working...").toUtf8();
-    progress.start(text.constData(), false, false);
-    progress.resetTicks(0, text.constData());
     const QVector<WorkspaceObject> structured = data.structuredObjects;
     const QVector<WorkspaceObject> elements = IcpPointSets::structuredElements(mWizard->document(), structured);
     const QVector<WorkspaceObject> unstructured = data.unstructuredObjects;
     const int limit = data.randomSamplingLimit;
     using Prepared = QPair<MultiIcpRegistration::Problem, QVector<MultiIcpRegistration::Pairing>>;
     QVector<MultiIcpRegistration::Pairing> pairings = data.pairingObjects;
-    const Prepared prepared =
-        waitForFutureWithEventLoop(QtConcurrent::run([structured, elements, unstructured, pairings, limit]() mutable {
-            MultiIcpRegistration::Problem problem =
-                MultiIcpRegistration::prepare(structured, elements, unstructured, pairings, limit);
-            return Prepared(problem, pairings);
-        }));
+    const JobRunner runner(mWizard->services(), tr("Working..."));
+    const auto computed = runner.wait([structured, elements, unstructured, pairings, limit]() mutable {
+        MultiIcpRegistration::Problem problem =
+            MultiIcpRegistration::prepare(structured, elements, unstructured, pairings, limit);
+        return Prepared(problem, pairings);
+    });
+    runner.reportFailure(computed, tr("The registration was not prepared"), this);
+    const Prepared prepared = computed.value ? *computed.value : Prepared();
     mState->problem = prepared.first;
     if (prepared.second.size() == data.pairingObjects.size())
         data.pairingObjects = prepared.second;
-    progress.finish();
     mSummary->setPlainText(summaryText());
     mStart->setEnabled(true);
 }
@@ -84,11 +80,7 @@ void ICPWizardRunPage::onStartButtonClicked()
     mStart->setEnabled(false);
     const ICPWizardSharedData data = *mWizard->sharedData();
     WorkspaceDocument& document = mWizard->document();
-    VeskCore::ProgressBar& progress = document.context().progress();
     const QByteArray text = tr("Computing ICP...").toUtf8();
-    progress.start(text.constData(), true, false);
-    progress.resetGlobalTicks(static_cast<unsigned int>(data.pairingObjects.size() + 1), text.constData());
-    progress.resetTicks(0, text.constData());
 
     MultiIcpRegistration::Parameters parameters;
     parameters.iterations = data.iterations;
@@ -100,31 +92,36 @@ void ICPWizardRunPage::onStartButtonClicked()
     const MultiIcpRegistration::Problem problem = mState->problem;
     const QVector<MultiIcpRegistration::Pairing> pairings = data.pairingObjects;
     const QVector<WorkspaceObject> unstructured = data.unstructuredObjects;
-    VeskCore::ProgressBar* display = &progress;
     using Result = std::pair<MultiIcpRegistration::Summary, MultiIcpRegistration::MovedCopies>;
     // Both stages, then the moved copies the command only applies.
-    const Result result =
-        waitForFutureWithEventLoop(QtConcurrent::run([problem, pairings, parameters, unstructured, display] {
-            Result out;
-            out.first = MultiIcpRegistration::run(problem, pairings, parameters, display);
-            if (out.first.succeeded)
-                out.second = MultiIcpRegistration::computeMoved(problem, out.first.transformations, unstructured);
-            return out;
-        }));
-    if (!result.first.succeeded) {
-        // Also what the worker threw: nothing is applied.
-        mWizard->services().showWarningMessageBox(MultiIcpRegistration::failureText());
-        progress.finish();
+    const auto run =
+        JobRunner(mWizard->services(), tr("Computing ICP..."))
+            .withStages()
+            .wait([problem, pairings, parameters, unstructured, text](VeskCore::JobControl& control) {
+                VeskCore::ProgressBar* display = &control.progress();
+                display->resetGlobalTicks(static_cast<unsigned int>(pairings.size() + 1), text.constData());
+                Result out;
+                out.first = MultiIcpRegistration::run(problem, pairings, parameters, display);
+                if (out.first.succeeded)
+                    out.second = MultiIcpRegistration::computeMoved(problem, out.first.transformations, unstructured);
+                display->updateGlobal(text.constData());
+                return out;
+            });
+    if (!run.value || !run.value->first.succeeded) {
+        // Also what the worker threw (its reason added): nothing is applied.
+        QString failure = MultiIcpRegistration::failureText();
+        if (!run.succeeded())
+            failure += "\n" + QString::fromStdString(run.error());
+        mWizard->services().showWarningMessageBox(failure);
         mStart->setEnabled(true);
         return;
     }
-    progress.updateGlobal(text.constData());
+    const Result& result = *run.value;
     mWizard->sharedData()->converged = result.first.converged;
     mWizard->sharedData()->globalIterations = result.first.globalIterations;
     document.pushCommand(MultiIcpRegistration::makeCommand(problem, result.first.transformations,
                                                            data.structuredObjects, data.referenceName,
                                                            result.second));
-    progress.finish();
     mStart->setEnabled(true);
     mWizard->next();
 }

@@ -1,17 +1,16 @@
 #include "Interface/Registration/ImportWorkspaceWizard.h"
 
 #include <QCloseEvent>
-#include <QtConcurrent/QtConcurrentRun>
 
+#include "Interface/Common/JobRunner.h"
 #include "DozuViD/Point.h"
 #include "DozuViD/PointCloud.h"
 #include "Interface/Registration/ImportWorkspaceWizardAlignPage.h"
 #include "Interface/Registration/ImportWorkspaceWizardLoadPage.h"
 #include "Interface/Registration/ImportWorkspaceWizardNearbyCamerasPage.h"
 #include "InterfaceSettings/SettingsQt.h"
-#include "Workspace/ApplicationContext.h"
 #include "VeskCore/ProgressBar.h"
-#include "Workspace/WaitForFuture.h"
+#include "Workspace/ApplicationContext.h"
 #include "Workspace/WorkspaceAsyncLoader.h"
 #include "Workspace/WorkspaceView.h"
 #include "Workspace/WorkspaceDocument.h"
@@ -96,18 +95,23 @@ bool ImportWorkspaceWizard::runMerge(const WorkspaceMerge::Options& options, con
 {
     WorkspaceSerializer* loaded = loadedSerializer();
     WorkspaceDocument& document = this->document();
-    VeskCore::ProgressBar& progress = document.context().progress();
-    const QByteArray title = progressTitle.toUtf8();
-    progress.start(title.constData(), true, false);
-    progress.resetGlobalTicks(0, title.constData());
-    progress.resetTicks(0, title.constData());
     WorkspaceMerge::Summary summary;
     if (loaded) {
-        WorkspaceMerge::Options run = options;
-        run.progress = &progress;
         const WorkspaceDocument* open = &document;
-        summary = waitForFutureWithEventLoop(
-            QtConcurrent::run([open, loaded, run] { return WorkspaceMerge::compute(*open, *loaded, run); }));
+        const QByteArray title = progressTitle.toUtf8();
+        auto computed = JobRunner(mServices, progressTitle)
+                            .withStages()
+                            .wait([open, loaded, options, title](VeskCore::JobControl& control) {
+                                WorkspaceMerge::Options run = options;
+                                run.progress = &control.progress();
+                                run.progress->resetGlobalTicks(0, title.constData());
+                                return WorkspaceMerge::compute(*open, *loaded, run);
+                            });
+        if (computed.value)
+            summary = std::move(*computed.value);
+        else
+            summary.message =
+                WorkspaceMerge::failureMessage(options.route) + "\n" + QString::fromStdString(computed.error());
     }
     if (summary.merged) {
         document.pushCommand(WorkspaceMerge::makeCommand(document, *loaded, summary));
@@ -121,7 +125,6 @@ bool ImportWorkspaceWizard::runMerge(const WorkspaceMerge::Options& options, con
         reject();
     }
     close();
-    progress.finish();
     if (summary.merged && infoBox)
         mServices.showInfoMessageBox(mLastMessage);
     else

@@ -12,8 +12,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
 
+#include "Interface/Common/JobRunner.h"
 #include "DozuViD/Camera.h"
 #include "DozuViD/PointCloud.h"
 #include "Interface/Registration/ImportWorkspaceWizard.h"
@@ -22,7 +22,6 @@
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/ToEnginePath.h"
 #include "Workspace/UserPrompts.h"
-#include "Workspace/WaitForFuture.h"
 #include "Workspace/WorkspaceAsyncLoader.h"
 #include "Workspace/WorkspaceCamera.h"
 #include "Workspace/WorkspaceDocument.h"
@@ -171,9 +170,13 @@ void ImportWorkspaceWizardLoadPage::importWorkspace()
     ApplicationContext& context = mWizard->document().context();
     auto loader = std::make_shared<WorkspaceAsyncLoader>(path, false, context);
     std::ifstream* opened = nullptr;
-    const bool read = waitForFutureWithEventLoop(
-        QtConcurrent::run([loader, &opened] { return loader->load(opened) && loader->serializer(); }));
+    const auto loaded = JobRunner(mWizard->services(), tr("Loading the project..."))
+                            .wait([loader, &opened] { return loader->load(opened) && loader->serializer(); });
     std::unique_ptr<std::ifstream> stream(opened);
+    const bool read = loaded.value.value_or(false);
+    if (!loaded.succeeded())
+        context.prompts().showError(tr("The project %1 was not read: %2")
+                                        .arg(path, QString::fromStdString(loaded.error())));
     mLoading = false;
     mBrowseButton->setEnabled(true);
     mImportButton->setEnabled(QFile::exists(mPathEdit->text()));

@@ -6,15 +6,13 @@
 #include <QListWidget>
 #include <QSet>
 #include <QToolButton>
-#include <QtConcurrent/QtConcurrentRun>
 
+#include "Interface/Common/JobRunner.h"
 #include "Interface/Common/DialogIcons.h"
 #include "Interface/Registration/ReraRoraICPPairings.h"
 #include "Interface/Registration/ReraRoraICPRegistration.h"
 #include "Interface/Registration/ReraRoraICPWizard.h"
-#include "VeskCore/ProgressBar.h"
 #include "Workspace/ApplicationContext.h"
-#include "Workspace/WaitForFuture.h"
 #include "Workspace/WorkspaceDocument.h"
 
 ReraRoraICPWizardPairingsPage::ReraRoraICPWizardPairingsPage(ReraRoraICPWizard* wizard)
@@ -120,21 +118,18 @@ bool ReraRoraICPWizardPairingsPage::validatePage()
         if (mFollowingList->item(i)->checkState() == Qt::Checked)
             data.followingObjects.append(mFollowingList->item(i)->text());
 
-    VeskCore::ProgressBar& progress = mWizard->document().context().progress();
-    const QByteArray text = tr("Calculating result...").toUtf8();
-    progress.start(text.constData(), false, false);
-    progress.resetTicks(0, text.constData());
-
     const WorkspaceDocument& document = mWizard->document();
     const QVector<WorkspaceObject> moving = ReraRoraICPRegistration::sideObjects(document, data.movingObjectName);
     const QVector<WorkspaceObject> reference =
         ReraRoraICPRegistration::sideObjects(document, data.referenceObjectName);
-    const double distance = waitForFutureWithEventLoop(QtConcurrent::run([moving, reference] {
+    const JobRunner runner(InterfaceServices(mWizard->document(), this), tr("Calculating result..."));
+    const auto distance = runner.wait([moving, reference] {
         const std::uint32_t n = ReraRoraICPRegistration::kEstimateSamples;
         return ReraRoraICPRegistration::estimateMaxDistance(ReraRoraICPRegistration::samplePoints(moving, n),
                                                             ReraRoraICPRegistration::samplePoints(reference, n));
-    }));
-    data.maxDistance = distance;
-    progress.finish();
+    });
+    if (runner.reportFailure(distance, tr("The distance was not estimated"), this))
+        return false;
+    data.maxDistance = *distance.value;
     return true;
 }

@@ -3,15 +3,13 @@
 #include <QGroupBox>
 #include <QTextEdit>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
 #include <qwt_plot.h>
 
+#include "Interface/Common/JobRunner.h"
 #include "Interface/Registration/ReraRoraICPRegistration.h"
 #include "Interface/Registration/ReraRoraICPWizard.h"
 #include "Interface/Common/ResidualsHistogram.h"
-#include "VeskCore/ProgressBar.h"
 #include "Workspace/ApplicationContext.h"
-#include "Workspace/WaitForFuture.h"
 #include "Workspace/WorkspaceDocument.h"
 
 namespace {
@@ -50,21 +48,19 @@ void ReraRoraICPWizardResultPage::initializePage()
     }
 
     WorkspaceDocument& document = mWizard->document();
-    VeskCore::ProgressBar& progress = document.context().progress();
-    const QByteArray text = tr("Calculating result...").toUtf8();
-    progress.start(text.constData(), false, false);
-    progress.resetTicks(0, text.constData());
-
     const QVector<WorkspaceObject> moving = ReraRoraICPRegistration::sideObjects(document, data.movingObjectName);
     const QVector<WorkspaceObject> reference =
         ReraRoraICPRegistration::sideObjects(document, data.referenceObjectName);
     const double limit = data.maxDistance;
+    const JobRunner runner(InterfaceServices(document, this), tr("Calculating result..."));
+    const auto computed = runner.wait([moving, reference, limit] {
+        const std::uint32_t n = ReraRoraICPRegistration::kResidualSamples;
+        return ReraRoraICPRegistration::residuals(ReraRoraICPRegistration::samplePoints(moving, n),
+                                                  ReraRoraICPRegistration::samplePoints(reference, n), limit);
+    });
+    runner.reportFailure(computed, tr("The residuals were not computed"), this);
     const ReraRoraICPRegistration::Residuals residuals =
-        waitForFutureWithEventLoop(QtConcurrent::run([moving, reference, limit] {
-            const std::uint32_t n = ReraRoraICPRegistration::kResidualSamples;
-            return ReraRoraICPRegistration::residuals(ReraRoraICPRegistration::samplePoints(moving, n),
-                                                      ReraRoraICPRegistration::samplePoints(reference, n), limit);
-        }));
+        computed.value ? *computed.value : ReraRoraICPRegistration::Residuals();
 
     const QString unit = document.unitOfMeasurement();
     mText->setHtml(ReraRoraICPRegistration::reportHtml(data, unit, residuals));
@@ -77,5 +73,4 @@ void ReraRoraICPWizardResultPage::initializePage()
         (new ResidualsHistogram(values, kResidualBins))->attach(mPlot);
     }
     mPlot->replot();
-    progress.finish();
 }

@@ -4,15 +4,14 @@
 #include <QPushButton>
 #include <QTextEdit>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
 
+#include "Interface/Common/JobRunner.h"
 #include "Commands/BatchCommand.h"
 #include "Interface/Registration/ReraRoraICPRegistration.h"
 #include "Interface/Registration/ReraRoraICPWizard.h"
 #include "VeskCore/ProgressBar.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/UserPrompts.h"
-#include "Workspace/WaitForFuture.h"
 #include "Workspace/WorkspaceDocument.h"
 
 ReraRoraICPWizardRunPage::ReraRoraICPWizardRunPage(ReraRoraICPWizard* wizard)
@@ -48,30 +47,30 @@ void ReraRoraICPWizardRunPage::onStartButtonClicked()
     mStart->setEnabled(false);
     ReraRoraICPWizardSharedData& data = *mWizard->sharedData();
     WorkspaceDocument& document = mWizard->document();
-    VeskCore::ProgressBar& progress = document.context().progress();
-    const QByteArray text = tr("Computing ICP...").toUtf8();
-    progress.start(text.constData(), false, false);
-    progress.resetTicks(0, text.constData());
-
     const QVector<WorkspaceObject> moving = ReraRoraICPRegistration::sideObjects(document, data.movingObjectName);
     const QVector<WorkspaceObject> reference =
         ReraRoraICPRegistration::sideObjects(document, data.referenceObjectName);
     const ReraRoraICPWizardSharedData parameters = data;
     const QVector<WorkspaceObject> moved = ReraRoraICPRegistration::movedElements(document, data);
-    VeskCore::ProgressBar* display = &progress;
     // The registration, then the moved copies of the elements it moves: the
     // command pushed after it only applies them.
     using Result = std::pair<ReraRoraICPRegistration::Outcome, ReraRoraICPRegistration::MovedCopies>;
-    const Result result = waitForFutureWithEventLoop(QtConcurrent::run([moving, reference, parameters, moved, display] {
+    const JobRunner runner(InterfaceServices(document, this), tr("Computing ICP..."));
+    const auto run = runner.wait([moving, reference, parameters, moved](VeskCore::JobControl& control) {
         const auto n = static_cast<std::uint32_t>(parameters.randomSamplingLimit);
         Result out;
         out.first = ReraRoraICPRegistration::registerPoints(ReraRoraICPRegistration::samplePoints(moving, n),
                                                             ReraRoraICPRegistration::samplePoints(reference, n),
                                                             parameters);
         if (out.first.succeeded)
-            out.second = ReraRoraICPRegistration::computeMoved(moved, out.first.transformation, display);
+            out.second = ReraRoraICPRegistration::computeMoved(moved, out.first.transformation, &control.progress());
         return out;
-    }));
+    });
+    Result result;
+    if (run.value)
+        result = *run.value;
+    else
+        result.first.failureReason = QString::fromStdString(run.error());
     const ReraRoraICPRegistration::Outcome& outcome = result.first;
 
     data.registered = outcome.succeeded;
@@ -87,7 +86,6 @@ void ReraRoraICPWizardRunPage::onStartButtonClicked()
     // A registration that failed moves nothing.
     if (data.registered)
         document.pushCommand(ReraRoraICPRegistration::makeCommand(data, result.second));
-    progress.finish();
     mStart->setEnabled(true);
     mWizard->next();
 }

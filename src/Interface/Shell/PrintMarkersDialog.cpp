@@ -1,5 +1,7 @@
 #include "Interface/Shell/PrintMarkersDialog.h"
 
+#include <stdexcept>
+
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -12,8 +14,8 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
 
+#include "Interface/Common/JobRunner.h"
 #include "Interface/Common/DialogRunner.h"
 #include "Interface/Common/MarkersDictionaryResource.h"
 #include "Interface/Shell/Application.h"
@@ -23,7 +25,6 @@
 #include "VeskCore/Settings/Settings.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/UserPrompts.h"
-#include "Workspace/WaitForFuture.h"
 
 namespace {
 
@@ -118,36 +119,35 @@ PrintMarkersDialog::Outcome PrintMarkersDialog::print()
 
     if (VeskCore::Settings* settings = mWindow->context().settings())
         settings->setValue("Application", "MarkerDictionarySize", n);
-    VeskCore::ProgressBar& progress = mWindow->context().progress();
-    progress.start("Sending files to printer...", false, false);
-    progress.resetTicks(static_cast<unsigned>(n), "");
     printer.setFullPage(true);
     printer.setPageOrientation(QPageLayout::Portrait);
     printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
 
-    bool printed = false;
-    waitForFuture(QtConcurrent::run([&] { printed = renderPages(printer, n, number, useLogo); }));
-    if (printed)
-        progress.finish();
-    return printed ? Outcome::Printed : Outcome::Failed;
+    // The pages are drawn on a worker; what stops them is shown here.
+    const auto printed = JobRunner(mWindow->services(), QStringLiteral("Sending files to printer..."))
+                             .wait([&](VeskCore::JobControl& control) {
+                                 control.progress().resetTicks(static_cast<unsigned>(n), "");
+                                 renderPages(printer, n, number, useLogo, control.progress());
+                             });
+    if (!printed.succeeded()) {
+        mWindow->showErrorMessageBox(QString::fromStdString(printed.error()), this);
+        return Outcome::Failed;
+    }
+    return Outcome::Printed;
 }
 
-bool PrintMarkersDialog::renderPages(QPrinter& printer, int n, bool number, bool useLogo)
+void PrintMarkersDialog::renderPages(QPrinter& printer, int n, bool number, bool useLogo,
+                                     VeskCore::ProgressBar& progress)
 {
-    VeskCore::ProgressBar& progress = mWindow->context().progress();
     MarkersDictionary dictionary;
     if (!MarkersDictionaryResource::load(mWindow->context(), static_cast<unsigned>(n), dictionary)) {
-        progress.finish();
-        mWindow->showErrorMessageBox(tr("Unable to load dictionary file."), this);
-        return false;
+        throw std::runtime_error(tr("Unable to load dictionary file.").toStdString());
     }
     const int markers = static_cast<int>(dictionary.size());
 
     QPainter painter;
     if (!painter.begin(&printer)) {
-        progress.finish();
-        mWindow->showErrorMessageBox(tr("Unable to print the markers to %1.").arg(printer.outputFileName()), this);
-        return false;
+        throw std::runtime_error(tr("Unable to print the markers to %1.").arg(printer.outputFileName()).toStdString());
     }
     painter.setFont(QFont("Liberation Sans", 36));
     const QRect paper = printer.paperRect(QPrinter::DevicePixel).toRect();
@@ -181,9 +181,6 @@ bool PrintMarkersDialog::renderPages(QPrinter& printer, int n, bool number, bool
     }
     progress.resetTicks(0, "Finishing...");
     if (!painter.end()) {
-        progress.finish();
-        mWindow->showErrorMessageBox(tr("Unable to print the markers to %1.").arg(printer.outputFileName()), this);
-        return false;
+        throw std::runtime_error(tr("Unable to print the markers to %1.").arg(printer.outputFileName()).toStdString());
     }
-    return true;
 }

@@ -10,6 +10,9 @@
 #include <QImage>
 
 class MainWindow;
+namespace VeskCore {
+class ProgressBar;
+}
 class QCheckBox;
 class QPrinter;
 class QPushButton;
@@ -43,8 +46,8 @@ protected slots:
 private:
     enum class Outcome { Printed, Cancelled, Failed };
     Outcome print();
-    // On the pool thread; false with an error box when nothing was written.
-    bool renderPages(QPrinter& printer, int count, bool number, bool useLogo);
+    // On the job's thread; throws with the reason when nothing was written.
+    void renderPages(QPrinter& printer, int count, bool number, bool useLogo, VeskCore::ProgressBar& progress);
 
     MainWindow* mWindow;
     QImage logo;

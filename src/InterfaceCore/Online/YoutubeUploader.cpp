@@ -112,6 +112,7 @@ QString YoutubeUploader::upload(const QString& videoFilePath)
     }
     if (!failure.isEmpty())
         VeskCore::logLine(("Could not upload video to YouTube: " + failure).toStdString());
+    mError = failure;
     progress.finish();
     return id;
 }

@@ -24,8 +24,10 @@ public:
     // The video identifier of an upload answer; empty, with the reason,
     // when there is none or it is not an identifier.
     static QString videoIdOfAnswer(const QByteArray& body, QString& error);
-    // The new video's identifier; empty on any failure.
+    // The new video's identifier; empty on any failure (error() says why).
     QString upload(const QString& videoFilePath);
+    // Why the last upload failed; empty after a success.
+    const QString& error() const { return mError; }
 
 private:
     ApplicationContext& mContext;
@@ -34,4 +36,5 @@ private:
     QStringList mTags;
     QString mAccessToken;
     int mProgressSteps = 0;
+    QString mError;
 };

@@ -313,3 +313,10 @@ TEST_F(AppViewVideoRecording, ExportToTheVideoServiceUploadsTheTemporaryFileAndD
     EXPECT_NE(prompts.back().find("https://video.example/watch?v=Vid_42-x"), std::string::npos) << prompts.back();
     EXPECT_FALSE(QFileInfo::exists(temporary)) << "the temporary file is deleted";
 }
+
+TEST(VideoUploadMessage, AFailedUploadNamesItsReason)
+{
+    const QString failed = VideoRecordingOptionsDialog::uploadMessage({}, {}, "the answer names no video");
+    EXPECT_TRUE(failed.startsWith("The YouTube upload failed: the answer names no video.")) << failed.toStdString();
+    EXPECT_TRUE(VideoRecordingOptionsDialog::uploadMessage("Vid", {}).startsWith("Upload to YouTube completed"));
+}

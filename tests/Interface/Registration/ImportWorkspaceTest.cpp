@@ -363,8 +363,10 @@ TEST_F(WorkspaceMergeOnTheRing, FailedMergesLeaveTheProjectToTheByte)
         align->alignButton()->click();
         EXPECT_FALSE(align->merged());
         EXPECT_EQ(wizard->result(), QDialog::Rejected);
+        // What the worker threw follows the advice.
         EXPECT_EQ(wizard->lastMessage(),
-                  "Merge Failed. Try using more control points. No data has been added to the workspace.");
+                  QString("Merge Failed. Try using more control points. No data has been added to the workspace.") +
+                      (c.exhausted ? "\nThere is not enough memory." : ""));
         EXPECT_EQ(document.getCameras(true).size(), 15);
         EXPECT_EQ(document.undoStack()->count(), 0);
         EXPECT_EQ(savedOpen(), before);

@@ -432,8 +432,9 @@ TEST_F(MultiIcpOnTheRing, ARunWhoseWorkerRunsOutOfMemorySaysSoAndChangesNothing)
         click(child<QPushButton>(wizard, "StartButton"));
         context.setProgress(&progress);
         EXPECT_EQ(wizard.currentId(), ICPWizard::RunPageId) << "the page stays";
-        EXPECT_EQ(prompts.take(),
-                  std::vector<std::string>{"warning Bundle adjustment failed. Try to lower the points number."});
+        // The box carries what the worker threw.
+        EXPECT_EQ(prompts.take(), std::vector<std::string>{"warning Bundle adjustment failed. Try to lower the points "
+                                                           "number.\nThere is not enough memory."});
         EXPECT_EQ(document.undoStack()->count(), 0);
         for (int k = 0; k < 4; ++k)
             EXPECT_TRUE(positions(clouds[k]) == before[k]) << "C" << k;

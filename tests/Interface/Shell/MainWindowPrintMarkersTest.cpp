@@ -107,7 +107,8 @@ TEST_F(PrintMarkers_, PrintsOneNumberedMarkerPerA4Page)
     printWith(dialog, 3);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(settings.getInt("Application", "MarkerDictionarySize"), 3);
-    EXPECT_EQ(progress.lines, (Lines{"start Sending files to printer...", "ticks 3 ", "update Marker 1/3",
+    EXPECT_EQ(progress.lines, (Lines{"start Sending files to printer...", "ticks 0 Sending files to printer...",
+                                     "ticks 3 ", "update Marker 1/3",
                                      "update Marker 2/3", "update Marker 3/3", "ticks 0 Finishing...", "finish"}));
     // The dictionary's copy in the instance's temporary folder.
     EXPECT_TRUE(QFile::exists(path("temp/MarkersDictionary4x4.mib")));
