@@ -320,7 +320,7 @@ TEST(OrthoPhotoFiles, AFullFolderFailsFirstAndAFailedWriteReplacesNothing)
     request.exportWorldFile = true;
     request.exportDem = true;
     request.coordinateSystem = "PROJCS[\"x\"]";
-    const std::vector<std::string> files = {"ortho.tif", "ortho.tifw", "ortho.tifw.wtk", "ortho_dem.tiff"};
+    const std::vector<std::string> files = {"ortho.tif", "ortho.tifw", "ortho.tifw.wtk", "ortho.prj", "ortho_dem.tiff"};
     for (const std::string& file : files)
         std::ofstream(temp.path(file)) << "previous " << file;
     {
@@ -337,6 +337,6 @@ TEST(OrthoPhotoFiles, AFullFolderFailsFirstAndAFailedWriteReplacesNothing)
         entries += entry.is_regular_file() ? 1 : 0;
     EXPECT_EQ(entries, files.size()) << "no temporary stays";
     const OrthoPhotoOutputFiles::Outcome outcome = OrthoPhotoOutputFiles::write(builder, request);
-    EXPECT_EQ(outcome.written.size(), 4) << outcome.errors.join("\n").toStdString();
+    EXPECT_EQ(outcome.written.size(), 5) << outcome.errors.join("\n").toStdString();
     EXPECT_NE(fileText(temp.path("ortho_dem.tiff")), "previous ortho_dem.tiff");
 }
