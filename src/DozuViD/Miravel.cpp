@@ -228,12 +228,10 @@ void Miravel::reportDevices() const
 
 bool Miravel::runPipeline()
 {
-    // The run sees the photographs in the order of their contents, unless
-    // they are a sequence whose order says which are neighbours; the
+    // The run sees the photographs in the order of their contents; the
     // caller's order comes back with the result.
     const CameraList given = mCameras;
-    if (MiravelDefaults::getInt(settings(), "StructSequence") == 0)
-        mCameras = inContentOrder(given);
+    mCameras = inContentOrder(given);
     std::vector<std::int32_t> givenIndex(mCameras.size());
     for (std::size_t i = 0; i < mCameras.size(); ++i)
         givenIndex[i] = static_cast<std::int32_t>(
