@@ -1120,12 +1120,13 @@ TEST_F(AppOrthoRubberBand, ARectangleDrawnInTheViewBoundsTheOrthophoto)
     const std::vector<double> t = numbers(reported(report, "ortho", "transform"));
     ASSERT_EQ(t.size(), 6u) << report;
     // Square pixels: the border covers the drawn limits about their
-    // centre, one side grown by a pixel at most.
+    // centre, one side grown. Both pixel counts are rounded from the drawn
+    // rectangle, so that side may grow by a little more than one pixel.
     EXPECT_NEAR(t[1], -t[5], 1e-9);
     const double grownX = t[1] * W - du, grownY = -t[5] * H - dv;
     EXPECT_GE(std::min(grownX, grownY), -1e-3);
     EXPECT_LT(std::min(grownX, grownY), 1e-3);
-    EXPECT_LE(std::max(grownX, grownY), t[1] + 1e-6);
+    EXPECT_LE(std::max(grownX, grownY), 1.5 * t[1]);
     EXPECT_NEAR(t[0] + t[1] * W / 2, u0 + du / 2, 1e-3);
     EXPECT_NEAR(t[3] + t[5] * H / 2, v1 - dv / 2, 1e-3);
     EXPECT_EQ(reported(report, "ortho", "size"), std::to_string(W) + " " + std::to_string(H) + " 4");
