@@ -244,7 +244,8 @@ bool BramorEngine::computeDepthMaps(const std::vector<std::uint64_t>& cameraIndi
             link.first->removePoint(link.second);
         throw;
     }
-    if (!ok)
+    // An aborted run has said so ("aborted!"): the log names what happened once.
+    if (!ok && !stereo->isAborted())
         VeskCore::logLine("Ovt Dorneth failed.");
     const VeskBramor::MultiViewStereo::DepthMapPhaseSummary& steps = stereo->getDepthMapSummary();
     const auto ms = [](double seconds) { return std::int64_t(1000.0 * seconds + 0.5); };
@@ -301,7 +302,7 @@ bool BramorEngine::finalizeMultiViewStereo(VeskCore::ProgressBar* progress, bool
             mStereoPointCloud = cloudFromStereoPoints(stereo->getPoints(), mCameras, mSettings, withColors, withNormals);
             mStereoPointCloudReady = true;
             VeskCore::logLine("Ovt Dorneth completed successfully.");
-        } else {
+        } else if (!stereo->isAborted()) {
             VeskCore::logLine("Ovt Dorneth failed.");
         }
     } catch (...) {

@@ -74,7 +74,9 @@ TEST(BramorEngineStereo, AnAbortedStageLeavesNoCloud)
     EXPECT_FALSE(engine.runMultiViewStereo(nullptr, false, false));
     EXPECT_FALSE(engine.isStereoPointCloudReady());
     EXPECT_EQ(engine.getStereoPointCloud(), nullptr);
-    EXPECT_NE(log.text().find("Ovt Dorneth failed."), std::string::npos);
+    // The log says once what happened.
+    EXPECT_NE(log.text().find("Ovt Dorneth aborted!"), std::string::npos);
+    EXPECT_EQ(log.text().find("Ovt Dorneth failed."), std::string::npos);
 }
 
 } // namespace
