@@ -6,6 +6,7 @@
 #   scene_object_ring  scene_facade_walk  scene_aerial_grid  scene_markers  scene_coded_targets
 #   scene_sample_ring (the sample job's object ring)
 #   scene_object_ring_distorted  scene_markers_distorted
+#   scene_aerial_grid_utm (the aerial grid in UTM with GPS tags: tools/scenes/geotag-scene)
 # A suite whose tests read a scene declares it in its suite.cmake:
 #   vesk_suite_uses_scenes(DozuViD FIXTURES scene_object_ring [MATCHING regex])
 # and reads it with tests/support/RenderedScene.h.
@@ -47,6 +48,15 @@ vesk_add_scene_fixture(coded_targets)
 vesk_add_scene_fixture(sample_ring)
 vesk_add_scene_fixture(object_ring DISTORTED)
 vesk_add_scene_fixture(markers DISTORTED)
+
+# The aerial grid placed in WGS 84 / UTM zone 11N (its origin at E 500000,
+# N 3700000, 1000 m up) with GPS tags in its photographs:
+# ${VESK_SCENES_DIR}/aerial_grid-test-utm, fixture scene_aerial_grid_utm.
+add_test(NAME scene.aerial_grid-test-utm
+  COMMAND ${Python3_EXECUTABLE} "${PROJECT_SOURCE_DIR}/tools/scenes/geotag-scene" "${VESK_SCENES_DIR}/aerial_grid-test"
+          --out "${VESK_SCENES_DIR}/aerial_grid-test-utm" --zone 11 --origin 500000 3700000 1000)
+set_tests_properties(scene.aerial_grid-test-utm PROPERTIES FIXTURES_REQUIRED scene_aerial_grid
+  FIXTURES_SETUP scene_aerial_grid_utm LABELS scenes TIMEOUT 300)
 
 # The tests of test_<LIBRARY> whose names match the expression (all by
 # default) run after the given scene fixtures. Call it after the suite exists

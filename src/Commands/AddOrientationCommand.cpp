@@ -8,9 +8,9 @@
 AddOrientationCommand::AddOrientationCommand(WorkspaceDocument* document, const QVector<WorkspaceCameraPtr>& cameras,
                                              const WorkspacePointCloudPtr& cloud,
                                              const QVector<WorkspaceControlPointPtr>& controlPoints,
-                                             const QString& projectionMethod)
+                                             const QString& projectionMethod, const QString& unitOfMeasurement)
     : mDocument(document), mCameras(cameras), mCloud(cloud), mControlPoints(controlPoints),
-      mProjectionMethod(projectionMethod)
+      mProjectionMethod(projectionMethod), mUnitOfMeasurement(unitOfMeasurement)
 {
     setText(QCoreApplication::translate("Application", "Add Cameras and Points"));
 }
@@ -33,6 +33,9 @@ void AddOrientationCommand::redo()
         addControlPoint(*d, point);
     mPreviousProjectionMethod = d->projectionMethod();
     d->setProjectionMethod(mProjectionMethod);
+    mPreviousUnitOfMeasurement = d->unitOfMeasurement();
+    if (!mUnitOfMeasurement.isEmpty())
+        d->setUnitOfMeasurement(mUnitOfMeasurement);
     d->setChangedSignalBlocked(blocked);
     d->setChanged(true);
 }
@@ -45,6 +48,7 @@ void AddOrientationCommand::undo()
     const bool blocked = d->isChangedSignalBlocked();
     d->setChangedSignalBlocked(true);
     d->setProjectionMethod(mPreviousProjectionMethod);
+    d->setUnitOfMeasurement(mPreviousUnitOfMeasurement);
     for (int i = mControlPoints.size() - 1; i >= 0; --i)
         removeControlPoint(*d, mControlPoints[i]);
     if (mCloud)

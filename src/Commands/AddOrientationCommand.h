@@ -1,8 +1,9 @@
 #pragma once
 // Adds the result of an orientation (the structure-from-motion driver's):
-// the camera elements, the sparse cloud, the control points, and the
-// projection method; undo takes them out again in the opposite order and
-// gives the projection method back.
+// the camera elements, the sparse cloud, the control points, the
+// projection method and, when given, the unit of measurement it brings;
+// undo takes them out again in the opposite order and gives the projection
+// method and the unit back.
 #include <QString>
 #include "Workspace/UndoCommand.h"
 #include <QVector>
@@ -17,7 +18,7 @@ class AddOrientationCommand : public UndoCommand {
 public:
     AddOrientationCommand(WorkspaceDocument* document, const QVector<WorkspaceCameraPtr>& cameras,
                           const WorkspacePointCloudPtr& cloud, const QVector<WorkspaceControlPointPtr>& controlPoints,
-                          const QString& projectionMethod);
+                          const QString& projectionMethod, const QString& unitOfMeasurement = QString());
     ~AddOrientationCommand() override;
 
     void redo() override;
@@ -30,4 +31,6 @@ private:
     QVector<WorkspaceControlPointPtr> mControlPoints;
     QString mProjectionMethod;
     QString mPreviousProjectionMethod;
+    QString mUnitOfMeasurement; // empty: the project's stays
+    QString mPreviousUnitOfMeasurement;
 };

@@ -10,6 +10,7 @@
 #include "Commands/AddOrientationCommand.h"
 #include "DozuViD/Miravel.h"
 #include "DozuViD/ScaledReprojectionThresholds.h"
+#include "InterfaceCore/Transforms/ProjectCoordinateSystem.h"
 #include "InterfaceSettings/SettingsQt.h"
 #include "VeskCore/Logger.h"
 #include "VeskCore/ProgressBar.h"
@@ -204,6 +205,7 @@ UndoCommand* MiravelDriverQt::makeAddCommand()
 {
     if (!mCloudElement)
         return nullptr;
+    // Coordinates in a projected system are in its unit.
     return new AddOrientationCommand(mDocument, mCameraElements, mCloudElement, mControlPointElements,
-                                     mProjectionMethod);
+                                     mProjectionMethod, ProjectCoordinateSystem::unitText(mProjectionMethod));
 }

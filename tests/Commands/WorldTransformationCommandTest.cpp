@@ -4,6 +4,7 @@
 #include "support/ConditionWait.h"
 #include "support/TempFolder.h"
 
+#include "Commands/AddOrientationCommand.h"
 #include "Commands/AlignWorldCommand.h"
 #include "Commands/WorldProjCSTransformationCommand.h"
 #include "Commands/WorldTransformationCommand.h"
@@ -175,6 +176,25 @@ TEST_F(WorldCommand_, ProjectionCommandExchangesTheTexts)
 } // namespace
 
 namespace {
+
+// An orientation in a projected system brings the system's unit; undo gives
+// back the project's; without a unit the project's stays.
+TEST(AddOrientation, TheSystemsUnitComesWithItAndUndoGivesTheOldOneBack)
+{
+    TempFolder dir("orientation-unit");
+    ScopedSettings settings(dir.dir().string());
+    WorkspaceDocument document{settings.context};
+    document.setUnitOfMeasurement("mm");
+    document.pushCommand(new AddOrientationCommand(&document, {}, nullptr, {}, "UTM 11N", "m"));
+    EXPECT_EQ(document.projectionMethod(), "UTM 11N");
+    EXPECT_EQ(document.unitOfMeasurement(), "m");
+    document.undoStack()->undo();
+    EXPECT_EQ(document.projectionMethod(), "");
+    EXPECT_EQ(document.unitOfMeasurement(), "mm");
+    document.pushCommand(new AddOrientationCommand(&document, {}, nullptr, {}, ""));
+    EXPECT_EQ(document.unitOfMeasurement(), "mm");
+    document.undoStack()->clear();
+}
 
 TEST_F(WorldCommand_, AlignWorldUndoRestoresEveryElementForAnyScale)
 {

@@ -10,6 +10,7 @@
 
 #include "Interface/Common/DialogRunner.h"
 #include "Interface/ProjectSetup/ProjCSSelectionDialog.h"
+#include "InterfaceCore/Transforms/ProjectCoordinateSystem.h"
 #include "VeskCore/Assert.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/UserPrompts.h"
@@ -18,16 +19,6 @@
 namespace {
 
 const char kReferenceSeparator[] = "----------------------";
-
-// The unit text of a projected system's unit name.
-QString unitTextOf(const QString& name)
-{
-    if (name.contains("Meter") || name.contains("meter"))
-        return QStringLiteral("m");
-    if (name.contains("Foot") || name.contains("foot"))
-        return QStringLiteral("ft");
-    return name;
-}
 
 } // namespace
 
@@ -130,7 +121,7 @@ void ReferenceSystemSelectionWidget::onDestinationChanged(int index)
         if (chosen && mTarget.isSupportedProjection()) {
             const QString unit = mTarget.units().empty() ? QString()
                                                          : QString::fromStdString(mTarget.units().begin()->first);
-            mUnit->setText(unitTextOf(unit));
+            mUnit->setText(ProjectCoordinateSystem::unitTextOfName(unit));
             emit unitOfMeasurementChanged(mUnit->text());
         }
     }

@@ -71,3 +71,22 @@ QString ProjectCoordinateSystem::displayName(const QString& wkt)
         return systemTr("Unsupported coordinate system");
     return QString::fromStdString(system.displayName());
 }
+
+QString ProjectCoordinateSystem::unitTextOfName(const QString& name)
+{
+    if (name.contains("Meter", Qt::CaseInsensitive) || name.contains("Metre", Qt::CaseInsensitive))
+        return QStringLiteral("m");
+    if (name.contains("Foot", Qt::CaseInsensitive) || name.contains("Feet", Qt::CaseInsensitive))
+        return QStringLiteral("ft");
+    return name;
+}
+
+QString ProjectCoordinateSystem::unitText(const QString& wkt)
+{
+    if (wkt.trimmed().isEmpty())
+        return QString();
+    const WktParser system(wkt.toStdString());
+    if (!system.isSupportedProjection() || system.units().empty())
+        return QString();
+    return unitTextOfName(QString::fromStdString(system.units().begin()->first));
+}

@@ -21,4 +21,10 @@ public:
     // How the system is shown: "WGS 84 / UTM zone 11N (EPSG:32611)", the
     // display name of another system, "Local coordinates" without one.
     static QString displayName(const QString& wkt);
+    // The project's unit of measurement in a projected system: "m" or "ft"
+    // for a unit of metres or feet, else the unit's name; empty for local
+    // coordinates or a system without a linear unit.
+    static QString unitText(const QString& wkt);
+    // The same for the name of a projected system's UNIT.
+    static QString unitTextOfName(const QString& name);
 };

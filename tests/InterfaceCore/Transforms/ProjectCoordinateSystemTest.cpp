@@ -56,6 +56,14 @@ TEST(ProjectCoordinateSystem, CodesAndTextsAreTakenOrRefusedNamingWhatWasGiven)
     EXPECT_EQ(ProjectCoordinateSystem::displayName(wkt), "Lambert");
     EXPECT_EQ(ProjectCoordinateSystem::displayName(utmText(32611)), "WGS 84 / UTM zone 11N (EPSG:32611)");
     EXPECT_EQ(ProjectCoordinateSystem::displayName(QString()), "Local coordinates");
+
+    // The unit a project takes with the system.
+    EXPECT_EQ(ProjectCoordinateSystem::unitText(utmText(32611)), "m");
+    EXPECT_EQ(ProjectCoordinateSystem::unitText(wkt), "m");
+    EXPECT_EQ(ProjectCoordinateSystem::unitText(QString(wkt).replace("UNIT[\"Meter\",1.0]]", "UNIT[\"Foot_US\",0.3048006096012192]]")),
+              "ft");
+    EXPECT_EQ(ProjectCoordinateSystem::unitText(QString()), "");
+    EXPECT_EQ(ProjectCoordinateSystem::unitText("PROJCS[\"broken\""), "");
 }
 
 // From zone 11N into 12N near their common meridian: every point of the
