@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include <QByteArray>
 #include <QFile>
@@ -279,13 +280,28 @@ Eigen::Vector3d readGpsPosition(DozuViD::Camera* camera)
     VeskCore::ExifReader exif;
     if (!exif.open(camera->getImagePath()))
         return position;
-    position(0) = sexagesimal(exif.getTagValue(kGpsLatitude));
-    position(1) = sexagesimal(exif.getTagValue(kGpsLongitude));
+    // The rationals as stored: libexif's text of a rational has about as
+    // many decimals as its denominator has digits (4.4 for 40/9 seconds of
+    // longitude, a metre off), too few for a survey.
+    const auto angle = [&exif](unsigned short tag) {
+        std::vector<double> parts;
+        if (!exif.getTagNumbers(tag, parts))
+            return sexagesimal(exif.getTagValue(tag));
+        double degrees = 0.0, unit = 1.0;
+        for (const double part : parts) {
+            degrees += part / unit;
+            unit *= 60.0;
+        }
+        return degrees;
+    };
+    position(0) = angle(kGpsLatitude);
+    position(1) = angle(kGpsLongitude);
     if (exif.getTagValue(kGpsLatitudeRef) == "S")
         position(0) = -position(0);
     if (exif.getTagValue(kGpsLongitudeRef) == "W")
         position(1) = -position(1);
-    position(2) = leadingDecimal(exif.getTagValue(kGpsAltitude));
+    if (!exif.getTagNumber(kGpsAltitude, position(2)))
+        position(2) = leadingDecimal(exif.getTagValue(kGpsAltitude));
     // The reference is a byte (1 below sea level); libexif shows it in words.
     double below = 0.0;
     if ((exif.getTagNumber(kGpsAltitudeRef, below) && below == 1.0) || exif.getTagValue(kGpsAltitudeRef) == "1")

@@ -101,33 +101,32 @@ std::string ExifReader::getTagValue(unsigned short tag) const
     return std::string(value);
 }
 
-bool ExifReader::getTagNumber(unsigned short tag, double& value) const
+namespace {
+
+// Component i of a numeric entry; false when it is not numeric or its
+// denominator is zero.
+bool exifComponent(const ExifEntry& entry, ExifByteOrder order, unsigned long i, double& value)
 {
-    if (!mData)
+    const unsigned int size = exif_format_get_size(entry.format);
+    if (size == 0 || i >= entry.components || entry.size < (i + 1) * size)
         return false;
-    ExifEntry* entry = exif_data_get_entry(mData, static_cast<ExifTag>(tag));
-    if (!entry || !entry->data || entry->components == 0)
-        return false;
-    const ExifByteOrder order = exif_data_get_byte_order(mData);
-    const unsigned int size = exif_format_get_size(entry->format);
-    if (size == 0 || entry->size < size)
-        return false;
-    switch (entry->format) {
-    case EXIF_FORMAT_BYTE: value = entry->data[0]; return true;
-    case EXIF_FORMAT_SBYTE: value = static_cast<signed char>(entry->data[0]); return true;
-    case EXIF_FORMAT_SHORT: value = exif_get_short(entry->data, order); return true;
-    case EXIF_FORMAT_SSHORT: value = exif_get_sshort(entry->data, order); return true;
-    case EXIF_FORMAT_LONG: value = exif_get_long(entry->data, order); return true;
-    case EXIF_FORMAT_SLONG: value = exif_get_slong(entry->data, order); return true;
+    const unsigned char* at = entry.data + i * size;
+    switch (entry.format) {
+    case EXIF_FORMAT_BYTE: value = at[0]; return true;
+    case EXIF_FORMAT_SBYTE: value = static_cast<signed char>(at[0]); return true;
+    case EXIF_FORMAT_SHORT: value = exif_get_short(at, order); return true;
+    case EXIF_FORMAT_SSHORT: value = exif_get_sshort(at, order); return true;
+    case EXIF_FORMAT_LONG: value = exif_get_long(at, order); return true;
+    case EXIF_FORMAT_SLONG: value = exif_get_slong(at, order); return true;
     case EXIF_FORMAT_RATIONAL: {
-        const ExifRational r = exif_get_rational(entry->data, order);
+        const ExifRational r = exif_get_rational(at, order);
         if (r.denominator == 0)
             return false;
         value = static_cast<double>(r.numerator) / r.denominator;
         return true;
     }
     case EXIF_FORMAT_SRATIONAL: {
-        const ExifSRational r = exif_get_srational(entry->data, order);
+        const ExifSRational r = exif_get_srational(at, order);
         if (r.denominator == 0)
             return false;
         value = static_cast<double>(r.numerator) / r.denominator;
@@ -135,6 +134,33 @@ bool ExifReader::getTagNumber(unsigned short tag, double& value) const
     }
     default: return false;
     }
+}
+
+} // namespace
+
+bool ExifReader::getTagNumber(unsigned short tag, double& value) const
+{
+    if (!mData)
+        return false;
+    ExifEntry* entry = exif_data_get_entry(mData, static_cast<ExifTag>(tag));
+    if (!entry || !entry->data || entry->components == 0)
+        return false;
+    return exifComponent(*entry, exif_data_get_byte_order(mData), 0, value);
+}
+
+bool ExifReader::getTagNumbers(unsigned short tag, std::vector<double>& values) const
+{
+    if (!mData)
+        return false;
+    ExifEntry* entry = exif_data_get_entry(mData, static_cast<ExifTag>(tag));
+    if (!entry || !entry->data || entry->components == 0)
+        return false;
+    std::vector<double> read(entry->components);
+    for (unsigned long i = 0; i < entry->components; ++i)
+        if (!exifComponent(*entry, exif_data_get_byte_order(mData), i, read[i]))
+            return false;
+    values = std::move(read);
+    return true;
 }
 
 int ExifReader::findMakerNote(const std::string& name) const

@@ -3,6 +3,7 @@
 // entry name, and for its embedded thumbnail. Values are rendered as text
 // by libexif.
 #include <string>
+#include <vector>
 
 struct _ExifData;
 
@@ -29,6 +30,10 @@ public:
     // value untouched, when the tag is absent, not numeric or has a zero
     // denominator.
     bool getTagNumber(unsigned short tag, double& value) const;
+    // Every component of a numeric entry (a GPS position's degrees, minutes
+    // and seconds) as stored; false, and values untouched, as above or when
+    // a component has a zero denominator.
+    bool getTagNumbers(unsigned short tag, std::vector<double>& values) const;
 
     // Maker-note entries by exact (case-sensitive) name.
     bool hasMakerNoteTag(const std::string& name) const;

@@ -205,6 +205,18 @@ TEST(CameraModelHelpers, ImageSizesAndGpsPositions)
     EXPECT_NEAR(s(0), -45.5, 1e-9);
     EXPECT_NEAR(s(1), -70.25, 1e-9);
     EXPECT_NEAR(s(2), -12.5, 1e-9);
+
+    // The rationals as stored, whatever digits libexif's text of them shows:
+    // exiftool writes 25' 55.6444" as 2504/45 seconds, 4.444" as 40/9 and
+    // 1060.123404 m as 249129/235.
+    const QString fine = folder.absoluteFilePath("fine.jpg");
+    ASSERT_TRUE(InterfaceTest::taggedPhoto("camera.jpg", fine,
+                                           {"-n", "-GPSLatitude=33.4321234567", "-GPSLongitude=117.00123456789",
+                                            "-GPSLongitudeRef=W", "-GPSAltitude=1060.123404"}));
+    const Eigen::Vector3d f = readGpsPosition(loadedCamera(fine).get());
+    EXPECT_NEAR(f(0), 33 + 25 / 60.0 + 2504 / 45.0 / 3600, 1e-11);
+    EXPECT_NEAR(f(1), -(117 + 40 / 9.0 / 3600), 1e-11);
+    EXPECT_NEAR(f(2), 249129 / 235.0, 1e-9);
 }
 
 namespace {
