@@ -71,7 +71,10 @@ void axisAngle(const std::vector<double>& degrees, Eigen::Vector3d& axis, double
         angle = 0.0;
         return;
     }
-    angle = 2.0 * std::acos(std::max(-1.0, std::min(1.0, u.w())));
+    // atan2 keeps small angles to full precision, where acos of a w near 1
+    // loses them (a turn of 7e-4 rad off by 1e-12: 4 micrometres at a
+    // northing of 3.7e6).
+    angle = 2.0 * std::atan2(std::sqrt(n2), u.w());
     axis = Eigen::Vector3d(u.x(), u.y(), u.z()) / std::sqrt(n2);
 }
 

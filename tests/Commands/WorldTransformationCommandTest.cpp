@@ -100,6 +100,35 @@ TEST_F(WorldCommand_, MatrixFormAppliesTheMatrixAsGivenAndUndoRestores)
     EXPECT_LT((document.cameraKeyPoints()[0].position - key.position).norm(), 1e-9);
 }
 
+// A small turn at map magnitude (an alignment's into UTM): every element
+// lands where the matrix puts it, to a few nanometres.
+TEST_F(WorldCommand_, ASmallTurnAtMapMagnitudeIsAppliedToFullPrecision)
+{
+    Eigen::Matrix4d far = Eigen::Matrix4d::Identity();
+    far.block<3, 1>(0, 3) = Eigen::Vector3d(500000, 3700000, 1000);
+    document.pushCommand(new WorldTransformationCommand("To the map", far, 1.0, WorldTransformationCommand::Keep, true));
+    for (const double angle : {7e-4, 3e-6, 0.5}) {
+        SCOPED_TRACE(angle);
+        const Eigen::Matrix3d R = Eigen::AngleAxisd(angle, Eigen::Vector3d(0.1, -0.2, 1).normalized()).toRotationMatrix();
+        Eigen::Matrix4d M = Eigen::Matrix4d::Identity();
+        M.topLeftCorner<3, 3>() = R;
+        M.block<3, 1>(0, 3) = Eigen::Vector3d(-541.25, 162.9, 2718.4);
+        const Eigen::Matrix3Xd before = points();
+        const Eigen::Vector3d cameraBefore = scene.cameras[3]->getCamera()->getCenter().head<3>();
+        document.pushCommand(new WorldTransformationCommand("Turn", M, 1.0, WorldTransformationCommand::Keep, true));
+        const Eigen::Matrix3Xd after = points();
+        double worst = 0;
+        for (Eigen::Index i = 0; i < before.cols(); ++i)
+            worst = std::max(worst, (after.col(i) - (R * before.col(i) + M.block<3, 1>(0, 3))).norm());
+        EXPECT_LT(worst, 1e-8);
+        EXPECT_LT((Eigen::Vector3d(scene.cameras[3]->getCamera()->getCenter().head<3>()) -
+                   (R * cameraBefore + M.block<3, 1>(0, 3)))
+                      .norm(),
+                  1e-8);
+        document.undoStack()->undo();
+    }
+}
+
 TEST_F(WorldCommand_, AnglesAreNormalisedAndTheAnglesFormScalesTheTranslation)
 {
     WorldTransformationCommand command("Transform structured objects", {1, 0, 0}, {200, 0, 0}, 2.0,

@@ -37,6 +37,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -44,6 +47,8 @@
 #include <QTest>
 
 #include "DozuViD/Camera.h"
+#include "Interface/ControlPoints/ControlPointsAlignmentDialog.h"
+#include "Interface/ControlPoints/ControlPointsConstraintsTable.h"
 #include "Interface/Orthophoto/DEMViewerDialog.h"
 #include "Interface/Orthophoto/OrthoPhotoCameraPositionPage.h"
 #include "Interface/Orthophoto/OrthoPhotoPointsSelectionPage.h"
@@ -65,7 +70,10 @@
 #include "VeskCore/Utils/PlyFileReader.h"
 #include "VeskIO/MeshReader.h"
 #include "Workspace/Polyline.h"
+#include "Workspace/UndoStack.h"
 #include "Workspace/WorkspaceCamera.h"
+#include "Workspace/WorkspaceControlPoint.h"
+#include "Workspace/WorkspacePointCloud.h"
 #include "Workspace/WorkspaceDocument.h"
 #include "Workspace/WorkspaceDocumentKinds.h"
 #include "Workspace/WorkspaceDrawingElement.h"
@@ -212,7 +220,7 @@ for e in d.modelspace():
         v = [tuple(x.dxf.location) for x in e.vertices]
         elevation = e.dxf.elevation[2] if not e.is_3d_polyline else None
         print("POLYLINE", e.dxf.layer, len(v), int(e.is_closed), int(e.is_3d_polyline),
-              " ".join("%.4f %.4f %.4f" % (p[0], p[1], elevation if elevation is not None else p[2]) for p in v))
+              " ".join("%.6f %.6f %.6f" % (p[0], p[1], elevation if elevation is not None else p[2]) for p in v))
     else:
         print(e.dxftype(), e.dxf.layer)
 )PY";
@@ -370,6 +378,88 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(path); }, 120000)) << path.toStdString();
     }
 
+    // Roof corners of the buildings as control points, marked where the
+    // true cameras see them (as exact marks); their map positions into
+    // marks. Those seen in two photos or more.
+    void addRoofMarkers()
+    {
+        std::vector<VeskTest::SceneBox> boxes;
+        std::string error;
+        ASSERT_TRUE(VeskTest::readSceneBoxes(scene.buildingsPath, boxes, error)) << error;
+        for (const VeskTest::SceneBox& b : boxes)
+            for (const Eigen::Vector2d& corner : {Eigen::Vector2d(b.x0, b.y0), Eigen::Vector2d(b.x1, b.y0),
+                                                  Eigen::Vector2d(b.x1, b.y1), Eigen::Vector2d(b.x0, b.y1)}) {
+                const Eigen::Vector3d X = origin + Eigen::Vector3d(corner.x(), corner.y(), b.top);
+                WorkspaceControlPointPtr point(new WorkspaceControlPoint);
+                point->setName("Roof " + std::to_string(marks.size() + 1));
+                int seen = 0;
+                for (const WorkspaceCameraPtr& camera : document->getCameras(true)) {
+                    const VeskTest::SceneCamera* t = truth(camera->getCamera()->getImagePath());
+                    if (!t || t->depth(X) <= 0)
+                        continue;
+                    const Eigen::Vector2d uv = t->project(X);
+                    if (uv.x() < 20 || uv.y() < 20 || uv.x() > scene.width - 20 || uv.y() > scene.height - 20)
+                        continue;
+                    point->addMeasurement(*camera, uv);
+                    ++seen;
+                }
+                if (seen < 2)
+                    continue;
+                point->triangulate();
+                point->setRelatedObject(WorkspaceObject(document->pointClouds().front()));
+                addControlPoint(*document, point);
+                marks.push_back(X);
+            }
+        ASSERT_GE(marks.size(), 8u);
+    }
+
+    // Tools > Control Points > Align and scale with Control Points: the
+    // map positions typed in when typeTargets (the last two points checks),
+    // else the dialog as it opens; OK.
+    void alignFromTheMenu(bool typeTargets)
+    {
+        bool shown = false;
+        fixture->dialogs.onExec = [&](QDialog& d) {
+            auto* dialog = dynamic_cast<ControlPointsAlignmentDialog*>(&d);
+            if (!dialog)
+                return false;
+            shown = true;
+            ControlPointsConstraintsTable* table = dialog->table();
+            EXPECT_EQ(table->rowCount(), static_cast<int>(marks.size()));
+            for (int row = 0; typeTargets && row < table->rowCount(); ++row) {
+                for (int k = 0; k < 3; ++k) {
+                    QLineEdit* field = table->coordinateField(row, k);
+                    field->selectAll();
+                    QTest::keyClick(field, Qt::Key_Delete);
+                    QTest::keyClicks(field, QString::number(marks[static_cast<std::size_t>(row)](k), 'f', 4));
+                }
+                if (row >= table->rowCount() - 2) {
+                    QCheckBox* box = table->checkBox(row, 0);
+                    QStyleOptionButton option;
+                    option.initFrom(box);
+                    QTest::mouseClick(box, Qt::LeftButton, {},
+                                      box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box).center());
+                }
+            }
+            QTest::mouseClick(dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+            return dialog->result() == QDialog::Accepted;
+        };
+        QAction* entry = window->findChild<QAction*>("ToolsMenu/AlignToControlPoints");
+        ASSERT_TRUE(entry && entry->isEnabled());
+        entry->trigger();
+        fixture->dialogs.onExec = nullptr;
+        ASSERT_TRUE(shown);
+    }
+
+    std::vector<Eigen::Vector3d> cameraCentres() const
+    {
+        std::vector<Eigen::Vector3d> list;
+        for (const WorkspaceCameraPtr& camera : document->getCameras(true))
+            list.push_back(camera->getCamera()->getCenter().head<3>());
+        return list;
+    }
+
+    std::vector<Eigen::Vector3d> marks; // the control points' map positions
     std::string folder;
     VeskTest::RenderedScene scene;
     Eigen::Vector3d origin;
@@ -424,6 +514,33 @@ TEST_F(AppMapRoad, GpsPhotosInUtmGiveFilesInTheirSystemToTheMillimetre)
     EXPECT_EQ(oriented, photos.size());
     std::cout << "worst camera centre off its true map position by " << worstCamera << " m" << std::endl;
     EXPECT_LT(worstCamera, 0.05);
+
+    // Control points on the roofs, aligned from the menu; a second run with
+    // the same constraints moves nothing.
+    addRoofMarkers();
+    ASSERT_FALSE(HasFatalFailure());
+    alignFromTheMenu(true);
+    ASSERT_FALSE(HasFatalFailure());
+    const int steps = document->undoStack()->count();
+    const std::vector<Eigen::Vector3d> aligned = cameraCentres();
+    double worstAligned = 0;
+    for (const WorkspaceCameraPtr& camera : document->getCameras(true))
+        worstAligned = std::max(worstAligned, (Eigen::Vector3d(camera->getCamera()->getCenter().head<3>()) -
+                                               truth(camera->getCamera()->getImagePath())->centre())
+                                                  .norm());
+    std::cout << "aligned to " << marks.size() << " roof corners: worst camera centre " << worstAligned
+              << " m from its true map position" << std::endl;
+    // The model's own error over its 60 m height: a centimetre or a few.
+    EXPECT_LT(worstAligned, 0.1);
+    alignFromTheMenu(false);
+    ASSERT_FALSE(HasFatalFailure());
+    const std::vector<Eigen::Vector3d> again = cameraCentres();
+    double moved = 0;
+    for (std::size_t v = 0; v < again.size(); ++v)
+        moved = std::max(moved, (again[v] - aligned[v]).norm());
+    std::cout << "the second alignment moved the cameras by at most " << moved << " m ("
+              << document->undoStack()->count() - steps << " steps)" << std::endl;
+    EXPECT_LT(moved, 1e-9);
 
     ASSERT_EQ(getNumberOfStereoPointClouds(*document, true), 1);
     ASSERT_EQ(getNumberOfStereoMeshes(*document, true), 1);
