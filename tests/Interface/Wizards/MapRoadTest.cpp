@@ -54,7 +54,8 @@
 #include "Interface/Orthophoto/OrthoPhotoPointsSelectionPage.h"
 #include "Interface/Orthophoto/OrthoPhotoWizard.h"
 #include "Interface/ProjectSetup/PhotoListPage.h"
-#include "Interface/Shell/ApplicationFixture.h"
+#include "Interface/Shell/AppViewTest.h"
+#include "Interface/Shell/Application.h"
 #include "Interface/Shell/CentralWidget.h"
 #include "Interface/Shell/MainWindow.h"
 #include "Interface/Shell/OgreRenderWidget.h"
@@ -85,8 +86,6 @@
 #include "support/RenderedScene.h"
 
 namespace {
-
-using InterfaceTest::ApplicationFixture;
 
 // The 3 x 3 views in the middle of the grid's 5 x 5.
 const char* const kMapRoadViews[] = {"view_06", "view_07", "view_08", "view_11", "view_12",
@@ -225,12 +224,12 @@ for e in d.modelspace():
         print(e.dxftype(), e.dxf.layer)
 )PY";
 
-class AppMapRoad : public ::testing::Test {
+class AppMapRoad : public InterfaceTest::AppViewTest {
 protected:
     void SetUp() override
     {
-        if (qgetenv("QT_QPA_PLATFORM") != "xcb" || qEnvironmentVariableIsEmpty("DISPLAY"))
-            GTEST_SKIP() << "The 3-D view needs an X display: run under xvfb-run (the CTest entry labelled gl)";
+        if (!hasDisplay())
+            GTEST_SKIP() << kNoDisplay;
         int status = 0;
         mapRoadRun("/usr/bin/python3 -c 'from osgeo import gdal; import ezdxf' && gdalsrsinfo --version && "
                    "ogrinfo --version",
@@ -245,22 +244,9 @@ protected:
         ASSERT_TRUE(origin.allFinite()) << "no origin in " << folder << "/scene.txt";
         for (const char* view : kMapRoadViews)
             photos << QString::fromStdString(folder + "/images/" + view + ".jpg");
-
-        fixture = std::make_unique<ApplicationFixture>();
-        fixture->options.createMainWindow = [](Application& a) { return new MainWindow(&a); };
-        app = &fixture->start();
-        window = app->mainWindow();
-        ASSERT_NE(window, nullptr);
-        document = app->workspaceDocument();
-        window->resize(1280, 800);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-        OgreRenderWidget* widget = window->getCentralWidget()->ogreRenderWidget();
-        ASSERT_TRUE(QTest::qWaitFor([widget] { return widget->renderWindow() != nullptr; }, 5000));
+        ASSERT_TRUE(startShown(QSize(1280, 800)));
         ASSERT_TRUE(output.isValid());
     }
-
-    void TearDown() override { fixture.reset(); }
 
     QString out(const QString& name) const { return output.path() + "/" + name; }
 
@@ -464,10 +450,6 @@ protected:
     VeskTest::RenderedScene scene;
     Eigen::Vector3d origin;
     QStringList photos;
-    std::unique_ptr<ApplicationFixture> fixture;
-    Application* app = nullptr;
-    MainWindow* window = nullptr;
-    WorkspaceDocument* document = nullptr;
     QTemporaryDir output;
     QString systemShown, summary, outcome;
     bool wizardDone = false;
