@@ -1,16 +1,13 @@
 #include "Interface/Shell/ToolsMenu.h"
 
-#include <cmath>
 
 #include <QDialog>
-#include <QFutureWatcher>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPointer>
 #include <QStatusBar>
 #include <QSignalBlocker>
 #include <QToolBar>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include "Interface/Common/DialogRunner.h"
 #include "Commands/AlignWorldCommand.h"
@@ -19,6 +16,7 @@
 #include "Interface/Calibration/BundleAdjustmentDialog.h"
 #include "Interface/Calibration/CamerasStatsWidget.h"
 #include "Interface/Inspection/CloudCompareDialog.h"
+#include "Interface/Inspection/ConfidenceRun.h"
 #include "Interface/Shell/Application.h"
 #include "Interface/Shell/CentralWidget.h"
 #include "Interface/ControlPoints/DetectMarkersDialog.h"
@@ -59,12 +57,7 @@
 #include "Rendering/AlignWithAxisTool.h"
 #include "Rendering/AlignWithThreePointsTool.h"
 #include "Rendering/AlignWithTriangleTool.h"
-#include "InterfaceCore/ConfidenceWorker.h"
-#include "InterfaceSettings/SettingsQt.h"
-#include "VeskBramor/ConfidenceCalculator.h"
-#include "VeskBramor/StereoPointCloud.h"
 #include "VeskCore/Logger.h"
-#include "VeskCore/ProgressBar.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/UpAxis.h"
 #include "Workspace/UserPrompts.h"
@@ -116,18 +109,6 @@ const char* const kSections = "Sections";
 const char* const kSingleSection = "SingleSection";
 const char* const kLevelCurves = "LevelCurves";
 const char* const kGpsCoordinates = "GPSCoordinates";
-
-// A cloud needs computing while it has no confidence worth the name.
-bool needsConfidence(const WorkspaceStereoPointCloud& element)
-{
-    const VeskCore::Pointer0<VeskBramor::StereoPointCloud> cloud = element.getStereoPointCloud();
-    if (!cloud)
-        return false;
-    for (float value : cloud->getConfidence())
-        if (std::abs(value) > 1e-5f)
-            return false;
-    return true;
-}
 
 } // namespace
 
@@ -813,73 +794,39 @@ void ToolsMenu::confidenceOnOffTriggered(WorkspaceStereoPointCloud* selectedWs)
     // Closing the window unchecks the entry, which switches the display off.
     connect(window, &QDialog::finished, mConfidence, [this] { mConfidence->setChecked(false); });
 
-    std::vector<VeskCore::Pointer0<WorkspaceStereoPointCloud>> clouds;
-    for (const WorkspaceStereoPointCloudPtr& cloud : getStereoPointClouds(mDocument, false))
-        if (needsConfidence(*cloud))
-            clouds.push_back(cloud);
-    if (clouds.empty()) {
-        mConfidenceDisplay->setConfidenceVisualization(mConfidence->isChecked());
-        showConfidenceStatistics(window, selectedWs, false);
-        return;
-    }
-    const int answer = mWindow->showQuestionMessageBox(
-        mWindow, tr("Calculation needed"),
-        tr("The confidence of one or more dense point clouds need to be updated\nDo you wish to continue?"),
-        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-    if (answer != QMessageBox::Yes) {
-        setConfidenceUnchecked();
-        mConfidenceDisplay->setConfidenceVisualization(false);
-        return;
-    }
-    // The calculator needs the sparse cloud to choose each point's cameras.
-    if (mDocument.getNumberOfPointClouds() == 0) {
-        mWindow->showWarningMessageBox(tr("The confidence needs the sparse point cloud of the project."));
-        setConfidenceUnchecked();
-        mConfidenceDisplay->setConfidenceVisualization(false);
-        return;
-    }
-    // Made here, on the GUI thread: it takes its copy of the settings.
-    auto worker = std::make_shared<ConfidenceWorker>(mDocument);
-    worker->setStereoPointClouds(clouds);
-    auto* watcher = new QFutureWatcher<void>();
-    const QPointer<QDialog> statistics(window);
-    // The chosen cloud, held while the job runs; it counts only while the
-    // project still has it.
+    // The chosen cloud, held while a computation runs; it counts only while
+    // the project still has it.
     WorkspaceStereoPointCloudPtr selected;
     for (const WorkspaceStereoPointCloudPtr& cloud : getStereoPointClouds(mDocument, true))
         if (cloud.get() == selectedWs)
             selected = cloud;
-    connect(watcher, &QFutureWatcher<void>::finished, this, [this, watcher, statistics, selected, worker] {
-        watcher->deleteLater();
-        // A calculator that stopped by an error computed nothing to show.
-        if (worker->summary().termination == VeskCore::RunSummary::Termination::Failed) {
-            mWindow->showWarningMessageBox(tr("The confidence could not be computed: %1")
-                                               .arg(QString::fromStdString(worker->summary().message)));
-            setConfidenceUnchecked();
+    const QPointer<ToolsMenu> menu(this);
+    const QPointer<QDialog> statistics(window);
+    ConfidenceRun::run(mWindow->services(), window, [menu, statistics, selected](ConfidenceRun::Outcome outcome) {
+        if (!menu)
             return;
+        switch (outcome) {
+        case ConfidenceRun::Outcome::NothingToCompute:
+            if (menu->mConfidenceDisplay)
+                menu->mConfidenceDisplay->setConfidenceVisualization(menu->mConfidence->isChecked());
+            menu->showConfidenceStatistics(statistics.data(), selected.get(), false);
+            return;
+        case ConfidenceRun::Outcome::Stopped:
+            menu->setConfidenceUnchecked();
+            if (menu->mConfidenceDisplay)
+                menu->mConfidenceDisplay->setConfidenceVisualization(false);
+            return;
+        case ConfidenceRun::Outcome::Computed:
+            break;
         }
-        // The project now holds new confidences. That change is the one the
-        // window shows: it stays open for it, and closes on the next one.
-        if (statistics)
-            disconnect(&mDocument, &WorkspaceDocument::changed, statistics.data(), nullptr);
-        mDocument.setChanged(true);
-        if (statistics) {
-            QDialog* window = statistics.data();
-            connect(&mDocument, &WorkspaceDocument::changed, window, [window] {
-                auto* turn = new QObject;
-                connect(turn, &QObject::destroyed, window, [window] { window->reject(); });
-                turn->deleteLater();
-            });
-        }
-        if (mConfidenceDisplay)
-            mConfidenceDisplay->setConfidenceVisualization(true);
+        if (menu->mConfidenceDisplay)
+            menu->mConfidenceDisplay->setConfidenceVisualization(true);
         WorkspaceStereoPointCloud* cloud = nullptr;
-        for (const WorkspaceStereoPointCloudPtr& held : getStereoPointClouds(mDocument, true))
+        for (const WorkspaceStereoPointCloudPtr& held : getStereoPointClouds(menu->mDocument, true))
             if (selected && held.get() == selected.get())
                 cloud = held.get();
-        showConfidenceStatistics(statistics.data(), cloud, true);
+        menu->showConfidenceStatistics(statistics.data(), cloud, true);
     });
-    watcher->setFuture(QtConcurrent::run([worker] { worker->run(); }));
 }
 
 void ToolsMenu::mobTriggered()
@@ -893,32 +840,12 @@ void ToolsMenu::mobTriggered()
     // Nothing to compute: no job.
     if (shown.empty())
         return;
-    if (mDocument.getNumberOfPointClouds() == 0) {
-        mWindow->showWarningMessageBox(tr("The confidence needs the sparse point cloud of the project."));
-        return;
-    }
-    const VeskCore::Pointer0<DozuViD::PointCloud> sparse = mDocument.pointClouds().front()->getPointCloud();
-    // The current settings as they are, copied here on the GUI thread.
-    std::shared_ptr<const VeskCore::Settings> settings;
-    if (const auto* application = mWindow->context().settingsStore())
-        settings = std::make_shared<SettingsQt>(*application);
-    VeskCore::ProgressBar* progress = &mWindow->context().progress();
-    auto* watcher = new QFutureWatcher<void>();
-    connect(watcher, &QFutureWatcher<void>::finished, this, [this, watcher, shown, progress] {
-        progress->finish();
-        watcher->deleteLater();
-        if (!mConfidenceDisplay)
+    const QPointer<ToolsMenu> menu(this);
+    ConfidenceRun::recompute(mWindow->services(), shown, [menu](bool computed) {
+        if (!computed || !menu || !menu->mConfidenceDisplay)
             return;
-        for (const WorkspaceStereoPointCloudPtr& cloud : shown)
-            if (mConfidenceDisplay->isShown(*cloud))
-                mConfidenceDisplay->refresh(*cloud);
+        for (const WorkspaceStereoPointCloudPtr& cloud : getStereoPointClouds(menu->mDocument, true))
+            if (menu->mConfidenceDisplay->isShown(*cloud))
+                menu->mConfidenceDisplay->refresh(*cloud);
     });
-    watcher->setFuture(QtConcurrent::run([shown, sparse, settings, progress] {
-        progress->start("Computing confidence", false, true);
-        for (const WorkspaceStereoPointCloudPtr& cloud : shown) {
-            VeskBramor::ConfidenceCalculator calculator(settings.get(), progress, sparse,
-                                                        cloud->getStereoPointCloud());
-            calculator.compute();
-        }
-    }));
 }
