@@ -144,6 +144,9 @@ private:
     QAction* add(QMenu* menu, const QString& key, const QString& text, const QString& icon, void (ToolsMenu::*slot)(),
                  bool enabled);
     QMenu* addSubMenu(const QString& key, const QString& title);
+    // The entries from the table of the menu's file, and what each opens.
+    void addEntries();
+    void plugTargets();
     // Runs the target of the key; false when none is plugged in.
     bool run(const QString& key, bool closeOnWorkspaceChange = false);
     bool photosMissing() const;
@@ -162,10 +165,4 @@ private:
     AlignWithTriangleTool* mTriangleTool = nullptr;
     AlignWithAxisTool* mAxisTool = nullptr;
     AlignWithThreePointsTool* mThreePointsTool = nullptr;
-    QMenu* mWorkspaceMenu = nullptr;
-    QMenu* mCloudFiltersMenu = nullptr;
-    QMenu* mMeshFiltersMenu = nullptr;
-    QMenu* mControlPointsMenu = nullptr;
-    QMenu* mRegistrationMenu = nullptr;
-    QMenu* mOrthoMenu = nullptr;
 };
