@@ -4,12 +4,12 @@
 // confidence), the dense-cloud and mesh filters, control points,
 // registration, orthophotos, the console and the options.
 //
-// Entries are enabled by what the project holds, re-evaluated on every
-// change of the document. Entries whose windows or tools later work builds
-// stay pending (PendingActions); their slots still run their checks, then
-// call the target plugged in under the entry's key (setTarget), so that the
-// work that builds a window only plugs it in. Edits go through commands on
-// the document; long work runs on the thread pool with progress.
+// The entries come from one table (sub-menu, key, text, icon, slot, first
+// state), enabled by what the project holds and re-evaluated on every
+// change of the document. A slot runs its checks, then calls the target
+// plugged in under the entry's key (setTarget): the feature opened with the
+// services. Edits go through commands on the document; the confidence runs
+// are Inspection/ConfidenceRun's jobs.
 #include <functional>
 #include <memory>
 
