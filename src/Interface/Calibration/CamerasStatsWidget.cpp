@@ -6,6 +6,7 @@
 #include <QSortFilterProxyModel>
 #include <QTableView>
 #include <QVBoxLayout>
+#include <QWidget>
 
 #include "InterfaceCore/Calibration/CameraStatisticsModel.h"
 
@@ -59,4 +60,19 @@ void CamerasStatsWidget::keyPressEvent(QKeyEvent* event)
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+void CamerasStatsWidget::open(const InterfaceServices& services)
+{
+    QWidget* window = services.window();
+    if (auto* shown = window ? window->findChild<CamerasStatsWidget*>() : nullptr) {
+        shown->show();
+        shown->raise();
+        shown->activateWindow();
+        return;
+    }
+    auto* stats = new CamerasStatsWidget(services, window);
+    stats->setWindowFlag(Qt::Window);
+    stats->setAttribute(Qt::WA_DeleteOnClose);
+    stats->show();
 }

@@ -16,6 +16,9 @@ class CamerasStatsWidget : public QWidget {
 public:
     explicit CamerasStatsWidget(const InterfaceServices& services, QWidget* parent = nullptr);
     ~CamerasStatsWidget() override;
+    // What the Tools menu's entry does: one window of its own over the
+    // services' window, raised when it is open already.
+    static void open(const InterfaceServices& services);
 
     CameraStatisticsModel* model() const { return mModel; }
     QTableView* table() const { return mTable; }

@@ -1,7 +1,7 @@
 #include "Interface/Common/InterfaceServices.h"
 
-#include <QCoreApplication>
 #include <QDialog>
+#include <QFile>
 #include <QPointer>
 #include <QString>
 #include <QThread>
@@ -14,19 +14,19 @@
 
 namespace {
 
-void showBoxOnGuiThread(ApplicationContext& context, QWidget* window, UserPrompts::Box box, const QString& text,
-                        QWidget* parent)
+void showBoxOnGuiThread(ApplicationContext& context, QThread* guiThread, QWidget* window, UserPrompts::Box box,
+                        const QString& text, QWidget* parent)
 {
     if (!parent)
         parent = window;
-    QCoreApplication* application = QCoreApplication::instance();
-    if (!application || QThread::currentThread() == application->thread()) {
+    if (!guiThread || QThread::currentThread() == guiThread) {
         context.prompts().showBox(box, text);
         return;
     }
     // The window, when there is one, owns the posted call: a box is not
-    // shown for a window gone meanwhile.
-    QObject* owner = window ? static_cast<QObject*>(window) : application;
+    // shown for a window gone meanwhile. Else the GUI thread's own object
+    // (it lives in that thread) runs it.
+    QObject* owner = window ? static_cast<QObject*>(window) : static_cast<QObject*>(guiThread);
     QPointer<QWidget> guardedParent(parent);
     ApplicationContext* target = &context;
     QMetaObject::invokeMethod(
@@ -37,7 +37,7 @@ void showBoxOnGuiThread(ApplicationContext& context, QWidget* window, UserPrompt
 } // namespace
 
 InterfaceServices::InterfaceServices(WorkspaceDocument& document, QWidget* window)
-    : mDocument(&document), mWindow(window)
+    : mDocument(&document), mWindow(window), mGuiThread(QThread::currentThread())
 {
 }
 
@@ -55,23 +55,37 @@ VeskCore::Settings* InterfaceServices::settings() const
 
 void InterfaceServices::showInfoMessageBox(const QString& text, QWidget* parent) const
 {
-    showBoxOnGuiThread(context(), mWindow, UserPrompts::Box::Information, text, parent);
+    showBoxOnGuiThread(context(), mGuiThread, mWindow, UserPrompts::Box::Information, text, parent);
 }
 
 void InterfaceServices::showWarningMessageBox(const QString& text, QWidget* parent) const
 {
-    showBoxOnGuiThread(context(), mWindow, UserPrompts::Box::Warning, text, parent);
+    showBoxOnGuiThread(context(), mGuiThread, mWindow, UserPrompts::Box::Warning, text, parent);
 }
 
 void InterfaceServices::showErrorMessageBox(const QString& text, QWidget* parent) const
 {
-    showBoxOnGuiThread(context(), mWindow, UserPrompts::Box::Error, text, parent);
+    showBoxOnGuiThread(context(), mGuiThread, mWindow, UserPrompts::Box::Error, text, parent);
 }
 
 int InterfaceServices::showQuestionMessageBox(QWidget* parent, const QString& text, const QString& informativeText,
                                               int buttons) const
 {
     return context().prompts().askQuestion(text, informativeText, buttons, UserPrompts::Box::Question);
+}
+
+bool InterfaceServices::applyStyleSheetFile(const QString& path) const
+{
+    if (mStyle.styleSheetFile)
+        return mStyle.styleSheetFile(path);
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly);
+}
+
+void InterfaceServices::applyFont(const QFont& font) const
+{
+    if (mStyle.font)
+        mStyle.font(font);
 }
 
 bool InterfaceServices::warnIfPhotosMissing(bool showMessage) const

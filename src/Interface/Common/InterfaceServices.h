@@ -7,8 +7,14 @@
 // one with a document of its own and no window.
 //
 // An action the shell did not install does its plain form: no save
-// question (the project may go), no autosave, no calibration exchange, and
-// missing photos found by the document.
+// question (the project may go), no autosave, no calibration exchange,
+// missing photos found by the document, no render document, and a shell,
+// docks and style left as they are.
+//
+// The shell is reached only through this value: a tool locks the shell's
+// menus and tool bars, turns the docks it competes with off, draws in the
+// render document and restyles the application through it, never by
+// looking the main window's children or the application object up.
 #include <functional>
 
 #include "Interface/Common/SelectionToolContext.h"
@@ -16,9 +22,12 @@
 class ApplicationContext;
 class COCmanager;
 class QDialog;
+class QFont;
 struct QMetaObject;
 class QString;
+class QThread;
 class QWidget;
+class RenderDocument;
 class SettingsQt;
 class WorkspaceDocument;
 namespace VeskCore {
@@ -90,6 +99,42 @@ public:
     const SelectionToolContext& viewTools() const { return mViewTools; }
     void setViewTools(const SelectionToolContext& tools) { mViewTools = tools; }
 
+    // The 3-D view's render document; null when there is no view.
+    RenderDocument* renderDocument() const { return mRenderDocument ? mRenderDocument() : nullptr; }
+    void setRenderDocument(std::function<RenderDocument*()> document) { mRenderDocument = std::move(document); }
+
+    // The shell's menu bar and tool bars off while a tool window takes over
+    // the 3-D view, and on again when it hides: with the files and project
+    // tool bars, or with every bar that opens, edits or views the project
+    // (all but help and export).
+    enum class ShellLock { FilesAndProjectBars, EditingBars };
+    void setShellEnabled(bool enabled, ShellLock scope = ShellLock::FilesAndProjectBars) const
+    {
+        if (mShellLock)
+            mShellLock(enabled, scope);
+    }
+    void setShellLock(std::function<void(bool enabled, ShellLock scope)> lock) { mShellLock = std::move(lock); }
+
+    // The docks that edit what a tool window moves, off while it is shown.
+    enum class Dock { ControlPoints, Measurements };
+    void setDockEnabled(Dock dock, bool enabled) const
+    {
+        if (mDockEnabler)
+            mDockEnabler(dock, enabled);
+    }
+    void setDockEnabler(std::function<void(Dock, bool enabled)> enabler) { mDockEnabler = std::move(enabler); }
+
+    // The application's look: the style sheet in a file (false when it
+    // cannot be read; without the shell only that is checked), and a font
+    // for every widget (the style sheet's rules applied again with it).
+    bool applyStyleSheetFile(const QString& path) const;
+    void applyFont(const QFont& font) const;
+    struct Style {
+        std::function<bool(const QString& path)> styleSheetFile;
+        std::function<void(const QFont&)> font;
+    };
+    void setStyle(Style style) { mStyle = std::move(style); }
+
     // The calibration push to the exchange; may be null.
     COCmanager* calibrationExchange() const { return mCalibrationExchange; }
     void setCalibrationExchange(COCmanager* manager) { mCalibrationExchange = manager; }
@@ -104,4 +149,11 @@ private:
     COCmanager* mCalibrationExchange = nullptr;
     SettingsQt* mSettingsStore = nullptr;
     SelectionToolContext mViewTools;
+    std::function<RenderDocument*()> mRenderDocument;
+    std::function<void(bool, ShellLock)> mShellLock;
+    std::function<void(Dock, bool)> mDockEnabler;
+    Style mStyle;
+    // The thread the value was made on, the GUI thread: boxes asked for on
+    // another thread are posted to it.
+    QThread* mGuiThread;
 };

@@ -36,17 +36,18 @@ void PendingActions::setEnabled(QAction* action, bool enabled)
     action->setEnabled(enabled && !isPending(action->objectName()));
 }
 
-void PendingActions::apply(QWidget* window)
+void PendingActions::apply(const QList<QAction*>& actions, const QList<QToolBar*>& toolBars,
+                           const QList<QDockWidget*>& docks)
 {
-    for (QAction* action : window->findChildren<QAction*>())
+    for (QAction* action : actions)
         if (isPending(action->objectName()))
             hideAction(action);
-    for (QToolBar* bar : window->findChildren<QToolBar*>())
+    for (QToolBar* bar : toolBars)
         if (isPending(bar->objectName())) {
             bar->hide();
             hideAction(bar->toggleViewAction());
         }
-    for (QDockWidget* dock : window->findChildren<QDockWidget*>())
+    for (QDockWidget* dock : docks)
         if (isPending(dock->objectName())) {
             dock->hide();
             hideAction(dock->toggleViewAction());

@@ -5,9 +5,12 @@
 // disabled; the change that builds a target removes its row.
 #include <vector>
 
+#include <QList>
+
 class QAction;
+class QDockWidget;
 class QString;
-class QWidget;
+class QToolBar;
 
 class PendingActions {
 public:
@@ -20,8 +23,10 @@ public:
     static bool isPending(const QString& objectName);
     // Enables the action unless it is pending.
     static void setEnabled(QAction* action, bool enabled);
-    // Hides and disables every pending action, menu, tool bar and dock under
-    // the window (and the View entries of pending tool bars and docks). Run
-    // after the window is built and after its layout is restored.
-    static void apply(QWidget* window);
+    // Hides and disables every pending one of the window's actions, menus,
+    // tool bars and docks (and the View entries of pending tool bars and
+    // docks), which the shell hands over. Run after the window is built and
+    // after its layout is restored.
+    static void apply(const QList<QAction*>& actions, const QList<QToolBar*>& toolBars,
+                      const QList<QDockWidget*>& docks);
 };

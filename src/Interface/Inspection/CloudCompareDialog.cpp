@@ -273,3 +273,13 @@ void CloudCompareDialog::showResult(const WorkspaceStereoPointCloudPtr& referenc
                                 QString::fromStdString(mSummary.message).toHtmlEscaped()));
     }
 }
+
+void CloudCompareDialog::open(const InterfaceServices& services, bool closeOnWorkspaceChange)
+{
+    services.openToolWindow<CloudCompareDialog>(
+        [services] {
+            return new CloudCompareDialog(
+                services, [services] { return services.renderDocument(); }, services.window());
+        },
+        false, false, closeOnWorkspaceChange);
+}

@@ -31,6 +31,9 @@ public:
     CloudCompareDialog(const InterfaceServices& services, std::function<RenderDocument*()> renderDocument,
                        QWidget* parent = nullptr);
     ~CloudCompareDialog() override;
+    // What the Tools menu's entry does: the comparison as an editing tool
+    // window on the services' render document.
+    static void open(const InterfaceServices& services, bool closeOnWorkspaceChange);
 
     // The last comparison's summary (NotRun before one).
     const VeskCore::RunSummary& lastSummary() const { return mSummary; }

@@ -257,24 +257,16 @@ void ApplicationOptionsTab::fontSizeChanged(int pixels)
     QFont font = QApplication::font();
     font.setPixelSize(pixels);
     mStore.setInt(kApp, "FontSize", font.pixelSize());
-    QApplication::setFont(font);
-    // A style sheet set again takes the new font into its rules.
-    if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance()))
-        application->setStyleSheet(application->styleSheet());
+    mServices.applyFont(font);
 }
 
 void ApplicationOptionsTab::currentStylesheetChanged(int index)
 {
     const QString path = mStyleSheet->itemData(index).toString();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!mServices.applyStyleSheetFile(path))
         return;
     mStore.setQString(kApp, "Stylesheet", path);
     mStore.setQString(kApp, "LastStylesheet", path);
-    const QByteArray bytes = file.readAll();
-    if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance()))
-        application->setStyleSheet(
-            QString::fromUtf8(bytes.constData(), qstrnlen(bytes.constData(), uint(bytes.size()))));
     if (mHooks.setToolBarIconSize)
         mHooks.setToolBarIconSize(mStore.getInt(kApp, "ToolbarIconSize"));
 }
@@ -292,7 +284,7 @@ void ApplicationOptionsTab::currentLanguageChanged(int index)
     QString message = restartNotice(tr(" to apply new language."));
     const QString code = mLanguageCodes.value(name);
     if (!code.isEmpty() && code != QLatin1String("en") && mHooks.loadTranslator)
-        if (QTranslator* translator = mHooks.loadTranslator(QCoreApplication::instance(), code)) {
+        if (QTranslator* translator = mHooks.loadTranslator(this, code)) {
             QCoreApplication::installTranslator(translator);
             message = restartNotice(tr(" to apply new language."));
             QCoreApplication::removeTranslator(translator);

@@ -25,7 +25,7 @@
 FilterMeshBaseDialog::FilterMeshBaseDialog(const InterfaceServices& services, int meshIndex, QWidget* parent)
     : QDialog(parent), mServices(services)
 {
-    mRender = dynamic_cast<RenderDocument*>(&services.context().viewport());
+    mRender = services.renderDocument();
     if (mRender && !mRender->ogreScene())
         mRender = nullptr;
     setWindowFlags(Qt::Tool);

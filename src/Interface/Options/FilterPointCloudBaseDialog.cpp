@@ -26,7 +26,7 @@ FilterPointCloudBaseDialog::FilterPointCloudBaseDialog(const InterfaceServices& 
                                                        QWidget* parent)
     : QDialog(parent), mServices(services), mListAll(listAll)
 {
-    mRender = dynamic_cast<RenderDocument*>(&services.context().viewport());
+    mRender = services.renderDocument();
     if (mRender && !mRender->ogreScene())
         mRender = nullptr;
     setWindowFlags(Qt::Tool);

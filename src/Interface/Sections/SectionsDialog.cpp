@@ -15,7 +15,6 @@
 #include <OgreSceneNode.h>
 
 #include "Interface/Common/VectorWidget.h"
-#include "Interface/Common/ShellLock.h"
 #include "Interface/Sections/SectionsTarget.h"
 #include "Rendering/OgreScene.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
@@ -49,7 +48,7 @@ SectionsDialog::SectionsDialog(const InterfaceServices& services, QWidget* paren
     : QDialog(parent), mServices(services)
 {
     setWindowTitle(tr("Sections"));
-    mRender = dynamic_cast<RenderDocument*>(&services.context().viewport());
+    mRender = services.renderDocument();
     if (mRender && !mRender->ogreScene())
         mRender = nullptr;
 
@@ -411,7 +410,7 @@ void SectionsDialog::showEvent(QShowEvent* event)
         mRender->scene().addGhost(mGhost);
         createGizmo();
     }
-    setShellEnabled(mServices.window(), {"FilesToolBar", "ProjectToolBar"}, false);
+    mServices.setShellEnabled(false);
 
     const VeskCore::AABB box = boundingBox(mServices.workspaceDocument());
     Eigen::Vector3d low, high;
@@ -428,7 +427,7 @@ void SectionsDialog::showEvent(QShowEvent* event)
 
 void SectionsDialog::hideEvent(QHideEvent* event)
 {
-    setShellEnabled(mServices.window(), {"FilesToolBar", "ProjectToolBar"}, true);
+    mServices.setShellEnabled(true);
     releaseGizmo();
     if (mRender && mGhost)
         mRender->scene().removeGhost(mGhost);

@@ -62,7 +62,7 @@ SectionsDrawingDialog::SectionsDrawingDialog(const InterfaceServices& services, 
                           Qt::WindowCloseButtonHint),
       mServices(services)
 {
-    mRender = dynamic_cast<RenderDocument*>(&services.context().viewport());
+    mRender = services.renderDocument();
     if (mRender && !mRender->ogreScene())
         mRender = nullptr;
 
@@ -169,15 +169,16 @@ QAction* SectionsDrawingDialog::addAction(const QString& text, const QString& ic
                                           void (SectionsDrawingDialog::*slot)())
 {
     auto* action = new QAction(QIcon(":/Icons/" + icon + ".png"), text, this);
+    action->setObjectName(icon);
     connect(action, &QAction::triggered, this, slot);
     mActions.append(action);
     return action;
 }
 
-QAction* SectionsDrawingDialog::action(const QString& text) const
+QAction* SectionsDrawingDialog::action(const QString& name) const
 {
     for (QAction* a : mActions)
-        if (a->text() == text)
+        if (a->objectName() == name)
             return a;
     return nullptr;
 }
@@ -591,5 +592,5 @@ void SectionsDrawingDialog::onAutoMagicActionTriggered()
             mSlicePolylines[int(i)] = *(*traced.value)[i];
     setCurrentStep(int(mSlicePlanes.size()) - 1);
     if (importAfter)
-        action(tr("Import to Workspace"))->trigger();
+        action("SectionsImport")->trigger();
 }

@@ -50,7 +50,8 @@ public:
     double viewScale() const { return mViewScale; }
     SectionsDrawingGraphicsScene* scene() const { return mScene; }
     QGraphicsView* view() const { return mView; }
-    QAction* action(const QString& text) const;
+    // An action by its untranslated name ("SectionsNext", "SectionsImport"...).
+    QAction* action(const QString& name) const;
     QDial* orientationDial() const { return mDial; }
     QSlider* zoomSlider() const { return mZoomSlider; }
     WorkspaceDrawingElement* previewElement() const { return mPreviewElement; }

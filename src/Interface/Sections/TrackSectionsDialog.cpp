@@ -12,7 +12,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "Interface/Common/ShellLock.h"
 #include "Interface/Sections/SectionsTarget.h"
 #include "InterfaceCore/Sections/TrackSections.h"
 #include "Rendering/OgreScene.h"
@@ -42,7 +41,7 @@ TrackSectionsDialog::TrackSectionsDialog(const InterfaceServices& services, QWid
 {
     setObjectName("Interface/TrackSectionDialog");
     setWindowTitle(tr("Track Sections"));
-    mRender = dynamic_cast<RenderDocument*>(&services.context().viewport());
+    mRender = services.renderDocument();
     if (mRender && !mRender->ogreScene())
         mRender = nullptr;
 
@@ -278,13 +277,13 @@ void TrackSectionsDialog::showEvent(QShowEvent* event)
         mDepth->setValue(0.2);
     }
     emit trackChanged();
-    setShellEnabled(mServices.window(), {"FilesToolBar", "ProjectToolBar"}, false);
+    mServices.setShellEnabled(false);
     okButton()->setEnabled(!mTrack.isEmpty());
 }
 
 void TrackSectionsDialog::hideEvent(QHideEvent* event)
 {
-    setShellEnabled(mServices.window(), {"FilesToolBar", "ProjectToolBar"}, true);
+    mServices.setShellEnabled(true);
     if (mRender && mGhost)
         mRender->scene().removeGhost(mGhost);
     mGhost = nullptr;

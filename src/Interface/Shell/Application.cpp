@@ -159,14 +159,32 @@ void Application::build(int& argc, char** argv)
     initApplicationResources();
     mInstanceId = QString::number(QDateTime::currentMSecsSinceEpoch());
     mInstanceEventName = QStringLiteral("Global\\Ovt") + mInstanceId;
+    if (!probeOpenGL(argc, argv))
+        return;
+    installPrompts();
+    setUpProcess();
+    showSplash();
+    loadSettings();
+    startLogging();
+    createWorkspace();
+    createWindow();
+    applyCommandLineSettings();
+    startTools();
+    checkMachine();
+}
 
+bool Application::probeOpenGL(int& argc, char** argv)
+{
     if (!mOptions.openGL) {
         mOwnProbe = std::make_unique<QtOpenGLProbe>(argc, argv);
         mOptions.openGL = mOwnProbe.get();
     }
     mOpenGLSupported = mOptions.openGL->supports(1, 4);
-    if (!mOpenGLSupported)
-        return;
+    return mOpenGLSupported;
+}
+
+void Application::installPrompts()
+{
     if (!mOptions.prompts) {
         auto dialogs = std::make_unique<UserDialogs>();
         // File dialogs start beside the open project.
@@ -183,7 +201,10 @@ void Application::build(int& argc, char** argv)
         mOptions.dialogs = mOwnDialogs.get();
     }
     mContext.setDialogs(mOptions.dialogs);
+}
 
+void Application::setUpProcess()
+{
     addLibraryPath(applicationDirPath() + "/plugins/");
     qDebug() << "Start-up: no COM to uninitialise, no web engine, the default new-handler kept.";
     QLoggingCategory::setFilterRules(QStringLiteral("*=false\n"));
@@ -204,7 +225,10 @@ void Application::build(int& argc, char** argv)
     qRegisterMetaType<WorkspaceStereoPointCloudPtr>("WorkspaceStereoPointCloudPtr");
     qRegisterMetaType<WorkspaceStereoMeshPtr>("WorkspaceStereoMeshPtr");
     qRegisterMetaType<WorkspaceStereoTexturedMeshPtr>("WorkspaceStereoTexturedMeshPtr");
+}
 
+void Application::showSplash()
+{
     mSplash = new Splash(QPixmap(":/Graphics/SplashCorvanePro.png"));
     mSplash->setTextColorAndPosition(QColor(255, 255, 255, 255), QPointF(50, 200));
     if (mOptions.showSplash)
@@ -212,7 +236,10 @@ void Application::build(int& argc, char** argv)
     mSplash->setCloseOnClick(false);
     showSplashMessage(tr("Initializing application..."));
     processEvents();
+}
 
+void Application::loadSettings()
+{
     mContext.setSettingsFolder(mOptions.settingsFolder);
     mSettings = new SettingsQt(true, true, QString::fromStdString(mContext.settingsFolder()));
     mContext.setSettings(mSettings);
@@ -241,14 +268,20 @@ void Application::build(int& argc, char** argv)
     applyStyleSheetFile(style);
     // Before any widget exists, when it restyles none.
     applyFontSize();
+}
 
+void Application::startLogging()
+{
     setupLogFolder();
 
     mLogListener = new LogListenerQt;
     VeskCore::Logger::instance().addListener(mLogListener, 1);
     VeskCore::Logger::instance().addListener(&crashLogRing(), 2);
     VeskCore::Logger::instance().setLogToFile(true, mLogFolder);
+}
 
+void Application::createWorkspace()
+{
     showSplashMessage(tr("Initializing workspace..."));
     VeskCore::logLine("Initialize Workspace");
     mWorkspaceDocument = new WorkspaceDocument(mContext);
@@ -272,7 +305,10 @@ void Application::build(int& argc, char** argv)
     if (mSettings->contains("Network", "UpdatePublicKey"))
         updates.publicKey = mSettings->getString("Network", "UpdatePublicKey");
     mUpdateManager = new UpdateManager(this, updates);
+}
 
+void Application::createWindow()
+{
     VeskCore::logLine("Preparing UI");
     showSplashMessage(tr("Preparing User Interface..."));
     mProgressBar = new ProgressBarQt;
@@ -302,7 +338,10 @@ void Application::build(int& argc, char** argv)
     VeskCore::logLine(ApplicationInfo::kName, " v. ", ApplicationInfo::kVersion, " Ready.");
     if (mMainWindow)
         mMainWindow->restoreWindowSettings();
+}
 
+void Application::applyCommandLineSettings()
+{
     // Settings files of the command line, in order.
     const QStringList args = arguments();
     for (int i = 1; i < args.size(); ++i) {
@@ -313,7 +352,10 @@ void Application::build(int& argc, char** argv)
         else
             VeskCore::logLine("-settings without a file name is ignored.");
     }
+}
 
+void Application::startTools()
+{
     showSplashMessage(tr("Initializing tools..."));
     mWorkflowManager->init();
     mCameraWorkflow = new CameraWorkflow(this);
@@ -327,7 +369,10 @@ void Application::build(int& argc, char** argv)
 
     applyFontSize();
     QPixmapCache::setCacheLimit(mSettings->getInt("Application", "PixmapCacheLimitKB"));
+}
 
+void Application::checkMachine()
+{
     showSplashMessage(tr("About to start..."));
     checkCudaDevices();
     checkSse42();

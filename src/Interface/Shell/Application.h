@@ -184,7 +184,28 @@ private slots:
     void _onUnhandledException();
 
 private:
+    // The start, in stages: false from probeOpenGL stops it (no OpenGL 1.4).
     void build(int& argc, char** argv);
+    bool probeOpenGL(int& argc, char** argv);
+    // The prompts and dialog runner of the context, unless the options give them.
+    void installPrompts();
+    // Plug-in path, logging rules, crash handler, icon and metatypes.
+    void setUpProcess();
+    void showSplash();
+    // The settings, the sound, the crash report server, the style sheet and font.
+    void loadSettings();
+    void startLogging();
+    // The document, the temporary folders, the translations and the managers.
+    void createWorkspace();
+    // The progress display, the main window and the 3-D view.
+    void createWindow();
+    // The "-settings <file>" arguments, in order.
+    void applyCommandLineSettings();
+    // The workflow, the camera workflow, the view's hooks and the settings of
+    // a new version.
+    void startTools();
+    // CUDA, SSE4 and the update check.
+    void checkMachine();
     void setupLogFolder();
     void applyFontSize();
     void showWarning(const QString& message, const std::string& key, bool startSelected);

@@ -365,6 +365,8 @@ void EditMenu::selectByPlaneTriggered()
     if (!mServices || !mTools.isComplete())
         return;
     const SelectionToolContext context = mTools;
+    const InterfaceServices services = *mServices;
     mServices->openToolWindow<SelectByPlaneDialog>(
-        [context, this] { return new SelectByPlaneDialog(context, parentWidget()); }, true, false, true);
+        [context, services, this] { return new SelectByPlaneDialog(context, services, parentWidget()); }, true,
+        false, true);
 }

@@ -2,9 +2,13 @@
 
 #include <QByteArray>
 #include <QCloseEvent>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QDockWidget>
+#include <QFile>
+#include <QFont>
+#include <QPointer>
 #include <QFileInfo>
 #include <QListView>
 #include <QMenuBar>
@@ -318,7 +322,7 @@ MainWindow::MainWindow(Application* application, WorkspaceDocument& document)
     if (QScreen* screen = QGuiApplication::primaryScreen())
         setGeometry(screen->availableGeometry());
     setWindowState(Qt::WindowMaximized);
-    PendingActions::apply(this);
+    PendingActions::apply(findChildren<QAction*>(), findChildren<QToolBar*>(), findChildren<QDockWidget*>());
 }
 
 MainWindow::~MainWindow()
@@ -350,7 +354,48 @@ InterfaceServices MainWindow::services()
     // The view's tools, once the Edit menu has them.
     if (auto* edit = qobject_cast<EditMenu*>(menu(EditMenuId)))
         services.setViewTools(edit->toolContext());
+    WorkspaceDocument* document = mDocument;
+    services.setRenderDocument(
+        [document]() -> RenderDocument* { return dynamic_cast<RenderDocument*>(&document->context().viewport()); });
+    const QPointer<MainWindow> window(this);
+    services.setShellLock([window](bool enabled, InterfaceServices::ShellLock scope) {
+        if (window)
+            window->setShellEnabled(enabled, scope);
+    });
+    services.setDockEnabler([window](InterfaceServices::Dock dock, bool enabled) {
+        if (!window)
+            return;
+        const int id = dock == InterfaceServices::Dock::ControlPoints ? ControlPointsDockId : MeasurementsDockId;
+        if (QDockWidget* widget = window->dockWidget(id))
+            widget->setEnabled(enabled);
+    });
+    InterfaceServices::Style style;
+    style.styleSheetFile = [](const QString& path) {
+        auto* application = qobject_cast<Application*>(QCoreApplication::instance());
+        if (application)
+            return application->applyStyleSheetFile(path);
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly);
+    };
+    style.font = [](const QFont& font) {
+        QApplication::setFont(font);
+        // A style sheet set again takes the new font into its rules.
+        if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance()))
+            application->setStyleSheet(application->styleSheet());
+    };
+    services.setStyle(std::move(style));
     return services;
+}
+
+void MainWindow::setShellEnabled(bool enabled, InterfaceServices::ShellLock scope)
+{
+    menuBar()->setEnabled(enabled);
+    QList<int> bars = {FilesToolBarId, ProjectToolBarId};
+    if (scope == InterfaceServices::ShellLock::EditingBars)
+        bars << EditToolBarId << UtilsToolBarId << ToolsToolBarId << SceneToolBarId;
+    for (int id : bars)
+        if (QToolBar* bar = toolBar(id))
+            bar->setEnabled(enabled);
 }
 
 void MainWindow::setRenderDocument(RenderDocument* document)
@@ -397,7 +442,7 @@ void MainWindow::restoreWindowSettings()
     restoreState(read("MainWindowStatePro"), 0);
     mCentralWidget->restoreGeometry(read("CentralWidgetGeometryPro"));
     // A saved layout may show what is still waiting.
-    PendingActions::apply(this);
+    PendingActions::apply(findChildren<QAction*>(), findChildren<QToolBar*>(), findChildren<QDockWidget*>());
 }
 
 void MainWindow::saveWindowSettings() const

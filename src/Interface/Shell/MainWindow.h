@@ -126,6 +126,10 @@ public:
     QDialog* openToolWindow(const QMetaObject& type, const std::function<QDialog*()>& create,
                             bool placeAtBottomRight, bool modal, bool closeOnWorkspaceChange);
 
+    // The menu bar and the tool bars of the scope on or off (what the
+    // services' setShellEnabled does).
+    void setShellEnabled(bool enabled, InterfaceServices::ShellLock scope);
+
     // 16..128 sets every registered tool bar's icons to size x size; any
     // other value changes nothing.
     void setToolBarIconSize(int size);

@@ -1,16 +1,13 @@
 #include "Interface/Shell/ToolsMenu.h"
 
-#include <cmath>
 
 #include <QDialog>
-#include <QFutureWatcher>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPointer>
 #include <QStatusBar>
 #include <QSignalBlocker>
 #include <QToolBar>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include "Interface/Common/DialogRunner.h"
 #include "Commands/AlignWorldCommand.h"
@@ -19,8 +16,8 @@
 #include "Interface/Calibration/BundleAdjustmentDialog.h"
 #include "Interface/Calibration/CamerasStatsWidget.h"
 #include "Interface/Inspection/CloudCompareDialog.h"
+#include "Interface/Inspection/ConfidenceRun.h"
 #include "Interface/Shell/Application.h"
-#include "Interface/Shell/CentralWidget.h"
 #include "Interface/ControlPoints/DetectMarkersDialog.h"
 #include "Interface/Shell/ConfidenceDisplay.h"
 #include "Interface/Shell/ViewConfidenceDisplay.h"
@@ -59,12 +56,7 @@
 #include "Rendering/AlignWithAxisTool.h"
 #include "Rendering/AlignWithThreePointsTool.h"
 #include "Rendering/AlignWithTriangleTool.h"
-#include "InterfaceCore/ConfidenceWorker.h"
-#include "InterfaceSettings/SettingsQt.h"
-#include "VeskBramor/ConfidenceCalculator.h"
-#include "VeskBramor/StereoPointCloud.h"
 #include "VeskCore/Logger.h"
-#include "VeskCore/ProgressBar.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/UpAxis.h"
 #include "Workspace/UserPrompts.h"
@@ -117,16 +109,134 @@ const char* const kSingleSection = "SingleSection";
 const char* const kLevelCurves = "LevelCurves";
 const char* const kGpsCoordinates = "GPSCoordinates";
 
-// A cloud needs computing while it has no confidence worth the name.
-bool needsConfidence(const WorkspaceStereoPointCloud& element)
+} // namespace
+
+namespace {
+
+// The entries in their order: a row without a key is a separator; a row of
+// a sub-menu makes the sub-menu where it first appears.
+struct Entry {
+    const char* subMenu;  // null: the Tools menu itself
+    const char* key;
+    const char* text;
+    const char* icon;
+    void (ToolsMenu::*slot)();
+    bool enabled;
+};
+
+struct SubMenu {
+    const char* key;
+    const char* title;
+};
+
+const SubMenu kSubMenus[] = {
+    {"Workspace", QT_TRANSLATE_NOOP("ToolsMenu", "Workspace")},
+    {"PointCloudFilters", QT_TRANSLATE_NOOP("ToolsMenu", "Point Cloud Filters")},
+    {"MeshFilters", QT_TRANSLATE_NOOP("ToolsMenu", "Mesh Filters")},
+    {"ControlPoints", QT_TRANSLATE_NOOP("ToolsMenu", "Control Points and Distances")},
+    {"Registration", QT_TRANSLATE_NOOP("ToolsMenu", "Registration")},
+    {"Orthophoto", QT_TRANSLATE_NOOP("ToolsMenu", "Orthophoto and Orthomosaic")},
+};
+
+#define TOOLS_TEXT(text) QT_TRANSLATE_NOOP("ToolsMenu", text)
+const Entry kEntries[] = {
+    {"Workspace", kWorldTransform, TOOLS_TEXT("Scale/Rotate/Translate Objects"), ":/Icons/WorldTransform.png",
+     &ToolsMenu::showWorldTransformDialog, true},
+    {"Workspace", kUpFrom2Points, TOOLS_TEXT("Define the up vector by selecting two points"),
+     ":/Icons/UpVectorFrom2Points.png", &ToolsMenu::defineUpVectorFrom2Points, true},
+    {"Workspace", kUpFromTriangle, TOOLS_TEXT("Define the up vector by selecting a plane"),
+     ":/Icons/UpVectorFromTriangle.png", &ToolsMenu::defineUpVectorFromTriangle, true},
+    {"Workspace", kPlaneFrom3Points, TOOLS_TEXT("Define the plane vectors by selecting two axes"),
+     ":/Icons/OrientWithThreePoints.png", &ToolsMenu::definePlaneFrom3Points, true},
+    {"Workspace", nullptr, nullptr, nullptr, nullptr, false},
+    {"Workspace", kChangeImages, TOOLS_TEXT("Change Workspace Images"), "", &ToolsMenu::changePhotosActionTriggered,
+     false},
+    {"Workspace", kChangeMasks, TOOLS_TEXT("Change Masks"), "", &ToolsMenu::changeMasksActionTriggered, false},
+    {"Workspace", nullptr, nullptr, nullptr, nullptr, false},
+    {"Workspace", kCameraStats, TOOLS_TEXT("Camera Stats"), "", &ToolsMenu::camerasStatsActionTriggered, true},
+    // Checkable: its toggled signal runs the switch.
+    {"Workspace", kConfidence, TOOLS_TEXT("Enable/Disable Confidence"), ":/Icons/ConfidenceOnOff.png", nullptr, true},
+    {"Workspace", kBundleAdjustment, TOOLS_TEXT("Optimize Cameras Parameters"), "",
+     &ToolsMenu::openBundleAdjustmentDialog, false},
+    {"PointCloudFilters", kCloudDecimation, TOOLS_TEXT("Decimation"), "", &ToolsMenu::pointCloudDecimationTriggered,
+     false},
+    {"PointCloudFilters", kCloudDensification, TOOLS_TEXT("Densification"), "",
+     &ToolsMenu::pointCloudDensificationTriggered, false},
+    {"MeshFilters", kMeshDecimation, TOOLS_TEXT("Decimation"), "", &ToolsMenu::decimationTriggered, false},
+    {"MeshFilters", kMeshDensification, TOOLS_TEXT("Densification"), "", &ToolsMenu::densificationTriggered, false},
+    {"MeshFilters", kLaplacian, TOOLS_TEXT("Laplacian Smoother"), "", &ToolsMenu::laplacianTriggered, false},
+    {"MeshFilters", kBilateral, TOOLS_TEXT("Bilateral Smoother"), "", &ToolsMenu::bilateralTriggered, false},
+    {"MeshFilters", kPhotoconsistency, TOOLS_TEXT("Photoconsistency Based Optimization"), "",
+     &ToolsMenu::photoconsistencyTriggered, false},
+    {"MeshFilters", kRetopology, TOOLS_TEXT("Retopology"), "", &ToolsMenu::retopologyTriggered, false},
+    {"MeshFilters", kFillHolesWaterTight, TOOLS_TEXT("Fill Holes - WaterTight"), "",
+     &ToolsMenu::fillHolesWaterTightTriggered, false},
+    {"MeshFilters", kFillHolesSelective, TOOLS_TEXT("Fill Holes - Selective"), "", &ToolsMenu::fillHolesFastTriggered,
+     false},
+    {"ControlPoints", kAlignToControlPoints, TOOLS_TEXT("Align and scale with Control Points"), "",
+     &ToolsMenu::showAlignToControlPointsDialog, true},
+    {"ControlPoints", kScaleWithDistances, TOOLS_TEXT("Scale With Control Distances"), "",
+     &ToolsMenu::showScaleWorldWithDistancesDialog, true},
+    {"ControlPoints", kAlignmentInfo, TOOLS_TEXT("Show last Alignment information"), "",
+     &ToolsMenu::showAlignmentInfoDialog, false},
+    {"ControlPoints", kUnit, TOOLS_TEXT("Set unit of measurement"), "", &ToolsMenu::setUnitOfMeasurement, true},
+    {"ControlPoints", kReferenceSystem, TOOLS_TEXT("Change Coordinate Reference system"), "",
+     &ToolsMenu::showChangeReferenceSystemDialog, true},
+    {"ControlPoints", kGpsCoordinates, TOOLS_TEXT("GPS Coordinates"), "",
+     &ToolsMenu::showGPSCoordinatesDialogActionTriggered, false},
+    {"ControlPoints", nullptr, nullptr, nullptr, nullptr, false},
+    {"ControlPoints", kPrintMarkers, TOOLS_TEXT("Print Markers"), "", &ToolsMenu::showPrintMarkersDialog, true},
+    {"ControlPoints", kDetectMarkers, TOOLS_TEXT("Detect Markers"), "", &ToolsMenu::showDetectMarkersDialog, false},
+    {"Registration", kICP, TOOLS_TEXT("Point clouds registration (ICP)"), "", &ToolsMenu::reraRoraICPActionTriggered,
+     true},
+    {"Registration", kMultiICP, TOOLS_TEXT("Multi-View point clouds bundle adjustment (Multi-ICP)"), "",
+     &ToolsMenu::ICPActionTriggered, true},
+    {"Registration", kCloudCompare, TOOLS_TEXT("Point cloud comparison"), "", &ToolsMenu::cloudCompareActionTriggered,
+     true},
+    {"Registration", kMatchCenters, TOOLS_TEXT("Match objects center"), "",
+     &ToolsMenu::matchObjectsCenterActionTriggered, true},
+    {"Registration", kControlPointsRegistration, TOOLS_TEXT("Control points registration"), "",
+     &ToolsMenu::controlPointsRegistrationActionTriggered, true},
+    {"Orthophoto", kOrthoMosaic, TOOLS_TEXT("Generate Orthomosaic"), "", &ToolsMenu::generateOrthoMosaic, true},
+    {"Orthophoto", kOrthoPhoto, TOOLS_TEXT("Generate Orthophoto"), "", &ToolsMenu::generateOrthoPhoto, true},
+    {nullptr, kSingleSection, TOOLS_TEXT("Sections"), "", &ToolsMenu::showSingleSectionDialog, false},
+    {nullptr, kSections, TOOLS_TEXT("Track Sections"), "", &ToolsMenu::showSectionsDialog, false},
+    {nullptr, kLevelCurves, TOOLS_TEXT("Contour Lines"), "", &ToolsMenu::showLevelCurvesDialog, false},
+    {nullptr, nullptr, nullptr, nullptr, nullptr, false},
+    {nullptr, kConsole, TOOLS_TEXT("Scripting Console"), ":/Icons/Console.png", &ToolsMenu::openDevConsole, true},
+    {nullptr, nullptr, nullptr, nullptr, nullptr, false},
+    {nullptr, kOptions, TOOLS_TEXT("Options"), ":/Icons/Options.png", &ToolsMenu::showOptionsDialog, true},
+};
+#undef TOOLS_TEXT
+
+// A dialog of the shell's window, run to its end.
+template <class Dialog>
+ToolsMenu::Target runDialog(MainWindow* window)
 {
-    const VeskCore::Pointer0<VeskBramor::StereoPointCloud> cloud = element.getStereoPointCloud();
-    if (!cloud)
-        return false;
-    for (float value : cloud->getConfidence())
-        if (std::abs(value) > 1e-5f)
-            return false;
-    return true;
+    return [window](bool) {
+        Dialog dialog(window->services(), window);
+        DialogRunner::run(window->context(), dialog);
+    };
+}
+
+// An editing tool window under the shell's rules.
+template <class Dialog>
+ToolsMenu::Target toolWindow(MainWindow* window, bool placeAtBottomRight, bool modal = false)
+{
+    return [window, placeAtBottomRight, modal](bool closeOnWorkspaceChange) {
+        const InterfaceServices services = window->services();
+        services.openToolWindow<Dialog>(
+            [services]() -> Dialog* {
+                // A filter on no preselected element, or a window of its own.
+                if constexpr (std::is_constructible_v<Dialog, const InterfaceServices&, int, QWidget*>)
+                    return new Dialog(services, -1, services.window());
+                else if constexpr (std::is_constructible_v<Dialog, const InterfaceServices&, QWidget*>)
+                    return new Dialog(services, services.window());
+                else
+                    return new Dialog(services, true, {}, services.window());
+            },
+            placeAtBottomRight, modal, closeOnWorkspaceChange);
+    };
 }
 
 } // namespace
@@ -138,202 +248,102 @@ ToolsMenu::ToolsMenu(MainWindow* parent) : Menu(parent), mWindow(parent), mDocum
 {
     initToolsIcons();
     setIdentity(tr("&Tools"), "ToolsMenu");
+    addEntries();
+    plugTargets();
 
-    mWorkspaceMenu = addSubMenu("Workspace", tr("Workspace"));
-    add(mWorkspaceMenu, kWorldTransform, tr("Scale/Rotate/Translate Objects"), ":/Icons/WorldTransform.png",
-        &ToolsMenu::showWorldTransformDialog, true);
-    setTarget(kLevelCurves, [this](bool) {
-        const InterfaceServices services = mWindow->services();
-        auto* dialog = new LevelCurvesDialog(services, mWindow);
-        dialog->setCloudDrawing([services](QDialog& owner, QPushButton* ok, const QString& name,
-                                           const std::vector<SectionPlane>& planes) {
-            acceptSections(services, owner, ok, name, planes, 1);
-        });
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
-        dialog->show();
-    });
-    setTarget(kWorldTransform, [this](bool closeOnWorkspaceChange) {
-        const InterfaceServices services = mWindow->services();
+    mConfidence = action(kConfidence);
+    mConfidence->setCheckable(true);
+    connect(mConfidence, &QAction::toggled, this, [this] { confidenceOnOffTriggered(); });
+    QAction* console = action(kConsole);
+    console->setStatusTip(tr("Open the scripting console"));
+    console->setShortcut(QKeySequence(Qt::CTRL + Qt::Key_QuoteLeft));
+    action(kOptions)->setStatusTip(tr("Show options"));
+    setConsoleFactory([this](QWidget* parent) -> QDialog* { return new QLuaDialog(mWindow->services(), parent); });
+    setConfidenceDisplay(std::make_unique<ViewConfidenceDisplay>([window = mWindow]() -> RenderDocument* {
+        Application* application = window->application();
+        return application ? application->renderDocument() : nullptr;
+    }));
+
+    connect(&mDocument, &WorkspaceDocument::changed, this, &ToolsMenu::workspaceChanged);
+}
+
+void ToolsMenu::addEntries()
+{
+    QMap<QString, QMenu*> subMenus;
+    for (const Entry& entry : kEntries) {
+        QMenu* menu = this;
+        if (entry.subMenu) {
+            menu = subMenus.value(entry.subMenu);
+            if (!menu) {
+                for (const SubMenu& sub : kSubMenus)
+                    if (qstrcmp(sub.key, entry.subMenu) == 0)
+                        menu = addSubMenu(sub.key, tr(sub.title));
+                subMenus.insert(entry.subMenu, menu);
+            }
+        }
+        if (!entry.key)
+            menu->addSeparator();
+        else
+            add(menu, entry.key, tr(entry.text), entry.icon, entry.slot, entry.enabled);
+    }
+}
+
+void ToolsMenu::plugTargets()
+{
+    MainWindow* window = mWindow;
+    setTarget(kWorldTransform, [window](bool closeOnWorkspaceChange) {
+        const InterfaceServices services = window->services();
         services.openToolWindow<TransformObjectsDialog>(
             [services] { return new TransformObjectsDialog(services, QString(), services.window()); }, true, false,
             closeOnWorkspaceChange);
     });
-    add(mWorkspaceMenu, kUpFrom2Points, tr("Define the up vector by selecting two points"),
-        ":/Icons/UpVectorFrom2Points.png", &ToolsMenu::defineUpVectorFrom2Points, true);
-    add(mWorkspaceMenu, kUpFromTriangle, tr("Define the up vector by selecting a plane"),
-        ":/Icons/UpVectorFromTriangle.png", &ToolsMenu::defineUpVectorFromTriangle, true);
-    add(mWorkspaceMenu, kPlaneFrom3Points, tr("Define the plane vectors by selecting two axes"),
-        ":/Icons/OrientWithThreePoints.png", &ToolsMenu::definePlaneFrom3Points, true);
-    mWorkspaceMenu->addSeparator();
-    add(mWorkspaceMenu, kChangeImages, tr("Change Workspace Images"), QString(),
-        &ToolsMenu::changePhotosActionTriggered, false);
-    add(mWorkspaceMenu, kChangeMasks, tr("Change Masks"), QString(), &ToolsMenu::changeMasksActionTriggered, false);
-    mWorkspaceMenu->addSeparator();
-    add(mWorkspaceMenu, kCameraStats, tr("Camera Stats"), QString(), &ToolsMenu::camerasStatsActionTriggered, true);
-    mConfidence = add(mWorkspaceMenu, kConfidence, tr("Enable/Disable Confidence"), ":/Icons/ConfidenceOnOff.png",
-                      nullptr, true);
-    mConfidence->setCheckable(true);
-    connect(mConfidence, &QAction::toggled, this, [this] { confidenceOnOffTriggered(); });
-    add(mWorkspaceMenu, kBundleAdjustment, tr("Optimize Cameras Parameters"), QString(),
-        &ToolsMenu::openBundleAdjustmentDialog, false);
-    // The statistics: one window, raised when open, following the project.
-    setTarget(kCameraStats, [this](bool) {
-        if (auto* open = mWindow->findChild<CamerasStatsWidget*>()) {
-            open->show();
-            open->raise();
-            open->activateWindow();
-            return;
-        }
-        auto* stats = new CamerasStatsWidget(mWindow->services(), mWindow);
-        stats->setWindowFlag(Qt::Window);
-        stats->setAttribute(Qt::WA_DeleteOnClose);
-        stats->show();
-    });
-    setTarget(kBundleAdjustment, [this](bool) {
-        BundleAdjustmentDialog dialog(mWindow->services(), mWindow);
-        DialogRunner::run(mWindow->context(), dialog);
-    });
+    setTarget(kCameraStats, [window](bool) { CamerasStatsWidget::open(window->services()); });
+    setTarget(kBundleAdjustment, runDialog<BundleAdjustmentDialog>(window));
 
-    mCloudFiltersMenu = addSubMenu("PointCloudFilters", tr("Point Cloud Filters"));
-    add(mCloudFiltersMenu, kCloudDecimation, tr("Decimation"), QString(), &ToolsMenu::pointCloudDecimationTriggered,
-        false);
-    add(mCloudFiltersMenu, kCloudDensification, tr("Densification"), QString(),
-        &ToolsMenu::pointCloudDensificationTriggered, false);
-
-    mMeshFiltersMenu = addSubMenu("MeshFilters", tr("Mesh Filters"));
-    add(mMeshFiltersMenu, kMeshDecimation, tr("Decimation"), QString(), &ToolsMenu::decimationTriggered, false);
-    add(mMeshFiltersMenu, kMeshDensification, tr("Densification"), QString(), &ToolsMenu::densificationTriggered,
-        false);
-    add(mMeshFiltersMenu, kLaplacian, tr("Laplacian Smoother"), QString(), &ToolsMenu::laplacianTriggered, false);
-    add(mMeshFiltersMenu, kBilateral, tr("Bilateral Smoother"), QString(), &ToolsMenu::bilateralTriggered, false);
-    add(mMeshFiltersMenu, kPhotoconsistency, tr("Photoconsistency Based Optimization"), QString(),
-        &ToolsMenu::photoconsistencyTriggered, false);
-    add(mMeshFiltersMenu, kRetopology, tr("Retopology"), QString(), &ToolsMenu::retopologyTriggered, false);
-    add(mMeshFiltersMenu, kFillHolesWaterTight, tr("Fill Holes - WaterTight"), QString(),
-        &ToolsMenu::fillHolesWaterTightTriggered, false);
-    add(mMeshFiltersMenu, kFillHolesSelective, tr("Fill Holes - Selective"), QString(),
-        &ToolsMenu::fillHolesFastTriggered, false);
     // The filter dialogs: one editing tool window each, on no preselected
     // element.
-    const auto plugFilter = [this](const char* key, auto* type, bool modal) {
-        using Dialog = std::remove_pointer_t<decltype(type)>;
-        setTarget(key, [this, modal](bool closeOnWorkspaceChange) {
-            const InterfaceServices services = mWindow->services();
-            services.openToolWindow<Dialog>(
-                [services] {
-                    if constexpr (std::is_constructible_v<Dialog, const InterfaceServices&, int, QWidget*>)
-                        return new Dialog(services, -1, services.window());
-                    else
-                        return new Dialog(services, true, {}, services.window());
-                },
-                false, modal, closeOnWorkspaceChange);
-        });
-    };
-    plugFilter(kCloudDecimation, static_cast<FilterPointCloudDecimatorDialog*>(nullptr), true);
-    plugFilter(kCloudDensification, static_cast<FilterPointCloudDensifierDialog*>(nullptr), true);
-    plugFilter(kMeshDecimation, static_cast<FilterMeshDecimatorDialog*>(nullptr), true);
-    plugFilter(kMeshDensification, static_cast<FilterMeshDensifierDialog*>(nullptr), true);
-    plugFilter(kLaplacian, static_cast<FilterMeshLaplacianDialog*>(nullptr), true);
-    plugFilter(kBilateral, static_cast<FilterMeshBilateralDialog*>(nullptr), true);
-    plugFilter(kPhotoconsistency, static_cast<FilterMeshPhotoconsistencyDialog*>(nullptr), true);
-    plugFilter(kRetopology, static_cast<FilterMeshRemeshDialog*>(nullptr), false);
-    plugFilter(kFillHolesWaterTight, static_cast<FilterMeshFillHolesWaterTightDialog*>(nullptr), false);
-    plugFilter(kFillHolesSelective, static_cast<FilterMeshFillHolesFastDialog*>(nullptr), false);
+    setTarget(kCloudDecimation, toolWindow<FilterPointCloudDecimatorDialog>(window, false, true));
+    setTarget(kCloudDensification, toolWindow<FilterPointCloudDensifierDialog>(window, false, true));
+    setTarget(kMeshDecimation, toolWindow<FilterMeshDecimatorDialog>(window, false, true));
+    setTarget(kMeshDensification, toolWindow<FilterMeshDensifierDialog>(window, false, true));
+    setTarget(kLaplacian, toolWindow<FilterMeshLaplacianDialog>(window, false, true));
+    setTarget(kBilateral, toolWindow<FilterMeshBilateralDialog>(window, false, true));
+    setTarget(kPhotoconsistency, toolWindow<FilterMeshPhotoconsistencyDialog>(window, false, true));
+    setTarget(kRetopology, toolWindow<FilterMeshRemeshDialog>(window, false));
+    setTarget(kFillHolesWaterTight, toolWindow<FilterMeshFillHolesWaterTightDialog>(window, false));
+    setTarget(kFillHolesSelective, toolWindow<FilterMeshFillHolesFastDialog>(window, false));
 
-    mControlPointsMenu = addSubMenu("ControlPoints", tr("Control Points and Distances"));
-    add(mControlPointsMenu, kAlignToControlPoints, tr("Align and scale with Control Points"), QString(),
-        &ToolsMenu::showAlignToControlPointsDialog, true);
-    add(mControlPointsMenu, kScaleWithDistances, tr("Scale With Control Distances"), QString(),
-        &ToolsMenu::showScaleWorldWithDistancesDialog, true);
-    add(mControlPointsMenu, kAlignmentInfo, tr("Show last Alignment information"), QString(),
-        &ToolsMenu::showAlignmentInfoDialog, false);
-    setTarget(kAlignToControlPoints, [this](bool) {
-        ControlPointsAlignmentDialog dialog(mWindow->services(), mWindow);
-        DialogRunner::run(mWindow->context(), dialog);
+    setTarget(kAlignToControlPoints, runDialog<ControlPointsAlignmentDialog>(window));
+    setTarget(kScaleWithDistances, runDialog<DistanceAlignmentDialog>(window));
+    setTarget(kAlignmentInfo, runDialog<AlignmentInfoDialog>(window));
+    setTarget(kReferenceSystem, runDialog<ChangeReferenceSystemDialog>(window));
+    setTarget(kGpsCoordinates, runDialog<GPSCoordinatesDialog>(window));
+    setTarget(kPrintMarkers, [window](bool) {
+        PrintMarkersDialog dialog(window, window);
+        DialogRunner::run(window->context(), dialog);
     });
-    setTarget(kScaleWithDistances, [this](bool) {
-        DistanceAlignmentDialog dialog(mWindow->services(), mWindow);
-        DialogRunner::run(mWindow->context(), dialog);
-    });
-    setTarget(kAlignmentInfo, [this](bool) {
-        AlignmentInfoDialog dialog(mWindow->services(), mWindow);
-        DialogRunner::run(mWindow->context(), dialog);
-    });
-    add(mControlPointsMenu, kUnit, tr("Set unit of measurement"), QString(), &ToolsMenu::setUnitOfMeasurement, true);
-    add(mControlPointsMenu, kReferenceSystem, tr("Change Coordinate Reference system"), QString(),
-        &ToolsMenu::showChangeReferenceSystemDialog, true);
-    setTarget(kReferenceSystem, [this](bool) {
-        ChangeReferenceSystemDialog dialog(mWindow->services(), mWindow);
-        DialogRunner::run(mWindow->context(), dialog);
-    });
-    add(mControlPointsMenu, kGpsCoordinates, tr("GPS Coordinates"), QString(),
-        &ToolsMenu::showGPSCoordinatesDialogActionTriggered, false);
-    mControlPointsMenu->addSeparator();
-    add(mControlPointsMenu, kPrintMarkers, tr("Print Markers"), QString(), &ToolsMenu::showPrintMarkersDialog, true);
-    setTarget(kPrintMarkers, [this](bool) {
-        PrintMarkersDialog dialog(mWindow, mWindow);
-        DialogRunner::run(mWindow->context(), dialog);
-    });
-    add(mControlPointsMenu, kDetectMarkers, tr("Detect Markers"), QString(), &ToolsMenu::showDetectMarkersDialog,
-        false);
-    setTarget(kDetectMarkers, [this](bool) {
-        DetectMarkersDialog dialog(mWindow->services());
-        DialogRunner::run(mWindow->context(), dialog);
-    });
-    setTarget(kGpsCoordinates, [this](bool) {
-        GPSCoordinatesDialog dialog(mWindow->services(), mWindow);
-        DialogRunner::run(mWindow->context(), dialog);
+    setTarget(kDetectMarkers, [window](bool) {
+        DetectMarkersDialog dialog(window->services());
+        DialogRunner::run(window->context(), dialog);
     });
 
-    mRegistrationMenu = addSubMenu("Registration", tr("Registration"));
-    add(mRegistrationMenu, kICP, tr("Point clouds registration (ICP)"), QString(),
-        &ToolsMenu::reraRoraICPActionTriggered, true);
     setTarget(kICP, [this](bool) {
         ReraRoraICPWizard wizard(mDocument, mWindow);
         DialogRunner::run(mWindow->context(), wizard);
     });
-    add(mRegistrationMenu, kMultiICP, tr("Multi-View point clouds bundle adjustment (Multi-ICP)"), QString(),
-        &ToolsMenu::ICPActionTriggered, true);
-    setTarget(kMultiICP, [this](bool) {
-        ICPWizard wizard(mWindow->services(), mWindow);
-        DialogRunner::run(mWindow->context(), wizard);
+    setTarget(kMultiICP, runDialog<ICPWizard>(window));
+    setTarget(kCloudCompare, [window](bool closeOnWorkspaceChange) {
+        CloudCompareDialog::open(window->services(), closeOnWorkspaceChange);
     });
-    add(mRegistrationMenu, kCloudCompare, tr("Point cloud comparison"), QString(),
-        &ToolsMenu::cloudCompareActionTriggered, true);
-    setTarget(kCloudCompare, [this](bool closeOnWorkspaceChange) {
-        const InterfaceServices services = mWindow->services();
-        const QPointer<CentralWidget> central = mWindow->getCentralWidget();
-        const auto renderDocument = [central]() -> RenderDocument* {
-            return central ? central->renderDocument() : nullptr;
-        };
-        services.openToolWindow<CloudCompareDialog>(
-            [&] { return new CloudCompareDialog(services, renderDocument, mWindow); }, false, false,
-            closeOnWorkspaceChange);
-    });
-    add(mRegistrationMenu, kMatchCenters, tr("Match objects center"), QString(),
-        &ToolsMenu::matchObjectsCenterActionTriggered, true);
-    setTarget(kMatchCenters, [this](bool closeOnWorkspaceChange) {
-        const InterfaceServices services = mWindow->services();
-        services.openToolWindow<MoveObjectsDialog>(
-            [services] { return new MoveObjectsDialog(services, services.window()); }, false, false,
-            closeOnWorkspaceChange);
-    });
-    add(mRegistrationMenu, kControlPointsRegistration, tr("Control points registration"), QString(),
-        &ToolsMenu::controlPointsRegistrationActionTriggered, true);
-    setTarget(kControlPointsRegistration, [this](bool) {
-        ControlPointsRegistrationWizard wizard(mWindow->services(), mWindow);
-        DialogRunner::run(mWindow->context(), wizard);
-    });
+    setTarget(kMatchCenters, toolWindow<MoveObjectsDialog>(window, false));
+    setTarget(kControlPointsRegistration, runDialog<ControlPointsRegistrationWizard>(window));
 
-    mOrthoMenu = addSubMenu("Orthophoto", tr("Orthophoto and Orthomosaic"));
-    add(mOrthoMenu, kOrthoMosaic, tr("Generate Orthomosaic"), QString(), &ToolsMenu::generateOrthoMosaic, true);
-    add(mOrthoMenu, kOrthoPhoto, tr("Generate Orthophoto"), QString(), &ToolsMenu::generateOrthoPhoto, true);
-    const auto openOrthoPhotoWizard = [this](int kind) {
-        Application* application = mWindow->application();
+    const auto openOrthoPhotoWizard = [window](int kind) {
+        Application* application = window->application();
         if (!application || !application->renderDocument())
             return;
         // One wizard at a time owns the view.
-        auto* open = mWindow->findChild<OrthoPhotoWizard*>();
+        auto* open = window->findChild<OrthoPhotoWizard*>();
         if (open && open->isVisible()) {
             open->raise();
             open->activateWindow();
@@ -341,48 +351,32 @@ ToolsMenu::ToolsMenu(MainWindow* parent) : Menu(parent), mWindow(parent), mDocum
         }
         OrthoPhotoWizard::View view;
         view.render = application->renderDocument();
-        view.disabledWhileShown = {mWindow->menu(MainWindow::ToolsMenuId),
-                                   mWindow->toolBar(MainWindow::ToolsToolBarId)};
-        auto* wizard = new OrthoPhotoWizard(kind, mWindow->services(), view, mWindow);
+        view.disabledWhileShown = {window->menu(MainWindow::ToolsMenuId), window->toolBar(MainWindow::ToolsToolBarId)};
+        auto* wizard = new OrthoPhotoWizard(kind, window->services(), view, window);
         wizard->setAttribute(Qt::WA_DeleteOnClose);
         wizard->show();
     };
     setTarget(kOrthoMosaic, [openOrthoPhotoWizard](bool) { openOrthoPhotoWizard(1); });
     setTarget(kOrthoPhoto, [openOrthoPhotoWizard](bool) { openOrthoPhotoWizard(2); });
 
-    add(this, kSingleSection, tr("Sections"), QString(), &ToolsMenu::showSingleSectionDialog, false);
-    setTarget(kSingleSection, [this](bool closeOnWorkspaceChange) {
-        const InterfaceServices services = mWindow->services();
-        services.openToolWindow<SectionsDialog>([services] { return new SectionsDialog(services, services.window()); },
-                                                true, false, closeOnWorkspaceChange);
-    });
-    add(this, kSections, tr("Track Sections"), QString(), &ToolsMenu::showSectionsDialog, false);
-    add(this, kLevelCurves, tr("Contour Lines"), QString(), &ToolsMenu::showLevelCurvesDialog, false);
-    setTarget(kSections, [this](bool closeOnWorkspaceChange) {
-        const InterfaceServices services = mWindow->services();
-        services.openToolWindow<TrackSectionsDialog>(
-            [services] { return new TrackSectionsDialog(services, services.window()); }, true, false,
-            closeOnWorkspaceChange);
+    setTarget(kSingleSection, toolWindow<SectionsDialog>(window, true));
+    setTarget(kSections, toolWindow<TrackSectionsDialog>(window, true));
+    setTarget(kLevelCurves, [window](bool) {
+        const InterfaceServices services = window->services();
+        auto* dialog = new LevelCurvesDialog(services, window);
+        dialog->setCloudDrawing([services](QDialog& owner, QPushButton* ok, const QString& name,
+                                           const std::vector<SectionPlane>& planes) {
+            acceptSections(services, owner, ok, name, planes, 1);
+        });
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->show();
     });
 
-    addSeparator();
-    QAction* console = add(this, kConsole, tr("Scripting Console"), ":/Icons/Console.png", &ToolsMenu::openDevConsole,
-                           true);
-    console->setStatusTip(tr("Open the scripting console"));
-    console->setShortcut(QKeySequence(Qt::CTRL + Qt::Key_QuoteLeft));
-    setConsoleFactory([this](QWidget* parent) -> QDialog* { return new QLuaDialog(mWindow->services(), parent); });
-    setConfidenceDisplay(std::make_unique<ViewConfidenceDisplay>([window = mWindow]() -> RenderDocument* {
+    setTarget(kOptions, [window](bool) {
         Application* application = window->application();
-        return application ? application->renderDocument() : nullptr;
-    }));
-    addSeparator();
-    QAction* options = add(this, kOptions, tr("Options"), ":/Icons/Options.png", &ToolsMenu::showOptionsDialog, true);
-    options->setStatusTip(tr("Show options"));
-    setTarget(kOptions, [this](bool) {
-        Application* application = mWindow->application();
         OptionsHooks hooks;
         hooks.renderDocument = [application]() { return application ? application->renderDocument() : nullptr; };
-        hooks.setToolBarIconSize = [window = mWindow](int size) { window->setToolBarIconSize(size); };
+        hooks.setToolBarIconSize = [window](int size) { window->setToolBarIconSize(size); };
         hooks.logFolder = [application]() {
             return application ? QString::fromStdString(application->logFolder()) : QString();
         };
@@ -393,11 +387,9 @@ ToolsMenu::ToolsMenu(MainWindow* parent) : Menu(parent), mWindow(parent), mDocum
                 application->restoreDefaultSettings(true);
         };
         hooks.loadTranslator = &Application::loadProgramTranslator;
-        OptionsDialog dialog(mWindow->services(), std::move(hooks), mWindow);
-        DialogRunner::run(mWindow->context(), dialog);
+        OptionsDialog dialog(window->services(), std::move(hooks), window);
+        DialogRunner::run(window->context(), dialog);
     });
-
-    connect(&mDocument, &WorkspaceDocument::changed, this, &ToolsMenu::workspaceChanged);
 }
 
 ToolsMenu::~ToolsMenu() = default;
@@ -813,73 +805,39 @@ void ToolsMenu::confidenceOnOffTriggered(WorkspaceStereoPointCloud* selectedWs)
     // Closing the window unchecks the entry, which switches the display off.
     connect(window, &QDialog::finished, mConfidence, [this] { mConfidence->setChecked(false); });
 
-    std::vector<VeskCore::Pointer0<WorkspaceStereoPointCloud>> clouds;
-    for (const WorkspaceStereoPointCloudPtr& cloud : getStereoPointClouds(mDocument, false))
-        if (needsConfidence(*cloud))
-            clouds.push_back(cloud);
-    if (clouds.empty()) {
-        mConfidenceDisplay->setConfidenceVisualization(mConfidence->isChecked());
-        showConfidenceStatistics(window, selectedWs, false);
-        return;
-    }
-    const int answer = mWindow->showQuestionMessageBox(
-        mWindow, tr("Calculation needed"),
-        tr("The confidence of one or more dense point clouds need to be updated\nDo you wish to continue?"),
-        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-    if (answer != QMessageBox::Yes) {
-        setConfidenceUnchecked();
-        mConfidenceDisplay->setConfidenceVisualization(false);
-        return;
-    }
-    // The calculator needs the sparse cloud to choose each point's cameras.
-    if (mDocument.getNumberOfPointClouds() == 0) {
-        mWindow->showWarningMessageBox(tr("The confidence needs the sparse point cloud of the project."));
-        setConfidenceUnchecked();
-        mConfidenceDisplay->setConfidenceVisualization(false);
-        return;
-    }
-    // Made here, on the GUI thread: it takes its copy of the settings.
-    auto worker = std::make_shared<ConfidenceWorker>(mDocument);
-    worker->setStereoPointClouds(clouds);
-    auto* watcher = new QFutureWatcher<void>();
-    const QPointer<QDialog> statistics(window);
-    // The chosen cloud, held while the job runs; it counts only while the
-    // project still has it.
+    // The chosen cloud, held while a computation runs; it counts only while
+    // the project still has it.
     WorkspaceStereoPointCloudPtr selected;
     for (const WorkspaceStereoPointCloudPtr& cloud : getStereoPointClouds(mDocument, true))
         if (cloud.get() == selectedWs)
             selected = cloud;
-    connect(watcher, &QFutureWatcher<void>::finished, this, [this, watcher, statistics, selected, worker] {
-        watcher->deleteLater();
-        // A calculator that stopped by an error computed nothing to show.
-        if (worker->summary().termination == VeskCore::RunSummary::Termination::Failed) {
-            mWindow->showWarningMessageBox(tr("The confidence could not be computed: %1")
-                                               .arg(QString::fromStdString(worker->summary().message)));
-            setConfidenceUnchecked();
+    const QPointer<ToolsMenu> menu(this);
+    const QPointer<QDialog> statistics(window);
+    ConfidenceRun::run(mWindow->services(), window, [menu, statistics, selected](ConfidenceRun::Outcome outcome) {
+        if (!menu)
             return;
+        switch (outcome) {
+        case ConfidenceRun::Outcome::NothingToCompute:
+            if (menu->mConfidenceDisplay)
+                menu->mConfidenceDisplay->setConfidenceVisualization(menu->mConfidence->isChecked());
+            menu->showConfidenceStatistics(statistics.data(), selected.get(), false);
+            return;
+        case ConfidenceRun::Outcome::Stopped:
+            menu->setConfidenceUnchecked();
+            if (menu->mConfidenceDisplay)
+                menu->mConfidenceDisplay->setConfidenceVisualization(false);
+            return;
+        case ConfidenceRun::Outcome::Computed:
+            break;
         }
-        // The project now holds new confidences. That change is the one the
-        // window shows: it stays open for it, and closes on the next one.
-        if (statistics)
-            disconnect(&mDocument, &WorkspaceDocument::changed, statistics.data(), nullptr);
-        mDocument.setChanged(true);
-        if (statistics) {
-            QDialog* window = statistics.data();
-            connect(&mDocument, &WorkspaceDocument::changed, window, [window] {
-                auto* turn = new QObject;
-                connect(turn, &QObject::destroyed, window, [window] { window->reject(); });
-                turn->deleteLater();
-            });
-        }
-        if (mConfidenceDisplay)
-            mConfidenceDisplay->setConfidenceVisualization(true);
+        if (menu->mConfidenceDisplay)
+            menu->mConfidenceDisplay->setConfidenceVisualization(true);
         WorkspaceStereoPointCloud* cloud = nullptr;
-        for (const WorkspaceStereoPointCloudPtr& held : getStereoPointClouds(mDocument, true))
+        for (const WorkspaceStereoPointCloudPtr& held : getStereoPointClouds(menu->mDocument, true))
             if (selected && held.get() == selected.get())
                 cloud = held.get();
-        showConfidenceStatistics(statistics.data(), cloud, true);
+        menu->showConfidenceStatistics(statistics.data(), cloud, true);
     });
-    watcher->setFuture(QtConcurrent::run([worker] { worker->run(); }));
 }
 
 void ToolsMenu::mobTriggered()
@@ -893,32 +851,12 @@ void ToolsMenu::mobTriggered()
     // Nothing to compute: no job.
     if (shown.empty())
         return;
-    if (mDocument.getNumberOfPointClouds() == 0) {
-        mWindow->showWarningMessageBox(tr("The confidence needs the sparse point cloud of the project."));
-        return;
-    }
-    const VeskCore::Pointer0<DozuViD::PointCloud> sparse = mDocument.pointClouds().front()->getPointCloud();
-    // The current settings as they are, copied here on the GUI thread.
-    std::shared_ptr<const VeskCore::Settings> settings;
-    if (const auto* application = mWindow->context().settingsStore())
-        settings = std::make_shared<SettingsQt>(*application);
-    VeskCore::ProgressBar* progress = &mWindow->context().progress();
-    auto* watcher = new QFutureWatcher<void>();
-    connect(watcher, &QFutureWatcher<void>::finished, this, [this, watcher, shown, progress] {
-        progress->finish();
-        watcher->deleteLater();
-        if (!mConfidenceDisplay)
+    const QPointer<ToolsMenu> menu(this);
+    ConfidenceRun::recompute(mWindow->services(), shown, [menu](bool computed) {
+        if (!computed || !menu || !menu->mConfidenceDisplay)
             return;
-        for (const WorkspaceStereoPointCloudPtr& cloud : shown)
-            if (mConfidenceDisplay->isShown(*cloud))
-                mConfidenceDisplay->refresh(*cloud);
+        for (const WorkspaceStereoPointCloudPtr& cloud : getStereoPointClouds(menu->mDocument, true))
+            if (menu->mConfidenceDisplay->isShown(*cloud))
+                menu->mConfidenceDisplay->refresh(*cloud);
     });
-    watcher->setFuture(QtConcurrent::run([shown, sparse, settings, progress] {
-        progress->start("Computing confidence", false, true);
-        for (const WorkspaceStereoPointCloudPtr& cloud : shown) {
-            VeskBramor::ConfidenceCalculator calculator(settings.get(), progress, sparse,
-                                                        cloud->getStereoPointCloud());
-            calculator.compute();
-        }
-    }));
 }

@@ -4,12 +4,12 @@
 // confidence), the dense-cloud and mesh filters, control points,
 // registration, orthophotos, the console and the options.
 //
-// Entries are enabled by what the project holds, re-evaluated on every
-// change of the document. Entries whose windows or tools later work builds
-// stay pending (PendingActions); their slots still run their checks, then
-// call the target plugged in under the entry's key (setTarget), so that the
-// work that builds a window only plugs it in. Edits go through commands on
-// the document; long work runs on the thread pool with progress.
+// The entries come from one table (sub-menu, key, text, icon, slot, first
+// state), enabled by what the project holds and re-evaluated on every
+// change of the document. A slot runs its checks, then calls the target
+// plugged in under the entry's key (setTarget): the feature opened with the
+// services. Edits go through commands on the document; the confidence runs
+// are Inspection/ConfidenceRun's jobs.
 #include <functional>
 #include <memory>
 
@@ -144,6 +144,9 @@ private:
     QAction* add(QMenu* menu, const QString& key, const QString& text, const QString& icon, void (ToolsMenu::*slot)(),
                  bool enabled);
     QMenu* addSubMenu(const QString& key, const QString& title);
+    // The entries from the table of the menu's file, and what each opens.
+    void addEntries();
+    void plugTargets();
     // Runs the target of the key; false when none is plugged in.
     bool run(const QString& key, bool closeOnWorkspaceChange = false);
     bool photosMissing() const;
@@ -162,10 +165,4 @@ private:
     AlignWithTriangleTool* mTriangleTool = nullptr;
     AlignWithAxisTool* mAxisTool = nullptr;
     AlignWithThreePointsTool* mThreePointsTool = nullptr;
-    QMenu* mWorkspaceMenu = nullptr;
-    QMenu* mCloudFiltersMenu = nullptr;
-    QMenu* mMeshFiltersMenu = nullptr;
-    QMenu* mControlPointsMenu = nullptr;
-    QMenu* mRegistrationMenu = nullptr;
-    QMenu* mOrthoMenu = nullptr;
 };

@@ -13,7 +13,6 @@
 #include <QSpinBox>
 
 #include "Interface/Common/JobRunner.h"
-#include "Interface/Common/ShellLock.h"
 #include "InterfaceCore/Measurements/LevelCurves.h"
 #include "Output/MeshSection.h"
 #include "Rendering/OgreScene.h"
@@ -42,14 +41,6 @@
 
 namespace {
 
-// While the window shows, the view is its own: the menu bar and these tool
-// bars are off.
-void setViewTakenOver(QWidget* window, bool taken)
-{
-    setShellEnabled(window, {"FilesToolBar", "EditToolBar", "UtilsToolBar", "ToolsToolBar", "SceneToolBar", "ProjectToolBar"},
-                    !taken);
-}
-
 QDoubleSpinBox* levelBox(double minimum, const char* name, QWidget* parent)
 {
     auto* box = new QDoubleSpinBox(parent);
@@ -67,7 +58,7 @@ LevelCurvesDialog::LevelCurvesDialog(const InterfaceServices& services, QWidget*
 {
     setObjectName("Interface/LevelCurvesDialog");
     setWindowTitle(tr("Contour Lines"));
-    mRender = dynamic_cast<RenderDocument*>(&services.context().viewport());
+    mRender = services.renderDocument();
     if (mRender && !mRender->ogreScene())
         mRender = nullptr;
 
@@ -333,13 +324,15 @@ void LevelCurvesDialog::showEvent(QShowEvent* event)
     mDepth->setValue(LevelCurves::depthForStep(mStep->value()));
     updateSectionsCount();
     onValueChanged();
-    setViewTakenOver(mServices.window(), true);
+    // While the window shows, the view is its own: the menu bar and the
+    // editing tool bars are off.
+    mServices.setShellEnabled(false, InterfaceServices::ShellLock::EditingBars);
     QDialog::showEvent(event);
 }
 
 void LevelCurvesDialog::hideEvent(QHideEvent* event)
 {
-    setViewTakenOver(mServices.window(), false);
+    mServices.setShellEnabled(true, InterfaceServices::ShellLock::EditingBars);
     releaseGizmo();
     if (mRender && mGhost)
         mRender->scene().removeGhost(mGhost);

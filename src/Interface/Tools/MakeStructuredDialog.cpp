@@ -157,7 +157,7 @@ void MakeStructuredDialog::run()
     mSummary = outcome.summary;
 
     if (outcome.allSucceeded) {
-        if (auto* render = dynamic_cast<RenderDocument*>(&mServices.context().viewport()))
+        if (auto* render = mServices.renderDocument())
             if (render->ogreScene())
                 render->updateAllRenderObjects();
         document.setChanged(true);

@@ -70,7 +70,7 @@ void MoveObjectsDialog::showEvent(QShowEvent* event)
 void MoveObjectsDialog::onDestinationObjectChanged(int index)
 {
     const WorkspaceObject destination = mDestination->itemData(index).value<WorkspaceObject>();
-    auto* render = dynamic_cast<RenderDocument*>(&mServices.context().viewport());
+    auto* render = mServices.renderDocument();
     if (render && !destination.isNull())
         mServices.context().viewport().showOnly(destination);
     QSet<QString> selected;
@@ -96,7 +96,7 @@ void MoveObjectsDialog::onDestinationObjectChanged(int index)
 void MoveObjectsDialog::onMovingListSelectionChanged()
 {
     mOk->setEnabled(!mMoving->selectedItems().isEmpty());
-    auto* render = dynamic_cast<RenderDocument*>(&mServices.context().viewport());
+    auto* render = mServices.renderDocument();
     if (!render)
         return;
     const auto show = [&](const QListWidgetItem* item, bool visible) {

@@ -21,7 +21,7 @@
 PlaneEditingDialog::PlaneEditingDialog(const InterfaceServices& services, QWidget* parent)
     : QDialog(parent), mServices(services)
 {
-    mPlaneView = new PlaneGhostGizmo(dynamic_cast<RenderDocument*>(&services.context().viewport()),
+    mPlaneView = new PlaneGhostGizmo(services.renderDocument(),
                                      "StereoMeshProjectionDialogGhost", this);
     mObjects = new QComboBox(this);
     mPosition = new CoordinatesWidget(this);

@@ -1,7 +1,6 @@
 #include "Interface/Tools/SelectByPlaneDialog.h"
 #include "Rendering/RenderDocument/RenderScene.h"
 
-#include "Interface/Common/ShellLock.h"
 
 #include <cmath>
 
@@ -25,8 +24,9 @@
 #include "Workspace/WorkspaceDocument.h"
 #include "Workspace/WorkspaceDocumentKinds.h"
 
-SelectByPlaneDialog::SelectByPlaneDialog(const SelectionToolContext& context, QWidget* parent)
-    : QDialog(parent), mContext(context), mRender(context.renderDocument)
+SelectByPlaneDialog::SelectByPlaneDialog(const SelectionToolContext& context, const InterfaceServices& services,
+                                         QWidget* parent)
+    : QDialog(parent), mContext(context), mServices(services), mRender(context.renderDocument)
 {
     setWindowTitle(tr("Select by plane"));
     mPosition = new CoordinatesWidget(this);
@@ -128,11 +128,6 @@ void SelectByPlaneDialog::updateSelection()
     mContext.selections->setSelection(selection);
 }
 
-void SelectByPlaneDialog::setShellEnabled(bool enabled)
-{
-    ::setShellEnabled(parentWidget(), {"FilesToolBar", "ProjectToolBar"}, enabled);
-}
-
 void SelectByPlaneDialog::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
@@ -140,7 +135,7 @@ void SelectByPlaneDialog::showEvent(QShowEvent* event)
     if (!render || !mContext.document)
         return;
     render->setShowMeshVolume(false);
-    setShellEnabled(false);
+    mServices.setShellEnabled(false);
     const VeskCore::AABB box = boundingBox(*mContext.document);
     double e = 0;
     Eigen::Vector3d centre = Eigen::Vector3d::Zero();
@@ -160,7 +155,7 @@ void SelectByPlaneDialog::showEvent(QShowEvent* event)
 
 void SelectByPlaneDialog::hideEvent(QHideEvent* event)
 {
-    setShellEnabled(true);
+    mServices.setShellEnabled(true);
     mPlaneView->release();
     QDialog::hideEvent(event);
 }

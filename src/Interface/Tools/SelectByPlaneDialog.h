@@ -11,6 +11,7 @@
 
 #include <Eigen/Core>
 
+#include "Interface/Common/InterfaceServices.h"
 #include "Interface/Common/SelectionToolContext.h"
 
 class CoordinatesWidget;
@@ -22,7 +23,8 @@ class SectionsRenderObject;
 class SelectByPlaneDialog : public QDialog {
     Q_OBJECT
 public:
-    SelectByPlaneDialog(const SelectionToolContext& context, QWidget* parent = nullptr);
+    SelectByPlaneDialog(const SelectionToolContext& context, const InterfaceServices& services,
+                        QWidget* parent = nullptr);
     ~SelectByPlaneDialog() override;
 
     CoordinatesWidget* positionWidget() const { return mPosition; }
@@ -44,9 +46,8 @@ private slots:
     void updateSelection();
 
 private:
-    void setShellEnabled(bool enabled);
-
     SelectionToolContext mContext;
+    InterfaceServices mServices;
     // The view may go first at shutdown.
     QPointer<RenderDocument> mRender;
     CoordinatesWidget* mPosition;

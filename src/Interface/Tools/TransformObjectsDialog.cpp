@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
-#include <QDockWidget>
 #include <QDoubleSpinBox>
 #include <QGridLayout>
 #include <QLabel>
@@ -56,7 +55,7 @@ TransformObjectsDialog::TransformObjectsDialog(const InterfaceServices& services
                                                QWidget* parent)
     : QDialog(parent), mServices(services)
 {
-    mRender = dynamic_cast<RenderDocument*>(&services.context().viewport());
+    mRender = services.renderDocument();
     if (mRender && !mRender->ogreScene())
         mRender = nullptr;
 
@@ -377,10 +376,8 @@ void TransformObjectsDialog::updateCapabilities()
 
 void TransformObjectsDialog::setPointDocksEnabled(bool enabled)
 {
-    if (QWidget* window = mServices.window())
-        for (const char* name : {"ControlPointsDock", "MeasurementsDock"})
-            if (auto* dock = window->findChild<QDockWidget*>(name))
-                dock->setEnabled(enabled);
+    mServices.setDockEnabled(InterfaceServices::Dock::ControlPoints, enabled);
+    mServices.setDockEnabled(InterfaceServices::Dock::Measurements, enabled);
 }
 
 void TransformObjectsDialog::showEvent(QShowEvent* event)

@@ -32,7 +32,7 @@ VolumePlaneProjectionDialog::VolumePlaneProjectionDialog(const InterfaceServices
     optionsLayout()->addWidget(mSaveMesh, 1, 0);
     connect(mFlip, &QCheckBox::toggled, this, &VolumePlaneProjectionDialog::onFlipChanged);
     connect(this, &PlaneEditingDialog::planeChanged, this, &VolumePlaneProjectionDialog::onPlaneChanged);
-    mRender = dynamic_cast<RenderDocument*>(&services.context().viewport());
+    mRender = services.renderDocument();
 }
 
 VolumePlaneProjectionDialog::~VolumePlaneProjectionDialog() { removePreview(); }

@@ -194,3 +194,15 @@ TEST_F(JobRunnerFixture, AnEditIsOneCommandOrAnErrorWithItsReason)
 }
 
 } // namespace
+
+// A box asked for on a worker of services without a window is posted to the
+// thread the services were made on and shown there, not on the worker.
+TEST_F(JobRunnerFixture, AWorkersBoxIsShownLaterOnTheGuiThread)
+{
+    std::unique_ptr<QThread> worker(QThread::create([this] { services.showWarningMessageBox("from the worker"); }));
+    worker->start();
+    ASSERT_TRUE(worker->wait(10000));
+    EXPECT_TRUE(prompts.lines.empty()) << "shown on the worker";
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !prompts.lines.empty(); }, 10000));
+    EXPECT_EQ(prompts.take(), std::vector<std::string>{"warning from the worker"});
+}

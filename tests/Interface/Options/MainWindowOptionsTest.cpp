@@ -214,7 +214,16 @@ TEST_F(AppView3DOptions, ChangesAreWrittenAsMadeAndTheFontSizeIsClampedToItsRang
         EXPECT_EQ(font->value(), 32);
         EXPECT_EQ(settings.getInt("Application", "FontSize"), 32);
         EXPECT_TRUE(VeskTest::processEventsUntil([&] { return persisted("FontSize") == "32"; }, std::chrono::seconds(10)));
+        // The shell restyles the application through the services.
+        EXPECT_EQ(QApplication::font().pixelSize(), 32);
         font->setValue(12);
+        EXPECT_EQ(QApplication::font().pixelSize(), 12);
+        QComboBox* sheets = application->styleSheetComboBox();
+        const QString sheetBefore = app->styleSheet();
+        ASSERT_GE(sheets->count(), 2);
+        sheets->setCurrentIndex(sheets->currentIndex() == 0 ? 1 : 0);
+        EXPECT_NE(app->styleSheet(), sheetBefore);
+        EXPECT_EQ(settings.getString("Application", "Stylesheet"), sheets->currentData().toString().toStdString());
         options->close();
     });
     chooseOptions();

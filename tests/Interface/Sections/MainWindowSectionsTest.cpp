@@ -301,8 +301,8 @@ TEST_F(SectionsOnTheRing, DrawingWindowTracesExportsAndImportsTheCloudsSlices)
         return true;
     };
     fixture->prompts.buttons = {QMessageBox::No};
-    drawing->action("Previous")->trigger();
-    drawing->action("Autocompute All")->trigger();
+    drawing->action("SectionsPrevious")->trigger();
+    drawing->action("SectionsAutocomputeAll")->trigger();
     const auto asked = [](const std::vector<std::string>& lines) {
         return std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
             return line.rfind("question Import data to workspace", 0) == 0;
@@ -328,10 +328,10 @@ TEST_F(SectionsOnTheRing, DrawingWindowTracesExportsAndImportsTheCloudsSlices)
         << "the slice's points are drawn";
 
     // Autocompute Current traces the slice shown on a worker.
-    drawing->action("Previous")->trigger();
+    drawing->action("SectionsPrevious")->trigger();
     const int shown = drawing->currentStep();
     const SectionPolylines tracedBefore = drawing->slicePolylines()[shown];
-    drawing->action("Autocompute Current")->trigger();
+    drawing->action("SectionsAutocomputeCurrent")->trigger();
     EXPECT_TRUE(drawing->slicePolylines()[shown].isEmpty()) << "cleared until the trace is in";
     ASSERT_TRUE(VeskTest::processEventsUntil([&] { return !drawing->slicePolylines()[shown].isEmpty(); }));
     EXPECT_EQ(drawing->slicePolylines()[shown], tracedBefore) << "the same distance traces the same lines";
@@ -340,7 +340,7 @@ TEST_F(SectionsOnTheRing, DrawingWindowTracesExportsAndImportsTheCloudsSlices)
     const QString dxf = dir.filePath("ring.dxf");
     fixture->prompts.files = {{dxf}};
     fixture->prompts.take();
-    drawing->action("Export")->trigger();
+    drawing->action("SectionsExport")->trigger();
     EXPECT_TRUE(drawing->exportDone());
     int status = 0;
     VeskTest::runCommand("/usr/bin/python3 -c 'import ezdxf'", status);
@@ -366,7 +366,7 @@ TEST_F(SectionsOnTheRing, DrawingWindowTracesExportsAndImportsTheCloudsSlices)
     UndoStack& stack = *document->undoStack();
     const int steps = stack.count();
     fixture->prompts.buttons = {QMessageBox::Yes};
-    drawing->action("Import to Workspace")->trigger();
+    drawing->action("SectionsImport")->trigger();
     ASSERT_TRUE(VeskTest::processEventsUntil([&] { return !shownTopLevel<SectionsDrawingDialog>(); }));
     EXPECT_TRUE(VeskTest::processEventsUntil([&] { return !shownTopLevel<SectionsDialog>(); }));
     EXPECT_EQ(stack.count(), steps + 1);

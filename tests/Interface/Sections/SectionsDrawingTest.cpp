@@ -221,29 +221,29 @@ protected:
 TEST_F(SectionsWindow, SlicesKeepTheirLinesAndTheEndsStop)
 {
     EXPECT_EQ(window->currentStep(), 0);
-    window->action("Previous")->trigger();
+    window->action("SectionsPrevious")->trigger();
     EXPECT_EQ(window->currentStep(), 0);
 
     // A line of two points being drawn stays on the slice left; one of a
     // single point is dropped.
     SectionsDrawingGraphicsScene& scene = *window->scene();
-    window->action("Create")->trigger();
+    window->action("SectionsCreate")->trigger();
     click(scene, QPointF(1, 1));
     click(scene, QPointF(2, 1));
-    window->action("Next")->trigger();
+    window->action("SectionsNext")->trigger();
     EXPECT_EQ(window->slicePolylines()[0], (Lines{{{1, 1}, {2, 1}}}));
-    window->action("Create")->trigger();
+    window->action("SectionsCreate")->trigger();
     click(scene, QPointF(3, 3));
-    window->action("Next")->trigger();
+    window->action("SectionsNext")->trigger();
     EXPECT_TRUE(window->slicePolylines()[1].isEmpty());
     EXPECT_EQ(window->currentStep(), 2);
-    window->action("Next")->trigger();
+    window->action("SectionsNext")->trigger();
     EXPECT_EQ(window->currentStep(), 2);
     window->copyToNextSlice();
     EXPECT_EQ(window->currentStep(), 2) << "nothing after the last slice";
 
-    window->action("Previous")->trigger();
-    window->action("Previous")->trigger();
+    window->action("SectionsPrevious")->trigger();
+    window->action("SectionsPrevious")->trigger();
     window->copyToNextSlice();
     EXPECT_EQ(window->currentStep(), 1);
     EXPECT_EQ(window->slicePolylines()[1], window->slicePolylines()[0]);
@@ -269,7 +269,7 @@ TEST_F(SectionsWindow, ExportsByExtensionAndImportsAsOneStep)
     const QString txt = dir.filePath("lines.TXT"), dxf = dir.filePath("lines.dxf");
     prompts.files = {{txt}, {dir.filePath("lines.csv")}, {dxf}, {dir.filePath("none/lines.dxf")}};
     for (int i = 0; i < 4; ++i)
-        window->action("Export")->trigger();
+        window->action("SectionsExport")->trigger();
     EXPECT_TRUE(QFileInfo::exists(txt));
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("lines.csv")));
     EXPECT_TRUE(QFileInfo::exists(dxf));
@@ -285,7 +285,7 @@ TEST_F(SectionsWindow, ExportsByExtensionAndImportsAsOneStep)
               lines.end());
 
     prompts.buttons = {QMessageBox::No};
-    window->action("Import to Workspace")->trigger();
+    window->action("SectionsImport")->trigger();
     EXPECT_TRUE(window->importDone());
     EXPECT_TRUE(window->isVisible()) << "No keeps the window";
     ASSERT_EQ(getNumberOfDrawingElements(document), 1);
@@ -299,7 +299,7 @@ TEST_F(SectionsWindow, ClosingWithUnsavedLinesAsks)
 {
     EXPECT_TRUE(window->close()) << "nothing drawn: no question";
     window->show();
-    window->action("Next")->trigger();
+    window->action("SectionsNext")->trigger();
     window->scene()->setSections({{{0, 0}, {1, 0}}});
     prompts.take();
     prompts.buttons = {QMessageBox::No, QMessageBox::Yes};

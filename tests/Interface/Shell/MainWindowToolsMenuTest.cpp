@@ -826,10 +826,14 @@ TEST_F(ToolsMenu_, RecomputingTheShownCloudsNeedsCloudsAndTheSparseCloud)
               std::vector<std::string>{"warning The confidence needs the sparse point cloud of the project."});
     addSparse();
     document.setChanged(false);
+    const int steps = document.undoStack()->count();
     tools().mobTriggered();
     ASSERT_TRUE(VeskTest::processEventsUntil([&] { return display->calls.size() == 2; }));
     EXPECT_EQ(display->calls, (std::vector<std::string>{"refresh", "refresh"}));
-    EXPECT_FALSE(document.isChanged());
+    EXPECT_EQ(prompts.take(), std::vector<std::string>{});
+    // Computed on copies, swapped in as one step.
+    EXPECT_EQ(document.undoStack()->count(), steps + 1);
+    EXPECT_EQ(document.undoStack()->undoText(), "Compute Confidence");
 }
 
 TEST_F(ToolsMenu_, ConfidenceInfoOfADenseCloudShowsThatCloudsStatistics)

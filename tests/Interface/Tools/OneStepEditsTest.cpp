@@ -15,8 +15,10 @@
 #include "Commands/StereoPointCloudNewObjCommand.h"
 #include "Commands/StereoPointCloudSelection.h"
 #include "Interface/Common/CoordinatesWidget.h"
+#include "Interface/Inspection/ConfidenceRun.h"
 #include "Interface/Panels/PanelTestSupport.h"
 #include "Interface/Tools/VolumePlaneProjectionDialog.h"
+#include "InterfaceCore/ConfidenceWorker.h"
 #include "InterfaceCore/InterfaceTestSupport.h"
 #include "InterfaceCore/Measurements/MeasurementFixtures.h"
 #include "Workspace/UndoStack.h"
@@ -74,6 +76,30 @@ TEST(OneStepEdits, EachEditIsOneStepAndUndoRedoGiveBackTheBytes)
                  VeskCore::Pointer0<Selection> selection(
                      new StereoMeshSelection(mesh, firstOf(mesh->getStereoMesh()->getNumVertices(), 3)));
                  p.document.pushCommand(new StereoMeshNewObjCommand(mesh, selection, 0));
+             };
+         }},
+        {"confidence of a dense cloud, computed on a copy",
+         [](PanelTest::Project& p) -> std::function<void()> {
+             p.addCamera("view", true);
+             p.addSparseCloud("Sparse");
+             const WorkspaceStereoPointCloudPtr cloud = p.addDenseCloud("Dense", true);
+             return [&p, cloud] {
+                 const auto live = cloud->getStereoPointCloud();
+                 const auto weightsOf = [](const VeskBramor::StereoPointCloud& c) {
+                     std::vector<int> out;
+                     for (const auto& list : c.visibility())
+                         for (const auto& entry : list)
+                             out.push_back(entry.weight);
+                     return out;
+                 };
+                 const std::vector<int> weights = weightsOf(*live);
+                 ConfidenceWorker worker(p.document);
+                 const std::vector<ConfidenceRun::Computed> computed = ConfidenceRun::compute(worker, {cloud});
+                 EXPECT_EQ(cloud->getStereoPointCloud().get(), live.get());
+                 EXPECT_EQ(weightsOf(*live), weights) << "the job wrote into the project's cloud";
+                 ASSERT_EQ(computed.size(), 1u);
+                 EXPECT_NE(weightsOf(*computed[0].computed), weights) << "the copy's confidence was computed";
+                 p.document.pushCommand(ConfidenceRun::step(p.document, computed).release());
              };
          }},
     };
