@@ -12,7 +12,8 @@ direction, every point). Both run with OMP_NUM_THREADS=T (4 by default),
 each in a process of its own, three times, interleaved; the times are the
 steps alone (reading the files and building the clouds are not timed),
 medians of the runs, and the peak resident size of each process (the clouds
-included). Goals: at most 1.0x Open3D's time, at most 1.5 GB.
+included). Goals: at most 1.0x Open3D's time and at most 1.0x its peak
+memory.
 Open3D comes from scripts/install-deps (python3-open3d).
 """
 import argparse
@@ -83,7 +84,8 @@ def main():
           f"| {mem_o3d / GB:.2f} GB | {med(peers, 'median'):.5f} (point, one way) |")
     ratio = t_ours / t_o3d
     print(f"time: {ratio:.2f}x Open3D (goal at most 1.0x): {'met' if ratio <= 1.0 else 'NOT met'}")
-    print(f"memory: {mem_ours / GB:.2f} GB (goal at most 1.5 GB): {'met' if mem_ours <= 1.5 * GB else 'NOT met'}")
+    print(f"memory: {mem_ours / mem_o3d:.2f}x Open3D ({mem_ours / GB:.2f} against {mem_o3d / GB:.2f} GB; goal at most 1.0x): "
+          f"{'met' if mem_ours <= mem_o3d else 'NOT met'}")
     print(f"work folder: {work}")
 
 

@@ -102,6 +102,8 @@ int main(int argc, char** argv)
             return 1;
         }
         const CloudComparison::Colours referenceOwn = reference.getAllColors(), modelOwn = model.getAllColors();
+        // The clouds' own share of the peak.
+        std::printf("clouds_peak_bytes %ld\n", peakBytes());
         CloudComparison comparison;
         const double cpuStart = cpuSeconds();
         const auto start = std::chrono::steady_clock::now();

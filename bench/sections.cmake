@@ -7,3 +7,10 @@ if(TARGET Output)
     target_link_libraries(contour_bench PRIVATE Output CGAL::CGAL)
   endif()
 endif()
+
+# Contours of an elevation GeoTIFF written as DXF, for bench/contour-peers.py
+# (beside gdal_contour writing a shapefile and a GeoPackage).
+if(TARGET InterfaceCore AND TARGET Output)
+  add_executable(dem_contour_tool dem_contour_tool.cpp)
+  target_link_libraries(dem_contour_tool PRIVATE InterfaceCore Output)
+endif()

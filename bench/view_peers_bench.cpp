@@ -11,7 +11,8 @@
 //   at once, and the time it stood open is left out);
 // - open to the final picture: to the first frame that draws as many
 //   primitives as the last one before the program rests (no frame for
-//   3 s), and not before the scene showed. The HUD learns a frame's count
+//   3 s and under 0.1 CPU-s/s: a program still reading a file is not at
+//   rest), and not before the scene showed. The HUD learns a frame's count
 //   only at the next frame, so a resize of the window draws one more;
 // - frame time while orbiting: left-button drags of fixed length from the
 //   centre of the drawn scene, sent with xdotool; the first frame of each
@@ -29,8 +30,11 @@
 //   the time until everything is shown;
 // - with "idle" (bench/idle-cpu.sh): once the scene has shown and settled
 //   (12 s, the pointer off the window), the CPU seconds of the process and
-//   its children over the next 30 s of nothing happening, per second, and
-//   the frames drawn meanwhile.
+//   its children per second and the frames drawn over the next 30 s of
+//   nothing happening: 10 s with the pointer resting over the 3-D view,
+//   10 s over the panels, 10 s off the window (each after 2 s for what the
+//   move draws). Every program is fitted first, one after the other on the
+//   same display, so each measured run follows the peers' runs there.
 // Prints one line per run and a table of medians with the ratios against
 // the better peer.
 //
@@ -87,6 +91,9 @@ struct Program {
     int chroma = 60;
 };
 
+constexpr int kIdleSpots = 3;
+const char* const kIdleSpotNames[kIdleSpots] = {"over the 3-D view", "over the panels", "off the window"};
+
 struct Run {
     double firstFrame = -1;        // s
     double finalFrame = -1;        // s: the complete picture
@@ -96,8 +103,11 @@ struct Run {
     int orbitViewWidth = 0, orbitViewHeight = 0; // while orbiting and resting
     double restToFull = -1;        // s
     double peakRssMb = 0;
-    double idleCpu = -1; // CPU seconds per second while idle
+    double idleCpu = -1; // CPU seconds per second while idle (the most of the spots)
     double idleFrames = -1;
+    // The same with the pointer over the 3-D view, the panels, off the window.
+    double idleCpuAt[3] = {-1, -1, -1};
+    double idleFramesAt[3] = {-1, -1, -1};
     QString note;
 };
 
@@ -518,13 +528,24 @@ private:
         sleep(0.3, hud);
     }
     // Waits until no frame came for quiet seconds (at most until cap).
-    void waitForRest(HudLog& hud, double quiet, double cap)
+    // Rest: no frame for `quiet` seconds while the process (and its
+    // children) used under a tenth of a CPU second per second over the last
+    // second. A program still reading a file draws nothing and works: it
+    // has not drawn its final picture yet.
+    void waitForRest(HudLog& hud, double quiet, double cap, qint64 pid)
     {
         const double until = now() + cap;
+        double cpuAt = now(), cpu = cpuSeconds(pid), load = 1.0;
         while (now() < until) {
             sleep(0.1, hud);
+            if (now() - cpuAt >= 1.0) {
+                const double c = cpuSeconds(pid), t = now();
+                load = (c - cpu) / (t - cpuAt);
+                cpu = c;
+                cpuAt = t;
+            }
             const double last = hud.seenAt.empty() ? 0.0 : hud.seenAt.back();
-            if (now() - last >= quiet)
+            if (now() - last >= quiet && load < 0.1)
                 return;
         }
     }
@@ -789,13 +810,13 @@ Run Bench::run(const Program& program, bool orbit, bool calibrate)
         // Only a picture in the fitted view counts: while the window or
         // its view is not at its size, it is corrected and the program
         // given time to draw again (the same for every program).
-        waitForRest(hud, 3.0, 60.0);
+        waitForRest(hud, 3.0, 60.0, process.processId());
         for (int step = 0; !calibrate && step < 8; ++step) {
             const double changedAt = keepFitted(window, true, hud);
             if (changedAt < 0)
                 break;
             fittedAt = changedAt;
-            waitForRest(hud, 3.0, 60.0);
+            waitForRest(hud, 3.0, 60.0, process.processId());
         }
         // The view the final picture was drawn in: provoking a frame resizes
         // the window, and a program's docks may share the size back otherwise.
@@ -931,21 +952,47 @@ Run Bench::run(const Program& program, bool orbit, bool calibrate)
         }
     } else if (!calibrate) {
         // Nothing moves over the window while it settles and rests.
+        const QString offX = QString::number(mWindow.x + mWindow.width + 200);
+        const QString offY = QString::number(mWindow.y + mWindow.height + 100);
         if (mIdleSeconds > 0)
-            xdotool({"mousemove", QString::number(mWindow.width + 200), QString::number(mWindow.height + 100)});
+            xdotool({"mousemove", offX, offY});
         // Long enough for a program that refines at rest to show everything.
         sleep(12.0, hud);
         if (mIdleSeconds > 0) {
-            const double cpu = cpuSeconds(process.processId()), begin = now();
-            hud.poll(begin);
-            const std::size_t frames = hud.fps.size();
-            sleep(mIdleSeconds, hud);
-            result.idleCpu = (cpuSeconds(process.processId()) - cpu) / (now() - begin);
-            result.idleFrames = double(hud.fps.size() - frames);
+            // The pointer rests over the 3-D view, over the panels (the
+            // window's widest part beside the view) and off the window, a
+            // third of the idle time each, after 2 s for what the move
+            // itself draws.
+            const Geometry w = mWindow, v = mView;
+            const int left = v.x - w.x, right = w.x + w.width - (v.x + v.width);
+            const int below = w.y + w.height - (v.y + v.height);
+            QString panelX = QString::number(w.x + left / 2), panelY = QString::number(v.y + v.height / 2);
+            if (right > left && right >= below) {
+                panelX = QString::number(v.x + v.width + right / 2);
+            } else if (below > left) {
+                panelX = QString::number(v.x + v.width / 2);
+                panelY = QString::number(v.y + v.height + below / 2);
+            }
+            const QStringList spots[kIdleSpots] = {
+                {QString::number(v.x + v.width / 2), QString::number(v.y + v.height / 2)}, {panelX, panelY}, {offX, offY}};
+            for (int k = 0; k < kIdleSpots; ++k) {
+                xdotool({"mousemove", spots[k][0], spots[k][1]});
+                sleep(2.0, hud);
+                const double cpu = cpuSeconds(process.processId()), begin = now();
+                hud.poll(begin);
+                const std::size_t frames = hud.fps.size();
+                sleep(mIdleSeconds / kIdleSpots, hud);
+                result.idleCpuAt[k] = (cpuSeconds(process.processId()) - cpu) / (now() - begin);
+                result.idleFramesAt[k] = double(hud.fps.size() - frames);
+            }
+            result.idleCpu = *std::max_element(result.idleCpuAt, result.idleCpuAt + kIdleSpots);
+            result.idleFrames = *std::max_element(result.idleFramesAt, result.idleFramesAt + kIdleSpots);
             // A program that ended meanwhile (a peer stopping on a file) has
             // no idle figure.
             if (!running(process.processId())) {
                 result.idleCpu = result.idleFrames = -1;
+                std::fill(result.idleCpuAt, result.idleCpuAt + kIdleSpots, -1.0);
+                std::fill(result.idleFramesAt, result.idleFramesAt + kIdleSpots, -1.0);
                 result.note = "exited before the end of the idle time";
             }
         }
@@ -1087,11 +1134,12 @@ int main(int argc, char** argv)
                 const Run run = bench.run(*p, c.orbit && r == 0);
                 runsOf[p->name].push_back(run);
                 std::printf("%s | %s run %d: view %d x %d (then %d x %d), first frame %.2f s, final picture %.2f s, peak RSS %.0f MB, %zu orbit frames (median %.1f ms, "
-                            "p95 %.1f ms, %.3f M points), rest to full %.2f s, idle CPU %.4f s/s, idle frames %.0f %s\n",
+                            "p95 %.1f ms, %.3f M points), rest to full %.2f s, idle CPU %.4f s/s (view %.4f, panels %.4f, off %.4f), idle frames %.0f %s\n",
                             c.label, qPrintable(p->name), r + 1, run.viewWidth, run.viewHeight, run.orbitViewWidth,
                             run.orbitViewHeight, run.firstFrame, run.finalFrame, run.peakRssMb, run.orbitMs.size(),
                             median(run.orbitMs), percentile(run.orbitMs, 0.95), median(run.orbitPoints) * 1e-6,
-                            run.restToFull, run.idleCpu, run.idleFrames, qPrintable(run.note));
+                            run.restToFull, run.idleCpu, run.idleCpuAt[0], run.idleCpuAt[1], run.idleCpuAt[2],
+                            run.idleFrames, qPrintable(run.note));
                 std::fflush(stdout);
             }
         auto column = [&](const QString& name, auto get) {
@@ -1114,12 +1162,16 @@ int main(int argc, char** argv)
                  column("CloudCompare", first), "s");
         printRow("peak RSS", column("vesk", rss), column("meshlab", rss), column("CloudCompare", rss), "MB");
         if (idle) {
-            auto cpu = [](const Run& r) { return r.idleCpu; };
-            auto frames = [](const Run& r) { return r.idleFrames; };
-            printRow("idle CPU over 30 s (goal 0.02)", column("vesk", cpu), column("meshlab", cpu),
-                     column("CloudCompare", cpu), "CPU-s/s");
-            printRow("frames drawn while idle", column("vesk", frames), column("meshlab", frames),
-                     column("CloudCompare", frames), "");
+            for (int k = 0; k < kIdleSpots; ++k) {
+                auto cpuAt = [k](const Run& r) { return r.idleCpuAt[k]; };
+                auto framesAt = [k](const Run& r) { return r.idleFramesAt[k]; };
+                const std::string name = std::string("idle CPU, pointer ") + kIdleSpotNames[k] + " (goal 0.02)";
+                printRow(name.c_str(), column("vesk", cpuAt), column("meshlab", cpuAt), column("CloudCompare", cpuAt),
+                         "CPU-s/s");
+                const std::string drawn = std::string("  frames drawn, pointer ") + kIdleSpotNames[k];
+                printRow(drawn.c_str(), column("vesk", framesAt), column("meshlab", framesAt),
+                         column("CloudCompare", framesAt), "");
+            }
         }
         if (c.orbit) {
             auto orbitOf = [&](const QString& name) {

@@ -5,7 +5,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <future>
 #include <new>
 #include <string>
 #include <utility>
@@ -34,16 +33,21 @@ bool aborted(const std::atomic<bool>* abort)
 }
 
 // At most `count` evenly spread points, chosen among at most `candidates`
-// drawn at random.
+// drawn at random. Only the drawn points are copied (a thinning set holds
+// several copies of its points).
 Eigen::MatrixXd thinned(const CloudComparison::Points& points, std::uint32_t count, std::uint32_t candidates)
 {
-    VeskCore::EigenKdTree set(points);
     if (candidates > count && static_cast<std::uint64_t>(points.cols()) > candidates) {
-        set.subsampleRandom(candidates);
-        set.subsample(count, 0);
-    } else {
+        const std::vector<std::uint64_t> columns = VeskCore::EigenKdTree::randomColumns(points, candidates);
+        Eigen::MatrixXd drawn(3, static_cast<Eigen::Index>(columns.size()));
+        for (std::size_t j = 0; j < columns.size(); ++j)
+            drawn.col(static_cast<Eigen::Index>(j)) = points.col(static_cast<Eigen::Index>(columns[j]));
+        VeskCore::EigenKdTree set(drawn);
         set.reduce(count);
+        return set.getPoints();
     }
+    VeskCore::EigenKdTree set(points);
+    set.reduce(count);
     return set.getPoints();
 }
 
@@ -57,12 +61,6 @@ double largestBelowCut(const std::vector<double>& surface, const std::vector<dou
             scale = surface[i];
     return scale;
 }
-
-// The calling thread's OpenMP thread count, restored when it goes.
-struct OpenMpThreads {
-    const int count = omp_get_max_threads();
-    ~OpenMpThreads() { omp_set_num_threads(count); }
-};
 
 constexpr int kColourTicks = 100;
 constexpr Eigen::Index kColourSteps = 51;
@@ -153,20 +151,11 @@ void CloudComparison::measureSamples(const Points& reference, const Points& mode
         return;
     }
 
-    // Both thinnings at once, each parallel inside with half the threads.
+    // One thinning after the other, each on all threads: at once, their
+    // working sets would add up to the peak.
     Clock::time_point stage = Clock::now();
-    {
-        const OpenMpThreads threads;
-        const int referenceThreads = std::max(1, threads.count / 2);
-        const std::uint32_t count = mOptions.maxSamples, candidates = mOptions.candidates;
-        std::future<Eigen::MatrixXd> referenceJob = std::async(std::launch::async, [&] {
-            omp_set_num_threads(referenceThreads);
-            return thinned(reference, count, candidates);
-        });
-        omp_set_num_threads(std::max(1, threads.count - referenceThreads));
-        mModelSamples = thinned(model, count, candidates);
-        mReferenceSamples = referenceJob.get();
-    }
+    mModelSamples = thinned(model, mOptions.maxSamples, mOptions.candidates);
+    mReferenceSamples = thinned(reference, mOptions.maxSamples, mOptions.candidates);
     mSummary.addStage("thinning", since(stage))
         .count("reference samples", mReferenceSamples.cols())
         .count("model samples", mModelSamples.cols());
@@ -274,7 +263,12 @@ bool CloudComparison::colourCloud(Side side, VeskBramor::StereoPointCloud& cloud
     const Clock::time_point stage = Clock::now();
     Colours result;
     std::int64_t keptOwn = 0;
-    {
+    // The regular points are coloured in place; only a cloud with
+    // densification points is gathered into one copy.
+    if (cloud.densificationPositions().cols() == 0) {
+        if (!colourPoints(side, cloud.positions(), own, result, progress, abort, keptOwn))
+            return false;
+    } else {
         const Eigen::Matrix3Xd positions = cloud.getAllPositions();
         if (!colourPoints(side, positions, own, result, progress, abort, keptOwn))
             return false;

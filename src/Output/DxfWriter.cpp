@@ -113,18 +113,95 @@ void DxfWriter::record(int code, const char* value)
 {
     if (!good())
         return;
-    if (std::fprintf(mFile, "%d\r\n%s\r\n", code, value) < 0)
-        fail("cannot write " + mPath + ": " + dxfSystemError());
+    // Records are gathered in a buffer written a block at a time: the
+    // drawing of a large terrain has millions of them.
+    const std::size_t length = std::strlen(value);
+    if (mBuffer.size() + length + 24 > kBufferBytes)
+        flushBuffer();
+    char head[16];
+    char* end = std::to_chars(head, head + sizeof head, code).ptr;
+    mBuffer.append(head, std::size_t(end - head));
+    mBuffer.append("\r\n", 2);
+    mBuffer.append(value, length);
+    mBuffer.append("\r\n", 2);
 }
+
+void DxfWriter::flushBuffer()
+{
+    if (!mBuffer.empty() && good() && std::fwrite(mBuffer.data(), 1, mBuffer.size(), mFile) != mBuffer.size())
+        fail("cannot write " + mPath + ": " + dxfSystemError());
+    mBuffer.clear();
+}
+
+namespace {
+
+// Six decimals in fixed form, independent of the locale, as "%f" in the C
+// locale, at text (room for 400 characters); the end. Below 2^53 the whole
+// part is exact and the fraction is rounded from its product by a million
+// (integer formatting: a drawing has millions of coordinates); a product on
+// a half and larger magnitudes go through to_chars, so every digit is that
+// of to_chars.
+char* dxfFixed(char* text, double value)
+{
+    char* end = text;
+    const double magnitude = std::abs(value);
+    if (!(magnitude < 9007199254740992.0))
+        return std::to_chars(text, text + 399, value, std::chars_format::fixed, 6).ptr;
+    std::uint64_t whole = static_cast<std::uint64_t>(magnitude);
+    const double scaled = (magnitude - double(whole)) * 1e6;
+    // A product that rounded onto a half may come from either side of it.
+    if (scaled - std::floor(scaled) == 0.5)
+        return std::to_chars(text, text + 399, value, std::chars_format::fixed, 6).ptr;
+    std::uint64_t millionths = static_cast<std::uint64_t>(std::nearbyint(scaled));
+    if (millionths >= 1000000) {
+        ++whole;
+        millionths -= 1000000;
+    }
+    if (std::signbit(value))
+        *end++ = '-';
+    end = std::to_chars(end, text + 64, whole).ptr;
+    *end++ = '.';
+    for (int digit = 5; digit >= 0; --digit) {
+        end[digit] = char('0' + millionths % 10);
+        millionths /= 10;
+    }
+    return end + 6;
+}
+
+char* dxfAppend(char* at, const std::string& text)
+{
+    std::memcpy(at, text.data(), text.size());
+    return at + text.size();
+}
+
+} // namespace
 
 void DxfWriter::coordinate(int code, double value)
 {
-    // to_chars is independent of the locale; fixed form never has an
-    // exponent, as "%f" in the C locale.
     char text[400];
-    const auto end = std::to_chars(text, text + sizeof text - 1, value, std::chars_format::fixed, 6);
-    *end.ptr = '\0';
+    *dxfFixed(text, value) = '\0';
     record(code, text);
+}
+
+void DxfWriter::vertex(const std::string& layerRecord, const Eigen::Vector3d& p, double z, bool level)
+{
+    // One vertex's six records at once (they are most of a drawing).
+    if (!good())
+        return;
+    if (mBuffer.size() + layerRecord.size() + 3 * 400 + 64 > kBufferBytes)
+        flushBuffer();
+    const std::size_t at = mBuffer.size();
+    mBuffer.resize(at + layerRecord.size() + 3 * 400 + 64);
+    char* end = dxfAppend(&mBuffer[at], layerRecord);
+    end = dxfFixed(end, p.x());
+    std::memcpy(end, "\r\n20\r\n", 6);
+    end = dxfFixed(end + 6, p.y());
+    std::memcpy(end, "\r\n30\r\n", 6);
+    end = dxfFixed(end + 6, level ? z : p.z());
+    const char* flag = level ? "\r\n70\r\n0\r\n" : "\r\n70\r\n32\r\n";
+    const std::size_t flagLength = std::strlen(flag);
+    std::memcpy(end, flag, flagLength);
+    mBuffer.resize(std::size_t(end + flagLength - mBuffer.data()));
 }
 
 void DxfWriter::fail(const std::string& reason)
@@ -201,6 +278,7 @@ bool DxfWriter::write(const std::vector<Group>& groups, const Layout& layout)
     record(2, "ENTITIES");
     for (std::size_t j = 0; j < groups.size(); ++j) {
         const std::string& layer = layerOf[j];
+        const std::string vertexHead = "0\r\nVERTEX\r\n8\r\n" + layer + "\r\n10\r\n";
         for (const Polyline3& line : groups[j]) {
             if (line.size() < 2)
                 continue;
@@ -215,14 +293,8 @@ bool DxfWriter::write(const std::vector<Group>& groups, const Layout& layout)
             coordinate(20, 0.0);
             coordinate(30, level ? elevation : 0.0);
             record(70, std::to_string((closed ? 1 : 0) | (level ? 0 : 8)));
-            for (std::size_t k = 0; k < count; ++k) {
-                record(0, "VERTEX");
-                record(8, layer);
-                coordinate(10, line[k].x());
-                coordinate(20, line[k].y());
-                coordinate(30, level ? elevation : line[k].z());
-                record(70, level ? "0" : "32");
-            }
+            for (std::size_t k = 0; k < count; ++k)
+                vertex(vertexHead, line[k], elevation, level);
             record(0, "SEQEND");
             record(8, layer);
         }
@@ -238,6 +310,7 @@ bool DxfWriter::close()
     if (!mFile)
         return false;
     record(0, "EOF");
+    flushBuffer();
     mFile = nullptr;
     if (mFailed) {
         mOut.discard();

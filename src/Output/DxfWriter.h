@@ -66,7 +66,11 @@ private:
     void record(int code, const char* value);
     void record(int code, const std::string& value) { record(code, value.c_str()); }
     void coordinate(int code, double value);
+    void vertex(const std::string& layerRecord, const Eigen::Vector3d& p, double z, bool level);
+    void flushBuffer();
     void fail(const std::string& reason);
+
+    static constexpr std::size_t kBufferBytes = std::size_t(1) << 20;
 
     std::string mPath;
     VeskCore::AtomicOutputFile mOut;
@@ -74,4 +78,5 @@ private:
     bool mFailed = false;
     bool mWritten = false;
     std::string mError;
+    std::string mBuffer;
 };

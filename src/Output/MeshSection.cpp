@@ -252,58 +252,78 @@ private:
     std::vector<double> mOffsets;
 };
 
-// Cuts the planes of one normal. One pass over the triangles keeps, per
-// plane, the triangles with two or more hits (a hit in no such triangle
-// would be a chain of one); each plane's hits and their links are then
-// computed again from its triangles alone, so that only one plane's hits
-// are held at a time.
+// Cuts the planes of one normal. One pass over the triangles (blocks of
+// them on all threads) keeps, per plane, the triangles with two or more hits
+// (a hit in no such triangle would be a chain of one); each plane's hits and
+// their links are then computed again from its triangles alone, planes on
+// all threads, so that only one plane's hits per thread are held at a time.
 void cutParallelPlanes(const Eigen::Vector3d& normal, std::vector<PlaneCut>& cuts, const std::vector<double>& vertices,
                        const std::vector<std::uint32_t>& triangles, std::vector<std::vector<Polyline3>>& result)
 {
     const ParallelCut cut(normal, cuts, vertices);
     const std::size_t vertexCount = cut.vertexCount();
-    // Per plane (position in the sorted cuts), the positions of its
-    // triangles in the index list, divided by 3.
-    std::vector<std::vector<std::uint32_t>> crossed(cuts.size());
-    std::vector<std::size_t> candidates;
-    SectionHit local[3];
     const std::size_t triangleCount = std::min<std::size_t>(triangles.size() / 3, UINT32_MAX);
-    for (std::size_t t = 0; t < triangleCount; ++t) {
-        const std::uint32_t* corner = &triangles[3 * t];
-        if (corner[0] >= vertexCount || corner[1] >= vertexCount || corner[2] >= vertexCount)
-            continue;
-        candidates.clear();
-        for (int e = 0; e < 3; ++e) {
-            const auto range = cut.planesAcross(std::min(corner[e], corner[(e + 1) % 3]),
-                                                std::max(corner[e], corner[(e + 1) % 3]));
-            for (std::size_t k = range.first; k < range.second; ++k)
-                candidates.push_back(k);
-        }
-        if (candidates.size() < 2)
-            continue;
-        std::sort(candidates.begin(), candidates.end());
-        for (std::size_t i = 0; i + 1 < candidates.size(); ++i) {
-            if (candidates[i] != candidates[i + 1] || (i > 0 && candidates[i - 1] == candidates[i]))
+    // Per block of triangles and per plane (position in the sorted cuts),
+    // the positions of the plane's triangles in the index list, divided by
+    // 3. Blocks are cut in order and joined in order, so the lists do not
+    // depend on the number of threads.
+    const std::size_t blockSize = 1 << 16;
+    const std::size_t blocks = (triangleCount + blockSize - 1) / blockSize;
+    std::vector<std::vector<std::vector<std::uint32_t>>> crossedByBlock(blocks);
+#pragma omp parallel for schedule(dynamic)
+    for (std::ptrdiff_t b = 0; b < std::ptrdiff_t(blocks); ++b) {
+        std::vector<std::vector<std::uint32_t>>& crossed = crossedByBlock[std::size_t(b)];
+        crossed.resize(cuts.size());
+        std::vector<std::size_t> candidates;
+        SectionHit local[3];
+        const std::size_t end = std::min(triangleCount, (std::size_t(b) + 1) * blockSize);
+        for (std::size_t t = std::size_t(b) * blockSize; t < end; ++t) {
+            const std::uint32_t* corner = &triangles[3 * t];
+            if (corner[0] >= vertexCount || corner[1] >= vertexCount || corner[2] >= vertexCount)
                 continue;
-            if (cut.triangleHits(corner, candidates[i], local) >= 2)
-                crossed[candidates[i]].push_back(static_cast<std::uint32_t>(t));
+            candidates.clear();
+            for (int e = 0; e < 3; ++e) {
+                const auto range = cut.planesAcross(std::min(corner[e], corner[(e + 1) % 3]),
+                                                    std::max(corner[e], corner[(e + 1) % 3]));
+                for (std::size_t k = range.first; k < range.second; ++k)
+                    candidates.push_back(k);
+            }
+            if (candidates.size() < 2)
+                continue;
+            std::sort(candidates.begin(), candidates.end());
+            for (std::size_t i = 0; i + 1 < candidates.size(); ++i) {
+                if (candidates[i] != candidates[i + 1] || (i > 0 && candidates[i - 1] == candidates[i]))
+                    continue;
+                if (cut.triangleHits(corner, candidates[i], local) >= 2)
+                    crossed[candidates[i]].push_back(static_cast<std::uint32_t>(t));
+            }
         }
     }
 
-    PlaneHits plane;
-    for (std::size_t k = 0; k < cuts.size(); ++k) {
-        plane.hits.clear();
-        plane.links.clear();
-        for (std::uint32_t t : crossed[k]) {
-            const int count = cut.triangleHits(&triangles[3 * std::size_t(t)], k, local);
-            for (int i = 0; i < count; ++i) {
-                plane.hits.push_back(local[i]);
-                for (int j = i + 1; j < count; ++j)
-                    plane.links.emplace_back(sectionKey(local[i]), sectionKey(local[j]));
+    // Each plane chained on its own; a thread holds one plane's hits at a
+    // time.
+#pragma omp parallel
+    {
+        PlaneHits plane;
+        SectionHit local[3];
+#pragma omp for schedule(dynamic)
+        for (std::ptrdiff_t kk = 0; kk < std::ptrdiff_t(cuts.size()); ++kk) {
+            const std::size_t k = std::size_t(kk);
+            plane.hits.clear();
+            plane.links.clear();
+            for (std::vector<std::vector<std::uint32_t>>& crossed : crossedByBlock) {
+                for (std::uint32_t t : crossed[k]) {
+                    const int count = cut.triangleHits(&triangles[3 * std::size_t(t)], k, local);
+                    for (int i = 0; i < count; ++i) {
+                        plane.hits.push_back(local[i]);
+                        for (int j = i + 1; j < count; ++j)
+                            plane.links.emplace_back(sectionKey(local[i]), sectionKey(local[j]));
+                    }
+                }
+                std::vector<std::uint32_t>().swap(crossed[k]);
             }
+            result[cuts[k].index] = chainSectionHits(plane);
         }
-        std::vector<std::uint32_t>().swap(crossed[k]);
-        result[cuts[k].index] = chainSectionHits(plane);
     }
 }
 

@@ -16,9 +16,11 @@
 // A chain of one hit is dropped; one of three or more whose ends are
 // adjacent is closed by repeating its first point.
 //
-// Pure functions; any thread. Planes of one normal share one pass over the
-// triangles, so a batch of level curves costs about one cut; besides the
-// result, only one plane's hits are held at a time.
+// Pure functions; any thread (each call runs on all of OpenMP's threads).
+// Planes of one normal share one pass over the triangles, so a batch of
+// level curves costs about one cut; besides the result, only one plane's
+// hits per thread are held at a time. The result does not depend on the
+// number of threads.
 #include <cstddef>
 #include <cstdint>
 #include <vector>

@@ -2,10 +2,13 @@
 // LibreCAD, and the failures (unsupported format, unopenable path, full
 // disk, bad numbers).
 #include <algorithm>
+#include <charconv>
 #include <clocale>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -100,6 +103,42 @@ TEST(DxfWriter, NumbersHaveSixDecimalsInFullWhateverTheLocale)
     EXPECT_EQ(coordinates, (std::vector<std::string>{"10", "0.123457", "20", "-0.000000", "30", "512345.678901", "10",
                                                      "12345678.250000", "20", "-4000000000.000000", "30",
                                                      "1000000000000000.000000"}));
+}
+
+TEST(DxfWriter, CoordinatesAreThoseOfToCharsToTheLastDigit)
+{
+    // Carries, exact halves (to even), values just beside a half, negative
+    // values rounding to zero, magnitudes beyond 2^53, then random ones.
+    Polyline3 line = {{0.9999996, 0.1640625, 1e17},
+                      {-2.5e-7, 3720854.2578125, 5e-7},
+                      {4.5e-6, 1.5e-6, -9007199254740993.0},
+                      {std::nextafter(0.1640625, 1.0), std::nextafter(0.1640625, 0.0), 999999.9999995}};
+    std::mt19937_64 random(7);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    for (int i = 0; i < 3000; ++i) {
+        const double scale = std::pow(10.0, i % 17 - 6);
+        line.emplace_back(unit(random) * scale, unit(random) * scale * 1e3, std::round(unit(random) * 1e9) / 128.0);
+    }
+    VeskTest::TempFolder dir("dxf");
+    const std::string path = dir.path("digits.dxf");
+    ASSERT_TRUE(writeDxf(path, {{line}}));
+    const std::vector<std::string> lines = dxfLines(dxfFileText(path));
+    std::vector<std::string> written;
+    for (std::size_t i = 0; i + 1 < lines.size(); i += 2)
+        if (lines[i] == "0" && lines[i + 1] == "VERTEX")
+            for (long k : {5, 7, 9})
+                written.push_back(lines[i + std::size_t(k)]);
+    std::vector<std::string> expected;
+    for (const Eigen::Vector3d& p : line)
+        for (double value : {p.x(), p.y(), p.z()}) {
+            char text[400];
+            *std::to_chars(text, text + sizeof text - 1, value, std::chars_format::fixed, 6).ptr = '\0';
+            expected.emplace_back(text);
+        }
+    EXPECT_EQ(written, expected);
+    EXPECT_EQ(written[0], "1.000000");
+    EXPECT_EQ(written[1], "0.164062");
+    EXPECT_EQ(written[3], "-0.000000");
 }
 
 TEST(DxfWriter, UnitsAndLevelNames)

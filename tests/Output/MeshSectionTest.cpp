@@ -1,10 +1,12 @@
 // Sections and level curves of meshes with known truth (a sphere, a
 // paraboloid) and the hit and chaining rules on small fixtures.
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <Eigen/Geometry>
 
@@ -174,6 +176,25 @@ TEST(MeshSection, BatchEqualsPlaneByPlaneCutsInThePlanesOrder)
     }
     EXPECT_TRUE(batch.polylines[13].empty());
     EXPECT_FALSE(batch.polylines[15].empty());
+}
+
+TEST(MeshSection, TheCutsDoNotDependOnTheNumberOfThreads)
+{
+    // 2 M triangles: many blocks of the triangle pass.
+    const SectionMesh surface = sectionParaboloid(2.0, 0.004);
+    ASSERT_GT(surface.triangles.size() / 3, std::size_t(1) << 20);
+    std::vector<SectionPlane> planes;
+    for (int k = 0; k < 40; ++k)
+        planes.push_back(sectionPlaneAt({0, 0, 0.05 + 0.1 * k}, {0, 0, 1}, 4.0));
+    planes.push_back(sectionPlaneAt({0.3, 0, 1}, {1, 0, 0}, 4.0));
+    const int threads = omp_get_max_threads();
+    omp_set_num_threads(1);
+    const MeshSections one = computeMeshSections(planes, surface.vertices, surface.triangles);
+    omp_set_num_threads(std::max(4, threads));
+    const MeshSections many = computeMeshSections(planes, surface.vertices, surface.triangles);
+    omp_set_num_threads(threads);
+    EXPECT_EQ(one.polylines, many.polylines);
+    EXPECT_EQ(one.polylines[10].size(), 1u);
 }
 
 TEST(MeshSection, HitAndChainRules)

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <numeric>
 #include <random>
 #include <utility>
 
@@ -74,7 +75,8 @@ bool nearDuplicate(const SortedPoint& a, const SortedPoint& b)
 
 // Sorts the candidates (source columns) and drops near-duplicates, each
 // compared with the last one kept.
-std::vector<std::uint64_t> sortedDistinct(const Eigen::MatrixXd& source, const std::vector<std::uint64_t>& candidates)
+std::vector<std::uint64_t> sortedDistinct(const Eigen::Ref<const Eigen::MatrixXd>& source,
+                                          const std::vector<std::uint64_t>& candidates)
 {
     std::vector<SortedPoint> pts(candidates.size());
     for (std::size_t i = 0; i < candidates.size(); ++i) {
@@ -397,16 +399,32 @@ void EigenKdTree::subsampleUniform(std::uint32_t n, Eigen::VectorXd weights)
     setResult(std::move(out), std::move(idx));
 }
 
+std::vector<std::uint64_t> EigenKdTree::randomColumns(const Eigen::Ref<const Eigen::MatrixXd>& points, std::uint32_t n)
+{
+    const std::uint64_t count = static_cast<std::uint64_t>(points.cols());
+    if (n >= count)
+        return sortedDistinct(points, allColumns(points.cols()));
+    std::vector<std::uint64_t> cand;
+    if (count <= UINT32_MAX) {
+        // The same permutation on 32-bit columns: half the memory of a large
+        // cloud's column list.
+        std::vector<std::uint32_t> shuffled(static_cast<std::size_t>(count));
+        std::iota(shuffled.begin(), shuffled.end(), 0u);
+        shuffleSeeded(shuffled);
+        cand.assign(shuffled.begin(), shuffled.begin() + n);
+    } else {
+        cand = allColumns(points.cols());
+        shuffleSeeded(cand);
+        cand.resize(n);
+    }
+    return sortedDistinct(points, cand);
+}
+
 void EigenKdTree::subsampleRandom(std::uint32_t n)
 {
     if (static_cast<std::uint64_t>(mPoints.cols()) < n)
         return;
-    std::vector<std::uint64_t> cand = allColumns(mSourcePoints.cols());
-    if (n < cand.size()) {
-        shuffleSeeded(cand);
-        cand.resize(n);
-    }
-    cand = sortedDistinct(mSourcePoints, cand);
+    std::vector<std::uint64_t> cand = randomColumns(mSourcePoints, n);
     Eigen::MatrixXd out(3, static_cast<Eigen::Index>(cand.size()));
     for (std::size_t j = 0; j < cand.size(); ++j)
         out.col(static_cast<Eigen::Index>(j)) = mSourcePoints.col(static_cast<Eigen::Index>(cand[j])).head(3);

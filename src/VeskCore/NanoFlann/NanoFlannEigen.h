@@ -141,6 +141,9 @@ public:
     void subsampleUniform(std::uint32_t n, Eigen::VectorXd weights = Eigen::VectorXd());
     // n distinct points drawn at random, in sorted order.
     void subsampleRandom(std::uint32_t n);
+    // The source columns subsampleRandom keeps from these points, found
+    // without copying them.
+    static std::vector<std::uint64_t> randomColumns(const Eigen::Ref<const Eigen::MatrixXd>& points, std::uint32_t n);
     // subsampleUniform on the current points; indices refer to the current
     // points. maxGridSize has no effect.
     void subsample(std::uint32_t n, int maxGridSize);

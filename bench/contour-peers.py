@@ -1,0 +1,123 @@
+#!/usr/bin/python3
+"""Contours of a terrain beside gdal_contour.
+
+    bench/contour-peers.py BUILD_DIR [WORK_DIR] [SIDE] [STEP]
+
+One elevation GeoTIFF of SIDE x SIDE float samples (4000 by default; 1 m
+cells at a UTM easting and northing; hills, valleys and ripples between
+about 100 and 400 m) contoured every STEP metres (5 by default): ours is
+bench/dem_contour_tool (read, cut, DXF written), the peer gdal_contour
+writing an ESRI shapefile and a GeoPackage. Each side runs in its own
+process; wall times are medians of three interleaved runs, and the lines
+of every output are read back through OGR to show they are the same.
+"""
+import os
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+import numpy as np
+from osgeo import gdal, ogr
+
+import peer_runs
+from peer_runs import say
+
+RUNS = 3
+gdal.UseExceptions()
+
+
+def terrain(path, side):
+    y, x = np.mgrid[0:side, 0:side].astype(np.float64)
+    s = 2 * np.pi / side
+    z = (250 + 90 * np.sin(3 * s * x) * np.cos(2 * s * y) + 40 * np.sin(11 * s * x + 7 * s * y)
+         + 8 * np.cos(37 * s * x) * np.sin(29 * s * y))
+    driver = gdal.GetDriverByName("GTiff")
+    ds = driver.Create(path, side, side, 1, gdal.GDT_Float32, options=["TILED=NO"])
+    ds.SetGeoTransform((500000.0, 1.0, 0.0, 3720000.0 + side, 0.0, -1.0))
+    srs = gdal.osr.SpatialReference()
+    srs.ImportFromEPSG(32611)
+    ds.SetProjection(srs.ExportToWkt())
+    ds.GetRasterBand(1).WriteArray(z.astype(np.float32))
+    ds.FlushCache()
+    ds = None
+
+
+def lines_of(path):
+    ds = ogr.Open(path)
+    count, points, length = 0, 0, 0.0
+    for layer in ds:
+        for feature in layer:
+            g = feature.GetGeometryRef()
+            parts = [g] if g.GetGeometryCount() == 0 else [g.GetGeometryRef(i) for i in range(g.GetGeometryCount())]
+            for part in parts:
+                count += 1
+                points += part.GetPointCount()
+                length += part.Length()
+    return count, points, length
+
+
+def timed(command):
+    start = time.perf_counter()
+    done = subprocess.run(command, capture_output=True, text=True)
+    if done.returncode != 0:
+        sys.exit("%s failed with status %d: %s" % (" ".join(command), done.returncode,
+                                                    (done.stderr or done.stdout).strip()))
+    return time.perf_counter() - start, done.stdout
+
+
+def remove(path):
+    suffixes = (".shp", ".shx", ".dbf", ".prj", ".cpg") if path.endswith(".shp") else (os.path.splitext(path)[1],)
+    for suffix in suffixes:
+        base = os.path.splitext(path)[0] + suffix
+        if os.path.exists(base):
+            os.remove(base)
+
+
+def main():
+    if len(sys.argv) < 2:
+        sys.exit(__doc__)
+    build = sys.argv[1]
+    tool = os.path.join(build, "bench", "dem_contour_tool")
+    if not os.path.isfile(tool):
+        sys.exit("contour-peers: %s has no bench/dem_contour_tool: build the target first" % build)
+    work = sys.argv[2] if len(sys.argv) > 2 else tempfile.mkdtemp()
+    try:
+        os.makedirs(work, exist_ok=True)
+    except OSError as error:
+        sys.exit("contour-peers: cannot make the work folder %s: %s" % (work, error.strerror))
+    side = int(sys.argv[3]) if len(sys.argv) > 3 else 4000
+    step = float(sys.argv[4]) if len(sys.argv) > 4 else 5.0
+    dem = os.path.join(work, "terrain.tif")
+    say("terrain %d x %d in %s" % (side, side, dem))
+    terrain(dem, side)
+
+    outputs = {"ours (DXF)": os.path.join(work, "ours.dxf"),
+               "gdal_contour (shapefile)": os.path.join(work, "peer.shp"),
+               "gdal_contour (GeoPackage)": os.path.join(work, "peer.gpkg")}
+    times = {name: [] for name in outputs}
+    for run in range(RUNS):
+        for name, path in outputs.items():
+            say("run %d: %s" % (run + 1, name))
+            remove(path)
+            if name.startswith("ours"):
+                seconds, _ = timed([tool, dem, str(step), path])
+            else:
+                fmt = "ESRI Shapefile" if path.endswith(".shp") else "GPKG"
+                seconds, _ = timed(["gdal_contour", "-q", "-a", "elev", "-i", str(step), "-f", fmt, dem, path])
+            times[name].append(seconds)
+
+    print("contours every %g m of a %d x %d terrain (load %.1f), medians of %d runs" %
+          (step, side, side, os.getloadavg()[0], RUNS))
+    print("| side | wall s | lines | points | length m | ours / side |")
+    print("|---|---|---|---|---|---|")
+    ours = statistics.median(times["ours (DXF)"])
+    for name, path in outputs.items():
+        count, points, length = lines_of(path)
+        wall = statistics.median(times[name])
+        print("| %s | %.3f | %d | %d | %.1f | %.2f |" % (name, wall, count, points, length, ours / wall))
+
+
+if __name__ == "__main__":
+    main()

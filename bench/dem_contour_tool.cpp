@@ -1,0 +1,94 @@
+// Contours of an elevation GeoTIFF as the program makes them, for the
+// side-by-side script bench/contour-peers.py: the model read (DemFile), its
+// cells with data as two triangles each through the pixel centres in map
+// coordinates, cut at every multiple of the step (computeMeshSections), and
+// written as a DXF with a layer per level (DxfWriter). The time includes the
+// read and the write, as gdal_contour's does.
+//
+//   dem_contour_tool DEM.tif STEP OUT.dxf
+#include "InterfaceCore/Dem/DemFile.h"
+#include "Output/DxfWriter.h"
+#include "Output/MeshSection.h"
+#include "Output/SectionPlane.h"
+
+#include <CImg.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+int main(int argc, char** argv)
+{
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: dem_contour_tool DEM.tif STEP OUT.dxf\n");
+        return 2;
+    }
+    const double step = std::atof(argv[2]);
+    const auto start = std::chrono::steady_clock::now();
+    cimg_library::CImg<float> dem;
+    float lowest = 0, highest = 0;
+    std::string error;
+    WorldFileTerms geo;
+    if (!DemFile::read(argv[1], std::uint64_t(1) << 34, dem, lowest, highest, error, &geo) || !geo.isSet()) {
+        std::fprintf(stderr, "%s\n", error.empty() ? "no georeference" : error.c_str());
+        return 1;
+    }
+    const double readSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const int w = dem.width(), h = dem.height();
+    std::vector<double> vertices(std::size_t(w) * h * 3);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            double* v = &vertices[(std::size_t(y) * w + x) * 3];
+            v[0] = geo.C + geo.A * x + geo.B * y;
+            v[1] = geo.F + geo.D * x + geo.E * y;
+            v[2] = dem(x, y, 0, 0);
+        }
+    std::vector<std::uint32_t> triangles;
+    triangles.reserve(std::size_t(w - 1) * (h - 1) * 6);
+    for (int y = 0; y + 1 < h; ++y)
+        for (int x = 0; x + 1 < w; ++x) {
+            if (!dem(x, y, 0, 1) || !dem(x + 1, y, 0, 1) || !dem(x, y + 1, 0, 1) || !dem(x + 1, y + 1, 0, 1))
+                continue;
+            const std::uint32_t a = std::uint32_t(y) * w + x, b = a + 1, c = a + w, d = c + 1;
+            triangles.insert(triangles.end(), {a, b, d, a, d, c});
+        }
+    std::vector<SectionPlane> planes;
+    std::vector<std::string> layers;
+    const double extent = std::abs(geo.A) * w + std::abs(geo.E) * h + std::abs(geo.B) * h + std::abs(geo.D) * w;
+    for (double z = std::ceil(lowest / step) * step; z <= highest; z += step) {
+        SectionPlane plane;
+        plane.centre = Eigen::Vector3d(geo.C + geo.A * w / 2 + geo.B * h / 2, geo.F + geo.D * w / 2 + geo.E * h / 2, z);
+        plane.width = plane.height = 2 * extent;
+        planes.push_back(plane);
+        layers.push_back(DxfWriter::levelLayerName(z));
+    }
+    const auto cutStart = std::chrono::steady_clock::now();
+    const MeshSections sections = computeMeshSections(planes, vertices, triangles);
+    const auto writeStart = std::chrono::steady_clock::now();
+    DxfWriter writer(argv[3], 2, "contours");
+    DxfWriter::Layout layout;
+    layout.layerNames = layers;
+    layout.units = 6;
+    if (!writer.write(sections.polylines, layout) || !writer.close()) {
+        std::fprintf(stderr, "%s\n", writer.errorMessage().c_str());
+        return 1;
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    double lines = 0, points = 0, length = 0;
+    for (const auto& level : sections.polylines)
+        for (const auto& line : level) {
+            ++lines;
+            points += double(line.size());
+            for (std::size_t i = 1; i < line.size(); ++i)
+                length += (line[i] - line[i - 1]).norm();
+        }
+    std::printf("read_seconds %.6f\ncut_seconds %.6f\nwrite_seconds %.6f\n", readSeconds,
+                std::chrono::duration<double>(writeStart - cutStart).count(),
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - writeStart).count());
+    std::printf("seconds %.6f\nlevels %zu\npolylines %.0f\npoints %.0f\nlength %.3f\n", seconds, planes.size(), lines,
+                points, length);
+    return 0;
+}
