@@ -2,9 +2,10 @@
 // The open project written as a project of the Quintarc laser-scanning
 // product: the project XML file the
 // user chose and beside it "Images" (one JPEG per oriented camera),
-// "Meshes" (one TMModel item and data folder per mesh) and "Unstructs" (one
-// UPCModel item and data folder per sparse or dense cloud). Textured
-// meshes, control points, distances and drawings are not exported.
+// "Meshes" (one TMModel item and data folder per mesh and per textured mesh,
+// the latter with its texture) and "Unstructs" (one UPCModel item and data
+// folder per sparse or dense cloud). Control points, distances and drawings
+// are not exported.
 //
 // Element and camera names become path parts only through
 // safeFileNameComponent, so no name leaves its folder; the XML keeps the
@@ -25,6 +26,7 @@
 #include "Workspace/WorkspacePointCloud.h"
 #include "Workspace/WorkspaceStereoMesh.h"
 #include "Workspace/WorkspaceStereoPointCloud.h"
+#include "Workspace/WorkspaceStereoTexturedMesh.h"
 
 class QXmlStreamWriter;
 class WorkspaceDocumentInterface;
@@ -65,6 +67,10 @@ public:
     bool exportCameraImage(const WorkspaceCameraPtr& camera, const QString& imagesFolder);
     bool exportMesh(const WorkspaceStereoMeshPtr& mesh, const QString& meshesFolder);
     bool writeMeshModel(const WorkspaceStereoMeshPtr& mesh, const QString& itemPath);
+    // A textured mesh as a mesh item with its texture coordinates
+    // (vtexcoords.2f, v up) and its atlas (texture.png) in the data folder.
+    bool exportTexturedMesh(const WorkspaceStereoTexturedMeshPtr& mesh, const QString& meshesFolder);
+    bool writeTexturedMeshModel(const WorkspaceStereoTexturedMeshPtr& mesh, const QString& itemPath);
     bool exportSparsePointCloud(const WorkspacePointCloudPtr& cloud, const QString& cloudsFolder);
     bool exportDensePointCloud(const WorkspaceStereoPointCloudPtr& cloud, const QString& cloudsFolder);
 
@@ -107,6 +113,7 @@ private:
     std::vector<QuintarcCameraRecord> cameraRecords;
     std::vector<QString> meshNames;     // object names of the exported meshes
     std::vector<QString> meshFileNames; // their file-name forms
+    std::vector<bool> meshTextured;     // whether each is a textured mesh
     std::vector<QuintarcPointCloudRecord> cloudRecords;
     QString imagesFolder = QStringLiteral("Images");
     QString meshesFolder = QStringLiteral("Meshes");
