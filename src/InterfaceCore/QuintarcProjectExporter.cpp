@@ -360,27 +360,25 @@ bool QuintarcProjectExporter::exportMeshes(const QString& projectFolder)
 
 bool QuintarcProjectExporter::exportMesh(const WorkspaceStereoMeshPtr& mesh, const QString& folder)
 {
-    if (!mesh)
-        return false;
-    const QString fileName = fileNameOf(mesh->getName());
-    if (!writeMeshModel(mesh, folder + QLatin1Char('/') + fileName + QStringLiteral(".qtm")))
-        return false;
-    meshNames.push_back(QString::fromStdString(mesh->getName()));
-    meshFileNames.push_back(fileName);
-    meshTextured.push_back(false);
-    return true;
+    return mesh && exportMeshItem(mesh->getName(), false, folder,
+                                  [&](const QString& item) { return writeMeshModel(mesh, item); });
 }
 
 bool QuintarcProjectExporter::exportTexturedMesh(const WorkspaceStereoTexturedMeshPtr& mesh, const QString& folder)
 {
-    if (!mesh)
+    return mesh && exportMeshItem(mesh->getName(), true, folder,
+                                  [&](const QString& item) { return writeTexturedMeshModel(mesh, item); });
+}
+
+bool QuintarcProjectExporter::exportMeshItem(const std::string& name, bool textured, const QString& folder,
+                                             const std::function<bool(const QString&)>& write)
+{
+    const QString fileName = fileNameOf(name);
+    if (!write(folder + QLatin1Char('/') + fileName + QStringLiteral(".qtm")))
         return false;
-    const QString fileName = fileNameOf(mesh->getName());
-    if (!writeTexturedMeshModel(mesh, folder + QLatin1Char('/') + fileName + QStringLiteral(".qtm")))
-        return false;
-    meshNames.push_back(QString::fromStdString(mesh->getName()));
+    meshNames.push_back(QString::fromStdString(name));
     meshFileNames.push_back(fileName);
-    meshTextured.push_back(true);
+    meshTextured.push_back(textured);
     return true;
 }
 

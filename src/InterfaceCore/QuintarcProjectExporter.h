@@ -15,6 +15,7 @@
 // folders it created, and the project file replaces an earlier one only
 // when it was written whole. Runs on any thread; reads the document through copies
 // of its element pointers.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -103,6 +104,9 @@ private:
     void writePointCloudsGroup(QXmlStreamWriter& xml) const;
     void writeCamerasGroup(QXmlStreamWriter& xml) const;
     void writeEmptyGroups(QXmlStreamWriter& xml) const;
+    // Writes the item file of the mesh named so through write and lists it.
+    bool exportMeshItem(const std::string& name, bool textured, const QString& meshesFolder,
+                        const std::function<bool(const QString&)>& write);
     // Writes points.3f, the colour file, status.1i and the UPCModel item.
     bool writeCloudItem(const QuintarcPointCloudRecord& record, const QString& itemPath, const QString& dataFolder,
                         const Eigen::Vector3d& min, const Eigen::Vector3d& max,

@@ -115,14 +115,7 @@ void PolySelectionTool::drawOverlay(const QPointF* end)
 void PolySelectionTool::finishPolygon()
 {
     const int mode = SelectionGesture::modeOf(QGuiApplication::keyboardModifiers());
-    // A double click's first press repeats the last vertex; a vertex on
-    // its predecessor (or the last on the first) would leave no triangles.
-    QPolygonF polygon;
-    for (const QPointF& p : mPolygon)
-        if (polygon.isEmpty() || (p - polygon.last()).manhattanLength() >= 1.0)
-            polygon.append(p);
-    while (polygon.size() > 3 && (polygon.last() - polygon.first()).manhattanLength() < 1.0)
-        polygon.removeLast();
+    const QPolygonF polygon = mPolygon;
     mPolygon.clear();
     mDrawing = false;
     if (DisplayOverlay* overlay = SelectionGesture::overlay(mContext))
