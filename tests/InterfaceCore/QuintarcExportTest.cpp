@@ -25,6 +25,7 @@
 #include "DozuViD/Point.h"
 #include "DozuViD/PointCloud.h"
 #include "InterfaceCore/QuintarcProjectExporter.h"
+#include "InterfaceCore/Export/TexturedQuadFixture.h"
 #include "InterfaceCore/InterfaceTestSupport.h"
 #include "InterfaceSettings/SettingsQt.h"
 #include "VeskBramor/StereoMesh.h"
@@ -511,16 +512,7 @@ TEST_F(QuintarcExport, AnEmptyProjectGetsEmptyFoldersAndGroups)
 // texture coordinates (v up) and its atlas beside its data.
 TEST_F(QuintarcExport, ATexturedMeshGoesWithItsTexture)
 {
-    Eigen::MatrixXd vertices(3, 4);
-    vertices << 0, 2, 2, 0, 0, 0, 1, 1, 5, 5, 5, 5;
-    VeskBramor::StereoTexturedMesh::IndexColumn triangles(6);
-    triangles << 0, 1, 2, 0, 2, 3;
-    Eigen::MatrixXf uv(2, 4);
-    uv << 0, 1, 1, 0, 0.25f, 0.25f, 1, 1;
-    MobImage<unsigned char> image(16, 8, 3, 1, 0);
-    WorkspaceStereoTexturedMeshPtr skin(new WorkspaceStereoTexturedMesh(
-        VeskCore::Pointer0<VeskBramor::StereoTexturedMesh>(new VeskBramor::StereoTexturedMesh(
-            vertices, triangles, uv, Eigen::MatrixXf(), image))));
+    WorkspaceStereoTexturedMeshPtr skin(new WorkspaceStereoTexturedMesh(ExportTest::texturedQuad(16, 8, 5)));
     skin->setName("Skin");
     mDocument.textured.push_back(skin);
     const QString project = mOut + "/p.qtcprj";
@@ -535,7 +527,7 @@ TEST_F(QuintarcExport, ATexturedMeshGoesWithItsTexture)
     EXPECT_EQ(indexed.value("TextureURL"), QString("Skin_qtm/GridMesh/texture.png"));
     EXPECT_EQ(QImage(mOut + "/Meshes/" + indexed.value("TextureURL").toString()).size(), QSize(16, 8));
     const QString data = mOut + "/Meshes/Skin_qtm/GridMesh/";
-    EXPECT_EQ(readArray<float>(data + "vtexcoords.2f"), std::vector<float>({0, 0.75f, 1, 0.75f, 1, 0, 0, 0}));
+    EXPECT_EQ(readArray<float>(data + "vtexcoords.2f"), std::vector<float>({0, 1, 1, 1, 1, 0, 0, 0}));
     EXPECT_EQ(readArray<std::int32_t>(data + "triangles.3i"), std::vector<std::int32_t>({0, 1, 2, 0, 2, 3}));
     EXPECT_EQ(readArray<float>(data + "vertexes.3f").size(), 12u);
     const QXmlStreamAttributes listed = elementAttributes(project, "TMItem");

@@ -14,26 +14,13 @@
 #include "DozuViD/Camera.h"
 #include "DozuViD/CameraCalibration.h"
 #include "InterfaceCore/Export/ModelExportJobs.h"
+#include "InterfaceCore/Export/TexturedQuadFixture.h"
 #include "InterfaceCore/InterfaceTestSupport.h"
 #include "VeskBramor/StereoTexturedMesh.h"
 
 namespace TexturedMeshExportJobTest {
 
-VeskCore::Pointer0<VeskBramor::StereoTexturedMesh> quad(int textureWidth, int textureHeight, double offset)
-{
-    Eigen::MatrixXd vertices(3, 4);
-    vertices << 0, 2, 2, 0, 0, 0, 1, 1, 0, 0, 0, 0;
-    vertices.array() += offset;
-    VeskBramor::StereoTexturedMesh::IndexColumn triangles(6);
-    triangles << 0, 1, 2, 0, 2, 3;
-    Eigen::MatrixXf uv(2, 4);
-    uv << 0, 1, 1, 0, 0, 0, 1, 1;
-    MobImage<unsigned char> image(unsigned(textureWidth), unsigned(textureHeight), 3, 1, 0);
-    VeskCore::Pointer0<VeskBramor::StereoTexturedMesh> mesh(
-        new VeskBramor::StereoTexturedMesh(vertices, triangles, uv, Eigen::MatrixXf(), image));
-    mesh->setName("quad");
-    return mesh;
-}
+using ExportTest::texturedQuad;
 
 TEST(TexturedMeshExportJob, RescaleSizesAndFbxNames)
 {
@@ -53,7 +40,7 @@ TEST(TexturedMeshExportJob, ObjMtlAndPlyWriteTheModelAndItsTexture)
     InterfaceTest::ensureApplication();
     QTemporaryDir dir;
     TexturedMeshExportRequest r;
-    r.mesh = quad(3000, 2000, 0);
+    r.mesh = texturedQuad(3000, 2000, 0);
     r.format = TexturedMeshExportFormat::ObjMtl;
     r.rescale = 1;
     r.fileName = dir.path() + "/my.mesh.obj";
@@ -97,7 +84,7 @@ TEST(TexturedMeshExportJob, TheLocalFrameMovesTheFbxCamerasWithTheMesh)
     camera->refreshProjection();
 
     TexturedMeshExportRequest r;
-    r.mesh = quad(8, 8, 1000);
+    r.mesh = texturedQuad(8, 8, 1000);
     r.format = TexturedMeshExportFormat::Fbx;
     r.local = true;
     r.cameras = {camera};
@@ -150,7 +137,7 @@ TEST(TexturedMeshExportJob, ColladaCarriesTheCamerasWhenAsked)
     }
     for (const bool local : {false, true}) {
         TexturedMeshExportRequest r;
-        r.mesh = quad(8, 8, 1000);
+        r.mesh = texturedQuad(8, 8, 1000);
         r.format = TexturedMeshExportFormat::Collada;
         r.local = local;
         r.cameras = cameras;
@@ -181,7 +168,7 @@ TEST(TexturedMeshExportJob, ColladaCarriesTheCamerasWhenAsked)
     }
     // Not asked: none.
     TexturedMeshExportRequest r;
-    r.mesh = quad(8, 8, 0);
+    r.mesh = texturedQuad(8, 8, 0);
     r.format = TexturedMeshExportFormat::Collada;
     r.exportCameras = false;
     r.cameras = cameras;
