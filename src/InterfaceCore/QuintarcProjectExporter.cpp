@@ -17,9 +17,11 @@
 #include "DozuViD/PointCloud.h"
 #include "VeskBramor/StereoMesh.h"
 #include "VeskBramor/StereoPointCloud.h"
+#include "VeskBramor/StereoTexturedMesh.h"
 #include "VeskCore/InputOutput/AtomicOutputFile.h"
 #include "Workspace/SafeFileName.h"
 #include "Workspace/WorkspaceDocumentInterface.h"
+#include "Workspace/WorkspaceStereoTexturedMesh.h"
 #include "Workspace/ToEnginePath.h"
 
 namespace {
@@ -223,6 +225,7 @@ void QuintarcProjectExporter::clear()
     cameraRecords.clear();
     meshNames.clear();
     meshFileNames.clear();
+    meshTextured.clear();
     cloudRecords.clear();
 }
 
@@ -349,25 +352,54 @@ bool QuintarcProjectExporter::exportMeshes(const QString& projectFolder)
     for (const WorkspaceStereoMeshPtr& mesh : mDocument->stereoMeshes())
         if (!exportMesh(mesh, folder))
             return false;
+    for (const WorkspaceStereoTexturedMeshPtr& mesh : mDocument->stereoTexturedMeshes())
+        if (!exportTexturedMesh(mesh, folder))
+            return false;
     return true;
 }
 
 bool QuintarcProjectExporter::exportMesh(const WorkspaceStereoMeshPtr& mesh, const QString& folder)
 {
-    if (!mesh)
+    return mesh && exportMeshItem(mesh->getName(), false, folder,
+                                  [&](const QString& item) { return writeMeshModel(mesh, item); });
+}
+
+bool QuintarcProjectExporter::exportTexturedMesh(const WorkspaceStereoTexturedMeshPtr& mesh, const QString& folder)
+{
+    return mesh && exportMeshItem(mesh->getName(), true, folder,
+                                  [&](const QString& item) { return writeTexturedMeshModel(mesh, item); });
+}
+
+bool QuintarcProjectExporter::exportMeshItem(const std::string& name, bool textured, const QString& folder,
+                                             const std::function<bool(const QString&)>& write)
+{
+    const QString fileName = fileNameOf(name);
+    if (!write(folder + QLatin1Char('/') + fileName + QStringLiteral(".qtm")))
         return false;
-    const QString fileName = fileNameOf(mesh->getName());
-    if (!writeMeshModel(mesh, folder + QLatin1Char('/') + fileName + QStringLiteral(".qtm")))
-        return false;
-    meshNames.push_back(QString::fromStdString(mesh->getName()));
+    meshNames.push_back(QString::fromStdString(name));
     meshFileNames.push_back(fileName);
+    meshTextured.push_back(textured);
     return true;
 }
 
-bool QuintarcProjectExporter::writeMeshModel(const WorkspaceStereoMeshPtr& element, const QString& itemPath)
+namespace {
+
+// What a mesh item holds; colours, normals and texture coordinates are
+// written when there is one per vertex.
+struct MeshItemData {
+    Positions vertices;
+    Eigen::Matrix<std::uint32_t, Eigen::Dynamic, 1> triangles;
+    Eigen::Matrix<float, 3, Eigen::Dynamic> normals;
+    Colours colours;
+    Eigen::Matrix<float, 2, Eigen::Dynamic> texCoords; // v up
+    const VeskBramor::StereoTexturedMesh* texture = nullptr;
+};
+
+// The data folder (its name up to the item file's first point, "_qtm"),
+// its files and the item file.
+bool writeMeshItem(const QString& itemPath, const MeshItemData& mesh)
 {
-    const VeskCore::Pointer0<VeskBramor::StereoMesh> mesh = element ? element->getStereoMesh() : nullptr;
-    if (!mesh || QFileInfo::exists(itemPath))
+    if (QFileInfo::exists(itemPath))
         return false;
     const QFileInfo item(itemPath);
     const QString dataName = item.fileName().section(QLatin1Char('.'), 0, 0) + QStringLiteral("_qtm");
@@ -377,12 +409,9 @@ bool QuintarcProjectExporter::writeMeshModel(const WorkspaceStereoMeshPtr& eleme
     QDir(itemFolder.filePath(dataName)).mkdir(QStringLiteral("GridMesh"));
     const QString data = itemFolder.filePath(dataName) + QStringLiteral("/GridMesh/");
 
-    const Positions V = mesh->vertices();
-    const VeskBramor::StereoMesh::IndexVector I = mesh->triangles();
-    const VeskBramor::StereoMesh::Matrix3Xf normals = mesh->normals();
-    const VeskBramor::StereoMesh::Matrix3Xb colours = mesh->colors();
+    const Positions& V = mesh.vertices;
     const Eigen::Index N = V.cols();
-    const Eigen::Index T = I.size() / 3;
+    const Eigen::Index T = mesh.triangles.size() / 3;
     Eigen::Vector3d min, max;
     rowwiseBounds(V, min, max);
     const Eigen::Vector3d c = min + (max - min) / 2;
@@ -390,13 +419,18 @@ bool QuintarcProjectExporter::writeMeshModel(const WorkspaceStereoMeshPtr& eleme
 
     if (!writeTransformedPositions(data + QStringLiteral("vertexes.3f"), V, H))
         return false;
-    if (!writeElementWords(data + QStringLiteral("triangles.3i"), I))
+    if (!writeElementWords(data + QStringLiteral("triangles.3i"), mesh.triangles))
         return false;
-    const bool hasNormals = normals.cols() == N;
-    if (hasNormals && !writeElementWords(data + QStringLiteral("vnormals.3f"), normals))
+    const bool hasNormals = mesh.normals.cols() == N;
+    if (hasNormals && !writeElementWords(data + QStringLiteral("vnormals.3f"), mesh.normals))
         return false;
-    const bool hasColours = colours.cols() == N;
-    if (hasColours && !writeElementBytes(data + QStringLiteral("vcolors.3b"), colours))
+    const bool hasColours = mesh.colours.cols() == N;
+    if (hasColours && !writeElementBytes(data + QStringLiteral("vcolors.3b"), mesh.colours))
+        return false;
+    const bool textured = mesh.texture && mesh.texCoords.cols() == N;
+    const QString textureFile = QStringLiteral("texture");
+    if (textured && (!writeElementWords(data + QStringLiteral("vtexcoords.2f"), mesh.texCoords) ||
+                     !mesh.texture->writeTextureImage(toEnginePath(data), textureFile.toStdString())))
         return false;
 
     XmlFile file(itemPath);
@@ -411,13 +445,16 @@ bool QuintarcProjectExporter::writeMeshModel(const WorkspaceStereoMeshPtr& eleme
     writePose(xml, identityText(), &c);
     writeBoundingBox(xml, min, max, c);
     xml.writeStartElement(QStringLiteral("IndexedMesh"));
-    xml.writeAttribute(QStringLiteral("IsTextured"), QStringLiteral("0"));
+    xml.writeAttribute(QStringLiteral("IsTextured"), textured ? QStringLiteral("1") : QStringLiteral("0"));
     xml.writeAttribute(QStringLiteral("NumberVertexes"), QString::number(N));
     // Declared only when the normal file was written.
     xml.writeAttribute(QStringLiteral("HasNormalPerVertex"), hasNormals ? QStringLiteral("1") : QStringLiteral("0"));
     xml.writeAttribute(QStringLiteral("MeshName"), QStringLiteral("GridMesh"));
     xml.writeAttribute(QStringLiteral("HasColorPerVertex"), hasColours ? QStringLiteral("1") : QStringLiteral("0"));
-    xml.writeAttribute(QStringLiteral("TextureURL"), QString());
+    // Beside the item file, like DataPath.
+    xml.writeAttribute(QStringLiteral("TextureURL"),
+                       textured ? dataName + QStringLiteral("/GridMesh/") + textureFile + QStringLiteral(".png")
+                                : QString());
     xml.writeAttribute(QStringLiteral("DiffuseColor"), QStringLiteral("0.5 0.5 0.5 1"));
     xml.writeAttribute(QStringLiteral("NumberTriangles"), QString::number(T));
     xml.writeStartElement(QStringLiteral("Matrix4x4"));
@@ -426,6 +463,42 @@ bool QuintarcProjectExporter::writeMeshModel(const WorkspaceStereoMeshPtr& eleme
     xml.writeEndElement();
     xml.writeEndElement();
     return file.close();
+}
+
+} // namespace
+
+bool QuintarcProjectExporter::writeMeshModel(const WorkspaceStereoMeshPtr& element, const QString& itemPath)
+{
+    const VeskCore::Pointer0<VeskBramor::StereoMesh> mesh = element ? element->getStereoMesh() : nullptr;
+    if (!mesh)
+        return false;
+    MeshItemData data;
+    data.vertices = mesh->vertices();
+    data.triangles = mesh->triangles();
+    data.normals = mesh->normals();
+    data.colours = mesh->colors();
+    return writeMeshItem(itemPath, data);
+}
+
+bool QuintarcProjectExporter::writeTexturedMeshModel(const WorkspaceStereoTexturedMeshPtr& element,
+                                                     const QString& itemPath)
+{
+    const VeskCore::Pointer0<VeskBramor::StereoTexturedMesh> mesh =
+        element ? element->getStereoTexturedMesh() : nullptr;
+    if (!mesh || mesh->mVertices.rows() != 3 || !mesh->hasTexture())
+        return false;
+    const Eigen::Index n = mesh->mVertices.cols();
+    MeshItemData data;
+    data.vertices = mesh->mVertices;
+    data.triangles = mesh->mTriangles;
+    if (mesh->mNormals.rows() == 3 && mesh->mNormals.cols() == n)
+        data.normals = mesh->mNormals;
+    if (mesh->mTexCoords.rows() != 2 || mesh->mTexCoords.cols() != n)
+        return false;
+    data.texCoords = mesh->mTexCoords;
+    data.texCoords.row(1) = Eigen::RowVectorXf::Ones(n) - data.texCoords.row(1);
+    data.texture = mesh.get();
+    return writeMeshItem(itemPath, data);
 }
 
 // ---------------------------------------------------------------- clouds
@@ -605,7 +678,7 @@ void QuintarcProjectExporter::writeMeshesGroup(QXmlStreamWriter& xml) const
         xml.writeAttribute(QStringLiteral("Loaded"), QStringLiteral("1"));
         xml.writeAttribute(QStringLiteral("CullFace"), QStringLiteral("1"));
         xml.writeAttribute(QStringLiteral("DrawAnnotation"), QStringLiteral("0"));
-        xml.writeAttribute(QStringLiteral("DrawTexture"), QStringLiteral("0"));
+        xml.writeAttribute(QStringLiteral("DrawTexture"), meshTextured[i] ? QStringLiteral("1") : QStringLiteral("0"));
         xml.writeAttribute(QStringLiteral("ColorID"), QStringLiteral("0 255 64"));
         xml.writeAttribute(QStringLiteral("DrawGeometry"), QStringLiteral("2"));
         xml.writeAttribute(QStringLiteral("Comment"), kComment);

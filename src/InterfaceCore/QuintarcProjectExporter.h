@@ -2,9 +2,10 @@
 // The open project written as a project of the Quintarc laser-scanning
 // product: the project XML file the
 // user chose and beside it "Images" (one JPEG per oriented camera),
-// "Meshes" (one TMModel item and data folder per mesh) and "Unstructs" (one
-// UPCModel item and data folder per sparse or dense cloud). Textured
-// meshes, control points, distances and drawings are not exported.
+// "Meshes" (one TMModel item and data folder per mesh and per textured mesh,
+// the latter with its texture) and "Unstructs" (one UPCModel item and data
+// folder per sparse or dense cloud). Control points, distances and drawings
+// are not exported.
 //
 // Element and camera names become path parts only through
 // safeFileNameComponent, so no name leaves its folder; the XML keeps the
@@ -14,6 +15,7 @@
 // folders it created, and the project file replaces an earlier one only
 // when it was written whole. Runs on any thread; reads the document through copies
 // of its element pointers.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,7 @@
 #include "Workspace/WorkspacePointCloud.h"
 #include "Workspace/WorkspaceStereoMesh.h"
 #include "Workspace/WorkspaceStereoPointCloud.h"
+#include "Workspace/WorkspaceStereoTexturedMesh.h"
 
 class QXmlStreamWriter;
 class WorkspaceDocumentInterface;
@@ -65,6 +68,10 @@ public:
     bool exportCameraImage(const WorkspaceCameraPtr& camera, const QString& imagesFolder);
     bool exportMesh(const WorkspaceStereoMeshPtr& mesh, const QString& meshesFolder);
     bool writeMeshModel(const WorkspaceStereoMeshPtr& mesh, const QString& itemPath);
+    // A textured mesh as a mesh item with its texture coordinates
+    // (vtexcoords.2f, v up) and its atlas (texture.png) in the data folder.
+    bool exportTexturedMesh(const WorkspaceStereoTexturedMeshPtr& mesh, const QString& meshesFolder);
+    bool writeTexturedMeshModel(const WorkspaceStereoTexturedMeshPtr& mesh, const QString& itemPath);
     bool exportSparsePointCloud(const WorkspacePointCloudPtr& cloud, const QString& cloudsFolder);
     bool exportDensePointCloud(const WorkspaceStereoPointCloudPtr& cloud, const QString& cloudsFolder);
 
@@ -97,6 +104,9 @@ private:
     void writePointCloudsGroup(QXmlStreamWriter& xml) const;
     void writeCamerasGroup(QXmlStreamWriter& xml) const;
     void writeEmptyGroups(QXmlStreamWriter& xml) const;
+    // Writes the item file of the mesh named so through write and lists it.
+    bool exportMeshItem(const std::string& name, bool textured, const QString& meshesFolder,
+                        const std::function<bool(const QString&)>& write);
     // Writes points.3f, the colour file, status.1i and the UPCModel item.
     bool writeCloudItem(const QuintarcPointCloudRecord& record, const QString& itemPath, const QString& dataFolder,
                         const Eigen::Vector3d& min, const Eigen::Vector3d& max,
@@ -107,6 +117,7 @@ private:
     std::vector<QuintarcCameraRecord> cameraRecords;
     std::vector<QString> meshNames;     // object names of the exported meshes
     std::vector<QString> meshFileNames; // their file-name forms
+    std::vector<bool> meshTextured;     // whether each is a textured mesh
     std::vector<QuintarcPointCloudRecord> cloudRecords;
     QString imagesFolder = QStringLiteral("Images");
     QString meshesFolder = QStringLiteral("Meshes");

@@ -38,6 +38,8 @@ bool Tool::handleEvent(QWidget* view, QEvent* event)
         return keyPressEvent(view, static_cast<QKeyEvent*>(event));
     case QEvent::KeyRelease:
         return keyReleaseEvent(view, static_cast<QKeyEvent*>(event));
+    case QEvent::ContextMenu:
+        return contextMenuEvent(view);
     default:
         return false;
     }
@@ -49,3 +51,4 @@ bool Tool::mouseMoveEvent(QWidget*, QMouseEvent*) { return mPressed; }
 bool Tool::mouseDoubleClickEvent(QWidget*, QMouseEvent*) { return false; }
 bool Tool::keyPressEvent(QWidget*, QKeyEvent*) { return false; }
 bool Tool::keyReleaseEvent(QWidget*, QKeyEvent*) { return false; }
+bool Tool::contextMenuEvent(QWidget*) { return false; }

@@ -43,6 +43,8 @@ protected:
     virtual bool mouseDoubleClickEvent(QWidget* view, QMouseEvent* event);
     virtual bool keyPressEvent(QWidget* view, QKeyEvent* event);
     virtual bool keyReleaseEvent(QWidget* view, QKeyEvent* event);
+    // True keeps the view's context menu from opening.
+    virtual bool contextMenuEvent(QWidget* view);
 
 private:
     int mCursorShape;

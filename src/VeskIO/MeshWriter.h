@@ -9,8 +9,12 @@
 // outputs are written in the C locale whatever the process locale.
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <Eigen/Core>
+
+#include "VeskIO/ExportCamera.h"
 
 namespace VeskIO {
 
@@ -44,6 +48,8 @@ public:
     // The vertices' coordinate system for the formats that record one (LAS,
     // E57): its well-known text (empty: none) and EPSG code (0: none).
     void setCoordinateSystem(const std::string& wkt, int epsgCode);
+    // Written by the COLLADA output only.
+    void setCameras(std::vector<ExportCamera> cameras) { this->cameras = std::move(cameras); }
 
     const Eigen::MatrixXd& getVertices() const { return vertices; }
     const IndexMatrix& getFaces() const { return faces; }
@@ -59,7 +65,8 @@ public:
     bool writeToStl(const std::string& path, bool binary) const;
     // <folder>/<baseName>.obj and .mtl through the core library's writer.
     bool writeToObjMtl(const std::string& baseName, const std::string& folder) const;
-    // COLLADA through Assimp's exporter.
+    // COLLADA through Assimp's exporter, with one camera node per camera
+    // (looking down its -z, y up, as COLLADA has it).
     bool writeWithAssimp(const std::string& path) const;
 
     // Text point clouds: the PTS layout (count line, then
@@ -109,6 +116,7 @@ private:
     Eigen::VectorXf intensities;
     std::string textureFile;
     std::string systemWkt;
+    std::vector<ExportCamera> cameras;
     int systemEpsgCode = 0;
     bool highPrecision;
 

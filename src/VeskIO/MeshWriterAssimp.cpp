@@ -1,14 +1,40 @@
-// COLLADA output through Assimp: one root node, one mesh, one material.
+// COLLADA output through Assimp: one root node with the mesh and its
+// material, and one child node per camera.
 #include "VeskIO/MeshWriter.h"
 
 #include "VeskCore/InputOutput/AtomicOutputFile.h"
 #include "VeskCore/Logger.h"
 
 #include <assimp/Exporter.hpp>
+#include <assimp/camera.h>
 #include <assimp/material.h>
 #include <assimp/scene.h>
 
+#include <string>
+
 namespace VeskIO {
+
+namespace {
+
+// The node of a camera: its axes in world coordinates, COLLADA's camera
+// looking down -z with y up, and its centre.
+aiMatrix4x4 cameraNodeTransform(const ExportCamera& camera)
+{
+    const Eigen::Matrix3d& R = camera.rotation;
+    Eigen::Matrix3d axes;
+    axes.col(0) = R.row(0).transpose();
+    axes.col(1) = -R.row(1).transpose();
+    axes.col(2) = -R.row(2).transpose();
+    aiMatrix4x4 m;
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 3; ++c)
+            m[r][c] = static_cast<ai_real>(axes(r, c));
+        m[r][3] = static_cast<ai_real>(camera.centre(r));
+    }
+    return m;
+}
+
+} // namespace
 
 bool MeshWriter::writeWithAssimp(const std::string& path) const
 {
@@ -60,6 +86,35 @@ bool MeshWriter::writeWithAssimp(const std::string& path) const
         for (Eigen::Index i = 0; i < n; ++i)
             mesh.mTextureCoords[0][i] = aiVector3D(texCoords(0, i), texCoords(1, i), 0.0f);
     }
+    // A camera is found by its node's name, so every name is made unique.
+    if (!cameras.empty()) {
+        const unsigned int c = static_cast<unsigned int>(cameras.size());
+        scene.mNumCameras = c;
+        scene.mCameras = new aiCamera*[c];
+        scene.mRootNode->mNumChildren = c;
+        scene.mRootNode->mChildren = new aiNode*[c];
+        for (unsigned int i = 0; i < c; ++i) {
+            const ExportCamera& source = cameras[i];
+            std::string name = source.name.empty() ? std::string("camera") : source.name.substr(0, 900);
+            for (unsigned int j = 0; j < i; ++j)
+                if (name == scene.mCameras[j]->mName.C_Str()) {
+                    name += "_" + std::to_string(i);
+                    break;
+                }
+            aiCamera* camera = new aiCamera();
+            camera->mName = aiString(name);
+            camera->mLookAt = aiVector3D(0, 0, -1);
+            camera->mUp = aiVector3D(0, 1, 0);
+            camera->mHorizontalFOV = static_cast<float>(source.horizontalFieldOfView);
+            camera->mAspect = static_cast<float>(source.aspect);
+            scene.mCameras[i] = camera;
+            aiNode* node = new aiNode(name);
+            node->mTransformation = cameraNodeTransform(source);
+            node->mParent = scene.mRootNode;
+            scene.mRootNode->mChildren[i] = node;
+        }
+    }
+
     const Eigen::Index faceCount = triangles ? t : n;
     mesh.mNumFaces = static_cast<unsigned int>(faceCount);
     mesh.mFaces = new aiFace[faceCount];

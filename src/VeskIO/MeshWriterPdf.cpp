@@ -1,8 +1,10 @@
 // The 3-D PDF: the U3D scene embedded by libharu with a
-// default view centred on the model. libharu's errors are recorded by the
+// default view centred on the model, over a still picture of the model from
+// the same side for viewers that show no 3-D. libharu's errors are recorded by the
 // handler (nothing is thrown through libharu's C frames), each status is
 // checked, and the document is freed on every path.
 #include "VeskIO/MeshWriter.h"
+#include "VeskIO/PosterImage.h"
 
 #include "VeskCore/InputOutput/AtomicOutputFile.h"
 #include "VeskCore/Logger.h"
@@ -14,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace VeskIO {
 
@@ -105,6 +108,15 @@ bool MeshWriter::writeToPdf3D(const std::string& pdfPath, const std::string& u3d
             return fail("printing the comment");
     }
     const HPDF_Rect rect = {0, comment.empty() ? 0.0f : 21.0f, width, height};
+    // The poster, 1.5 pixels a point, drawn where the annotation lies.
+    const PosterImage poster(centre, direction, radius, int(1.5f * (rect.right - rect.left)),
+                             int(1.5f * (rect.top - rect.bottom)));
+    const std::vector<std::uint8_t> pixels = poster.render(*this, Eigen::Vector3f(0.2f, 0.2f, 0.2f));
+    HPDF_Image image = HPDF_LoadRawImageFromMem(pdf.doc, pixels.data(), HPDF_UINT(poster.width()),
+                                                HPDF_UINT(poster.height()), HPDF_CS_DEVICE_RGB, 8);
+    if (!image || HPDF_Page_DrawImage(page, image, rect.left, rect.bottom, rect.right - rect.left,
+                                      rect.top - rect.bottom) != HPDF_OK)
+        return fail("drawing the poster");
     if (!HPDF_Page_Create3DAnnot(page, rect, u3d))
         return fail("creating the 3-D annotation");
     // 3-D annotations came with PDF 1.6; libharu would declare its default.

@@ -25,6 +25,7 @@
 #include "DozuViD/Point.h"
 #include "DozuViD/PointCloud.h"
 #include "InterfaceCore/QuintarcProjectExporter.h"
+#include "InterfaceCore/Export/TexturedQuadFixture.h"
 #include "InterfaceCore/InterfaceTestSupport.h"
 #include "InterfaceSettings/SettingsQt.h"
 #include "VeskBramor/StereoMesh.h"
@@ -34,7 +35,9 @@
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/WorkspaceBox.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "VeskBramor/StereoTexturedMesh.h"
 #include "Workspace/WorkspaceDocumentInterface.h"
+#include "Workspace/WorkspaceStereoTexturedMesh.h"
 #include "support/RenderedScene.h"
 #include "support/SyntheticDataset.h"
 
@@ -53,6 +56,7 @@ public:
     QVector<WorkspacePointCloudPtr> pointClouds() const override { return clouds; }
     QVector<WorkspaceStereoPointCloudPtr> stereoPointClouds() const override { return dense; }
     QVector<WorkspaceStereoMeshPtr> stereoMeshes() const override { return meshes; }
+    QVector<WorkspaceStereoTexturedMeshPtr> stereoTexturedMeshes() const override { return textured; }
     QVector<WorkspaceControlPointPtr> controlPoints() const override { return {}; }
     QVector<WorkspaceDistancePtr> distances() const override { return {}; }
     QVector<WorkspaceDrawingElementPtr> drawingElements() const override { return {}; }
@@ -71,6 +75,7 @@ public:
     QVector<WorkspacePointCloudPtr> clouds;
     QVector<WorkspaceStereoPointCloudPtr> dense;
     QVector<WorkspaceStereoMeshPtr> meshes;
+    QVector<WorkspaceStereoTexturedMeshPtr> textured;
 };
 
 std::string readAll(const QString& path)
@@ -501,6 +506,34 @@ TEST_F(QuintarcExport, AnEmptyProjectGetsEmptyFoldersAndGroups)
     const QStringList tree = elementTree(project);
     EXPECT_EQ(tree.filter(QRegularExpression("^2:(TMItem|UPCItem|PerspectiveCameraItem)$")).size(), 0);
     EXPECT_TRUE(tree.contains("1:Cameras_GroupItem"));
+}
+
+// A textured mesh is an item of the mesh group like a mesh, with its
+// texture coordinates (v up) and its atlas beside its data.
+TEST_F(QuintarcExport, ATexturedMeshGoesWithItsTexture)
+{
+    WorkspaceStereoTexturedMeshPtr skin(new WorkspaceStereoTexturedMesh(ExportTest::texturedQuad(16, 8, 5)));
+    skin->setName("Skin");
+    mDocument.textured.push_back(skin);
+    const QString project = mOut + "/p.qtcprj";
+    QuintarcProjectExporter exporter(mDocument);
+    ASSERT_TRUE(exporter.exportProject(project.toStdString()));
+
+    const QString item = mOut + "/Meshes/Skin.qtm";
+    const QXmlStreamAttributes indexed = elementAttributes(item, "IndexedMesh");
+    EXPECT_EQ(indexed.value("IsTextured"), QString("1"));
+    EXPECT_EQ(indexed.value("NumberVertexes"), QString("4"));
+    EXPECT_EQ(indexed.value("NumberTriangles"), QString("2"));
+    EXPECT_EQ(indexed.value("TextureURL"), QString("Skin_qtm/GridMesh/texture.png"));
+    EXPECT_EQ(QImage(mOut + "/Meshes/" + indexed.value("TextureURL").toString()).size(), QSize(16, 8));
+    const QString data = mOut + "/Meshes/Skin_qtm/GridMesh/";
+    EXPECT_EQ(readArray<float>(data + "vtexcoords.2f"), std::vector<float>({0, 1, 1, 1, 1, 0, 0, 0}));
+    EXPECT_EQ(readArray<std::int32_t>(data + "triangles.3i"), std::vector<std::int32_t>({0, 1, 2, 0, 2, 3}));
+    EXPECT_EQ(readArray<float>(data + "vertexes.3f").size(), 12u);
+    const QXmlStreamAttributes listed = elementAttributes(project, "TMItem");
+    EXPECT_EQ(listed.value("Name"), QString("Skin"));
+    EXPECT_EQ(listed.value("Filename"), QString("Meshes/Skin.qtm"));
+    EXPECT_EQ(listed.value("DrawTexture"), QString("1"));
 }
 
 TEST_F(QuintarcExport, AMissingFolderGivesFalseAndCreatesNothing)

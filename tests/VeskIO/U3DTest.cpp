@@ -14,10 +14,13 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <vector>
 
 namespace {
 
@@ -520,6 +523,42 @@ for name in sys.argv[1:]:
     ASSERT_EQ(status, 0) << out;
     EXPECT_NE(out.find("a.pdf 1 /U3D True View 1.73205 1.73205 0.00 21.00 841.89 595.28"), std::string::npos) << out;
     EXPECT_NE(out.find("b.pdf 1 /U3D True View 1.73205 1.73205 0.00 0.00 841.89 595.28"), std::string::npos) << out;
+}
+
+// A viewer without 3-D shows the page's poster: one picture under the
+// annotation, the model drawn in its middle on the view's dark grey.
+TEST(Pdf3DTest, ThePageShowsAPosterOfTheModel)
+{
+    int status = 0;
+    VeskTest::runCommand("command -v pdfimages && command -v pdftoppm", status);
+    if (status != 0)
+        GTEST_SKIP() << "pdfimages or pdftoppm (poppler-utils) is not installed";
+    TempFolder dir("pdf3d");
+    MeshWriter w = cube();
+    ASSERT_TRUE(w.writeToPdf3D(dir.path("a.pdf"), dir.path("tmpu3dexp.u3d"), "A cube"));
+    const std::string list = VeskTest::runCommand("pdfimages -list '" + dir.path("a.pdf") + "'", status);
+    ASSERT_EQ(status, 0) << list;
+    EXPECT_NE(list.find("1262   861  rgb     3   8"), std::string::npos) << list;
+    // The page at 10 dots an inch, 117 x 83, as plain PPM.
+    VeskTest::runCommand("pdftoppm -r 10 -singlefile '" + dir.path("a.pdf") + "' '" + dir.path("page") + "'", status);
+    ASSERT_EQ(status, 0);
+    std::ifstream in(dir.path("page.ppm"), std::ios::binary);
+    std::string magic;
+    int width = 0, height = 0, maximum = 0;
+    in >> magic >> width >> height >> maximum;
+    in.get();
+    ASSERT_EQ(magic, "P6");
+    std::vector<unsigned char> rgb(std::size_t(3 * width * height));
+    in.read(reinterpret_cast<char*>(rgb.data()), std::streamsize(rgb.size()));
+    ASSERT_TRUE(in);
+    auto pixel = [&](int x, int y) {
+        const std::size_t at = std::size_t(3 * (y * width + x));
+        return std::array<int, 3>{rgb[at], rgb[at + 1], rgb[at + 2]};
+    };
+    const std::array<int, 3> corner = pixel(2, 2), middle = pixel(width / 2, height / 2 - 1);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(corner[k], 51, 2) << k;
+    EXPECT_GT(middle[0], 100) << "the cube is lit, not the background";
 }
 
 TEST(Pdf3DTest, FailuresReturnFalse)

@@ -72,6 +72,8 @@ void AngleMeasurementDialog::showEvent(QShowEvent* event)
     if (getNumberOfControlPoints(mDocument) <= 2) {
         for (QComboBox* combo : mPoints)
             combo->setEnabled(false);
+        mResult->setText(tr("An angle needs at least 3 control points."));
+        mResult->setEnabled(true);
         return;
     }
     for (QComboBox* combo : mPoints) {
@@ -91,16 +93,28 @@ void AngleMeasurementDialog::updateAngle()
 {
     const int a = mPoints[0]->currentIndex(), b = mPoints[1]->currentIndex(), c = mPoints[2]->currentIndex();
     const QVector<WorkspaceControlPointPtr> points = mDocument.controlPoints();
-    if (a == b || b == c || a == c || a < 0 || b < 0 || c < 0 || std::max({a, b, c}) >= points.size()) {
+    if (a < 0 || b < 0 || c < 0 || std::max({a, b, c}) >= points.size()) {
         mResult->setEnabled(false);
+        return;
+    }
+    if (a == b || b == c || a == c) {
+        mResult->setText(tr("Select 3 different points."));
+        mResult->setEnabled(true);
         return;
     }
     double p[3][3];
     const int index[3] = {a, b, c};
     for (int k = 0; k < 3; ++k) {
         const Eigen::VectorXd& position = points[index[k]]->position();
+        if (position.size() < 3 || !position.head<3>().allFinite()) {
+            // Marked on fewer than two photos: not triangulated yet.
+            mResult->setText(tr("Angle: undefined (%1 has no 3-D position)")
+                                 .arg(QString::fromStdString(points[index[k]]->getName())));
+            mResult->setEnabled(true);
+            return;
+        }
         for (int i = 0; i < 3; ++i)
-            p[k][i] = i < position.size() ? position(i) : 0.0;
+            p[k][i] = position(i);
     }
     const double angle = angleAt(p[0], p[1], p[2]);
     if (std::isnan(angle)) {

@@ -18,6 +18,7 @@
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/UserPrompts.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceView.h"
 
 ControlPointsAlignmentDialog::ControlPointsAlignmentDialog(const InterfaceServices& services, QWidget* parent)
     : QDialog(parent), mServices(services),
@@ -170,6 +171,8 @@ bool ControlPointsAlignmentDialog::align()
         return false;
     }
     mServices.workspaceDocument().pushCommand(ControlPointsAlignment::makeCommand(result, mConstraints));
+    // The moved project fills the view again.
+    mServices.context().viewport().resetView();
     QTextDocument text;
     text.setHtml(result.report);
     VeskCore::logLine(text.toPlainText().toStdString());

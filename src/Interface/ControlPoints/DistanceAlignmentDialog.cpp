@@ -16,6 +16,7 @@
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/UserPrompts.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceView.h"
 
 namespace {
 
@@ -108,6 +109,8 @@ bool DistanceAlignmentDialog::scaleWorld()
         return false;
     }
     mServices.workspaceDocument().pushCommand(DistanceScaling::makeCommand(result));
+    // The scaled project fills the view again.
+    mServices.context().viewport().resetView();
     QTextDocument text;
     text.setHtml(result.report);
     VeskCore::logLine(text.toPlainText().toStdString());

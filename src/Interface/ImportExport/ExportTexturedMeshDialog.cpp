@@ -159,7 +159,7 @@ void ExportTexturedMeshDialog::onExportFormatChanged(int index)
         mRescale->setCurrentIndex(1);
         mRescale->setEnabled(false);
     }
-    mCameras->setEnabled(f == TexturedMeshExportFormat::Fbx);
+    mCameras->setEnabled(f == TexturedMeshExportFormat::Fbx || f == TexturedMeshExportFormat::Collada);
     mLocal->setChecked(pdf);
     mAddComment->setEnabled(pdf);
     mCommentLabel->setEnabled(pdf && mAddComment->isChecked());

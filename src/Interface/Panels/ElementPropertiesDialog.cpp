@@ -217,6 +217,12 @@ void ElementPropertiesDialog::Extents::add(double x, double y, double z)
     }
 }
 
+void ElementPropertiesDialog::Extents::addColumns(const double* xyz, std::ptrdiff_t columns)
+{
+    for (std::ptrdiff_t i = 0; i < columns; ++i)
+        add(xyz[3 * i], xyz[3 * i + 1], xyz[3 * i + 2]);
+}
+
 void ElementPropertiesDialog::showExtents(TupleDisplayWidget* minimum, TupleDisplayWidget* maximum,
                                           const Extents& extents)
 {

@@ -6,6 +6,7 @@
 // generation info, with its export to a settings file and "Open Associated
 // Log", which shows the run's log in a read-only view of our own.
 // Modeless; the setters of the kinds fill it and never show it.
+#include <cstddef>
 #include <cstdint>
 
 #include <QDialog>
@@ -77,6 +78,8 @@ protected:
     struct Extents {
         Extents();
         void add(double x, double y, double z);
+        // Every column of a column-major 3 x columns matrix.
+        void addColumns(const double* xyz, std::ptrdiff_t columns);
         double low[3];
         double high[3];
     };

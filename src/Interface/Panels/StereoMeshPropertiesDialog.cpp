@@ -12,6 +12,8 @@ StereoMeshPropertiesDialog::StereoMeshPropertiesDialog(WorkspaceDocument& docume
     mPoints = addStatisticsField(tr("Points"), "Points");
     mTriangles = addStatisticsField(tr("Triangles"), "Triangles");
     mVolume = addStatisticsField(tr("Volume"), "Volume");
+    mMinimum = addStatisticsTuple(tr("Extents\nMin"), "ExtendsMin");
+    mMaximum = addStatisticsTuple(tr("Extents\nMax"), "ExtendsMax");
     setMinimumSize(700, 400);
     adjustSize();
     connect(&document, &WorkspaceDocument::elementAboutToBeRemoved, this, [this](const WorkspaceObject& element) {
@@ -42,6 +44,10 @@ void StereoMeshPropertiesDialog::fill()
     const VeskCore::Pointer0<VeskBramor::StereoMesh> mesh = mMesh->getStereoMesh();
     animateCount(mPoints, mesh ? mesh->getNumVertices() : 0);
     animateCount(mTriangles, mesh ? mesh->getNumTriangles() : 0);
+    Extents extents;
+    if (mesh && mesh->vertices().rows() == 3)
+        extents.addColumns(mesh->vertices().data(), mesh->vertices().cols());
+    showExtents(mMinimum, mMaximum, extents);
     const QString volume = QString::fromStdString(mMesh->getProperty("Volume"));
     if (!volume.isEmpty()) {
         const QString unit = document().unitOfMeasurement();

@@ -1,5 +1,5 @@
 #pragma once
-// The mesh's properties: points, triangles and the volume recorded by the
+// The mesh's properties: points, triangles, extents and the volume recorded by the
 // volume computation; then the generation info and settings of the
 // "Surface" category, with "UsedShapeFromSilhouette" always listed. The
 // removal of its mesh closes it.
@@ -26,5 +26,7 @@ private:
     WorkspaceStereoMeshPtr mMesh;
     QLineEdit* mPoints;
     QLineEdit* mTriangles;
+    TupleDisplayWidget* mMinimum;
+    TupleDisplayWidget* mMaximum;
     QLineEdit* mVolume;
 };

@@ -13,6 +13,8 @@ StereoTexturedMeshPropertiesDialog::StereoTexturedMeshPropertiesDialog(Workspace
     setObjectName("StereoTexturedMeshPropertiesDialog");
     mPoints = addStatisticsField(tr("Points"), "Points");
     mTriangles = addStatisticsField(tr("Triangles"), "Triangles");
+    mMinimum = addStatisticsTuple(tr("Extents\nMin"), "ExtendsMin");
+    mMaximum = addStatisticsTuple(tr("Extents\nMax"), "ExtendsMax");
     setMinimumSize(700, 400);
     adjustSize();
     connect(&document, &WorkspaceDocument::elementAboutToBeRemoved, this, [this](const WorkspaceObject& element) {
@@ -45,5 +47,9 @@ void StereoTexturedMeshPropertiesDialog::fill()
     const VeskCore::Pointer0<VeskBramor::StereoTexturedMesh> mesh = mMesh->getStereoTexturedMesh();
     animateCount(mPoints, mesh ? mesh->getNumVertices() : 0);
     animateCount(mTriangles, mesh ? mesh->getNumTriangles() : 0);
+    Extents extents;
+    if (mesh && mesh->mVertices.rows() == 3)
+        extents.addColumns(mesh->mVertices.data(), mesh->mVertices.cols());
+    showExtents(mMinimum, mMaximum, extents);
     fillGenerationInfo(mMesh->getProperties());
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The textured mesh's properties: points and triangles; then the generation
+// The textured mesh's properties: points, triangles and extents; then the generation
 // info and settings of the "Texture" category. The removal of its mesh
 // closes it and forgets the mesh.
 #include "Interface/Panels/ElementPropertiesDialog.h"
@@ -26,4 +26,6 @@ private:
     WorkspaceStereoTexturedMesh* mMesh = nullptr;
     QLineEdit* mPoints;
     QLineEdit* mTriangles;
+    TupleDisplayWidget* mMinimum;
+    TupleDisplayWidget* mMaximum;
 };

@@ -10,6 +10,7 @@
 #include <QFont>
 #include <QPointer>
 #include <QFileInfo>
+#include <QLabel>
 #include <QListView>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -292,6 +293,16 @@ MainWindow::MainWindow(Application* application, WorkspaceDocument& document)
                            : 24);
 
     statusBar()->showMessage(tr("Ready"));
+    // How many items the current selection holds, shown while it holds any.
+    auto* selected = new QLabel(statusBar());
+    selected->setObjectName("SelectionCount");
+    selected->hide();
+    statusBar()->addPermanentWidget(selected);
+    mSelectionManager->addMaskObserver([this, selected] {
+        const std::size_t count = mSelectionManager->selection()->count();
+        selected->setText(tr("Selected: %L1").arg(qulonglong(count)));
+        selected->setVisible(count > 0);
+    });
     updateWindowTitle();
     connect(mDocument, &WorkspaceDocument::changed, this, &MainWindow::updateWindowTitle);
     setMinimumSize(640, 480);

@@ -81,6 +81,7 @@ bool ToolManager::eventFilter(QObject* watched, QEvent* event)
         if (mActiveTool && mActiveTool->handleEvent(mView, event))
             return true;
         return QObject::eventFilter(watched, event);
+    case QEvent::ContextMenu:
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:

@@ -5,6 +5,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 #include "Interface/Common/DialogRunner.h"
 #include "Commands/RemoveDistanceCommand.h"
 #include "Interface/Common/DistancesTableWidget.h"
@@ -141,6 +143,18 @@ void MeasurementsDock::workspaceChanged(bool)
     mButtons.value(kVolumeAfterProjection)->setEnabled(volume);
     mButtons.value(kMeasureArea)->setEnabled(meshes > 0);
     mButtons.value(kMeasureAngles)->setEnabled(points >= 3);
+    // A disabled button says what it waits for.
+    const std::pair<const char*, QString> needs[] = {
+        {kAddControlDistance, tr("Needs 2 oriented cameras or 2 control points.")},
+        {kImport, tr("Needs at least 2 control points.")},
+        {kMeasureVolume, tr("Needs a sparse point cloud and a mesh or a dense point cloud.")},
+        {kVolumeAfterProjection, tr("Needs a sparse point cloud and a mesh or a dense point cloud.")},
+        {kMeasureArea, tr("Needs a mesh.")},
+        {kMeasureAngles, tr("Needs at least 3 control points.")}};
+    for (const auto& [key, need] : needs) {
+        QAbstractButton* button = mButtons.value(key);
+        button->setToolTip(button->isEnabled() ? QString() : need);
+    }
 }
 
 void MeasurementsDock::removeControlDistance()

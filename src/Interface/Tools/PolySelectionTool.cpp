@@ -38,6 +38,8 @@ void PolySelectionTool::onDisabled()
 
 bool PolySelectionTool::mousePressEvent(QWidget*, QMouseEvent* event)
 {
+    if (event->button() == Qt::RightButton)
+        return mDrawing;
     if (!(event->buttons() & Qt::LeftButton))
         return false;
     if (mClosing) {
@@ -51,6 +53,8 @@ bool PolySelectionTool::mousePressEvent(QWidget*, QMouseEvent* event)
 }
 
 bool PolySelectionTool::mouseReleaseEvent(QWidget*, QMouseEvent* event) { return event->button() != Qt::MiddleButton; }
+
+bool PolySelectionTool::contextMenuEvent(QWidget*) { return mDrawing; }
 
 bool PolySelectionTool::mouseMoveEvent(QWidget*, QMouseEvent* event)
 {
@@ -76,6 +80,13 @@ bool PolySelectionTool::mouseDoubleClickEvent(QWidget*, QMouseEvent*)
 
 bool PolySelectionTool::keyPressEvent(QWidget*, QKeyEvent* event)
 {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (!mDrawing || mPolygon.size() <= 2)
+            return false;
+        finishPolygon();
+        mClosing = false;
+        return true;
+    }
     if (event->key() != Qt::Key_Delete)
         return false;
     if (mContext.selections && mContext.document)

@@ -1,11 +1,12 @@
 #pragma once
 // Draws a lasso over the 3-D view and selects every point and vertex of
 // the visible elements whose image falls inside it, hidden ones included.
-// Left presses place vertices; a press near the first vertex (with three
-// or more placed) or a double click closes it. Control at closing adds to
-// the current selection, else Shift removes, else it replaces. Delete
-// deletes the current selection; turning the tool off clears it. The
-// middle button still drives the camera.
+// Left presses place vertices; a press near the first vertex, a double
+// click or Return (with three or more placed) closes it. While it is drawn
+// the right button neither moves the camera nor opens the view's menu.
+// Control at closing adds to the current selection, else Shift removes,
+// else it replaces. Delete deletes the current selection; turning the tool
+// off clears it. The middle button still drives the camera.
 #include <QPolygonF>
 
 #include "Interface/Common/SelectionToolContext.h"
@@ -31,6 +32,7 @@ protected:
     bool mouseMoveEvent(QWidget* view, QMouseEvent* event) override;
     bool mouseDoubleClickEvent(QWidget* view, QMouseEvent* event) override;
     bool keyPressEvent(QWidget* view, QKeyEvent* event) override;
+    bool contextMenuEvent(QWidget* view) override;
 
 private:
     void addVertex(const QPointF& point);

@@ -73,9 +73,10 @@ struct PointCloudExportRequest {
 };
 
 // The textured-mesh export: the model file and its texture image next to
-// it (Ply, Obj/Mtl, Collada), one FBX file with the texture embedded and,
-// on request, the oriented cameras, or a Pdf 3D / U3D file whose texture
-// goes through the temporary folder.
+// it (Ply, Obj/Mtl, Collada; Collada with the oriented cameras on request),
+// one FBX file with the texture embedded and, on request, the oriented
+// cameras, or a Pdf 3D / U3D file whose texture goes through the temporary
+// folder.
 enum class TexturedMeshExportFormat { Ply = 0, ObjMtl = 1, Fbx = 2, Pdf3D = 3, Universal3D = 4, Collada = 5 };
 
 struct TexturedMeshExportRequest {
@@ -93,7 +94,7 @@ struct TexturedMeshExportRequest {
     // model viewer (the upload package).
     bool yUp = false;
     bool exportCameras = true;
-    std::vector<VeskCore::Pointer0<DozuViD::Camera>> cameras; // FBX: the oriented cameras
+    std::vector<VeskCore::Pointer0<DozuViD::Camera>> cameras; // FBX, Collada: the oriented cameras
     QString comment;
     QString tempPath; // Workspace/TempPath, ending with '/'
 };

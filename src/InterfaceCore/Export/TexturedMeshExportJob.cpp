@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include "DozuViD/Camera.h"
+#include "DozuViD/CameraCalibration.h"
 #include "DozuViD/PhotoFile.h"
 #include "InterfaceCore/Export/FbxWorkspaceExporter.h"
 #include "InterfaceCore/Export/ModelExportJobs.h"
@@ -56,6 +57,25 @@ VeskCore::Pointer0<DozuViD::Camera> cameraInFrame(const DozuViD::Camera& camera,
     inverse.topRightCorner(3, 1) = centroid;
     copy->applyTransform(inverse);
     return copy;
+}
+
+// The camera as the COLLADA writer records it; none without an image size
+// or focal length.
+bool sceneCamera(const DozuViD::Camera& camera, VeskIO::ExportCamera& out)
+{
+    if (!camera.getCalibration() || camera.getWidth() == 0 || camera.getHeight() == 0)
+        return false;
+    const double f = camera.getCalibration()->getFocals().x();
+    const Eigen::MatrixXd& R = camera.getRotation();
+    const Eigen::VectorXd& C = camera.getCenter();
+    if (!(f > 0) || R.rows() != 3 || R.cols() != 3 || C.size() < 3)
+        return false;
+    out.name = camera.getName();
+    out.centre = C.head<3>();
+    out.rotation = R;
+    out.horizontalFieldOfView = 2.0 * std::atan(0.5 * camera.getWidth() / f);
+    out.aspect = double(camera.getWidth()) / camera.getHeight();
+    return true;
 }
 
 } // namespace
@@ -138,6 +158,15 @@ ExportSummary runTexturedMeshExport(const TexturedMeshExportRequest& request, Ve
     case TexturedMeshExportFormat::Collada: {
         VeskIO::MeshWriter writer(true);
         fillWriter(writer);
+        if (request.exportCameras) {
+            std::vector<VeskIO::ExportCamera> cameras;
+            for (const VeskCore::Pointer0<DozuViD::Camera>& camera : request.cameras) {
+                VeskIO::ExportCamera c;
+                if (camera && sceneCamera(request.local ? *cameraInFrame(*camera, centroid, scale) : *camera, c))
+                    cameras.push_back(c);
+            }
+            writer.setCameras(std::move(cameras));
+        }
         checkTexturedWrite(writer.writeWithAssimp(path), path, summary);
         break;
     }

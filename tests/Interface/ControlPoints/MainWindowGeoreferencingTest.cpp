@@ -235,8 +235,10 @@ protected:
             clickOk(*dialog);
             return dialog->result() == QDialog::Accepted;
         };
+        const int resets = viewport.resets;
         chooseFromControlPointsMenu("AlignToControlPoints");
         EXPECT_EQ(document.undoStack()->count(), 1);
+        EXPECT_EQ(viewport.resets, resets + 1) << "the aligned project fills the view";
         const std::vector<std::string> shown = prompts.take();
         EXPECT_TRUE(!shown.empty() && shown.back().rfind("info World aligned to control points.", 0) == 0);
 
@@ -401,9 +403,12 @@ TEST_F(Georeferencing, KnownDistancesScaleTheProjectBack)
         clickOk(*dialog);
         return dialog->result() == QDialog::Accepted;
     };
+    const int resets = viewport.resets;
     chooseFromControlPointsMenu("ScaleWithDistances");
     EXPECT_EQ(attempt, 1);
     ASSERT_EQ(document.undoStack()->count(), 1);
+    // The view is fitted to the scaled project.
+    EXPECT_EQ(viewport.resets, resets + 1);
     const std::vector<std::string> shown = prompts.take();
     ASSERT_GE(shown.size(), 3u);
     EXPECT_EQ(shown[1], "error The known length of " +

@@ -9,6 +9,7 @@
 
 #include <fstream>
 #include <regex>
+#include <tuple>
 
 #include <QAction>
 #include <QCheckBox>
@@ -233,28 +234,34 @@ TEST_F(ExportMenu_, AFolderThatTakesNoFilesGivesOneErrorBox)
         << errors().front();
 }
 
-TEST_F(ExportMenu_, TheTexturedMeshLeavesAsFbxWithItsCameras)
+TEST_F(ExportMenu_, TheTexturedMeshLeavesAsFbxOrColladaWithItsCameras)
 {
     addSampleElements();
     addStereoTexturedMesh(document, texturedQuad("skin"));
-    prompts.files.push_back({path("scene")});
-    answerDialog("export-textured-mesh-dialog", [](QDialog& dialog) {
-        EXPECT_EQ(dialog.windowTitle(), "Textured Mesh Export");
-        auto* formats = dialog.findChild<QComboBox*>("Formats");
-        formats->setCurrentIndex(formats->findText("FBX"));
-        auto* cameras = dialog.findChild<QCheckBox*>("Cameras");
-        EXPECT_TRUE(cameras->isEnabled() && cameras->isChecked());
-        EXPECT_FALSE(dialog.findChild<QComboBox*>("Rescale")->isEnabled());
-    });
-    chooseFromMenu("ExportMenu", "ExportMenu/TexturedMesh");
-    EXPECT_EQ(dialogsShown, 1);
-    EXPECT_TRUE(errors().empty()) << errors().front();
-    int status = 0;
-    const std::string info = VeskTest::runCommand("assimp info '" + path("scene.fbx").toStdString() + "'", status);
-    ASSERT_EQ(status, 0) << info;
-    EXPECT_EQ(assimpCount(info, "Meshes"), 1) << info;
-    EXPECT_EQ(assimpCount(info, "Cameras"), 4) << info;
-    EXPECT_EQ(assimpCount(info, "Textures \\(embed\\.\\)"), 1) << info;
+    // (format, chosen file, written file, embedded textures)
+    const std::tuple<QString, QString, QString, int> cases[] = {{"FBX", "scene", "scene.fbx", 1},
+                                                                {"Collada", "scene.dae", "scene.dae", 0}};
+    for (const auto& [format, chosen, written, embedded] : cases) {
+        prompts.files.push_back({path(chosen)});
+        const QString name = format;
+        answerDialog("export-textured-mesh-dialog", [name](QDialog& dialog) {
+            EXPECT_EQ(dialog.windowTitle(), "Textured Mesh Export");
+            auto* formats = dialog.findChild<QComboBox*>("Formats");
+            formats->setCurrentIndex(formats->findText(name));
+            auto* cameras = dialog.findChild<QCheckBox*>("Cameras");
+            EXPECT_TRUE(cameras->isEnabled() && cameras->isChecked()) << name.toStdString();
+        });
+        const int shown = dialogsShown;
+        chooseFromMenu("ExportMenu", "ExportMenu/TexturedMesh");
+        EXPECT_EQ(dialogsShown, shown + 1);
+        EXPECT_TRUE(errors().empty()) << errors().front();
+        int status = 0;
+        const std::string info = VeskTest::runCommand("assimp info '" + path(written).toStdString() + "'", status);
+        ASSERT_EQ(status, 0) << info;
+        EXPECT_EQ(assimpCount(info, "Meshes"), 1) << info;
+        EXPECT_EQ(assimpCount(info, "Cameras"), 4) << info;
+        EXPECT_EQ(assimpCount(info, "Textures \\(embed\\.\\)"), embedded) << info;
+    }
 }
 
 TEST_F(ExportMenu_, TheTexturedMeshPanelEntryWritesObjMtlThatOpens)

@@ -302,6 +302,11 @@ TEST_F(PropertiesDialogs, CountsAndExtentsOfEachKind)
     EXPECT_EQ(text(mesh, "Points"), "4");
     EXPECT_EQ(text(mesh, "Triangles"), "2");
     EXPECT_EQ(text(mesh, "Volume"), "12.500000");
+    // The bounding box of the vertices, the minus shown.
+    measured->getStereoMesh()->vertices().col(1) << -0.0766233, 2, 1e6;
+    mesh.setStereoMesh(measured);
+    EXPECT_EQ(tuple(mesh, "ExtendsMin"), QStringList({"-0.0766233", "    0", "    0"}));
+    EXPECT_EQ(tuple(mesh, "ExtendsMax"), QStringList({"    0", "    2", "1e+06"}));
     document.setUnitOfMeasurement("m");
     mesh.setStereoMesh(measured);
     EXPECT_EQ(text(mesh, "Volume"), "12.500000 (m)");
@@ -314,6 +319,7 @@ TEST_F(PropertiesDialogs, CountsAndExtentsOfEachKind)
     settle(textured);
     EXPECT_EQ(text(textured, "Points"), "5");
     EXPECT_EQ(text(textured, "Triangles"), "3");
+    EXPECT_EQ(tuple(textured, "ExtendsMax"), QStringList({"    0", "    0", "    0"}));
     EXPECT_GE(textured.width(), 700);
 }
 

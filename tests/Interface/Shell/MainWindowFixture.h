@@ -33,8 +33,9 @@ struct CountingViewport : WorkspaceView {
         ++starts;
     }
     bool isRenderingStopped() const override { return stopped; }
+    void resetView() override { ++resets; }
     bool stopped = false;
-    int stops = 0, starts = 0;
+    int stops = 0, starts = 0, resets = 0;
 };
 
 class WindowFixture {

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QPushButton>
@@ -21,6 +22,7 @@
 #include <QDialogButtonBox>
 #include <QPushButton>
 #include <QTest>
+#include <QWindow>
 
 #include "Commands/MultipleSelection.h"
 #include "Commands/SelectionManager.h"
@@ -342,6 +344,13 @@ TEST_F(AppViewSelection, HighlightDeleteUndoAndRedoFromTheMenu)
     ASSERT_TRUE(unsure.empty());
     EXPECT_EQ(maskOf(WorkspaceObject(dense)), inside);
     EXPECT_TRUE(edit->deleteAction()->isEnabled());
+    // The status bar counts the selected items.
+    auto* count = window->findChild<QLabel*>("SelectionCount");
+    ASSERT_NE(count, nullptr);
+    EXPECT_TRUE(count->isVisible());
+    EXPECT_EQ(count->text().toStdString(),
+              "Selected: " + std::to_string(selections().selection()->count()));
+    EXPECT_GE(selections().selection()->count(), std::size_t(std::count(inside.begin(), inside.end(), 1)));
 
     // A selected point is drawn red, an unselected one white.
     QPointF selectedPixel, otherPixel;
@@ -361,6 +370,7 @@ TEST_F(AppViewSelection, HighlightDeleteUndoAndRedoFromTheMenu)
               total - selected);
     EXPECT_EQ(selections().selection()->count(), 0u);
     EXPECT_FALSE(edit->deleteAction()->isEnabled());
+    EXPECT_FALSE(count->isVisible());
     // The view follows: a deleted point's pixel is empty, and Undo draws it
     // again (white, no longer selected).
     const auto drawnAtDeleted = [&](const char* name) {
@@ -403,6 +413,59 @@ TEST_F(AppViewSelection, HighlightDeleteUndoAndRedoFromTheMenu)
     ASSERT_TRUE(cleared.usable());
     EXPECT_TRUE(VeskTest::isNear(VeskTest::colourAt(cleared, selectedPixel), QColor(255, 255, 255), 40))
         << std::hex << VeskTest::colourAt(cleared, selectedPixel);
+}
+
+// A lasso closes with a double click or with Return and selects what lies
+// inside; a right click while it is drawn leaves it as it is and opens no
+// menu.
+TEST_F(AppViewSelection, ALassoClosesByDoubleClickOrReturnAndARightClickKeepsIt)
+{
+    const Eigen::MatrixXd positions = dense->getStereoPointCloud()->getAllPositions();
+    const double w = widget->width(), h = widget->height();
+    const QPolygonF left({{0.05 * w, 0.05 * h}, {0.45 * w, 0.05 * h}, {0.45 * w, 0.95 * h}, {0.05 * w, 0.95 * h}});
+    std::vector<std::size_t> unsure;
+    const Mask inside = analytic(positions, left, unsure);
+    ASSERT_TRUE(unsure.empty());
+    ASSERT_GT(std::count(inside.begin(), inside.end(), 1), 0);
+    choose(edit->polySelectionAction());
+    auto* tool = qobject_cast<PolySelectionTool*>(app->toolManager()->activeTool());
+    ASSERT_NE(tool, nullptr);
+    for (const bool byReturn : {false, true}) {
+        SCOPED_TRACE(byReturn ? "Return" : "double click");
+        selections().clearSelection();
+        for (int i = 0; i + 1 < left.size(); ++i)
+            QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, left[i].toPoint());
+        // A right click in the middle, with the menu event the window system sends.
+        const QPoint middle(int(0.25 * w), int(0.5 * h));
+        bool menuOpened = false;
+        QTimer::singleShot(0, [&] {
+            if (QWidget* popup = QApplication::activePopupWidget()) {
+                menuOpened = true;
+                popup->close();
+            }
+        });
+        QTest::mouseClick(widget, Qt::RightButton, Qt::NoModifier, middle);
+        QContextMenuEvent menu(QContextMenuEvent::Mouse, middle, widget->mapToGlobal(middle));
+        QCoreApplication::sendEvent(widget, &menu);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(menuOpened);
+        ASSERT_EQ(app->toolManager()->activeTool(), tool);
+        ASSERT_TRUE(tool->isDrawing());
+        EXPECT_EQ(tool->polygon().size(), left.size() - 1);
+        const QPoint last = left.last().toPoint();
+        if (byReturn) {
+            QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, last);
+            QTest::keyClick(widget, Qt::Key_Return);
+        } else {
+            // Through the window, as the window system delivers it: press,
+            // release, press with the double click, release.
+            QWindow* handle = widget->windowHandle() ? widget->windowHandle() : widget->window()->windowHandle();
+            const QPoint at = widget->windowHandle() ? last : widget->mapTo(widget->window(), last);
+            QTest::mouseDClick(handle, Qt::LeftButton, Qt::NoModifier, at);
+        }
+        EXPECT_FALSE(tool->isDrawing());
+        EXPECT_EQ(maskOf(WorkspaceObject(dense)), inside);
+    }
 }
 
 // New Object Via Cut from the menu: the view shows the new element alone;

@@ -78,8 +78,12 @@ TEST_F(MeasurementsDock_, ButtonsFollowTheProjectsCounts)
     EXPECT_TRUE(enabled(dock, K::kImport));
     EXPECT_TRUE(enabled(dock, K::kAddControlDistance));
     EXPECT_FALSE(enabled(dock, K::kMeasureAngles));
+    // A disabled button says what it needs, an enabled one nothing.
+    EXPECT_EQ(dock.button(K::kMeasureAngles)->toolTip(), "Needs at least 3 control points.");
+    EXPECT_EQ(dock.button(K::kMeasureArea)->toolTip(), "");
     addPoint("C", {0, 2, 0});
     EXPECT_TRUE(enabled(dock, K::kMeasureAngles));
+    EXPECT_EQ(dock.button(K::kMeasureAngles)->toolTip(), "");
 }
 
 TEST_F(MeasurementsDock_, ImportAddsEveryLineOrNothingAndRemoveTakesOneBack)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <tuple>
+#include <utility>
 
 #include <QComboBox>
 #include <QLabel>
@@ -13,6 +14,8 @@
 #include <QTest>
 
 #include "Interface/Common/AngleMeasurementDialog.h"
+#include "Interface/Common/DistancesTableWidget.h"
+#include "Interface/ControlPoints/ControlPointsDistanceDialog.h"
 #include "Interface/Shell/MainWindowFixture.h"
 #include "Interface/Tools/MeshMeasurementsDialog.h"
 #include "Interface/Tools/MeasurementsDock.h"
@@ -94,16 +97,56 @@ TEST_F(MeasurementsDockWindow_, MeasuresTheAngleAtAControlPoint)
     QPushButton* angles = static_cast<QPushButton*>(dock->button(MeasurementsDock::kMeasureAngles));
     ASSERT_TRUE(angles->isVisible());
     ASSERT_TRUE(angles->isEnabled());
-    QString shown;
+    QString shown, same;
     dialogs.onExec = [&](QDialog& dialog) {
         dialog.show();
-        if (auto* angle = qobject_cast<AngleMeasurementDialog*>(&dialog))
+        if (auto* angle = qobject_cast<AngleMeasurementDialog*>(&dialog)) {
             shown = angle->resultLabel()->text();
+            // One point twice: it says so instead of keeping the last angle.
+            angle->pointCombo(2)->setCurrentIndex(0);
+            same = angle->resultLabel()->text();
+        }
         return false;
     };
     QTest::mouseClick(angles, Qt::LeftButton);
     EXPECT_EQ(shown, "Angle: 1.5708 Radians");
+    EXPECT_EQ(same, "Select 3 different points.");
     EXPECT_EQ(prompts.take(), std::vector<std::string>{"dialog AngleMeasurementDialog"});
+}
+
+// The distance between two points is reachable from the menus: View ›
+// Measurements brings the dock, whose "Add Control Distance" adds one that
+// the table lists with its length.
+TEST_F(MeasurementsDockWindow_, ViewMenuReachesThePointToPointDistance)
+{
+    ASSERT_TRUE(dock);
+    for (const auto& [name, x] : {std::pair<const char*, double>{"P", 0}, {"Q", 2.5}}) {
+        WorkspaceControlPointPtr point(new WorkspaceControlPoint);
+        point->setName(name);
+        point->setPosition(Eigen::Vector3d(x, 0, 0));
+        addControlPoint(document, point);
+    }
+    dock->hide();
+    ASSERT_TRUE(VeskTest::processEventsUntil([&] { return !dock->isVisible(); }));
+    chooseFromMenu(window->menu(MainWindow::ViewMenuId), dock->toggleViewAction());
+    ASSERT_TRUE(VeskTest::processEventsUntil([&] { return dock->isVisible(); }));
+    QAbstractButton* add = dock->button(MeasurementsDock::kAddControlDistance);
+    ASSERT_TRUE(VeskTest::processEventsUntil([&] { return add->isVisible(); }));
+    ASSERT_TRUE(add->isEnabled());
+    dialogs.onExec = [&](QDialog& dialog) {
+        auto* distance = qobject_cast<ControlPointsDistanceDialog*>(&dialog);
+        if (!distance)
+            return false;
+        dialog.show();
+        distance->firstList()->setCurrentIndex(distance->firstList()->findText("P"));
+        distance->secondList()->setCurrentIndex(distance->secondList()->findText("Q"));
+        QTest::mouseClick(distance->buttons()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        return dialog.result() == QDialog::Accepted;
+    };
+    QTest::mouseClick(add, Qt::LeftButton);
+    ASSERT_EQ(getNumberOfDistances(document), 1);
+    EXPECT_NEAR(document.distances()[0]->length(), 2.5, 1e-12);
+    EXPECT_EQ(dock->table()->rowCount(), 1);
 }
 
 TEST_F(MeasurementsDockWindow_, ImportsQuotedNamesFromItsButton)

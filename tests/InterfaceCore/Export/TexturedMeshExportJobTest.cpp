@@ -8,31 +8,19 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <assimp/Importer.hpp>
+#include <assimp/camera.h>
 #include <assimp/scene.h>
 
 #include "DozuViD/Camera.h"
 #include "DozuViD/CameraCalibration.h"
 #include "InterfaceCore/Export/ModelExportJobs.h"
+#include "InterfaceCore/Export/TexturedQuadFixture.h"
 #include "InterfaceCore/InterfaceTestSupport.h"
 #include "VeskBramor/StereoTexturedMesh.h"
 
 namespace TexturedMeshExportJobTest {
 
-VeskCore::Pointer0<VeskBramor::StereoTexturedMesh> quad(int textureWidth, int textureHeight, double offset)
-{
-    Eigen::MatrixXd vertices(3, 4);
-    vertices << 0, 2, 2, 0, 0, 0, 1, 1, 0, 0, 0, 0;
-    vertices.array() += offset;
-    VeskBramor::StereoTexturedMesh::IndexColumn triangles(6);
-    triangles << 0, 1, 2, 0, 2, 3;
-    Eigen::MatrixXf uv(2, 4);
-    uv << 0, 1, 1, 0, 0, 0, 1, 1;
-    MobImage<unsigned char> image(unsigned(textureWidth), unsigned(textureHeight), 3, 1, 0);
-    VeskCore::Pointer0<VeskBramor::StereoTexturedMesh> mesh(
-        new VeskBramor::StereoTexturedMesh(vertices, triangles, uv, Eigen::MatrixXf(), image));
-    mesh->setName("quad");
-    return mesh;
-}
+using ExportTest::texturedQuad;
 
 TEST(TexturedMeshExportJob, RescaleSizesAndFbxNames)
 {
@@ -52,7 +40,7 @@ TEST(TexturedMeshExportJob, ObjMtlAndPlyWriteTheModelAndItsTexture)
     InterfaceTest::ensureApplication();
     QTemporaryDir dir;
     TexturedMeshExportRequest r;
-    r.mesh = quad(3000, 2000, 0);
+    r.mesh = texturedQuad(3000, 2000, 0);
     r.format = TexturedMeshExportFormat::ObjMtl;
     r.rescale = 1;
     r.fileName = dir.path() + "/my.mesh.obj";
@@ -96,7 +84,7 @@ TEST(TexturedMeshExportJob, TheLocalFrameMovesTheFbxCamerasWithTheMesh)
     camera->refreshProjection();
 
     TexturedMeshExportRequest r;
-    r.mesh = quad(8, 8, 1000);
+    r.mesh = texturedQuad(8, 8, 1000);
     r.format = TexturedMeshExportFormat::Fbx;
     r.local = true;
     r.cameras = {camera};
@@ -118,6 +106,78 @@ TEST(TexturedMeshExportJob, TheLocalFrameMovesTheFbxCamerasWithTheMesh)
     EXPECT_LT((Eigen::Vector3d(m.a4, m.b4, m.c4) - expected).norm(), 1e-3 * expected.norm());
     // The project's camera is unchanged.
     EXPECT_LT((camera->getCenter().head<3>() - C).norm(), 1e-9);
+}
+
+} // namespace TexturedMeshExportJobTest
+
+namespace TexturedMeshExportJobTest {
+
+// Collada with "Export Cameras": each camera a node at its centre, looking
+// along its viewing direction, with its field of view, in the local frame
+// as the mesh is.
+TEST(TexturedMeshExportJob, ColladaCarriesTheCamerasWhenAsked)
+{
+    InterfaceTest::ensureApplication();
+    QTemporaryDir dir;
+    VeskCore::Pointer0<DozuViD::CameraCalibration> calibration(new DozuViD::CameraCalibration);
+    Eigen::MatrixXd K(3, 3);
+    K << 300, 0, 300, 0, 300, 200, 0, 0, 1;
+    calibration->setK(K);
+    const Eigen::Matrix3d R = Eigen::AngleAxisd(0.3, Eigen::Vector3d(1, 2, 3).normalized()).toRotationMatrix();
+    std::vector<VeskCore::Pointer0<DozuViD::Camera>> cameras;
+    for (int i = 0; i < 2; ++i) {
+        VeskCore::Pointer0<DozuViD::Camera> camera(new DozuViD::Camera);
+        camera->setName("cam");
+        camera->setImagePath("/nonexistent/cam", 600, 400);
+        camera->setCalibration(calibration);
+        camera->setRotation(R);
+        camera->setTranslation(-R * Eigen::Vector3d(1000 + i, 1001, 990));
+        camera->refreshProjection();
+        cameras.push_back(camera);
+    }
+    for (const bool local : {false, true}) {
+        TexturedMeshExportRequest r;
+        r.mesh = texturedQuad(8, 8, 1000);
+        r.format = TexturedMeshExportFormat::Collada;
+        r.local = local;
+        r.cameras = cameras;
+        r.fileName = dir.path() + (local ? "/local.dae" : "/world.dae");
+        const ExportSummary summary = ModelExportJobs::runTexturedMeshExport(r, nullptr);
+        ASSERT_TRUE(summary.succeeded()) << summary.message();
+        Assimp::Importer importer;
+        const aiScene* scene = importer.ReadFile(r.fileName.toStdString(), 0);
+        ASSERT_NE(scene, nullptr) << importer.GetErrorString();
+        ASSERT_EQ(scene->mNumCameras, 2u) << local;
+        const Eigen::Vector3d centroid(1001, 1000.5, 1000);
+        for (unsigned int i = 0; i < 2; ++i) {
+            const aiCamera& camera = *scene->mCameras[i];
+            EXPECT_NEAR(camera.mHorizontalFOV, M_PI / 2, 1e-4) << i;
+            const aiNode* node = scene->mRootNode->FindNode(camera.mName);
+            ASSERT_NE(node, nullptr) << camera.mName.C_Str();
+            aiMatrix4x4 m = node->mTransformation;
+            for (const aiNode* p = node->mParent; p; p = p->mParent)
+                m = p->mTransformation * m;
+            const Eigen::Vector3d C(1000 + i, 1001, 990);
+            const Eigen::Vector3d expected = local ? Eigen::Vector3d(500.0 * (C - centroid)) : C;
+            EXPECT_LT((Eigen::Vector3d(m.a4, m.b4, m.c4) - expected).norm(), 1e-3 * expected.norm()) << i;
+            const aiVector3D at = m * camera.mLookAt - m * aiVector3D(0, 0, 0);
+            const Eigen::Vector3d view = Eigen::Vector3d(at.x, at.y, at.z).normalized();
+            EXPECT_LT((view - R.row(2).transpose()).norm(), 1e-4) << i;
+        }
+        EXPECT_STRNE(scene->mCameras[0]->mName.C_Str(), scene->mCameras[1]->mName.C_Str());
+    }
+    // Not asked: none.
+    TexturedMeshExportRequest r;
+    r.mesh = texturedQuad(8, 8, 0);
+    r.format = TexturedMeshExportFormat::Collada;
+    r.exportCameras = false;
+    r.cameras = cameras;
+    r.fileName = dir.path() + "/none.dae";
+    ASSERT_TRUE(ModelExportJobs::runTexturedMeshExport(r, nullptr).succeeded());
+    Assimp::Importer importer;
+    const aiScene* scene = importer.ReadFile(r.fileName.toStdString(), 0);
+    ASSERT_NE(scene, nullptr);
+    EXPECT_EQ(scene->mNumCameras, 0u);
 }
 
 } // namespace TexturedMeshExportJobTest
