@@ -79,6 +79,7 @@ void Miravel::beginRun()
     mSummary = VeskCore::RunSummary();
     mSummary.task = "Orientation";
     mIntrinsicsRefusals.clear();
+    mContentKeys.compute(mCameras);
     mRunStart = mStageStart = secondsNow();
 }
 
