@@ -79,7 +79,6 @@ void Miravel::beginRun()
     mSummary = VeskCore::RunSummary();
     mSummary.task = "Orientation";
     mIntrinsicsRefusals.clear();
-    mContentKeys.compute(mCameras);
     mRunStart = mStageStart = secondsNow();
 }
 

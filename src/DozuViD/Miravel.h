@@ -22,7 +22,6 @@
 
 #include "DozuViD/CameraConstraint.h"
 #include "DozuViD/Clusterization/PointConstraint.h"
-#include "DozuViD/PhotoContentKeys.h"
 #include "VeskCore/RunSummary.h"
 #include "VeskCore/memory/Pointer0.h"
 
@@ -136,9 +135,6 @@ public:
     const std::atomic<bool>* pauseFlag() const { return &mPause; }
     // Tests the abort flag, then waits while paused; false when aborted.
     bool checkpoint() const;
-    // The run's photographs keyed by their bytes (computed when a run
-    // starts): what breaks ties and orders pairs in place of the list order.
-    const PhotoContentKeys& contentKeys() const { return mContentKeys; }
 
 private:
     void beginRun();
@@ -155,7 +151,6 @@ private:
     void reportDevices() const;
 
     CameraList mCameras;
-    PhotoContentKeys mContentKeys;
     ViewMatchList mViewMatches;
     std::vector<MergeRecord> mMergeHistory;
     VeskCore::Pointer0<PointCloud> mPointCloud;

@@ -333,36 +333,23 @@ bool Miravel::matchViews(Eigen::MatrixXd& scores, bool robustVerification, bool 
     workers.reserve(planned);
     resetTicks(mProgress, static_cast<unsigned>(a), "Building camera network... ");
     const int n = std::min<int>(m, static_cast<int>(mCameras.size()));
-    // The network is built over the photographs in their content order:
-    // equal scores are taken in that order, and each pair is matched and
-    // checked from its photograph first by content.
-    std::vector<int> byContent(static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i)
-        byContent[static_cast<std::size_t>(i)] = i;
-    std::sort(byContent.begin(), byContent.end(), [this](int x, int y) {
-        return mContentKeys.before(mCameras[static_cast<std::size_t>(x)].get(), mCameras[static_cast<std::size_t>(y)].get());
-    });
     for (int pass = 0; pass < a; ++pass) {
         std::vector<CandidatePair> candidates;
-        for (int r = 0; r < n; ++r)
-            for (int t = r + 1; t < n; ++t) {
-                const int i = byContent[static_cast<std::size_t>(r)], j = byContent[static_cast<std::size_t>(t)];
+        for (int i = 0; i < n; ++i)
+            for (int j = i + 1; j < n; ++j)
                 if (scores(i, j) > 0.0)
-                    candidates.emplace_back(scores(i, j), t, r);
-            }
+                    candidates.emplace_back(scores(i, j), j, i);
         const CameraNetwork network = buildCameraNetwork(candidates);
         if (network.empty())
             break;
-        for (const std::pair<int, int>& ranks : network) {
-            const int i = byContent[static_cast<std::size_t>(ranks.first)];
-            const int j = byContent[static_cast<std::size_t>(ranks.second)];
-            Camera* p = mCameras[static_cast<std::size_t>(i)].get();
-            Camera* q = mCameras[static_cast<std::size_t>(j)].get();
+        for (const std::pair<int, int>& pair : network) {
+            Camera* p = mCameras[static_cast<std::size_t>(pair.first)].get();
+            Camera* q = mCameras[static_cast<std::size_t>(pair.second)].get();
             Pointer0<ViewMatch> match(new ViewMatch(p, q, s));
             mViewMatches.push_back(match);
             workers.push_back(
                 new ViewMatchWorker(match.get(), robustVerification, guidedMatching, s, &mAbort, &mPause, mProgress));
-            scores(i, j) = scores(j, i) = -1.0;
+            scores(pair.first, pair.second) = scores(pair.second, pair.first) = -1.0;
         }
         update(mProgress, "Building camera network... ");
     }
@@ -416,35 +403,19 @@ bool Miravel::buildTracks()
                                        MiravelDefaults::getInt(s, "MinimumTrackLength")));
     const std::size_t photographs = mCameras.size();
 
-    // The photographs in their content order, and the links of every
-    // keypoint in that order (the matching jobs link them in the order they
-    // finish): the tracks, their points and the points' order are then the
-    // same in every run and for every order of the photographs.
-    CameraList byContent = mCameras;
-    std::sort(byContent.begin(), byContent.end(), [this](const Pointer0<Camera>& a, const Pointer0<Camera>& b) {
-        return mContentKeys.before(a.get(), b.get());
-    });
-    std::map<const Camera*, std::size_t> rank;
-    for (std::size_t i = 0; i < byContent.size(); ++i)
-        rank[byContent[i].get()] = i;
-    const auto rankOf = [&rank](const Camera* c) {
-        const auto it = rank.find(c);
-        return it == rank.end() ? rank.size() : it->second;
-    };
+    // The matching jobs link keypoints in the order they finish; a fixed
+    // order of the links makes the tracks the same in every run.
     for (const Pointer0<Camera>& camera : mCameras)
         for (FeaturePointFrame* k : camera->getFeaturePoints())
             if (k)
-                k->getConjugates().sort([&rankOf](const FeaturePointFrame* a, const FeaturePointFrame* b) {
-                    const std::size_t ra = rankOf(a->getCamera()), rb = rankOf(b->getCamera());
-                    if (ra != rb)
-                        return ra < rb;
-                    return a->getSerial() < b->getSerial();
+                k->getConjugates().sort([](const FeaturePointFrame* a, const FeaturePointFrame* b) {
+                    return a->getIds() < b->getIds();
                 });
 
     // Conflict pass: cut the worst link until no track holds two keypoints
     // of one photograph.
     std::list<FeaturePointFrame*> track;
-    for (const Pointer0<Camera>& camera : byContent) {
+    for (const Pointer0<Camera>& camera : mCameras) {
         update(mProgress, ("Preprocessing " + camera->getName()).c_str());
         for (FeaturePointFrame* start : camera->getFeaturePoints()) {
             if (!start || start->isProcessed())
@@ -501,7 +472,7 @@ bool Miravel::buildTracks()
     }
 
     // Track pass.
-    for (const Pointer0<Camera>& camera : byContent) {
+    for (const Pointer0<Camera>& camera : mCameras) {
         update(mProgress, ("Processing " + camera->getName()).c_str());
         std::int32_t kept = 0;
         std::vector<FeaturePointFrame*>& keypoints = camera->getFeaturePoints();

@@ -191,7 +191,6 @@ bool estimateIntrinsics(Miravel& engine, const Miravel::CameraList& cameras, con
     convertObservations(points, cameras, true);
     s->setValue("Miravel", "AdjustablePreReconstructionStep", true);
     std::unique_ptr<Linkage> linkage(new Linkage(engine.abortFlag(), engine.getViewMatches(), cameras, {}, s));
-    linkage->setContentKeys(&engine.contentKeys());
     std::list<ViewCluster*> clusters = linkage->run(progress);
     if (progress)
         progress->updateGlobal("Hierarchical Clustering");
@@ -268,7 +267,6 @@ std::list<ViewCluster*> orientViews(Miravel& engine, const Miravel::CameraList& 
         clusters.empty() || (MiravelDefaults::getBool(s, "IncrementalAfterGlobalReconstruction") && clusters.size() != 1);
     if (incremental) {
         linkage.reset(new Linkage(engine.abortFlag(), engine.getViewMatches(), cameras, clusters, s));
-        linkage->setContentKeys(&engine.contentKeys());
         clusters = linkage->run(engine.progress());
     }
     return clusters;

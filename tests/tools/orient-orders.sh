@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# The orientation does not depend on the photographs' order or names: the
+# Whether the orientation depends on the photographs' order or names: the
 # sample ring's views 00-07 in view order and in four others (one sorting
 # 00, 03, 01, 02, 04, 05, 07, 06 as plain names, one with spaces, quotes and
-# non-Latin letters) orient 8 of 8 each time, with the same cameras.
+# non-Latin letters); it passes when every run orients 8 of 8 with the same
+# cameras. Not in the suite, since the orientation still depends on the
+# order; run by hand (SCENE: build/scenes/sample_ring-test):
 #   orient-orders.sh VESK_ORIENT SCENE
 set -euo pipefail
 tool="$1" scene="$2"

@@ -2,14 +2,12 @@
 
 #include <algorithm>
 #include <limits>
-#include <map>
 #include <set>
 
 #include "DozuViD/Camera.h"
 #include "DozuViD/CameraCalibration.h"
 #include "DozuViD/MiravelDefaults.h"
 #include "DozuViD/MultiMatch/LogLine.h"
-#include "DozuViD/PhotoContentKeys.h"
 #include "DozuViD/ViewMatch.h"
 #include "VeskCore/ProgressBar.h"
 
@@ -104,67 +102,6 @@ bool Linkage::mayMerge(ViewCluster* a, ViewCluster* b, double v) const
     return true;
 }
 
-namespace {
-
-const Camera* firstByContent(const ViewCluster& c, const PhotoContentKeys& keys)
-{
-    const Camera* first = nullptr;
-    for (const auto& view : c.getCameras())
-        if (view && (!first || keys.before(view.get(), first)))
-            first = view.get();
-    return first;
-}
-
-} // namespace
-
-bool Linkage::contentBefore(const ViewCluster* a, const ViewCluster* b) const
-{
-    if (!mContentKeys)
-        return false;
-    return mContentKeys->before(firstByContent(*a, *mContentKeys), firstByContent(*b, *mContentKeys));
-}
-
-void Linkage::sortCandidates(std::vector<ClusterDistance*>& candidates) const
-{
-    if (!mContentKeys) {
-        std::sort(candidates.begin(), candidates.end(), ClusterDistance());
-        return;
-    }
-    // Each pair's clusters by their first photographs by content, first one first.
-    std::map<const ViewCluster*, const Camera*> first;
-    for (const ClusterDistance* p : candidates)
-        if (live(p))
-            for (const ViewCluster* c : {p->getFirst(), p->getSecond()})
-                if (!first.count(c))
-                    first[c] = firstByContent(*c, *mContentKeys);
-    std::vector<std::pair<const Camera*, const Camera*>> ends(candidates.size());
-    std::vector<std::size_t> order(candidates.size());
-    for (std::size_t i = 0; i < candidates.size(); ++i) {
-        order[i] = i;
-        const ClusterDistance* p = candidates[i];
-        if (!live(p))
-            continue;
-        const Camera* a = first[p->getFirst()];
-        const Camera* b = first[p->getSecond()];
-        ends[i] = mContentKeys->before(b, a) ? std::make_pair(b, a) : std::make_pair(a, b);
-    }
-    const PhotoContentKeys& keys = *mContentKeys;
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
-        const double u = candidates[x]->getValue(), v = candidates[y]->getValue();
-        if (u < v)
-            return true;
-        if (!(u == v))
-            return false;
-        if (ends[x].first != ends[y].first)
-            return keys.before(ends[x].first, ends[y].first);
-        return ends[x].second != ends[y].second && keys.before(ends[x].second, ends[y].second);
-    });
-    std::vector<ClusterDistance*> sorted(candidates.size());
-    for (std::size_t i = 0; i < order.size(); ++i)
-        sorted[i] = candidates[order[i]];
-    candidates.swap(sorted);
-}
-
 std::list<ViewCluster*> Linkage::run(VeskCore::ProgressBar* progress)
 {
     mMergeRecord.clear();
@@ -181,7 +118,8 @@ std::list<ViewCluster*> Linkage::run(VeskCore::ProgressBar* progress)
         candidates.push_back(p);
     }
     mPairCount = 0;
-    sortCandidates(candidates);
+    const ClusterDistance order;
+    std::sort(candidates.begin(), candidates.end(), order);
 
     // Recomputes the live candidates from the index on that the test picks.
     auto recompute = [&](std::size_t from, bool atThresholdOnly) {
@@ -251,15 +189,13 @@ std::list<ViewCluster*> Linkage::run(VeskCore::ProgressBar* progress)
                     delete candidates[i];
             }
             candidates.swap(rest);
-            sortCandidates(candidates);
+            std::sort(candidates.begin(), candidates.end(), order);
             resortLevel = mNoResortLevel;
             index = 0;
             continue;
         }
         ViewCluster* A = pair->getFirst();
         ViewCluster* B = pair->getSecond();
-        if (mContentKeys && (A->size() < B->size() || (A->size() == B->size() && contentBefore(B, A))))
-            std::swap(A, B);
         if (!mayMerge(A, B, v) || !A->merge(*B)) {
             pair->setValue(mMergeThreshold);
             candidates[index++] = nullptr;

@@ -22,8 +22,6 @@ class Settings;
 
 namespace DozuViD {
 
-class PhotoContentKeys;
-
 class Linkage {
 public:
     struct MergeStep {
@@ -42,11 +40,6 @@ public:
     Linkage(const Linkage&) = delete;
     Linkage& operator=(const Linkage&) = delete;
 
-    // With keys (may be null: the clusters' places), equal distances are
-    // taken in the order of the clusters' photographs first by content, and
-    // of two clusters of one size the one first by content takes in the
-    // other (else the larger takes in the smaller).
-    void setContentKeys(const PhotoContentKeys* keys) { mContentKeys = keys; }
     std::list<ViewCluster*> run(VeskCore::ProgressBar* progress);
     std::vector<MergeStep> getMergeRecord() const { return mMergeRecord; }
     std::vector<MergeStep> getMergeHistory() const { return mMergeRecord; }
@@ -54,10 +47,6 @@ public:
 private:
     double distanceOf(const ClusterDistance* pair);
     bool mayMerge(ViewCluster* a, ViewCluster* b, double v) const;
-    // Sorts the candidates by distance, ties by their clusters' content.
-    void sortCandidates(std::vector<ClusterDistance*>& candidates) const;
-    // a before b by content (their first photographs by content).
-    bool contentBefore(const ViewCluster* a, const ViewCluster* b) const;
 
     ViewCluster::ViewMatchList mViewMatches;
     PairMatches mViewMatchIndex;
@@ -68,7 +57,6 @@ private:
     std::vector<MergeStep> mMergeRecord;
     std::int32_t mSearchRange = 1;
     const std::atomic<bool>* mAbortFlag;
-    const PhotoContentKeys* mContentKeys = nullptr;
     double mNoResortLevel;
     double mMergeThreshold = 3.0;
     bool mSequentialMode = true;

@@ -6,7 +6,6 @@
 
 #include "DozuViD/Camera.h"
 #include "DozuViD/FeaturePointFrame.h"
-#include "DozuViD/Miravel.h"
 #include "DozuViD/MiravelDefaults.h"
 #include "DozuViD/MultiMatch/LabelBucketMatching.h"
 #include "DozuViD/MultiMatch/LogLine.h"
@@ -108,11 +107,7 @@ Eigen::MatrixXd NearViewSearch::fastMatching()
         if (mPauseFlag)
             VeskCore::Threads::waitWhile(mPauseFlag, 1000);
         const int a = pairs[k].first, b = pairs[k].second;
-        // The score is not symmetric: it is taken from the photograph first
-        // by content, whatever their places.
-        const bool swapped = mEngine && mEngine->contentKeys().before(mCameras[static_cast<std::size_t>(b)].get(),
-                                                                     mCameras[static_cast<std::size_t>(a)].get());
-        const double s = swapped ? scorePair(b, a, features, preselected) : scorePair(a, b, features, preselected);
+        const double s = scorePair(a, b, features, preselected);
         mScores(a, b) = s;
         mScores(b, a) = s;
         bool done = false;
