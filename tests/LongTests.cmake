@@ -47,6 +47,7 @@ set(_vesk_long_tests
   StrechaHerzJesus.GivenTrueCalibrationIsHeldFixed 20
   RenderedSelfCalibration.AerialGridWithoutExifFocal 40
   RenderedSelfCalibration.ObjectRingWithoutExifFocal 40
+  RenderedSelfCalibration.ObjectRingWithoutExifFocalInAnotherOrder 40
   RenderedSelfCalibration.FacadeWalkWithoutExifFocal 20
   ScreenedPoissonDriver.TrimmingRemovesTheBubbleOfAnOpenSurface 23
   ScreenedPoissonDriver.NoBiasWhenTheTreeIsFinerThanTheSamples 23

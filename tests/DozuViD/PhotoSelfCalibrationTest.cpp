@@ -360,8 +360,9 @@ namespace {
 
 // The scene's photos with every EXIF tag a focal length could come from
 // removed, oriented from the guess; all views and the focal length within
-// 0.5 %. every > 1 keeps every so many views.
-void orientWithoutExifFocal(const char* name, int every, int views)
+// 0.5 %. every > 1 keeps every so many views; a given order of view names
+// renames the photos so that they sort that way.
+void orientWithoutExifFocal(const char* name, int every, int views, const std::vector<std::string>& order = {})
 {
     if (!haveExiftool())
         GTEST_SKIP() << "exiftool is not installed";
@@ -370,8 +371,15 @@ void orientWithoutExifFocal(const char* name, int every, int views)
     Truth truth;
     for (std::size_t i = 0; i < scene.cameras.size(); i += static_cast<std::size_t>(every)) {
         const VeskTest::SceneCamera& c = scene.cameras[i];
-        fs::copy_file(c.imagePath, temp.dir() / c.name);
-        truth[c.name] = TrueView{c.K, c.R, c.centre()};
+        std::string file = c.name;
+        if (!order.empty()) {
+            const auto at = std::find(order.begin(), order.end(), c.name);
+            ASSERT_NE(at, order.end()) << c.name;
+            const long place = static_cast<long>(at - order.begin());
+            file = std::string(1, static_cast<char>('a' + place / 10)) + std::to_string(place % 10) + "_" + c.name;
+        }
+        fs::copy_file(c.imagePath, temp.dir() / file);
+        truth[file] = TrueView{c.K, c.R, c.centre()};
     }
     int status = 0;
     const std::string out = VeskTest::runCommand(
@@ -395,6 +403,19 @@ void orientWithoutExifFocal(const char* name, int every, int views)
 TEST(RenderedSelfCalibration, ObjectRingWithoutExifFocal)
 {
     orientWithoutExifFocal("object_ring", 1, 24);
+}
+
+// In this order the first pair the pre-run upgrades without a focal length
+// is a near-degenerate one (views 20 and 9, across the ring): its two views
+// of one camera came out at 250 and 174 px, and the ring at 103 px.
+TEST(RenderedSelfCalibration, ObjectRingWithoutExifFocalInAnotherOrder)
+{
+    const std::vector<std::string> order = {
+        "view_21.jpg", "view_02.jpg", "view_19.jpg", "view_07.jpg", "view_23.jpg", "view_16.jpg",
+        "view_08.jpg", "view_13.jpg", "view_20.jpg", "view_01.jpg", "view_17.jpg", "view_06.jpg",
+        "view_09.jpg", "view_11.jpg", "view_04.jpg", "view_14.jpg", "view_05.jpg", "view_22.jpg",
+        "view_18.jpg", "view_00.jpg", "view_10.jpg", "view_12.jpg", "view_15.jpg", "view_03.jpg"};
+    orientWithoutExifFocal("object_ring", 1, 24, order);
 }
 
 TEST(RenderedSelfCalibration, FacadeWalkWithoutExifFocal)

@@ -38,6 +38,9 @@ Eigen::Matrix3d cross(const Eigen::Vector3d& e)
 
 // Least ray angle of a match that supports a relative pose.
 constexpr double kMinimumRayAngleDegrees = 0.5;
+// The largest relative difference of the focal lengths a two-view
+// self-calibration may give two views of one calibration.
+constexpr double kSameFocalTolerance = 0.1;
 
 // The relative pose of a calibrated pair: the motions of the essential matrix
 // nearest to K1^T F K0, of a five-point essential matrix and of a homography,
@@ -190,6 +193,18 @@ bool upgradeProjectivePair(const Eigen::MatrixXd& F, const Camera& a, const Came
         VeskCore::CvUtils::decomposeProjectionMatrix(upgraded[static_cast<std::size_t>(v)],
                                                      K[static_cast<std::size_t>(v)], Rv, tv);
         K[static_cast<std::size_t>(v)](0, 1) = 0.0;
+    }
+    // Two views of one calibration upgraded to different focal lengths: the
+    // pair does not determine the calibration (a near-degenerate geometry),
+    // and taking one of them would start the cluster from a wrong focal
+    // length.
+    if (sameSource) {
+        const double f0 = std::abs(K[0](0, 0)), f1 = std::abs(K[1](0, 0));
+        if (!(std::abs(f0 - f1) <= kSameFocalTolerance * std::max(f0, f1))) {
+            logLine("Autocalibration failed (the views of one calibration upgraded to focal lengths ", f0, " and ", f1,
+                    " px).");
+            return false;
+        }
     }
     if (!VeskCore::CvUtils::relativePoseFromFundamental(K, inlierPoints, F, R, t, false)) {
         logLine("View-View merge rejected: Visibility adjustment failed.");
