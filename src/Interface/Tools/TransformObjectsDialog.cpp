@@ -56,6 +56,7 @@ TransformObjectsDialog::TransformObjectsDialog(const InterfaceServices& services
                                                QWidget* parent)
     : QDialog(parent), mServices(services)
 {
+    setWindowTitle(tr("Scale/Rotate/Translate Objects"));
     mRender = dynamic_cast<RenderDocument*>(&services.context().viewport());
     if (mRender && !mRender->ogreScene())
         mRender = nullptr;
