@@ -21,8 +21,12 @@ void AlignWithAxisTool::rayCasted(const PickingRay& ray)
     if (!pick(ray, point))
         return;
     mPoints.push_back(point);
-    if (AxisAlignRenderObject* g = axisGhost())
+    if (AxisAlignRenderObject* g = axisGhost()) {
         g->setFirstPoint(mPoints.front());
+        if (mPoints.size() == 1)
+            g->setSecondPoint(point);
+        g->update(true);
+    }
     if (mPoints.size() == 2)
         requestFinish();
 }

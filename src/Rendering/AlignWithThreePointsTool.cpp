@@ -48,8 +48,12 @@ void AlignWithThreePointsTool::rayCasted(const PickingRay& ray)
         case 0:
             mOrigin = c;
             mStage = 1;
-            if (g)
+            if (g) {
                 g->setOrigin(mOrigin);
+                g->setCursor(mOrigin, 1);
+                g->setVisible(true);
+                g->update(true);
+            }
             break;
         case 1:
             mXAxis = c - mOrigin;

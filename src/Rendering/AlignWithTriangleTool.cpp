@@ -50,8 +50,12 @@ void AlignWithTriangleTool::rayCasted(const PickingRay& ray)
     if (!pick(ray, point))
         return;
     mPoints.push_back(point);
-    if (TriangleAlignRenderObject* g = triangleGhost())
+    if (TriangleAlignRenderObject* g = triangleGhost()) {
         g->setPoints(mPoints);
+        if (mPoints.size() == 1)
+            g->setCursor(point);
+        g->setVisible(true);
+    }
     if (mPoints.size() == 3)
         requestFinish();
 }

@@ -25,5 +25,8 @@ void AxisAlignRenderObject::update(bool redrawManualObject)
     LineDrawer lines(manualObject(), false);
     lines.setThickness(0.3);
     lines.setColour(Ogre::ColourValue(0.74f, 1.0f, 0.0f, 0.9f));
-    lines.drawPolyline({local(mFirst), local(mSecond)}, false);
+    if (mSecond != mFirst)
+        lines.drawPolyline({local(mFirst), local(mSecond)}, false);
+    if (mPicked)
+        drawPickMarker(lines, mFirst);
 }

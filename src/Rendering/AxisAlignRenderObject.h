@@ -8,7 +8,11 @@ class AxisAlignRenderObject : public GhostRenderObject {
 public:
     AxisAlignRenderObject(const std::string& name, const RenderFrame& frame, const VeskCore::Settings* settings);
 
-    void setFirstPoint(const Eigen::Vector3d& point) { mFirst = point; }
+    void setFirstPoint(const Eigen::Vector3d& point)
+    {
+        mFirst = point;
+        mPicked = true;
+    }
     void setSecondPoint(const Eigen::Vector3d& point) { mSecond = point; }
     const Eigen::Vector3d& firstPoint() const { return mFirst; }
     const Eigen::Vector3d& secondPoint() const { return mSecond; }
@@ -21,4 +25,5 @@ public:
 private:
     Eigen::Vector3d mFirst = Eigen::Vector3d::Zero();
     Eigen::Vector3d mSecond = Eigen::Vector3d::Zero();
+    bool mPicked = false;
 };

@@ -6,6 +6,7 @@
 #include <OgreSceneNode.h>
 #include <OgreTechnique.h>
 
+#include "Rendering/LineDrawer.h"
 #include "Rendering/RenderFrame.h"
 #include "Rendering/RenderObjectType.h"
 #include "VeskCore/Settings/Settings.h"
@@ -96,4 +97,14 @@ std::vector<Ogre::Vector3> GhostRenderObject::local(const std::vector<Eigen::Vec
     for (const Eigen::Vector3d& p : positions)
         result.push_back(local(p));
     return result;
+}
+
+void GhostRenderObject::drawPickMarker(LineDrawer& lines, const Eigen::Vector3d& at) const
+{
+    const double scale = mFrame.workspaceScale() > 0 ? mFrame.workspaceScale() : 1.0;
+    const double arm = 0.015 * renderingSetting(mSettings, "GridSize", 50.0) / scale;
+    for (int axis = 0; axis < 2; ++axis) {
+        const Eigen::Vector3d d = arm * Eigen::Vector3d::Unit(axis);
+        lines.drawPolyline({local(at - d), local(at + d)}, false);
+    }
 }

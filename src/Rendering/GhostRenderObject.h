@@ -16,6 +16,7 @@
 
 #include "Rendering/SingleManualObject.h"
 
+class LineDrawer;
 class RenderFrame;
 namespace VeskCore {
 class Settings;
@@ -54,6 +55,11 @@ protected:
     void placeAt(const Eigen::Vector3d& origin, double scale = 1.0);
     Ogre::Vector3 local(const Eigen::Vector3d& position) const;
     std::vector<Ogre::Vector3> local(const std::vector<Eigen::Vector3d>& positions) const;
+
+    // A cross at a picked point (project coordinates) in the x-y plane, its
+    // arms 1.5 % of the grid size on screen, so that a pick shows before
+    // the mouse moves. Drawn last: two sections after the others.
+    void drawPickMarker(LineDrawer& lines, const Eigen::Vector3d& at) const;
 
     const RenderFrame& frame() const { return mFrame; }
     const VeskCore::Settings* settings() const { return mSettings; }

@@ -22,7 +22,8 @@ void ThreePointsAlignRenderObject::update(bool redrawManualObject)
     LineDrawer lines(manualObject(), false);
     lines.setThickness(0.3);
     lines.setColour(mPickingFirstAxis ? red : green);
-    lines.drawPolyline({local(mOrigin), local(mCursor)}, false);
+    if (mCursor != mOrigin)
+        lines.drawPolyline({local(mOrigin), local(mCursor)}, false);
     const bool haveFirst = !mFirstAxis.isZero(0.0);
     if (haveFirst) {
         lines.setColour(red);
@@ -36,5 +37,9 @@ void ThreePointsAlignRenderObject::update(bool redrawManualObject)
         const Eigen::Vector3d normal = mFirstAxis.cross(mCursor - mOrigin).normalized();
         lines.setColour(blue);
         lines.drawArrow(local(mOrigin), local(mOrigin + mFirstAxis.norm() * normal), RenderFrame::direction(mFirstAxis));
+    }
+    if (mPicked) {
+        lines.setColour(mPickingFirstAxis ? red : green);
+        drawPickMarker(lines, mOrigin);
     }
 }

@@ -11,7 +11,11 @@ public:
     ThreePointsAlignRenderObject(const std::string& name, const RenderFrame& frame,
                                  const VeskCore::Settings* settings);
 
-    void setOrigin(const Eigen::Vector3d& origin) { mOrigin = origin; }
+    void setOrigin(const Eigen::Vector3d& origin)
+    {
+        mOrigin = origin;
+        mPicked = true;
+    }
     // Second and third pick minus the origin.
     void setFirstAxis(const Eigen::Vector3d& axis) { mFirstAxis = axis; }
     void setSecondAxis(const Eigen::Vector3d& axis) { mSecondAxis = axis; }
@@ -30,4 +34,5 @@ private:
     Eigen::Vector3d mFirstAxis = Eigen::Vector3d::Zero();
     Eigen::Vector3d mSecondAxis = Eigen::Vector3d::Zero();
     bool mPickingFirstAxis = true;
+    bool mPicked = false;
 };

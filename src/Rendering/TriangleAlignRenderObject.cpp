@@ -36,9 +36,18 @@ void TriangleAlignRenderObject::update(bool redrawManualObject)
     lines.setThickness(0.3);
     lines.setColour(Ogre::ColourValue(0.74f, 1.0f, 0.0f, 0.9f));
     lines.drawPolyline(local(mPoints), false);
-    lines.drawArrow(local(mPoints.back()), local(mCursor), unitZ);
-    if (mPoints.size() != 2)
-        return;
+    if (mCursor != mPoints.back())
+        lines.drawArrow(local(mPoints.back()), local(mCursor), unitZ);
+    if (mPoints.size() == 2)
+        drawNormalPreview(lines);
+    lines.setColour(Ogre::ColourValue(0.74f, 1.0f, 0.0f, 0.9f));
+    for (const Eigen::Vector3d& p : mPoints)
+        drawPickMarker(lines, p);
+}
+
+void TriangleAlignRenderObject::drawNormalPreview(LineDrawer& lines)
+{
+    const Ogre::Vector3 unitZ = Ogre::Vector3::UNIT_Z;
     const Eigen::Vector3d& p0 = mPoints[0];
     const Eigen::Vector3d& p1 = mPoints[1];
     const Eigen::Vector3d& q = mCursor;

@@ -17,6 +17,10 @@ public:
     void update(bool redrawManualObject) override;
 
 private:
+    // The normal by winding and the up arrow, from the centroid of the two
+    // picks and the cursor.
+    void drawNormalPreview(LineDrawer& lines);
+
     std::vector<Eigen::Vector3d> mPoints;
     Eigen::Vector3d mCursor = Eigen::Vector3d::Zero();
 };

@@ -5,9 +5,11 @@ set_source_files_properties("${CMAKE_CURRENT_SOURCE_DIR}/Interface/Shell/GlxOpen
                             "${CMAKE_CURRENT_SOURCE_DIR}/Interface/ImportExport/AppViewImportTest.cpp"
                             "${CMAKE_CURRENT_SOURCE_DIR}/Interface/ProjectSetup/MainWindowChangeReferenceSystemTest.cpp"
                             PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-# The job runner's and the one-step edits' tests compile alone too: the batches stay as they were.
+# The job runner's, the one-step edits' and the menu walk's tests compile alone too: the batches stay as
+# they were.
 set_source_files_properties("${CMAKE_CURRENT_SOURCE_DIR}/Interface/Common/JobRunnerTest.cpp"
                                      "${CMAKE_CURRENT_SOURCE_DIR}/Interface/Tools/OneStepEditsTest.cpp"
+                                     "${CMAKE_CURRENT_SOURCE_DIR}/Interface/Shell/MainWindowMenuWalkTest.cpp"
                             PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 target_link_libraries(test_Interface PRIVATE VeskInterfaceTestSupport)
 
@@ -334,3 +336,13 @@ if(VESK_XVFB_RUN)
 endif()
 set_source_files_properties("${CMAKE_CURRENT_SOURCE_DIR}/Interface/Wizards/MapRoadTest.cpp"
                             PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+
+# Every entry of every menu on a project like the sample's, under a real X
+# server (the walk's table lands in test-artifacts/menu-walk-*.txt).
+vesk_suite_uses_scenes(Interface FIXTURES scene_sample_ring MATCHING "AppViewMenuWalk")
+if(VESK_XVFB_RUN)
+  add_test(NAME Interface.MenuWalkUnderXvfb
+    COMMAND ${VESK_XVFB_RUN} $<TARGET_FILE:test_Interface> "--gtest_filter=AppViewMenuWalk*")
+  set_tests_properties(Interface.MenuWalkUnderXvfb PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=xcb" LABELS "Interface;gl" TIMEOUT 900 FIXTURES_REQUIRED scene_sample_ring)
+endif()

@@ -186,7 +186,8 @@ TEST(GhostRenderObjects, AxisGhostIsABandOfConstantWidthOnTop)
 }
 
 // What each tool ghost draws for its input, as sections (one per polyline,
-// three per arrow); update(false) and setAlpha leave the drawing alone.
+// three per arrow, two last for the marker of each pick); update(false)
+// and setAlpha leave the drawing alone.
 TEST(GhostRenderObjects, ToolGhostsDrawWhatTheirInputAsks)
 {
     VESK_SKIP_WITHOUT_DISPLAY();
@@ -199,32 +200,32 @@ TEST(GhostRenderObjects, ToolGhostsDrawWhatTheirInputAsks)
     three.setOrigin(Eigen::Vector3d(1, 1, 0));
     three.setCursor(Eigen::Vector3d(2, 1, 0), true);
     three.update(true);
-    EXPECT_EQ(RenderingTest::sectionCount(ghostObject(three)), 1u);
+    EXPECT_EQ(RenderingTest::sectionCount(ghostObject(three)), 3u);
     three.setFirstAxis(Eigen::Vector3d(1, 0, 0));
     three.setCursor(Eigen::Vector3d(1, 2, 0), false);
     three.update(true);
-    EXPECT_EQ(RenderingTest::sectionCount(ghostObject(three)), 7u);
+    EXPECT_EQ(RenderingTest::sectionCount(ghostObject(three)), 9u);
     three.setSecondAxis(Eigen::Vector3d(0, 1, 0));
     three.update(false);
-    EXPECT_EQ(RenderingTest::sectionCount(ghostObject(three)), 7u);
+    EXPECT_EQ(RenderingTest::sectionCount(ghostObject(three)), 9u);
     three.update(true);
-    EXPECT_EQ(RenderingTest::sectionCount(ghostObject(three)), 10u);
+    EXPECT_EQ(RenderingTest::sectionCount(ghostObject(three)), 12u);
     // The blue normal: |first axis| along first axis x (cursor - origin).
     const Ogre::Vector3 normalTip = RenderingTest::positions(ghostObject(three), 7)[2];
     EXPECT_TRUE(normalTip.positionEquals(Ogre::Vector3(0, 0, 1), 1e-6f));
     three.setAlpha(0.2);
     EXPECT_DOUBLE_EQ(three.alpha(), 0.2);
-    EXPECT_EQ(RenderingTest::sectionCount(ghostObject(three)), 10u);
+    EXPECT_EQ(RenderingTest::sectionCount(ghostObject(three)), 12u);
 
     TriangleAlignRenderObject triangle("TriangleAlignGhost", frame, nullptr);
     started.scene.addRenderObject(&triangle);
     EXPECT_EQ(RenderingTest::sectionCount(ghostObject(triangle)), 0u);
     triangle.setCursor(Eigen::Vector3d(1, 0, 0));
     triangle.setPoints({Eigen::Vector3d(0, 0, 0)});
-    EXPECT_EQ(RenderingTest::sectionCount(ghostObject(triangle)), 3u);
+    EXPECT_EQ(RenderingTest::sectionCount(ghostObject(triangle)), 5u);
     triangle.setPoints({Eigen::Vector3d(0, 0, 0), Eigen::Vector3d(1, 0, 0)});
     triangle.setCursor(Eigen::Vector3d(1, 1, 0));
-    EXPECT_EQ(RenderingTest::sectionCount(ghostObject(triangle)), 13u);
+    EXPECT_EQ(RenderingTest::sectionCount(ghostObject(triangle)), 17u);
     // The normal by winding and the Z arrow, both 2 |P0 - G| long from G.
     const Eigen::Vector3d g(2.0 / 3.0, 1.0 / 3.0, 0.0);
     const float twiceY = float(2.0 * g.norm());

@@ -178,10 +178,7 @@ QString VideoRecordingOptionsDialog::introClipResource()
 
 int VideoRecordingOptionsDialog::expectedFrameCount(float duration, int fps)
 {
-    if (fps <= 0 || !(duration > 0.0f))
-        return 1;
-    const float step = 1.0f / float(fps);
-    return int(std::ceil(duration / step)) + 1;
+    return fps <= 0 ? 1 : Viewport::videoFrameCount(duration, 1.0f / float(fps));
 }
 
 int VideoRecordingOptionsDialog::containerOf(const QString& fileName)

@@ -11,6 +11,7 @@
 #include "InterfaceCore/ModelLoading/ModelFormats.h"
 #include "InterfaceCore/ModelLoading/ModelScan.h"
 #include "InterfaceCore/ModelLoading/ModelViewFit.h"
+#include "Rendering/RenderDocument/RenderDocument.h"
 #include "VeskBramor/StereoMesh.h"
 #include "VeskBramor/StereoPointCloud.h"
 #include "VeskBramor/StereoTexturedMesh.h"
@@ -233,6 +234,9 @@ bool ModelLoader::loadFile(const QString& path, bool quiet)
             addStereoTexturedMesh(document, mLastTexturedMesh);
             break;
         }
+        mLoaded.push_back(mLastCloud        ? WorkspaceObject(mLastCloud)
+                          : mLastMesh       ? WorkspaceObject(mLastMesh)
+                                            : WorkspaceObject(mLastTexturedMesh));
         if (!quiet)
             progress.finish();
     }
@@ -287,6 +291,11 @@ void ModelLoader::updateRenderOptions()
     } else {
         return;
     }
+    // The view shows everything this loader added, not only the last file.
+    if (RenderDocument* render = mServices.renderDocument())
+        for (const WorkspaceObject& element : mLoaded)
+            if (AbstractRenderObject* object = view.renderObject(element))
+                render->setRenderObjectVisible(object, true);
     if ((coloured || normals) && mHooks.setColouringAndLight)
         mHooks.setColouringAndLight(coloured, normals);
 }

@@ -5,6 +5,7 @@
 // answer to the very-big-coordinates question and the offset of the
 // shifted scans hold for every file the same loader handles.
 #include <functional>
+#include <vector>
 
 #include <QObject>
 #include <QString>
@@ -13,6 +14,7 @@
 #include "Interface/Common/ModelLoading.h"
 #include "InterfaceCore/ModelLoading/CoordinateShift.h"
 #include "VeskCore/memory/Pointer0.h"
+#include "Workspace/WorkspaceObject.h"
 
 class WorkspaceStereoMesh;
 class WorkspaceStereoPointCloud;
@@ -78,4 +80,6 @@ private:
     VeskCore::Pointer0<WorkspaceStereoPointCloud> mLastCloud;
     VeskCore::Pointer0<WorkspaceStereoMesh> mLastMesh;
     VeskCore::Pointer0<WorkspaceStereoTexturedMesh> mLastTexturedMesh;
+    // Every element this loader added, in order.
+    std::vector<WorkspaceObject> mLoaded;
 };

@@ -165,6 +165,7 @@ ProcessingReportDialog::ProcessingReportDialog(const InterfaceServices& services
 {
     initInspectionGraphics();
     setObjectName("ProcessingReportDialog");
+    setWindowTitle(tr("Processing Report"));
     mButtons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, Qt::Horizontal);
     mButtons->button(QDialogButtonBox::Ok)->setText(tr("Save"));
     auto* note = new QLabel(tr("Remember to move the camera and show only what you are interested in appearing into "

@@ -35,7 +35,7 @@ OrthoPhotoPointsSelectionPage::OrthoPhotoPointsSelectionPage(OrthoPhotoWizard* w
 {
     setObjectName("Interface/OrthoPhotoPointsSelectionPage");
     mCurrentViewLabel = new QLabel(tr("Generate with the current view."), this);
-    mHintLabel = new QLabel(tr("Select at least 3 control point to define a reference plane."), this);
+    mHintLabel = new QLabel(tr("Select at least 3 control points to define a reference plane."), this);
     mList = new QListWidget(this);
     mList->setMaximumHeight(250);
     mAdd = new QPushButton(tr("Add"), this);

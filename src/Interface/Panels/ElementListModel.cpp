@@ -184,3 +184,5 @@ void ElementListModel::onVisibilityChanged(int elementKind)
     if (elementKind == mKind || elementKind == WorkspaceObject::Null)
         refresh(nullptr);
 }
+
+QColor ElementListModel::unstructuredTextColour() { return QColor(140, 140, 150); }

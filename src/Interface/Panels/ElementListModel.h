@@ -9,6 +9,7 @@
 // once and announced with indexCheckStateChanged. Names are never changed
 // here: the delegates push rename commands. GUI thread only.
 #include <QAbstractListModel>
+#include <QColor>
 #include <QVector>
 
 #include "Workspace/WorkspaceObject.h"
@@ -45,6 +46,9 @@ public:
     static QVector<WorkspaceObject> elementsOf(const WorkspaceDocument& document, int elementKind);
     // The element's name as the project holds it (UTF-8).
     static QString nameOf(const WorkspaceObject& element);
+    // The names of dense clouds and meshes without visibility: a mid grey
+    // that reads on the dark and the light styles alike.
+    static QColor unstructuredTextColour();
 
 signals:
     // After a row's check box was applied.

@@ -33,7 +33,7 @@ QVariant StereoMeshListModel::elementData(const WorkspaceObject& element, int ro
     case Qt::ToolTipRole:
         return nameOf(element);
     case Qt::ForegroundRole:
-        return structured ? QVariant() : QVariant(QColor(15, 15, 25, 255));
+        return structured ? QVariant() : QVariant(unstructuredTextColour());
     default:
         return QVariant();
     }

@@ -31,7 +31,7 @@ QVariant StereoPointCloudListModel::elementData(const WorkspaceObject& element, 
         return structured ? name : tr("%1 (Unstructured)").arg(name);
     }
     case Qt::ForegroundRole:
-        return structured ? QVariant() : QVariant(QColor(15, 15, 25, 255));
+        return structured ? QVariant() : QVariant(unstructuredTextColour());
     default:
         return QVariant();
     }

@@ -118,6 +118,7 @@ void HelpMenu::showAboutDialog()
 {
     Splash about(QPixmap(":/Graphics/SplashCorvanePro.png"));
     about.setObjectName("Interface/AboutBox");
+    about.setWindowTitle(tr("About"));
     about.setCloseOnClick(true);
     about.setTextColorAndPosition(QColor("white"), QPointF(338, 52));
     about.showMessage(" v. " + QCoreApplication::applicationVersion());

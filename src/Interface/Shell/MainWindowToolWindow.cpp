@@ -60,7 +60,12 @@ QDialog* MainWindow::openToolWindow(const QMetaObject& type, const std::function
         if (run && !run->isVisible())
             run->deleteLater();
     } else {
+        // Shown first: a hidden window cannot take the keyboard, and window
+        // managers do not give it to a new tool window by themselves
+        // (Escape would go to the main window).
         current->show();
+        current->raise();
+        current->activateWindow();
     }
     return qobject_cast<QDialog*>(mCurrentToolWindow.data());
 }

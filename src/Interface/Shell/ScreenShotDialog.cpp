@@ -57,6 +57,7 @@ ScreenShotDialog::ScreenShotDialog(MainWindow* parent)
     : QDialog(parent), mWindow(parent), mRender(shownDocument(parent))
 {
     setObjectName("Interface/ScreenShotDialog");
+    setWindowTitle(tr("Take Screenshot"));
     int width = 1, height = 1;
     if (mRender && mRender->viewport().activeViewport())
         if (Ogre::RenderWindow* window = mRender->viewport().activeViewport()->renderWindow()) {

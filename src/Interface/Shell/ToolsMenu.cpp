@@ -619,7 +619,10 @@ ToolsMenu::RegistrationCounts ToolsMenu::registrationCounts(const WorkspaceDocum
     // Cameras, sparse clouds, textured meshes and the rest are never
     // registered: only dense clouds and meshes, those from the photos
     // together as one.
+    counts.structuredClouds = cloudsWithVisibility;
+    counts.structuredMeshes = meshesWithVisibility;
     counts.structured = cloudsWithVisibility + meshesWithVisibility;
+    counts.texturedMeshes = getNumberOfStereoTexturedMeshes(document);
     counts.unstructured = getUnstructuredWorkspaceObjects(document).size();
     counts.registrable = (counts.structured > 0 ? 1 : 0) + counts.unstructured;
     counts.denseClouds = clouds;
@@ -628,16 +631,29 @@ ToolsMenu::RegistrationCounts ToolsMenu::registrationCounts(const WorkspaceDocum
 
 QString ToolsMenu::icpRefusal(const RegistrationCounts& counts)
 {
-    const auto kinds = [](int n) {
-        if (n == 0)
-            return tr("no dense point cloud or mesh");
-        return n == 1 ? tr("1 dense point cloud or mesh") : tr("%1 dense point clouds and meshes").arg(n);
+    const auto clouds = [](int n) {
+        return n == 1 ? tr("1 dense point cloud") : tr("%1 dense point clouds").arg(n);
     };
-    return tr("You need at least two objects in the workspace to run the ICP algorithms.") + "\n\n" +
-           tr("ICP registers dense point clouds and meshes: those computed from the photos count as one object "
-              "together, each imported point cloud or mesh as one more. This project has %1 computed from the "
-              "photos and %2 imported.")
-               .arg(kinds(counts.structured), kinds(counts.unstructured));
+    const auto meshes = [](int n) { return n == 1 ? tr("1 mesh") : tr("%1 meshes").arg(n); };
+    QString computed = tr("nothing computed from the photos");
+    if (counts.structuredClouds > 0 && counts.structuredMeshes > 0)
+        computed = tr("%1 and %2 computed from the photos")
+                       .arg(clouds(counts.structuredClouds), meshes(counts.structuredMeshes));
+    else if (counts.structuredClouds > 0 || counts.structuredMeshes > 0)
+        computed = tr("%1 computed from the photos")
+                       .arg(counts.structuredClouds > 0 ? clouds(counts.structuredClouds)
+                                                        : meshes(counts.structuredMeshes));
+    const int n = counts.unstructured;
+    const QString imported = n == 0   ? tr("no imported point cloud or mesh")
+                             : n == 1 ? tr("1 imported point cloud or mesh")
+                                      : tr("%1 imported point clouds and meshes").arg(n);
+    QString text = tr("You need at least two objects in the workspace to run the ICP algorithms.") + "\n\n" +
+                   tr("ICP registers dense point clouds and meshes: those computed from the photos count as one "
+                      "object together, each imported point cloud or mesh as one more. This project has %1 and %2.")
+                       .arg(computed, imported);
+    if (counts.texturedMeshes > 0)
+        text += " " + tr("Textured meshes are not registered.");
+    return text;
 }
 
 void ToolsMenu::ICPActionTriggered()

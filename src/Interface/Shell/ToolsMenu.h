@@ -85,6 +85,8 @@ public:
     struct RegistrationCounts {
         int registrable = 0;   // everything from the photos as one, plus each imported cloud and mesh
         int structured = 0;    // dense clouds and meshes from the photos
+        int structuredClouds = 0, structuredMeshes = 0;
+        int texturedMeshes = 0; // never registered
         int unstructured = 0;  // imported dense clouds and meshes
         int denseClouds = 0;   // every dense cloud
     };

@@ -20,7 +20,7 @@ QWidget* activeWindow() { return QApplication::activeWindow(); }
 int question(QMessageBox::Icon icon, const QString& text, const QString& informativeText,
              QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton)
 {
-    QMessageBox box(icon, QCoreApplication::applicationName(), text, buttons, activeWindow());
+    QMessageBox box(icon, QCoreApplication::translate("MainWindow", "Question"), text, buttons, activeWindow());
     box.setInformativeText(informativeText);
     box.setDefaultButton(defaultButton);
     return box.exec();
@@ -66,6 +66,12 @@ int UserDialogs::askQuestion(const QString& text, const QString& informativeText
                                                                                     : QMessageBox::Question;
     QMessageBox box(activeWindow());
     box.setObjectName("QuestionBox");
+    // Titled by its kind: a box without a title shows only the program's name.
+    const char* title = shown == QMessageBox::Warning       ? "Warning"
+                        : shown == QMessageBox::Information ? "Information"
+                        : shown == QMessageBox::Critical    ? "Error"
+                                                            : "Question";
+    box.setWindowTitle(QCoreApplication::translate("MainWindow", title));
     box.setIcon(shown);
     box.setText(text);
     box.setInformativeText(informativeText);
@@ -80,6 +86,7 @@ int UserDialogs::askLabelledQuestion(const QString& text, const QString& informa
 {
     QMessageBox box(activeWindow());
     box.setObjectName("QuestionBox");
+    box.setWindowTitle(QCoreApplication::translate("MainWindow", "Question"));
     box.setIcon(QMessageBox::Question);
     box.setText(text);
     box.setInformativeText(informativeText);

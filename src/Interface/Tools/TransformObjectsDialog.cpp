@@ -55,6 +55,7 @@ TransformObjectsDialog::TransformObjectsDialog(const InterfaceServices& services
                                                QWidget* parent)
     : QDialog(parent), mServices(services)
 {
+    setWindowTitle(tr("Scale/Rotate/Translate Objects"));
     mRender = services.renderDocument();
     if (mRender && !mRender->ogreScene())
         mRender = nullptr;

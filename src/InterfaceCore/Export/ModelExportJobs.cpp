@@ -140,7 +140,10 @@ ExportSummary runMeshExport(const MeshExportRequest& request, VeskCore::Progress
     } else {
         if (request.remesh && request.remeshTarget > 3) {
             mesh = VeskCore::Pointer0<VeskBramor::StereoMesh>(new VeskBramor::StereoMesh(*mesh));
-            mesh->resample(std::uint32_t(request.remeshTarget), 60.0f, false, true);
+            // The copy's new vertices take the mesh's colours where they
+            // lie; colouring them again would read every photo (slow, and
+            // a different colouring from the mesh the user sees).
+            mesh->resample(std::uint32_t(request.remeshTarget), 60.0f, false, false);
         }
         if (request.local)
             mesh = normalizeToLocalFrame(*mesh);

@@ -1,5 +1,6 @@
 #include "Rendering/Viewport/Viewport.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <OgreCamera.h>
@@ -379,25 +380,44 @@ void Viewport::startVideoRecording(float frameTime)
 {
     VESK_ASSERT(frameTime > 0.0f, "Invalid time");
     mVideoFrameTime = frameTime;
+    mVideoFrame = 0;
+    mVideoTime = 0.0;
+    mVideoFrames = mController ? videoFrameCount(mController->animationDuration(), frameTime) : 0;
     if (mController)
         mController->startKeyPointRecording(true);
 }
 
+int Viewport::videoFrameCount(float duration, float frameTime)
+{
+    if (!(frameTime > 0.0f) || !(duration > 0.0f))
+        return 1;
+    return int(std::ceil(duration / frameTime)) + 1;
+}
+
 void Viewport::renderVideoFrame()
 {
-    if (mController)
-        mController->stepAnimation(mVideoFrameTime);
+    // Each frame at its own time on the timeline, not at a sum of steps: a
+    // step rounded in float would add or drop the last frame.
+    if (mController && mVideoFrame < mVideoFrames) {
+        const double duration = mController->animationDuration();
+        const double time = mVideoFrame + 1 < mVideoFrames ? std::min(duration, double(mVideoFrameTime) * mVideoFrame)
+                                                           : duration + double(mVideoFrameTime);
+        mController->stepAnimation(time - mVideoTime);
+        mVideoTime = time;
+        ++mVideoFrame;
+    }
     renderFrame();
 }
 
 bool Viewport::isRecordingVideo() const
 {
-    return mVideoFrameTime > 0.0f && mController && mController->isAnimating();
+    return mVideoFrameTime > 0.0f && mController && mVideoFrame < mVideoFrames && mController->isAnimating();
 }
 
 void Viewport::stopCameraAnimation()
 {
     mVideoFrameTime = 0.0f;
+    mVideoFrame = mVideoFrames = 0;
     if (mController)
         mController->stopMotion();
 }

@@ -72,9 +72,12 @@ public:
     void setCurrentCamera(WorkspaceCamera* camera);
 
     void playKeyPoints();
+    // The flight as video frames frameTime apart: the first at its start,
+    // the last at its end, videoFrameCount of them.
     void startVideoRecording(float frameTime);
     void renderVideoFrame();
     bool isRecordingVideo() const;
+    static int videoFrameCount(float duration, float frameTime);
     void stopCameraAnimation();
 
     // The off-screen target replacing the window until stopRenderToTexture.
@@ -141,6 +144,9 @@ private:
     std::map<AbstractRenderObject*, bool> mSavedCameraVisibility;
     std::unique_ptr<OffscreenCapture> mCapture;
     float mVideoFrameTime = 0.0f;
+    int mVideoFrame = 0;
+    int mVideoFrames = 0;
+    double mVideoTime = 0.0;
     std::string mUnit;
     std::string mMessage;
     std::unique_ptr<ReferenceSystemOverlay> mReferenceSystemOverlay;

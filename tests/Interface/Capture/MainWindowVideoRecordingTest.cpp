@@ -31,6 +31,7 @@
 #include "InterfaceCore/ProgressBarQt.h"
 #include "InterfaceSettings/SettingsQt.h"
 #include "Rendering/CameraKeyPointsTracker.h"
+#include "Rendering/OgreCameraController.h"
 #include "Rendering/OgreScene.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
 #include "Rendering/RenderDocument/ViewportController.h"
@@ -214,6 +215,36 @@ TEST_F(AppViewVideoRecording, RecordsTheFlightFrameByFrame)
     ASSERT_TRUE(view.usable());
     view.save("video_recording_view");
     EXPECT_GE(psnr(view.image(), last.image()), 35.0);
+}
+
+// At every frame rate of the dialog the flight gives the frames the
+// recorder counts on, the first at the first key point and the last at the
+// last one: no frame dropped to a step rounded in float (6 s at 30 fps once
+// logged "180 of 181 frames").
+TEST_F(AppViewVideoRecording, EveryFrameRateRendersTheCountedFramesFromTheFirstPoseToTheLast)
+{
+    addFlight();
+    Viewport* viewport = render->viewport().activeViewport();
+    OgreCameraController* controller = viewport->cameraController();
+    ASSERT_NE(controller, nullptr);
+    const Eigen::Vector3d start = tracker->keyPoint(0).position, end = tracker->keyPoint(4).position;
+    viewport->createVideoTexture(160, 120);
+    for (int fps : VideoRecordingOptionsDialog::kFrameRates) {
+        viewport->startVideoAnimation(1.0f / float(fps));
+        int frames = 0;
+        Eigen::Vector3d first = Eigen::Vector3d::Constant(1e9), last = first;
+        while (viewport->isVideoAnimationRunning() && frames < 2000) {
+            render->ogreScene()->fireFrameStarted();
+            viewport->renderNextVideoFrame();
+            render->ogreScene()->fireFrameEnded();
+            (frames++ == 0 ? first : last) = controller->cameraPosition();
+        }
+        EXPECT_EQ(frames, VideoRecordingOptionsDialog::expectedFrameCount(tracker->duration(), fps)) << fps << " fps";
+        EXPECT_LT((first - start).norm(), 1e-6) << fps << " fps: the first frame is the flight's start";
+        EXPECT_LT((last - end).norm(), 1e-6) << fps << " fps: the last frame is the flight's end";
+        viewport->stopCameraAnimation();
+    }
+    viewport->destroyVideoTexture();
 }
 
 // An abort from the progress display's button during the recording ends it

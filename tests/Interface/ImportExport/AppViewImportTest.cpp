@@ -1,8 +1,10 @@
-// Bad model files imported from the Import menu of the program's window
-// (under Xvfb, with its real progress window): the progress ends before
+// Model files imported from the Import menu of the program's window (under
+// Xvfb, with its real progress window). Bad files: the progress ends before
 // the one box that names the file and the reader's reason, the program
 // keeps answering, the progress window's lines stay clean, and the view it
-// covered is drawn again once it closes.
+// covered is drawn again once it closes. Several good clouds chosen
+// together: all of them are shown, and their names read on the window's
+// dark style.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -12,15 +14,27 @@
 #include <vector>
 
 #include <QApplication>
+#include <QDockWidget>
+#include <QListView>
 #include <QMenu>
 #include <QTest>
 
 #include "Interface/Common/ProgressDialog.h"
+#include "Interface/Panels/ProjectTabWidget.h"
 #include "Interface/Shell/AppViewTest.h"
 #include "Interface/Shell/MainWindow.h"
 #include "Interface/Shell/OgreRenderWidget.h"
 #include "support/ConditionWait.h"
+#include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/RenderDocument/RenderScene.h"
+#include "Rendering/RenderDocument/ViewportController.h"
+#include "Rendering/StereoPointCloudRenderObject.h"
+#include "Rendering/Viewport/Viewport.h"
+#include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
+#include "Workspace/WorkspaceStereoPointCloud.h"
 #include "support/LogCapture.h"
+#include "support/PixelChecks.h"
 #include "support/ScreenGrabs.h"
 
 namespace {
@@ -164,4 +178,69 @@ TEST_F(AppView3DImports, EachBadFileEndsItsProgressThenOneBoxNamesItAndTheReason
     prompts.files = {QStringList()};
     choose(import, entry);
     EXPECT_TRUE(VeskTest::processEventsUntil([&] { return !prompts.lines.empty(); }));
+}
+
+// Three clouds chosen in one Import > Point Cloud: red, green and blue
+// squares side by side. All three are shown (not only the last file's), and
+// in the project panel each name stands out from its row's background.
+TEST_F(AppView3DImports, CloudsImportedTogetherAreAllShownWithReadableNames)
+{
+    const struct {
+        const char* name;
+        double x;
+        const char* rgb;
+    } clouds[] = {{"red.xyz", -1.2, "255 0 0"}, {"green.xyz", 0.0, "0 255 0"}, {"blue.xyz", 1.2, "0 0 255"}};
+    QStringList paths;
+    for (const auto& cloud : clouds) {
+        std::string text;
+        for (int i = 0; i < 40; ++i)
+            for (int j = 0; j < 40; ++j)
+                text += std::to_string(cloud.x - 0.5 + i / 39.0) + " " + std::to_string(-0.5 + j / 39.0) + " 0 " +
+                        cloud.rgb + "\n";
+        paths << write(cloud.name, text);
+    }
+    QMenu* import = window->menu(MainWindow::ImportMenuId);
+    QAction* entry = window->findChild<QAction*>("ImportMenu/PointCloud");
+    ProgressDialog* progress = app->progressDialog();
+    ASSERT_TRUE(import && entry && progress);
+    fixture->prompts.files = {paths};
+    choose(import, entry);
+    ASSERT_TRUE(VeskTest::processEventsUntil(
+        [&] { return getNumberOfStereoPointClouds(*document, true) == 3 && !progress->isProcessing(); }));
+    EXPECT_EQ(fixture->prompts.take(), std::vector<std::string>{"files Select one or more point clouds to import"});
+
+    int shown = 0;
+    for (const WorkspaceStereoPointCloudPtr& cloud : getStereoPointClouds(*document, true))
+        shown += RenderScene::isRenderObjectVisible(render->scene().stereoPointCloudRenderObject(cloud.get()));
+    EXPECT_EQ(shown, 3) << "every cloud of the import is shown";
+    render->viewport().activeViewport()->lookAt(Eigen::Vector3d(0, -0.01, 6), Eigen::Vector3d::Zero(),
+                                                Eigen::Vector3d::UnitY());
+    const VeskTest::Picture view = frames->grab("import-three-clouds");
+    ASSERT_TRUE(view.usable());
+    EXPECT_GT(VeskTest::countPure(view, qRed), 200) << "the red cloud";
+    EXPECT_GT(VeskTest::countPure(view, qGreen), 200) << "the green cloud";
+    EXPECT_GT(VeskTest::countPure(view, qBlue), 200) << "the blue cloud";
+
+    // The names, imported clouds without visibility, on the program's
+    // style: the darkest or lightest pixel of each row's text stands out
+    // from the row's background by half the grey range at least.
+    auto* tabs = window->dockWidget(MainWindow::ProjectDockId)->findChild<ProjectTabWidget*>();
+    ASSERT_TRUE(tabs);
+    window->dockWidget(MainWindow::ProjectDockId)->raise();
+    tabs->setCurrentIndex(ProjectTabWidget::DensePage);
+    QListView* list = tabs->view(ProjectTabWidget::DensePage);
+    ASSERT_TRUE(VeskTest::processEventsUntil([list] { return list->isVisible() && list->model()->rowCount() == 3; }));
+    list->clearSelection();
+    const VeskTest::Picture rows = VeskTest::Picture::madeByTheAction(list->viewport()->grab().toImage());
+    ASSERT_TRUE(rows.usable());
+    rows.save("import-three-clouds-names");
+    for (int row = 0; row < 3; ++row) {
+        const QRect rect = list->visualRect(list->model()->index(row, 0)).intersected(rows.image().rect());
+        const int background = qGray(VeskTest::colourAt(rows, QPointF(rect.right() - 2, rect.center().y())));
+        int contrast = 0;
+        for (int y = rect.top(); y <= rect.bottom(); ++y)
+            for (int x = rect.left() + 24; x <= rect.right() - 24; ++x)
+                contrast = std::max(contrast, std::abs(qGray(rows.image().pixel(x, y)) - background));
+        EXPECT_GE(contrast, 80) << "row " << row << ": " << list->model()->index(row, 0).data().toString().toStdString();
+    }
 }

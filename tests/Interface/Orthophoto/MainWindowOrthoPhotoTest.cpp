@@ -816,6 +816,10 @@ TEST_F(AppOrthoPhoto, ControlPointsGiveThePlaneOfARunPlacedFromTheView)
     QPushButton* remove = button("Remove");
     ASSERT_TRUE(add && remove);
     EXPECT_EQ(points->pointList()->count(), 3) << "every control point is listed on entry";
+    QStringList hints;
+    for (QLabel* label : points->findChildren<QLabel*>())
+        hints << label->text();
+    EXPECT_TRUE(hints.contains("Select at least 3 control points to define a reference plane.")) << hints.join('|').toStdString();
     EXPECT_TRUE(next->isEnabled());
     EXPECT_FALSE(add->isEnabled());
 

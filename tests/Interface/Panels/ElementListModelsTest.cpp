@@ -193,7 +193,7 @@ TEST(ElementListModels, StructureMarksAndFallbackNames)
     StereoMeshListModel meshes(&p.document, &p.visibility);
     StereoMeshListModel unnamedMesh(&q.document, &q.visibility);
     PointCloudListModel sparse(&r.document, &r.visibility);
-    const QColor dark(15, 15, 25, 255);
+    const QColor dark = ElementListModel::unstructuredTextColour();
 
     struct Row {
         const QAbstractItemModel* model;

@@ -174,7 +174,7 @@ TEST_F(IcpWizard_, ProjectsOfPhotoObjectsAloneAreRefusedWithTheKindsItNeeds)
                   "warning You need at least two objects in the workspace to run the ICP algorithms.\n\nICP "
                   "registers dense point clouds and meshes: those computed from the photos count as one object "
                   "together, each imported point cloud or mesh as one more. This project has 2 dense point clouds "
-                  "and meshes computed from the photos and no dense point cloud or mesh imported."});
+                  "computed from the photos and no imported point cloud or mesh."});
 
     // An imported cloud is the second object: the wizard opens.
     IcpTest::addCloud(document, "Scan", points);

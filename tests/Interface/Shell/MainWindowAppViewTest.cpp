@@ -227,6 +227,10 @@ TEST_F(AppView3D, AxisToolsFromTheToolsMenuPickOnTheViewAndAlignInOneStep)
             QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at);
             QCoreApplication::processEvents();
             if (i == 0) {
+                // A marker at the first pick, before the mouse moves.
+                EXPECT_GT(VeskTest::changedPixels(grabView(QString("appview-%1-first-pick").arg(c.key)), before.image()),
+                          20)
+                    << "no marker at the first pick";
                 // The preview from the first pick to the mouse.
                 const QPoint next = pixelOf(points[std::size_t(c.picks[1])]);
                 MovesSeen moves(widget);

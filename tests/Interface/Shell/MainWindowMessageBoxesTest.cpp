@@ -3,6 +3,8 @@
 // parent, the fatal error that closes and quits, and Qt's boxes themselves.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QApplication>
 #include <QEventLoop>
 #include <QMessageBox>
@@ -147,5 +149,28 @@ TEST(UserDialogs_, BoxesCarryTheirTitleIconAndDefaultButton)
         const int answer = dialogs.askQuestion("question", "more", q.buttons, UserPrompts::Box::Question);
         EXPECT_EQ(shownDefault, q.expectedDefault);
         EXPECT_EQ(answer, q.buttons & QMessageBox::Cancel ? QMessageBox::Cancel : QMessageBox::No);
+    }
+    // Every question is titled by its kind, never by the program's name
+    // alone (or by nothing, which the window system fills with that name).
+    struct Asked {
+        std::function<void()> ask;
+        const char* title;
+    };
+    const int yesNo = QMessageBox::Yes | QMessageBox::No;
+    for (const Asked& a : std::vector<Asked>{
+             {[&] { dialogs.askQuestion("q", "", yesNo, UserPrompts::Box::Question); }, "Question"},
+             {[&] { dialogs.askQuestion("q", "", yesNo, UserPrompts::Box::Warning); }, "Warning"},
+             {[&] { dialogs.askQuestion("q", "", yesNo, UserPrompts::Box::Information); }, "Information"},
+             {[&] { dialogs.askQuestion("q", "", yesNo, UserPrompts::Box::Error); }, "Error"},
+             {[&] { dialogs.askLabelledQuestion("q", "", yesNo, {{QMessageBox::Yes, "Newer"}}); }, "Question"},
+             {[&] { dialogs.askYesNo("q", ""); }, "Question"},
+             {[&] { dialogs.askToSave("q", ""); }, "Question"}}) {
+        QString title;
+        whenBoxShows([&](QMessageBox& box) {
+            title = box.windowTitle();
+            box.buttons().front()->click();
+        });
+        a.ask();
+        EXPECT_EQ(title.toStdString(), a.title);
     }
 }

@@ -71,7 +71,7 @@ TEST_F(ScreenShot_, TheAspectBoxTiesTheHeightToTheWidth)
     showWindow();
     ScreenShotDialog dialog(window.get());
     EXPECT_EQ(dialog.objectName(), "Interface/ScreenShotDialog");
-    EXPECT_TRUE(dialog.windowTitle().isEmpty());
+    EXPECT_EQ(dialog.windowTitle(), "Take Screenshot") << "titled by what it is, not by the program's name alone";
     EXPECT_EQ(dialog.widthBox()->maximum(), 20480);
     EXPECT_EQ(dialog.heightBox()->minimum(), 1);
     // Without a 3-D view the ratio is 1.

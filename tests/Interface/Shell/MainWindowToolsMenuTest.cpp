@@ -39,6 +39,7 @@
 #include "Workspace/WorkspaceCamera.h"
 #include "Workspace/WorkspacePointCloud.h"
 #include "Workspace/WorkspaceStereoMesh.h"
+#include "Workspace/WorkspaceStereoTexturedMesh.h"
 #include "Workspace/WorkspaceStereoPointCloud.h"
 #include "Workspace/WorkspaceDocumentKinds.h"
 
@@ -578,8 +579,8 @@ TEST_F(ToolsMenu_, RegistrationNeedsEnoughObjects)
     const std::string icpWarning =
         "warning You need at least two objects in the workspace to run the ICP algorithms.\n\nICP registers dense "
         "point clouds and meshes: those computed from the photos count as one object together, each imported point "
-        "cloud or mesh as one more. This project has 2 dense point clouds and meshes computed from the photos and "
-        "no dense point cloud or mesh imported.";
+        "cloud or mesh as one more. This project has 1 dense point cloud and 1 mesh computed from the photos and "
+        "no imported point cloud or mesh. Textured meshes are not registered.";
     const std::string cpWarning = "warning There are not enough elements in the workspace for this action.";
     const std::string matchWarning = "warning There are not enough elements in the workspace for this operation.";
     const std::string compareWarning = "warning At least two point clouds are needed for comparison.";
@@ -596,9 +597,11 @@ TEST_F(ToolsMenu_, RegistrationNeedsEnoughObjects)
         return prompts.take();
     };
 
-    // A dense cloud and a mesh from the photos count as one object.
+    // A dense cloud and a mesh from the photos count as one object; a
+    // textured mesh counts for nothing.
     addDense(true);
     addMesh(true);
+    addStereoTexturedMesh(document, WorkspaceStereoTexturedMeshPtr(new WorkspaceStereoTexturedMesh));
     ToolsMenu::RegistrationCounts counts = ToolsMenu::registrationCounts(document);
     EXPECT_EQ(counts.registrable, 1);
     EXPECT_EQ(runAll(), (std::vector<std::string>{icpWarning, icpWarning, cpWarning, matchWarning, compareWarning}));

@@ -25,6 +25,7 @@
 #include "VeskBramor/StereoPointCloud.h"
 #include "VeskIO/MeshReader.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "support/LogCapture.h"
 #include "support/ExternalTools.h"
 
 namespace ModelExportJobsTest {
@@ -413,7 +414,8 @@ for name in ['c.ply', 'c.pts', 'c.xyz']:
 namespace ModelExportJobsTest {
 
 // Remeshing works on a copy to about the target count; a target of 3 or
-// less leaves the mesh as it is.
+// less leaves the mesh as it is. The copy keeps the mesh's colours, carried
+// to its new vertices: an export does not colour it again from every photo.
 TEST(ModelExportOnTheObjectRing, RemeshingReachesTheTargetOnACopy)
 {
     InterfaceTest::ensureApplication();
@@ -426,6 +428,8 @@ TEST(ModelExportOnTheObjectRing, RemeshingReachesTheTargetOnACopy)
     ASSERT_FALSE(HasFatalFailure());
     const auto mesh = document.stereoMeshes().front()->getStereoMesh();
     const std::uint32_t before = mesh->getNumVertices();
+    ASSERT_TRUE(mesh->hasVisibility());
+    VeskTest::LogCapture log;
     for (const auto& [target, lo, hi] :
          {std::tuple{3000, 2400u, 3600u}, std::tuple{3, before, before}}) {
         MeshExportRequest request;
@@ -440,6 +444,7 @@ TEST(ModelExportOnTheObjectRing, RemeshingReachesTheTargetOnACopy)
         EXPECT_LE(written, Eigen::Index(hi)) << target;
     }
     EXPECT_EQ(mesh->getNumVertices(), before);
+    EXPECT_FALSE(log.contains("Computing colors")) << log.text();
 }
 
 } // namespace ModelExportJobsTest
