@@ -26,6 +26,30 @@ float referenceVariance(const DozuViD::PointCloud& cloud, int orientedCameras)
     return static_cast<float>(e * n / (observations - unknowns));
 }
 
+double rmsReprojectionError(const DozuViD::PointCloud& cloud)
+{
+    double sum = 0.0;
+    long long count = 0;
+    for (const DozuViD::Point* point : cloud.getPoints()) {
+        if (!point || point->getPosition().size() < 3)
+            continue;
+        const Eigen::MatrixXd& p = point->getPosition();
+        const Eigen::Vector3d position(p(0), p(1), p(2));
+        for (const DozuViD::Camera* camera : point->getCameras()) {
+            Eigen::Vector2d observed, pixel;
+            if (!camera || !point->getObservation(camera, observed))
+                continue;
+            camera->projectPoint(position, pixel, false);
+            const double e = (pixel - observed).squaredNorm();
+            if (std::isfinite(e)) {
+                sum += e;
+                ++count;
+            }
+        }
+    }
+    return count > 0 ? std::sqrt(sum / static_cast<double>(count)) : 0.0;
+}
+
 double meanGroundSamplingDistance(const DozuViD::PointCloud& cloud)
 {
     double sum = 0.0;
