@@ -67,6 +67,30 @@
 
 namespace {
 
+// The DXF as ezdxf reads it (when installed): audit clean, a layer per
+// plane named by its level (a level plane) or "Section <index>", and
+// polylines.
+void expectDxfLayers(const QString& dxf, const std::vector<SectionPlane>& planes)
+{
+    int status = 0;
+    VeskTest::runCommand("/usr/bin/python3 -c 'import ezdxf'", status);
+    if (status != 0)
+        return;
+    const std::string output = VeskTest::runCommand(
+        "/usr/bin/python3 -c \"import sys, ezdxf; d = ezdxf.readfile(sys.argv[1]); "
+        "print(len(d.audit().errors), sorted(l.dxf.name for l in d.layers if l.dxf.name != 'Defpoints'), "
+        "len(d.modelspace().query('POLYLINE')) > 0)\" '" + dxf.toStdString() + "'",
+        status);
+    std::set<std::string> names = {"0"};
+    for (std::size_t s = 0; s < planes.size(); ++s)
+        names.insert(planes[s].normal == Eigen::Vector3d::UnitZ() ? DxfWriter::levelLayerName(planes[s].centre.z())
+                                                                  : "Section " + std::to_string(s));
+    QStringList layers;
+    for (const std::string& name : names)
+        layers << QString("'%1'").arg(QString::fromStdString(name));
+    EXPECT_EQ(output, QString("0 [%1] True\n").arg(layers.join(", ")).toStdString());
+}
+
 using InterfaceTest::ApplicationFixture;
 using VeskTest::Picture;
 
@@ -304,22 +328,7 @@ TEST_F(SectionsOnTheRing, SectionsDialogExportsTheMeshsCutToTheNamedFile)
     EXPECT_EQ(told[0].rfind("savefile ", 0), 0u) << told[0];
     EXPECT_EQ(told[1], "info The sections were exported to " + text.toStdString() + ".");
     EXPECT_EQ(told[3], "info The sections were exported to " + dxf.toStdString() + ".");
-    int status = 0;
-    VeskTest::runCommand("/usr/bin/python3 -c 'import ezdxf'", status);
-    if (status == 0) {
-        const std::string output = VeskTest::runCommand(
-            "/usr/bin/python3 -c \"import sys, ezdxf; d = ezdxf.readfile(sys.argv[1]); "
-            "print(len(d.audit().errors), sorted(l.dxf.name for l in d.layers if l.dxf.name != 'Defpoints'), "
-            "len(d.modelspace().query('POLYLINE')) > 0)\" '" + dxf.toStdString() + "'",
-            status);
-        std::set<std::string> names = {"0"};
-        for (const SectionPlane& plane : planes)
-            names.insert(DxfWriter::levelLayerName(plane.centre.z()));
-        QStringList layers;
-        for (const std::string& name : names)
-            layers << QString("'%1'").arg(QString::fromStdString(name));
-        EXPECT_EQ(output, QString("0 [%1] True\n").arg(layers.join(", ")).toStdString());
-    }
+    expectDxfLayers(dxf, planes);
     EXPECT_EQ(stack.count(), steps) << "an export adds no step";
     EXPECT_TRUE(dialog->isVisible()) << "the dialog stays open";
     QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
@@ -417,25 +426,7 @@ TEST_F(SectionsOnTheRing, DrawingWindowTracesExportsAndImportsTheCloudsSlices)
     fixture->prompts.take();
     drawing->action("Export")->trigger();
     EXPECT_TRUE(drawing->exportDone());
-    int status = 0;
-    VeskTest::runCommand("/usr/bin/python3 -c 'import ezdxf'", status);
-    if (status == 0) {
-        const std::string output = VeskTest::runCommand(
-            "/usr/bin/python3 -c \"import sys, ezdxf; d = ezdxf.readfile(sys.argv[1]); "
-            "print(len(d.audit().errors), sorted(l.dxf.name for l in d.layers if l.dxf.name != 'Defpoints'), "
-            "len(d.modelspace().query('POLYLINE')) > 0)\" '" + dxf.toStdString() + "'",
-            status);
-        std::set<std::string> names = {"0"};
-        for (std::size_t s = 0; s < slices; ++s) {
-            const SectionPlane& plane = drawing->slicePlanes()[s];
-            names.insert(plane.normal == Eigen::Vector3d::UnitZ() ? DxfWriter::levelLayerName(plane.centre.z())
-                                                                  : "Section " + std::to_string(s));
-        }
-        QStringList layers;
-        for (const std::string& name : names)
-            layers << QString("'%1'").arg(QString::fromStdString(name));
-        EXPECT_EQ(output, QString("0 [%1] True\n").arg(layers.join(", ")).toStdString());
-    }
+    expectDxfLayers(dxf, drawing->slicePlanes());
 
     // Import: one step; Yes closes the window, the sections dialog with it.
     UndoStack& stack = *document->undoStack();
