@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include <Eigen/Dense>
 
@@ -69,6 +70,59 @@ double sampsonError(const Eigen::MatrixXd& F, const Eigen::Vector3d& x1, const E
     const double r = x2.dot(l2);
     const double d = l2(0) * l2(0) + l2(1) * l2(1) + l1(0) * l1(0) + l1(1) * l1(1);
     return d == 0.0 ? 0.0 : r * r / d;
+}
+
+// The detector gives one keypoint per orientation of a detection, all at
+// one position: one image feature, which belongs to one track. Of such
+// keypoints in different tracks the one in the longest track (the first of
+// equals) stays; the others leave theirs, whose other keypoints stay
+// joined through links between the ones they were linked to.
+void keepOneTrackPerPosition(std::vector<FeaturePointFrame*>& keypoints)
+{
+    std::vector<FeaturePointFrame*> order;
+    order.reserve(keypoints.size());
+    for (FeaturePointFrame* k : keypoints)
+        if (k && !k->getConjugates().empty())
+            order.push_back(k);
+    std::stable_sort(order.begin(), order.end(), [](const FeaturePointFrame* a, const FeaturePointFrame* b) {
+        return a->getX() < b->getX() || (a->getX() == b->getX() && a->getY() < b->getY());
+    });
+    std::list<FeaturePointFrame*> track;
+    for (std::size_t first = 0; first < order.size();) {
+        std::size_t end = first + 1;
+        while (end < order.size() && order[end]->getX() == order[first]->getX() &&
+               order[end]->getY() == order[first]->getY())
+            ++end;
+        if (end - first > 1) {
+            std::size_t kept = first;
+            int longest = 0;
+            for (std::size_t k = first; k < end; ++k) {
+                const int length = order[k]->collectTrack(track);
+                if (length > longest) {
+                    longest = length;
+                    kept = k;
+                }
+            }
+            for (std::size_t k = first; k < end; ++k) {
+                if (k == kept)
+                    continue;
+                FeaturePointFrame* other = order[k];
+                const std::list<FeaturePointFrame*> links = other->getConjugates();
+                for (FeaturePointFrame* link : links) {
+                    other->removeConjugate(link);
+                    link->removeConjugate(other);
+                }
+                for (auto a = links.begin(), b = std::next(a); a != links.end() && b != links.end(); ++a, ++b) {
+                    const std::list<FeaturePointFrame*>& known = (*a)->getConjugates();
+                    if (std::find(known.begin(), known.end(), *b) == known.end()) {
+                        (*a)->addConjugate(*b);
+                        (*b)->addConjugate(*a);
+                    }
+                }
+            }
+        }
+        first = end;
+    }
 }
 
 } // namespace
@@ -470,6 +524,9 @@ bool Miravel::buildTracks()
                 k->setProcessed(1);
         }
     }
+
+    for (const Pointer0<Camera>& camera : mCameras)
+        keepOneTrackPerPosition(camera->getFeaturePoints());
 
     // Track pass.
     for (const Pointer0<Camera>& camera : mCameras) {

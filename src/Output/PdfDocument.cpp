@@ -222,8 +222,13 @@ void PdfDocument::addImage(const std::string& path, float scale)
         return;
     const float width = static_cast<float>(HPDF_Image_GetWidth(image)) * scale;
     const float height = static_cast<float>(HPDF_Image_GetHeight(image)) * scale;
-    if (mMarginY > mCursorY - height)
+    // Below text the image leaves the text's descenders half a line.
+    const float top = pageHeight(false) - mMarginY;
+    const float gap = mCursorY < top ? 0.5f * line(mTextSize) : 0.0f;
+    if (mMarginY > mCursorY - gap - height)
         newPage();
+    else
+        mCursorY -= gap;
     if (!usable())
         return;
     HPDF_Page_DrawImage(asPage(page()), image, (pageWidth(false) - width) / 2, mCursorY - height, width, height);

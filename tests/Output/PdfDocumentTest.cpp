@@ -265,6 +265,34 @@ TEST(PdfDocument, ImagesMoveTheCursorOnlyAtTheCursor)
     EXPECT_EQ(pages(path), 3);
 }
 
+// An image under a heading starts below the heading's lowest glyph, as
+// poppler measures it.
+TEST(PdfDocument, AnImageUnderAHeadingLeavesItsDescendersClear)
+{
+    VeskTest::TempFolder dir("pdf-heading");
+    const std::string png = dir.path("grey.png");
+    int status = 0;
+    const std::string made = VeskTest::runCommand(
+        "python3 -c \"import struct,zlib,sys\n"
+        "w,h=40,20\n"
+        "raw=b''.join(b'\\x00'+bytes([128]*w) for _ in range(h))\n"
+        "def chunk(t,d): return struct.pack('>I',len(d))+t+d+struct.pack('>I',zlib.crc32(t+d))\n"
+        "open(sys.argv[1],'wb').write(b'\\x89PNG\\r\\n\\x1a\\n'+chunk(b'IHDR',struct.pack('>IIBBBBB',w,h,8,0,0,0,0))"
+        "+chunk(b'IDAT',zlib.compress(raw))+chunk(b'IEND',b''))\" '" + png + "'",
+        status);
+    ASSERT_EQ(status, 0) << made;
+    PdfDocument document;
+    document.addSubheading("Reconstruction gyp");
+    document.addImage(png, 5.0f);
+    // The image's top, from the page's top.
+    const double imageTop = kHeight - (document.cursorHeight(false) + 100.0f);
+    const std::string path = dir.path("heading.pdf");
+    ASSERT_TRUE(document.save(path)) << document.errorMessage();
+    const std::vector<Word> found = named(words(path), "gyp");
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_LE(found[0].yMax, imageTop) << "the heading runs into the image";
+}
+
 TEST(PdfDocument, LibharuErrorsMakeSaveFailWithTheirNumbers)
 {
     VeskTest::TempFolder dir("pdf");

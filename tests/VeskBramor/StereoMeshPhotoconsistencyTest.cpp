@@ -105,3 +105,54 @@ TEST(StereoMeshPhotoconsistency, RefinementApproachesTheTruthAndRestoresTheScene
     for (std::size_t k = 0; k < cameras.size(); ++k)
         EXPECT_TRUE(cameras[k]->getProjectionMatrix().isApprox(projections[k], 1e-9)) << k;
 }
+
+// With the application's defaults the refinement evens the mesh without
+// coarsening it, and its summary gives the triangles before and after; a
+// coarser image resolution than the default's may coarsen it.
+TEST(StereoMeshPhotoconsistency, DefaultsKeepTheMeshsDetailAndTheSummarySaysSo)
+{
+    omp_set_num_threads(std::min(2, omp_get_num_procs()));
+    VeskTest::TempFolder folder("mesh-pc-detail");
+    BumpySphere::Options o;
+    o.cameras = 10;
+    o.subdivisions = 5; // faces of about a pixel
+    BumpySphere::Scene scene(o, folder.dir().string());
+    const VeskCore::Mesh start = scene.startMesh();
+    const Eigen::MatrixXf p = VeskCore::meshVertices(start);
+    const VeskCore::Mesh::IndexMatrix f = VeskCore::meshTriangles(start);
+    const StereoMesh::CameraList cameras(scene.cameras().begin(), scene.cameras().end());
+    const StereoMesh original(p.cast<double>(), Eigen::Map<const StereoMesh::IndexVector>(f.data(), f.size()),
+                              cameras, nullptr, true, false, false, true);
+    const std::int64_t before = original.getNumTriangles();
+    std::atomic<bool> abort{false}, pause{false};
+    const auto triangles = [](const VeskCore::RunSummary& s, const std::string& what) {
+        for (const VeskCore::StageSummary& stage : s.stages)
+            for (const auto& count : stage.counts)
+                if (count.first == what)
+                    return count.second;
+        return std::int64_t(-1);
+    };
+    for (const double resolution : {VeskBramor::RefinementOptions().maxResolutionPercent, 100.0, 10.0}) {
+        SCOPED_TRACE(resolution);
+        VeskBramor::RefinementOptions options;
+        options.maxResolutionPercent = resolution;
+        options.maxIterations = 2;
+        options.tempPath = folder.dir().string() + "/";
+        StereoMesh mesh = original;
+        VeskCore::RunSummary summary;
+        ASSERT_TRUE(StereoMesh::refinePhotoconsistency(mesh, options, &abort, &pause, nullptr, &summary));
+        const std::int64_t after = mesh.getNumTriangles();
+        std::printf("[refinement at %g %%] %lld triangles before, %lld after\n", resolution, (long long)before,
+                    (long long)after);
+        EXPECT_EQ(triangles(summary, "triangles before"), before);
+        EXPECT_EQ(triangles(summary, "triangles after"), after);
+        EXPECT_NE(summary.message.find(std::to_string(before) + " triangles before, " + std::to_string(after) +
+                                       " after"),
+                  std::string::npos)
+            << summary.message;
+        if (resolution >= VeskBramor::RefinementOptions().maxResolutionPercent)
+            EXPECT_GE(after, before * 9 / 10);
+        else
+            EXPECT_LT(after, before);
+    }
+}

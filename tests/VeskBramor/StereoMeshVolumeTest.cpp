@@ -1,12 +1,18 @@
 // Closed surfaces around the dense mesh: the enclosed volume with the
 // origins of its vertices, the watertight rebuild and its refusals.
 #include "MeshTestSupport.h"
+#include "StereoSceneSupport.h"
 
+#include "VeskBramor/ClosedSurfaceCheck.h"
+#include "support/ExternalTools.h"
 #include "support/LogCapture.h"
 #include "support/MeshShapes.h"
+#include "support/TempFolder.h"
 
+#include <fstream>
 #include <functional>
 #include <optional>
+#include <sstream>
 
 #include <omp.h>
 
@@ -224,4 +230,109 @@ TEST(StereoMeshVolume, ClosedVolumeDoesNotDependOnTheThreadCount)
     ASSERT_TRUE(one && many);
     EXPECT_EQ(*one, *many);
     EXPECT_NEAR(*one, 4.0 / 3.0 * M_PI, 0.01);
+}
+
+namespace {
+
+// Open3D's reading of a surface: "components watertight selfIntersectingPairs".
+std::string open3dSolid(const StereoMesh& mesh, const VeskTest::TempFolder& folder, const std::string& python)
+{
+    const std::string path = folder.path("surface.ply");
+    {
+        std::ofstream out(path);
+        out.precision(17);
+        out << "ply\nformat ascii 1.0\nelement vertex " << mesh.getNumVertices()
+            << "\nproperty double x\nproperty double y\nproperty double z\nelement face " << mesh.getNumTriangles()
+            << "\nproperty list uchar int vertex_indices\nend_header\n";
+        for (Eigen::Index i = 0; i < mesh.vertices().cols(); ++i)
+            out << mesh.vertices()(0, i) << ' ' << mesh.vertices()(1, i) << ' ' << mesh.vertices()(2, i) << '\n';
+        for (Eigen::Index t = 0; t < mesh.triangles().size() / 3; ++t)
+            out << "3 " << mesh.triangles()(3 * t) << ' ' << mesh.triangles()(3 * t + 1) << ' '
+                << mesh.triangles()(3 * t + 2) << '\n';
+    }
+    int status = 0;
+    const std::string output = VeskTest::runCommand(
+        python + " -c \"import open3d as o; m = o.io.read_triangle_mesh('" + path +
+            "'); c = m.cluster_connected_triangles(); print(len(c[1]), int(m.is_watertight()), "
+            "len(m.get_self_intersecting_triangles()))\"",
+        status);
+    EXPECT_EQ(status, 0) << output;
+    return output.substr(0, output.find('\n'));
+}
+
+std::string figures(const VeskBramor::ClosedSurfaceCheck& c)
+{
+    return std::to_string(c.components) + " " + std::to_string(int(c.isSolid())) + " " +
+           std::to_string(c.intersectingPairs);
+}
+
+} // namespace
+
+// A closed sphere with a hole, seen from all round: the rebuild is one
+// closed component that meets itself nowhere, by our check and by Open3D's,
+// and holds the closed sphere's volume.
+TEST(StereoMeshVolume, WatertightRebuildOfAHoledSphereIsOneSolidOfItsVolume)
+{
+    const VeskTest::Shape sphere = VeskTest::icosphere(3);
+    const StereoMesh closed = shapeMesh(sphere);
+    const std::optional<double> volume = closed.closedVolume();
+    ASSERT_TRUE(volume);
+    VeskTest::Shape holed = sphere;
+    holed.triangles = sphere.triangles.leftCols(sphere.triangles.cols() - 12);
+    const StereoMesh::IndexVector triangles =
+        Eigen::Map<const StereoMesh::IndexVector>(holed.triangles.data(), holed.triangles.size());
+    StereoMesh mesh(Eigen::MatrixXd(holed.vertices.cast<double>()), triangles, ringCameras(), nullptr, true, false,
+                    false, true);
+    ASSERT_TRUE(mesh.hasVisibility());
+    EXPECT_FALSE(VeskBramor::ClosedSurfaceCheck::of(mesh.vertices(), mesh.triangles()).closed);
+    ASSERT_TRUE(mesh.makeWatertight(true, false, false));
+    const VeskBramor::ClosedSurfaceCheck check = VeskBramor::ClosedSurfaceCheck::of(mesh.vertices(), mesh.triangles());
+    EXPECT_TRUE(check.isSolid()) << check.defects();
+    EXPECT_EQ(check.defects(), "");
+    const std::optional<double> rebuilt = mesh.closedVolume();
+    ASSERT_TRUE(rebuilt);
+    EXPECT_NEAR(*rebuilt, *volume, 0.02 * *volume);
+    const std::string python = VeskTest::open3dPython();
+    if (python.empty())
+        GTEST_SKIP() << "Open3D's Python module is not installed";
+    VeskTest::TempFolder folder("watertight-sphere");
+    EXPECT_EQ(open3dSolid(mesh, folder, python), "1 1 0");
+}
+
+// The rebuild of the rendered ring's surfaces (a ground disc without
+// thickness and objects standing on it) is closed but not one solid: the
+// check finds the parts and the meeting triangles Open3D finds, and says so.
+TEST(StereoMeshVolume, RenderedRingRebuildSaysWhatItDidNotClose)
+{
+    const VeskTest::RenderedScene scene = VeskTest::loadScene("object_ring");
+    const StereoTest::SceneMesh truth = StereoTest::readMesh(scene.meshPath);
+    ASSERT_GT(truth.triangles.cols(), 0) << scene.meshPath;
+    const StereoMesh::IndexVector triangles = truth.triangles.cast<std::uint32_t>().reshaped();
+    const std::vector<VeskCore::Pointer0<DozuViD::Camera>> cameras = StereoTest::makeCameras(scene);
+    StereoMesh mesh(truth.vertices, triangles, StereoMesh::CameraList(cameras.begin(), cameras.end()), nullptr, true,
+                    false, false, true);
+    const std::string python = VeskTest::open3dPython();
+    VeskTest::TempFolder folder("watertight-ring");
+    for (const bool rebuilt : {false, true}) {
+        SCOPED_TRACE(rebuilt ? "rebuilt" : "as rendered");
+        if (rebuilt)
+            ASSERT_TRUE(mesh.makeWatertight(true, false, false));
+        const VeskBramor::ClosedSurfaceCheck check =
+            VeskBramor::ClosedSurfaceCheck::of(mesh.vertices(), mesh.triangles());
+        EXPECT_FALSE(check.isSolid());
+        EXPECT_EQ(check.closed, rebuilt);
+        EXPECT_GT(check.components, 1);
+        EXPECT_GT(check.intersectingPairs, 0);
+        EXPECT_NE(check.defects().find(std::to_string(check.components) + " separate parts"), std::string::npos)
+            << check.defects();
+        if (!python.empty()) {
+            std::istringstream theirs(open3dSolid(mesh, folder, python));
+            std::int64_t components = -1, pairs = -1;
+            int watertight = -1;
+            theirs >> components >> watertight >> pairs;
+            EXPECT_EQ(components, check.components);
+            EXPECT_EQ(watertight, 0);
+            EXPECT_NEAR(double(pairs), double(check.intersectingPairs), 0.05 * double(pairs));
+        }
+    }
 }

@@ -52,8 +52,14 @@ MatchesViewerViewPage::MatchesViewerViewPage(const InterfaceServices& services, 
     mSlider->setRange(0, 100);
     mSlider->setValue(100);
     grid->addWidget(mSlider, 0, 1);
-    grid->addWidget(new QLabel(tr("Reprojection error:"), box), 1, 0);
+    auto* errorCaption = new QLabel(tr("Largest reprojection error:"), box);
+    errorCaption->setToolTip(
+        tr("The distance in the photograph between a shown tie point and the projection of its 3-D point "
+           "(for a match, the mean over its two photographs): the largest and the mean over the points shown. "
+           "The density keeps the points of smallest error."));
+    grid->addWidget(errorCaption, 1, 0);
     mErrorLabel = new QLabel(box);
+    mErrorLabel->setToolTip(errorCaption->toolTip());
     grid->addWidget(mErrorLabel, 1, 1, Qt::AlignHCenter);
     grid->setColumnStretch(0, 40);
     grid->setColumnStretch(1, 60);
@@ -99,7 +105,8 @@ void MatchesViewerViewPage::drawMatches(double density)
     if (!scene)
         return;
     scene->clear();
-    double largest = 0.0;
+    double largest = 0.0, sum = 0.0;
+    std::size_t shown = 0;
     const auto kept = [density](std::size_t n) {
         return static_cast<std::size_t>(std::max(0, static_cast<int>(static_cast<double>(n) * density)));
     };
@@ -107,14 +114,24 @@ void MatchesViewerViewPage::drawMatches(double density)
         const ImageMatch& m = mMatches.matches[i];
         scene->addMatch(toPoint(m.left), toPoint(m.right), matchColour(static_cast<int>(i % 20)));
         largest = std::max(largest, m.error);
+        sum += m.error;
+        ++shown;
     }
     for (std::size_t i = 0, n = kept(mMatches.leftOnly.size()); i < n && i < mMatches.leftOnly.size(); ++i) {
         scene->addLeftKeypoint(toPoint(mMatches.leftOnly[i].position), singleColour());
         largest = std::max(largest, mMatches.leftOnly[i].error);
+        sum += mMatches.leftOnly[i].error;
+        ++shown;
     }
     for (std::size_t i = 0, n = kept(mMatches.rightOnly.size()); i < n && i < mMatches.rightOnly.size(); ++i) {
         scene->addRightKeypoint(toPoint(mMatches.rightOnly[i].position), singleColour());
         largest = std::max(largest, mMatches.rightOnly[i].error);
+        sum += mMatches.rightOnly[i].error;
+        ++shown;
     }
-    mErrorLabel->setText(QString::number(largest, 'g', 4) + "px");
+    mErrorLabel->setText(shown == 0 ? tr("no point shown")
+                                    : tr("%1 px of %2 points shown (mean %3 px)")
+                                          .arg(QString::number(largest, 'g', 4))
+                                          .arg(shown)
+                                          .arg(QString::number(sum / double(shown), 'g', 4)));
 }

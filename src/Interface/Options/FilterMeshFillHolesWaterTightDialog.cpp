@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "VeskBramor/ClosedSurfaceCheck.h"
 #include "VeskBramor/StereoMesh.h"
 #include "Workspace/WorkspaceDocument.h"
 
@@ -43,5 +44,15 @@ bool FilterMeshFillHolesWaterTightDialog::applyFilter(VeskCore::Pointer0<VeskBra
                "Cannot compute a watertight filling on this mesh. "));
         return false;
     }
-    return mesh->fillHolesWatertight(true, true, mUsedShapeFromSilhouette);
+    if (!mesh->fillHolesWatertight(true, true, mUsedShapeFromSilhouette)) {
+        services().showWarningMessageBox(tr("No closed surface could be built from the mesh; it is left as it was."));
+        return false;
+    }
+    // The rebuilt surface replaces the mesh; the user hears what it does
+    // not close.
+    const VeskBramor::ClosedSurfaceCheck check = VeskBramor::ClosedSurfaceCheck::of(mesh->vertices(), mesh->triangles());
+    if (!check.isSolid())
+        services().showWarningMessageBox(
+            tr("The holes were filled, but not into one solid. %1").arg(QString::fromStdString(check.defects())));
+    return true;
 }

@@ -1,7 +1,9 @@
 #pragma once
 // Closes every hole of the chosen mesh by rebuilding it as a closed
 // surface; a mesh without visibility (loaded from a file) is refused with a
-// warning. Closes on every change of the project.
+// warning. A rebuilt surface that is not one closed component meeting
+// itself nowhere replaces the mesh with a warning saying what it is.
+// Closes on every change of the project.
 #include "Interface/Options/FilterMeshBaseDialog.h"
 
 

@@ -97,6 +97,10 @@ SectionsDialog::SectionsDialog(const InterfaceServices& services, QWidget* paren
     mOk = new QPushButton(tr("OK"));
     mOk->setDefault(true);
     mCancel = new QPushButton(tr("Cancel"));
+    mExport = new QPushButton(tr("Export..."));
+    mExport->setObjectName("SectionsDialog/Export");
+    mExport->setToolTip(tr("Write the mesh's sections to a DXF or text file"));
+    grid->addWidget(mExport, 7, 3);
     grid->addWidget(mOk, 7, 4);
     grid->addWidget(mCancel, 7, 5);
     for (int column : {0, 2})
@@ -118,6 +122,8 @@ SectionsDialog::SectionsDialog(const InterfaceServices& services, QWidget* paren
     connect(mAxes, &VectorWidget::triggered, this, &SectionsDialog::vectorWidgetTriggered);
     connect(mOk, &QPushButton::clicked, this, &SectionsDialog::accept);
     connect(mCancel, &QPushButton::clicked, this, &SectionsDialog::reject);
+    connect(mExport, &QPushButton::clicked, this,
+            [this] { exportMeshSections(mServices, mTarget->currentText(), worldPlanes(), this); });
     connect(&services.workspaceDocument(), &WorkspaceDocument::changed, this, &SectionsDialog::onWorkspaceChanged);
     onWorkspaceChanged(false);
 }
@@ -387,7 +393,11 @@ void SectionsDialog::vectorWidgetTriggered(const Eigen::Vector3d& v)
     applyPlacement(pivot(), stackRotationForNormal(v));
 }
 
-void SectionsDialog::onTargetObjectChanged(int) { showOnlySectionsTarget(mServices, mTarget->currentText()); }
+void SectionsDialog::onTargetObjectChanged(int)
+{
+    showOnlySectionsTarget(mServices, mTarget->currentText());
+    mExport->setEnabled(isMeshSectionsTarget(mServices.workspaceDocument(), mTarget->currentText()));
+}
 
 void SectionsDialog::accept()
 {

@@ -3,7 +3,8 @@
 // angles, count, depth, step; a plane through two control points or normal
 // to an axis) with a translucent ghost in the 3-D view, and cuts the chosen
 // target with them on OK: a dense cloud opens the drawing window, a mesh is
-// cut into level curves or drawing elements.
+// cut into level curves or drawing elements. Export writes a mesh's
+// sections to a file (DXF, text) and keeps the dialog open.
 #include <vector>
 
 #include <QDialog>
@@ -51,6 +52,9 @@ public:
     QDoubleSpinBox* stepBox() const { return mStep; }
     QPushButton* okButton() const { return mOk; }
     QPushButton* cancelButton() const { return mCancel; }
+    // Writes a mesh target's sections to a file the user names; enabled
+    // for meshes (a cloud's drawing window has its own export).
+    QPushButton* exportButton() const { return mExport; }
     QPushButton* pickFirstButton() const { return mPickFirst; }
     QPushButton* pickSecondButton() const { return mPickSecond; }
 
@@ -104,6 +108,7 @@ private:
     VectorWidget* mAxes;
     QPushButton* mOk;
     QPushButton* mCancel;
+    QPushButton* mExport;
 
     Eigen::Vector3d mFirstPoint = Eigen::Vector3d::Zero();
     Eigen::Vector3d mSecondPoint = Eigen::Vector3d::Zero();

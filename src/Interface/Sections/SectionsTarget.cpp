@@ -14,6 +14,8 @@
 #include "VeskBramor/StereoMesh.h"
 #include "VeskBramor/StereoTexturedMesh.h"
 #include "Workspace/ApplicationContext.h"
+#include "Workspace/ToEnginePath.h"
+#include "Workspace/UserPrompts.h"
 #include "Workspace/WorkspaceDocument.h"
 #include "Workspace/WorkspaceObject.h"
 #include "Workspace/WorkspaceStereoMesh.h"
@@ -69,6 +71,53 @@ void showOnlySectionsTarget(const InterfaceServices& services, const QString& na
     const WorkspaceObject target = findTarget(services.workspaceDocument(), name);
     if (!target.isNull())
         services.context().viewport().showOnly(target);
+}
+
+bool isMeshSectionsTarget(const WorkspaceDocument& document, const QString& name)
+{
+    const WorkspaceObject target = findTarget(document, name);
+    return target.isStereoMesh() || target.isStereoTexturedMesh();
+}
+
+bool exportMeshSections(const InterfaceServices& services, const QString& name,
+                        const std::vector<SectionPlane>& planes, QWidget* parent)
+{
+    WorkspaceDocument& document = services.workspaceDocument();
+    const WorkspaceObject target = findTarget(document, name);
+    std::vector<double> vertices;
+    std::vector<std::uint32_t> triangles;
+    if (target.isStereoMesh()) {
+        if (const auto mesh = target.toStereoMesh()->getStereoMesh())
+            meshArrays(*mesh, vertices, triangles);
+    } else if (target.isStereoTexturedMesh()) {
+        if (const auto mesh = target.toStereoTexturedMesh()->getStereoTexturedMesh())
+            meshArrays(*mesh, vertices, triangles);
+    } else {
+        return false;
+    }
+    const QString path = services.context().prompts().chooseSaveFile(
+        QObject::tr("Export the sections"), QString(),
+        QObject::tr("Drawing eXchange Format (*.dxf *.DXF)") + ";;" + QObject::tr("Txt File (*.txt)"));
+    if (path.isEmpty())
+        return false;
+    const JobRunner runner = JobRunner(services, QStringLiteral("Computing Polylines")).abortable();
+    const auto computed = runner.wait(
+        [planes, vertices, triangles] { return computeMeshSections(planes, vertices, triangles); });
+    if (runner.reportFailure(computed, QObject::tr("The sections were not computed")))
+        return false;
+    const SectionSlices slices = meshSectionSlices(planes, computed.value->polylines);
+    const bool text = path.endsWith(".txt", Qt::CaseInsensitive);
+    const SectionsWriteResult result =
+        text ? writeSectionsText(toEnginePath(path), slices)
+             : writeSectionsDxf(toEnginePath(path), slices, document.unitOfMeasurement().toStdString());
+    if (!result.ok) {
+        services.showWarningMessageBox(QObject::tr("The sections were not exported to %1: %2")
+                                           .arg(path, QString::fromStdString(result.error)),
+                                       parent);
+        return false;
+    }
+    services.showInfoMessageBox(QObject::tr("The sections were exported to %1.").arg(path), parent);
+    return true;
 }
 
 int createSectionElements(const InterfaceServices& services, const std::vector<double>& vertices,

@@ -12,6 +12,7 @@
 class QComboBox;
 class QDialog;
 class QPushButton;
+class QWidget;
 class WorkspaceDocument;
 
 // The target combo's entries: clouds, then meshes (the last of these made
@@ -26,6 +27,14 @@ void showOnlySectionsTarget(const InterfaceServices& services, const QString& na
 // accepted. False when nothing matched.
 bool acceptSections(const InterfaceServices& services, QDialog& dialog, QPushButton* okButton, const QString& name,
                     const std::vector<SectionPlane>& planes, int sliceKind);
+
+// True when the named target is a mesh or a textured mesh.
+bool isMeshSectionsTarget(const WorkspaceDocument& document, const QString& name);
+// The named mesh's cut by the planes, written to a file the user names:
+// text for a ".txt" name, DXF otherwise; the outcome is shown. False when
+// nothing was written (no mesh, no file chosen, a failed cut or write).
+bool exportMeshSections(const InterfaceServices& services, const QString& name,
+                        const std::vector<SectionPlane>& planes, QWidget* parent);
 
 // The mesh cut: an element per plane with a non-empty cut, pushed as one
 // "Compute Sections" step; the number of elements added. Runs the cut off

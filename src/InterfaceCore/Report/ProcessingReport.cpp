@@ -302,13 +302,25 @@ void ProcessingReport::writeProjectData()
     const QVector<WorkspacePointCloudPtr> clouds = mDocument.pointClouds();
     if (!clouds.isEmpty() && clouds.front() && clouds.front()->getPointCloud()) {
         const DozuViD::PointCloud& cloud = *clouds.front()->getPointCloud();
-        text(tr("BA Mean Square Error: ") +
-             QString::fromStdString(floatText(static_cast<float>(cloud.getReprojectionError()), 5)) + " px");
-        const float variance = ReportStatistics::referenceVariance(cloud, oriented);
-        if (variance > 0.0f)
-            text(tr("BA Reference Variance: ") + QString::fromStdString(floatText(variance, 5)) + " px");
+        baErrors(cloud, oriented);
     }
     mPdf->addSeparator();
+}
+
+void ProcessingReport::baErrors(const DozuViD::PointCloud& cloud, int oriented)
+{
+    text(tr("BA RMS Reprojection Error: ") +
+         QString::fromStdString(floatText(static_cast<float>(ReportStatistics::rmsReprojectionError(cloud)), 5)) +
+         " px");
+    const float variance = ReportStatistics::referenceVariance(cloud, oriented);
+    if (variance > 0.0f)
+        text(tr("BA Reference Variance: ") + QString::fromStdString(floatText(variance, 5)) + " px^2");
+}
+
+QString ProcessingReport::shownUnit() const
+{
+    // A project that was never scaled measures in its own units.
+    return mDocument.unitOfMeasurement().isEmpty() ? tr("units") : mDocument.unitOfMeasurement();
 }
 
 void ProcessingReport::writeCameraParameters()
@@ -355,7 +367,9 @@ void ProcessingReport::writePointsFromMatches()
     mPdf->addTable(table);
     const QVector<WorkspacePointCloudPtr> clouds = mDocument.pointClouds();
     if (!clouds.isEmpty() && clouds.front() && clouds.front()->getPointCloud())
-        text(tr("Mean GSD: %1").arg(ReportStatistics::meanGroundSamplingDistance(*clouds.front()->getPointCloud())));
+        text(tr("Mean GSD: %1 %2/px")
+                 .arg(ReportStatistics::meanGroundSamplingDistance(*clouds.front()->getPointCloud()))
+                 .arg(shownUnit()));
     else
         text(tr("Mean GSD: %1").arg(kNotAvailable));
     mPdf->addSeparator();
@@ -366,10 +380,11 @@ void ProcessingReport::writeReconstructionInfo()
     mPdf->newPage();
     subheading(tr("3D Reconstruction Info"));
     const int oriented = getNumberOfCameras(mDocument, false);
-    // A project that was never scaled measures in its own units.
-    const QString shownUnit =
-        mDocument.unitOfMeasurement().isEmpty() ? tr("units") : mDocument.unitOfMeasurement();
-    const auto block = [this](ReportViewRequest request, const ElementProperties& properties) {
+    const QString unit = shownUnit();
+    // Each element's block opens with its kind and name.
+    const auto block = [this](ReportViewRequest request, const ElementProperties& properties, const QString& kind,
+                              const std::string& name) {
+        text(kind + ": " + QString::fromStdString(name));
         request.width = 2 * static_cast<int>(mPdf->pageWidth(true));
         request.height = 2 * static_cast<int>(0.7f * mPdf->pageHeight(true));
         placePicture(mPictures.view(request), "reportImage.png", 0.5f);
@@ -383,21 +398,17 @@ void ProcessingReport::writeReconstructionInfo()
             continue;
         ReportViewRequest request;
         request.sparseCloud = element.get();
-        block(request, element->getProperties());
+        block(request, element->getProperties(), tr("Sparse Point Cloud"), element->getName());
         const DozuViD::PointCloud& cloud = *element->getPointCloud();
         text(tr("Points: ") + count(static_cast<long long>(cloud.size())));
-        text(tr("BA Mean Square Error: ") +
-             QString::fromStdString(floatText(static_cast<float>(cloud.getReprojectionError()), 5)));
-        const float variance = ReportStatistics::referenceVariance(cloud, oriented);
-        if (variance > 0.0f)
-            text(tr("BA Reference Variance: ") + QString::fromStdString(floatText(variance, 5)));
+        baErrors(cloud, oriented);
     }
     for (const WorkspaceStereoPointCloudPtr& element : getStereoPointClouds(mDocument, true)) {
         if (!element || !element->getStereoPointCloud())
             continue;
         ReportViewRequest request;
         request.denseCloud = element.get();
-        block(request, element->getProperties());
+        block(request, element->getProperties(), tr("Dense Point Cloud"), element->getName());
         const VeskBramor::StereoPointCloud& cloud = *element->getStereoPointCloud();
         text(tr("Points: ") + count(static_cast<long long>(cloud.positions().cols()) +
                                     static_cast<long long>(cloud.getNumDensificationPoints())));
@@ -408,28 +419,33 @@ void ProcessingReport::writeReconstructionInfo()
             continue;
         ReportViewRequest request;
         request.mesh = element.get();
-        block(request, element->getProperties());
+        block(request, element->getProperties(), tr("Mesh"), element->getName());
         text(tr("Points: ") + count(static_cast<long long>(mesh->vertices().cols())));
         text(tr("Polygons: ") + count(static_cast<long long>(mesh->triangles().size() / 3)));
         if (mOptions->computeMeshesArea) {
             const double area = runJob([mesh] { return mesh->computeArea(); });
-            text(tr("Area: %1 %2^2").arg(area).arg(shownUnit));
+            text(tr("Area: %1 %2^2").arg(area).arg(unit));
         }
         if (mOptions->computeMeshesVolume) {
-            if (mesh->hasVisibility()) {
-                const bool silhouette = element->usedShapeFromSilhouette();
-                const double volume = runJob([mesh, silhouette] {
-                    if (const std::optional<double> closed = mesh->closedVolume())
-                        return *closed;
-                    Eigen::MatrixXd vertices;
-                    VeskBramor::StereoMesh::IndexVector triangles;
-                    std::vector<std::uint32_t> origins;
-                    return mesh->computeVolume(vertices, triangles, silhouette, 50000, origins);
-                });
-                text(tr("Volume: %1 %2^3").arg(volume).arg(shownUnit));
-            } else {
+            // A closed mesh measures itself, with or without visibility (a
+            // copy has none); another needs its visibility for the closed
+            // surface around it.
+            const bool silhouette = element->usedShapeFromSilhouette();
+            const bool seen = mesh->hasVisibility();
+            const double volume = runJob([mesh, silhouette, seen] {
+                if (const std::optional<double> closed = mesh->closedVolume())
+                    return *closed;
+                if (!seen)
+                    return -1.0;
+                Eigen::MatrixXd vertices;
+                VeskBramor::StereoMesh::IndexVector triangles;
+                std::vector<std::uint32_t> origins;
+                return mesh->computeVolume(vertices, triangles, silhouette, 50000, origins);
+            });
+            if (volume >= 0.0)
+                text(tr("Volume: %1 %2^3").arg(volume).arg(unit));
+            else
                 text(tr("Volume: ") + kNotAvailable);
-            }
         }
     }
     for (const WorkspaceStereoTexturedMeshPtr& element : mDocument.stereoTexturedMeshes()) {
@@ -439,7 +455,7 @@ void ProcessingReport::writeReconstructionInfo()
             continue;
         ReportViewRequest request;
         request.texturedMesh = element.get();
-        block(request, element->getProperties());
+        block(request, element->getProperties(), tr("Textured Mesh"), element->getName());
         text(tr("Points: ") + count(mesh->getNumVertices()));
         text(tr("Polygons: ") + count(mesh->getNumTriangles()));
         // The atlas the mesh carries, not the limit it was made under.

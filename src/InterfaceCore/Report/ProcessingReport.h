@@ -21,6 +21,9 @@
 #include "InterfaceCore/Report/ReportStatistics.h"
 
 class PdfDocument;
+namespace DozuViD {
+class PointCloud;
+}
 class WorkspaceDocument;
 class WorkspacePointCloud;
 class WorkspaceStereoMesh;
@@ -104,6 +107,11 @@ private:
     void text(const QString& text);
     // Writes the picture as <name> in the temporary folder and places it
     // at the scale; false when there was none or it could not be written.
+    // The sparse cloud's adjustment figures: the RMS reprojection error
+    // (px) and the reference variance (px^2).
+    void baErrors(const DozuViD::PointCloud& cloud, int oriented);
+    // The project's unit of length, "units" when it was never scaled.
+    QString shownUnit() const;
     bool placePicture(const QImage& picture, const char* name, float scale);
     QString tempPath(const char* name) const;
     double runJob(const std::function<double()>& job) const;

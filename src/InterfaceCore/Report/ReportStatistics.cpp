@@ -26,18 +26,50 @@ float referenceVariance(const DozuViD::PointCloud& cloud, int orientedCameras)
     return static_cast<float>(e * n / (observations - unknowns));
 }
 
-double meanGroundSamplingDistance(const DozuViD::PointCloud& cloud)
+namespace {
+
+// Calls f(point, position) for every point of the cloud with a position.
+template <class F>
+void forEachPlacedPoint(const DozuViD::PointCloud& cloud, F f)
 {
-    double sum = 0.0;
-    long long points = 0;
     for (const DozuViD::Point* point : cloud.getPoints()) {
         if (!point || point->getPosition().size() < 3)
             continue;
         const Eigen::MatrixXd& p = point->getPosition();
-        const Eigen::Vector3d position(p(0), p(1), p(2));
+        f(*point, Eigen::Vector3d(p(0), p(1), p(2)));
+    }
+}
+
+} // namespace
+
+double rmsReprojectionError(const DozuViD::PointCloud& cloud)
+{
+    double sum = 0.0;
+    long long count = 0;
+    forEachPlacedPoint(cloud, [&](const DozuViD::Point& point, const Eigen::Vector3d& position) {
+        for (const DozuViD::Camera* camera : point.getCameras()) {
+            Eigen::Vector2d observed, pixel;
+            if (!camera || !point.getObservation(camera, observed))
+                continue;
+            camera->projectPoint(position, pixel, false);
+            const double e = (pixel - observed).squaredNorm();
+            if (std::isfinite(e)) {
+                sum += e;
+                ++count;
+            }
+        }
+    });
+    return count > 0 ? std::sqrt(sum / static_cast<double>(count)) : 0.0;
+}
+
+double meanGroundSamplingDistance(const DozuViD::PointCloud& cloud)
+{
+    double sum = 0.0;
+    long long points = 0;
+    forEachPlacedPoint(cloud, [&](const DozuViD::Point& point, const Eigen::Vector3d& position) {
         double pointSum = 0.0;
         int cameras = 0;
-        for (const DozuViD::Camera* camera : point->getCameras()) {
+        for (const DozuViD::Camera* camera : point.getCameras()) {
             if (!camera || !camera->getCalibration() || camera->getCenter().size() < 3)
                 continue;
             const double fx = camera->getCalibration()->getFocals()(0);
@@ -47,10 +79,10 @@ double meanGroundSamplingDistance(const DozuViD::PointCloud& cloud)
             ++cameras;
         }
         if (cameras == 0)
-            continue;
+            return;
         sum += pointSum / cameras;
         ++points;
-    }
+    });
     return points > 0 ? sum / static_cast<double>(points) : 0.0;
 }
 

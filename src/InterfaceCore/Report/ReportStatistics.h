@@ -13,6 +13,11 @@ namespace ReportStatistics {
 // when e is not above 0 or O does not exceed U.
 float referenceVariance(const DozuViD::PointCloud& cloud, int orientedCameras);
 
+// The root mean square over every observation of the cloud's points (in
+// the cameras that see them) of the distance in pixels between the
+// observation and the point's projection; 0 for none.
+double rmsReprojectionError(const DozuViD::PointCloud& cloud);
+
 // The mean over the cloud's points of the mean over each point's cameras of
 // distance / fx (length units per pixel); points without cameras, and
 // cameras without a calibration, are left out. 0 for none.

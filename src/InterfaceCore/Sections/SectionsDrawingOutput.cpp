@@ -35,6 +35,27 @@ std::vector<Polyline3> slicePolylines3d(const SectionPlane& plane, const Section
     return result;
 }
 
+SectionSlices meshSectionSlices(const std::vector<SectionPlane>& planes,
+                                const std::vector<std::vector<Polyline3>>& cuts)
+{
+    SectionSlices slices;
+    slices.planes = planes;
+    for (std::size_t i = 0; i < planes.size(); ++i) {
+        const SectionFrame frame(planes[i]);
+        SectionPolylines lines;
+        if (i < cuts.size())
+            for (const Polyline3& cut : cuts[i]) {
+                QVector<QPointF> line;
+                line.reserve(int(cut.size()));
+                for (const Eigen::Vector3d& p : cut)
+                    line.push_back(frame.to2d(p));
+                lines.push_back(line);
+            }
+        slices.polylines.push_back(lines);
+    }
+    return slices;
+}
+
 namespace {
 
 const SectionPolylines& linesOf(const SectionSlices& slices, std::size_t i)

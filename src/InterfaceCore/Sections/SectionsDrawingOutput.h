@@ -32,6 +32,11 @@ struct SectionsWriteResult {
 // The slice's lines of two or more points, in 3-D.
 std::vector<Polyline3> slicePolylines3d(const SectionPlane& plane, const SectionPolylines& lines);
 
+// A mesh's cut (one polyline list per plane) as slices: each plane's lines
+// in its drawing frame.
+SectionSlices meshSectionSlices(const std::vector<SectionPlane>& planes,
+                                const std::vector<std::vector<Polyline3>>& cuts);
+
 // One group per slice, empty slices included, through DxfWriter: the layer
 // of a level slice (normal +z) is named by its level, any other
 // "Section <index>"; unit is the project's unit of measurement ($INSUNITS).

@@ -129,23 +129,31 @@ TEST_F(MatchesViewerWindow_, JoinsTheObservationsOfEverySharedPointWithTheEngine
         // The right camera's observations are exact: a match carries half of
         // the left error, so the left camera's errors add up to the engine's
         // mean reprojection error times its observations.
-        double leftErrors = 0.0, largest = 0.0;
+        double leftErrors = 0.0, largest = 0.0, sum = 0.0;
         for (const ImageMatch& m : lists.matches) {
             leftErrors += 2.0 * m.error;
             largest = std::max(largest, m.error);
+            sum += m.error;
         }
         for (const ImageKeypoint& p : lists.leftOnly) {
             leftErrors += p.error;
             largest = std::max(largest, p.error);
+            sum += p.error;
         }
         for (const ImageKeypoint& p : lists.rightOnly) {
             EXPECT_LT(p.error, 1e-6);
             largest = std::max(largest, p.error);
+            sum += p.error;
         }
+        const std::size_t shown = lists.matches.size() + lists.leftOnly.size() + lists.rightOnly.size();
         EXPECT_NEAR(leftErrors / leftSeen.size(), left->meanReprojectionError(), 1e-9);
         EXPECT_NEAR(right->meanReprojectionError(), 0.0, 1e-6);
         EXPECT_GT(largest, 1.0);
-        EXPECT_EQ(page->errorLabel()->text(), QString::number(largest, 'g', 4) + "px");
+        // The largest shown error, with the count and mean it stands out of.
+        EXPECT_EQ(page->errorLabel()->text(), QString("%1 px of %2 points shown (mean %3 px)")
+                                                  .arg(QString::number(largest, 'g', 4))
+                                                  .arg(shown)
+                                                  .arg(QString::number(sum / double(shown), 'g', 4)));
         for (std::size_t i = 1; i < lists.matches.size(); ++i)
             EXPECT_LE(lists.matches[i - 1].error, lists.matches[i].error);
 
@@ -159,7 +167,7 @@ TEST_F(MatchesViewerWindow_, JoinsTheObservationsOfEverySharedPointWithTheEngine
         page->densitySlider()->setValue(0);
         EXPECT_EQ(scene->matchLineCount(), 0);
         EXPECT_TRUE(scene->items().isEmpty());
-        EXPECT_EQ(page->errorLabel()->text(), "0px");
+        EXPECT_EQ(page->errorLabel()->text(), "no point shown");
         const VeskTest::Picture none = VeskTest::grabWindow(*view->viewport());
         const VeskTest::Picture drawn = VeskTest::Picture::changedFrom(all, none.image());
         EXPECT_TRUE(drawn.usable());

@@ -257,7 +257,8 @@ TEST_F(MatchesViewerParts, ViewPageCountsEveryPairingAndShowsTheLargestErrorKept
     EXPECT_EQ(page->subTitle(), "Showing 3 matches.");
     EXPECT_EQ(page->leftPointsLabel()->text(), "Visible points: 4");
     EXPECT_EQ(page->rightPointsLabel()->text(), "Visible points: 3");
-    EXPECT_EQ(page->errorLabel()->text(), "1.235e+04px");
+    // The largest of the shown points' errors, with their count and mean.
+    EXPECT_EQ(page->errorLabel()->text().toStdString(), "1.235e+04 px of 5 points shown (mean 2472 px)");
     MatchesViewerGraphicsScene* scene = page->graphicsView()->matchesScene();
     EXPECT_EQ(scene->matchLineCount(), 2);
     EXPECT_EQ(progress.calls(), (std::vector<std::string>{"start:Computing matches", "ticks:Computing matches",
@@ -266,13 +267,14 @@ TEST_F(MatchesViewerParts, ViewPageCountsEveryPairingAndShowsTheLargestErrorKept
         int density;
         const char* error;
         int lines;
-    } cases[] = {{0, "0px", 0},
-                 {34, "0.25px", 1},
-                 {67, "14.11px", 2}, // the second pairing: (10, 10) against (34.5, 24)
-                 {100, "1.235e+04px", 2}};
+    } cases[] = {{0, "no point shown", 0},
+                 {34, "0.25 px of 1 points shown (mean 0.25 px)", 1},
+                 // the second pairing: (10, 10) against (34.5, 24)
+                 {67, "14.11 px of 2 points shown (mean 7.179 px)", 2},
+                 {100, "1.235e+04 px of 5 points shown (mean 2472 px)", 2}};
     for (const Case& c : cases) {
         page->densitySlider()->setValue(c.density);
-        EXPECT_EQ(page->errorLabel()->text(), c.error) << c.density;
+        EXPECT_EQ(page->errorLabel()->text().toStdString(), c.error) << c.density;
         EXPECT_EQ(scene->matchLineCount(), c.lines) << c.density;
     }
 }

@@ -303,7 +303,8 @@ protected:
                          const std::function<void(FilterMeshBaseDialog&)>& drive,
                          const std::function<void(const VeskBramor::StereoMesh&, const VeskBramor::StereoMesh&)>& check,
                          bool looksTheSame, const QString& shot,
-                         const std::function<void(FilterMeshBaseDialog&)>& applied = nullptr)
+                         const std::function<void(FilterMeshBaseDialog&)>& applied = nullptr,
+                         const std::string& expectedWarning = {})
     {
         ASSERT_TRUE(frames->waitForFrame());
         const Picture before = frames->grab(shot + "-before");
@@ -349,6 +350,12 @@ protected:
         for (const std::string& line : fixture->prompts.take())
             told += "\n  " + line;
         ASSERT_TRUE(stepped) << "no step from " << key << told;
+        if (!expectedWarning.empty()) {
+            const std::size_t at = told.find("\n  warning " + expectedWarning);
+            EXPECT_NE(at, std::string::npos) << told;
+            if (at != std::string::npos)
+                told.erase(at, told.find('\n', at + 1) - at);
+        }
         EXPECT_EQ(told.find("warning"), std::string::npos) << told;
         EXPECT_EQ(told.find("error"), std::string::npos) << told;
         fixture->dialogs.onExec = nullptr;
@@ -621,7 +628,8 @@ TEST_F(FiltersOnTheRing, MeshFiltersFromTheMenuApplyOneStepEach)
 }
 
 // Watertight filling needs the photos: on the ring mesh as its views see
-// it, one step.
+// it, one step. The ground disc has no thickness and the objects stand on
+// it, so the closed surface is not one solid, and the user is told.
 TEST_F(FiltersOnTheRing, WatertightFillingOnTheSeenMeshAppliesOneStep)
 {
     VeskTest::TempFolder temp("filters-ring-seen");
@@ -647,7 +655,8 @@ TEST_F(FiltersOnTheRing, WatertightFillingOnTheSeenMeshAppliesOneStep)
     filterInOneStep(
         element, "FillHolesWaterTight", "Fill Holes - WaterTight", names,
         [](const Mesh& a, const Mesh& b) { EXPECT_NE(b.getNumTriangles(), a.getNumTriangles()); }, false,
-        "filters-ring-watertight");
+        "filters-ring-watertight", nullptr,
+        "The holes were filled, but not into one solid. The closed surface has ");
 }
 
 namespace {

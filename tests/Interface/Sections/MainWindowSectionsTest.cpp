@@ -16,6 +16,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QFile>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -64,6 +66,30 @@
 #include "support/ConditionWait.h"
 
 namespace {
+
+// The DXF as ezdxf reads it (when installed): audit clean, a layer per
+// plane named by its level (a level plane) or "Section <index>", and
+// polylines.
+void expectDxfLayers(const QString& dxf, const std::vector<SectionPlane>& planes)
+{
+    int status = 0;
+    VeskTest::runCommand("/usr/bin/python3 -c 'import ezdxf'", status);
+    if (status != 0)
+        return;
+    const std::string output = VeskTest::runCommand(
+        "/usr/bin/python3 -c \"import sys, ezdxf; d = ezdxf.readfile(sys.argv[1]); "
+        "print(len(d.audit().errors), sorted(l.dxf.name for l in d.layers if l.dxf.name != 'Defpoints'), "
+        "len(d.modelspace().query('POLYLINE')) > 0)\" '" + dxf.toStdString() + "'",
+        status);
+    std::set<std::string> names = {"0"};
+    for (std::size_t s = 0; s < planes.size(); ++s)
+        names.insert(planes[s].normal == Eigen::Vector3d::UnitZ() ? DxfWriter::levelLayerName(planes[s].centre.z())
+                                                                  : "Section " + std::to_string(s));
+    QStringList layers;
+    for (const std::string& name : names)
+        layers << QString("'%1'").arg(QString::fromStdString(name));
+    EXPECT_EQ(output, QString("0 [%1] True\n").arg(layers.join(", ")).toStdString());
+}
 
 using InterfaceTest::ApplicationFixture;
 using VeskTest::Picture;
@@ -251,6 +277,64 @@ TEST_F(SectionsOnTheRing, SectionsCutTheMeshIntoLevelCurvesInOneStep)
     EXPECT_EQ(getNumberOfDrawingElements(*document), int(planes.size()));
 }
 
+// Tools > Sections on the mesh, Export: the planes' cut of the mesh goes to
+// the file the user names, as DXF (a layer per level, read back by ezdxf)
+// or as text (every point on its plane), no step is added and the dialog
+// stays open; a cloud's export is its drawing window's.
+TEST_F(SectionsOnTheRing, SectionsDialogExportsTheMeshsCutToTheNamedFile)
+{
+    addMesh();
+    chooseTool("SingleSection");
+    SectionsDialog* dialog = nullptr;
+    ASSERT_TRUE(VeskTest::processEventsUntil([&] { return (dialog = shownTopLevel<SectionsDialog>()) != nullptr; }));
+    ASSERT_EQ(dialog->targetBox()->currentText(), "Ring mesh");
+    ASSERT_TRUE(dialog->exportButton()->isEnabled());
+    const double z0 = lowest().z(), z1 = highest().z(), span = z1 - z0;
+    setHeights(*dialog, z0 + 0.2 * span, z0 + 0.8 * span, 3);
+    const std::vector<SectionPlane> planes = dialog->worldPlanes();
+    ASSERT_GE(planes.size(), 3u);
+    UndoStack& stack = *document->undoStack();
+    const int steps = stack.count();
+
+    const QString text = dir.filePath("ring sections.txt"), dxf = dir.filePath("ring sections.dxf");
+    fixture->prompts.files = {{text}, {dxf}};
+    fixture->prompts.take();
+    QTest::mouseClick(dialog->exportButton(), Qt::LeftButton);
+    QFile file(text);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << text.toStdString();
+    std::set<int> levels;
+    int rows = 0;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (line.isEmpty())
+            continue;
+        const QList<QByteArray> fields = line.split(' ');
+        ASSERT_EQ(fields.size(), 3) << line.toStdString();
+        const double z = fields[2].toDouble();
+        int on = -1;
+        for (std::size_t k = 0; k < planes.size(); ++k)
+            if (std::abs(z - planes[k].centre.z()) < 1e-9)
+                on = int(k);
+        EXPECT_GE(on, 0) << "a point off every plane: " << line.toStdString();
+        levels.insert(on);
+        ++rows;
+    }
+    EXPECT_GT(rows, 30);
+    EXPECT_EQ(levels.size(), planes.size()) << "every plane crosses the ring";
+
+    QTest::mouseClick(dialog->exportButton(), Qt::LeftButton);
+    ASSERT_TRUE(QFileInfo(dxf).size() > 0) << dxf.toStdString();
+    const std::vector<std::string> told = fixture->prompts.take();
+    ASSERT_EQ(told.size(), 4u);
+    EXPECT_EQ(told[0].rfind("savefile ", 0), 0u) << told[0];
+    EXPECT_EQ(told[1], "info The sections were exported to " + text.toStdString() + ".");
+    EXPECT_EQ(told[3], "info The sections were exported to " + dxf.toStdString() + ".");
+    expectDxfLayers(dxf, planes);
+    EXPECT_EQ(stack.count(), steps) << "an export adds no step";
+    EXPECT_TRUE(dialog->isVisible()) << "the dialog stays open";
+    QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
+    ASSERT_TRUE(VeskTest::processEventsUntil([&] { return !dialog || !dialog->isVisible(); }));
+}
+
 // Tools > Sections on the dense cloud opens the drawing window over the
 // slices; Autocompute All traces them, the DXF export has a layer per
 // slice, and the import is one undo step kept through save and load.
@@ -342,25 +426,7 @@ TEST_F(SectionsOnTheRing, DrawingWindowTracesExportsAndImportsTheCloudsSlices)
     fixture->prompts.take();
     drawing->action("SectionsExport")->trigger();
     EXPECT_TRUE(drawing->exportDone());
-    int status = 0;
-    VeskTest::runCommand("/usr/bin/python3 -c 'import ezdxf'", status);
-    if (status == 0) {
-        const std::string output = VeskTest::runCommand(
-            "/usr/bin/python3 -c \"import sys, ezdxf; d = ezdxf.readfile(sys.argv[1]); "
-            "print(len(d.audit().errors), sorted(l.dxf.name for l in d.layers if l.dxf.name != 'Defpoints'), "
-            "len(d.modelspace().query('POLYLINE')) > 0)\" '" + dxf.toStdString() + "'",
-            status);
-        std::set<std::string> names = {"0"};
-        for (std::size_t s = 0; s < slices; ++s) {
-            const SectionPlane& plane = drawing->slicePlanes()[s];
-            names.insert(plane.normal == Eigen::Vector3d::UnitZ() ? DxfWriter::levelLayerName(plane.centre.z())
-                                                                  : "Section " + std::to_string(s));
-        }
-        QStringList layers;
-        for (const std::string& name : names)
-            layers << QString("'%1'").arg(QString::fromStdString(name));
-        EXPECT_EQ(output, QString("0 [%1] True\n").arg(layers.join(", ")).toStdString());
-    }
+    expectDxfLayers(dxf, drawing->slicePlanes());
 
     // Import: one step; Yes closes the window, the sections dialog with it.
     UndoStack& stack = *document->undoStack();

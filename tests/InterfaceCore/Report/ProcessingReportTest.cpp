@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <regex>
 #include <sstream>
 
 #include <sys/mount.h>
@@ -201,19 +202,23 @@ TEST(ProcessingReport, MeshLinesFollowTheOptionsAndAProjectWithoutCamerasStillRe
     ApplicationContext context(&settings);
     WorkspaceDocument document(context);
     document.setUnitOfMeasurement("m");
-    addStereoMesh(document, WorkspaceStereoMeshPtr(new WorkspaceStereoMesh(
+    const WorkspaceStereoMeshPtr cube(new WorkspaceStereoMesh(
         VeskCore::Pointer0<VeskBramor::StereoMesh>(new VeskBramor::StereoMesh(
             vertices, triangles, Eigen::MatrixXf(), VeskBramor::StereoMesh::ByteMatrix())),
-        ElementProperties{{"ElapsedTime", "59"}})));
+        ElementProperties{{"ElapsedTime", "59"}}));
+    cube->setName("Cube");
+    addStereoMesh(document, cube);
 
     const struct {
         bool area, volume;
         int jobs;
         std::vector<const char*> present, absent;
     } cases[] = {
-        {true, true, 1, {"Area: 24 m^2", "Volume: N/A"}, {}},
+        // The cube has no visibility (as a copy of a mesh has none) but is
+        // closed: it measures itself.
+        {true, true, 2, {"Area: 24 m^2", "Volume: 8 m^3"}, {"Volume: N/A"}},
         {false, false, 0, {}, {"Area:", "Volume:"}},
-        {false, true, 0, {"Volume: N/A"}, {"Area:"}},
+        {false, true, 1, {"Volume: 8 m^3"}, {"Area:"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.area) + std::to_string(c.volume));
@@ -233,7 +238,7 @@ TEST(ProcessingReport, MeshLinesFollowTheOptionsAndAProjectWithoutCamerasStillRe
         ASSERT_TRUE(summary.written) << summary.message;
         EXPECT_EQ(jobs, c.jobs);
         const std::string text = run("pdftotext '" + options.outputPath.toStdString() + "' -", status);
-        for (const char* line : {"Points: 8", "Polygons: 12", "Computation Time: 0d 0h 0m 59s", "Preset Type: N/A",
+        for (const char* line : {"Mesh: Cube", "Points: 8", "Polygons: 12", "Computation Time: 0d 0h 0m 59s", "Preset Type: N/A",
                                  "3D points per image: N/A", "Oriented images: 0", "Mean GSD: N/A"})
             EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
         for (const char* line : c.present)
@@ -410,9 +415,22 @@ TEST_F(ProcessingReportOnTheObjectRing, EverySectionWithTheDemAndOrthophotoPages
           std::string("3D Reconstruction Info"), std::string("Control Points"), std::string("GCP Alpha"),
           std::string("Mean Reprojection Error Distribution"), std::string("Mean GSD: "), oriented,
           std::string("Computation Time: 1d 2h 3m 4s"), std::string("Computation Time: N/A"),
-          std::string("Preset Type: Probe"), std::string("Preset Type: N/A"), std::string("BA Mean Square Error: "), std::string("Orthophotos"),
+          std::string("Preset Type: Probe"), std::string("Preset Type: N/A"), std::string("Orthophotos"),
+          std::string("Sparse Point Cloud: "), std::string("/px"),
           std::string("ring_dem"), std::string("ring_ortho")})
         EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+    // The adjustment's error is a root mean square in pixels, of the size of
+    // the images' mean errors; its variance is in square pixels.
+    {
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(text, m, std::regex(R"(BA RMS Reprojection Error: (\S+) px)"))) << text;
+        const double rms = std::stod(m[1]);
+        EXPECT_GT(rms, 0.05);
+        EXPECT_LT(rms, 2.0);
+        EXPECT_EQ(text.find("BA Mean Square Error"), std::string::npos) << text;
+        if (text.find("BA Reference Variance") != std::string::npos)
+            EXPECT_TRUE(std::regex_search(text, std::regex(R"(BA Reference Variance: \S+ px\^2)"))) << text;
+    }
     // The DEM and the orthophoto each on a page of their own, with a picture:
     // the title's, the two blocks', the DEM's, the orthophoto's, the
     // histogram's and the logo.
