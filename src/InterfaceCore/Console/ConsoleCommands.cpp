@@ -10,7 +10,6 @@
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QStandardPaths>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <lua5.3/lua.h>
 
@@ -416,7 +415,8 @@ int crashtest1(lua_State*, ConsoleSession&)
 
 int crashtest2(lua_State*, ConsoleSession&)
 {
-    waitForFuture(QtConcurrent::run([] { throw 1; }));
+    // The wait keeps the throw on the worker: nothing reaches Lua.
+    (void)waitForJob([] { throw 1; });
     return 0;
 }
 
