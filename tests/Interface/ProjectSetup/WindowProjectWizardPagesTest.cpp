@@ -317,9 +317,9 @@ TEST_F(PhotoListPage_, LoadingNamesCamerasUniquelyAndLeavesOutUnreadableFiles)
     EXPECT_EQ(promptsOf("warning"),
               std::vector<std::string>{"warning This file could no longer be read and was left out:\ngone.jpg"});
     const std::vector<std::string> calls = display.calls();
-    ASSERT_GE(calls.size(), 3u);
+    ASSERT_GE(calls.size(), 4u);
     EXPECT_EQ(calls[0], "start:Adding Photos to Workspace");
-    EXPECT_EQ(calls[2], "finish");
+    EXPECT_EQ(calls[3], "finish");
     EXPECT_EQ(display.updates, 5);
 
     // Back and Next again: a new run over the emptied collection.
