@@ -22,6 +22,7 @@
 #include "InterfaceCore/Console/LuaEngine.h"
 #include "InterfaceSettings/SettingsQt.h"
 #include "VeskCore/ProgressBar.h"
+#include "VeskCore/ProgressScope.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/SaveResult.h"
 #include "Workspace/WaitForFuture.h"
@@ -259,22 +260,6 @@ int setSettings(lua_State* state, ConsoleSession& session)
     return 0;
 }
 
-// The progress display around a save or a load.
-class ProgressScope {
-public:
-    ProgressScope(VeskCore::ProgressBar& progress, const QString& title)
-        : mProgress(progress)
-    {
-        const std::string text = title.toStdString();
-        mProgress.start(text.c_str(), false, false);
-        mProgress.resetTicks(0, text.c_str());
-    }
-    ~ProgressScope() { mProgress.finish(); }
-
-private:
-    VeskCore::ProgressBar& mProgress;
-};
-
 int save(lua_State* state, ConsoleSession& session)
 {
     const int count = ConsoleArguments::count(state);
@@ -302,7 +287,7 @@ int save(lua_State* state, ConsoleSession& session)
     }
     SaveResult result;
     {
-        ProgressScope progress(document->context().progress(), tr("Saving..."));
+        VeskCore::ProgressScope progress(document->context().progress(), tr("Saving...").toStdString());
         result = document->save(path, true, true);
     }
     if (!result.ok)
@@ -335,7 +320,7 @@ int load(lua_State* state, ConsoleSession& session)
     }
     bool loaded = false;
     {
-        ProgressScope progress(document->context().progress(), tr("Loading..."));
+        VeskCore::ProgressScope progress(document->context().progress(), tr("Loading...").toStdString());
         loaded = document->load(path, true);
     }
     if (!loaded)
