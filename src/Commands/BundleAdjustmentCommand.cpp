@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "Workspace/WorkspaceControlPoint.h"
 #include "Workspace/WorkspaceDocument.h"
 
 BundleAdjustmentCommand::BundleAdjustmentCommand(const QString& text, std::vector<WorkspacePointCloudPtr> clouds,
@@ -14,11 +13,11 @@ BundleAdjustmentCommand::BundleAdjustmentCommand(const QString& text, std::vecto
 
 BundleAdjustmentCommand::~BundleAdjustmentCommand() = default;
 
-void BundleAdjustmentCommand::redo() { apply(mAfter, true); }
+void BundleAdjustmentCommand::redo() { apply(mAfter); }
 
-void BundleAdjustmentCommand::undo() { apply(mBefore, false); }
+void BundleAdjustmentCommand::undo() { apply(mBefore); }
 
-void BundleAdjustmentCommand::apply(const State& state, bool adjusted)
+void BundleAdjustmentCommand::apply(const State& state)
 {
     // The calibrations first: a camera's projection is made from its
     // calibration when its pose is set.
@@ -37,30 +36,15 @@ void BundleAdjustmentCommand::apply(const State& state, bool adjusted)
         p.point->getPosition() = p.position;
         p.point->getObservations() = p.observations;
     }
+    for (const ControlState& c : state.controls)
+        c.point->setPosition(c.position);
     WorkspaceDocument* target = document();
     if (!target)
         return;
-    const QVector<WorkspaceControlPointPtr> controls = target->controlPoints();
-    if (adjusted) {
-        if (!mTriangulated) {
-            for (const WorkspaceControlPointPtr& point : controls) {
-                mControlBefore.push_back(point->position());
-                point->triangulate();
-                mControlAfter.push_back(point->position());
-            }
-            mTriangulated = true;
-        } else {
-            for (int i = 0; i < controls.size() && i < static_cast<int>(mControlAfter.size()); ++i)
-                controls[i]->setPosition(mControlAfter[static_cast<std::size_t>(i)]);
-        }
-    } else {
-        for (int i = 0; i < controls.size() && i < static_cast<int>(mControlBefore.size()); ++i)
-            controls[i]->setPosition(mControlBefore[static_cast<std::size_t>(i)]);
-    }
     for (const CameraState& c : state.cameras)
         target->changeElement(WorkspaceObject(c.camera));
     for (const WorkspacePointCloudPtr& cloud : mClouds)
         target->changeElement(WorkspaceObject(cloud));
-    for (const WorkspaceControlPointPtr& point : controls)
-        target->changeElement(WorkspaceObject(point));
+    for (const ControlState& c : state.controls)
+        target->changeElement(WorkspaceObject(c.point));
 }

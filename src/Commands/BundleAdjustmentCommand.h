@@ -1,10 +1,11 @@
 #pragma once
 // The result of a bundle adjustment on the open project: the oriented
 // cameras' poses and observation lists, the calibrations' matrices and
-// distortion, the sparse points' positions and observations, each as it was
-// and as the adjustment left it. Redo writes the adjusted values, undo the
-// saved ones, so that both are exact. The control points are triangulated
-// again from the adjusted cameras (their positions are kept for undo).
+// distortion, the sparse points' positions and observations and the control
+// points' positions (triangulated again from the adjusted cameras by the
+// one who computes the edit), each as it was and as the adjustment left
+// it. Redo writes the adjusted values, undo the saved ones, so that both
+// are exact; neither computes.
 #include <vector>
 
 #include <Eigen/Core>
@@ -14,6 +15,7 @@
 #include "DozuViD/Point.h"
 #include "Workspace/DocumentCommand.h"
 #include "Workspace/WorkspaceCamera.h"
+#include "Workspace/WorkspaceControlPoint.h"
 #include "Workspace/WorkspacePointCloud.h"
 
 class WorkspaceDocument;
@@ -36,12 +38,17 @@ public:
         Eigen::MatrixXd position;
         DozuViD::Point::ObservationMap observations;
     };
+    struct ControlState {
+        WorkspaceControlPointPtr point;
+        Eigen::VectorXd position;
+    };
     // One side of the edit; the lists of both sides name the same objects
     // in the same order.
     struct State {
         std::vector<CameraState> cameras;
         std::vector<CalibrationState> calibrations;
         std::vector<PointState> points;
+        std::vector<ControlState> controls;
     };
 
     // The clouds that own the points, kept alive with the command.
@@ -56,14 +63,9 @@ public:
     const State& after() const { return mAfter; }
 
 private:
-    void apply(const State& state, bool adjusted);
+    void apply(const State& state);
 
     std::vector<WorkspacePointCloudPtr> mClouds;
     State mBefore;
     State mAfter;
-    // The control points' positions before the edit and after the first
-    // triangulation.
-    std::vector<Eigen::VectorXd> mControlBefore;
-    std::vector<Eigen::VectorXd> mControlAfter;
-    bool mTriangulated = false;
 };

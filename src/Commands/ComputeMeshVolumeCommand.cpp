@@ -2,7 +2,6 @@
 
 #include "Commands/BatchCommand.h"
 #include "Commands/CommandSupport.h"
-#include "Commands/ComputeThenPush.h"
 
 #include <climits>
 #include <memory>
@@ -66,31 +65,15 @@ ComputeMeshVolumeCommand::Result ComputeMeshVolumeCommand::compute(const Workspa
     return result;
 }
 
-QFuture<void> ComputeMeshVolumeCommand::computeAndPush(WorkspaceDocument& document,
-                                                       const QVector<WorkspaceStereoMeshPtr>& meshes,
-                                                       const QString& text, std::function<void()> pushed)
+std::unique_ptr<UndoCommand> ComputeMeshVolumeCommand::computeEdit(const QVector<WorkspaceStereoMeshPtr>& meshes,
+                                                                   const QString& text)
 {
-    auto results = std::make_shared<std::vector<Result>>(static_cast<std::size_t>(meshes.size()));
-    return CommandSupport::computeThenPush(
-        document, QCoreApplication::translate("QCoreApplication", "Computing Mesh Volume..."),
-        "The mesh volume was not computed",
-        [meshes, results] {
-            for (int i = 0; i < meshes.size(); ++i)
-                if (meshes[i])
-                    (*results)[static_cast<std::size_t>(i)] = compute(*meshes[i]);
-        },
-        [meshes, results, text, pushed](WorkspaceDocument& target) {
-            if (meshes.size() == 1) {
-                target.pushCommand(new ComputeMeshVolumeCommand(meshes[0], results->front()));
-            } else {
-                auto* batch = new BatchCommand(text, false);
-                for (int i = 0; i < meshes.size(); ++i)
-                    batch->addCommand(new ComputeMeshVolumeCommand(meshes[i], (*results)[static_cast<std::size_t>(i)]));
-                target.pushCommand(batch);
-            }
-            if (pushed)
-                pushed();
-        });
+    if (meshes.size() == 1)
+        return std::make_unique<ComputeMeshVolumeCommand>(meshes[0], meshes[0] ? compute(*meshes[0]) : Result());
+    auto batch = std::make_unique<BatchCommand>(text, false);
+    for (const WorkspaceStereoMeshPtr& mesh : meshes)
+        batch->addCommand(new ComputeMeshVolumeCommand(mesh, mesh ? compute(*mesh) : Result()));
+    return batch;
 }
 
 ComputeMeshVolumeCommand::ComputeMeshVolumeCommand(const WorkspaceStereoMeshPtr& mesh, const Result& result)

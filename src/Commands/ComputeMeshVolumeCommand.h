@@ -1,15 +1,15 @@
 #pragma once
 // Gives a mesh its volume record: one computed first (compute, or
-// computeAndPush for the whole round trip) or one computed elsewhere (a
+// computeEdit for the whole edit, run as a job) or one computed elsewhere (a
 // volume mesh with its value and vertex map). Undo clears the record and
 // restores the one the mesh had before, if any. What the view shows is the
 // pusher's business.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include <QFuture>
 #include <QVector>
 
 #include "Workspace/DocumentCommand.h"
@@ -29,11 +29,10 @@ public:
     // The job: the closed volume mesh of the mesh, its volume and vertex
     // map; the mesh is only read. Any thread.
     static Result compute(const WorkspaceStereoMesh& mesh);
-    // Runs compute for each mesh on the thread pool with the context's
-    // progress display, then pushes one command (a batch named text for
-    // several) from the GUI thread's event loop and calls pushed, if given.
-    static QFuture<void> computeAndPush(WorkspaceDocument& document, const QVector<WorkspaceStereoMeshPtr>& meshes,
-                                        const QString& text, std::function<void()> pushed = {});
+    // The job: compute for each mesh, and one command (a batch named text
+    // for several). Any thread.
+    static std::unique_ptr<UndoCommand> computeEdit(const QVector<WorkspaceStereoMeshPtr>& meshes,
+                                                    const QString& text);
 
     ComputeMeshVolumeCommand(const WorkspaceStereoMeshPtr& mesh, const Result& result);
     // A null volumeMesh: computes on the calling thread at construction (no

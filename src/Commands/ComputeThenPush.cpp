@@ -10,6 +10,7 @@
 
 #include "VeskCore/Threads/RunLoggingFailure.h"
 #include "VeskCore/ProgressBar.h"
+#include "VeskCore/ProgressScope.h"
 #include "Workspace/WorkspaceDocument.h"
 
 namespace CommandSupport {
@@ -17,10 +18,8 @@ namespace CommandSupport {
 QFuture<void> computeThenPush(WorkspaceDocument& document, const QString& progressText, const char* failure,
                               std::function<void()> job, std::function<void(WorkspaceDocument&)> push)
 {
-    VeskCore::ProgressBar& progress = document.context().progress();
-    const QByteArray text = progressText.toLocal8Bit();
-    progress.start(text.constData(), false, false);
-    progress.resetTicks(0, text.constData());
+    // Shown until the push, or until the document has gone.
+    auto shown = std::make_shared<VeskCore::ProgressScope>(document.context().progress(), progressText.toStdString());
     auto failed = std::make_shared<std::atomic<bool>>(false);
     const std::string why = failure;
     QFuture<void> future = QtConcurrent::run([job = std::move(job), failed, why]() mutable {
@@ -37,11 +36,11 @@ QFuture<void> computeThenPush(WorkspaceDocument& document, const QString& progre
     auto* watcher = new QFutureWatcher<void>(&document);
     const QPointer<WorkspaceDocument> target(&document);
     QObject::connect(watcher, &QFutureWatcher<void>::finished, watcher,
-                     [watcher, target, failed, push = std::move(push)] {
+                     [watcher, target, failed, shown, push = std::move(push)] {
                          watcher->deleteLater();
+                         shown->finish();
                          if (!target)
                              return;
-                         target->context().progress().finish();
                          if (!*failed)
                              push(*target);
                      });

@@ -1,7 +1,6 @@
 #include "Commands/DeleteLowConfidencePointsCommand.h"
 
 #include "Commands/CommandSupport.h"
-#include "Commands/ComputeThenPush.h"
 
 #include <cstdint>
 #include <memory>
@@ -44,21 +43,6 @@ DeleteLowConfidencePointsCommand::Result DeleteLowConfidencePointsCommand::compu
     result.kept = VeskCore::Pointer0<Cloud>(new Cloud(cloud));
     result.kept->removePoints(mask);
     return result;
-}
-
-QFuture<void> DeleteLowConfidencePointsCommand::computeAndPush(WorkspaceDocument& document,
-                                                               const WorkspaceStereoPointCloudPtr& cloud,
-                                                               double threshold)
-{
-    const VeskCore::Pointer0<Cloud> engine = cloud ? cloud->getStereoPointCloud() : VeskCore::Pointer0<Cloud>();
-    VESK_CHECK(engine, QFuture<void>(), "DeleteLowConfidencePointsCommand: the element has no dense cloud.");
-    auto result = std::make_shared<Result>();
-    return CommandSupport::computeThenPush(
-        document, QCoreApplication::translate("Application", "Working..."), "The low-confidence points were not deleted",
-        [engine, threshold, result] { *result = compute(*engine, threshold); },
-        [cloud, result](WorkspaceDocument& target) {
-            target.pushCommand(new DeleteLowConfidencePointsCommand(cloud, *result));
-        });
 }
 
 DeleteLowConfidencePointsCommand::DeleteLowConfidencePointsCommand(const WorkspaceStereoPointCloudPtr& cloud,

@@ -1,14 +1,13 @@
 #pragma once
 // Deletes the points of a dense cloud whose confidence is below a threshold,
 // with the densification points tied to them. The deletion is computed
-// first, off the GUI thread and outside any command (compute, or
-// computeAndPush for the whole round trip); the command only applies the
+// first, off the GUI thread and outside any command (compute, or the
+// threshold form constructed in a job); the command only applies the
 // result: it exchanges the element's engine cloud for the computed one and
 // undo gives the element its own cloud back, exactly as it was. Both clouds
 // are kept while the command lives.
 #include <cstddef>
 
-#include <QFuture>
 
 #include "Workspace/DocumentCommand.h"
 #include "Workspace/WorkspaceStereoPointCloud.h"
@@ -29,12 +28,6 @@ public:
     // below the threshold (equal stays) and the densification points tied
     // to them; the cloud itself is only read. Any thread.
     static Result compute(const Cloud& cloud, double threshold);
-    // Runs compute on the thread pool with the context's progress display
-    // ("Working..."), then pushes the command with the result on the
-    // document from the GUI thread's event loop. The element must stay in
-    // the document meanwhile; nothing is pushed without an engine cloud.
-    static QFuture<void> computeAndPush(WorkspaceDocument& document, const WorkspaceStereoPointCloudPtr& cloud,
-                                        double threshold);
 
     // Applies a computed result.
     DeleteLowConfidencePointsCommand(const WorkspaceStereoPointCloudPtr& cloud, const Result& result);

@@ -1,7 +1,6 @@
 #include "Commands/MergeStereoPointCloudsCommand.h"
 
 #include "Commands/CommandSupport.h"
-#include "Commands/ComputeThenPush.h"
 
 #include <memory>
 #include <string>
@@ -26,18 +25,6 @@ VeskCore::Pointer0<VeskBramor::StereoPointCloud> MergeStereoPointCloudsCommand::
                           cloud->cameras(), cloud->densificationPositions(), cloud->densificationColors(), true);
     }
     return merged;
-}
-
-QFuture<void> MergeStereoPointCloudsCommand::computeAndPush(WorkspaceDocument& document,
-                                                            const QVector<WorkspaceStereoPointCloudPtr>& sources)
-{
-    auto merged = std::make_shared<VeskCore::Pointer0<VeskBramor::StereoPointCloud>>();
-    return CommandSupport::computeThenPush(
-        document, QCoreApplication::translate("Application", "Working..."), "The dense clouds were not merged",
-        [sources, merged] { *merged = compute(sources); },
-        [sources, merged](WorkspaceDocument& target) {
-            target.pushCommand(new MergeStereoPointCloudsCommand(sources, *merged));
-        });
 }
 
 MergeStereoPointCloudsCommand::MergeStereoPointCloudsCommand(

@@ -1,9 +1,8 @@
 #pragma once
 // Merges dense point clouds into a new one that replaces them in the
-// project. The merged cloud is computed first (compute, or computeAndPush
-// for the whole round trip); the command adds it and takes the sources out,
+// project. The merged cloud is computed first (compute, or the computing
+// form constructed in a job); the command adds it and takes the sources out,
 // undo the other way round.
-#include <QFuture>
 #include <QVector>
 
 #include "Workspace/DocumentCommand.h"
@@ -15,10 +14,6 @@ public:
     // sources are only read. Any thread.
     static VeskCore::Pointer0<VeskBramor::StereoPointCloud> compute(
         const QVector<WorkspaceStereoPointCloudPtr>& sources);
-    // Runs compute on the thread pool with the context's progress display,
-    // then pushes the command from the GUI thread's event loop.
-    static QFuture<void> computeAndPush(WorkspaceDocument& document,
-                                        const QVector<WorkspaceStereoPointCloudPtr>& sources);
 
     MergeStereoPointCloudsCommand(const QVector<WorkspaceStereoPointCloudPtr>& sources,
                                   const VeskCore::Pointer0<VeskBramor::StereoPointCloud>& merged);

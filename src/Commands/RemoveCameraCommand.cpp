@@ -2,7 +2,6 @@
 
 #include "Commands/BatchCommand.h"
 #include "Commands/CommandSupport.h"
-#include "Commands/ComputeThenPush.h"
 
 #include <algorithm>
 #include <memory>
@@ -65,28 +64,17 @@ void RemoveCameraCommand::observe(Plan& plan)
     }
 }
 
-QFuture<void> RemoveCameraCommand::computeAndPush(WorkspaceDocument& document,
-                                                  const QVector<WorkspaceCameraPtr>& cameras, const QString& text)
+std::unique_ptr<UndoCommand> RemoveCameraCommand::computeEdit(WorkspaceDocument* document, std::vector<Plan> plans,
+                                                              const QString& text)
 {
-    auto plans = std::make_shared<std::vector<Plan>>();
-    for (const WorkspaceCameraPtr& camera : cameras)
-        plans->push_back(RemoveCameraCommand::cameras(document, camera));
-    return CommandSupport::computeThenPush(
-        document, QCoreApplication::translate("Application", "Working..."), "The camera was not removed",
-        [plans] {
-            for (Plan& plan : *plans)
-                observe(plan);
-        },
-        [plans, text](WorkspaceDocument& target) {
-            if (plans->size() == 1) {
-                target.pushCommand(new RemoveCameraCommand(&target, plans->front()));
-                return;
-            }
-            auto* batch = new BatchCommand(text, true);
-            for (const Plan& plan : *plans)
-                batch->addCommand(new RemoveCameraCommand(&target, plan));
-            target.pushCommand(batch);
-        });
+    for (Plan& plan : plans)
+        observe(plan);
+    if (plans.size() == 1)
+        return std::make_unique<RemoveCameraCommand>(document, plans.front());
+    auto batch = std::make_unique<BatchCommand>(text, true);
+    for (const Plan& plan : plans)
+        batch->addCommand(new RemoveCameraCommand(document, plan));
+    return batch;
 }
 
 RemoveCameraCommand::RemoveCameraCommand(WorkspaceDocument* document, const Plan& plan)

@@ -2,12 +2,12 @@
 // Takes a camera out of the project with the neighbours its engine camera
 // lists, detaching their observations from the sparse points; the sparse
 // cloud goes too when no oriented camera is left. Which observations go is
-// computed first (plan, or computeAndPush for the whole round trip); the
+// computed first (cameras and observe, or computeEdit in a job); the
 // command detaches them and undo attaches them again.
+#include <memory>
 #include <vector>
 
 #include <Eigen/Core>
-#include <QFuture>
 #include <QString>
 #include <QVector>
 
@@ -42,11 +42,11 @@ public:
     // The job: the observations of each camera in the plan; the engine
     // objects are only read. Any thread.
     static void observe(Plan& plan);
-    // Plans each camera, observes them on the thread pool with the
-    // context's progress display, then pushes one command (a batch named
-    // text for several) from the GUI thread's event loop.
-    static QFuture<void> computeAndPush(WorkspaceDocument& document, const QVector<WorkspaceCameraPtr>& cameras,
-                                        const QString& text);
+    // The job of a removal planned on the GUI thread (cameras): observes
+    // each plan and gives one command, a batch named text for several.
+    // Any thread.
+    static std::unique_ptr<UndoCommand> computeEdit(WorkspaceDocument* document, std::vector<Plan> plans,
+                                                    const QString& text);
 
     RemoveCameraCommand(WorkspaceDocument* document, const Plan& plan);
     // Plans and observes on the calling thread at construction (no event

@@ -1,7 +1,6 @@
 #include "Commands/TransformWorkspaceObjectCommand.h"
 
 #include "Commands/CommandSupport.h"
-#include "Commands/ComputeThenPush.h"
 
 #include <memory>
 
@@ -40,19 +39,6 @@ TransformWorkspaceObjectCommand::Result TransformWorkspaceObjectCommand::compute
         moved.mesh->transform(M);
     }
     return moved;
-}
-
-QFuture<void> TransformWorkspaceObjectCommand::computeAndPush(WorkspaceDocument& document,
-                                                              const WorkspaceObject& object,
-                                                              const Eigen::Matrix4d& M)
-{
-    auto result = std::make_shared<Result>();
-    return CommandSupport::computeThenPush(
-        document, QCoreApplication::translate("QCoreApplication", "Applying transformation..."),
-        "The element was not transformed", [object, M, result] { *result = compute(object, M); },
-        [object, M, result](WorkspaceDocument& target) {
-            target.pushCommand(new TransformWorkspaceObjectCommand(object, M, *result));
-        });
 }
 
 TransformWorkspaceObjectCommand::TransformWorkspaceObjectCommand(const WorkspaceObject& object,

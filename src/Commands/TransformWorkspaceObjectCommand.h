@@ -1,11 +1,10 @@
 #pragma once
 // Moves one dense cloud or mesh by a 4 x 4 similarity, with the control
 // points placed on it. The moved copy of the engine object is computed
-// first (compute, or computeAndPush for the whole round trip); the command
+// first (compute, or the computing form constructed in a job); the command
 // exchanges the element's engine object for it and undo gives the element
 // its own object and the control points their own positions back, exactly.
 #include <Eigen/Core>
-#include <QFuture>
 #include <QVector>
 
 #include "Workspace/DocumentCommand.h"
@@ -29,10 +28,6 @@ public:
     // The job: a moved copy of the element's engine object, which is only
     // read. Any thread.
     static Result compute(const WorkspaceObject& object, const Eigen::Matrix4d& matrix);
-    // Runs compute on the thread pool with the context's progress display,
-    // then pushes the command from the GUI thread's event loop.
-    static QFuture<void> computeAndPush(WorkspaceDocument& document, const WorkspaceObject& object,
-                                        const Eigen::Matrix4d& matrix);
 
     TransformWorkspaceObjectCommand(const WorkspaceObject& object, const Eigen::Matrix4d& matrix,
                                     const Result& result);

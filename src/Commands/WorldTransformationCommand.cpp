@@ -7,8 +7,21 @@
 
 #include <Eigen/Geometry>
 
+#include "DozuViD/Camera.h"
+#include "DozuViD/Point.h"
+#include "DozuViD/PointCloud.h"
+#include "VeskBramor/StereoMesh.h"
+#include "VeskBramor/StereoPointCloud.h"
+#include "VeskBramor/StereoTexturedMesh.h"
 #include "VeskCore/Settings/Settings.h"
+#include "Workspace/WorkspaceCamera.h"
+#include "Workspace/WorkspaceControlPoint.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDrawingElement.h"
+#include "Workspace/WorkspacePointCloud.h"
+#include "Workspace/WorkspaceStereoMesh.h"
+#include "Workspace/WorkspaceStereoPointCloud.h"
+#include "Workspace/WorkspaceStereoTexturedMesh.h"
 #include "Workspace/SceneLevelling.h"
 
 namespace {
@@ -32,6 +45,127 @@ Eigen::Quaterniond quaternion(const std::vector<double>& xyzw)
 std::vector<double> components(const Eigen::Quaterniond& q) { return {q.x(), q.y(), q.z(), q.w()}; }
 
 } // namespace
+
+// What the world transformation changes, element by element, in the
+// document's order: read with take, written back with put.
+struct WorldTransformationCommand::Geometry {
+    struct Pose {
+        Eigen::MatrixXd rotation;
+        Eigen::VectorXd translation;
+    };
+    struct Sparse {
+        std::vector<Eigen::MatrixXd> positions;
+        VeskCore::AABB box;
+    };
+    struct Textured {
+        Eigen::MatrixXd vertices;
+        Eigen::MatrixXf normals;
+    };
+    std::vector<Eigen::VectorXd> controlPositions, controlKnown;
+    std::vector<Pose> cameras;
+    std::vector<Sparse> sparse;
+    std::vector<VeskCore::Pointer0<VeskBramor::StereoPointCloud>> clouds;
+    std::vector<VeskCore::Pointer0<VeskBramor::StereoMesh>> meshes;
+    std::vector<Textured> textured;
+    std::vector<std::vector<Drawing::Polyline::Points>> drawings;
+    WorkspaceBox box;
+    QVector<CameraKeyPoint> keyPoints;
+
+    static Geometry take(const WorkspaceDocument& d)
+    {
+        Geometry g;
+        for (const WorkspaceControlPointPtr& point : d.controlPoints()) {
+            g.controlPositions.push_back(point->position());
+            g.controlKnown.push_back(point->knownCoordinates());
+        }
+        for (const WorkspaceCameraPtr& element : d.getCameras(true)) {
+            const DozuViD::Camera& camera = *element->getCamera();
+            g.cameras.push_back({camera.getRotation(), camera.getTranslation()});
+        }
+        for (const WorkspacePointCloudPtr& element : d.pointClouds()) {
+            const DozuViD::PointCloud& cloud = *element->getPointCloud();
+            Sparse sparse;
+            for (const DozuViD::Point* p : cloud.getPoints())
+                sparse.positions.push_back(p ? p->getPosition() : Eigen::MatrixXd());
+            sparse.box = cloud.getBoundingBox();
+            g.sparse.push_back(std::move(sparse));
+        }
+        for (const WorkspaceStereoPointCloudPtr& element : d.stereoPointClouds())
+            g.clouds.push_back(element->getStereoPointCloud());
+        for (const WorkspaceStereoMeshPtr& element : d.stereoMeshes())
+            g.meshes.push_back(element->getStereoMesh());
+        for (const WorkspaceStereoTexturedMeshPtr& element : d.stereoTexturedMeshes()) {
+            const auto mesh = element->getStereoTexturedMesh();
+            g.textured.push_back(mesh ? Textured{mesh->mVertices, mesh->mNormals} : Textured{});
+        }
+        for (const WorkspaceDrawingElementPtr& drawing : d.drawingElements()) {
+            std::vector<Drawing::Polyline::Points> lines;
+            for (const WorkspaceDrawingElement::PolylinePtr& line : drawing->polylines())
+                lines.push_back(line ? line->points() : Drawing::Polyline::Points());
+            g.drawings.push_back(std::move(lines));
+        }
+        g.box = d.workspaceBox();
+        g.keyPoints = d.cameraKeyPoints();
+        return g;
+    }
+
+    // The elements are the ones take read (undo and redo keep the
+    // document's lists as they were).
+    void put(WorkspaceDocument& d) const
+    {
+        const QVector<WorkspaceControlPointPtr> controls = d.controlPoints();
+        for (int i = 0; i < controls.size() && i < int(controlPositions.size()); ++i) {
+            controls[i]->setPosition(controlPositions[std::size_t(i)]);
+            controls[i]->setKnownCoordinates(controlKnown[std::size_t(i)]);
+        }
+        const QVector<WorkspaceCameraPtr> all = d.getCameras(true);
+        for (int i = 0; i < all.size() && i < int(cameras.size()); ++i) {
+            DozuViD::Camera& camera = *all[i]->getCamera();
+            camera.setRotation(cameras[std::size_t(i)].rotation);
+            camera.setTranslation(cameras[std::size_t(i)].translation);
+        }
+        const QVector<WorkspacePointCloudPtr> points = d.pointClouds();
+        for (int i = 0; i < points.size() && i < int(sparse.size()); ++i) {
+            DozuViD::PointCloud& cloud = *points[i]->getPointCloud();
+            const Sparse& saved = sparse[std::size_t(i)];
+            for (std::size_t k = 0; k < cloud.getPoints().size() && k < saved.positions.size(); ++k)
+                if (cloud.getPoints()[k])
+                    cloud.getPoints()[k]->getPosition() = saved.positions[k];
+            cloud.getBoundingBox() = saved.box;
+        }
+        const QVector<WorkspaceStereoPointCloudPtr> dense = d.stereoPointClouds();
+        for (int i = 0; i < dense.size() && i < int(clouds.size()); ++i)
+            if (dense[i]->getStereoPointCloud() != clouds[std::size_t(i)]) {
+                dense[i]->setStereoPointCloud(clouds[std::size_t(i)]);
+                d.changeElement(WorkspaceObject(dense[i]), WorkspaceDocument::ElementChange::Replaced);
+            }
+        const QVector<WorkspaceStereoMeshPtr> stereo = d.stereoMeshes();
+        for (int i = 0; i < stereo.size() && i < int(meshes.size()); ++i)
+            if (stereo[i]->getStereoMesh() != meshes[std::size_t(i)]) {
+                stereo[i]->setStereoMesh(meshes[std::size_t(i)]);
+                d.changeElement(WorkspaceObject(stereo[i]), WorkspaceDocument::ElementChange::Replaced);
+            }
+        const QVector<WorkspaceStereoTexturedMeshPtr> withTexture = d.stereoTexturedMeshes();
+        for (int i = 0; i < withTexture.size() && i < int(textured.size()); ++i)
+            if (const auto mesh = withTexture[i]->getStereoTexturedMesh()) {
+                mesh->mVertices = textured[std::size_t(i)].vertices;
+                mesh->mNormals = textured[std::size_t(i)].normals;
+            }
+        const QVector<WorkspaceDrawingElementPtr> drawn = d.drawingElements();
+        for (int i = 0; i < drawn.size() && i < int(drawings.size()); ++i) {
+            const WorkspaceDrawingElement::PolylineList& lines = drawn[i]->polylines();
+            const std::vector<Drawing::Polyline::Points>& saved = drawings[std::size_t(i)];
+            for (int l = 0; l < lines.size() && l < int(saved.size()); ++l)
+                if (lines[l])
+                    for (int k = 0; k < lines[l]->size() && k < int(saved[std::size_t(l)].size()); ++k)
+                        lines[l]->point(k) = saved[std::size_t(l)][std::size_t(k)];
+        }
+        d.setWorkspaceBox(box);
+        d.setCameraKeyPoints(keyPoints);
+        d.setChanged(true);
+        emit d.objectsTransformed();
+    }
+};
 
 WorldTransformationCommand::WorldTransformationCommand(const QString& text, const std::vector<double>& translation,
                                                        const std::vector<double>& eulerAngles, double scale,
@@ -139,13 +273,44 @@ void WorldTransformationCommand::redo()
         const Eigen::Vector3d t2 = tau + ds * (Q * T);
         d->setRenderingReferenceSystem({t2(0), t2(1), t2(2)}, mScale * ds, components(q));
     }
-    if (mReferenceMode != ReferenceOnly) {
-        d->transformWorld(applied, mEulerAngles, mScale, mWithVisibilityOnly);
-        moveBoxAndKeyPoints(*d, applied, mEulerAngles, mScale, false);
-    }
+    if (mReferenceMode != ReferenceOnly)
+        move(*d);
     if (mReferenceMode == FitUpAxis) {
         alignToUpVector(*d, upAxis(d->context().settings()), Eigen::Vector3d::UnitY(), true);
     }
+}
+
+void WorldTransformationCommand::move(WorkspaceDocument& d)
+{
+    if (mAfter) {
+        mAfter->put(d);
+        return;
+    }
+    mBefore = std::make_unique<Geometry>(Geometry::take(d));
+    // The dense clouds and meshes that move, moved as copies: the originals
+    // stay as they are, for undo.
+    QVector<WorkspaceObject> replaced;
+    for (const WorkspaceStereoPointCloudPtr& element : d.stereoPointClouds()) {
+        const auto cloud = element->getStereoPointCloud();
+        if (!cloud || (mWithVisibilityOnly && !cloud->hasVisibility()))
+            continue;
+        element->setStereoPointCloud(
+            VeskCore::Pointer0<VeskBramor::StereoPointCloud>(new VeskBramor::StereoPointCloud(*cloud)));
+        replaced.append(WorkspaceObject(element));
+    }
+    for (const WorkspaceStereoMeshPtr& element : d.stereoMeshes()) {
+        const auto mesh = element->getStereoMesh();
+        if (!mesh || (mWithVisibilityOnly && !mesh->hasVisibility()))
+            continue;
+        element->setStereoMesh(VeskCore::Pointer0<VeskBramor::StereoMesh>(new VeskBramor::StereoMesh(*mesh)));
+        replaced.append(WorkspaceObject(element));
+    }
+    const std::vector<double> applied = appliedTranslation();
+    d.transformWorld(applied, mEulerAngles, mScale, mWithVisibilityOnly);
+    moveBoxAndKeyPoints(d, applied, mEulerAngles, mScale, false);
+    mAfter = std::make_unique<Geometry>(Geometry::take(d));
+    for (const WorkspaceObject& element : replaced)
+        d.changeElement(element, WorkspaceDocument::ElementChange::Replaced);
 }
 
 void WorldTransformationCommand::undo()
@@ -155,9 +320,7 @@ void WorldTransformationCommand::undo()
         return;
     if (mReferenceMode != Keep)
         d->setRenderingReferenceSystem(mSavedReferenceTranslation, mSavedReferenceScale, mSavedReferenceRotation);
-    if (mReferenceMode == ReferenceOnly)
+    if (mReferenceMode == ReferenceOnly || !mBefore)
         return;
-    const std::vector<double> applied = appliedTranslation();
-    d->transformWorld(applied, mEulerAngles, mScale, mWithVisibilityOnly, true);
-    moveBoxAndKeyPoints(*d, applied, mEulerAngles, mScale, true);
+    mBefore->put(*d);
 }

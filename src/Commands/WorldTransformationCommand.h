@@ -7,6 +7,14 @@
 // Built from angles the command stands for p -> s (R p + t). Built from a
 // matrix it applies the matrix as given: p -> M p = s R p + t, where
 // s R = M's upper-left block and 1/s the creator's factor.
+//
+// Undo is exact: the first redo moves copies of the dense clouds and meshes
+// (the elements are given the copies, the originals are kept) and the
+// other elements in place, keeping what they held before and after; undo
+// and later redos only put one of the two back. The moved values come from
+// the project as the command finds it, so that the command can follow
+// others in one batch.
+#include <memory>
 #include <vector>
 
 #include <Eigen/Core>
@@ -48,6 +56,11 @@ public:
     std::vector<double> appliedTranslation() const;
 
 private:
+    struct Geometry;
+    void move(WorkspaceDocument& d);
+
+    std::unique_ptr<Geometry> mBefore;
+    std::unique_ptr<Geometry> mAfter;
     std::vector<double> mTranslation{0, 0, 0};
     std::vector<double> mEulerAngles{0, 0, 0};
     Eigen::Matrix3d mRotationMatrix = Eigen::Matrix3d::Identity();

@@ -29,6 +29,7 @@
 #include "VeskCore/Assert.h"
 #include "VeskCore/Logger.h"
 #include "VeskCore/ProgressBar.h"
+#include "VeskCore/ProgressScope.h"
 #include "VeskCore/Threads/Threads.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/SafeFileName.h"
@@ -169,17 +170,16 @@ void BatchDriverQt::run()
         log("BatchDriver: removed the scratch folder " + folder + " of a job that no longer runs.");
     mSummaries.clear();
     for (const QString& path : mBatchFiles) {
-        // An error that escapes a file's job fails that file alone.
+        // An error that escapes a file's job fails that file alone (its
+        // progress scope has closed the display).
         bool ok = false;
         try {
             ok = runBatchFile(path);
         } catch (const std::exception& e) {
             log("BatchDriver: batch `" + path + "` stopped by an error: " + QString::fromUtf8(e.what()));
-            mContext.progress().finish();
             emit batchFinished(path);
         } catch (...) {
             log("BatchDriver: batch `" + path + "` stopped by an unknown error.");
-            mContext.progress().finish();
             emit batchFinished(path);
         }
         if (!ok)
@@ -274,7 +274,7 @@ bool BatchDriverQt::runBatchFile(const QString& path)
     jobContext.setTempPath(temp.toStdString());
     WorkspaceDocument document(jobContext);
     VeskCore::ProgressBar* bar = &mContext.progress();
-    bar->start("Running Miravel", true, false);
+    VeskCore::ProgressScope shown(*bar, "Running Miravel", false, true);
     bar->resetGlobalTicks(0, "");
     bar->resetTicks(0, "");
 
@@ -368,7 +368,7 @@ bool BatchDriverQt::runBatchFile(const QString& path)
         if (!mFailures.contains(path))
             mFailures[path] = failure;
     }
-    bar->finish();
+    shown.finish();
     emit batchFinished(path);
     return ok;
 }

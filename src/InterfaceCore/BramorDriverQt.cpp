@@ -14,6 +14,7 @@
 #include "VeskBramor/DepthMapParameters.h"
 #include "VeskCore/Logger.h"
 #include "VeskCore/ProgressBar.h"
+#include "VeskCore/ProgressScope.h"
 #include "Workspace/WorkspaceCamera.h"
 #include "Workspace/WorkspaceDocument.h"
 #include "Workspace/WorkspaceStereoPointCloud.h"
@@ -123,7 +124,7 @@ void BramorDriverQt::run()
 VeskCore::RunSummary BramorDriverQt::runEngine()
 {
     VeskCore::ProgressBar* bar = progress();
-    bar->start("Multi-View Stereo", true, true);
+    VeskCore::ProgressScope shown(*bar, "Multi-View Stereo", true, true);
     bar->resetGlobalTicks(0, "About to start...");
     bar->resetTicks(0, "About to start...");
     mTimer.start();
@@ -148,7 +149,6 @@ VeskCore::RunSummary BramorDriverQt::runEngine()
         if (mEngine->isAborted())
             summary.end(VeskCore::RunSummary::Termination::Aborted, "the dense cloud was aborted");
         setSucceeded(false);
-        bar->finish();
         return summary;
     }
     mDenseCloud = cloud;
@@ -157,7 +157,7 @@ VeskCore::RunSummary BramorDriverQt::runEngine()
     mCloudElement = WorkspaceStereoPointCloudPtr(new WorkspaceStereoPointCloud(mDenseCloud, info));
     // An abort that arrived while the result was taken still counts.
     setSucceeded(!mEngine->isAborted());
-    bar->finish();
+    shown.finish();
     summary.seconds = mTimer.elapsed() / 1000.0;
     return summary;
 }

@@ -168,8 +168,7 @@ void EngineDriverQt::failRun(const char* what)
     summary.end(VeskCore::RunSummary::Termination::Failed, std::string("stopped by an error: ") + what);
     summary.seconds = mTimer.isValid() ? mTimer.elapsed() / 1000.0 : 0.0;
     VeskCore::logLine(summary.task, " failed: ", what);
-    if (mProgress)
-        mProgress->finish();
+    // The run's progress scope closed its display as the throw left it.
     finishRun(summary);
 }
 

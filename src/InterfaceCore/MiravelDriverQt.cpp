@@ -14,6 +14,7 @@
 #include "InterfaceSettings/SettingsQt.h"
 #include "VeskCore/Logger.h"
 #include "VeskCore/ProgressBar.h"
+#include "VeskCore/ProgressScope.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/SceneLevelling.h"
 #include "Workspace/UpAxis.h"
@@ -76,7 +77,7 @@ VeskCore::RunSummary MiravelDriverQt::runEngine()
     mSkippedPhotos.clear();
     mSkipReasons.clear();
     mPointCloud = VeskCore::Pointer0<DozuViD::PointCloud>();
-    bar->start("Ovt Miravel", true, true);
+    VeskCore::ProgressScope shown(*bar, "Ovt Miravel", true, true);
     const bool ok = mFromImportedMatching ? engine->runFromImportedMatching(false) : engine->runPipeline();
     thresholds.reset();
     VeskCore::RunSummary summary = engine->summary();
@@ -120,7 +121,7 @@ VeskCore::RunSummary MiravelDriverQt::runEngine()
     }
     if (engine->isAborted())
         summary.end(VeskCore::RunSummary::Termination::Aborted, "the orientation was aborted");
-    bar->finish();
+    shown.finish();
     {
         std::lock_guard<std::mutex> lock(engineLock());
         delete mEngine;

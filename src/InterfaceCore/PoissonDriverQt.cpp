@@ -1,5 +1,7 @@
 #include "InterfaceCore/PoissonDriverQt.h"
 
+#include <optional>
+
 
 #include "InterfaceCore/BramorDriverQt.h"
 #include "InterfaceCore/StageOptionsMapping.h"
@@ -11,6 +13,7 @@
 #include "VeskCore/Assert.h"
 #include "VeskCore/Logger.h"
 #include "VeskCore/ProgressBar.h"
+#include "VeskCore/ProgressScope.h"
 #include "Workspace/WorkspaceDocument.h"
 
 PoissonDriverQt::PoissonDriverQt(WorkspaceDocument* document, const WorkspacePointCloudPtr& cloud,
@@ -79,15 +82,14 @@ VeskCore::RunSummary PoissonDriverQt::runEngine()
     using Termination = VeskCore::RunSummary::Termination;
     mTimer.start();
     VeskCore::ProgressBar* bar = progress();
-    bar->start("Computing Mesh", false, true);
-    bar->resetTicks(0, "Computing Mesh");
+    std::optional<VeskCore::ProgressScope> shown;
+    shown.emplace(*bar, "Computing Mesh", true);
     setSucceeded(false);
     VeskCore::RunSummary summary;
     summary.task = "Mesh";
 
     if (!hasInput()) {
         summary.end(Termination::InvalidInput, "no dense point cloud to mesh");
-        bar->finish();
         return summary;
     }
     const VeskCore::Pointer0<VeskBramor::StereoPointCloud>& dense = mDenseData;
@@ -99,7 +101,6 @@ VeskCore::RunSummary PoissonDriverQt::runEngine()
     if (!problem.empty()) {
         VeskCore::logLine("PoissonDriver: ", problem);
         summary.end(Termination::InvalidInput, problem);
-        bar->finish();
         return summary;
     }
     {
@@ -126,8 +127,7 @@ VeskCore::RunSummary PoissonDriverQt::runEngine()
     if (ok)
         mMesh = mEngine->getStereoMesh();
     if (ok && photoconsistency) {
-        bar->finish();
-        bar->start("Photoconsistency based optimization", true, true);
+        shown.emplace(*bar, "Photoconsistency based optimization", true, true);
         bar->resetTicks(1, "Initializing...");
         bar->resetGlobalTicks(0, "Photoconsistency Based Optimization");
         VeskCore::logLine("Computing Photoconsistency based Optimization");
@@ -157,7 +157,6 @@ VeskCore::RunSummary PoissonDriverQt::runEngine()
         if (mEngine->isAborted() || mRefineAbort)
             summary.end(Termination::Aborted, "the mesh was aborted");
         mMesh = nullptr;
-        bar->finish();
         return summary;
     }
     bar->resetTicks(0, "Adding mesh to workspace");
@@ -165,7 +164,6 @@ VeskCore::RunSummary PoissonDriverQt::runEngine()
     mMeshElement = WorkspaceStereoMeshPtr(new WorkspaceStereoMesh(mMesh, info));
     mMeshElement->setProperty("UsedShapeFromSilhouette", mUsedSilhouette);
     setSucceeded(!mEngine->isAborted() && !mRefineAbort);
-    bar->finish();
     return summary;
 }
 

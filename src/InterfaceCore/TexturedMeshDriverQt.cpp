@@ -9,6 +9,7 @@
 #include "VeskCore/Assert.h"
 #include "VeskCore/Logger.h"
 #include "VeskCore/ProgressBar.h"
+#include "VeskCore/ProgressScope.h"
 #include "Workspace/WorkspaceDocument.h"
 #include "Workspace/WorkspaceStereoMesh.h"
 #include "Workspace/WorkspaceDocumentKinds.h"
@@ -67,14 +68,13 @@ VeskCore::RunSummary TexturedMeshDriverQt::runEngine()
 {
     mTimer.start();
     VeskCore::ProgressBar* bar = progress();
-    bar->start("Calculating Stereo Textured Mesh", false, true);
+    VeskCore::ProgressScope shown(*bar, "Calculating Stereo Textured Mesh", true);
     bar->resetTicks(0, "Texture Generation");
     setSucceeded(false);
     VeskCore::RunSummary summary;
     summary.task = "Texture";
     if (!hasInput()) {
         summary.end(VeskCore::RunSummary::Termination::InvalidInput, "the mesh to texture is not in the project");
-        bar->finish();
         return summary;
     }
     // The engine reads the store.
@@ -91,7 +91,6 @@ VeskCore::RunSummary TexturedMeshDriverQt::runEngine()
     if (!ok) {
         if (mEngine->isAborted())
             summary.end(VeskCore::RunSummary::Termination::Aborted, "the texture was aborted");
-        bar->finish();
         return summary;
     }
     mTexturedMesh = mEngine->getStereoTexturedMesh();
@@ -99,7 +98,6 @@ VeskCore::RunSummary TexturedMeshDriverQt::runEngine()
     const ElementProperties info = generationInfo(*mSettings, "Texture", mTimer.elapsed());
     mElement = WorkspaceStereoTexturedMeshPtr(new WorkspaceStereoTexturedMesh(mTexturedMesh, info));
     setSucceeded(!mEngine->isAborted());
-    bar->finish();
     return summary;
 }
 

@@ -7,8 +7,16 @@ namespace VeskCore {
 ProgressScope::ProgressScope(ProgressBar& progress, const std::string& title, bool showButtons, bool withGlobal)
     : mProgress(&progress)
 {
-    mProgress->start(title.c_str(), withGlobal, showButtons);
-    mProgress->resetTicks(0, title.c_str());
+    // A display that throws while it opens is closed before the throw
+    // leaves: no destructor runs for a scope that was never made.
+    try {
+        mProgress->start(title.c_str(), withGlobal, showButtons);
+        mProgress->resetTicks(0, title.c_str());
+    } catch (...) {
+        mFinished = true;
+        mProgress->finish();
+        throw;
+    }
 }
 
 ProgressScope::~ProgressScope() { finish(); }

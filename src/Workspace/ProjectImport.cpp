@@ -29,8 +29,11 @@ void ProjectImport::fromMiravel(QString dirPath)
 {
     mDocument.cleanup();
     MiravelImport record(dirPath, mDocument.context());
-    waitForJob([&record] { record.run(); });
-    if (record.succeeded()) {
+    const VeskCore::JobResult<void> read = waitForJob([&record] { record.run(); });
+    if (!read.succeeded())
+        mDocument.context().prompts().showError(
+            QString::fromStdString("Unable to import the project: " + read.error()));
+    else if (record.succeeded()) {
         const WorkspacePointCloudPtr cloud = record.pointClouds().isEmpty() ? nullptr : record.pointClouds().front();
         if (cloud)
             autoAlignCameras(record.cameras(), cloud, Eigen::Vector3d(0, 1, 0), true, true, &mDocument);
@@ -66,7 +69,7 @@ void ProjectImport::importContainer(const std::function<bool(WorkspaceImporter&)
         }
     } unlink{this, abortLink};
     bool result = false;
-    waitForJob([&] {
+    const VeskCore::JobResult<void> readFile = waitForJob([&] {
         progress->start("Importing file...", false, false);
         progress->resetTicks(0, "Reading file...");
         result = read(importer);
@@ -88,7 +91,8 @@ void ProjectImport::importContainer(const std::function<bool(WorkspaceImporter&)
         return;
     }
     progress->finish();
-    context.prompts().showError("Import failed");
+    context.prompts().showError(readFile.succeeded() ? QString("Import failed")
+                                                     : QString::fromStdString("Import failed: " + readFile.error()));
 }
 
 void ProjectImport::abort()

@@ -1,35 +1,25 @@
 #include "Workspace/WaitForFuture.h"
 
 #include <exception>
+#include <new>
+#include <string>
 #include <thread>
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QFutureWatcher>
 #include <QFutureInterface>
+#include <QFutureWatcher>
 
 #include "VeskCore/Logger.h"
 
 namespace {
 
-// Waits; what the work threw stays here, logged.
-bool finishedCleanly(QFuture<void>& future)
+void wait(QFuture<void>& future, QEventLoop::ProcessEventsFlags flags)
 {
-    try {
+    if (!QCoreApplication::instance()) {
         future.waitForFinished();
-        return true;
-    } catch (const std::exception& e) {
-        VeskCore::logLine("Background work stopped by an error: ", e.what());
-    } catch (...) {
-        VeskCore::logLine("Background work stopped by an unknown error.");
+        return;
     }
-    return false;
-}
-
-bool wait(QFuture<void>& future, QEventLoop::ProcessEventsFlags flags)
-{
-    if (!QCoreApplication::instance())
-        return finishedCleanly(future);
     QEventLoop loop;
     QFutureWatcher<void> watcher;
     // finished() is delivered through an event loop, the local one or one
@@ -44,41 +34,43 @@ bool wait(QFuture<void>& future, QEventLoop::ProcessEventsFlags flags)
     watcher.setFuture(future);
     if (!done)
         loop.exec(flags);
-    return finishedCleanly(future);
 }
 
 } // namespace
 
-bool waitForFuture(QFuture<void> future) { return wait(future, QEventLoop::ExcludeUserInputEvents); }
-
-bool waitForFutureTakingInput(QFuture<void> future) { return wait(future, QEventLoop::AllEvents); }
-
-bool waitForJob(std::function<void()> job, bool takingInput)
+VeskCore::JobResult<void> waitForJob(std::function<void()> job, bool takingInput)
 {
     // A thread of its own, started here and joined once the job has
     // finished: both order the job's reads and writes with the caller's.
     QFutureInterface<void> state;
     state.reportStarted();
-    std::exception_ptr error;
-    std::thread worker([&job, &error, &state] {
+    std::string error;
+    bool failed = false;
+    std::thread worker([&job, &error, &failed, &state] {
         try {
             job();
+        } catch (const std::bad_alloc&) {
+            failed = true;
+            error = "There is not enough memory.";
+        } catch (const std::exception& e) {
+            failed = true;
+            error = e.what();
         } catch (...) {
-            error = std::current_exception();
+            failed = true;
+            error = "Unknown error.";
         }
         state.reportFinished();
     });
     QFuture<void> future = state.future();
     wait(future, takingInput ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
     worker.join();
-    if (!error)
-        return true;
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        VeskCore::logLine("Background work stopped by an error: ", e.what());
-    } catch (...) {
-        VeskCore::logLine("Background work stopped by an unknown error.");
+    VeskCore::JobResult<void> result;
+    result.summary.task = "Background work";
+    if (failed) {
+        VeskCore::logLine("Background work stopped by an error: ", error);
+        result.summary.end(VeskCore::RunSummary::Termination::Failed, error);
+    } else {
+        result.summary.end(VeskCore::RunSummary::Termination::Success, "");
     }
-    return false;
+    return result;
 }

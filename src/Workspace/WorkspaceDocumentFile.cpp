@@ -159,9 +159,11 @@ bool WorkspaceDocument::load(QString filePath, bool userRequested)
     auto loader = std::make_unique<WorkspaceAsyncLoader>(filePath, userRequested, reading);
     bool result = false;
     std::ifstream* stream = nullptr;
+    // What stopped the read when it threw.
+    std::string stopped;
     {
         FrameHold hold(mContext->viewport());
-        waitForJob([&] { result = loader->load(stream); });
+        stopped = waitForJob([&] { result = loader->load(stream); }).error();
     }
     const WorkspaceAsyncLoader::Damage damage = loader->damage();
     const QString damaged = "The project file is damaged: " + damage.lines.join("; ") + ".";
@@ -169,15 +171,16 @@ bool WorkspaceDocument::load(QString filePath, bool userRequested)
     if (!result && damage.restCanOpen && mContext->prompts().askYesNo(damaged, offer)) {
         loader = std::make_unique<WorkspaceAsyncLoader>(filePath, userRequested, reading);
         loader->setLeaveOutDamaged(true);
-        waitForJob([&] { result = loader->load(stream); });
+        stopped = waitForJob([&] { result = loader->load(stream); }).error();
     }
     if (!result && !damage.lines.isEmpty()) {
         mContext->prompts().showError(damaged);
         return false;
     }
     if (!result) {
-        const QString reason = loader->errorMessage().isEmpty() ? QString("the file is not valid")
-                                                                : loader->errorMessage();
+        const QString reason = !loader->errorMessage().isEmpty() ? loader->errorMessage()
+                               : !stopped.empty()                ? QString::fromStdString(stopped)
+                                                                 : QString("the file is not valid");
         VeskCore::logLine("Unable to load ", filePath.toStdString(), ": ", reason.toStdString(), ".");
         QString text = QString("Unable to load the file %1: %2.").arg(QFileInfo(filePath).fileName(), reason);
         if (!isEmpty(*this))
@@ -304,7 +307,9 @@ SaveResult WorkspaceDocument::save(QString filePath, bool userRequested, bool on
     std::ifstream* stream = mProjectStream.release();
     if (onASeparateThread) {
         mContext->viewport().stopRendering();
-        waitForJob([&] { result = saver.write(stream); });
+        const VeskCore::JobResult<void> wrote = waitForJob([&] { result = saver.write(stream); });
+        if (!wrote.succeeded())
+            result = {false, wrote.error()};
     } else {
         result = saver.write(stream);
     }

@@ -397,22 +397,21 @@ TEST_F(Commands_, APushedCommandIsHandedItsDocumentAndALaterPushWaitsForTheEvent
     EXPECT_TRUE(seen.empty());
 }
 
-TEST_F(Commands_, WaitForFutureReturnsForFinishedAndRunningWork)
+TEST_F(Commands_, WaitForJobReturnsWhenTheWorkIsDoneAndSaysWhyItFailed)
 {
-    QFuture<void> done = QtConcurrent::run([] {});
-    done.waitForFinished();
-    waitForFuture(done);
     std::atomic<int> value{0};
-    waitForFuture(QtConcurrent::run([&] {
-        QThread::msleep(20);
-        value = 1;
-    }));
+    EXPECT_TRUE(waitForJob([&] {
+                    QThread::msleep(20);
+                    value = 1;
+                }).succeeded());
     EXPECT_EQ(value.load(), 1);
-    // Work that throws: the wait returns false instead of rethrowing on
-    // this thread, and a result-carrying wait gives the default value.
-    EXPECT_TRUE(waitForFuture(done));
-    EXPECT_FALSE(waitForFuture(QtConcurrent::run([] { throw std::runtime_error("work failed"); })));
-    EXPECT_EQ(waitForFutureWithEventLoop(QtConcurrent::run([]() -> int { throw std::runtime_error("no value"); })), 0);
+    // Work that throws: the wait says it failed and why instead of
+    // rethrowing on this thread.
+    const VeskCore::JobResult<void> failed = waitForJob([] { throw std::runtime_error("work failed"); });
+    EXPECT_FALSE(failed.succeeded());
+    EXPECT_EQ(failed.error(), "work failed");
+    EXPECT_EQ(waitForJob([] { throw std::bad_alloc(); }).error(), "There is not enough memory.");
+    EXPECT_EQ(waitForJob([] { throw 1; }).error(), "Unknown error.");
 }
 
 // A wait started from inside another wait's loop (a timer's slot) runs its
@@ -422,23 +421,24 @@ TEST_F(Commands_, AWaitNestedInsideAnotherWaitsLoopReturnsItsOwnResultFirst)
     std::atomic<bool> releaseInner{false}, releaseOuter{false};
     std::vector<std::string> order;
     int inner = 0;
+    int outer = 0;
     QTimer::singleShot(0, [&] {
         // Released by a timer of the inner loop, so the inner work is still
         // running when the inner wait starts.
         QTimer::singleShot(10, [&] { releaseInner = true; });
-        inner = waitForFutureWithEventLoop(QtConcurrent::run([&] {
-            while (!releaseInner)
-                QThread::msleep(2);
-            return 7;
-        }));
+        EXPECT_TRUE(waitForJob([&] {
+                        while (!releaseInner)
+                            QThread::msleep(2);
+                        inner = 7;
+                    }).succeeded());
         order.push_back("inner");
         releaseOuter = true;
     });
-    const int outer = waitForFutureWithEventLoop(QtConcurrent::run([&] {
-        while (!releaseOuter)
-            QThread::msleep(2);
-        return 3;
-    }));
+    EXPECT_TRUE(waitForJob([&] {
+                    while (!releaseOuter)
+                        QThread::msleep(2);
+                    outer = 3;
+                }).succeeded());
     order.push_back("outer");
     EXPECT_EQ(inner, 7);
     EXPECT_EQ(outer, 3);

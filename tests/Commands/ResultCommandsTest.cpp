@@ -280,39 +280,29 @@ TEST_F(ResultCommands_, LowConfidencePointsGoWithTheirOwnDensificationPoints)
                                                     "replaced Dense"}));
 }
 
-TEST_F(ResultCommands_, LowConfidenceDeletionIsComputedInAJobThenPushed)
+TEST_F(ResultCommands_, LowConfidenceDeletionIsComputedFirstThenPushed)
 {
     const auto original = dense->getStereoPointCloud();
     const Cloud copy(*original);
     const double threshold = static_cast<double>(original->getConfidence()[10]);
     const int entries = document.undoStack()->count();
-    progress.calls.clear();
-    QFuture<void> job = DeleteLowConfidencePointsCommand::computeAndPush(document, dense, threshold);
-    ASSERT_TRUE(job.isStarted() || job.isFinished());
-    job.waitForFinished();
-    // The job only computes; the command is pushed from the event loop.
-    EXPECT_EQ(document.undoStack()->count(), entries);
+    // The job only computes: the project's cloud is not touched.
+    const DeleteLowConfidencePointsCommand::Result result = DeleteLowConfidencePointsCommand::compute(*original, threshold);
     EXPECT_EQ(dense->getStereoPointCloud().get(), original.get());
-    ASSERT_TRUE(VeskTest::processEventsUntil([&] { return document.undoStack()->count() != entries; }));
+    expectSameCloud(*original, copy);
+    document.pushCommand(new DeleteLowConfidencePointsCommand(dense, result));
     ASSERT_EQ(document.undoStack()->count(), entries + 1);
     EXPECT_EQ(document.undoStack()->command(entries)->text(), "Delete Low Confidence Points");
     EXPECT_EQ(dense->getStereoPointCloud()->getNumPoints(), 10u);
     EXPECT_EQ(dense->getStereoPointCloud()->getNumDensificationPoints(), 5u);
-    EXPECT_EQ(progress.calls, (std::vector<std::string>{"start Working...", "finish"}));
     document.undoStack()->undo();
     EXPECT_EQ(dense->getStereoPointCloud().get(), original.get());
     expectSameCloud(*original, copy);
-
-    // An element without an engine cloud is refused: no job, no entry.
-    WorkspaceStereoPointCloudPtr empty(new WorkspaceStereoPointCloud);
-    EXPECT_TRUE(DeleteLowConfidencePointsCommand::computeAndPush(document, empty, threshold).isCanceled());
-    QCoreApplication::processEvents();
-    EXPECT_EQ(document.undoStack()->count(), entries + 1);
 }
 
-// The edits whose result takes long: computed in a job, then one command
-// that applies it. The push runs no event loop (a pending timer stays
-// pending), the history before stays, and undo gives back the same bytes.
+// The edits whose result takes long: computed first (what a job of the
+// tools' runner does, on this thread here), then one command that applies
+// it. The history before stays, and undo gives back the same bytes.
 TEST_F(ResultCommands_, ComputedEditsArePushedAsOneStepThatUndoesExactly)
 {
     Eigen::Matrix3Xd corners(3, 4);
@@ -330,44 +320,44 @@ TEST_F(ResultCommands_, ComputedEditsArePushedAsOneStepThatUndoesExactly)
     UndoStack& stack = *document.undoStack();
     document.pushCommand(new RenameStereoPointCloudCommand(&document, model, "Model 2"));
     const auto cameras = document.getCameras(true);
+    const auto removal = [&](const QVector<WorkspaceCameraPtr>& taken) {
+        std::vector<RemoveCameraCommand::Plan> plans;
+        for (const WorkspaceCameraPtr& camera : taken)
+            plans.push_back(RemoveCameraCommand::cameras(document, camera));
+        return RemoveCameraCommand::computeEdit(&document, std::move(plans), "Remove Cameras");
+    };
 
     struct Case {
         const char* what;
-        std::function<QFuture<void>()> run;
+        std::function<std::unique_ptr<UndoCommand>()> compute;
         const char* text;
     } cases[] = {
         {"transform dense cloud",
-         [&] { return TransformWorkspaceObjectCommand::computeAndPush(document, WorkspaceObject(dense), M); },
+         [&] { return std::make_unique<TransformWorkspaceObjectCommand>(WorkspaceObject(dense), M); },
          "Transform Dense"},
-        {"transform mesh",
-         [&] { return TransformWorkspaceObjectCommand::computeAndPush(document, WorkspaceObject(mesh), M); },
+        {"transform mesh", [&] { return std::make_unique<TransformWorkspaceObjectCommand>(WorkspaceObject(mesh), M); },
          "Transform Mesh"},
-        {"merge dense clouds", [&] { return MergeStereoPointCloudsCommand::computeAndPush(document, {dense, model}); },
+        {"merge dense clouds",
+         [&] {
+             return std::make_unique<MergeStereoPointCloudsCommand>(QVector<WorkspaceStereoPointCloudPtr>{dense, model});
+         },
          "Merge Dense Point Clouds"},
-        {"mesh volume",
-         [&] { return ComputeMeshVolumeCommand::computeAndPush(document, {mesh}, "Compute Mesh Volume"); },
+        {"mesh volume", [&] { return ComputeMeshVolumeCommand::computeEdit({mesh}, "Compute Mesh Volume"); },
          "Compute Mesh Volume"},
         // An element put back comes last in its list: the last cameras, so
         // that the order is the same.
-        {"remove camera",
-         [&] { return RemoveCameraCommand::computeAndPush(document, {cameras[3]}, "Remove Cameras"); },
-         "Remove Camera"},
-        {"remove cameras",
-         [&] { return RemoveCameraCommand::computeAndPush(document, {cameras[3], cameras[2]}, "Remove Cameras"); },
-         "Remove Cameras"},
+        {"remove camera", [&] { return removal({cameras[3]}); }, "Remove Camera"},
+        {"remove cameras", [&] { return removal({cameras[3], cameras[2]}); }, "Remove Cameras"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string before = bytes();
         const int entries = stack.index();
-        bool timerRan = false;
-        QFuture<void> job = c.run();
-        job.waitForFinished();
-        QTimer::singleShot(0, [&] { timerRan = true; });
-        // The job computed; the push comes from the event loop, and runs
-        // none of its own: the timer comes after it.
+        std::unique_ptr<UndoCommand> command = c.compute();
+        // Computed: nothing changed yet.
         EXPECT_EQ(stack.index(), entries);
-        ASSERT_TRUE(VeskTest::processEventsUntil([&] { return stack.index() != entries; }));
+        EXPECT_TRUE(bytes() == before);
+        document.pushCommand(command.release());
         ASSERT_EQ(stack.index(), entries + 1);
         EXPECT_EQ(stack.command(entries)->text().toStdString(), c.text);
         EXPECT_EQ(stack.command(0)->text().toStdString(), "Rename Dense Point Cloud");
@@ -379,7 +369,6 @@ TEST_F(ResultCommands_, ComputedEditsArePushedAsOneStepThatUndoesExactly)
         EXPECT_TRUE(bytes() == done);
         stack.undo();
         EXPECT_TRUE(bytes() == before);
-        ASSERT_TRUE(VeskTest::processEventsUntil([&] { return timerRan; }));
     }
     // Each case's undone entry gave way to the next push.
     EXPECT_EQ(stack.count(), 2);

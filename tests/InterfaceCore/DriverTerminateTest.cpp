@@ -251,9 +251,10 @@ TEST(DriversOnTheObjectRingProject, TexturingFromTheProgressDialogAndItsUndoable
     EXPECT_EQ(keys, expected);
     // The driver's own steps around the engine's.
     const auto calls = progress.calls();
-    ASSERT_GE(calls.size(), 4u);
-    EXPECT_EQ(std::vector<std::string>(calls.begin(), calls.begin() + 2),
-              (std::vector<std::string>{"start:Calculating Stereo Textured Mesh", "ticks:Texture Generation"}));
+    ASSERT_GE(calls.size(), 5u);
+    EXPECT_EQ(std::vector<std::string>(calls.begin(), calls.begin() + 3),
+              (std::vector<std::string>{"start:Calculating Stereo Textured Mesh",
+                                        "ticks:Calculating Stereo Textured Mesh", "ticks:Texture Generation"}));
     EXPECT_EQ(std::vector<std::string>(calls.end() - 2, calls.end()),
               (std::vector<std::string>{"ticks:Adding textured mesh to workspace", "finish"}));
     ASSERT_EQ(document.undoStack()->count(), 1);

@@ -11,6 +11,7 @@
 #include "InterfaceCore/Online/OAuthLogin.h"
 #include "VeskCore/Logger.h"
 #include "VeskCore/ProgressBar.h"
+#include "VeskCore/ProgressScope.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/UserPrompts.h"
 
@@ -95,11 +96,12 @@ void GoogleLoginDialog::OnSuccessfullLogin()
         accept();
         return;
     }
-    VeskCore::ProgressBar& progress = mContext.progress();
-    progress.start("...refreshing tokens...", false, false);
-    progress.resetTicks(0, "Refreshing authorization token...");
-    const bool renewed = mLogin->refresh();
-    progress.finish();
+    bool renewed = false;
+    {
+        VeskCore::ProgressScope shown(mContext.progress(), "...refreshing tokens...");
+        shown.progress().resetTicks(0, "Refreshing authorization token...");
+        renewed = mLogin->refresh();
+    }
     if (renewed) {
         accept();
         return;

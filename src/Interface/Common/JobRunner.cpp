@@ -1,5 +1,7 @@
 #include "Interface/Common/JobRunner.h"
 
+#include <optional>
+
 #include <QFutureWatcher>
 #include <QObject>
 #include <QPointer>
@@ -13,13 +15,15 @@
 
 namespace {
 
-// One run: the display shown and the cancel flag, Abort connected to it,
-// for as long as the run lives.
+// One run: the display shown (unless the caller shows it) and the cancel
+// flag, Abort connected to it, for as long as the run lives.
 class RunningJob {
 public:
-    RunningJob(ApplicationContext& context, const QString& title, bool abortable, bool withStages)
-        : mScope(context.progress(), title.toStdString(), abortable, withStages), mControl(context.progress())
+    RunningJob(ApplicationContext& context, const QString& title, bool abortable, bool withStages, bool shown)
+        : mControl(context.progress())
     {
+        if (shown)
+            mScope.emplace(context.progress(), title.toStdString(), abortable, withStages);
         if (ProgressBarQt* progress = ProgressBarQt::of(&context))
             mAbort = QObject::connect(progress, &ProgressBarQt::aborted, progress, [this] { mControl.cancel(); },
                                       Qt::DirectConnection);
@@ -30,11 +34,12 @@ public:
     void finish()
     {
         QObject::disconnect(mAbort);
-        mScope.finish();
+        if (mScope)
+            mScope->finish();
     }
 
 private:
-    VeskCore::ProgressScope mScope;
+    std::optional<VeskCore::ProgressScope> mScope;
     VeskCore::JobControl mControl;
     QMetaObject::Connection mAbort;
 };
@@ -45,7 +50,7 @@ JobRunner::JobRunner(const InterfaceServices& services, const QString& title) : 
 
 void JobRunner::runWaiting(const std::function<void(VeskCore::JobControl&)>& body) const
 {
-    RunningJob running(mServices.context(), mTitle, mAbortable, mWithStages);
+    RunningJob running(mServices.context(), mTitle, mAbortable, mWithStages, !mInCallersProgress);
     // The body catches what the work throws: the wait itself cannot fail.
     (void)waitForJob([&body, &running] { body(running.control()); }, mTakingInput);
 }
@@ -53,7 +58,8 @@ void JobRunner::runWaiting(const std::function<void(VeskCore::JobControl&)>& bod
 void JobRunner::runAsync(QObject* receiver, std::function<void(VeskCore::JobControl&)> body,
                          std::function<void()> delivered) const
 {
-    auto running = std::make_shared<RunningJob>(mServices.context(), mTitle, mAbortable, mWithStages);
+    auto running = std::make_shared<RunningJob>(mServices.context(), mTitle, mAbortable, mWithStages,
+                                                !mInCallersProgress);
     QFuture<void> future = QtConcurrent::run([running, body = std::move(body)]() mutable {
         body(running->control());
         // What the work holds goes before the run reports finished: the

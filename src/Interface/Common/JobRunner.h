@@ -45,6 +45,13 @@ public:
         mWithStages = on;
         return *this;
     }
+    // The run reports to a progress display the caller has started and
+    // finishes (one step of its own run): none is started for it.
+    JobRunner& inCallersProgress(bool on = true)
+    {
+        mInCallersProgress = on;
+        return *this;
+    }
     // User input is delivered during a wait, for an Abort button that must
     // stay usable; the caller keeps its window from starting other work.
     JobRunner& takingInput(bool on = true)
@@ -116,4 +123,5 @@ private:
     bool mAbortable = false;
     bool mTakingInput = false;
     bool mWithStages = false;
+    bool mInCallersProgress = false;
 };

@@ -7,11 +7,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QFutureWatcher>
 #include <QImage>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include "Interface/Common/InterfaceServices.h"
+#include "Interface/Common/JobRunner.h"
 #include "DozuViD/Camera.h"
 #include "DozuViD/CameraCalibration.h"
 #include "InterfaceCore/InterfaceHelpers.h"
@@ -19,7 +18,6 @@
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/UserPrompts.h"
 #include "VeskCore/Logger.h"
-#include "VeskCore/Threads/RunLoggingFailure.h"
 #include "Workspace/WorkspaceDocument.h"
 #include "Workspace/WorkspaceDocumentKinds.h"
 #include "Workspace/ToEnginePath.h"
@@ -118,7 +116,6 @@ MasksChange::Result MasksChange::load(const QString& folder, const std::vector<P
                                       VeskCore::ProgressBar& progress)
 {
     Result result;
-    progress.start(kProgressText, false, false);
     progress.resetTicks(static_cast<unsigned>(photos.size()), kProgressText);
     const QDir dir(folder);
     for (std::size_t i = 0; i < photos.size(); ++i) {
@@ -158,7 +155,6 @@ MasksChange::Result MasksChange::load(const QString& folder, const std::vector<P
         }
         progress.update(kProgressText);
     }
-    progress.finish();
     return result;
 }
 
@@ -174,39 +170,34 @@ void MasksChange::run(const InterfaceServices& services)
     for (const WorkspaceCameraPtr& camera : cameras)
         photos.push_back(photoOf(*camera));
 
-    auto* watcher = new QFutureWatcher<Result>();
-    QObject::connect(watcher, &QFutureWatcher<Result>::finished, &document, [watcher, services, cameras] {
-        watcher->deleteLater();
-        Result result = watcher->result();
-        WorkspaceDocument& document = services.workspaceDocument();
-        const QVector<WorkspaceCameraPtr> held = document.getCameras(true);
-        QVector<WorkspaceCameraPtr> masked;
-        std::vector<ChangeMasksCommand::Masks> masks;
-        for (std::size_t k = 0; k < result.found.size(); ++k) {
-            const WorkspaceCameraPtr& camera = cameras[result.found[k]];
-            if (!held.contains(camera))
-                continue;
-            masked.push_back(camera);
-            masks.push_back(std::move(result.masks[k]));
-        }
-        if (masked.isEmpty()) {
-            services.showErrorMessageBox(
-                tr("Could not find any mask in the specified folder. A mask has its photo's size and is named after "
-                   "the photo: its name with _mask.png, _mask.jpg, _mask.tif or .bim added (\"view_00.jpg_mask.png\" "
-                   "or \"view_00_mask.png\"), or its base name with an image extension (\"view_00.png\")."));
-            return;
-        }
-        document.pushCommand(new ChangeMasksCommand(&document, masked, std::move(masks)));
-        services.showInfoMessageBox(
-            tr("%1 masks out of %2 imported.").arg(masked.size()).arg(getNumberOfCameras(document, false)));
-    });
-    VeskCore::ProgressBar* progress = &services.context().progress();
-    // What the work throws stays on its thread: no masks then.
-    watcher->setFuture(QtConcurrent::run([folder, photos, progress] {
-        if (auto result = VeskCore::runLoggingFailure("The masks were not imported",
-                                                      [&] { return load(folder, photos, *progress); }))
-            return std::move(*result);
-        progress->finish();
-        return Result();
-    }));
+    const JobRunner runner(services, tr(kProgressText));
+    runner.start(
+        &document,
+        [folder, photos](VeskCore::JobControl& control) { return load(folder, photos, control.progress()); },
+        [runner, services, cameras](VeskCore::JobResult<Result> loaded) {
+            if (runner.reportFailure(loaded, tr("The masks were not imported")))
+                return;
+            Result& result = *loaded.value;
+            WorkspaceDocument& document = services.workspaceDocument();
+            const QVector<WorkspaceCameraPtr> held = document.getCameras(true);
+            QVector<WorkspaceCameraPtr> masked;
+            std::vector<ChangeMasksCommand::Masks> masks;
+            for (std::size_t k = 0; k < result.found.size(); ++k) {
+                const WorkspaceCameraPtr& camera = cameras[result.found[k]];
+                if (!held.contains(camera))
+                    continue;
+                masked.push_back(camera);
+                masks.push_back(std::move(result.masks[k]));
+            }
+            if (masked.isEmpty()) {
+                services.showErrorMessageBox(tr(
+                    "Could not find any mask in the specified folder. A mask has its photo's size and is named after "
+                    "the photo: its name with _mask.png, _mask.jpg, _mask.tif or .bim added (\"view_00.jpg_mask.png\" "
+                    "or \"view_00_mask.png\"), or its base name with an image extension (\"view_00.png\")."));
+                return;
+            }
+            document.pushCommand(new ChangeMasksCommand(&document, masked, std::move(masks)));
+            services.showInfoMessageBox(
+                tr("%1 masks out of %2 imported.").arg(masked.size()).arg(getNumberOfCameras(document, false)));
+        });
 }

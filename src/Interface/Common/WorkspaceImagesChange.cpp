@@ -4,11 +4,10 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QFutureWatcher>
 #include <QImageReader>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include "Interface/Common/InterfaceServices.h"
+#include "Interface/Common/JobRunner.h"
 #include "DozuViD/Camera.h"
 #include "DozuViD/CameraCalibration.h"
 #include "DozuViD/MultiMatch/CamerasLoader.h"
@@ -18,7 +17,6 @@
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/ToEnginePath.h"
 #include "Workspace/UserPrompts.h"
-#include "VeskCore/Threads/RunLoggingFailure.h"
 #include "Workspace/WorkspaceDocument.h"
 
 namespace {
@@ -134,7 +132,6 @@ std::vector<ChangeCameraImagesCommand::Image> WorkspaceImagesChange::build(const
                                                                           VeskCore::ProgressBar& progress)
 {
     std::vector<ChangeCameraImagesCommand::Image> images;
-    progress.start(kProgressText, false, false);
     progress.resetTicks(static_cast<unsigned>(located.size()), kProgressText);
     for (std::size_t i = 0; i < cameras.size() && i < located.size(); ++i) {
         const Camera& camera = cameras[i];
@@ -165,7 +162,6 @@ std::vector<ChangeCameraImagesCommand::Image> WorkspaceImagesChange::build(const
         images.push_back(std::move(image));
         progress.update(kProgressText);
     }
-    progress.finish();
     return images;
 }
 
@@ -188,30 +184,27 @@ void WorkspaceImagesChange::run(const InterfaceServices& services)
         return;
 
     using Images = std::vector<ChangeCameraImagesCommand::Image>;
-    auto* watcher = new QFutureWatcher<Images>();
-    QObject::connect(watcher, &QFutureWatcher<Images>::finished, &document, [watcher, &document, cameras] {
-        watcher->deleteLater();
-        Images images = watcher->result();
-        // Cameras removed meanwhile keep out of the step.
-        const QVector<WorkspaceCameraPtr> held = document.getCameras(true);
-        QVector<WorkspaceCameraPtr> kept;
-        Images keptImages;
-        for (int i = 0; i < cameras.size() && static_cast<std::size_t>(i) < images.size(); ++i)
-            if (held.contains(cameras[i])) {
-                kept.push_back(cameras[i]);
-                keptImages.push_back(std::move(images[static_cast<std::size_t>(i)]));
-            }
-        if (!kept.isEmpty())
-            document.pushCommand(new ChangeCameraImagesCommand(&document, kept, std::move(keptImages)));
-    });
     const std::string tempFolder = services.context().tempPath();
-    VeskCore::ProgressBar* progress = &services.context().progress();
-    // What the work throws stays on its thread: no image changes then.
-    watcher->setFuture(QtConcurrent::run([taken, located, tempFolder, progress] {
-        if (auto images = VeskCore::runLoggingFailure("The photographs were not changed",
-                                                      [&] { return build(taken, located, tempFolder, *progress); }))
-            return std::move(*images);
-        progress->finish();
-        return Images();
-    }));
+    const JobRunner runner(services, tr(kProgressText));
+    runner.start(
+        &document,
+        [taken, located, tempFolder](VeskCore::JobControl& control) {
+            return build(taken, located, tempFolder, control.progress());
+        },
+        [runner, &document, cameras](VeskCore::JobResult<Images> built) {
+            if (runner.reportFailure(built, tr("The photographs were not changed")))
+                return;
+            Images& images = *built.value;
+            // Cameras removed meanwhile keep out of the step.
+            const QVector<WorkspaceCameraPtr> held = document.getCameras(true);
+            QVector<WorkspaceCameraPtr> kept;
+            Images keptImages;
+            for (int i = 0; i < cameras.size() && static_cast<std::size_t>(i) < images.size(); ++i)
+                if (held.contains(cameras[i])) {
+                    kept.push_back(cameras[i]);
+                    keptImages.push_back(std::move(images[static_cast<std::size_t>(i)]));
+                }
+            if (!kept.isEmpty())
+                document.pushCommand(new ChangeCameraImagesCommand(&document, kept, std::move(keptImages)));
+        });
 }

@@ -10,8 +10,8 @@
 #include <QPen>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
 
+#include "Interface/Common/JobRunner.h"
 #include "Interface/Common/MarkersDictionaryResource.h"
 #include "Interface/PhotoViews/CameraGraphicsScene.h"
 #include "Interface/PhotoViews/CamerasGraphicsView.h"
@@ -20,7 +20,6 @@
 #include "InterfaceCore/CodedTargets/CodedTargetControlPoints.h"
 #include "InterfaceCore/CodedTargets/CodedTargetSearch.h"
 #include "InterfaceCore/ProgressBarQt.h"
-#include "Workspace/WaitForFuture.h"
 #include "MarkerDetector/MarkersDictionary.h"
 #include "VeskCore/Logger.h"
 #include "Workspace/ApplicationContext.h"
@@ -133,21 +132,21 @@ void DetectMarkersDialog::detect(const QVector<WorkspaceCameraPtr>& cameras)
     std::vector<CodedTargetFinds> finds;
     CodedTargetSearchSummary summary;
     const CodedTargetSearch* search = mSearch.get();
-    VeskCore::ProgressBar* progress = &context.progress();
-    const QFuture<void> future = QtConcurrent::run([&, search, progress, abort] {
-        try {
-            summary = search->run(cameras, finds, progress, abort.get());
-        } catch (const std::exception& e) {
-            progress->finish();
-            finds.clear();
-            summary = CodedTargetSearchSummary();
-            summary.message = QString::fromUtf8(e.what());
-        }
-    });
-    // The progress display (modal over this dialog) takes the user's abort
-    // meanwhile.
-    waitForFutureTakingInput(future);
+    // The search shows its own progress; the display (modal over this
+    // dialog) takes the user's abort meanwhile.
+    const auto run = JobRunner(mServices, tr("Detecting markers"))
+                         .inCallersProgress()
+                         .takingInput()
+                         .wait([&](VeskCore::JobControl& control) {
+                             summary = search->run(cameras, finds, &control.progress(), abort.get());
+                         });
     disconnect(aborted);
+    // Aborted, the search says so in its own summary.
+    if (!run.succeeded() && !run.cancelled()) {
+        finds.clear();
+        summary = CodedTargetSearchSummary();
+        summary.message = QString::fromStdString(run.error());
+    }
     if (!summary.message.isEmpty() && summary.termination == CodedTargetSearchSummary::Termination::InvalidInput)
         mServices.showErrorMessageBox(tr("Marker detection failed: %1").arg(summary.message), this);
 

@@ -12,15 +12,14 @@
 #include <QRegExp>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <QtConcurrent>
 
 #include "Interface/Common/DragAndDropWatcher.h"
+#include "Interface/Common/JobRunner.h"
 #include "InterfaceCore/ProgressBarQt.h"
 #include "VeskCore/ProgressBar.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/ToEnginePath.h"
 #include "Workspace/UserPrompts.h"
-#include "Workspace/WaitForFuture.h"
 
 FileListUtilityDialog::FileListUtilityDialog(const InterfaceServices& services, const Texts& texts, QWidget* parent,
                                              Qt::WindowFlags flags)
@@ -145,22 +144,24 @@ void FileListUtilityDialog::accept()
     for (const QString& path : files())
         paths.push_back(toEnginePath(path));
     const std::string destination = toEnginePath(folder);
-    VeskCore::ProgressBar& progress = mServices.context().progress();
     const std::string title = mTexts.progressTitle.toStdString();
-    progress.start(title.c_str(), true, true);
-    progress.resetGlobalTicks(static_cast<unsigned int>(paths.size()), title.c_str());
     mFlags.abort = false;
     mFlags.pause = false;
     mSummary = UtilityJobSummary();
     // The list waits while the job runs; the progress display's buttons work.
     setEnabled(false);
-    const bool finished = waitForFutureTakingInput(QtConcurrent::run([&] {
-        mSummary = runJob(paths, destination, &progress, mFlags);
-    }));
+    const auto run = JobRunner(mServices, mTexts.progressTitle)
+                         .abortable()
+                         .withStages()
+                         .takingInput()
+                         .wait([&](VeskCore::JobControl& control) {
+                             control.progress().resetGlobalTicks(static_cast<unsigned int>(paths.size()),
+                                                                 title.c_str());
+                             mSummary = runJob(paths, destination, &control.progress(), mFlags);
+                         });
     setEnabled(true);
-    progress.finish();
-    if (!finished)
-        mSummary.failures.push_back(tr("The job stopped with an error. Check the log for more information.").toStdString());
+    if (!run.succeeded() && !run.cancelled())
+        mSummary.failures.push_back(tr("The job stopped with an error: %1").arg(QString::fromStdString(run.error())).toStdString());
     if (!mSummary.failures.empty()) {
         QString text = tr("Some files could not be processed:");
         for (const std::string& failure : mSummary.failures)

@@ -1,5 +1,8 @@
 #include "Interface/ImportExport/ImportFromVistrelAppDialog.h"
 
+#include <exception>
+#include <string>
+
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFrame>
@@ -15,6 +18,7 @@
 
 #include "Interface/Common/DialogRunner.h"
 #include "InterfaceCore/MobileImport/PortableDevices.h"
+#include "VeskCore/Logger.h"
 #include "VeskCore/ProgressBar.h"
 #include "VeskCore/Settings/Settings.h"
 #include "Workspace/ApplicationContext.h"
@@ -88,11 +92,20 @@ void ImportFromVistrelAppDialog::run()
     mTransferErrors.clear();
     mProjects.clear();
     const DeviceManagerFactory devices = mDevices;
+    mShown.emplace(mServices.context().progress(), "Searching for devices");
+    // What the scan throws is one of its lines, logged.
     mScanWatcher.setFuture(QtConcurrent::run([devices] {
-        const std::unique_ptr<PortableDeviceManager> manager = devices ? devices() : PortableDevices::systemManager();
-        return VistrelDeviceImport::scanProjects(*manager);
+        VistrelDeviceImport::ScanResult result;
+        try {
+            const std::unique_ptr<PortableDeviceManager> manager =
+                devices ? devices() : PortableDevices::systemManager();
+            result = VistrelDeviceImport::scanProjects(*manager);
+        } catch (const std::exception& e) {
+            result.skipped.push_back(std::string("The search stopped: ") + e.what());
+            VeskCore::logLine(result.skipped.back());
+        }
+        return result;
     }));
-    mServices.context().progress().start("Searching for devices", false, false);
 }
 
 int ImportFromVistrelAppDialog::currentProject() const
@@ -132,7 +145,7 @@ void ImportFromVistrelAppDialog::fillTable()
 
 void ImportFromVistrelAppDialog::onTableInitialized()
 {
-    mServices.context().progress().finish();
+    mShown.reset();
     mProjects = mScanWatcher.result().projects;
     if (mProjects.empty()) {
         mServices.showErrorMessageBox(tr("No compatible device was found, or it holds no project. The log says which."));
@@ -154,16 +167,26 @@ void ImportFromVistrelAppDialog::onTableInitialized()
             options.key = settings->getString("Vistrel", "PhotoKey");
     const DeviceManagerFactory devices = mDevices;
     VeskCore::ProgressBar* progress = &mServices.context().progress();
+    mShown.emplace(*progress, "Transferring files from device");
+    // What the transfer throws is one of its errors, logged.
     mTransferWatcher.setFuture(QtConcurrent::run([devices, project, options, progress] {
-        const std::unique_ptr<PortableDeviceManager> manager = devices ? devices() : PortableDevices::systemManager();
-        return VistrelDeviceImport::transferPhotos(*manager, project, options, progress);
+        VistrelDeviceImport::TransferResult result;
+        try {
+            const std::unique_ptr<PortableDeviceManager> manager =
+                devices ? devices() : PortableDevices::systemManager();
+            result = VistrelDeviceImport::transferPhotos(*manager, project, options, progress);
+        } catch (const std::exception& e) {
+            result = VistrelDeviceImport::TransferResult();
+            result.errors.push_back(std::string("The transfer stopped: ") + e.what());
+            VeskCore::logLine(result.errors.back());
+        }
+        return result;
     }));
-    mServices.context().progress().start("Transferring files from device", false, false);
 }
 
 void ImportFromVistrelAppDialog::onTransferFinished()
 {
-    mServices.context().progress().finish();
+    mShown.reset();
     const VistrelDeviceImport::TransferResult result = mTransferWatcher.result();
     mTransferredFiles = result.files;
     mTransferErrors = result.errors;

@@ -7,6 +7,7 @@
 // it says so. ended() follows every way the dialog finishes.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <QDialog>
@@ -14,6 +15,7 @@
 #include <QStringList>
 
 #include "Interface/Common/InterfaceServices.h"
+#include "VeskCore/ProgressScope.h"
 #include "InterfaceCore/MobileImport/VistrelDeviceImport.h"
 
 class PortableDeviceManager;
@@ -68,6 +70,8 @@ private:
     std::vector<VistrelProjectInfo> mProjects;
     QFutureWatcher<VistrelDeviceImport::ScanResult> mScanWatcher;
     QFutureWatcher<VistrelDeviceImport::TransferResult> mTransferWatcher;
+    // Shown while the scan or the transfer runs.
+    std::optional<VeskCore::ProgressScope> mShown;
     QTableWidget* mTable;
     QLineEdit* mFolder;
     QCheckBox* mCreateFolder;

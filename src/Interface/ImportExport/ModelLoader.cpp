@@ -1,11 +1,13 @@
 #include "Interface/ImportExport/ModelLoader.h"
 
+#include <optional>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QtConcurrent>
 
 #include "DozuViD/Camera.h"
+#include "Interface/Common/JobRunner.h"
 #include "DozuViD/PhotoFile.h"
 #include "InterfaceCore/ModelLoading/BubbleViews.h"
 #include "InterfaceCore/ModelLoading/ModelFormats.h"
@@ -18,6 +20,7 @@
 #include "VeskCore/Logger.h"
 #include "VeskCore/Math/AABB.h"
 #include "VeskCore/ProgressBar.h"
+#include "VeskCore/ProgressScope.h"
 #include "VeskCore/Settings/Settings.h"
 #include "VeskIO/MeshReader.h"
 #include "Workspace/ApplicationContext.h"
@@ -25,7 +28,6 @@
 #include "Workspace/ToEnginePath.h"
 #include "Workspace/UpAxis.h"
 #include "Workspace/UserPrompts.h"
-#include "Workspace/WaitForFuture.h"
 #include "Workspace/WorkspaceDocument.h"
 #include "Workspace/WorkspaceDocumentKinds.h"
 #include "Workspace/WorkspaceStereoMesh.h"
@@ -160,15 +162,18 @@ bool ModelLoader::loadFile(const QString& path, bool quiet)
     }
     bool viewsFolderMissing = false;
     for (int i = 0; i < reader.scanCount(enginePath); ++i) {
+        // Quiet, the caller's progress shows the run.
+        std::optional<VeskCore::ProgressScope> shown;
         if (!quiet)
-            progress.start("Reading model...", false, false);
+            shown.emplace(progress, "Reading model...");
         progress.resetTicks(0, "Reading model...");
-        const bool read = waitForFutureWithEventLoop(
-            QtConcurrent::run([&reader, &enginePath, i] { return reader.read(enginePath, i); }));
-        const std::string problem = read ? ModelScan::problem(reader) : reader.problem();
-        if (!read || !problem.empty()) {
-            if (!quiet)
-                progress.finish();
+        const JobRunner runner = JobRunner(mServices, tr("Reading model")).inCallersProgress();
+        const auto read = runner.wait([&reader, &enginePath, i] { return reader.read(enginePath, i); });
+        const std::string problem = !read.succeeded() ? read.error()
+                                    : *read.value      ? ModelScan::problem(reader)
+                                                       : reader.problem();
+        if (!read.succeeded() || !*read.value || !problem.empty()) {
+            shown.reset();
             unreadable(path, problem, quiet);
             return false;
         }
@@ -202,18 +207,17 @@ bool ModelLoader::loadFile(const QString& path, bool quiet)
         }
         ModelScan scan;
         const std::string viewsPath = viewsFolder.isEmpty() ? std::string() : toEnginePath(viewsFolder);
-        const bool converted = waitForFuture(QtConcurrent::run([&] {
+        const auto converted = runner.wait([&] {
             ModelScan::CameraList cameras;
             if (!viewsPath.empty())
                 for (const auto& camera : BubbleViews::create(viewsPath, baseName, reader))
                     if (camera)
                         cameras.push_back(camera);
             scan.convert(reader, texture, cameras, baseName);
-        }));
-        if (!converted) {
-            if (!quiet)
-                progress.finish();
-            unreadable(path, "the model could not be converted", quiet);
+        });
+        if (!converted.succeeded()) {
+            shown.reset();
+            unreadable(path, "the model could not be converted: " + converted.error(), quiet);
             return false;
         }
         switch (scan.kind()) {
@@ -234,11 +238,9 @@ bool ModelLoader::loadFile(const QString& path, bool quiet)
             addStereoTexturedMesh(document, mLastTexturedMesh);
             break;
         }
-        mLoaded.push_back(mLastCloud        ? WorkspaceObject(mLastCloud)
-                          : mLastMesh       ? WorkspaceObject(mLastMesh)
-                                            : WorkspaceObject(mLastTexturedMesh));
-        if (!quiet)
-            progress.finish();
+        mLoaded.push_back(scan.kind() == ModelScan::Kind::PointCloud ? WorkspaceObject(mLastCloud)
+                          : scan.kind() == ModelScan::Kind::Mesh     ? WorkspaceObject(mLastMesh)
+                                                                     : WorkspaceObject(mLastTexturedMesh));
     }
     if (viewsFolderMissing)
         mServices.showWarningMessageBox(

@@ -1,6 +1,8 @@
 #include "Interface/Inspection/QualityIndexDialog.h"
 
 #include <algorithm>
+#include <memory>
+#include <string>
 
 #include <QDir>
 #include <QDragEnterEvent>
@@ -24,6 +26,7 @@
 #include "Interface/Inspection/QualityIndexThresholdDialog.h"
 #include "InterfaceCore/QualityIndex.h"
 #include "VeskCore/ProgressBar.h"
+#include "VeskCore/ProgressScope.h"
 #include "VeskCore/Settings/Settings.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/ToEnginePath.h"
@@ -111,13 +114,11 @@ QualityIndexDialog::~QualityIndexDialog()
 {
     // Work still running: its results find no watcher (children go with
     // the window); the photos not started yet are dropped, and the
-    // progress display closes.
+    // progress display closes with the connections that hold its scope.
     for (QFutureWatcherBase* watcher : findChildren<QFutureWatcherBase*>()) {
         watcher->disconnect(this);
         watcher->cancel();
     }
-    for (; mOpenProgress > 0; --mOpenProgress)
-        mServices.context().progress().finish();
 }
 
 void QualityIndexDialog::chooseImages()
@@ -167,11 +168,11 @@ void QualityIndexDialog::addImages(const QStringList& paths)
             kept.append(path);
 
     VeskCore::ProgressBar& progress = mServices.context().progress();
-    const QByteArray title = tr("Computing image quality index (blur)...").toUtf8();
-    progress.start(title.constData(), false, false);
-    progress.resetTicks(static_cast<unsigned>(kept.size()), title.constData());
+    const std::string title = tr("Computing image quality index (blur)...").toStdString();
+    // Shown until the last photo is scored or the window goes.
+    auto shown = std::make_shared<VeskCore::ProgressScope>(progress, title);
+    progress.resetTicks(static_cast<unsigned>(kept.size()), title.c_str());
     ++mScoring;
-    ++mOpenProgress;
     mFailed.clear();
     mFailures->clear();
     mFailures->hide();
@@ -188,10 +189,9 @@ void QualityIndexDialog::addImages(const QStringList& paths)
         mFailures->setText(tr("Not scored:") + "\n" + mFailed.join("\n"));
         mFailures->show();
     });
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, shown] {
         --mScoring;
-        --mOpenProgress;
-        mServices.context().progress().finish();
+        shown->finish();
         watcher->deleteLater();
     });
     watcher->setFuture(QualityIndex::processImages(kept, &progress));
@@ -251,21 +251,17 @@ void QualityIndexDialog::showScoreMap(QTableWidgetItem* item)
     // copies.
     const QVariant cached = item->data(ScoreMapRole);
     const bool compute = !cached.isValid();
-    if (compute) {
-        VeskCore::ProgressBar& progress = mServices.context().progress();
-        progress.start(tr("Computing distance transform image...").toUtf8().constData(), false, false);
-        progress.resetTicks(0, "");
-        ++mOpenProgress;
-    }
+    std::shared_ptr<VeskCore::ProgressScope> shown;
+    if (compute)
+        shown = std::make_shared<VeskCore::ProgressScope>(mServices.context().progress(),
+                                                          tr("Computing distance transform image...").toStdString());
     const QImage map = compute ? QImage() : cached.value<QImage>();
     auto* watcher = new QFutureWatcher<QImage>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, picture, path, key, column, compute] {
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, picture, path, key, column, shown] {
         const QImage result = watcher->result();
         watcher->deleteLater();
-        if (compute) {
-            --mOpenProgress;
-            mServices.context().progress().finish();
-        }
+        if (shown)
+            shown->finish();
         // A row removed meanwhile gets nothing.
         QTableWidgetItem* target = itemOfKey(key);
         if (target && target->column() != column)

@@ -72,8 +72,6 @@ private:
     QLabel* mPreviewLabel;
     bool mShowPhotograph = false;
     int mScoring = 0;
-    // Progress tasks started and not finished yet.
-    int mOpenProgress = 0;
     qulonglong mNextKey = 1;
     QStringList mFailed;
 };

@@ -1,6 +1,7 @@
 #include "Interface/Options/FilterMeshPhotoconsistencyDialog.h"
 
 #include <algorithm>
+#include <optional>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,6 +18,7 @@
 #include "InterfaceSettings/SettingsQt.h"
 #include "VeskBramor/StereoMesh.h"
 #include "VeskCore/ProgressBar.h"
+#include "VeskCore/ProgressScope.h"
 #include "VeskCore/Settings/Settings.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/WorkspaceDocument.h"
@@ -186,17 +188,18 @@ bool FilterMeshPhotoconsistencyDialog::applyFilter(VeskCore::Pointer0<VeskBramor
                "Cannot run the photoconsistency based optimization procedure. "));
         return false;
     }
-    if (progress) {
-        progress->start("Photoconsistency Based Optimization", true, true);
-        progress->resetTicks(1, "Initializing...");
-        progress->resetGlobalTicks(0, "Photoconsistency Based Optimization");
+    bool result = false;
+    {
+        std::optional<VeskCore::ProgressScope> shown;
+        if (progress) {
+            shown.emplace(*progress, "Photoconsistency Based Optimization", true, true);
+            progress->resetTicks(1, "Initializing...");
+            progress->resetGlobalTicks(0, "Photoconsistency Based Optimization");
+        }
+        mRefinementSummary = VeskCore::RunSummary();
+        result = VeskBramor::StereoMesh::refinePhotoconsistency(*mesh, mOptions, &mAbortRequested, &mPauseRequested,
+                                                                progress, &mRefinementSummary);
     }
-    mRefinementSummary = VeskCore::RunSummary();
-    const bool result = VeskBramor::StereoMesh::refinePhotoconsistency(*mesh, mOptions, &mAbortRequested,
-                                                                       &mPauseRequested, progress,
-                                                                       &mRefinementSummary);
-    if (progress)
-        progress->finish();
     if (!result) {
         // The engine's reason goes with the warning (photographs that share
         // no tie points give no pairs to compare, for one).

@@ -375,5 +375,12 @@ void CameraListDelegate::removeTriggered()
     QVector<WorkspaceCameraPtr> cameras;
     for (const WorkspaceObject& element : selected)
         cameras.append(element.toCamera());
-    RemoveCameraCommand::computeAndPush(*document(), cameras, tr("Remove Cameras"));
+    std::vector<RemoveCameraCommand::Plan> plans;
+    for (const WorkspaceCameraPtr& camera : cameras)
+        plans.push_back(RemoveCameraCommand::cameras(*document(), camera));
+    WorkspaceDocument* target = document();
+    JobRunner(InterfaceServices(*target), tr("Working..."))
+        .startEdit([target, plans, text = tr("Remove Cameras")]() mutable {
+            return RemoveCameraCommand::computeEdit(target, std::move(plans), text);
+        }, tr("The camera was not removed"));
 }

@@ -15,6 +15,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include "Interface/Common/JobRunner.h"
 #include "Interface/Common/DialogRunner.h"
 #include "Commands/RemoveCameraCommand.h"
 #include "Commands/RenameCameraCommand.h"
@@ -311,7 +312,13 @@ std::unique_ptr<QMenu> CameraNavigator::createContextMenu(QLabel* label)
         });
     menu->addSeparator();
     add("Remove", tr("Remove"), ":/Icons/Remove.png", true,
-        [this, camera] { RemoveCameraCommand::computeAndPush(mDocument, {camera}, tr("Remove Camera")); });
+        [this, camera] {
+            WorkspaceDocument* target = &mDocument;
+            JobRunner(InterfaceServices(mDocument), tr("Working..."))
+                .startEdit([target, plan = RemoveCameraCommand::cameras(mDocument, camera), text = tr("Remove Camera")] {
+                    return RemoveCameraCommand::computeEdit(target, {plan}, text);
+                }, tr("The camera was not removed"));
+        });
     menu->addSeparator();
     add("Properties", tr("Properties"), ":/Icons/Properties.png", true, [this, camera] { showProperties(camera); });
     for (QAction* action : menu->actions())

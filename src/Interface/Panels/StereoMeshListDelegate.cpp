@@ -142,12 +142,16 @@ void StereoMeshListDelegate::computeVolumeMeshTriggered()
         meshes.append(element.toStereoMesh());
     // Once computed, the last mesh is shown alone, lit, with its volume.
     WorkspaceDocument* target = document();
-    ComputeMeshVolumeCommand::computeAndPush(*target, meshes, "Compute Mesh Volume", [target, meshes] {
-        WorkspaceView& view = target->context().viewport();
-        view.showOnly(WorkspaceObject(meshes.back()));
-        view.setLightingEnabled(true);
-        view.setShowMeshVolume(true);
-    });
+    JobRunner(InterfaceServices(*target), tr("Computing Mesh Volume..."))
+        .startEdit([meshes] { return ComputeMeshVolumeCommand::computeEdit(meshes, "Compute Mesh Volume"); },
+                   tr("The mesh volume was not computed"), [target, meshes](const VeskCore::JobResultBase& done) {
+                       if (!done.succeeded())
+                           return;
+                       WorkspaceView& view = target->context().viewport();
+                       view.showOnly(WorkspaceObject(meshes.back()));
+                       view.setLightingEnabled(true);
+                       view.setShowMeshVolume(true);
+                   });
 }
 
 void StereoMeshListDelegate::makeStructuredActionTriggered() { runTarget("MakeStructured", selectedElements()); }

@@ -3,6 +3,7 @@
 #include <QAbstractItemView>
 #include <QMenu>
 
+#include "Interface/Common/JobRunner.h"
 #include "Commands/AddStereoPointCloudCommand.h"
 #include "Commands/BatchCommand.h"
 #include "Commands/FilterStereoPointsCommand.h"
@@ -128,7 +129,9 @@ void StereoPointCloudListDelegate::mergeTriggered()
     for (const WorkspaceObject& element : selectedElements())
         clouds.append(element.toStereoPointCloud());
     if (clouds.size() >= 2)
-        MergeStereoPointCloudsCommand::computeAndPush(*document(), clouds);
+        JobRunner(InterfaceServices(*document()), tr("Working..."))
+            .startEdit([clouds] { return new MergeStereoPointCloudsCommand(clouds); },
+                       tr("The dense clouds were not merged"));
 }
 
 void StereoPointCloudListDelegate::makeCopyTriggered()

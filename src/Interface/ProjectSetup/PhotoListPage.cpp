@@ -17,6 +17,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "DozuViD/Camera.h"
+#include "VeskCore/ProgressScope.h"
 #include "Interface/Common/ImageFileFormats.h"
 #include "Interface/Common/DialogIcons.h"
 #include "Interface/Common/DragAndDropWatcher.h"
@@ -257,7 +258,7 @@ PhotoListPage::LoadingResult PhotoListPage::loadPhotos(QStringList paths, bool u
                                                        const std::atomic<bool>* abortRequested)
 {
     LoadingResult result;
-    progress->start(title.toUtf8().constData(), false, true);
+    VeskCore::ProgressScope shown(*progress, title.toStdString(), true);
     progress->resetTicks(static_cast<unsigned>(paths.size()), "");
     QSet<QString> given;
     for (const QString& path : paths) {
@@ -277,6 +278,5 @@ PhotoListPage::LoadingResult PhotoListPage::loadPhotos(QStringList paths, bool u
             break;
         }
     }
-    progress->finish();
     return result;
 }

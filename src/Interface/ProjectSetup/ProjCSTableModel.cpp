@@ -5,13 +5,14 @@
 #include <string>
 
 #include <QFile>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include "InterfaceCore/InterfaceCoreResources.h"
 #include "VeskCore/ProgressBar.h"
+#include "VeskCore/ProgressScope.h"
 #include "VeskCore/Settings/Settings.h"
 #include "VeskCore/ZipArchive.h"
 #include "Workspace/ApplicationContext.h"
+#include "Workspace/UserPrompts.h"
 #include "Workspace/WaitForFuture.h"
 
 namespace {
@@ -113,16 +114,17 @@ void ProjCSTableModel::reload()
                                                                    : std::string();
     const WktParser custom(customText);
 
-    VeskCore::ProgressBar& progress = mContext.progress();
-    progress.start("Loading data", false, false);
-    progress.resetTicks(0, "Loading data");
-    const QString archive = mArchive;
-    const LoadedProjCSList loaded = waitForFutureWithEventLoop(QtConcurrent::run([archive] {
-        LoadedProjCSList list;
-        list.records = readList(archive, &list.ok);
-        return list;
-    }));
-    progress.finish();
+    LoadedProjCSList loaded;
+    {
+        VeskCore::ProgressScope shown(mContext.progress(), "Loading data");
+        const QString archive = mArchive;
+        const VeskCore::JobResult<void> read =
+            waitForJob([&loaded, archive] { loaded.records = readList(archive, &loaded.ok); });
+        if (!read.succeeded()) {
+            loaded = LoadedProjCSList();
+            mContext.prompts().showError(QString::fromStdString("Cannot read the coordinate systems: " + read.error()));
+        }
+    }
 
     // Built apart and swapped in on the GUI thread: views never read a
     // list being rebuilt.

@@ -27,11 +27,8 @@ ProjectWizardCalibrationPageLite::ProjectWizardCalibrationPageLite(ProjectSetupS
         tr("Internal camera parameters will be automatically extracted (or downloaded if told to do so)."));
 }
 
-ProjectWizardCalibrationPageLite::~ProjectWizardCalibrationPageLite()
-{
-    if (mLookupPending)
-        services().context().progress().finish();
-}
+// A lookup still waiting closes its display with the page.
+ProjectWizardCalibrationPageLite::~ProjectWizardCalibrationPageLite() = default;
 
 void ProjectWizardCalibrationPageLite::setInstallRegistry(std::unique_ptr<InstallRegistry> registry)
 {
@@ -92,7 +89,7 @@ void ProjectWizardCalibrationPageLite::initializePage()
     }
 
     if (owner->checkOnlineCalibration()) {
-        context.progress().start(tr("Online Calibration").toUtf8().constData(), false, false);
+        mLookupShown.emplace(context.progress(), tr("Online Calibration").toStdString());
         context.progress().resetTicks(0, tr("Checking online calibration data...").toUtf8().constData());
         lookupOnline();
     }
@@ -109,7 +106,7 @@ void ProjectWizardCalibrationPageLite::lookupOnline()
     // the new one.
     mLookupPending = calibrationsManager().lookupOnlineAsync([this, &context](CalibrationsManager::LookupResult result) {
         mLookupPending = false;
-        context.progress().finish();
+        mLookupShown.reset();
         if (result == CalibrationsManager::LookupResult::Error)
             context.prompts().showBox(UserPrompts::Box::Error, CalibrationsManager::lookupErrorMessage());
     });

@@ -7,8 +7,10 @@
 // of the drone software's cameras (install registry entry [Havrex]
 // InstallLocation, Presets/UsingHavrex) get their maker and model marked.
 #include <memory>
+#include <optional>
 
 #include "Interface/ProjectSetup/CalibrationPage.h"
+#include "VeskCore/ProgressScope.h"
 
 class InstallRegistry;
 class ProjectSetupState;
@@ -41,6 +43,8 @@ private:
     ProjectSetupState* setupState() const;
 
     std::unique_ptr<InstallRegistry> mRegistry;
-    // A lookup is waiting for its reply (the progress display is open).
+    // A lookup is waiting for its reply.
     bool mLookupPending = false;
+    // The progress display of the page's lookup, open until its reply.
+    std::optional<VeskCore::ProgressScope> mLookupShown;
 };

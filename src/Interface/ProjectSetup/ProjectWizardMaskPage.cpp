@@ -290,6 +290,7 @@ VeskCore::BitArray2d ProjectWizardMaskPage::loadMask(const VeskCore::BitArray2d&
 void ProjectWizardMaskPage::cleanupPage()
 {
     mNextWhenLoaded = false;
+    mWaitShown.reset();
     QList<QFuture<VeskCore::BitArray2d>> futures = mLoads.futures();
     for (QFuture<VeskCore::BitArray2d>& future : futures)
         future.cancel();
@@ -299,18 +300,14 @@ bool ProjectWizardMaskPage::validatePage()
 {
     VeskCore::ProgressBar* progress = mOwner ? &mOwner->services().context().progress() : nullptr;
     if (mLoadsPending > 0) {
-        if (progress && !mProgressShown) {
-            progress->start(tr("Loading masks").toUtf8().constData(), false, false);
-            mProgressShown = true;
-        }
+        if (progress && !mWaitShown)
+            mWaitShown.emplace(*progress, tr("Loading masks").toStdString());
         if (progress)
             progress->resetTicks(0, "");
         mNextWhenLoaded = true;
         return false;
     }
-    if (progress && mProgressShown)
-        progress->finish();
-    mProgressShown = false;
+    mWaitShown.reset();
     return true;
 }
 

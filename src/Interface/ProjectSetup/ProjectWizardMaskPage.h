@@ -7,6 +7,7 @@
 // is configured), which runs while the page waits without blocking the
 // interface. Next waits for the loads still running.
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <QFuture>
@@ -15,6 +16,7 @@
 
 #include "Interface/Common/StyledWizardPage.h"
 #include "VeskCore/BitArray2d.h"
+#include "VeskCore/ProgressScope.h"
 #include "VeskCore/memory/Pointer0.h"
 
 class ExternalMaskingTool;
@@ -95,7 +97,8 @@ private:
     std::unique_ptr<InstallRegistry> mRegistry;
     std::unique_ptr<ExternalMaskingTool> mTool;
     bool mToolRunning = false;
-    bool mProgressShown = false;
+    // Shown while Next waits for the loads.
+    std::optional<VeskCore::ProgressScope> mWaitShown;
     // Loads whose result has not reached its camera yet, and whether Next
     // waits for them.
     int mLoadsPending = 0;

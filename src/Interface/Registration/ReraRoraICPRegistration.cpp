@@ -1,6 +1,7 @@
 #include "Interface/Registration/ReraRoraICPRegistration.h"
 
 #include <cmath>
+#include <optional>
 
 #include "Commands/BatchCommand.h"
 #include "Commands/TransformWorkspaceObjectCommand.h"
@@ -8,6 +9,7 @@
 #include "Interface/Registration/ReraRoraICPPairings.h"
 #include "VeskCore/Math/MathUtils.h"
 #include "VeskCore/ProgressBar.h"
+#include "VeskCore/ProgressScope.h"
 #include "VeskCore/NanoFlann/NanoFlannEigen.h"
 #include "Workspace/WorkspaceDocument.h"
 #include "Workspace/WorkspaceDocumentKinds.h"
@@ -61,20 +63,17 @@ ReraRoraICPRegistration::MovedCopies ReraRoraICPRegistration::computeMoved(const
                                                                            const Eigen::Matrix4d& transformation,
                                                                            VeskCore::ProgressBar* progress)
 {
-    const QByteArray text = QCoreApplication::translate("QCoreApplication", "Applying transformation...").toUtf8();
+    const QString text = QCoreApplication::translate("QCoreApplication", "Applying transformation...");
     MovedCopies moved;
     for (const WorkspaceObject& object : elements) {
         if (object.isNull()) {
             moved.emplace_back(object, TransformWorkspaceObjectCommand::Result());
             continue;
         }
-        if (progress) {
-            progress->start(text.constData(), false, false);
-            progress->resetTicks(0, text.constData());
-        }
-        moved.emplace_back(object, TransformWorkspaceObjectCommand::compute(object, transformation));
+        std::optional<VeskCore::ProgressScope> shown;
         if (progress)
-            progress->finish();
+            shown.emplace(*progress, text.toStdString());
+        moved.emplace_back(object, TransformWorkspaceObjectCommand::compute(object, transformation));
     }
     return moved;
 }

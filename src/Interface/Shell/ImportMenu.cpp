@@ -17,6 +17,7 @@
 #include "Interface/Common/ModelLoading.h"
 #include "InterfaceCore/ProgressBarQt.h"
 #include "VeskCore/ProgressBar.h"
+#include "VeskCore/ProgressScope.h"
 #include "VeskCore/Settings/Settings.h"
 #include "VeskIO/MeshReader.h"
 #include "Workspace/ApplicationContext.h"
@@ -112,8 +113,8 @@ void ImportMenu::importModels(const QString& caption)
     std::unique_ptr<ModelLoading> loader = factory();
     if (!loader)
         return;
-    VeskCore::ProgressBar& progress = context.progress();
-    progress.start("Loading...", true, true);
+    VeskCore::ProgressScope shown(context.progress(), "Loading...", true, true);
+    VeskCore::ProgressBar& progress = shown.progress();
     progress.resetGlobalTicks(unsigned(files.size()), "Loading...");
     bool aborted = false;
     QMetaObject::Connection abort;
@@ -132,7 +133,7 @@ void ImportMenu::importModels(const QString& caption)
     if (!failed)
         loader->updateRenderOptions();
     // The progress is gone before the one box about the failure opens.
-    progress.finish();
+    shown.finish();
     if (failed) {
         const QString failure = loader->failure();
         mWindow->services().showWarningMessageBox(

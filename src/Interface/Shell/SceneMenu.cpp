@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QToolBar>
 
+#include "Interface/Common/JobRunner.h"
 #include "Commands/BatchCommand.h"
 #include "Commands/ComputeMeshVolumeCommand.h"
 #include "Commands/SelectionManager.h"
@@ -462,7 +463,13 @@ void SceneMenu::switchVolumeToggled(bool checked)
     if (stale.isEmpty())
         show();
     else
-        ComputeMeshVolumeCommand::computeAndPush(mDocument, stale, tr("Update Meshes Volume Data"), show);
+        JobRunner(InterfaceServices(mDocument), tr("Computing Mesh Volume..."))
+            .startEdit([stale, text = tr("Update Meshes Volume Data")] {
+                return ComputeMeshVolumeCommand::computeEdit(stale, text);
+            }, tr("The mesh volume was not computed"), [show](const VeskCore::JobResultBase& done) {
+                if (done.succeeded())
+                    show();
+            });
 }
 
 // ---- bounding box ----

@@ -10,6 +10,7 @@
 #include "DozuViD/Clusterization/ConstrainedBa.h"
 #include "DozuViD/PointCloud.h"
 #include "VeskCore/Assert.h"
+#include "Workspace/PointTriangulation.h"
 #include "Workspace/WorkspaceControlPoint.h"
 #include "Workspace/WorkspaceDocument.h"
 
@@ -26,6 +27,8 @@ struct BundleAdjustmentJob::Snapshot {
     std::vector<Pointer0<CameraCalibration>> calibrations;
     std::vector<Point*> points;
     std::vector<DozuViD::PointConstraint> constraints;
+    // Each control point's measurements, in the order of before's list.
+    std::vector<std::pair<WorkspaceControlPoint::CameraList, WorkspaceControlPoint::PointList>> measurements;
     std::map<const Camera*, Camera*> original; // copy -> project camera
     std::map<const Point*, Point*> originalPoint; // copy -> project point
     bool ran = false;
@@ -138,6 +141,11 @@ BundleAdjustmentJob::BundleAdjustmentJob(const WorkspaceDocument& document, cons
                 s.cameras[c]->addPoint(q->second, o.second);
         }
 
+    for (const WorkspaceControlPointPtr& control : document.controlPoints())
+        if (control) {
+            s.before.controls.push_back({control, control->position()});
+            s.measurements.emplace_back(control->measurementCameras(), control->measurementPoints());
+        }
     if (options.useControlPoints)
         for (const WorkspaceControlPointPtr& control : document.controlPoints()) {
             if (!control || !control->hasKnownCoordinates())
@@ -259,6 +267,26 @@ std::unique_ptr<BundleAdjustmentCommand> BundleAdjustmentJob::takeCommand(const 
                 o.second(1) = v->second(1);
             }
         }
+    }
+    // The control points triangulated again with the adjusted cameras (the
+    // others as they are), as WorkspaceControlPoint::triangulate does: from
+    // two measured views on, else where they were.
+    std::map<const Camera*, Pointer0<Camera>> adjusted;
+    for (const Pointer0<Camera>& copy : s.cameras)
+        adjusted[s.original.at(copy.get())] = copy;
+    for (std::size_t i = 0; i < after.controls.size(); ++i) {
+        const auto& [cameras, pixels] = s.measurements[i];
+        if (cameras.size() < 2 || pixels.size() < cameras.size())
+            continue;
+        CameraObservations views;
+        for (std::size_t m = 0; m < cameras.size(); ++m) {
+            if (!cameras[m] || pixels[m].size() < 2)
+                continue;
+            const auto copy = adjusted.find(cameras[m].get());
+            views[copy != adjusted.end() ? copy->second : cameras[m]] = Eigen::Vector2d(pixels[m](0), pixels[m](1));
+        }
+        if (views.size() >= 2)
+            after.controls[i].position = triangulatePoint(views, true);
     }
     return std::make_unique<BundleAdjustmentCommand>(text, s.clouds, s.before, std::move(after));
 }

@@ -78,7 +78,8 @@ public:
     VeskCore::Pointer0<DozuViD::CameraCalibration> adjustedCalibration() const;
 
     // After a successful run: the edit that writes the result into the
-    // project (the caller pushes it); null otherwise.
+    // project, the control points triangulated again with the adjusted
+    // cameras (the caller pushes it); null otherwise.
     std::unique_ptr<BundleAdjustmentCommand> takeCommand(const QString& text);
 
 private:

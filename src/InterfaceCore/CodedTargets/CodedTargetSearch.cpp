@@ -1,5 +1,6 @@
 #include "InterfaceCore/CodedTargets/CodedTargetSearch.h"
 
+#include <optional>
 #include <set>
 
 #include <QElapsedTimer>
@@ -9,6 +10,7 @@
 
 #include "DozuViD/Camera.h"
 #include "VeskCore/ProgressBar.h"
+#include "VeskCore/ProgressScope.h"
 
 CodedTargetSearch::CodedTargetSearch(MarkersDictionary dictionary, MarkerDetectorOptions options)
     : mDetector(std::move(dictionary), std::move(options))
@@ -70,8 +72,9 @@ CodedTargetSearchSummary CodedTargetSearch::run(const QVector<WorkspaceCameraPtr
         return summary;
     }
     summary.termination = CodedTargetSearchSummary::Termination::Completed;
+    std::optional<VeskCore::ProgressScope> shown;
     if (progress) {
-        progress->start("Detecting markers", false, true);
+        shown.emplace(*progress, "Detecting markers", true);
         progress->resetTicks(static_cast<unsigned>(cameras.size()), "");
     }
     std::set<int> distinct;
@@ -102,7 +105,5 @@ CodedTargetSearchSummary CodedTargetSearch::run(const QVector<WorkspaceCameraPtr
     }
     summary.markers = static_cast<int>(distinct.size());
     summary.seconds = timer.elapsed() / 1000.0;
-    if (progress)
-        progress->finish();
     return summary;
 }

@@ -10,7 +10,6 @@
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QStandardPaths>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <lua5.3/lua.h>
 
@@ -23,6 +22,7 @@
 #include "InterfaceCore/Console/LuaEngine.h"
 #include "InterfaceSettings/SettingsQt.h"
 #include "VeskCore/ProgressBar.h"
+#include "VeskCore/ProgressScope.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/SaveResult.h"
 #include "Workspace/WaitForFuture.h"
@@ -260,22 +260,6 @@ int setSettings(lua_State* state, ConsoleSession& session)
     return 0;
 }
 
-// The progress display around a save or a load.
-class ProgressScope {
-public:
-    ProgressScope(VeskCore::ProgressBar& progress, const QString& title)
-        : mProgress(progress)
-    {
-        const std::string text = title.toStdString();
-        mProgress.start(text.c_str(), false, false);
-        mProgress.resetTicks(0, text.c_str());
-    }
-    ~ProgressScope() { mProgress.finish(); }
-
-private:
-    VeskCore::ProgressBar& mProgress;
-};
-
 int save(lua_State* state, ConsoleSession& session)
 {
     const int count = ConsoleArguments::count(state);
@@ -303,7 +287,7 @@ int save(lua_State* state, ConsoleSession& session)
     }
     SaveResult result;
     {
-        ProgressScope progress(document->context().progress(), tr("Saving..."));
+        VeskCore::ProgressScope progress(document->context().progress(), tr("Saving...").toStdString());
         result = document->save(path, true, true);
     }
     if (!result.ok)
@@ -336,7 +320,7 @@ int load(lua_State* state, ConsoleSession& session)
     }
     bool loaded = false;
     {
-        ProgressScope progress(document->context().progress(), tr("Loading..."));
+        VeskCore::ProgressScope progress(document->context().progress(), tr("Loading...").toStdString());
         loaded = document->load(path, true);
     }
     if (!loaded)
@@ -416,7 +400,8 @@ int crashtest1(lua_State*, ConsoleSession&)
 
 int crashtest2(lua_State*, ConsoleSession&)
 {
-    waitForFuture(QtConcurrent::run([] { throw 1; }));
+    // The wait keeps the throw on the worker: nothing reaches Lua.
+    (void)waitForJob([] { throw 1; });
     return 0;
 }
 

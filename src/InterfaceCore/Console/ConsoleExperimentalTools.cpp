@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QtConcurrent/QtConcurrentMap>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <lua5.3/lua.h>
 
@@ -324,16 +323,18 @@ void ConsoleExperimentalTools::baPlanarAssumption(lua_State* state)
     }
 
     // The thumbnails, undistorted with the refined calibrations.
-    bool thumbnails = false;
     {
         VeskCore::ProgressScope scope(document->context().progress(), "Updating thumbnails", true);
-        thumbnails = waitForFuture(QtConcurrent::map(oriented, [](const WorkspaceCameraPtr& camera) {
-            if (camera)
-                camera->updateThumbnail(true, nullptr, 0, 0);
-        }));
+        const VeskCore::JobResult<void> thumbnails = waitForJob([cameras = oriented]() mutable {
+            QtConcurrent::blockingMap(cameras, [](const WorkspaceCameraPtr& camera) {
+                if (camera)
+                    camera->updateThumbnail(true, nullptr, 0, 0);
+            });
+        });
+        if (!thumbnails.succeeded())
+            engine.print(ConsoleArguments::tr("warning: the thumbnails could not be updated: %1")
+                             .arg(QString::fromStdString(thumbnails.error())));
     }
-    if (!thumbnails)
-        VeskCore::logLine("baplanarassumption: some thumbnails could not be updated");
     if (stopRendering)
         view.startRendering();
     for (const WorkspaceCameraPtr& camera : oriented)

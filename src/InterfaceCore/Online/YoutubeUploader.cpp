@@ -16,6 +16,7 @@
 #include "InterfaceCore/Online/OnlineReply.h"
 #include "VeskCore/Logger.h"
 #include "VeskCore/ProgressBar.h"
+#include "VeskCore/ProgressScope.h"
 #include "Workspace/ApplicationContext.h"
 
 YoutubeUploader::YoutubeUploader(ApplicationContext& context, QObject* parent) : QObject(parent), mContext(context) {}
@@ -63,8 +64,8 @@ QString YoutubeUploader::videoIdOfAnswer(const QByteArray& body, QString& error)
 QString YoutubeUploader::upload(const QString& videoFilePath)
 {
     VeskCore::logLine("Starting upload to Youtube...");
-    VeskCore::ProgressBar& progress = mContext.progress();
-    progress.start("Uploading to youtube", false, false);
+    VeskCore::ProgressScope shown(mContext.progress(), "Uploading to youtube");
+    VeskCore::ProgressBar& progress = shown.progress();
 
     const OnlineEndpoint endpoint = OnlineEndpoint::fromSettings(mContext.settings(), "YouTube", "UploadUrl");
     auto video = std::make_unique<QFile>(videoFilePath);
@@ -113,6 +114,5 @@ QString YoutubeUploader::upload(const QString& videoFilePath)
     if (!failure.isEmpty())
         VeskCore::logLine(("Could not upload video to YouTube: " + failure).toStdString());
     mError = failure;
-    progress.finish();
     return id;
 }

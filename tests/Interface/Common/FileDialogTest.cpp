@@ -196,13 +196,8 @@ protected:
 TEST(WaitForFuture, PaintsAndRunsQueuedCallsWhileWaiting)
 {
     InterfaceTest::ensureApplication();
-    // A future that finished before the call returns its result.
-    QFuture<bool> done = QtConcurrent::run([] { return true; });
-    done.waitForFinished();
-    EXPECT_TRUE(waitForFutureWithEventLoop(done));
-    EXPECT_FALSE(waitForFutureWithEventLoop(QFuture<bool>()));
-    EXPECT_EQ(waitForFutureWithEventLoop(QtConcurrent::run([] { return 2.5; })), 2.5);
-    waitForFuture(QFuture<void>());
+    // Work that is done at once returns at once.
+    EXPECT_TRUE(waitForJob([] {}).succeeded());
 
     CountingWidget widget;
     widget.resize(100, 80);
@@ -223,12 +218,10 @@ TEST(WaitForFuture, PaintsAndRunsQueuedCallsWhileWaiting)
             },
             Qt::QueuedConnection);
     });
-    const bool result = waitForFutureWithEventLoop(QtConcurrent::run([&] {
-        while (!release)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        return false;
-    }));
-    EXPECT_FALSE(result);
+    EXPECT_TRUE(waitForJob([&] {
+                    while (!release)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                }).succeeded());
     EXPECT_TRUE(queuedRan);
     EXPECT_GT(widget.paints, paintsBefore);
 }
@@ -262,10 +255,10 @@ TEST(WaitForFuture, UserInputWaitsUntilTheWorkIsDone)
     });
     // Bounded, so that a resize that never comes fails instead of hanging.
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    EXPECT_TRUE(waitForFuture(QtConcurrent::run([&] {
-        while (!widget.markerSeen && std::chrono::steady_clock::now() < limit)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    })));
+    EXPECT_TRUE(waitForJob([&] {
+                    while (!widget.markerSeen && std::chrono::steady_clock::now() < limit)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                }).succeeded());
     ASSERT_TRUE(widget.markerSeen) << "the resize never reached the window";
     ASSERT_TRUE(typing.state() == QProcess::NotRunning || typing.waitForFinished(10000));
     EXPECT_EQ(typing.exitCode(), 0);

@@ -5,6 +5,8 @@
 // the error box, and a truncated photo reported without a project.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include <QBuffer>
 #include <QCheckBox>
 #include <QImage>
@@ -156,4 +158,18 @@ TEST_F(Imports_Vistrel, NoDeviceOrATruncatedPhotoIsReported)
                                                         "warning Error during copy. Please make sure the device is "
                                                         "connected and you have the proper read/write permission."}));
     EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{"Roof - 0001.jpg"}) << "no partial photo stays";
+}
+
+// A device layer that throws while the phone is searched: the error box,
+// and the window goes on.
+TEST_F(Imports_Vistrel, ASearchThatThrowsIsReportedAsNoDevice)
+{
+    menu().setPortableDevices([]() -> std::unique_ptr<PortableDeviceManager> {
+        throw std::runtime_error("the phone went away");
+    });
+    chooseFromMenu("ImportMenu", "ImportMenu/VistrelApp");
+    ASSERT_TRUE(VeskTest::processEventsUntil([&] { return importEnded(); }));
+    EXPECT_EQ(prompts.take(), std::vector<std::string>{"error No compatible device was found, or it holds no project. "
+                                                       "The log says which."});
+    EXPECT_TRUE(window->isVisible());
 }

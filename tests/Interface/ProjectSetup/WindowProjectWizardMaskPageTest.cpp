@@ -430,7 +430,7 @@ TEST_F(ProjectWizardMaskPageTest, NextWaitsForTheLoadsAndGoingBackCancelsThoseNo
     // they have finished.
     page.refresh();
     EXPECT_FALSE(page.validatePage());
-    EXPECT_EQ(progress.calls(), (std::vector<std::string>{"start:Loading masks", "ticks:"}));
+    EXPECT_EQ(progress.calls(), (std::vector<std::string>{"start:Loading masks", "ticks:Loading masks", "ticks:"}));
     hold.release();
     blocker.waitForFinished();
     const bool finished = VeskTest::processEventsUntil([&] { return progress.calls().back() == "finish"; });

@@ -317,9 +317,9 @@ TEST_F(PhotoListPage_, LoadingNamesCamerasUniquelyAndLeavesOutUnreadableFiles)
     EXPECT_EQ(promptsOf("warning"),
               std::vector<std::string>{"warning This file could no longer be read and was left out:\ngone.jpg"});
     const std::vector<std::string> calls = display.calls();
-    ASSERT_GE(calls.size(), 3u);
+    ASSERT_GE(calls.size(), 4u);
     EXPECT_EQ(calls[0], "start:Adding Photos to Workspace");
-    EXPECT_EQ(calls[2], "finish");
+    EXPECT_EQ(calls[3], "finish");
     EXPECT_EQ(display.updates, 5);
 
     // Back and Next again: a new run over the emptied collection.
@@ -396,10 +396,10 @@ TEST_F(CalibrationPage_, SamplePhotosFormOneGroupWithACalibrationFromExif)
     // The lookup's option is on, but no endpoint is set: the progress
     // display opens and closes at once, nothing is shown.
     const std::vector<std::string> calls = display.calls();
-    ASSERT_GE(calls.size(), 3u);
-    EXPECT_EQ(std::vector<std::string>(calls.end() - 3, calls.end()),
-              std::vector<std::string>(
-                  {"start:Online Calibration", "ticks:Checking online calibration data...", "finish"}));
+    ASSERT_GE(calls.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(calls.end() - 4, calls.end()),
+              std::vector<std::string>({"start:Online Calibration", "ticks:Online Calibration",
+                                        "ticks:Checking online calibration data...", "finish"}));
     EXPECT_TRUE(promptsOf("error").empty());
     EXPECT_FALSE(edited().getBool("Presets", "UsingHavrex"));
 }

@@ -111,8 +111,10 @@ TEST_F(ToolsImages_, PhotosInAnotherFolderWithAnotherExtensionAreFoundAfterTheFi
     EXPECT_EQ(document.getCameras(false).front()->getCamera()->getK()(0, 0), 80.0);
     EXPECT_TRUE(document.isChanged());
     EXPECT_EQ(document.undoStack()->undoText(), "Change Workspace Images");
-    EXPECT_EQ(progress.calls(), (std::vector<std::string>{"start:Updating workspace images...",
-                                                          "ticks:Updating workspace images...", "finish"}));
+    // The runner's display: started with an empty bar, then one tick a photo.
+    EXPECT_EQ(progress.calls(),
+              (std::vector<std::string>{"start:Updating workspace images...", "ticks:Updating workspace images...",
+                                        "ticks:Updating workspace images...", "finish"}));
 
     // One step back gives every camera its photo and name again.
     document.undoStack()->undo();
@@ -254,7 +256,8 @@ TEST_F(ToolsImages_, MasksAreFoundByNameAndSizeAndMarkTheProjectModified)
     EXPECT_EQ(prompts.take(), std::vector<std::string>{"info 2 masks out of 4 imported."});
     EXPECT_TRUE(document.isChanged());
     EXPECT_EQ(document.undoStack()->undoText(), "Change Masks");
-    EXPECT_EQ(progress.calls(), (std::vector<std::string>{"start:Updating masks", "ticks:Updating masks", "finish"}));
+    EXPECT_EQ(progress.calls(), (std::vector<std::string>{"start:Updating masks", "ticks:Updating masks",
+                                                          "ticks:Updating masks", "finish"}));
 
     const auto cameras = document.getCameras(false);
     const VeskCore::BitArray2d& m0 = cameras[0]->getCamera()->getMask();

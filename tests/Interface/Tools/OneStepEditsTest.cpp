@@ -10,10 +10,14 @@
 #include <QCheckBox>
 #include <QComboBox>
 
+#include "Commands/BundleAdjustmentCommand.h"
 #include "Commands/StereoMeshNewObjCommand.h"
 #include "Commands/StereoMeshSelection.h"
 #include "Commands/StereoPointCloudNewObjCommand.h"
 #include "Commands/StereoPointCloudSelection.h"
+#include "Commands/WorldTransformationCommand.h"
+#include "DozuViD/Point.h"
+#include "DozuViD/PointCloud.h"
 #include "Interface/Common/CoordinatesWidget.h"
 #include "Interface/Inspection/ConfidenceRun.h"
 #include "Interface/Panels/PanelTestSupport.h"
@@ -22,6 +26,7 @@
 #include "InterfaceCore/InterfaceTestSupport.h"
 #include "InterfaceCore/Measurements/MeasurementFixtures.h"
 #include "Workspace/UndoStack.h"
+#include "Workspace/WorkspaceControlPoint.h"
 #include "Workspace/WorkspaceDocumentKinds.h"
 
 namespace {
@@ -32,6 +37,24 @@ std::vector<std::uint8_t> firstOf(std::size_t size, std::size_t count)
     for (std::size_t i = 0; i < count && i < size; ++i)
         mask[i] = 1;
     return mask;
+}
+
+// A control point measured in both cameras.
+WorkspaceControlPointPtr addMeasuredControlPoint(PanelTest::Project& p, const WorkspaceCameraPtr& a,
+                                                 const WorkspaceCameraPtr& b)
+{
+    WorkspaceControlPointPtr point(new WorkspaceControlPoint);
+    point->setName("Control");
+    Eigen::VectorXd uv(2);
+    uv << 30, 20;
+    point->addMeasurement(*a, uv);
+    uv << 36, 22;
+    point->addMeasurement(*b, uv);
+    Eigen::VectorXd known(3);
+    known << 0.1, 0.2, 0.3;
+    point->setKnownCoordinates(known);
+    addControlPoint(p.document, point);
+    return point;
 }
 
 } // namespace
@@ -100,6 +123,50 @@ TEST(OneStepEdits, EachEditIsOneStepAndUndoRedoGiveBackTheBytes)
                  ASSERT_EQ(computed.size(), 1u);
                  EXPECT_NE(weightsOf(*computed[0].computed), weights) << "the copy's confidence was computed";
                  p.document.pushCommand(ConfidenceRun::step(p.document, computed).release());
+             };
+         }},
+        {"bundle adjustment's result, the control point triangulated beforehand",
+         [](PanelTest::Project& p) -> std::function<void()> {
+             const WorkspaceCameraPtr a = p.addCamera("A", true);
+             const WorkspaceCameraPtr b = p.addCamera("B", true);
+             b->getCamera()->setTranslation(Eigen::Vector3d(-1, 0, 5));
+             const WorkspacePointCloudPtr sparse = p.addSparseCloud("Sparse");
+             const WorkspaceControlPointPtr control = addMeasuredControlPoint(p, a, b);
+             return [&p, a, b, sparse, control] {
+                 BundleAdjustmentCommand::State before;
+                 for (const WorkspaceCameraPtr& camera : {a, b}) {
+                     const DozuViD::Camera& engine = *camera->getCamera();
+                     before.cameras.push_back(
+                         {camera, engine.getRotation(), engine.getTranslation(), engine.getPoints()});
+                 }
+                 const auto k = a->getCamera()->getCalibration();
+                 before.calibrations.push_back({k, k->getK(), k->getDistortion()});
+                 for (DozuViD::Point* point : sparse->getPointCloud()->getPoints())
+                     before.points.push_back({point, point->getPosition(), point->getObservations()});
+                 before.controls.push_back({control, control->position()});
+                 BundleAdjustmentCommand::State after = before;
+                 after.cameras[1].translation = Eigen::Vector3d(-1.1, 0.02, 5.01);
+                 after.calibrations[0].K(0, 0) = 81.5;
+                 for (BundleAdjustmentCommand::PointState& point : after.points)
+                     point.position(2) += 0.01;
+                 after.controls[0].position = Eigen::Vector3d(0.3, -0.2, 0.1);
+                 p.document.pushCommand(
+                     new BundleAdjustmentCommand("Adjust", {sparse}, std::move(before), std::move(after)));
+             };
+         }},
+        {"world transformation of every kind of element",
+         [](PanelTest::Project& p) -> std::function<void()> {
+             const WorkspaceCameraPtr a = p.addCamera("A", true);
+             const WorkspaceCameraPtr b = p.addCamera("B", true);
+             b->getCamera()->setTranslation(Eigen::Vector3d(-1, 0, 5));
+             p.addSparseCloud("Sparse");
+             p.addDenseCloud("Dense", true);
+             p.addMesh("Mesh", true);
+             p.addTexturedMesh("Textured");
+             addMeasuredControlPoint(p, a, b);
+             return [&p] {
+                 p.document.pushCommand(new WorldTransformationCommand(
+                     "Move", {0.3, -1.7, 2.9}, {37.0, -11.0, 71.0}, 1.37, WorldTransformationCommand::Keep, false));
              };
          }},
     };
