@@ -194,39 +194,10 @@ void SectionsDialog::createGizmo()
     Ogre::SceneNode* parent = mGhost && mGhost->sceneNode() ? mGhost->sceneNode()->getParentSceneNode() : nullptr;
     if (!mRender || !parent)
         return;
-    mGizmoNode = parent->createChildSceneNode();
-    mGizmo = new TransformsRenderTool(mGizmoNode, "DaGizmo", Eigen::Vector3d::Ones(), Eigen::Vector3d::Zero(),
-                                      &mRender->ogreScene()->renderFrame());
-    mGizmo->setUniformScaling(false);
-    connect(mGizmo, &TransformsRenderTool::translationFinished, this, &SectionsDialog::applyGizmoChange);
-    connect(mGizmo, &TransformsRenderTool::rotationFinished, this, &SectionsDialog::applyGizmoChange);
-    connect(mGizmo, &TransformsRenderTool::scalingFinished, this, &SectionsDialog::applyGizmoChange);
-    if (!mRender->transformsTools().acquire(mGizmo)) {
-        releaseGizmo();
-        return;
-    }
-    mGizmo->setEnabledTransforms(0xFFFF);
-    mGizmo->setEnabledAxes(0xFFFF);
+    mGizmo.installOnChild(mRender, parent, ViewGizmo::Shape(), this, [this] { applyGizmoChange(); });
 }
 
-void SectionsDialog::releaseGizmo()
-{
-    if (!mRender) {
-        // The view and its scene went first: nothing of theirs is touched.
-        mGizmo = nullptr;
-        mGizmoNode = nullptr;
-        return;
-    }
-    if (mGizmo) {
-        mRender->transformsTools().release(mGizmo);
-        delete mGizmo;
-        mGizmo = nullptr;
-    }
-    if (mGizmoNode) {
-        mGizmoNode->getCreator()->destroySceneNode(mGizmoNode);
-        mGizmoNode = nullptr;
-    }
-}
+void SectionsDialog::releaseGizmo() { mGizmo.release(); }
 
 void SectionsDialog::placeGizmo()
 {

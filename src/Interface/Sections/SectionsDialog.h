@@ -12,6 +12,7 @@
 #include <Eigen/Core>
 
 #include "Interface/Common/InterfaceServices.h"
+#include "Interface/Common/ViewGizmo.h"
 #include "InterfaceCore/Sections/SectionStack.h"
 #include "Output/SectionPlane.h"
 
@@ -41,7 +42,7 @@ public:
     std::vector<SectionPlane> worldPlanes() const;
     const std::vector<SectionPlane>& previewSections() const { return mPreviewSections; }
     SectionsRenderObject* ghost() const { return mGhost; }
-    TransformsRenderTool* gizmo() const { return mGizmo; }
+    TransformsRenderTool* gizmo() const { return mGizmo.tool(); }
 
     QComboBox* targetBox() const { return mTarget; }
     QDoubleSpinBox* limitBox(int axis, bool upper) const { return upper ? mHigh[axis] : mLow[axis]; }
@@ -111,8 +112,7 @@ private:
     bool mSecondPointPicked = false;
     Eigen::Matrix3d mOrientation = Eigen::Matrix3d::Identity();
     SectionsRenderObject* mGhost = nullptr;
-    TransformsRenderTool* mGizmo = nullptr;
-    Ogre::SceneNode* mGizmoNode = nullptr;
+    ViewGizmo mGizmo;
     bool mPlacingGizmo = false;
     std::vector<SectionPlane> mPreviewSections;
 };

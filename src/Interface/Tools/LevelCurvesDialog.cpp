@@ -173,39 +173,13 @@ void LevelCurvesDialog::createGizmo()
     Ogre::SceneNode* parent = mGhost && mGhost->sceneNode() ? mGhost->sceneNode()->getParentSceneNode() : nullptr;
     if (!mRender || !parent || mGizmo)
         return;
-    mGizmoNode = parent->createChildSceneNode();
-    mGizmo = new TransformsRenderTool(mGizmoNode, "DaGizmo", Eigen::Vector3d::Ones(), Eigen::Vector3d::Zero(),
-                                      &mRender->ogreScene()->renderFrame());
-    mGizmo->setUniformScaling(false);
-    for (auto finished : {&TransformsRenderTool::translationFinished, &TransformsRenderTool::rotationFinished,
-                          &TransformsRenderTool::scalingFinished})
-        connect(mGizmo, finished, this, &LevelCurvesDialog::applyGizmoChange);
-    if (!mRender->transformsTools().acquire(mGizmo)) {
-        releaseGizmo();
-        return;
-    }
     // Move and resize; the planes stay perpendicular to the up axis.
-    mGizmo->setEnabledTransforms(TransformsGizmo::Translation | TransformsGizmo::Scale);
-    mGizmo->setEnabledAxes(0xFFFF);
+    ViewGizmo::Shape shape;
+    shape.transforms = TransformsGizmo::Translation | TransformsGizmo::Scale;
+    mGizmo.installOnChild(mRender, parent, shape, this, [this] { applyGizmoChange(); });
 }
 
-void LevelCurvesDialog::releaseGizmo()
-{
-    if (!mRender) {
-        mGizmo = nullptr;
-        mGizmoNode = nullptr;
-        return;
-    }
-    if (mGizmo) {
-        mRender->transformsTools().release(mGizmo);
-        delete mGizmo;
-        mGizmo = nullptr;
-    }
-    if (mGizmoNode) {
-        mGizmoNode->getCreator()->destroySceneNode(mGizmoNode);
-        mGizmoNode = nullptr;
-    }
-}
+void LevelCurvesDialog::releaseGizmo() { mGizmo.release(); }
 
 void LevelCurvesDialog::placeGizmo()
 {

@@ -10,6 +10,7 @@
 #include <QDialog>
 
 #include "Interface/Common/InterfaceServices.h"
+#include "Interface/Common/ViewGizmo.h"
 #include "Output/SectionPlane.h"
 
 class QComboBox;
@@ -35,7 +36,7 @@ public:
     QSpinBox* sectionsBox() const { return mSections; }
     const std::vector<SectionPlane>& track() const { return mTrack; }
     int upAxis() const { return mUpAxis; }
-    TransformsRenderTool* gizmo() const { return mGizmo; }
+    TransformsRenderTool* gizmo() const { return mGizmo.tool(); }
 
     // OK on a dense cloud: the drawing window over the named cloud's
     // slices (the dialog's OK button waits while it is open). Without it
@@ -71,8 +72,7 @@ private:
     InterfaceServices mServices;
     RenderDocument* mRender = nullptr;
     SectionsRenderObject* mGhost = nullptr;
-    TransformsRenderTool* mGizmo = nullptr;
-    Ogre::SceneNode* mGizmoNode = nullptr;
+    ViewGizmo mGizmo;
     bool mPlacingGizmo = false;
     CloudDrawing mCloudDrawing;
     QComboBox* mTarget;

@@ -11,6 +11,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include "Interface/Common/ViewGizmo.h"
+
 class RenderDocument;
 class SectionsRenderObject;
 class TransformsRenderTool;
@@ -38,7 +40,7 @@ public:
     // The square's side: the gizmo's extent in workspace units, 15 without.
     double side() const;
     SectionsRenderObject* ghost() const { return mGhost; }
-    TransformsRenderTool* gizmo() const { return mGizmo; }
+    TransformsRenderTool* gizmo() const { return mGizmo.tool(); }
 
 signals:
     // After a finished move, turn or scale of the gizmo: the plane's new
@@ -47,13 +49,11 @@ signals:
 
 private:
     void onGizmoFinished();
-    void releaseGizmo();
 
     QPointer<RenderDocument> mRender;
     std::string mGhostName;
     SectionsRenderObject* mGhost = nullptr;
-    TransformsRenderTool* mGizmo = nullptr;
-    Ogre::SceneNode* mGizmoNode = nullptr;
+    ViewGizmo mGizmo;
     bool mGhostVisible = true;
     bool mPlacing = false;
 };
