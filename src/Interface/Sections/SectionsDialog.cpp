@@ -14,6 +14,7 @@
 #include <OgreSceneManager.h>
 #include <OgreSceneNode.h>
 
+#include "Interface/Common/SectionTargets.h"
 #include "Interface/Common/VectorWidget.h"
 #include "Interface/Common/ShellLock.h"
 #include "Interface/Sections/SectionsTarget.h"
@@ -126,8 +127,7 @@ SectionsDialog::SectionsDialog(const InterfaceServices& services, QWidget* paren
 SectionsDialog::~SectionsDialog()
 {
     releaseGizmo();
-    if (mRender && mGhost)
-        mRender->scene().removeGhost(mGhost);
+    mGhost.remove();
 }
 
 SectionStack SectionsDialog::stack() const
@@ -359,7 +359,7 @@ void SectionsDialog::vectorWidgetTriggered(const Eigen::Vector3d& v)
     applyPlacement(pivot(), stackRotationForNormal(v));
 }
 
-void SectionsDialog::onTargetObjectChanged(int) { showOnlySectionsTarget(mServices, mTarget->currentText()); }
+void SectionsDialog::onTargetObjectChanged(int) { SectionTargets::showOnlyCurrent(mServices, *mTarget); }
 
 void SectionsDialog::accept()
 {
@@ -374,14 +374,8 @@ void SectionsDialog::showEvent(QShowEvent* event)
         fillSectionsTargets(*mTarget, mServices.workspaceDocument());
     }
     onTargetObjectChanged(mTarget->currentIndex());
-    if (mRender) {
-        if (mGhost)
-            mRender->scene().removeGhost(mGhost);
-        mGhost = new SectionsRenderObject("SectionsGhost", mRender->ogreScene()->renderFrame(),
-                                          mRender->context().settings());
-        mRender->scene().addGhost(mGhost);
-        createGizmo();
-    }
+    mGhost.add(mRender);
+    createGizmo();
     setShellEnabled(mServices.window(), {"FilesToolBar", "ProjectToolBar"}, false);
 
     const VeskCore::AABB box = boundingBox(mServices.workspaceDocument());
@@ -401,8 +395,6 @@ void SectionsDialog::hideEvent(QHideEvent* event)
 {
     setShellEnabled(mServices.window(), {"FilesToolBar", "ProjectToolBar"}, true);
     releaseGizmo();
-    if (mRender && mGhost)
-        mRender->scene().removeGhost(mGhost);
-    mGhost = nullptr;
+    mGhost.remove();
     QDialog::hideEvent(event);
 }

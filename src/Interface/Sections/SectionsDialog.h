@@ -12,6 +12,7 @@
 #include <Eigen/Core>
 
 #include "Interface/Common/InterfaceServices.h"
+#include "Interface/Common/SectionsGhost.h"
 #include "Interface/Common/ViewGizmo.h"
 #include "InterfaceCore/Sections/SectionStack.h"
 #include "Output/SectionPlane.h"
@@ -41,7 +42,7 @@ public:
     // The planes as OK hands them on.
     std::vector<SectionPlane> worldPlanes() const;
     const std::vector<SectionPlane>& previewSections() const { return mPreviewSections; }
-    SectionsRenderObject* ghost() const { return mGhost; }
+    SectionsRenderObject* ghost() const { return mGhost.object(); }
     TransformsRenderTool* gizmo() const { return mGizmo.tool(); }
 
     QComboBox* targetBox() const { return mTarget; }
@@ -111,7 +112,7 @@ private:
     bool mFirstPointPicked = false;
     bool mSecondPointPicked = false;
     Eigen::Matrix3d mOrientation = Eigen::Matrix3d::Identity();
-    SectionsRenderObject* mGhost = nullptr;
+    SectionsGhost mGhost;
     ViewGizmo mGizmo;
     bool mPlacingGizmo = false;
     std::vector<SectionPlane> mPreviewSections;

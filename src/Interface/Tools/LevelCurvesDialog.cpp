@@ -13,6 +13,7 @@
 #include <QSpinBox>
 
 #include "Interface/Common/JobRunner.h"
+#include "Interface/Common/SectionTargets.h"
 #include "Interface/Common/ShellLock.h"
 #include "InterfaceCore/Measurements/LevelCurves.h"
 #include "Output/MeshSection.h"
@@ -123,8 +124,7 @@ LevelCurvesDialog::LevelCurvesDialog(const InterfaceServices& services, QWidget*
 LevelCurvesDialog::~LevelCurvesDialog()
 {
     releaseGizmo();
-    if (mRender && mGhost)
-        mRender->scene().removeGhost(mGhost);
+    mGhost.remove();
 }
 
 QDoubleSpinBox* LevelCurvesDialog::field(const char* name) const
@@ -241,38 +241,19 @@ void LevelCurvesDialog::onSectionCountChanged(int count)
     onValueChanged();
 }
 
-void LevelCurvesDialog::onTargetObjectChanged(int)
-{
-    const WorkspaceObject element = mTarget->currentData().value<WorkspaceObject>();
-    if (!element.isNull())
-        mServices.context().viewport().showOnly(element);
-}
+void LevelCurvesDialog::onTargetObjectChanged(int) { SectionTargets::showOnlyCurrent(mServices, *mTarget); }
 
 void LevelCurvesDialog::showEvent(QShowEvent* event)
 {
     WorkspaceDocument& document = mServices.workspaceDocument();
     {
         const QSignalBlocker block(mTarget);
-        mTarget->clear();
-        if (mCloudDrawing)
-            for (const auto& cloud : getStereoPointClouds(document, true))
-                mTarget->addItem(QString::fromStdString(cloud->getName()), QVariant::fromValue(WorkspaceObject(cloud)));
-        for (const WorkspaceStereoMeshPtr& mesh : getStereoMeshes(document, true))
-            mTarget->addItem(QString::fromStdString(mesh->getName()), QVariant::fromValue(WorkspaceObject(mesh)));
-        for (const WorkspaceStereoTexturedMeshPtr& mesh : document.stereoTexturedMeshes())
-            if (mesh)
-                mTarget->addItem(QString::fromStdString(mesh->getName()), QVariant::fromValue(WorkspaceObject(mesh)));
+        SectionTargets::fill(*mTarget, document, static_cast<bool>(mCloudDrawing));
     }
     mTarget->setCurrentIndex(mTarget->count() - 1);
     onTargetObjectChanged(mTarget->currentIndex());
-    if (mRender) {
-        if (mGhost)
-            mRender->scene().removeGhost(mGhost);
-        mGhost = new SectionsRenderObject("SectionsGhost", mRender->ogreScene()->renderFrame(),
-                                          mRender->context().settings());
-        mRender->scene().addGhost(mGhost);
-        createGizmo();
-    }
+    mGhost.add(mRender);
+    createGizmo();
     mUpAxis = isUpAxisY(mServices.context().settings()) ? 1 : 2;
 
     // The project's box, each axis at least a fifth of the largest extent.
@@ -315,9 +296,7 @@ void LevelCurvesDialog::hideEvent(QHideEvent* event)
 {
     setViewTakenOver(mServices.window(), false);
     releaseGizmo();
-    if (mRender && mGhost)
-        mRender->scene().removeGhost(mGhost);
-    mGhost = nullptr;
+    mGhost.remove();
     QDialog::hideEvent(event);
 }
 

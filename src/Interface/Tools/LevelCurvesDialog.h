@@ -10,6 +10,7 @@
 #include <QDialog>
 
 #include "Interface/Common/InterfaceServices.h"
+#include "Interface/Common/SectionsGhost.h"
 #include "Interface/Common/ViewGizmo.h"
 #include "Output/SectionPlane.h"
 
@@ -71,7 +72,7 @@ private:
 
     InterfaceServices mServices;
     RenderDocument* mRender = nullptr;
-    SectionsRenderObject* mGhost = nullptr;
+    SectionsGhost mGhost;
     ViewGizmo mGizmo;
     bool mPlacingGizmo = false;
     CloudDrawing mCloudDrawing;

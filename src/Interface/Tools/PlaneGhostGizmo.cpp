@@ -28,8 +28,7 @@ void PlaneGhostGizmo::create(double side)
     release();
     if (!mRender || !mRender->ogreScene())
         return;
-    mGhost = new SectionsRenderObject(mGhostName, mRender->ogreScene()->renderFrame(), mRender->context().settings());
-    mRender->scene().addGhost(mGhost);
+    mGhost.add(mRender, mGhostName);
     mGhost->setVisible(mGhostVisible);
     Ogre::SceneNode* parent = mGhost->sceneNode() ? mGhost->sceneNode()->getParentSceneNode() : nullptr;
     if (!parent)
@@ -44,9 +43,7 @@ void PlaneGhostGizmo::create(double side)
 void PlaneGhostGizmo::release()
 {
     mGizmo.release();
-    if (mRender && mGhost)
-        mRender->scene().removeGhost(mGhost);
-    mGhost = nullptr;
+    mGhost.remove();
 }
 
 double PlaneGhostGizmo::side() const

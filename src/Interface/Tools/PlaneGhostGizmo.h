@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include "Interface/Common/SectionsGhost.h"
 #include "Interface/Common/ViewGizmo.h"
 
 class RenderDocument;
@@ -39,7 +40,7 @@ public:
 
     // The square's side: the gizmo's extent in workspace units, 15 without.
     double side() const;
-    SectionsRenderObject* ghost() const { return mGhost; }
+    SectionsRenderObject* ghost() const { return mGhost.object(); }
     TransformsRenderTool* gizmo() const { return mGizmo.tool(); }
 
 signals:
@@ -52,7 +53,7 @@ private:
 
     QPointer<RenderDocument> mRender;
     std::string mGhostName;
-    SectionsRenderObject* mGhost = nullptr;
+    SectionsGhost mGhost;
     ViewGizmo mGizmo;
     bool mGhostVisible = true;
     bool mPlacing = false;
