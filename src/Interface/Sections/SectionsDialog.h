@@ -24,9 +24,6 @@ class QSpinBox;
 class RenderDocument;
 class SectionsRenderObject;
 class TransformsRenderTool;
-namespace Ogre {
-class SceneNode;
-}
 class VectorWidget;
 
 class SectionsDialog : public QDialog {

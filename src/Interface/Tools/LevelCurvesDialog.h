@@ -20,11 +20,7 @@ class QDoubleSpinBox;
 class QPushButton;
 class QSpinBox;
 class RenderDocument;
-class SectionsRenderObject;
 class TransformsRenderTool;
-namespace Ogre {
-class SceneNode;
-}
 
 class LevelCurvesDialog : public QDialog {
     Q_OBJECT

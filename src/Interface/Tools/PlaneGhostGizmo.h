@@ -17,9 +17,6 @@
 class RenderDocument;
 class SectionsRenderObject;
 class TransformsRenderTool;
-namespace Ogre {
-class SceneNode;
-}
 
 class PlaneGhostGizmo : public QObject {
     Q_OBJECT
