@@ -2,8 +2,8 @@
 // The new-object command of a selection (dense clouds, meshes, textured
 // meshes): a new element of the source's kind holding only the selected
 // items, named after the source with " Selection" as the kind names it in
-// the document at the first redo (nameIn). In cut mode (1) the selection is also
-// deleted from the source and restored on undo; any other mode copies. The
+// the document at the first redo (nameIn). A cut also deletes the selection
+// from the source and restores it on undo; the other modes copy. The
 // copy is made when the command is made: redo and undo only add and
 // remove it. What the view shows is for the pusher to decide.
 //
@@ -21,16 +21,17 @@
 
 #include "Commands/CommandSupport.h"
 #include "Commands/Selection.h"
+#include "Commands/SelectionNewObjMode.h"
 #include "Workspace/WorkspaceDocument.h"
 #include "Workspace/WorkspaceObject.h"
 
-// The meshes' texts: "Mesh via copy", "Mesh via cut", none for another mode;
-// their names are made unique by the document's add.
-inline QString selectionMeshText(int mode)
+// The meshes' texts: "Mesh via copy", "Mesh via cut", none for an untitled
+// copy; their names are made unique by the document's add.
+inline QString selectionMeshText(SelectionNewObjMode mode)
 {
-    return mode == 0   ? QCoreApplication::translate("Application", "Mesh via copy")
-           : mode == 1 ? QCoreApplication::translate("Application", "Mesh via cut")
-                       : QString();
+    return mode == SelectionNewObjMode::Copy  ? QCoreApplication::translate("Application", "Mesh via copy")
+           : mode == SelectionNewObjMode::Cut ? QCoreApplication::translate("Application", "Mesh via cut")
+                                              : QString();
 }
 
 template <class Kind>
@@ -38,7 +39,8 @@ class SelectionNewObjCommand : public DocumentCommand {
 public:
     using ElementPtr = VeskCore::Pointer0<typename Kind::Element>;
 
-    SelectionNewObjCommand(const ElementPtr& source, const VeskCore::Pointer0<Selection>& selection, int mode)
+    SelectionNewObjCommand(const ElementPtr& source, const VeskCore::Pointer0<Selection>& selection,
+                           SelectionNewObjMode mode)
         : mSource(source), mSelection(selection), mMode(mode)
     {
         setText(Kind::text(mode));
@@ -65,7 +67,7 @@ public:
             mNamed = true;
         }
         Kind::add(*document, mCreated);
-        if (mMode == 1 && mSelection->canDelete()) {
+        if (mMode == SelectionNewObjMode::Cut && mSelection->canDelete()) {
             mSelection->deleteItems();
             CommandSupport::changed(*this, WorkspaceObject(mSource));
         }
@@ -77,7 +79,7 @@ public:
         if (!document || !mCreated)
             return;
         Kind::remove(*document, mCreated);
-        if (mMode == 1) {
+        if (mMode == SelectionNewObjMode::Cut) {
             mSelection->restoreItems();
             CommandSupport::changed(*this, WorkspaceObject(mSource));
         }
@@ -89,7 +91,7 @@ public:
 private:
     ElementPtr mSource;
     VeskCore::Pointer0<Selection> mSelection;
-    int mMode;
+    SelectionNewObjMode mMode;
     ElementPtr mCreated;
     bool mNamed = false;
 };

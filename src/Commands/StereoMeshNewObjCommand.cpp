@@ -6,7 +6,8 @@ void StereoMeshKind::keepSelected(Engine& mesh, const std::vector<std::uint8_t>&
 }
 
 StereoMeshNewObjCommand::StereoMeshNewObjCommand(const WorkspaceStereoMeshPtr& source,
-                                                 const VeskCore::Pointer0<Selection>& selection, int mode)
+                                                 const VeskCore::Pointer0<Selection>& selection,
+                                                 SelectionNewObjMode mode)
     : SelectionNewObjCommand(source, selection, mode)
 {
 }

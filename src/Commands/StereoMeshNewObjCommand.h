@@ -10,7 +10,7 @@ struct StereoMeshKind {
     using Engine = VeskBramor::StereoMesh;
     static VeskCore::Pointer0<Engine> engine(const Element& e) { return e.getStereoMesh(); }
     static void keepSelected(Engine& mesh, const std::vector<std::uint8_t>& unselected);
-    static QString text(int mode) { return selectionMeshText(mode); }
+    static QString text(SelectionNewObjMode mode) { return selectionMeshText(mode); }
     static std::string nameIn(const WorkspaceDocument&, const std::string& name) { return name; }
     static void add(WorkspaceDocument& d, const WorkspaceStereoMeshPtr& e) { addStereoMesh(d, e); }
     static void remove(WorkspaceDocument& d, const WorkspaceStereoMeshPtr& e) { removeStereoMesh(d, e); }
@@ -19,6 +19,6 @@ struct StereoMeshKind {
 class StereoMeshNewObjCommand : public SelectionNewObjCommand<StereoMeshKind> {
 public:
     StereoMeshNewObjCommand(const WorkspaceStereoMeshPtr& source, const VeskCore::Pointer0<Selection>& selection,
-                            int mode);
+                            SelectionNewObjMode mode);
     ~StereoMeshNewObjCommand() override;
 };

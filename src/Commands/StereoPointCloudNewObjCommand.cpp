@@ -11,11 +11,12 @@ void StereoPointCloudKind::keepSelected(Engine& cloud, const std::vector<std::ui
     cloud.removePoints(unselected);
 }
 
-QString StereoPointCloudKind::text(int mode)
+QString StereoPointCloudKind::text(SelectionNewObjMode mode)
 {
     // Both modes carry the copy's title.
-    return mode == 0 || mode == 1 ? QCoreApplication::translate("Application", "Dense point cloud via copy")
-                                  : QString();
+    return mode != SelectionNewObjMode::UntitledCopy
+               ? QCoreApplication::translate("Application", "Dense point cloud via copy")
+               : QString();
 }
 
 std::string StereoPointCloudKind::nameIn(const WorkspaceDocument& document, const std::string& name)
@@ -27,7 +28,8 @@ std::string StereoPointCloudKind::nameIn(const WorkspaceDocument& document, cons
 }
 
 StereoPointCloudNewObjCommand::StereoPointCloudNewObjCommand(const WorkspaceStereoPointCloudPtr& source,
-                                                             const VeskCore::Pointer0<Selection>& selection, int mode)
+                                                             const VeskCore::Pointer0<Selection>& selection,
+                                                             SelectionNewObjMode mode)
     : SelectionNewObjCommand(source, selection, mode)
 {
 }

@@ -10,7 +10,7 @@ struct StereoPointCloudKind {
     using Engine = VeskBramor::StereoPointCloud;
     static VeskCore::Pointer0<Engine> engine(const Element& e) { return e.getStereoPointCloud(); }
     static void keepSelected(Engine& cloud, const std::vector<std::uint8_t>& unselected);
-    static QString text(int mode);
+    static QString text(SelectionNewObjMode mode);
     // The name, else with " 2", " 3" ... the first the document does not use.
     static std::string nameIn(const WorkspaceDocument& document, const std::string& name);
     static void add(WorkspaceDocument& d, const WorkspaceStereoPointCloudPtr& e) { addStereoPointCloud(d, e); }
@@ -20,6 +20,6 @@ struct StereoPointCloudKind {
 class StereoPointCloudNewObjCommand : public SelectionNewObjCommand<StereoPointCloudKind> {
 public:
     StereoPointCloudNewObjCommand(const WorkspaceStereoPointCloudPtr& source,
-                                  const VeskCore::Pointer0<Selection>& selection, int mode);
+                                  const VeskCore::Pointer0<Selection>& selection, SelectionNewObjMode mode);
     ~StereoPointCloudNewObjCommand() override;
 };

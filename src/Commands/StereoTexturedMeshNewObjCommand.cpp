@@ -2,7 +2,7 @@
 
 StereoTexturedMeshNewObjCommand::StereoTexturedMeshNewObjCommand(const WorkspaceStereoTexturedMeshPtr& source,
                                                                  const VeskCore::Pointer0<Selection>& selection,
-                                                                 int mode)
+                                                                 SelectionNewObjMode mode)
     : SelectionNewObjCommand(source, selection, mode)
 {
 }

@@ -13,7 +13,7 @@ struct StereoTexturedMeshKind {
     {
         mesh.removeVertices(unselected);
     }
-    static QString text(int mode) { return selectionMeshText(mode); }
+    static QString text(SelectionNewObjMode mode) { return selectionMeshText(mode); }
     static std::string nameIn(const WorkspaceDocument&, const std::string& name) { return name; }
     static void add(WorkspaceDocument& d, const WorkspaceStereoTexturedMeshPtr& e) { addStereoTexturedMesh(d, e); }
     static void remove(WorkspaceDocument& d, const WorkspaceStereoTexturedMeshPtr& e)
@@ -25,6 +25,6 @@ struct StereoTexturedMeshKind {
 class StereoTexturedMeshNewObjCommand : public SelectionNewObjCommand<StereoTexturedMeshKind> {
 public:
     StereoTexturedMeshNewObjCommand(const WorkspaceStereoTexturedMeshPtr& source,
-                                    const VeskCore::Pointer0<Selection>& selection, int mode);
+                                    const VeskCore::Pointer0<Selection>& selection, SelectionNewObjMode mode);
     ~StereoTexturedMeshNewObjCommand() override;
 };

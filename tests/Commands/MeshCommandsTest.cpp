@@ -157,7 +157,7 @@ TEST_F(MeshCommands_, SelectionBecomesANewMeshAndCutIsUndone)
         mask[0] = mask[1] = mask[2] = 1;
         return VeskCore::Pointer0<Selection>(new StereoMeshSelection(mesh, mask));
     };
-    auto* copy = new StereoMeshNewObjCommand(mesh, firstThree(), 0);
+    auto* copy = new StereoMeshNewObjCommand(mesh, firstThree(), SelectionNewObjMode::Copy);
     EXPECT_EQ(copy->text(), "Mesh via copy");
     document.pushCommand(copy);
     ASSERT_EQ(getNumberOfStereoMeshes(document, true), 2);
@@ -166,7 +166,8 @@ TEST_F(MeshCommands_, SelectionBecomesANewMeshAndCutIsUndone)
     EXPECT_EQ(created->getStereoMesh()->getNumVertices(), 3u);
     EXPECT_EQ(created->getStereoMesh()->getNumTriangles(), 1u);
     EXPECT_EQ(mesh->getStereoMesh()->getNumVertices(), 14u);
-    document.pushCommand(new StereoMeshNewObjCommand(mesh, firstThree(), 2));
+    document.pushCommand(
+        new StereoMeshNewObjCommand(mesh, firstThree(), SelectionNewObjMode::UntitledCopy));
     EXPECT_EQ(getStereoMeshes(document, true).back()->getName(), "Mesh Selection (2)");
     document.undoStack()->undo();
     document.undoStack()->undo();
@@ -174,7 +175,7 @@ TEST_F(MeshCommands_, SelectionBecomesANewMeshAndCutIsUndone)
     document.undoStack()->clear();
 
     view.calls.clear();
-    auto* cut = new StereoMeshNewObjCommand(mesh, firstThree(), 1);
+    auto* cut = new StereoMeshNewObjCommand(mesh, firstThree(), SelectionNewObjMode::Cut);
     EXPECT_EQ(cut->text(), "Mesh via cut");
     document.pushCommand(cut);
     EXPECT_EQ(mesh->getStereoMesh()->getNumVertices(), 11u);
@@ -209,7 +210,7 @@ TEST_F(MeshCommands_, TexturedSelectionKeepsTheSelectedVerticesWithTheirCoordina
     std::vector<std::uint8_t> mask(14, 0);
     mask[1] = mask[2] = mask[3] = 1;
     VeskCore::Pointer0<Selection> selection(new StereoTexturedMeshSelection(textured, mask));
-    auto* cut = new StereoTexturedMeshNewObjCommand(textured, selection, 1);
+    auto* cut = new StereoTexturedMeshNewObjCommand(textured, selection, SelectionNewObjMode::Cut);
     EXPECT_EQ(cut->text(), "Mesh via cut");
     document.pushCommand(cut);
     const auto& piece = *cut->created()->getStereoTexturedMesh();

@@ -209,7 +209,8 @@ TEST_F(ResultCommands_, DoUndoRedoReturnTheProjectToTheSameBytes)
         {"join drawings", [&] { return new JoinDrawingElementsCommand({scene.drawings[0], second}); }},
         {"merge dense clouds", [&] { return new MergeStereoPointCloudsCommand({dense, model}); }},
         {"filter points", [&] { return new FilterStereoPointsCommand("Filter", dense, filtered, false); }},
-        {"copy selection", [&] { return new StereoPointCloudNewObjCommand(dense, selectFirst(dense, 5), 0); }},
+        {"copy selection",
+         [&] { return new StereoPointCloudNewObjCommand(dense, selectFirst(dense, 5), SelectionNewObjMode::Copy); }},
         {"rename dense cloud", [&] { return new RenameStereoPointCloudCommand(&document, dense, "Renamed"); }},
         // The last cloud with the last control point, which lies on it: both
         // come back at their places.
@@ -460,7 +461,7 @@ TEST_F(ResultCommands_, TransformMovesTheCloudAndItsControlPointsOnly)
 TEST_F(ResultCommands_, SelectionCommandsCutCopyAndDelete)
 {
     // A copy is named after its source; a second one gets " 2".
-    auto* copy = new StereoPointCloudNewObjCommand(dense, selectFirst(dense, 5), 0);
+    auto* copy = new StereoPointCloudNewObjCommand(dense, selectFirst(dense, 5), SelectionNewObjMode::Copy);
     EXPECT_EQ(copy->text(), "Dense point cloud via copy");
     // The copy is made with the command: redo only adds it.
     ASSERT_TRUE(copy->created());
@@ -469,7 +470,8 @@ TEST_F(ResultCommands_, SelectionCommandsCutCopyAndDelete)
     EXPECT_EQ(copy->created()->getName(), "Dense Selection");
     EXPECT_EQ(copy->created()->getStereoPointCloud()->getNumPoints(), 5u);
     EXPECT_EQ(dense->getStereoPointCloud()->getNumPoints(), 20u);
-    auto* again = new StereoPointCloudNewObjCommand(dense, selectFirst(dense, 5), 2);
+    auto* again =
+        new StereoPointCloudNewObjCommand(dense, selectFirst(dense, 5), SelectionNewObjMode::UntitledCopy);
     EXPECT_TRUE(again->text().isEmpty());
     document.pushCommand(again);
     EXPECT_EQ(again->created()->getName(), "Dense Selection 2");
@@ -479,7 +481,7 @@ TEST_F(ResultCommands_, SelectionCommandsCutCopyAndDelete)
     // A cut deletes from the source; undo restores the source.
     const std::vector<std::vector<double>> all = pointSet(*dense->getStereoPointCloud());
     view.calls.clear();
-    auto* cut = new StereoPointCloudNewObjCommand(dense, selectFirst(dense, 6), 1);
+    auto* cut = new StereoPointCloudNewObjCommand(dense, selectFirst(dense, 6), SelectionNewObjMode::Cut);
     document.pushCommand(cut);
     EXPECT_EQ(dense->getStereoPointCloud()->getNumPoints(), 14u);
     // The command changes only the document: the cut source's change comes
@@ -543,7 +545,7 @@ TEST_F(ResultCommands_, CopyAndDeleteOfOneSelectionAccountForEveryPoint)
         for (std::size_t i : c.selected)
             mask[i] = 1;
         VeskCore::Pointer0<Selection> selection(new StereoPointCloudSelection(dense, mask));
-        auto* copy = new StereoPointCloudNewObjCommand(dense, selection, 0);
+        auto* copy = new StereoPointCloudNewObjCommand(dense, selection, SelectionNewObjMode::Copy);
         document.pushCommand(copy);
         document.pushCommand(new DeleteSelectionCommand(selection));
         std::vector<std::vector<double>> split = everyPoint(*copy->created()->getStereoPointCloud());

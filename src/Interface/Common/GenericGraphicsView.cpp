@@ -37,12 +37,14 @@ void GenericGraphicsView::setUp(QGraphicsScene* scene)
     mFitInViewAction = new QAction(QIcon(":/Icons/FitInViewGrayscale.png"), tr("Fit in view"), this);
     connect(mFitInViewAction, &QAction::triggered, this, &GenericGraphicsView::fitInView);
     mZoomInAction = new QAction(QIcon(":/Icons/ZoomInGrayscale.png"), tr("Zoom in (25%)"), this);
-    connect(mZoomInAction, &QAction::triggered, this, [this] { zoom(mZoomInFactor); });
+    connect(mZoomInAction, &QAction::triggered, this, &GenericGraphicsView::zoomIn);
     mZoomOutAction = new QAction(QIcon(":/Icons/ZoomOutGrayscale.png"), tr("Zoom out (25%)"), this);
-    connect(mZoomOutAction, &QAction::triggered, this, [this] { zoom(mZoomOutFactor); });
+    connect(mZoomOutAction, &QAction::triggered, this, &GenericGraphicsView::zoomOut);
     addAction(mFitInViewAction);
     addAction(mZoomInAction);
     addAction(mZoomOutAction);
+    mContextMenu = new QMenu(this);
+    mContextMenu->addActions(actions());
 }
 
 void GenericGraphicsView::setText(int alignment, const QString& text)
@@ -61,6 +63,24 @@ void GenericGraphicsView::clearTexts()
 {
     mTexts.clear();
     viewport()->update();
+}
+
+void GenericGraphicsView::usePhotoViewerStyle()
+{
+    setTransformationAnchor(QGraphicsView::AnchorViewCenter);
+    setRenderHints(QPainter::SmoothPixmapTransform);
+    setContentsMargins(0, 0, 0, 0);
+    setDefaultCursor(QCursor(Qt::ArrowCursor));
+    setPanButton(Qt::LeftButton);
+    setPanReachesItems(true);
+    setMenuOverItems(true);
+    setZoomActionsAlwaysEnabled(true);
+}
+
+void GenericGraphicsView::setDefaultCursor(const QCursor& cursor)
+{
+    mDefaultCursor = cursor;
+    setCursor(cursor);
 }
 
 double GenericGraphicsView::currentScale() const { return transform().m11(); }
@@ -84,6 +104,8 @@ void GenericGraphicsView::zoom(double zoomFactor)
 
 void GenericGraphicsView::updateZoomActions()
 {
+    if (mZoomActionsAlwaysEnabled)
+        return;
     const double s = currentScale();
     mZoomInAction->setEnabled(s != mMaximumScale);
     mZoomOutAction->setEnabled(s != mMinimumScale);
@@ -98,16 +120,21 @@ void GenericGraphicsView::resizeEvent(QResizeEvent* event)
 
 void GenericGraphicsView::wheelEvent(QWheelEvent* event)
 {
+    // The wheel zooms around the pointer whatever the view's anchor.
+    const ViewportAnchor anchor = transformationAnchor();
+    setTransformationAnchor(QGraphicsView::AnchorUnderMouse);
     zoom(event->angleDelta().y() < 0 ? mZoomOutFactor : mZoomInFactor);
+    setTransformationAnchor(anchor);
     event->accept();
 }
 
 void GenericGraphicsView::mousePressEvent(QMouseEvent* event)
 {
-    if (static_cast<int>(event->button()) != mPanButton) {
+    const bool pan = static_cast<int>(event->button()) == mPanButton;
+    if (!pan || mPanReachesItems)
         QGraphicsView::mousePressEvent(event);
+    if (!pan)
         return;
-    }
     setCursor(Qt::ClosedHandCursor);
     mLastPanPosition = event->pos();
     mPanning = true;
@@ -132,10 +159,11 @@ void GenericGraphicsView::mouseMoveEvent(QMouseEvent* event)
 
 void GenericGraphicsView::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (static_cast<int>(event->button()) != mPanButton) {
+    const bool pan = static_cast<int>(event->button()) == mPanButton;
+    if (!pan || mPanReachesItems)
         QGraphicsView::mouseReleaseEvent(event);
+    if (!pan)
         return;
-    }
     setCursor(mDefaultCursor);
     mLastPanPosition = event->pos();
     mPanning = false;
@@ -144,10 +172,14 @@ void GenericGraphicsView::mouseReleaseEvent(QMouseEvent* event)
 
 void GenericGraphicsView::contextMenuEvent(QContextMenuEvent* event)
 {
-    if (!itemAt(event->pos())) {
-        QMenu menu;
-        menu.addActions(actions());
-        menu.exec(event->globalPos());
+    if (mMenuOverItems || !itemAt(event->pos())) {
+        mContextMenu->clear();
+        mContextMenu->addActions(actions());
+        mContextMenu->exec(event->globalPos());
+    }
+    if (mMenuOverItems) {
+        event->accept();
+        return;
     }
     QGraphicsScene* s = scene();
     if (!s)

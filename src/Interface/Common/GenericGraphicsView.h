@@ -5,6 +5,9 @@
 // out (25%)" in its context menu (over no item; the scene's items get the
 // menu event in every case), and prints short texts in boxes over the
 // picture, one per alignment, at a fixed place and size on the screen.
+// Views built on it may pan with another button, let that button reach the
+// scene's items too, show the menu over items as well (the scene then gets
+// none) and keep the zoom actions enabled at the bounds.
 #include <QBrush>
 #include <QCursor>
 #include <QGraphicsView>
@@ -15,6 +18,7 @@
 #include <QString>
 
 class QAction;
+class QMenu;
 
 class GenericGraphicsView : public QGraphicsView {
     Q_OBJECT
@@ -33,12 +37,35 @@ public:
     QAction* zoomInAction() const { return mZoomInAction; }
     QAction* zoomOutAction() const { return mZoomOutAction; }
 
+    // The context menu: the view's actions, gathered as it opens.
+    QMenu* contextMenu() const { return mContextMenu; }
+    int panButton() const { return mPanButton; }
+    void setPanButton(int button) { mPanButton = button; }
+    void setDefaultCursor(const QCursor& cursor);
+
+protected:
+    // The pan button's presses and releases reach the scene too.
+    void setPanReachesItems(bool on) { mPanReachesItems = on; }
+    // The menu opens over items too, and the scene gets no menu event.
+    void setMenuOverItems(bool on) { mMenuOverItems = on; }
+    // The zoom actions stay enabled at the scale bounds.
+    void setZoomActionsAlwaysEnabled(bool on) { mZoomActionsAlwaysEnabled = on; }
+    // The photo viewers' ways: an arrow cursor, the left button pans and
+    // reaches the items, the menu over items too, the zoom actions always
+    // enabled, the view's centre kept by buttons and resizes, no
+    // antialiasing and no margins.
+    void usePhotoViewerStyle();
+
+public:
+
 public slots:
     // Fits the scene and resets the scale bounds.
     void fitInView();
     // Multiplies the scale by the factor, within the bounds (the lower wins
     // when they cross).
     void zoom(double zoomFactor);
+    void zoomIn() { zoom(mZoomInFactor); }
+    void zoomOut() { zoom(mZoomOutFactor); }
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -67,8 +94,12 @@ private:
     double mMinimumScale = 1.0;
     double mMaximumScale = 30.0;
     bool mPanning = false;
+    bool mPanReachesItems = false;
+    bool mMenuOverItems = false;
+    bool mZoomActionsAlwaysEnabled = false;
     QPoint mLastPanPosition;
     QAction* mFitInViewAction = nullptr;
     QAction* mZoomInAction = nullptr;
     QAction* mZoomOutAction = nullptr;
+    QMenu* mContextMenu = nullptr;
 };

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include <QString>
+#include <QStringList>
 
 class ExportSummary;
 class InterfaceServices;
@@ -27,5 +28,26 @@ ExportSummary run(const InterfaceServices& services, QWidget* parent, const QStr
 
 // Directories/Exports: the engine form of the folder.
 void rememberFolder(VeskCore::Settings* settings, const QString& folder);
+
+// What a model export dialog exports: the file prompt's title, the run's
+// title, the text shown when there is nothing to export, the endings of the
+// files an upload writes (the first is the job's target) and the job for a
+// target (upload: for Sketchfab); an empty job when there is nothing to
+// export.
+struct ModelExport {
+    QString chooseTitle;
+    QString runTitle;
+    QString nothingText;
+    QStringList uploadEndings;
+    std::function<Job(const QString& target, bool upload)> jobFor;
+};
+
+// The tail of a model export. To a file: the file asked for (filter; from
+// the remembered export folder), its folder remembered, the job run; no
+// file chosen runs nothing. To Sketchfab: the job writes the temporary
+// base's files and SketchfabUploadJob uploads them. True when the job ran,
+// whatever its outcome, for the dialog to close.
+bool exportModel(const InterfaceServices& services, QWidget* parent, const ModelExport& what, const QString& filter,
+                 bool upload);
 
 } // namespace ExportJobRunner

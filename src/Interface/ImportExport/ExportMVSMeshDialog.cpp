@@ -187,34 +187,16 @@ MeshExportRequest ExportMVSMeshDialog::request(const QString& fileName) const
 void ExportMVSMeshDialog::onAcceptButton()
 {
     const MeshFormat& f = meshFormatAt(format());
-    if (f.upload) {
-        const QString base = SketchfabUploadJob::temporaryBase(mServices);
-        MeshExportRequest job = request(base + ".obj");
-        if (!job.mesh) {
-            mServices.showErrorMessageBox(tr("There is no mesh to export."), this);
-            return;
-        }
-        job.yUp = true;
-        if (SketchfabUploadJob::run(mServices, this, "Exporting Mesh", {base + ".obj", base + ".mtl"},
-                                    [job](VeskCore::ProgressBar* progress) {
-                                        return ModelExportJobs::runMeshExport(job, progress);
-                                    }))
-            accept();
-        return;
-    }
-    VeskCore::Settings* settings = mServices.context().settings();
-    const QString fileName =
-        mServices.context().prompts().chooseSaveFile(tr("Export Mesh"), startFolder(settings, "Exports"), f.filter);
-    if (fileName.isEmpty())
-        return;
-    ExportJobRunner::rememberFolder(settings, QFileInfo(fileName).absolutePath());
-    const MeshExportRequest job = request(fileName);
-    if (!job.mesh) {
-        mServices.showErrorMessageBox(tr("There is no mesh to export."), this);
-        return;
-    }
-    ExportJobRunner::run(mServices, this, "Exporting Mesh", false, fileName, [job](VeskCore::ProgressBar* progress) {
-        return ModelExportJobs::runMeshExport(job, progress);
-    });
-    accept();
+    const auto jobFor = [this](const QString& target, bool upload) -> ExportJobRunner::Job {
+        MeshExportRequest job = request(target);
+        if (!job.mesh)
+            return {};
+        job.yUp = job.yUp || upload;
+        return [job](VeskCore::ProgressBar* progress) { return ModelExportJobs::runMeshExport(job, progress); };
+    };
+    if (ExportJobRunner::exportModel(
+            mServices, this,
+            {tr("Export Mesh"), "Exporting Mesh", tr("There is no mesh to export."), {".obj", ".mtl"}, jobFor},
+            f.filter, f.upload))
+        accept();
 }

@@ -196,35 +196,16 @@ PointCloudExportRequest ExportMVSPointDialog::request(const QString& fileName) c
 void ExportMVSPointDialog::onAcceptButton()
 {
     const CloudFormat& f = cloudFormatAt(mFormats->currentIndex());
-    if (f.upload) {
-        const QString file = SketchfabUploadJob::temporaryBase(mServices) + ".ply";
-        PointCloudExportRequest job = request(file);
-        if (!job.cloud) {
-            mServices.showErrorMessageBox(tr("Cannot export these dense points."), this);
-            return;
-        }
-        job.yUp = true;
-        if (SketchfabUploadJob::run(mServices, this, "Exporting Dense Point Cloud", {file},
-                                    [job](VeskCore::ProgressBar* progress) {
-                                        return ModelExportJobs::runPointCloudExport(job, progress);
-                                    }))
-            accept();
-        return;
-    }
-    VeskCore::Settings* settings = mServices.context().settings();
-    const QString fileName = mServices.context().prompts().chooseSaveFile(
-        tr("Export Dense Point Cloud"), startFolder(settings, "Exports"), f.filter);
-    if (fileName.isEmpty())
-        return;
-    ExportJobRunner::rememberFolder(settings, QFileInfo(fileName).absolutePath());
-    const PointCloudExportRequest job = request(fileName);
-    if (!job.cloud) {
-        mServices.showErrorMessageBox(tr("Cannot export these dense points."), this);
-        return;
-    }
-    ExportJobRunner::run(mServices, this, "Exporting Dense Point Cloud", false, fileName,
-                         [job](VeskCore::ProgressBar* progress) {
-                             return ModelExportJobs::runPointCloudExport(job, progress);
-                         });
-    accept();
+    const auto jobFor = [this](const QString& target, bool upload) -> ExportJobRunner::Job {
+        PointCloudExportRequest job = request(target);
+        if (!job.cloud)
+            return {};
+        job.yUp = job.yUp || upload;
+        return [job](VeskCore::ProgressBar* progress) { return ModelExportJobs::runPointCloudExport(job, progress); };
+    };
+    if (ExportJobRunner::exportModel(mServices, this,
+                                     {tr("Export Dense Point Cloud"), "Exporting Dense Point Cloud",
+                                      tr("Cannot export these dense points."), {".ply"}, jobFor},
+                                     f.filter, f.upload))
+        accept();
 }

@@ -214,40 +214,16 @@ TexturedMeshExportRequest ExportTexturedMeshDialog::request(const QString& fileN
 void ExportTexturedMeshDialog::onAcceptButton()
 {
     const TexturedFormat& f = texturedFormatAt(mFormats->currentIndex());
-    if (f.upload) {
-        uploadToSketchfab();
-        return;
-    }
-    VeskCore::Settings* settings = mServices.context().settings();
-    const QString fileName =
-        mServices.context().prompts().chooseSaveFile(tr("Export Mesh"), startFolder(settings, "Exports"), f.filter);
-    if (fileName.isEmpty())
-        return;
-    ExportJobRunner::rememberFolder(settings, QFileInfo(fileName).absolutePath());
-    const TexturedMeshExportRequest job = request(fileName);
-    if (!job.mesh) {
-        mServices.showErrorMessageBox(tr("There is no textured mesh to export."), this);
-        return;
-    }
-    ExportJobRunner::run(mServices, this, "Exporting Textured Mesh", false, fileName,
-                         [job](VeskCore::ProgressBar* progress) {
-                             return ModelExportJobs::runTexturedMeshExport(job, progress);
-                         });
-    accept();
-}
-
-void ExportTexturedMeshDialog::uploadToSketchfab()
-{
-    const QString base = SketchfabUploadJob::temporaryBase(mServices);
-    const TexturedMeshExportRequest job = request(base + ".obj");
-    if (!job.mesh) {
-        mServices.showErrorMessageBox(tr("There is no textured mesh to export."), this);
-        return;
-    }
-    const QStringList files{base + ".obj", base + ".mtl", base + ".jpg"};
-    if (SketchfabUploadJob::run(mServices, this, "Exporting Textured Mesh", files,
-                                [job](VeskCore::ProgressBar* progress) {
-                                    return ModelExportJobs::runTexturedMeshExport(job, progress);
-                                }))
+    // The request sets the upload's own options from the format.
+    const auto jobFor = [this](const QString& target, bool) -> ExportJobRunner::Job {
+        const TexturedMeshExportRequest job = request(target);
+        if (!job.mesh)
+            return {};
+        return [job](VeskCore::ProgressBar* progress) { return ModelExportJobs::runTexturedMeshExport(job, progress); };
+    };
+    if (ExportJobRunner::exportModel(mServices, this,
+                                     {tr("Export Mesh"), "Exporting Textured Mesh",
+                                      tr("There is no textured mesh to export."), {".obj", ".mtl", ".jpg"}, jobFor},
+                                     f.filter, f.upload))
         accept();
 }

@@ -34,8 +34,6 @@ private slots:
     void onPdf3DCommentClicked();
 
 private:
-    void uploadToSketchfab();
-
     InterfaceServices mServices;
     QComboBox* mElements;
     QComboBox* mFormats;

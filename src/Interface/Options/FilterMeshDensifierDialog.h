@@ -1,25 +1,10 @@
 #pragma once
-// Raises the chosen mesh's vertex count to a target; a target not above
-// the count changes nothing. The target's minimum follows the mesh.
-#include "Interface/Options/FilterMeshBaseDialog.h"
+// Raises the chosen mesh's vertex count to a target (the vertex target dialog
+// with its own title and range); a tool window of its own.
+#include "Interface/Options/FilterMeshVertexTargetDialog.h"
 
-class QSpinBox;
-
-class FilterMeshDensifierDialog : public FilterMeshBaseDialog {
+class FilterMeshDensifierDialog : public FilterMeshVertexTargetDialog {
     Q_OBJECT
 public:
     FilterMeshDensifierDialog(const InterfaceServices& services, int meshIndex, QWidget* parent = nullptr);
-
-    QSpinBox* targetSpin() const { return mTargetSpin; }
-
-protected:
-    bool applyFilter(VeskCore::Pointer0<VeskBramor::StereoMesh> mesh, VeskCore::ProgressBar* progress) override;
-    void takeParameters(const WorkspaceStereoMeshPtr& element) override;
-
-private slots:
-    void onCurrentIndexChanged(int index);
-
-private:
-    QSpinBox* mTargetSpin;
-    int mTarget = 0;
 };

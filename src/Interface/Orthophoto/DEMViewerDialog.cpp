@@ -31,6 +31,7 @@
 #include "Interface/PhotoViews/GraphicsImageItem.h"
 #include "InterfaceCore/Dem/DEMRenderer.h"
 #include "InterfaceCore/Dem/DemFile.h"
+#include "InterfaceCore/Dem/DemLoad.h"
 #include "InterfaceCore/Dem/DemRaster.h"
 #include "Output/GeoTiffReader.h"
 #include "Output/WorldFile.h"
@@ -42,8 +43,6 @@
 #include "Workspace/WorkspaceDocument.h"
 
 namespace {
-
-constexpr float kLargest = 3.4028235e38f;
 
 // World-file terms whose C, F give the centre of the top-left pixel, as the
 // map of image points with (0, 0) the top-left pixel's corner.
@@ -193,9 +192,7 @@ void DEMViewerDialog::openFile(const QString& path)
     if (mBusy)
         return;
     mBusy = true;
-    DemRaster dem;
-    float lowest = kLargest, highest = -kLargest;
-    WorldFileTerms georeference;
+    DemLoad load;
     QVector<ProjectedDrawingElement> curves;
     const std::string file = toEnginePath(path);
     const auto loaded = JobRunner(mServices, QStringLiteral("Loading image..."))
@@ -205,30 +202,27 @@ void DEMViewerDialog::openFile(const QString& path)
                                 VeskCore::ProgressBar& progress = control.progress();
                                 progress.resetTicks(2, "Loading image...");
                                 progress.update("Loading image...");
-                                std::string reason;
-                                if (!DemFile::read(file, DemFile::kViewerMaxBytes, dem, lowest, highest, reason,
-                                                   &georeference))
-                                    throw std::runtime_error(reason);
-                                if (control.cancelled())
+                                load = DemLoad::read(file, DemFile::kViewerMaxBytes);
+                                if (!load.loaded() || control.cancelled())
                                     return;
                                 // The model's own level curves at round heights.
                                 progress.update("Calculating level curves...");
-                                curves = DemLevelCurves::compute(dem, lowest, highest);
+                                curves = DemLevelCurves::compute(load.raster, load.lowest, load.highest);
                             });
     mBusy = false;
     if (loaded.cancelled())
         return;
-    if (!loaded.succeeded()) {
+    const std::string error = loaded.succeeded() ? load.error : loaded.error();
+    if (!error.empty()) {
         mServices.showWarningMessageBox(
-            tr("The DEM file %1 could not be read: %2").arg(path, QString::fromStdString(loaded.error())), this);
+            tr("The DEM file %1 could not be read: %2").arg(path, QString::fromStdString(error)), this);
         return;
     }
-    if (dem.is_empty()) {
-        mServices.showWarningMessageBox(tr("The DEM file %1 could not be read: it holds no samples.").arg(path), this);
-        return;
-    }
+    DemRaster& dem = load.raster;
+    const float lowest = load.lowest, highest = load.highest;
+    const WorldFileTerms& georeference = load.georeference;
     // A flat model keeps what the viewer showed.
-    if (highest == lowest) {
+    if (load.flat()) {
         VeskCore::logLine("DEM viewer: every sample of ", path.toStdString(), " has one altitude; nothing shown.");
         return;
     }

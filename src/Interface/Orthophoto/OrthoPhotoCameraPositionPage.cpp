@@ -88,7 +88,7 @@ double radians(double degrees) { return degrees * M_PI / 180.0; }
 
 } // namespace
 
-OrthoPhotoCameraPositionPage::OrthoPhotoCameraPositionPage(int kind, OrthoPhotoWizard* wizard)
+OrthoPhotoCameraPositionPage::OrthoPhotoCameraPositionPage(OrthoPhotoKind kind, OrthoPhotoWizard* wizard)
     : StyledWizardPage(wizard), mKind(kind), mWizard(wizard)
 {
     setObjectName("Interface/OrthoPhotoCameraPositionPage");
@@ -162,12 +162,13 @@ OrthoPhotoCameraPositionPage::OrthoPhotoCameraPositionPage(int kind, OrthoPhotoW
     // Export.
     auto* exports = new QWidget(this);
     auto* exportLayout = new QVBoxLayout(exports);
-    mExportImage = new QCheckBox(mKind == 1 ? tr("Export Orthomosaic") : tr("Export Orthophoto"), exports);
+    mExportImage = new QCheckBox(
+        mKind == OrthoPhotoKind::Orthomosaic ? tr("Export Orthomosaic") : tr("Export Orthophoto"), exports);
     mExportImage->setChecked(true);
     mExportWorld = new QCheckBox(tr("Export World File"), exports);
     exportLayout->addWidget(mExportImage);
     exportLayout->addWidget(mExportWorld);
-    if (mKind == 2) {
+    if (mKind == OrthoPhotoKind::Orthophoto) {
         auto* row = new QHBoxLayout;
         mExportDem = new QCheckBox(tr("Export DEM File"), exports);
         mExportDem->setChecked(true);
@@ -231,7 +232,7 @@ OrthoPhotoCameraPositionPage::OrthoPhotoCameraPositionPage(int kind, OrthoPhotoW
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    if (mKind == 2) {
+    if (mKind == OrthoPhotoKind::Orthophoto) {
         auto* row = new QHBoxLayout;
         row->setContentsMargins(0, 0, 0, 0);
         mReference = new QComboBox(this);
@@ -257,7 +258,7 @@ OrthoPhotoCameraPositionPage::OrthoPhotoCameraPositionPage(int kind, OrthoPhotoW
 
     connect(mCamerasPerPixel, QOverload<int>::of(&QSpinBox::valueChanged), this,
             [this](int v) { mBlending->setEnabled(v != 1); });
-    if (mKind == 2) {
+    if (mKind == OrthoPhotoKind::Orthophoto) {
         connect(mExportDem, &QCheckBox::toggled, mElevationAxis, &QWidget::setEnabled);
         mReference->setCurrentIndex(mReference->count() - 1);
         onReferencePointCloudChanged(mReference->currentIndex());
@@ -278,9 +279,9 @@ OrthoPhotoCameraPositionPage::OrthoPhotoCameraPositionPage(int kind, OrthoPhotoW
                 &OrthoPhotoCameraPositionPage::alignCameraToPlaneUVBased);
     for (int i = 0; i < 4; ++i)
         connect(mExtent[i], QOverload<double>::of(&QDoubleSpinBox::valueChanged), this,
-                &OrthoPhotoCameraPositionPage::onGPSChanged);
+                &OrthoPhotoCameraPositionPage::sizeOutputFromGsd);
     connect(mGsd, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this,
-            &OrthoPhotoCameraPositionPage::onGPSChanged);
+            &OrthoPhotoCameraPositionPage::sizeOutputFromGsd);
     connect(mWidth, QOverload<int>::of(&QSpinBox::valueChanged), this, &OrthoPhotoCameraPositionPage::onWidthChanged);
     connect(mHeight, QOverload<int>::of(&QSpinBox::valueChanged), this,
             &OrthoPhotoCameraPositionPage::onHeightChanged);
@@ -393,7 +394,8 @@ void OrthoPhotoCameraPositionPage::initializePage()
         mHeight->setValue(std::max(window(1), 10));
     }
     mGsd->setSingleStep(mGsd->value() / 10);
-    mWizard->setButtonText(QWizard::FinishButton, mKind == 1 ? tr("Generate Orthomosaic") : tr("Generate Orthophoto"));
+    mWizard->setButtonText(QWizard::FinishButton, mKind == OrthoPhotoKind::Orthomosaic ? tr("Generate Orthomosaic")
+                                                                                       : tr("Generate Orthophoto"));
     estimateGroundSampleDistance();
 }
 
@@ -432,7 +434,7 @@ OrthoPhotoAxis OrthoPhotoCameraPositionPage::axis() const { return mWizard->sele
 
 WorkspaceStereoMesh* OrthoPhotoCameraPositionPage::referenceMesh() const
 {
-    if (mKind != 2 || !mReference)
+    if (mKind != OrthoPhotoKind::Orthophoto || !mReference)
         return nullptr;
     const QVector<WorkspaceStereoMeshPtr> meshes = getStereoMeshes(mWizard->services().workspaceDocument(), false);
     const int index = mReference->currentIndex();
@@ -730,7 +732,7 @@ void OrthoPhotoCameraPositionPage::onWidthChanged(int)
 
 void OrthoPhotoCameraPositionPage::onHeightChanged(int) { onWidthChanged(0); }
 
-void OrthoPhotoCameraPositionPage::onGPSChanged()
+void OrthoPhotoCameraPositionPage::sizeOutputFromGsd()
 {
     if (mInExtentUpdate)
         return;
@@ -760,7 +762,7 @@ void OrthoPhotoCameraPositionPage::onExtentOrderChanged()
         mExtent[index]->setValue(value);
         mInExtentUpdate = false;
         alignCameraToPlaneUVBased();
-        onGPSChanged();
+        sizeOutputFromGsd();
     };
     if (source == mExtent[U0] && mExtent[U0]->value() > mExtent[U1]->value() - eps)
         pull(U0, mExtent[U1]->value() - eps);
@@ -918,13 +920,13 @@ void OrthoPhotoCameraPositionPage::setLimits(double u0, double u1, double v0, do
     const double eps = 1e-5;
     setExtentQuietly(u0, std::max(u1, u0 + eps), v0, std::max(v1, v0 + eps), depth);
     alignCameraToPlaneUVBased();
-    onGPSChanged();
+    sizeOutputFromGsd();
 }
 
 void OrthoPhotoCameraPositionPage::onReferencePointCloudChanged(int index)
 {
     const QVector<WorkspaceStereoMeshPtr> meshes = getStereoMeshes(mWizard->services().workspaceDocument(), false);
-    if (mKind != 2 || index < 0 || index >= meshes.size())
+    if (mKind != OrthoPhotoKind::Orthophoto || index < 0 || index >= meshes.size())
         return;
     RenderDocument& render = mWizard->render();
     if (StereoMeshRenderObject* object = render.scene().stereoMeshRenderObject(meshes[index].get()))
@@ -970,7 +972,8 @@ void OrthoPhotoCameraPositionPage::generateOrthophoto()
     if (mBuilder)
         return;
     const InterfaceServices& services = mWizard->services();
-    const bool dem = mKind == 2 && mExportDem && mExportDem->isEnabled() && mExportDem->isChecked();
+    const bool dem =
+        mKind == OrthoPhotoKind::Orthophoto && mExportDem && mExportDem->isEnabled() && mExportDem->isChecked();
     if (!mExportImage->isChecked() && !dem) {
         services.showWarningMessageBox(tr("Please select to export the orthophoto/orthomosaic and/or the dem file."),
                                        this);
@@ -1008,7 +1011,7 @@ void OrthoPhotoCameraPositionPage::generateOrthophoto()
     }
     WorkspaceDocument& document = services.workspaceDocument();
     VeskCore::ProgressBar* progress = &services.context().progress();
-    if (mKind == 1) {
+    if (mKind == OrthoPhotoKind::Orthomosaic) {
         const QVector<WorkspacePointCloudPtr> clouds = document.pointClouds();
         if (clouds.isEmpty()) {
             services.showErrorMessageBox(tr("Invalid output type"), this);
@@ -1061,7 +1064,8 @@ void OrthoPhotoCameraPositionPage::onOrthophotoBuilderFinished()
     request.fileName = mFileName;
     request.exportImage = mExportImage->isChecked();
     request.exportWorldFile = mExportWorld->isEnabled() && mExportWorld->isChecked();
-    request.exportDem = mKind == 2 && mExportDem && mExportDem->isEnabled() && mExportDem->isChecked();
+    request.exportDem =
+        mKind == OrthoPhotoKind::Orthophoto && mExportDem && mExportDem->isEnabled() && mExportDem->isChecked();
     request.elevationAxis = 0;
     if (mElevationAxis)
         for (int i = 0; i < 6; ++i)

@@ -14,6 +14,7 @@
 #include <QString>
 
 #include "Interface/Common/StyledWizardPage.h"
+#include "Interface/Orthophoto/OrthoPhotoKind.h"
 #include "InterfaceCore/Orthophoto/OrthoPhotoReference.h"
 
 class OrthoPhotoBuilder;
@@ -38,7 +39,7 @@ class Camera;
 class OrthoPhotoCameraPositionPage : public StyledWizardPage {
     Q_OBJECT
 public:
-    OrthoPhotoCameraPositionPage(int kind, OrthoPhotoWizard* wizard);
+    OrthoPhotoCameraPositionPage(OrthoPhotoKind kind, OrthoPhotoWizard* wizard);
     ~OrthoPhotoCameraPositionPage() override;
 
     void initializePage() override;
@@ -79,7 +80,9 @@ private slots:
     void updateGhost();
     void onWidthChanged(int);
     void onHeightChanged(int);
-    void onGPSChanged();
+    // The output's width and height in pixels from the ground sample
+    // distance and the extent (its aspect and diagonal).
+    void sizeOutputFromGsd();
     void onExtentOrderChanged();
     void onResetToDefaultClicked();
     void onSetLimitsFromControlPointsPressed();
@@ -111,7 +114,7 @@ private:
     void setRunning(bool running);
     void saveSettings();
 
-    int mKind;
+    OrthoPhotoKind mKind;
     OrthoPhotoWizard* mWizard;
     QDoubleSpinBox* mDistance;
     QDoubleSpinBox* mRotation;

@@ -12,14 +12,15 @@
 #include "Rendering/RenderDocument/RenderDocumentShowState.h"
 #include "Rendering/Viewport/Viewport.h"
 
-OrthoPhotoWizard::OrthoPhotoWizard(int kind, const InterfaceServices& services, const View& view, QWidget* parent)
-    : QWizard(parent), mKind(kind == 1 ? 1 : 2), mServices(services), mView(view),
+OrthoPhotoWizard::OrthoPhotoWizard(OrthoPhotoKind kind, const InterfaceServices& services, const View& view,
+                                   QWidget* parent)
+    : QWizard(parent), mKind(kind), mServices(services), mView(view),
       mCameraState(std::make_unique<CameraControllerState>()),
       mShowState(std::make_unique<RenderDocumentShowState>())
 {
     mRenderAlive = mView.render;
     setObjectName("Interface/OrthoPhotoWizard");
-    setWindowTitle(mKind == 1 ? tr("Orthomosaic Wizard") : tr("Orthophoto Wizard"));
+    setWindowTitle(mKind == OrthoPhotoKind::Orthomosaic ? tr("Orthomosaic Wizard") : tr("Orthophoto Wizard"));
     setWizardStyle(QWizard::ClassicStyle);
     setOption(QWizard::NoBackButtonOnLastPage, true);
     setOption(QWizard::NoCancelButtonOnLastPage, true);

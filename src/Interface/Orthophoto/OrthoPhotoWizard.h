@@ -1,5 +1,5 @@
 #pragma once
-// The orthophoto (kind 2) or orthomosaic (kind 1) wizard: the points page
+// The orthophoto or orthomosaic wizard: the points page
 // chooses the reference plane, the camera position page places the
 // orthographic camera, sets the output and runs the generation. Modeless;
 // the 3-D view's camera, projection and shown elements are recorded when
@@ -12,6 +12,7 @@
 #include <QWizard>
 
 #include "Interface/Common/InterfaceServices.h"
+#include "Interface/Orthophoto/OrthoPhotoKind.h"
 #include "InterfaceCore/Orthophoto/OrthoPhotoReference.h"
 
 class OrthoPhotoCameraPositionPage;
@@ -32,12 +33,19 @@ public:
         QList<QPointer<QWidget>> disabledWhileShown;
     };
 
-    OrthoPhotoWizard(int kind, const InterfaceServices& services, const View& view, QWidget* parent = nullptr);
+    OrthoPhotoWizard(OrthoPhotoKind kind, const InterfaceServices& services, const View& view,
+                     QWidget* parent = nullptr);
+    // The menu's numbering: 1 the orthomosaic, any other the orthophoto.
+    OrthoPhotoWizard(int kind, const InterfaceServices& services, const View& view, QWidget* parent = nullptr)
+        : OrthoPhotoWizard(kind == 1 ? OrthoPhotoKind::Orthomosaic : OrthoPhotoKind::Orthophoto, services, view,
+                           parent)
+    {
+    }
     ~OrthoPhotoWizard() override;
 
     QSize sizeHint() const override;
 
-    int kind() const { return mKind; }
+    OrthoPhotoKind kind() const { return mKind; }
     const InterfaceServices& services() const { return mServices; }
     RenderDocument& render() const { return *mView.render; }
     bool hasView() const { return !mRenderAlive.isNull(); }
@@ -53,7 +61,7 @@ public:
     void restoreViewState();
 
 private:
-    int mKind;
+    OrthoPhotoKind mKind;
     InterfaceServices mServices;
     View mView;
     QPointer<QObject> mRenderAlive;

@@ -1,5 +1,6 @@
 #include "Interface/ProjectSetup/ChangeReferenceSystemDialog.h"
 
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>

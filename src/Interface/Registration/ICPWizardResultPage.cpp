@@ -2,13 +2,9 @@
 
 #include <map>
 
-#include <QGroupBox>
 #include <QTextEdit>
-#include <QVBoxLayout>
-#include <qwt_plot.h>
 
 #include "Interface/Common/JobRunner.h"
-#include "Interface/Common/ResidualsHistogram.h"
 #include "Interface/Registration/ICPWizard.h"
 #include "InterfaceCore/Registration/IcpPointSets.h"
 #include "VeskCore/ProgressBar.h"
@@ -16,8 +12,6 @@
 #include "Workspace/WorkspaceDocument.h"
 
 namespace {
-constexpr int kResidualBins = 128;
-
 struct PairResult {
     QString first, second;
     double median = 0, variance = 0;
@@ -28,22 +22,9 @@ struct Results {
 };
 } // namespace
 
-ICPWizardResultPage::ICPWizardResultPage(ICPWizard* wizard) : StyledWizardPage(wizard), mWizard(wizard)
+ICPWizardResultPage::ICPWizardResultPage(ICPWizard* wizard) : IcpResultPage(wizard), mWizard(wizard)
 {
-    setStyledTitle(tr("ICP"));
-    setStyledSubTitle(tr("Results"));
     setFinalPage(true);
-    auto* group = new QGroupBox(tr("Results"), this);
-    mPlot = new QwtPlot(group);
-    mPlot->setObjectName("ResidualsPlot");
-    mText = new QTextEdit(group);
-    mText->setObjectName("ResultsTextEdit");
-    mText->setReadOnly(true);
-    auto* groupLayout = new QVBoxLayout(group);
-    groupLayout->addWidget(mPlot);
-    groupLayout->addWidget(mText);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(group);
 }
 
 void ICPWizardResultPage::initializePage()
@@ -87,7 +68,7 @@ void ICPWizardResultPage::initializePage()
     runner.reportFailure(computed, tr("The results were not computed"), this);
     const Results results = computed.value ? *computed.value : Results();
 
-    mText->clear();
+    clearResults();
     const QString suffix = IcpPointSets::unitSuffix(document.unitOfMeasurement());
     const QString convergence =
         data.converged ? tr("Converged after %1 iterations.").arg(data.globalIterations)
@@ -99,16 +80,5 @@ void ICPWizardResultPage::initializePage()
                     .arg(r.first.toHtmlEscaped(), r.second.toHtmlEscaped(), tr("error"), suffix.toHtmlEscaped(),
                          QString::number(r.median), tr("variance"), QString::number(r.variance));
     mText->setHtml(html);
-
-    mPlot->detachItems(QwtPlotItem::Rtti_PlotItem, true);
-    mPlot->setTitle(tr("Global residuals histogram"));
-    mPlot->setAxisTitle(QwtPlot::yLeft, tr("Points"));
-    mPlot->setAxisTitle(QwtPlot::xBottom, tr("Residuals ") + suffix);
-    // Without distances there is nothing to count: an empty plot.
-    if (!results.all.empty()) {
-        const Eigen::VectorXd values =
-            Eigen::Map<const Eigen::VectorXd>(results.all.data(), static_cast<Eigen::Index>(results.all.size()));
-        (new ResidualsHistogram(values, kResidualBins))->attach(mPlot);
-    }
-    mPlot->replot();
+    plotResiduals(results.all, suffix);
 }

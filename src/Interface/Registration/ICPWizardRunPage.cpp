@@ -1,9 +1,7 @@
 #include "Interface/Registration/ICPWizardRunPage.h"
 
-#include <QGroupBox>
 #include <QPushButton>
 #include <QTextEdit>
-#include <QVBoxLayout>
 
 #include "Interface/Common/JobRunner.h"
 #include "Commands/BatchCommand.h"
@@ -19,22 +17,8 @@ struct ICPWizardRunPage::State {
 };
 
 ICPWizardRunPage::ICPWizardRunPage(ICPWizard* wizard)
-    : StyledWizardPage(wizard), mWizard(wizard), mState(new State)
+    : IcpRunPage(wizard, tr("Start!")), mWizard(wizard), mState(new State)
 {
-    setStyledTitle(tr("ICP"));
-    setStyledSubTitle(tr("Run"));
-    auto* group = new QGroupBox(tr("Summary"), this);
-    mSummary = new QTextEdit(group);
-    mSummary->setObjectName("SummaryTextEdit");
-    mSummary->setReadOnly(true);
-    auto* groupLayout = new QVBoxLayout(group);
-    groupLayout->addWidget(mSummary);
-    mStart = new QPushButton(tr("Start!"), this);
-    mStart->setObjectName("StartButton");
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(group);
-    layout->addWidget(mStart);
-    connect(mStart, &QPushButton::clicked, this, &ICPWizardRunPage::onStartButtonClicked);
 }
 
 ICPWizardRunPage::~ICPWizardRunPage() = default;
@@ -75,7 +59,7 @@ QString ICPWizardRunPage::summaryText() const
     return text;
 }
 
-void ICPWizardRunPage::onStartButtonClicked()
+void ICPWizardRunPage::start()
 {
     mStart->setEnabled(false);
     const ICPWizardSharedData data = *mWizard->sharedData();

@@ -5,31 +5,26 @@
 // results. A failed run says so and changes nothing. Next stays off.
 #include <memory>
 
-#include "Interface/Common/StyledWizardPage.h"
+#include "Interface/Registration/IcpRunPage.h"
 
 class ICPWizard;
-class QPushButton;
-class QTextEdit;
 
-class ICPWizardRunPage : public StyledWizardPage {
+class ICPWizardRunPage : public IcpRunPage {
     Q_OBJECT
 public:
     explicit ICPWizardRunPage(ICPWizard* wizard);
     ~ICPWizardRunPage() override;
 
     void initializePage() override;
-    bool isComplete() const override { return false; }
 
     // The text of the summary for the shared record (after the preparation).
     QString summaryText() const;
 
-private slots:
-    void onStartButtonClicked();
+protected:
+    void start() override;
 
 private:
     struct State;
     ICPWizard* mWizard;
-    QTextEdit* mSummary;
-    QPushButton* mStart;
     std::unique_ptr<State> mState;
 };

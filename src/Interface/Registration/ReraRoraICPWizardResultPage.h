@@ -3,25 +3,17 @@
 // object and the reference (measured on the thread pool) as a histogram and
 // a summary of their median and variance; after a failed registration the
 // reason instead. The last page.
-#include "Interface/Common/StyledWizardPage.h"
+#include "Interface/Registration/IcpResultPage.h"
 
-class QTextEdit;
-class QwtPlot;
 class ReraRoraICPWizard;
 
-class ReraRoraICPWizardResultPage : public StyledWizardPage {
+class ReraRoraICPWizardResultPage : public IcpResultPage {
     Q_OBJECT
 public:
     explicit ReraRoraICPWizardResultPage(ReraRoraICPWizard* wizard);
 
     void initializePage() override;
-    int nextId() const override { return -1; }
-
-    QwtPlot* plot() const { return mPlot; }
-    QTextEdit* report() const { return mText; }
 
 private:
     ReraRoraICPWizard* mWizard;
-    QwtPlot* mPlot;
-    QTextEdit* mText;
 };

@@ -1,9 +1,7 @@
 #include "Interface/Registration/ReraRoraICPWizardRunPage.h"
 
-#include <QGroupBox>
 #include <QPushButton>
 #include <QTextEdit>
-#include <QVBoxLayout>
 
 #include "Interface/Common/JobRunner.h"
 #include "Commands/BatchCommand.h"
@@ -15,24 +13,8 @@
 #include "Workspace/WorkspaceDocument.h"
 
 ReraRoraICPWizardRunPage::ReraRoraICPWizardRunPage(ReraRoraICPWizard* wizard)
-    : StyledWizardPage(wizard), mWizard(wizard)
+    : IcpRunPage(wizard, tr("Start")), mWizard(wizard)
 {
-    setStyledTitle(tr("ICP"));
-    setStyledSubTitle(tr("Run"));
-
-    auto* group = new QGroupBox(tr("Summary"), this);
-    mSummary = new QTextEdit(group);
-    mSummary->setObjectName("SummaryTextEdit");
-    mSummary->setReadOnly(true);
-    auto* groupLayout = new QVBoxLayout(group);
-    groupLayout->addWidget(mSummary);
-    mStart = new QPushButton(tr("Start"), this);
-    mStart->setObjectName("StartButton");
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(group);
-    layout->addWidget(mStart);
-    connect(mStart, &QPushButton::clicked, this, &ReraRoraICPWizardRunPage::onStartButtonClicked);
 }
 
 void ReraRoraICPWizardRunPage::initializePage()
@@ -41,7 +23,7 @@ void ReraRoraICPWizardRunPage::initializePage()
     mStart->setEnabled(true);
 }
 
-void ReraRoraICPWizardRunPage::onStartButtonClicked()
+void ReraRoraICPWizardRunPage::start()
 {
     // One run per press: off until the wizard has moved on.
     mStart->setEnabled(false);

@@ -4,25 +4,20 @@
 // transformation as one undo step when the registration succeeded, and
 // moves on to the results. The page never completes by itself: Next stays
 // off.
-#include "Interface/Common/StyledWizardPage.h"
+#include "Interface/Registration/IcpRunPage.h"
 
-class QPushButton;
-class QTextEdit;
 class ReraRoraICPWizard;
 
-class ReraRoraICPWizardRunPage : public StyledWizardPage {
+class ReraRoraICPWizardRunPage : public IcpRunPage {
     Q_OBJECT
 public:
     explicit ReraRoraICPWizardRunPage(ReraRoraICPWizard* wizard);
 
     void initializePage() override;
-    bool isComplete() const override { return false; }
 
-private slots:
-    void onStartButtonClicked();
+protected:
+    void start() override;
 
 private:
     ReraRoraICPWizard* mWizard;
-    QTextEdit* mSummary;
-    QPushButton* mStart;
 };

@@ -14,6 +14,7 @@
 #include <OgreSceneManager.h>
 #include <OgreSceneNode.h>
 
+#include "Interface/Common/SectionTargets.h"
 #include "Interface/Common/VectorWidget.h"
 #include "Interface/Sections/SectionsTarget.h"
 #include "Rendering/OgreScene.h"
@@ -131,8 +132,7 @@ SectionsDialog::SectionsDialog(const InterfaceServices& services, QWidget* paren
 SectionsDialog::~SectionsDialog()
 {
     releaseGizmo();
-    if (mRender && mGhost)
-        mRender->scene().removeGhost(mGhost);
+    mGhost.remove();
 }
 
 SectionStack SectionsDialog::stack() const
@@ -199,39 +199,10 @@ void SectionsDialog::createGizmo()
     Ogre::SceneNode* parent = mGhost && mGhost->sceneNode() ? mGhost->sceneNode()->getParentSceneNode() : nullptr;
     if (!mRender || !parent)
         return;
-    mGizmoNode = parent->createChildSceneNode();
-    mGizmo = new TransformsRenderTool(mGizmoNode, "DaGizmo", Eigen::Vector3d::Ones(), Eigen::Vector3d::Zero(),
-                                      &mRender->ogreScene()->renderFrame());
-    mGizmo->setUniformScaling(false);
-    connect(mGizmo, &TransformsRenderTool::translationFinished, this, &SectionsDialog::applyGizmoChange);
-    connect(mGizmo, &TransformsRenderTool::rotationFinished, this, &SectionsDialog::applyGizmoChange);
-    connect(mGizmo, &TransformsRenderTool::scalingFinished, this, &SectionsDialog::applyGizmoChange);
-    if (!mRender->transformsTools().acquire(mGizmo)) {
-        releaseGizmo();
-        return;
-    }
-    mGizmo->setEnabledTransforms(0xFFFF);
-    mGizmo->setEnabledAxes(0xFFFF);
+    mGizmo.installOnChild(mRender, parent, ViewGizmo::Shape(), this, [this] { applyGizmoChange(); });
 }
 
-void SectionsDialog::releaseGizmo()
-{
-    if (!mRender) {
-        // The view and its scene went first: nothing of theirs is touched.
-        mGizmo = nullptr;
-        mGizmoNode = nullptr;
-        return;
-    }
-    if (mGizmo) {
-        mRender->transformsTools().release(mGizmo);
-        delete mGizmo;
-        mGizmo = nullptr;
-    }
-    if (mGizmoNode) {
-        mGizmoNode->getCreator()->destroySceneNode(mGizmoNode);
-        mGizmoNode = nullptr;
-    }
-}
+void SectionsDialog::releaseGizmo() { mGizmo.release(); }
 
 void SectionsDialog::placeGizmo()
 {
@@ -395,7 +366,7 @@ void SectionsDialog::vectorWidgetTriggered(const Eigen::Vector3d& v)
 
 void SectionsDialog::onTargetObjectChanged(int)
 {
-    showOnlySectionsTarget(mServices, mTarget->currentText());
+    SectionTargets::showOnlyCurrent(mServices, *mTarget);
     mExport->setEnabled(isMeshSectionsTarget(mServices.workspaceDocument(), mTarget->currentText()));
 }
 
@@ -412,14 +383,8 @@ void SectionsDialog::showEvent(QShowEvent* event)
         fillSectionsTargets(*mTarget, mServices.workspaceDocument());
     }
     onTargetObjectChanged(mTarget->currentIndex());
-    if (mRender) {
-        if (mGhost)
-            mRender->scene().removeGhost(mGhost);
-        mGhost = new SectionsRenderObject("SectionsGhost", mRender->ogreScene()->renderFrame(),
-                                          mRender->context().settings());
-        mRender->scene().addGhost(mGhost);
-        createGizmo();
-    }
+    mGhost.add(mRender);
+    createGizmo();
     mServices.setShellEnabled(false);
 
     const VeskCore::AABB box = boundingBox(mServices.workspaceDocument());
@@ -439,8 +404,6 @@ void SectionsDialog::hideEvent(QHideEvent* event)
 {
     mServices.setShellEnabled(true);
     releaseGizmo();
-    if (mRender && mGhost)
-        mRender->scene().removeGhost(mGhost);
-    mGhost = nullptr;
+    mGhost.remove();
     QDialog::hideEvent(event);
 }

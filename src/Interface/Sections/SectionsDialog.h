@@ -13,6 +13,8 @@
 #include <Eigen/Core>
 
 #include "Interface/Common/InterfaceServices.h"
+#include "Interface/Common/SectionsGhost.h"
+#include "Interface/Common/ViewGizmo.h"
 #include "InterfaceCore/Sections/SectionStack.h"
 #include "Output/SectionPlane.h"
 
@@ -23,9 +25,6 @@ class QSpinBox;
 class RenderDocument;
 class SectionsRenderObject;
 class TransformsRenderTool;
-namespace Ogre {
-class SceneNode;
-}
 class VectorWidget;
 
 class SectionsDialog : public QDialog {
@@ -41,8 +40,8 @@ public:
     // The planes as OK hands them on.
     std::vector<SectionPlane> worldPlanes() const;
     const std::vector<SectionPlane>& previewSections() const { return mPreviewSections; }
-    SectionsRenderObject* ghost() const { return mGhost; }
-    TransformsRenderTool* gizmo() const { return mGizmo; }
+    SectionsRenderObject* ghost() const { return mGhost.object(); }
+    TransformsRenderTool* gizmo() const { return mGizmo.tool(); }
 
     QComboBox* targetBox() const { return mTarget; }
     QDoubleSpinBox* limitBox(int axis, bool upper) const { return upper ? mHigh[axis] : mLow[axis]; }
@@ -115,9 +114,8 @@ private:
     bool mFirstPointPicked = false;
     bool mSecondPointPicked = false;
     Eigen::Matrix3d mOrientation = Eigen::Matrix3d::Identity();
-    SectionsRenderObject* mGhost = nullptr;
-    TransformsRenderTool* mGizmo = nullptr;
-    Ogre::SceneNode* mGizmoNode = nullptr;
+    SectionsGhost mGhost;
+    ViewGizmo mGizmo;
     bool mPlacingGizmo = false;
     std::vector<SectionPlane> mPreviewSections;
 };

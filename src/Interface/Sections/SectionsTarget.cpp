@@ -7,6 +7,7 @@
 
 #include "Commands/AddDrawingElementCommand.h"
 #include "Commands/BatchCommand.h"
+#include "Interface/Common/SectionTargets.h"
 #include "Interface/Common/JobRunner.h"
 #include "Interface/Sections/SectionsDrawingDialog.h"
 #include "InterfaceCore/Sections/SectionsDrawingOutput.h"
@@ -55,22 +56,9 @@ void meshArrays(const Mesh& mesh, std::vector<double>& vertices, std::vector<std
 
 void fillSectionsTargets(QComboBox& combo, const WorkspaceDocument& document)
 {
-    combo.clear();
-    for (const WorkspaceStereoPointCloudPtr& cloud : getStereoPointClouds(document, true))
-        combo.addItem(nameOf(*cloud));
-    for (const WorkspaceStereoMeshPtr& mesh : getStereoMeshes(document, true))
-        combo.addItem(nameOf(*mesh));
-    if (combo.count() > 0)
-        combo.setCurrentIndex(combo.count() - 1);
-    for (const WorkspaceStereoTexturedMeshPtr& mesh : document.stereoTexturedMeshes())
-        combo.addItem(nameOf(*mesh));
-}
-
-void showOnlySectionsTarget(const InterfaceServices& services, const QString& name)
-{
-    const WorkspaceObject target = findTarget(services.workspaceDocument(), name);
-    if (!target.isNull())
-        services.context().viewport().showOnly(target);
+    const int lastUntextured = SectionTargets::fill(combo, document, true);
+    if (lastUntextured >= 0)
+        combo.setCurrentIndex(lastUntextured);
 }
 
 bool isMeshSectionsTarget(const WorkspaceDocument& document, const QString& name)

@@ -15,11 +15,9 @@ class QPushButton;
 class QWidget;
 class WorkspaceDocument;
 
-// The target combo's entries: clouds, then meshes (the last of these made
-// current), then textured meshes.
+// The target combo's entries (SectionTargets): clouds, then meshes (the
+// last of these made current), then textured meshes.
 void fillSectionsTargets(QComboBox& combo, const WorkspaceDocument& document);
-// Only the named target's render object stays visible; no match, no change.
-void showOnlySectionsTarget(const InterfaceServices& services, const QString& name);
 
 // The accept step of both dialogs. A cloud opens the drawing window (OK
 // disabled while it is open; the dialog closes when the window imported);

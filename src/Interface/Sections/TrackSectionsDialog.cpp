@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "Interface/Common/SectionTargets.h"
 #include "Interface/Sections/SectionsTarget.h"
 #include "InterfaceCore/Sections/TrackSections.h"
 #include "Rendering/OgreScene.h"
@@ -102,11 +103,7 @@ TrackSectionsDialog::TrackSectionsDialog(const InterfaceServices& services, QWid
     connect(this, &TrackSectionsDialog::trackChanged, this, &TrackSectionsDialog::onTrackChanged);
 }
 
-TrackSectionsDialog::~TrackSectionsDialog()
-{
-    if (mRender && mGhost)
-        mRender->scene().removeGhost(mGhost);
-}
+TrackSectionsDialog::~TrackSectionsDialog() = default;
 
 QPushButton* TrackSectionsDialog::button(const QString& text) const
 {
@@ -237,7 +234,7 @@ void TrackSectionsDialog::moveRow(int offset)
 void TrackSectionsDialog::onMoveUpClicked() { moveRow(-1); }
 void TrackSectionsDialog::onMoveDownClicked() { moveRow(1); }
 
-void TrackSectionsDialog::onTargetObjectChanged(int) { showOnlySectionsTarget(mServices, mTarget->currentText()); }
+void TrackSectionsDialog::onTargetObjectChanged(int) { SectionTargets::showOnlyCurrent(mServices, *mTarget); }
 
 void TrackSectionsDialog::accept()
 {
@@ -261,13 +258,7 @@ void TrackSectionsDialog::showEvent(QShowEvent* event)
         fillSectionsTargets(*mTarget, mServices.workspaceDocument());
     }
     onTargetObjectChanged(mTarget->currentIndex());
-    if (mRender) {
-        if (mGhost)
-            mRender->scene().removeGhost(mGhost);
-        mGhost = new SectionsRenderObject("SectionsGhost", mRender->ogreScene()->renderFrame(),
-                                          mRender->context().settings());
-        mRender->scene().addGhost(mGhost);
-    }
+    mGhost.add(mRender);
     onAddAllClicked();
     {
         const QSignalBlocker a(mCount), b(mWidth), d(mHeight), e(mDepth);
@@ -284,8 +275,6 @@ void TrackSectionsDialog::showEvent(QShowEvent* event)
 void TrackSectionsDialog::hideEvent(QHideEvent* event)
 {
     mServices.setShellEnabled(true);
-    if (mRender && mGhost)
-        mRender->scene().removeGhost(mGhost);
-    mGhost = nullptr;
+    mGhost.remove();
     QDialog::hideEvent(event);
 }

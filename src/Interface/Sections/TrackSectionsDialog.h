@@ -10,6 +10,7 @@
 #include <QVector>
 
 #include "Interface/Common/InterfaceServices.h"
+#include "Interface/Common/SectionsGhost.h"
 #include "Output/SectionPlane.h"
 #include "Workspace/WorkspaceControlPoint.h"
 
@@ -41,7 +42,7 @@ public:
     QDoubleSpinBox* heightBox() const { return mHeight; }
     QDoubleSpinBox* depthBox() const { return mDepth; }
     QComboBox* targetBox() const { return mTarget; }
-    SectionsRenderObject* ghost() const { return mGhost; }
+    SectionsRenderObject* ghost() const { return mGhost.object(); }
 
 signals:
     void trackChanged();
@@ -81,5 +82,5 @@ private:
     QDoubleSpinBox* mDepth;
     QComboBox* mTarget;
     QDialogButtonBox* mBox;
-    SectionsRenderObject* mGhost = nullptr;
+    SectionsGhost mGhost;
 };

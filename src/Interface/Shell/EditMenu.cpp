@@ -270,7 +270,7 @@ void EditMenu::newObjectFromSelection(bool copy)
             selection = byName.value(name);
         }
     }
-    const int mode = copy ? 0 : 1;
+    const SelectionNewObjMode mode = copy ? SelectionNewObjMode::Copy : SelectionNewObjMode::Cut;
     UndoCommand* command = nullptr;
     if (auto* cloud = dynamic_cast<StereoPointCloudSelection*>(selection.get()))
         command = new StereoPointCloudNewObjCommand(cloud->element(), selection, mode);

@@ -13,6 +13,7 @@
 #include <QSpinBox>
 
 #include "Interface/Common/JobRunner.h"
+#include "Interface/Common/SectionTargets.h"
 #include "InterfaceCore/Measurements/LevelCurves.h"
 #include "Output/MeshSection.h"
 #include "Rendering/OgreScene.h"
@@ -114,8 +115,7 @@ LevelCurvesDialog::LevelCurvesDialog(const InterfaceServices& services, QWidget*
 LevelCurvesDialog::~LevelCurvesDialog()
 {
     releaseGizmo();
-    if (mRender && mGhost)
-        mRender->scene().removeGhost(mGhost);
+    mGhost.remove();
 }
 
 QDoubleSpinBox* LevelCurvesDialog::field(const char* name) const
@@ -164,39 +164,13 @@ void LevelCurvesDialog::createGizmo()
     Ogre::SceneNode* parent = mGhost && mGhost->sceneNode() ? mGhost->sceneNode()->getParentSceneNode() : nullptr;
     if (!mRender || !parent || mGizmo)
         return;
-    mGizmoNode = parent->createChildSceneNode();
-    mGizmo = new TransformsRenderTool(mGizmoNode, "DaGizmo", Eigen::Vector3d::Ones(), Eigen::Vector3d::Zero(),
-                                      &mRender->ogreScene()->renderFrame());
-    mGizmo->setUniformScaling(false);
-    for (auto finished : {&TransformsRenderTool::translationFinished, &TransformsRenderTool::rotationFinished,
-                          &TransformsRenderTool::scalingFinished})
-        connect(mGizmo, finished, this, &LevelCurvesDialog::applyGizmoChange);
-    if (!mRender->transformsTools().acquire(mGizmo)) {
-        releaseGizmo();
-        return;
-    }
     // Move and resize; the planes stay perpendicular to the up axis.
-    mGizmo->setEnabledTransforms(TransformsGizmo::Translation | TransformsGizmo::Scale);
-    mGizmo->setEnabledAxes(0xFFFF);
+    ViewGizmo::Shape shape;
+    shape.transforms = TransformsGizmo::Translation | TransformsGizmo::Scale;
+    mGizmo.installOnChild(mRender, parent, shape, this, [this] { applyGizmoChange(); });
 }
 
-void LevelCurvesDialog::releaseGizmo()
-{
-    if (!mRender) {
-        mGizmo = nullptr;
-        mGizmoNode = nullptr;
-        return;
-    }
-    if (mGizmo) {
-        mRender->transformsTools().release(mGizmo);
-        delete mGizmo;
-        mGizmo = nullptr;
-    }
-    if (mGizmoNode) {
-        mGizmoNode->getCreator()->destroySceneNode(mGizmoNode);
-        mGizmoNode = nullptr;
-    }
-}
+void LevelCurvesDialog::releaseGizmo() { mGizmo.release(); }
 
 void LevelCurvesDialog::placeGizmo()
 {
@@ -258,38 +232,19 @@ void LevelCurvesDialog::onSectionCountChanged(int count)
     onValueChanged();
 }
 
-void LevelCurvesDialog::onTargetObjectChanged(int)
-{
-    const WorkspaceObject element = mTarget->currentData().value<WorkspaceObject>();
-    if (!element.isNull())
-        mServices.context().viewport().showOnly(element);
-}
+void LevelCurvesDialog::onTargetObjectChanged(int) { SectionTargets::showOnlyCurrent(mServices, *mTarget); }
 
 void LevelCurvesDialog::showEvent(QShowEvent* event)
 {
     WorkspaceDocument& document = mServices.workspaceDocument();
     {
         const QSignalBlocker block(mTarget);
-        mTarget->clear();
-        if (mCloudDrawing)
-            for (const auto& cloud : getStereoPointClouds(document, true))
-                mTarget->addItem(QString::fromStdString(cloud->getName()), QVariant::fromValue(WorkspaceObject(cloud)));
-        for (const WorkspaceStereoMeshPtr& mesh : getStereoMeshes(document, true))
-            mTarget->addItem(QString::fromStdString(mesh->getName()), QVariant::fromValue(WorkspaceObject(mesh)));
-        for (const WorkspaceStereoTexturedMeshPtr& mesh : document.stereoTexturedMeshes())
-            if (mesh)
-                mTarget->addItem(QString::fromStdString(mesh->getName()), QVariant::fromValue(WorkspaceObject(mesh)));
+        SectionTargets::fill(*mTarget, document, static_cast<bool>(mCloudDrawing));
     }
     mTarget->setCurrentIndex(mTarget->count() - 1);
     onTargetObjectChanged(mTarget->currentIndex());
-    if (mRender) {
-        if (mGhost)
-            mRender->scene().removeGhost(mGhost);
-        mGhost = new SectionsRenderObject("SectionsGhost", mRender->ogreScene()->renderFrame(),
-                                          mRender->context().settings());
-        mRender->scene().addGhost(mGhost);
-        createGizmo();
-    }
+    mGhost.add(mRender);
+    createGizmo();
     mUpAxis = isUpAxisY(mServices.context().settings()) ? 1 : 2;
 
     // The project's box, each axis at least a fifth of the largest extent.
@@ -334,9 +289,7 @@ void LevelCurvesDialog::hideEvent(QHideEvent* event)
 {
     mServices.setShellEnabled(true, InterfaceServices::ShellLock::EditingBars);
     releaseGizmo();
-    if (mRender && mGhost)
-        mRender->scene().removeGhost(mGhost);
-    mGhost = nullptr;
+    mGhost.remove();
     QDialog::hideEvent(event);
 }
 

@@ -10,6 +10,8 @@
 #include <QDialog>
 
 #include "Interface/Common/InterfaceServices.h"
+#include "Interface/Common/SectionsGhost.h"
+#include "Interface/Common/ViewGizmo.h"
 #include "Output/SectionPlane.h"
 
 class QComboBox;
@@ -18,11 +20,7 @@ class QDoubleSpinBox;
 class QPushButton;
 class QSpinBox;
 class RenderDocument;
-class SectionsRenderObject;
 class TransformsRenderTool;
-namespace Ogre {
-class SceneNode;
-}
 
 class LevelCurvesDialog : public QDialog {
     Q_OBJECT
@@ -35,7 +33,7 @@ public:
     QSpinBox* sectionsBox() const { return mSections; }
     const std::vector<SectionPlane>& track() const { return mTrack; }
     int upAxis() const { return mUpAxis; }
-    TransformsRenderTool* gizmo() const { return mGizmo; }
+    TransformsRenderTool* gizmo() const { return mGizmo.tool(); }
 
     // OK on a dense cloud: the drawing window over the named cloud's
     // slices (the dialog's OK button waits while it is open). Without it
@@ -70,9 +68,8 @@ private:
 
     InterfaceServices mServices;
     RenderDocument* mRender = nullptr;
-    SectionsRenderObject* mGhost = nullptr;
-    TransformsRenderTool* mGizmo = nullptr;
-    Ogre::SceneNode* mGizmoNode = nullptr;
+    SectionsGhost mGhost;
+    ViewGizmo mGizmo;
     bool mPlacingGizmo = false;
     CloudDrawing mCloudDrawing;
     QComboBox* mTarget;

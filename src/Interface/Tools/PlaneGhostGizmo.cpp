@@ -28,54 +28,22 @@ void PlaneGhostGizmo::create(double side)
     release();
     if (!mRender || !mRender->ogreScene())
         return;
-    mGhost = new SectionsRenderObject(mGhostName, mRender->ogreScene()->renderFrame(), mRender->context().settings());
-    mRender->scene().addGhost(mGhost);
+    mGhost.add(mRender, mGhostName);
     mGhost->setVisible(mGhostVisible);
     Ogre::SceneNode* parent = mGhost->sceneNode() ? mGhost->sceneNode()->getParentSceneNode() : nullptr;
     if (!parent)
         return;
-    const RenderFrame& frame = mRender->ogreScene()->renderFrame();
-    mGizmoNode = parent->createChildSceneNode();
-    mGizmo = new TransformsRenderTool(mGizmoNode, "DaGizmo",
-                                      Eigen::Vector3d::Constant(std::max(side * frame.workspaceScale(), 1e-6)),
-                                      Eigen::Vector3d::Zero(), &frame);
-    mGizmo->setUniformScaling(true);
-    for (auto finished : {&TransformsRenderTool::translationFinished, &TransformsRenderTool::rotationFinished,
-                          &TransformsRenderTool::scalingFinished})
-        connect(mGizmo, finished, this, &PlaneGhostGizmo::onGizmoFinished);
-    if (!mRender->transformsTools().acquire(mGizmo)) {
-        // Another tool's gizmo is in: the plane is placed by its fields only.
-        releaseGizmo();
-        return;
-    }
-    mGizmo->setEnabledTransforms(0xFFFF);
-    mGizmo->setEnabledAxes(0xFFFF);
+    ViewGizmo::Shape shape;
+    shape.size = Eigen::Vector3d::Constant(std::max(side * mRender->ogreScene()->renderFrame().workspaceScale(), 1e-6));
+    shape.uniformScaling = true;
+    // When another tool's gizmo is in, the plane is placed by its fields only.
+    mGizmo.installOnChild(mRender, parent, shape, this, [this] { onGizmoFinished(); });
 }
 
 void PlaneGhostGizmo::release()
 {
-    releaseGizmo();
-    if (mRender && mGhost)
-        mRender->scene().removeGhost(mGhost);
-    mGhost = nullptr;
-}
-
-void PlaneGhostGizmo::releaseGizmo()
-{
-    if (!mRender) {
-        // The view and its scene went first: nothing of theirs is touched.
-        mGizmo = nullptr;
-        mGizmoNode = nullptr;
-        return;
-    }
-    if (mGizmo)
-        mRender->transformsTools().release(mGizmo);
-    delete mGizmo;
-    mGizmo = nullptr;
-    if (mGizmoNode) {
-        mGizmoNode->getCreator()->destroySceneNode(mGizmoNode);
-        mGizmoNode = nullptr;
-    }
+    mGizmo.release();
+    mGhost.remove();
 }
 
 double PlaneGhostGizmo::side() const

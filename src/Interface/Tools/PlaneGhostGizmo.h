@@ -11,12 +11,12 @@
 #include <QObject>
 #include <QPointer>
 
+#include "Interface/Common/SectionsGhost.h"
+#include "Interface/Common/ViewGizmo.h"
+
 class RenderDocument;
 class SectionsRenderObject;
 class TransformsRenderTool;
-namespace Ogre {
-class SceneNode;
-}
 
 class PlaneGhostGizmo : public QObject {
     Q_OBJECT
@@ -37,8 +37,8 @@ public:
 
     // The square's side: the gizmo's extent in workspace units, 15 without.
     double side() const;
-    SectionsRenderObject* ghost() const { return mGhost; }
-    TransformsRenderTool* gizmo() const { return mGizmo; }
+    SectionsRenderObject* ghost() const { return mGhost.object(); }
+    TransformsRenderTool* gizmo() const { return mGizmo.tool(); }
 
 signals:
     // After a finished move, turn or scale of the gizmo: the plane's new
@@ -47,13 +47,11 @@ signals:
 
 private:
     void onGizmoFinished();
-    void releaseGizmo();
 
     QPointer<RenderDocument> mRender;
     std::string mGhostName;
-    SectionsRenderObject* mGhost = nullptr;
-    TransformsRenderTool* mGizmo = nullptr;
-    Ogre::SceneNode* mGizmoNode = nullptr;
+    SectionsGhost mGhost;
+    ViewGizmo mGizmo;
     bool mGhostVisible = true;
     bool mPlacing = false;
 };

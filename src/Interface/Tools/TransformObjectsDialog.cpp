@@ -190,7 +190,7 @@ void TransformObjectsDialog::preview(const ObjectTransform::Target& target)
 void TransformObjectsDialog::resetPreview()
 {
     // The gizmo's pivot nodes stand between the nodes and their parents.
-    const bool gizmo = mGizmo != nullptr;
+    const bool gizmo = static_cast<bool>(mGizmo);
     releaseGizmo();
     for (ObjectTransform::Target& target : mTargets) {
         target.matrix = Eigen::Matrix4d::Identity();
@@ -227,22 +227,16 @@ void TransformObjectsDialog::createGizmo()
     const ObjectTransform::Target* previous = touched(target);
     const Eigen::Matrix4d matrix = previous ? previous->matrix : Eigen::Matrix4d::Identity();
     setNodeTransform(node, Eigen::Matrix4d::Identity());
-    mGizmo = new TransformsRenderTool(node, "DatGizmo", Eigen::Vector3d::Ones(), pivot,
-                                      &mRender->ogreScene()->renderFrame());
-    if (!mRender->transformsTools().acquire(mGizmo)) {
-        delete mGizmo;
-        mGizmo = nullptr;
+    ViewGizmo::Shape shape;
+    shape.name = "DatGizmo";
+    shape.pivot = pivot;
+    shape.uniformScaling = true;
+    shape.transforms = capabilityBits();
+    if (!mGizmo.installOn(mRender, node, shape, this, [this] { onGizmoFinished(); })) {
         setNodeTransform(node, matrix);
         return;
     }
     mGizmoTarget = target;
-    mGizmoNode = node;
-    mGizmo->setUniformScaling(true);
-    mGizmo->setEnabledAxes(0xFFFF);
-    mGizmo->setEnabledTransforms(capabilityBits());
-    for (auto finished : {&TransformsRenderTool::translationFinished, &TransformsRenderTool::rotationFinished,
-                          &TransformsRenderTool::scalingFinished})
-        connect(mGizmo, finished, this, &TransformObjectsDialog::onGizmoFinished);
     placeGizmo(matrix);
 }
 
@@ -251,13 +245,10 @@ void TransformObjectsDialog::releaseGizmo()
     if (!mGizmo)
         return;
     const Eigen::Matrix4d matrix = mGizmo->gizmo().targetMatrix();
-    if (mRender)
-        mRender->transformsTools().release(mGizmo);
-    delete mGizmo;
-    mGizmo = nullptr;
+    Ogre::SceneNode* node = mGizmo.node();
+    mGizmo.release();
     // Back in its place, the node carries the whole matrix itself.
-    setNodeTransform(mGizmoNode, matrix);
-    mGizmoNode = nullptr;
+    setNodeTransform(node, matrix);
     mGizmoTarget = ObjectTransform::Target();
 }
 

@@ -14,6 +14,7 @@
 #include <QVector>
 
 #include "Interface/Common/InterfaceServices.h"
+#include "Interface/Common/ViewGizmo.h"
 #include "InterfaceCore/Transforms/ObjectTransform.h"
 #include "Rendering/RenderDocument/RenderDocumentShowState.h"
 
@@ -44,7 +45,7 @@ public:
     QPushButton* applyButton() const { return mApply; }
     // The previewed matrix of every target touched so far.
     const std::vector<ObjectTransform::Target>& targets() const { return mTargets; }
-    TransformsRenderTool* gizmo() const { return mGizmo; }
+    TransformsRenderTool* gizmo() const { return mGizmo.tool(); }
 
     static QString allStructuredText();
 
@@ -88,9 +89,8 @@ private:
     QCheckBox* mCapabilities[3];
     QPushButton* mApply;
     std::vector<ObjectTransform::Target> mTargets;
-    TransformsRenderTool* mGizmo = nullptr;
+    ViewGizmo mGizmo;
     ObjectTransform::Target mGizmoTarget;
-    Ogre::SceneNode* mGizmoNode = nullptr;
     bool mPlacingGizmo = false;
     RenderDocumentShowState mSavedShowState;
     // The elements the current entry made visible, hidden again when another

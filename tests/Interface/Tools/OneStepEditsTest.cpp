@@ -89,7 +89,7 @@ TEST(OneStepEdits, EachEditIsOneStepAndUndoRedoGiveBackTheBytes)
                  const auto engine = cloud->getStereoPointCloud();
                  VeskCore::Pointer0<Selection> selection(new StereoPointCloudSelection(
                      cloud, firstOf(engine->getNumPoints() + engine->getNumDensificationPoints(), 3)));
-                 p.document.pushCommand(new StereoPointCloudNewObjCommand(cloud, selection, 1));
+                 p.document.pushCommand(new StereoPointCloudNewObjCommand(cloud, selection, SelectionNewObjMode::Cut));
              };
          }},
         {"new mesh via copy",
@@ -98,7 +98,7 @@ TEST(OneStepEdits, EachEditIsOneStepAndUndoRedoGiveBackTheBytes)
              return [&p, mesh] {
                  VeskCore::Pointer0<Selection> selection(
                      new StereoMeshSelection(mesh, firstOf(mesh->getStereoMesh()->getNumVertices(), 3)));
-                 p.document.pushCommand(new StereoMeshNewObjCommand(mesh, selection, 0));
+                 p.document.pushCommand(new StereoMeshNewObjCommand(mesh, selection, SelectionNewObjMode::Copy));
              };
          }},
         {"confidence of a dense cloud, computed on a copy",

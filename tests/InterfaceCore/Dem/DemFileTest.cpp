@@ -1,5 +1,6 @@
 // An elevation model read from a GeoTIFF: heights, flags, range and
-// georeference, and the refusal of a model above the caller's limit.
+// georeference, the refusal of a model above the caller's limit, and the
+// viewer's load naming the file it cannot read.
 #include <cmath>
 #include <limits>
 #include <string>
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "InterfaceCore/Dem/DemFile.h"
+#include "InterfaceCore/Dem/DemLoad.h"
 #include "InterfaceCore/Dem/DemRaster.h"
 #include "Output/GeoTiffWriter.h"
 #include "Output/WktParser.h"
@@ -50,4 +52,19 @@ TEST(DemFile, ReadsHeightsFlagsRangeAndGeoreferenceWithinItsLimit)
     EXPECT_TRUE(refused.is_empty());
     EXPECT_NE(error.find(path), std::string::npos) << error;
     EXPECT_NE(error.find("exceed the limit of 47 bytes"), std::string::npos) << error;
+}
+
+TEST(DemLoad, AMissingOrUnreadableFileSaysWhichAndWhyAndHoldsNoModel)
+{
+    VeskTest::TempFolder dir("dem-load");
+    const std::string missing = dir.path("missing.tif");
+    const std::string notATiff = dir.write("text.tif", "no elevation model here\n");
+    for (const std::string& path : {missing, notATiff}) {
+        const DemLoad load = DemLoad::read(path, DemFile::kViewerMaxBytes);
+        EXPECT_FALSE(load.loaded()) << path;
+        EXPECT_FALSE(load.flat()) << path;
+        EXPECT_TRUE(load.raster.is_empty()) << path;
+        EXPECT_NE(load.error.find(path), std::string::npos) << load.error;
+        EXPECT_FALSE(load.georeference.isSet()) << path;
+    }
 }
