@@ -207,6 +207,12 @@ bool FilterMeshPhotoconsistencyDialog::applyFilter(VeskCore::Pointer0<VeskBramor
         if (!mRefinementSummary.message.empty())
             text += "\n" + tr("Reason: %1").arg(QString::fromStdString(mRefinementSummary.message));
         services().showWarningMessageBox(text, this);
+    } else if (!mRefinementSummary.message.empty()) {
+        // What the refinement made of the mesh (its triangles before and
+        // after), as its summary gives it.
+        services().showInfoMessageBox(
+            tr("Photoconsistency based optimization: %1.").arg(QString::fromStdString(mRefinementSummary.message)),
+            this);
     }
     return result;
 }

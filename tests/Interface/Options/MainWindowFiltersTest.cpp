@@ -299,6 +299,9 @@ protected:
     // a new mesh in, the view draws it, undo and redo swap the mesh objects
     // themselves and undo shows the old mesh again, and the project saves
     // and loads the new mesh; undone at the end.
+    // What the boxes of the last filterInOneStep said, a line each.
+    std::string toldByLastFilter;
+
     void filterInOneStep(const WorkspaceStereoMeshPtr& element, const char* key, const QString& title,
                          const std::function<void(FilterMeshBaseDialog&)>& drive,
                          const std::function<void(const VeskBramor::StereoMesh&, const VeskBramor::StereoMesh&)>& check,
@@ -350,6 +353,7 @@ protected:
         for (const std::string& line : fixture->prompts.take())
             told += "\n  " + line;
         ASSERT_TRUE(stepped) << "no step from " << key << told;
+        toldByLastFilter = told;
         if (!expectedWarning.empty()) {
             const std::size_t at = told.find("\n  warning " + expectedWarning);
             EXPECT_NE(at, std::string::npos) << told;
@@ -718,7 +722,10 @@ TEST_F(RefinementOnTheRing, PhotoconsistencyFromTheMenuRefinesInOneStep)
         [&](FilterMeshBaseDialog& d) {
             summary = static_cast<FilterMeshPhotoconsistencyDialog&>(d).refinementSummary();
             EXPECT_TRUE(d.lastSummary().succeeded()) << d.lastSummary().message << "; " << summary.line();
+            EXPECT_NE(summary.message.find("triangles before"), std::string::npos) << summary.message;
         });
+    // The user is told what the refinement made of the mesh.
+    EXPECT_NE(toldByLastFilter.find("triangles before"), std::string::npos) << toldByLastFilter;
 }
 
 // Tools > Point Cloud Filters > Densification on a cloud of every eighth
