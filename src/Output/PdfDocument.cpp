@@ -222,13 +222,14 @@ void PdfDocument::addImage(const std::string& path, float scale)
         return;
     const float width = static_cast<float>(HPDF_Image_GetWidth(image)) * scale;
     const float height = static_cast<float>(HPDF_Image_GetHeight(image)) * scale;
-    // Below text the image leaves the text's descenders half a line.
+    // Below text the image leaves the text's descenders half a line, or
+    // what the page has left of it: an image that fits the page goes on it.
     const float top = pageHeight(false) - mMarginY;
     const float gap = mCursorY < top ? 0.5f * line(mTextSize) : 0.0f;
-    if (mMarginY > mCursorY - gap - height)
+    if (mMarginY > mCursorY - height)
         newPage();
     else
-        mCursorY -= gap;
+        mCursorY -= std::min(gap, mCursorY - height - mMarginY);
     if (!usable())
         return;
     HPDF_Page_DrawImage(asPage(page()), image, (pageWidth(false) - width) / 2, mCursorY - height, width, height);

@@ -72,8 +72,6 @@ void AngleMeasurementDialog::showEvent(QShowEvent* event)
     if (getNumberOfControlPoints(mDocument) <= 2) {
         for (QComboBox* combo : mPoints)
             combo->setEnabled(false);
-        mResult->setText(tr("An angle needs at least 3 control points."));
-        mResult->setEnabled(true);
         return;
     }
     for (QComboBox* combo : mPoints) {
@@ -93,13 +91,10 @@ void AngleMeasurementDialog::updateAngle()
 {
     const int a = mPoints[0]->currentIndex(), b = mPoints[1]->currentIndex(), c = mPoints[2]->currentIndex();
     const QVector<WorkspaceControlPointPtr> points = mDocument.controlPoints();
-    if (a < 0 || b < 0 || c < 0 || std::max({a, b, c}) >= points.size()) {
+    // One point twice: the last angle stays, greyed (the dialog's heading
+    // asks for 3 different points).
+    if (a == b || b == c || a == c || a < 0 || b < 0 || c < 0 || std::max({a, b, c}) >= points.size()) {
         mResult->setEnabled(false);
-        return;
-    }
-    if (a == b || b == c || a == c) {
-        mResult->setText(tr("Select 3 different points."));
-        mResult->setEnabled(true);
         return;
     }
     double p[3][3];

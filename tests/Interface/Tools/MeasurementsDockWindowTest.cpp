@@ -97,20 +97,21 @@ TEST_F(MeasurementsDockWindow_, MeasuresTheAngleAtAControlPoint)
     QPushButton* angles = static_cast<QPushButton*>(dock->button(MeasurementsDock::kMeasureAngles));
     ASSERT_TRUE(angles->isVisible());
     ASSERT_TRUE(angles->isEnabled());
-    QString shown, same;
+    QString shown;
+    bool greyedOnARepeat = false;
     dialogs.onExec = [&](QDialog& dialog) {
         dialog.show();
         if (auto* angle = qobject_cast<AngleMeasurementDialog*>(&dialog)) {
             shown = angle->resultLabel()->text();
-            // One point twice: it says so instead of keeping the last angle.
+            // One point twice greys the result.
             angle->pointCombo(2)->setCurrentIndex(0);
-            same = angle->resultLabel()->text();
+            greyedOnARepeat = !angle->resultLabel()->isEnabled();
         }
         return false;
     };
     QTest::mouseClick(angles, Qt::LeftButton);
     EXPECT_EQ(shown, "Angle: 1.5708 Radians");
-    EXPECT_EQ(same, "Select 3 different points.");
+    EXPECT_TRUE(greyedOnARepeat);
     EXPECT_EQ(prompts.take(), std::vector<std::string>{"dialog AngleMeasurementDialog"});
 }
 
