@@ -75,8 +75,7 @@ double sampsonError(const Eigen::MatrixXd& F, const Eigen::Vector3d& x1, const E
 // The detector gives one keypoint per orientation of a detection, all at
 // one position: one image feature, which belongs to one track. Of such
 // keypoints in different tracks the one in the longest track (the first of
-// equals) stays; the others leave theirs, whose other keypoints stay
-// joined through links between the ones they were linked to.
+// equals) keeps its links; the others lose theirs.
 void keepOneTrackPerPosition(std::vector<FeaturePointFrame*>& keypoints)
 {
     std::vector<FeaturePointFrame*> order;
@@ -107,17 +106,10 @@ void keepOneTrackPerPosition(std::vector<FeaturePointFrame*>& keypoints)
                 if (k == kept)
                     continue;
                 FeaturePointFrame* other = order[k];
-                const std::list<FeaturePointFrame*> links = other->getConjugates();
-                for (FeaturePointFrame* link : links) {
+                while (!other->getConjugates().empty()) {
+                    FeaturePointFrame* link = other->getConjugates().front();
                     other->removeConjugate(link);
                     link->removeConjugate(other);
-                }
-                for (auto a = links.begin(), b = std::next(a); a != links.end() && b != links.end(); ++a, ++b) {
-                    const std::list<FeaturePointFrame*>& known = (*a)->getConjugates();
-                    if (std::find(known.begin(), known.end(), *b) == known.end()) {
-                        (*a)->addConjugate(*b);
-                        (*b)->addConjugate(*a);
-                    }
                 }
             }
         }

@@ -196,9 +196,7 @@ TEST(BatchRunnerOnTheObjectRing, AFailingFileStopsAloneAndEveryGoodPhaseIsSaved)
     EXPECT_EQ(oriented, 8);
     ASSERT_EQ(loader.serializer()->pointClouds().size(), 1);
     const auto& cloud = loader.serializer()->pointClouds()[0];
-    // Some 900 tracks, each image feature in one (tracks that shared a
-    // feature with another made more).
-    EXPECT_GT(cloud->getPointCloud()->size(), 800u);
+    EXPECT_GT(cloud->getPointCloud()->size(), 1000u);
     EXPECT_EQ(cloud->getProperty("MaxResolution"), "2500");
     EXPECT_EQ(cloud->getProperty("PresetProbe"), "preset");
     EXPECT_EQ(cloud->getProperty("Preset"), "Ring");
