@@ -73,47 +73,36 @@ double sampsonError(const Eigen::MatrixXd& F, const Eigen::Vector3d& x1, const E
 }
 
 // The detector gives one keypoint per orientation of a detection, all at
-// one position: one image feature, which belongs to one track. Of such
-// keypoints in different tracks the one in the longest track (the first of
-// equals) keeps its links; the others lose theirs.
-void keepOneTrackPerPosition(std::vector<FeaturePointFrame*>& keypoints)
+// one position: one image feature. Their links move to the first of them,
+// so that one feature joins at most one track; the others keep no link.
+void joinKeypointsAtOnePosition(std::vector<FeaturePointFrame*>& keypoints)
 {
     std::vector<FeaturePointFrame*> order;
     order.reserve(keypoints.size());
     for (FeaturePointFrame* k : keypoints)
-        if (k && !k->getConjugates().empty())
+        if (k)
             order.push_back(k);
     std::stable_sort(order.begin(), order.end(), [](const FeaturePointFrame* a, const FeaturePointFrame* b) {
         return a->getX() < b->getX() || (a->getX() == b->getX() && a->getY() < b->getY());
     });
-    std::list<FeaturePointFrame*> track;
     for (std::size_t first = 0; first < order.size();) {
-        std::size_t end = first + 1;
-        while (end < order.size() && order[end]->getX() == order[first]->getX() &&
-               order[end]->getY() == order[first]->getY())
-            ++end;
-        if (end - first > 1) {
-            std::size_t kept = first;
-            int longest = 0;
-            for (std::size_t k = first; k < end; ++k) {
-                const int length = order[k]->collectTrack(track);
-                if (length > longest) {
-                    longest = length;
-                    kept = k;
-                }
-            }
-            for (std::size_t k = first; k < end; ++k) {
-                if (k == kept)
-                    continue;
-                FeaturePointFrame* other = order[k];
-                while (!other->getConjugates().empty()) {
-                    FeaturePointFrame* link = other->getConjugates().front();
-                    other->removeConjugate(link);
-                    link->removeConjugate(other);
+        FeaturePointFrame* kept = order[first];
+        std::size_t next = first + 1;
+        for (; next < order.size() && order[next]->getX() == kept->getX() && order[next]->getY() == kept->getY();
+             ++next) {
+            FeaturePointFrame* same = order[next];
+            const std::list<FeaturePointFrame*> links = same->getConjugates();
+            for (FeaturePointFrame* other : links) {
+                same->removeConjugate(other);
+                other->removeConjugate(same);
+                const std::list<FeaturePointFrame*>& known = kept->getConjugates();
+                if (std::find(known.begin(), known.end(), other) == known.end()) {
+                    kept->addConjugate(other);
+                    other->addConjugate(kept);
                 }
             }
         }
-        first = end;
+        first = next;
     }
 }
 
@@ -449,6 +438,8 @@ bool Miravel::buildTracks()
                                        MiravelDefaults::getInt(s, "MinimumTrackLength")));
     const std::size_t photographs = mCameras.size();
 
+    for (const Pointer0<Camera>& camera : mCameras)
+        joinKeypointsAtOnePosition(camera->getFeaturePoints());
     // The matching jobs link keypoints in the order they finish; a fixed
     // order of the links makes the tracks the same in every run.
     for (const Pointer0<Camera>& camera : mCameras)
@@ -516,9 +507,6 @@ bool Miravel::buildTracks()
                 k->setProcessed(1);
         }
     }
-
-    for (const Pointer0<Camera>& camera : mCameras)
-        keepOneTrackPerPosition(camera->getFeaturePoints());
 
     // Track pass.
     for (const Pointer0<Camera>& camera : mCameras) {
