@@ -9,7 +9,6 @@
 #include <map>
 #include <memory>
 #include <thread>
-#include <vector>
 
 #include <Eigen/Dense>
 
@@ -70,40 +69,6 @@ double sampsonError(const Eigen::MatrixXd& F, const Eigen::Vector3d& x1, const E
     const double r = x2.dot(l2);
     const double d = l2(0) * l2(0) + l2(1) * l2(1) + l1(0) * l1(0) + l1(1) * l1(1);
     return d == 0.0 ? 0.0 : r * r / d;
-}
-
-// The detector gives one keypoint per orientation of a detection, all at
-// one position: one image feature. Their links move to the first of them,
-// so that one feature joins at most one track; the others keep no link.
-void joinKeypointsAtOnePosition(std::vector<FeaturePointFrame*>& keypoints)
-{
-    std::vector<FeaturePointFrame*> order;
-    order.reserve(keypoints.size());
-    for (FeaturePointFrame* k : keypoints)
-        if (k)
-            order.push_back(k);
-    std::stable_sort(order.begin(), order.end(), [](const FeaturePointFrame* a, const FeaturePointFrame* b) {
-        return a->getX() < b->getX() || (a->getX() == b->getX() && a->getY() < b->getY());
-    });
-    for (std::size_t first = 0; first < order.size();) {
-        FeaturePointFrame* kept = order[first];
-        std::size_t next = first + 1;
-        for (; next < order.size() && order[next]->getX() == kept->getX() && order[next]->getY() == kept->getY();
-             ++next) {
-            FeaturePointFrame* same = order[next];
-            const std::list<FeaturePointFrame*> links = same->getConjugates();
-            for (FeaturePointFrame* other : links) {
-                same->removeConjugate(other);
-                other->removeConjugate(same);
-                const std::list<FeaturePointFrame*>& known = kept->getConjugates();
-                if (std::find(known.begin(), known.end(), other) == known.end()) {
-                    kept->addConjugate(other);
-                    other->addConjugate(kept);
-                }
-            }
-        }
-        first = next;
-    }
 }
 
 } // namespace
@@ -438,8 +403,6 @@ bool Miravel::buildTracks()
                                        MiravelDefaults::getInt(s, "MinimumTrackLength")));
     const std::size_t photographs = mCameras.size();
 
-    for (const Pointer0<Camera>& camera : mCameras)
-        joinKeypointsAtOnePosition(camera->getFeaturePoints());
     // The matching jobs link keypoints in the order they finish; a fixed
     // order of the links makes the tracks the same in every run.
     for (const Pointer0<Camera>& camera : mCameras)

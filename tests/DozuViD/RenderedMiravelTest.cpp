@@ -11,7 +11,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <mutex>
 #include <set>
 #include <string>
@@ -184,24 +183,6 @@ void report(const char* what, const Errors& e, std::size_t views)
                 what, e.oriented, views, e.medianRotationDegrees, e.medianCentre, e.maxCentre, e.reprojection);
 }
 
-// Image positions of one photograph that more than one track observes: one
-// keypoint belongs to one track.
-std::size_t sharedObservations(const PointCloud* cloud, const std::vector<Pointer0<Camera>>& cameras)
-{
-    std::size_t shared = 0;
-    if (!cloud)
-        return shared;
-    for (const Pointer0<Camera>& camera : cameras) {
-        std::map<std::pair<double, double>, int> seen;
-        for (const Point* point : cloud->getPoints()) {
-            Eigen::Vector2d x;
-            if (point && point->getObservation(camera.get(), x) && ++seen[{x.x(), x.y()}] == 2)
-                ++shared;
-        }
-    }
-    return shared;
-}
-
 } // namespace
 
 TEST(RenderedMiravel, OrientsTheObjectRingIncrementally)
@@ -223,7 +204,6 @@ TEST(RenderedMiravel, OrientsTheObjectRingIncrementally)
     ASSERT_TRUE(engine.runPipeline());
     const Errors e = job.judge(engine);
     report("ring incremental", e, scene.cameras.size());
-    EXPECT_EQ(sharedObservations(engine.getPointCloud(), job.cameras), 0u);
     EXPECT_EQ(engine.getGeoreferenceStatus(), Miravel::GeoreferenceStatus::CameraPositions);
     std::vector<double> placed;
     for (std::size_t i = 0; i < job.cameras.size(); ++i)
@@ -264,7 +244,6 @@ TEST(RenderedMiravel, OrientsTheObjectRingGlobally)
     ASSERT_TRUE(engine.runPipeline());
     const Errors e = job.judge(engine);
     report("ring global", e, scene.cameras.size());
-    EXPECT_EQ(sharedObservations(engine.getPointCloud(), job.cameras), 0u);
     const double diameter = ringDiameter(scene.cameras);
     // Goals: all 24 views and a median rotation error below 0.05 degrees.
     // Measured: 24 views, 0.030 degrees.
@@ -328,7 +307,6 @@ TEST(RenderedMiravel, TriangulatesTheRingFromItsTrueCameras)
     ASSERT_NE(engine.getPointCloud(), nullptr);
     const std::vector<Point*>& points = engine.getPointCloud()->getPoints();
     ASSERT_GT(points.size(), 500u);
-    EXPECT_EQ(sharedObservations(engine.getPointCloud(), job.cameras), 0u);
     PlyFileReader ply;
     ASSERT_TRUE(ply.read(scene.meshPath)) << ply.getError();
     const Eigen::MatrixXd& V = ply.getVertices();
@@ -574,7 +552,6 @@ TEST(RenderedClusterMerger, JoinsTwoHalvesOfTheObjectRing)
     EXPECT_EQ(a.size(), before);
     const Errors e = job.judge(first.getPointCloud());
     report("ring halves merged", e, scene.cameras.size());
-    EXPECT_EQ(sharedObservations(first.getPointCloud(), job.cameras), 0u);
     EXPECT_EQ(e.oriented, static_cast<int>(before));
     EXPECT_GE(e.oriented, 20);
     EXPECT_LT(e.medianRotationDegrees, 0.2);
@@ -621,7 +598,6 @@ TEST(RenderedClusterMerger, AddsFourPhotosToAnOrientedHalfRing)
             EXPECT_EQ(cameras.size(), before + 4);
             const Errors e = job.judge(engine.getPointCloud());
             report("half ring plus four", e, scene.cameras.size());
-            EXPECT_EQ(sharedObservations(engine.getPointCloud(), job.cameras), 0u);
             EXPECT_EQ(e.oriented, static_cast<int>(before) + 4);
             EXPECT_LT(e.medianRotationDegrees, 0.2);
             EXPECT_LT(e.medianCentre, 0.005 * ringDiameter(scene.cameras));
