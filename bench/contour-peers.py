@@ -15,7 +15,6 @@ import os
 import statistics
 import subprocess
 import sys
-import tempfile
 import time
 
 import numpy as np
@@ -82,11 +81,7 @@ def main():
     tool = os.path.join(build, "bench", "dem_contour_tool")
     if not os.path.isfile(tool):
         sys.exit("contour-peers: %s has no bench/dem_contour_tool: build the target first" % build)
-    work = sys.argv[2] if len(sys.argv) > 2 else tempfile.mkdtemp()
-    try:
-        os.makedirs(work, exist_ok=True)
-    except OSError as error:
-        sys.exit("contour-peers: cannot make the work folder %s: %s" % (work, error.strerror))
+    work = peer_runs.work_folder("contour-peers", sys.argv, 2)
     side = int(sys.argv[3]) if len(sys.argv) > 3 else 4000
     step = float(sys.argv[4]) if len(sys.argv) > 4 else 5.0
     dem = os.path.join(work, "terrain.tif")

@@ -12,7 +12,6 @@ MB/s beside Open3D's writer and reader. Times are medians of three runs.
 import os
 import statistics
 import sys
-import tempfile
 import time
 
 import numpy as np
@@ -46,11 +45,7 @@ def main():
     build = sys.argv[1]
     if not os.path.isfile(os.path.join(build, "bench", "dense_bench_tool")):
         sys.exit("dense-peers: %s has no bench/dense_bench_tool: build the target first" % build)
-    work = sys.argv[2] if len(sys.argv) > 2 else tempfile.mkdtemp()
-    try:
-        os.makedirs(work, exist_ok=True)
-    except OSError as error:
-        sys.exit("dense-peers: cannot make the work folder %s: %s" % (work, error.strerror))
+    work = peer_runs.work_folder("dense-peers", sys.argv, 2)
     n = int(sys.argv[3]) if len(sys.argv) > 3 else 10_000_000
     rows = []
 

@@ -3,6 +3,7 @@ process, and its "key value" lines read as numbers."""
 import os
 import subprocess
 import sys
+import tempfile
 
 
 def parse(out):
@@ -37,3 +38,14 @@ def tool(build, name, *args):
         sys.exit("%s failed with status %d: %s" % (" ".join(command), done.returncode,
                                                     (done.stderr or done.stdout).strip()))
     return parse(done.stdout)
+
+
+def work_folder(script, argv, index):
+    """argv[index], or a new temporary folder, made when missing; a folder
+    that cannot be made ends the script with the reason."""
+    work = argv[index] if len(argv) > index else tempfile.mkdtemp()
+    try:
+        os.makedirs(work, exist_ok=True)
+    except OSError as error:
+        sys.exit("%s: cannot make the work folder %s: %s" % (script, work, error.strerror))
+    return work

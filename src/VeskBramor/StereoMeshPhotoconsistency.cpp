@@ -17,7 +17,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <exception>
-#include <limits>
 #include <memory>
 #include <set>
 #include <string>
@@ -91,21 +90,6 @@ template <class T>
 T clampValue(T v, T lo, T hi)
 {
     return std::min(hi, std::max(lo, v));
-}
-
-// The median of the faces' "reprojection_size" (pixels a face covers in
-// the photographs), as computeReprojectionSizes left it.
-float medianFaceSize(PhotometricMesh& mesh)
-{
-    OpenMesh::FPropHandleT<float> size;
-    if (!mesh.get_property_handle(size, "reprojection_size") || mesh.n_faces() == 0)
-        return std::numeric_limits<float>::max();
-    std::vector<float> sizes;
-    sizes.reserve(mesh.n_faces());
-    for (const auto f : mesh.faces())
-        sizes.push_back(mesh.property(size, f));
-    std::nth_element(sizes.begin(), sizes.begin() + sizes.size() / 2, sizes.end());
-    return sizes[sizes.size() / 2];
 }
 
 } // namespace
@@ -208,19 +192,12 @@ bool StereoMesh::refinePhotoconsistency(StereoMesh& mesh, const RefinementOption
 
             MeshIsotropicRemesher remesher(photometric, p.verboseLevel > 0);
             if (type == 1 || type == 2) {
-                // The first level works on coarser photographs than the
-                // user chose: there the target would collapse a fine mesh
-                // to a fraction of its triangles. Unless the user chose a
-                // coarser resolution than the default, it evens the mesh at
-                // no more than its own median face size.
-                const bool keepDetail = level == 0 && fraction >= RefinementOptions().maxResolutionPercent / 100.0;
-                const float target = keepDetail ? std::min(area, medianFaceSize(photometric)) : area;
                 if (level > 0)
-                    remesher.splitLongEdges(target, maxVertices, 20);
+                    remesher.splitLongEdges(area, maxVertices, 20);
                 else if (type == 1)
-                    remesher.remesh(target, 1, maxVertices, 20, 45.0f, 45.0f, false);
+                    remesher.remesh(area, 1, maxVertices, 20, 45.0f, 45.0f, false);
                 else
-                    remesher.remesh(target, 5, maxVertices, 20, 0.0f, 0.0f, true);
+                    remesher.remesh(area, 5, maxVertices, 20, 0.0f, 0.0f, true);
             }
             PhotoconsistencyRefiner refiner(&photometric, p, abortFlag, pauseFlag, progress);
             result = refiner.run(false) == 0;

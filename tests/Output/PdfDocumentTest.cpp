@@ -76,6 +76,24 @@ std::string numberedLines(int n, const char* prefix)
     return text;
 }
 
+// A 40 x 20 grey PNG in dir, written by Python's zlib alone; its path, empty
+// when it could not be written.
+std::string writeGreyPng(const VeskTest::TempFolder& dir)
+{
+    const std::string png = dir.path("grey.png");
+    int status = 0;
+    const std::string made = VeskTest::runCommand(
+        "python3 -c \"import struct,zlib,sys\n"
+        "w,h=40,20\n"
+        "raw=b''.join(b'\\x00'+bytes([128]*w) for _ in range(h))\n"
+        "def chunk(t,d): return struct.pack('>I',len(d))+t+d+struct.pack('>I',zlib.crc32(t+d))\n"
+        "open(sys.argv[1],'wb').write(b'\\x89PNG\\r\\n\\x1a\\n'+chunk(b'IHDR',struct.pack('>IIBBBBB',w,h,8,0,0,0,0))"
+        "+chunk(b'IDAT',zlib.compress(raw))+chunk(b'IEND',b''))\" '" + png + "'",
+        status);
+    EXPECT_EQ(status, 0) << made;
+    return status == 0 ? png : std::string();
+}
+
 } // namespace
 
 TEST(PdfDocument, PagesAlternateTheirNumbersAndParagraphsBreakLineByLine)
@@ -229,17 +247,8 @@ TEST(PdfDocument, TablesMeasureWrapAndRepeatTheirHeader)
 TEST(PdfDocument, ImagesMoveTheCursorOnlyAtTheCursor)
 {
     VeskTest::TempFolder dir("pdf");
-    const std::string png = dir.path("grey.png");
-    int status = 0;
-    const std::string made = VeskTest::runCommand(
-        "python3 -c \"import struct,zlib,sys\n"
-        "w,h=40,20\n"
-        "raw=b''.join(b'\\x00'+bytes([128]*w) for _ in range(h))\n"
-        "def chunk(t,d): return struct.pack('>I',len(d))+t+d+struct.pack('>I',zlib.crc32(t+d))\n"
-        "open(sys.argv[1],'wb').write(b'\\x89PNG\\r\\n\\x1a\\n'+chunk(b'IHDR',struct.pack('>IIBBBBB',w,h,8,0,0,0,0))"
-        "+chunk(b'IDAT',zlib.compress(raw))+chunk(b'IEND',b''))\" '" + png + "'",
-        status);
-    ASSERT_EQ(status, 0) << made;
+    const std::string png = writeGreyPng(dir);
+    ASSERT_FALSE(png.empty());
 
     PdfDocument document;
     const float top = document.cursorHeight(false);
@@ -270,17 +279,8 @@ TEST(PdfDocument, ImagesMoveTheCursorOnlyAtTheCursor)
 TEST(PdfDocument, AnImageUnderAHeadingLeavesItsDescendersClear)
 {
     VeskTest::TempFolder dir("pdf-heading");
-    const std::string png = dir.path("grey.png");
-    int status = 0;
-    const std::string made = VeskTest::runCommand(
-        "python3 -c \"import struct,zlib,sys\n"
-        "w,h=40,20\n"
-        "raw=b''.join(b'\\x00'+bytes([128]*w) for _ in range(h))\n"
-        "def chunk(t,d): return struct.pack('>I',len(d))+t+d+struct.pack('>I',zlib.crc32(t+d))\n"
-        "open(sys.argv[1],'wb').write(b'\\x89PNG\\r\\n\\x1a\\n'+chunk(b'IHDR',struct.pack('>IIBBBBB',w,h,8,0,0,0,0))"
-        "+chunk(b'IDAT',zlib.compress(raw))+chunk(b'IEND',b''))\" '" + png + "'",
-        status);
-    ASSERT_EQ(status, 0) << made;
+    const std::string png = writeGreyPng(dir);
+    ASSERT_FALSE(png.empty());
     PdfDocument document;
     document.addSubheading("Reconstruction gyp");
     document.addImage(png, 5.0f);
@@ -291,6 +291,13 @@ TEST(PdfDocument, AnImageUnderAHeadingLeavesItsDescendersClear)
     const std::vector<Word> found = named(words(path), "gyp");
     ASSERT_EQ(found.size(), 1u);
     EXPECT_LE(found[0].yMax, imageTop) << "the heading runs into the image";
+
+    // An image that fills the rest of the page under a heading stays on it
+    // (the half line gives way).
+    PdfDocument full;
+    full.addSubheading("Title");
+    full.addImage(png, (full.cursorHeight(false) - kMarginY) / 20.0f);
+    EXPECT_EQ(full.pageCount(), 1);
 }
 
 TEST(PdfDocument, LibharuErrorsMakeSaveFailWithTheirNumbers)

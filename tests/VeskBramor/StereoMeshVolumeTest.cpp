@@ -260,12 +260,6 @@ std::string open3dSolid(const StereoMesh& mesh, const VeskTest::TempFolder& fold
     return output.substr(0, output.find('\n'));
 }
 
-std::string figures(const VeskBramor::ClosedSurfaceCheck& c)
-{
-    return std::to_string(c.components) + " " + std::to_string(int(c.isSolid())) + " " +
-           std::to_string(c.intersectingPairs);
-}
-
 } // namespace
 
 // A closed sphere with a hole, seen from all round: the rebuild is one

@@ -750,5 +750,9 @@ TEST_F(FilterDialogs, PhotoconsistencyRefinesTheMeshInOneStep)
     EXPECT_EQ(document.undoStack()->command(0)->text(), "Photoconsistency Based Mesh Optimization");
     EXPECT_LT(distance(*element->getStereoMesh()), 0.8 * before);
     EXPECT_EQ(distance(*engine), before) << "the project's mesh was never the one refined";
-    EXPECT_TRUE(prompts.take().empty());
+    // One box says what the refinement made of the mesh.
+    const std::vector<std::string> told = prompts.take();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].rfind("info Photoconsistency based optimization: ", 0), 0u) << told[0];
+    EXPECT_NE(told[0].find(" triangles before, "), std::string::npos) << told[0];
 }
