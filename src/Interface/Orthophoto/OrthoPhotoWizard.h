@@ -35,12 +35,6 @@ public:
 
     OrthoPhotoWizard(OrthoPhotoKind kind, const InterfaceServices& services, const View& view,
                      QWidget* parent = nullptr);
-    // The menu's numbering: 1 the orthomosaic, any other the orthophoto.
-    OrthoPhotoWizard(int kind, const InterfaceServices& services, const View& view, QWidget* parent = nullptr)
-        : OrthoPhotoWizard(kind == 1 ? OrthoPhotoKind::Orthomosaic : OrthoPhotoKind::Orthophoto, services, view,
-                           parent)
-    {
-    }
     ~OrthoPhotoWizard() override;
 
     QSize sizeHint() const override;

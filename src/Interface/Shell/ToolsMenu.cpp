@@ -338,7 +338,7 @@ void ToolsMenu::plugTargets()
     setTarget(kMatchCenters, toolWindow<MoveObjectsDialog>(window, false));
     setTarget(kControlPointsRegistration, runDialog<ControlPointsRegistrationWizard>(window));
 
-    const auto openOrthoPhotoWizard = [window](int kind) {
+    const auto openOrthoPhotoWizard = [window](OrthoPhotoKind kind) {
         Application* application = window->application();
         if (!application || !application->renderDocument())
             return;
@@ -356,8 +356,8 @@ void ToolsMenu::plugTargets()
         wizard->setAttribute(Qt::WA_DeleteOnClose);
         wizard->show();
     };
-    setTarget(kOrthoMosaic, [openOrthoPhotoWizard](bool) { openOrthoPhotoWizard(1); });
-    setTarget(kOrthoPhoto, [openOrthoPhotoWizard](bool) { openOrthoPhotoWizard(2); });
+    setTarget(kOrthoMosaic, [openOrthoPhotoWizard](bool) { openOrthoPhotoWizard(OrthoPhotoKind::Orthomosaic); });
+    setTarget(kOrthoPhoto, [openOrthoPhotoWizard](bool) { openOrthoPhotoWizard(OrthoPhotoKind::Orthophoto); });
 
     setTarget(kSingleSection, toolWindow<SectionsDialog>(window, true));
     setTarget(kSections, toolWindow<TrackSectionsDialog>(window, true));
