@@ -18,7 +18,9 @@
 #include "InterfaceCore/Orthophoto/OrthoPhotoOutputFiles.h"
 #include "Output/WktParser.h"
 #include "VeskBramor/StereoMesh.h"
+#include "VeskCore/ProgressBar.h"
 #include "VeskCore/Settings/SettingsXml.h"
+#include "VeskCore/Threads/JobResult.h"
 #include "VeskCore/Threads/Threads.h"
 #include "VeskCore/Utils/PlyFileReader.h"
 #include "Workspace/WorkspaceStereoMesh.h"
@@ -35,6 +37,17 @@
 #include <string>
 
 namespace {
+
+// The run's display: nothing shown.
+class QuietProgress : public VeskCore::ProgressBar {
+public:
+    void start(const char*, bool, bool) override {}
+    void finish() override {}
+    void resetTicks(unsigned int, const char*) override {}
+    void resetGlobalTicks(unsigned int, const char*) override {}
+    void update(const char*) override {}
+    void updateGlobal(const char*) override {}
+};
 
 const double kEast = 500000.0, kNorth = 5000000.0;
 
@@ -186,10 +199,11 @@ int main(int argc, char** argv)
     const auto start = std::chrono::steady_clock::now();
     double orthoSeconds = 0, writeSeconds = 0;
     {
-        OrthoPhotoBuilder builder(options, nullptr, VeskCore::Pointer0<WorkspaceStereoMesh>(new WorkspaceStereoMesh(mesh)),
+        OrthoPhotoBuilder builder(options, VeskCore::Pointer0<WorkspaceStereoMesh>(new WorkspaceStereoMesh(mesh)),
                                   cameras, &settings);
-        builder.start();
-        builder.wait();
+        QuietProgress quiet;
+        VeskCore::JobControl control(quiet);
+        (void)VeskCore::runJob("Orthophoto", control, [&builder](VeskCore::JobControl& c) { return builder.run(c); });
         orthoSeconds = seconds(start);
         std::printf("orthophoto %d x %d (%.1f MP), %d cameras per pixel, %d threads, %s photos: %.2f s, peak %.0f MB "
                     "(%.0f MB before)\n  %s\n",

@@ -3,7 +3,7 @@
 // ticks (the longest stall of the event loop) during
 //  1. an orthophoto of a project's sparse cloud (Herz-Jesu-P8 by default),
 //     run as the orthophoto page runs it: the page's ground sample distance
-//     estimate, the builder on its thread, then the output files written;
+//     estimate, the builder as a job of the runner, then the output files written;
 //  2. "Autocompute All" of the sections drawing window over 100 slices of a
 //     dense cloud (a noisy cylinder, 4 M points by default).
 // Beside each, the same work done the way the tools did it before they ran
@@ -25,7 +25,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -248,20 +247,20 @@ int main(int argc, char** argv)
         request.exportWorldFile = true;
         request.pixelToWorld = OrthoCameraPlacement::pixelToWorld(options);
 
-        OrthoPhotoBuilder builder(options, &context.progress(), document.pointClouds().first(), cameras, &settings);
-        QEventLoop loop;
-        QObject::connect(&builder, &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+        OrthoPhotoBuilder builder(options, document.pointClouds().first(), cameras, &settings);
         meter.start();
         begin = std::chrono::steady_clock::now();
-        builder.start();
-        loop.exec();
+        const auto orthophoto = JobRunner(services, "Computing Orthophoto")
+                                    .abortable()
+                                    .withStages()
+                                    .wait([&builder](VeskCore::JobControl& control) { return builder.run(control); });
         const double built = msSince(begin);
         const double buildStall = meter.stop();
-        if (!builder.isCompleted()) {
+        if (!orthophoto.succeeded() || !builder.isCompleted()) {
             std::printf("| orthophoto | not computed: %s | | |\n", builder.summary().line().c_str());
             return 1;
         }
-        std::printf("| orthophoto %d x %d from %zu photographs (its own thread) | %.1f | %.1f | %.1f |\n",
+        std::printf("| orthophoto %d x %d from %zu photographs (job runner) | %.1f | %.1f | %.1f |\n",
                     options.outputWidth, options.outputHeight, cameras.size(), buildStall, buildStall, built);
 
         request.fileName = QDir(out).filePath("direct.tif");

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <future>
 #include <cmath>
 #include <fstream>
 #include <iostream>
@@ -27,7 +28,6 @@
 #include "DozuViD/Point.h"
 #include "DozuViD/PointCloud.h"
 #include "InterfaceCore/Orthophoto/OrthoPhotoBuilder.h"
-#include "InterfaceCore/ProgressBarQt.h"
 #include "Platform/SystemInfo.h"
 #include "InterfaceCore/InterfaceTestSupport.h"
 #include "Workspace/WorkspaceAsyncLoader.h"
@@ -36,6 +36,7 @@
 #include "VeskBramor/StereoMesh.h"
 #include "VeskBramor/TextureSceneRender.h"
 #include "VeskCore/Settings/SettingsXml.h"
+#include "VeskCore/Threads/JobResult.h"
 #include "VeskCore/Threads/Threads.h"
 #include "VeskCore/Utils/PlyFileReader.h"
 #include "Workspace/WorkspacePointCloud.h"
@@ -131,10 +132,17 @@ std::vector<DozuViD::Camera*> raw(const std::vector<Pointer0<DozuViD::Camera>>& 
     return out;
 }
 
+// The builder's run as a job of its control.
+VeskCore::JobResult<VeskCore::RunSummary> runJobOf(OrthoPhotoBuilder& builder, VeskCore::JobControl& control)
+{
+    return VeskCore::runJob("Orthophoto", control, [&builder](VeskCore::JobControl& c) { return builder.run(c); });
+}
+
 void runToEnd(OrthoPhotoBuilder& builder)
 {
-    builder.start();
-    ASSERT_TRUE(builder.wait(600000));
+    RecordingDisplay display;
+    VeskCore::JobControl control(display);
+    (void)runJobOf(builder, control);
 }
 
 } // namespace
@@ -194,7 +202,7 @@ TEST(OrthoPhotoOptions, PixelCentresSpanTheCoveredPartOfTheView)
 TEST(OrthoPhotoDepth, TheSurfaceNearestTheViewerWins)
 {
     const auto camera = nadirCamera(0, 0, 10);
-    OrthoPhotoBuilder builder(topDown(41, 41, 0, 0, 2, 2), nullptr,
+    OrthoPhotoBuilder builder(topDown(41, 41, 0, 0, 2, 2),
                               squares({{0, 0, 2.5, 1}, {0, 0, 1, 2}, {0, 0, 1.5, 0.5}}, Eigen::Vector3f::UnitZ()),
                               raw({camera}), nullptr);
     runToEnd(builder);
@@ -219,7 +227,7 @@ TEST(OrthoPhotoDepth, PixelsWithoutAViewingCameraOrAFacingSurfaceAreEmpty)
 {
     // Faces turned away from the viewer are not drawn.
     const auto centre = nadirCamera(0, 0, 10);
-    OrthoPhotoBuilder away(topDown(41, 41, 0, 0, 2, 2), nullptr, squares({{0, 0, 3, 1}}, -Eigen::Vector3f::UnitZ()),
+    OrthoPhotoBuilder away(topDown(41, 41, 0, 0, 2, 2), squares({{0, 0, 3, 1}}, -Eigen::Vector3f::UnitZ()),
                            raw({centre}), nullptr);
     runToEnd(away);
     ASSERT_TRUE(away.isCompleted());
@@ -228,7 +236,7 @@ TEST(OrthoPhotoDepth, PixelsWithoutAViewingCameraOrAFacingSurfaceAreEmpty)
     // A camera over x = 4.5 sees x > 0.135 only: the covered pixels it does
     // not see leave the elevation model.
     const auto east = nadirCamera(4.5, 0, 10);
-    OrthoPhotoBuilder half(topDown(41, 41, 0, 0, 2, 2), nullptr, squares({{0, 0, 3, 1}}, Eigen::Vector3f::UnitZ()),
+    OrthoPhotoBuilder half(topDown(41, 41, 0, 0, 2, 2), squares({{0, 0, 3, 1}}, Eigen::Vector3f::UnitZ()),
                            raw({east}), nullptr);
     runToEnd(half);
     ASSERT_TRUE(half.isCompleted());
@@ -241,7 +249,7 @@ TEST(OrthoPhotoDepth, PixelsWithoutAViewingCameraOrAFacingSurfaceAreEmpty)
     }
 
     // No selected camera: nothing is seen.
-    OrthoPhotoBuilder none(topDown(41, 41, 0, 0, 2, 2), nullptr, squares({{0, 0, 3, 1}}, Eigen::Vector3f::UnitZ()),
+    OrthoPhotoBuilder none(topDown(41, 41, 0, 0, 2, 2), squares({{0, 0, 3, 1}}, Eigen::Vector3f::UnitZ()),
                            {}, nullptr);
     runToEnd(none);
     ASSERT_TRUE(none.isCompleted());
@@ -253,14 +261,15 @@ TEST(OrthoPhotoRun, GlobalBarCountsOneTickPerRegionAndPass)
     for (const bool compose : {false, true}) {
         const auto camera = nadirCamera(0, 0, 10);
         RecordingDisplay display;
-        ProgressBarQt progress;
-        progress.setDisplay(&display);
+        VeskCore::JobControl control(display);
         OrthoPhotoOptions options = topDown(2049, 3, 0, 0, 2, 0.1);
         options.composeImage = compose;
-        OrthoPhotoBuilder builder(options, &progress, squares({{0, 0, 3, 1}}, Eigen::Vector3f::UnitZ()),
+        OrthoPhotoBuilder builder(options, squares({{0, 0, 3, 1}}, Eigen::Vector3f::UnitZ()),
                                   raw({camera}), nullptr);
-        runToEnd(builder);
+        const auto result = runJobOf(builder, control);
+        ASSERT_TRUE(result.succeeded()) << result.error();
         ASSERT_TRUE(builder.isCompleted()) << builder.summary().line();
+        EXPECT_EQ(result.value->line(), builder.summary().line());
         const unsigned int expected = compose ? 4 : 2;
         ASSERT_EQ(display.globalTicks.size(), 2u);
         EXPECT_EQ(display.globalTicks[1], expected) << "compose " << compose;
@@ -282,44 +291,50 @@ TEST(OrthoPhotoRun, AbortMemoryFailureAndBadOptionsLeaveNoResult)
         EXPECT_EQ(b.validityMask().size(), 0) << why;
     };
 
-    {   // Abort from the progress dialog after the first region.
+    {   // Cancelled through the job's control after the first region.
         RecordingDisplay display;
-        ProgressBarQt progress;
-        progress.setDisplay(&display);
-        display.onUpdateGlobal = [&](int) { progress.pressAbort(); };
+        VeskCore::JobControl control(display);
+        display.onUpdateGlobal = [&](int) { control.cancel(); };
         OrthoPhotoOptions options = topDown(4096, 2, 0, 0, 2, 0.1);
         options.composeImage = true;
-        OrthoPhotoBuilder builder(options, &progress, mesh, raw({camera}), nullptr);
-        runToEnd(builder);
+        OrthoPhotoBuilder builder(options, mesh, raw({camera}), nullptr);
+        const auto result = runJobOf(builder, control);
+        EXPECT_TRUE(result.cancelled()) << result.summary.line();
         expectNoResult(builder, Termination::Aborted, "abort");
         EXPECT_EQ(display.globalUpdates.load(), 1);
     }
-    {   // Abort while paused: the wait ends and nothing more is computed.
+    {   // Cancelled while paused: the wait ends and nothing more is computed.
         RecordingDisplay display;
-        ProgressBarQt progress;
-        progress.setDisplay(&display);
+        VeskCore::JobControl control(display);
         std::atomic<bool> paused{false};
+        OrthoPhotoBuilder builder(topDown(4096, 2, 0, 0, 2, 0.1), mesh, raw({camera}), nullptr);
         display.onUpdateGlobal = [&](int) {
-            progress.pressPause();
+            builder.setPaused(true);
             paused = true;
         };
-        OrthoPhotoBuilder builder(topDown(4096, 2, 0, 0, 2, 0.1), &progress, mesh, raw({camera}), nullptr);
-        builder.start();
+        auto running = std::async(std::launch::async, [&] { return runJobOf(builder, control); });
         ASSERT_TRUE(VeskTest::waitUntil([&] { return paused.load(); }, std::chrono::minutes(2)));
         ASSERT_TRUE(VeskTest::waitUntil([&] { return VeskTest::otherThreadsSleep(); }, std::chrono::minutes(2)));
-        EXPECT_FALSE(builder.isFinished());
-        progress.pressAbort();
-        ASSERT_TRUE(builder.wait(600000));
+        EXPECT_EQ(running.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+        control.cancel();
+        const auto result = running.get();
+        EXPECT_TRUE(result.cancelled()) << result.summary.line();
         expectNoResult(builder, Termination::Aborted, "abort while paused");
         EXPECT_EQ(display.globalUpdates.load(), 1);
     }
-    {   // Whole-image buffers larger than the machine's memory.
+    {   // Whole-image buffers larger than the machine's memory: the job fails
+        // with the run's reason.
         Platform::setTotalMemoryProvider([] { return std::uint64_t(1) << 20; });
-        OrthoPhotoBuilder builder(topDown(1000, 1000, 0, 0, 2, 2), nullptr, mesh, raw({camera}), nullptr);
-        runToEnd(builder);
+        RecordingDisplay display;
+        VeskCore::JobControl control(display);
+        OrthoPhotoBuilder builder(topDown(1000, 1000, 0, 0, 2, 2), mesh, raw({camera}), nullptr);
+        const auto result = runJobOf(builder, control);
         Platform::setTotalMemoryProvider(nullptr);
         expectNoResult(builder, Termination::Failed, "memory");
-        EXPECT_NE(builder.summary().message.find("Not enough memory"), std::string::npos);
+        EXPECT_FALSE(result.succeeded());
+        EXPECT_FALSE(result.cancelled());
+        EXPECT_EQ(result.error(), "Not enough memory for Orthophoto Generation. Try to lower the resolution.");
+        EXPECT_EQ(builder.summary().message, result.error());
     }
     struct Bad {
         const char* why;
@@ -336,9 +351,15 @@ TEST(OrthoPhotoRun, AbortMemoryFailureAndBadOptionsLeaveNoResult)
     for (const Bad& b : bad) {
         OrthoPhotoOptions options = topDown(8, 8, 0, 0, 2, 2);
         b.spoil(options);
-        OrthoPhotoBuilder builder(options, nullptr, mesh, raw({camera}), nullptr);
-        runToEnd(builder);
+        RecordingDisplay display;
+        VeskCore::JobControl control(display);
+        OrthoPhotoBuilder builder(options, mesh, raw({camera}), nullptr);
+        const auto result = runJobOf(builder, control);
         expectNoResult(builder, Termination::InvalidInput, b.why);
+        // The job fails with the options' own reason.
+        EXPECT_EQ(result.summary.termination, Termination::Failed) << b.why;
+        EXPECT_EQ(result.error(), options.check()) << b.why;
+        EXPECT_FALSE(result.error().empty()) << b.why;
     }
 }
 
@@ -403,7 +424,7 @@ TEST(OrthoPhotoOnTheAerialGrid, ElevationModelOfTwoRegionsFollowsTheTrueMesh)
     VeskTest::TempFolder temp("ortho_dem");
     VeskCore::SettingsXml settings;
     settings.setValue("Workspace", "TempPath", temp.path("") + "/");
-    OrthoPhotoBuilder builder(options, nullptr, grid.mesh(), raw(grid.visibility.cameras), &settings);
+    OrthoPhotoBuilder builder(options, grid.mesh(), raw(grid.visibility.cameras), &settings);
     runToEnd(builder);
     ASSERT_TRUE(builder.isCompleted()) << builder.summary().line();
 
@@ -496,9 +517,8 @@ TEST(OrthoPhotoOnTheAerialGrid, ColourBalanceLeavesNoStepAcrossCameraBorders)
         options.maxCamerasPerPixel = perPixel;
         // The mesh's visibility names the scene's cameras: these are others,
         // so every pixel is scored against all of them.
-        OrthoPhotoBuilder builder(options, nullptr, grid.mesh(), raw(cameras), &settings);
-        builder.start();
-        EXPECT_TRUE(builder.wait(600000));
+        OrthoPhotoBuilder builder(options, grid.mesh(), raw(cameras), &settings);
+        runToEnd(builder);
         EXPECT_TRUE(builder.isCompleted()) << builder.summary().line();
         return builder.image();
     };
@@ -564,7 +584,7 @@ TEST(OrthoPhotoDepth, ASparseCloudCoversItsHullInThePlane)
         return Pointer0<WorkspacePointCloud>(new WorkspacePointCloud(c));
     };
     // A triangle (-1.5, -1.5), (1.5, -1.5), (-1.5, 1.5) at several heights.
-    OrthoPhotoBuilder builder(topDown(41, 41, 0, 0, 2, 2), nullptr,
+    OrthoPhotoBuilder builder(topDown(41, 41, 0, 0, 2, 2),
                               cloud({{-1.5, -1.5, 0.3}, {1.5, -1.5, -0.2}, {-1.5, 1.5, 1.0}, {-1, -1, 0.5}}),
                               raw({camera}), nullptr);
     runToEnd(builder);
@@ -581,7 +601,7 @@ TEST(OrthoPhotoDepth, ASparseCloudCoversItsHullInThePlane)
             EXPECT_EQ(z(r, c), 0.0) << "pixel " << c << ", " << r;
         }
 
-    OrthoPhotoBuilder two(topDown(9, 9, 0, 0, 2, 2), nullptr, cloud({{-1, -1, 0}, {1, 1, 0}}), raw({camera}), nullptr);
+    OrthoPhotoBuilder two(topDown(9, 9, 0, 0, 2, 2), cloud({{-1, -1, 0}, {1, 1, 0}}), raw({camera}), nullptr);
     runToEnd(two);
     ASSERT_TRUE(two.isCompleted()) << two.summary().line();
     EXPECT_EQ(two.validityMask().maxCoeff(), 0);
@@ -632,7 +652,7 @@ TEST(OrthoPhotoComposition, ChosenCamerasBlendAndRedZeroIsNoSample)
         options.composeImage = true;
         options.maxCamerasPerPixel = c.perPixel;
         options.blending = c.blending;
-        OrthoPhotoBuilder builder(options, nullptr, squares({{0, 0, 3, 1}}, Eigen::Vector3f::UnitZ()),
+        OrthoPhotoBuilder builder(options, squares({{0, 0, 3, 1}}, Eigen::Vector3f::UnitZ()),
                                   raw({farCamera, blindCamera, nearCamera}), &settings);
         runToEnd(builder);
         ASSERT_TRUE(builder.isCompleted()) << builder.summary().line();
@@ -667,7 +687,7 @@ TEST(OrthoPhotoOnTheAerialGrid, OneThreadAndFourGiveTheSameResult)
     Eigen::MatrixXd heights[2];
     for (int run = 0; run < 2; ++run) {
         VeskCore::Threads::setNumThreads(run == 0 ? 1 : 4);
-        OrthoPhotoBuilder builder(options, nullptr, grid.mesh(), raw(grid.visibility.cameras), &settings);
+        OrthoPhotoBuilder builder(options, grid.mesh(), raw(grid.visibility.cameras), &settings);
         runToEnd(builder);
         ASSERT_TRUE(builder.isCompleted()) << builder.summary().line();
         images[run] = builder.image();
@@ -733,7 +753,7 @@ TEST(OrthoPhotoOnTheAerialGridProject, ElevationModelIsWithinAGroundSampleDistan
 
     const int W = 600, H = 400;
     const double step = 0.1, hw = (W - 1) * step / 2, hh = (H - 1) * step / 2;
-    OrthoPhotoBuilder builder(topDown(W, H, 0, 0, hw, hh), nullptr,
+    OrthoPhotoBuilder builder(topDown(W, H, 0, 0, hw, hh),
                               Pointer0<WorkspaceStereoMesh>(new WorkspaceStereoMesh(moved)),
                               raw(grid.visibility.cameras), nullptr);
     runToEnd(builder);

@@ -18,9 +18,11 @@
 #include "InterfaceCore/Orthophoto/OrthoCameraPlacement.h"
 #include "InterfaceCore/Orthophoto/OrthoPhotoBuilder.h"
 #include "InterfaceCore/Orthophoto/OrthoPhotoOutputFiles.h"
+#include "InterfaceCore/InterfaceTestSupport.h"
 #include "Output/EpsgCode.h"
 #include "VeskBramor/StereoMesh.h"
 #include "VeskCore/InputOutput/AtomicOutputFile.h"
+#include "VeskCore/Threads/JobResult.h"
 #include "Workspace/WorkspaceStereoMesh.h"
 #include "support/ExternalTools.h"
 #include "support/TempFolder.h"
@@ -55,6 +57,14 @@ std::string fileText(const std::string& path)
     return s.str();
 }
 
+
+// The builder's run to its end, nothing shown.
+void runFilesBuilder(OrthoPhotoBuilder& builder)
+{
+    InterfaceTest::ProgressRecorder quiet;
+    VeskCore::JobControl control(quiet);
+    (void)VeskCore::runJob("Orthophoto", control, [&builder](VeskCore::JobControl& c) { return builder.run(c); });
+}
 } // namespace
 
 TEST(OrthoPhotoFiles, NamesFollowTheChosenFilter)
@@ -232,7 +242,7 @@ TEST(OrthoPhotoFiles, UnfinishedRunsAndUnwritableFilesAreReported)
     request.exportDem = true;
     request.coordinateSystem = "PROJCS[\"x\"]";
     {
-        OrthoPhotoBuilder notRun(downwardView(21, 21, 0, 0, 2, 2), nullptr, element, {}, nullptr);
+        OrthoPhotoBuilder notRun(downwardView(21, 21, 0, 0, 2, 2), element, {}, nullptr);
         const OrthoPhotoOutputFiles::Outcome outcome = OrthoPhotoOutputFiles::write(notRun, request);
         EXPECT_FALSE(outcome.succeeded());
         EXPECT_TRUE(outcome.written.isEmpty());
@@ -240,9 +250,8 @@ TEST(OrthoPhotoFiles, UnfinishedRunsAndUnwritableFilesAreReported)
     }
     OrthoPhotoOptions options = downwardView(21, 21, 0, 0, 2, 2);
     options.composeImage = true;
-    OrthoPhotoBuilder builder(options, nullptr, element, {}, nullptr);
-    builder.start();
-    ASSERT_TRUE(builder.wait(60000));
+    OrthoPhotoBuilder builder(options, element, {}, nullptr);
+    runFilesBuilder(builder);
     ASSERT_TRUE(builder.isCompleted()) << builder.summary().line();
 
     request.fileName = QString::fromStdString(temp.path("missing/ortho.tif"));
@@ -285,9 +294,8 @@ TEST(OrthoPhotoFiles, UnfinishedRunsAndUnwritableFilesAreReported)
     request.coordinateSystem = "PROJCS[\"x\"]";
 
     // A run that composed no image writes the rest and names the image.
-    OrthoPhotoBuilder demOnly(downwardView(21, 21, 0, 0, 2, 2), nullptr, element, {}, nullptr);
-    demOnly.start();
-    ASSERT_TRUE(demOnly.wait(60000));
+    OrthoPhotoBuilder demOnly(downwardView(21, 21, 0, 0, 2, 2), element, {}, nullptr);
+    runFilesBuilder(demOnly);
     request.fileName = QString::fromStdString(temp.path("dem_only.tif"));
     const OrthoPhotoOutputFiles::Outcome noImage = OrthoPhotoOutputFiles::write(demOnly, request);
     ASSERT_EQ(noImage.errors.size(), 1);
@@ -311,9 +319,8 @@ TEST(OrthoPhotoFiles, AFullFolderFailsFirstAndAFailedWriteReplacesNothing)
 
     OrthoPhotoOptions options = downwardView(21, 21, 0, 0, 2, 2);
     options.composeImage = true;
-    OrthoPhotoBuilder builder(options, nullptr, orthoFlatSquare(), {}, nullptr);
-    builder.start();
-    ASSERT_TRUE(builder.wait(60000));
+    OrthoPhotoBuilder builder(options, orthoFlatSquare(), {}, nullptr);
+    runFilesBuilder(builder);
     ASSERT_TRUE(builder.isCompleted()) << builder.summary().line();
     OrthoPhotoOutputFiles::Request request;
     request.fileName = name;

@@ -39,6 +39,7 @@
 #include "InterfaceCore/Orthophoto/OrthoCameraPlacement.h"
 #include "InterfaceCore/Orthophoto/OrthoPhotoBuilder.h"
 #include "InterfaceCore/Orthophoto/OrthoPhotoOutputFiles.h"
+#include "InterfaceCore/ProgressBarQt.h"
 #include "Rendering/OgreCameraController.h"
 #include "Rendering/OgreScene.h"
 #include "Rendering/OrthoPhotoRenderObject.h"
@@ -301,8 +302,16 @@ OrthoPhotoCameraPositionPage::OrthoPhotoCameraPositionPage(OrthoPhotoKind kind, 
     connect(mWizard, &QWizard::accepted, this, &OrthoPhotoCameraPositionPage::cleanupPage);
 }
 
-// The wizard has cleaned up (leave) before its pages go.
-OrthoPhotoCameraPositionPage::~OrthoPhotoCameraPositionPage() = default;
+// The wizard has cleaned up (leave) before its pages go. A run still going
+// on is stopped, and ends before what it reads can go.
+OrthoPhotoCameraPositionPage::~OrthoPhotoCameraPositionPage()
+{
+    if (mBuilder) {
+        mBuilder->cancel();
+        mBuilder->setPaused(false);
+        mBuilder->waitUntilIdle();
+    }
+}
 
 // ---- Page life cycle ----
 
@@ -1010,14 +1019,14 @@ void OrthoPhotoCameraPositionPage::generateOrthophoto()
         return;
     }
     WorkspaceDocument& document = services.workspaceDocument();
-    VeskCore::ProgressBar* progress = &services.context().progress();
+    std::shared_ptr<OrthoPhotoBuilder> builder;
     if (mKind == OrthoPhotoKind::Orthomosaic) {
         const QVector<WorkspacePointCloudPtr> clouds = document.pointClouds();
         if (clouds.isEmpty()) {
             services.showErrorMessageBox(tr("Invalid output type"), this);
             return;
         }
-        mBuilder = std::make_unique<OrthoPhotoBuilder>(options, progress, clouds.first(), mSelectedCameras, settings);
+        builder = std::make_shared<OrthoPhotoBuilder>(options, clouds.first(), mSelectedCameras, settings);
     } else {
         const QVector<WorkspaceStereoMeshPtr> meshes = getStereoMeshes(document, false);
         const int index = mReference ? mReference->currentIndex() : -1;
@@ -1025,37 +1034,51 @@ void OrthoPhotoCameraPositionPage::generateOrthophoto()
             services.showErrorMessageBox(tr("Invalid output type"), this);
             return;
         }
-        mBuilder =
-            std::make_unique<OrthoPhotoBuilder>(options, progress, meshes[index], mSelectedCameras, settings);
+        builder = std::make_shared<OrthoPhotoBuilder>(options, meshes[index], mSelectedCameras, settings);
     }
     VeskCore::logLine("Starting Orthophoto generation...");
     mOutcome->setText(tr("Generating..."));
     setRunning(true);
-    connect(mBuilder.get(), &QThread::finished, this, &OrthoPhotoCameraPositionPage::onOrthophotoBuilderFinished,
-            Qt::QueuedConnection);
-    mBuilder->start();
+    mBuilder = builder;
+    // The display's Pause and Resume hold the run between its steps (Abort
+    // is the job's cancel flag).
+    if (ProgressBarQt* progress = ProgressBarQt::of(&services.context())) {
+        mPauseConnections = {
+            connect(progress, &ProgressBarQt::paused, this, [builder] { builder->setPaused(true); },
+                    Qt::DirectConnection),
+            connect(progress, &ProgressBarQt::resumed, this, [builder] { builder->setPaused(false); },
+                    Qt::DirectConnection)};
+    }
+    JobRunner(services, tr("Computing Orthophoto"))
+        .abortable()
+        .withStages()
+        .start(
+            this, [builder](VeskCore::JobControl& control) { return builder->run(control); },
+            [this](VeskCore::JobResult<VeskCore::RunSummary> result) { onOrthophotoBuilderFinished(result); });
 }
 
-void OrthoPhotoCameraPositionPage::onOrthophotoBuilderFinished()
+void OrthoPhotoCameraPositionPage::onOrthophotoBuilderFinished(const VeskCore::JobResult<VeskCore::RunSummary>& result)
 {
     if (!mBuilder)
         return;
-    std::unique_ptr<OrthoPhotoBuilder> builder = std::move(mBuilder);
+    const std::shared_ptr<OrthoPhotoBuilder> builder = std::move(mBuilder);
+    for (const QMetaObject::Connection& c : mPauseConnections)
+        disconnect(c);
+    mPauseConnections.clear();
     setRunning(false);
     const InterfaceServices& services = mWizard->services();
     const QString summary = QString::fromStdString(builder->summary().line());
     VeskCore::logLine(summary.toStdString());
-    if (builder->isAborted()) {
+    if (result.cancelled() || builder->isAborted()) {
         mOutcome->setText(summary);
         services.showErrorMessageBox(tr("Orthophoto generation was canceled."), this);
         return;
     }
-    if (!builder->isCompleted()) {
+    if (!result.succeeded() || !builder->isCompleted()) {
         mOutcome->setText(summary);
-        services.showErrorMessageBox(tr("The orthophoto was not generated: %1")
-                                             .arg(QString::fromStdString(builder->summary().message)) +
-                                         "\n" + summary,
-                                     this);
+        services.showErrorMessageBox(
+            tr("The orthophoto was not generated: %1").arg(QString::fromStdString(result.error())) + "\n" + summary,
+            this);
         return;
     }
     VeskCore::logLine("Orthophoto generation finished");

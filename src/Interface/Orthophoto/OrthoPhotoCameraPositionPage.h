@@ -3,7 +3,7 @@
 // plane (by distance, rotation and offsets, or by an extent on an axis
 // plane), keeps the output size and ground sample distance consistent with
 // it, shows the output frame as a ghost in the 3-D view, and runs the
-// generation on the builder's thread. The run's outcome (or why it did not
+// generation as a job of Common/JobRunner. The run's outcome (or why it did not
 // end well) is shown at the bottom of the page; a completed run writes the
 // files and closes the wizard.
 #include <memory>
@@ -16,6 +16,8 @@
 #include "Interface/Common/StyledWizardPage.h"
 #include "Interface/Orthophoto/OrthoPhotoKind.h"
 #include "InterfaceCore/Orthophoto/OrthoPhotoReference.h"
+#include "VeskCore/RunSummary.h"
+#include "VeskCore/Threads/JobResult.h"
 
 class OrthoPhotoBuilder;
 class OrthoPhotoRenderObject;
@@ -91,7 +93,6 @@ private slots:
     void onTextureSelectCamerasPressed();
     void showControlPointsAndDistances(bool show);
     void generateOrthophoto();
-    void onOrthophotoBuilderFinished();
 
 private:
     OrthoPhotoReferenceMode mode() const;
@@ -113,6 +114,7 @@ private:
     void estimateGroundSampleDistance();
     void setRunning(bool running);
     void saveSettings();
+    void onOrthophotoBuilderFinished(const VeskCore::JobResult<VeskCore::RunSummary>& result);
 
     OrthoPhotoKind mKind;
     OrthoPhotoWizard* mWizard;
@@ -154,5 +156,7 @@ private:
     bool mEntered = false;
     bool mInExtentUpdate = false;
     QString mFileName;
-    std::unique_ptr<OrthoPhotoBuilder> mBuilder;
+    // The run going on; the job holds it too.
+    std::shared_ptr<OrthoPhotoBuilder> mBuilder;
+    std::vector<QMetaObject::Connection> mPauseConnections;
 };

@@ -6,6 +6,7 @@
 #include <limits>
 #include <mutex>
 #include <new>
+#include <stdexcept>
 #include <unordered_map>
 
 #include <Eigen/Geometry>
@@ -16,13 +17,13 @@
 #include "DozuViD/Camera.h"
 #include "DozuViD/Point.h"
 #include "DozuViD/PointCloud.h"
-#include "InterfaceCore/ProgressBarQt.h"
 #include "Platform/SystemInfo.h"
 #include "VeskBramor/StereoMesh.h"
 #include "VeskCore/Assert.h"
 #include "VeskCore/Logger.h"
 #include "VeskCore/Math/ConvexHull2D.h"
 #include "VeskCore/ProgressBar.h"
+#include "VeskCore/Threads/JobControl.h"
 #include "VeskCore/Threads/Threads.h"
 #include "Workspace/WorkspacePointCloud.h"
 #include "Workspace/WorkspaceStereoMesh.h"
@@ -139,10 +140,10 @@ std::vector<OrthoPhotoBuilder::Region> OrthoPhotoBuilder::splitIntoRegions(int w
     return out;
 }
 
-OrthoPhotoBuilder::OrthoPhotoBuilder(const OrthoPhotoOptions& options, VeskCore::ProgressBar* progress,
+OrthoPhotoBuilder::OrthoPhotoBuilder(const OrthoPhotoOptions& options,
                                      const std::vector<DozuViD::Camera*>& selectedCameras,
                                      const VeskCore::Settings* settings)
-    : mOptions(options), mProgress(progress), mSettings(settings), mSelectedCameras(selectedCameras)
+    : mOptions(options), mSettings(settings), mSelectedCameras(selectedCameras)
 {
     // Only cameras with a projection can colour a pixel.
     const auto unusable = [](const DozuViD::Camera* c) {
@@ -157,21 +158,21 @@ OrthoPhotoBuilder::OrthoPhotoBuilder(const OrthoPhotoOptions& options, VeskCore:
     mSummary.task = "Orthophoto";
 }
 
-OrthoPhotoBuilder::OrthoPhotoBuilder(const OrthoPhotoOptions& options, VeskCore::ProgressBar* progress,
+OrthoPhotoBuilder::OrthoPhotoBuilder(const OrthoPhotoOptions& options,
                                      const VeskCore::Pointer0<WorkspacePointCloud>& reference,
                                      const std::vector<DozuViD::Camera*>& selectedCameras,
                                      const VeskCore::Settings* settings)
-    : OrthoPhotoBuilder(options, progress, selectedCameras, settings)
+    : OrthoPhotoBuilder(options, selectedCameras, settings)
 {
     if (reference)
         mPointCloud = reference->getPointCloud();
 }
 
-OrthoPhotoBuilder::OrthoPhotoBuilder(const OrthoPhotoOptions& options, VeskCore::ProgressBar* progress,
+OrthoPhotoBuilder::OrthoPhotoBuilder(const OrthoPhotoOptions& options,
                                      const VeskCore::Pointer0<WorkspaceStereoMesh>& reference,
                                      const std::vector<DozuViD::Camera*>& selectedCameras,
                                      const VeskCore::Settings* settings)
-    : OrthoPhotoBuilder(options, progress, selectedCameras, settings)
+    : OrthoPhotoBuilder(options, selectedCameras, settings)
 {
     if (reference)
         mMesh = reference->getStereoMesh();
@@ -179,9 +180,20 @@ OrthoPhotoBuilder::OrthoPhotoBuilder(const OrthoPhotoOptions& options, VeskCore:
 
 OrthoPhotoBuilder::~OrthoPhotoBuilder()
 {
-    mAbortRequested = true;
+    cancel();
     mPaused = false;
-    wait();
+    waitUntilIdle();
+}
+
+void OrthoPhotoBuilder::waitUntilIdle()
+{
+    std::unique_lock<std::mutex> lock(mRunMutex);
+    mRunEnded.wait(lock, [this] { return !mRunning; });
+}
+
+bool OrthoPhotoBuilder::abortRequested() const
+{
+    return mAbortRequested.load() || (mControl && mControl->cancelled());
 }
 
 bool OrthoPhotoBuilder::hasResults() const
@@ -251,7 +263,8 @@ bool OrthoPhotoBuilder::pixelPoint(int column, int row, Eigen::Vector3d& point) 
 
 bool OrthoPhotoBuilder::waitAndTestAbort()
 {
-    VeskCore::Threads::waitWhile(&mPaused, 1000);
+    while (mPaused && !abortRequested())
+        VeskCore::Threads::sleep(100);
     return abortRequested();
 }
 
@@ -262,11 +275,30 @@ void OrthoPhotoBuilder::releaseResults()
     mModel.reset();
 }
 
-void OrthoPhotoBuilder::run()
+VeskCore::RunSummary OrthoPhotoBuilder::run(VeskCore::JobControl& control)
 {
+    {
+        std::lock_guard<std::mutex> lock(mRunMutex);
+        VESK_CHECK(!mRunning, mSummary, "The orthophoto builder runs already.");
+        mRunning = true;
+    }
+    // The run's end is signalled however it leaves.
+    struct RunEnd {
+        OrthoPhotoBuilder& builder;
+        ~RunEnd()
+        {
+            builder.mProgress = nullptr;
+            builder.mControl = nullptr;
+            {
+                std::lock_guard<std::mutex> lock(builder.mRunMutex);
+                builder.mRunning = false;
+            }
+            builder.mRunEnded.notify_all();
+        }
+    } runEnd{*this};
+    mControl = &control;
+    mProgress = &control.progress();
     VeskCore::Threads::applyToThisThread();
-    mAbortRequested = false;
-    mPaused = false;
     mAborted = false;
     mCompleted = false;
     mCoveredPixels = 0;
@@ -275,20 +307,7 @@ void OrthoPhotoBuilder::run()
     mSummary.task = "Orthophoto";
     QElapsedTimer timer;
     timer.start();
-
-    std::vector<QMetaObject::Connection> connections;
-    if (ProgressBarQt* buttons = dynamic_cast<ProgressBarQt*>(mProgress)) {
-        connections.push_back(connect(buttons, &ProgressBarQt::aborted, this, [this] { mAbortRequested = true; },
-                                      Qt::DirectConnection));
-        connections.push_back(
-            connect(buttons, &ProgressBarQt::paused, this, [this] { mPaused = true; }, Qt::DirectConnection));
-        connections.push_back(
-            connect(buttons, &ProgressBarQt::resumed, this, [this] { mPaused = false; }, Qt::DirectConnection));
-    }
-    if (mProgress) {
-        mProgress->start("Computing Orthophoto", true, true);
-        mProgress->resetGlobalTicks(0, "Initializing...");
-    }
+    mProgress->resetGlobalTicks(0, "Initializing...");
 
     VeskCore::RunSummary::Termination how = VeskCore::RunSummary::Termination::Failed;
     std::string message;
@@ -330,10 +349,10 @@ void OrthoPhotoBuilder::run()
         .count("empty pixels", mCompleted ? pixels - mCoveredPixels : 0)
         .count("photographs sampled", mSampledPhotos);
     mSummary.end(how, message);
-    if (mProgress)
-        mProgress->finish();
-    for (const QMetaObject::Connection& c : connections)
-        disconnect(c);
+    // A failure is the job's: its reason is the summary's.
+    if (how == VeskCore::RunSummary::Termination::Failed || how == VeskCore::RunSummary::Termination::InvalidInput)
+        throw std::runtime_error(message);
+    return mSummary;
 }
 
 void OrthoPhotoBuilder::compute()
@@ -440,85 +459,138 @@ void OrthoPhotoBuilder::initialize()
     mPlacementOffset = mOptions.inverseViewProjection.topRightCorner<3, 1>();
 }
 
+// What the first pass reads per pixel of a region: on the mesh road the
+// nearest triangle below the plane and its depth, on the point-cloud road
+// the cloud's hull in the plane.
+struct OrthoPhotoBuilder::RegionSurface {
+    bool meshRoad = false;
+    std::vector<std::int32_t> indexMap;
+    std::vector<double> depthMap;
+    Eigen::MatrixXd hull;
+    Eigen::MatrixXd basis;
+};
+
+// The selected cameras as the ranking reads them, and how many a pixel
+// keeps.
+struct OrthoPhotoBuilder::CameraFrames {
+    std::vector<Eigen::Vector3d> axes, centres;
+    // Per camera of the model's visibility lists its selected index, or -1.
+    std::vector<int> modelToSelected;
+    // The cameras chosen for a pixel's colour.
+    int maxChosen = 1;
+    // Cameras a pixel needs: the recorded ones, or one to be covered.
+    std::size_t wanted = 1;
+};
+
+struct OrthoPhotoBuilder::RowRecord {
+    int camera;
+    CameraLists::Entry entry;
+};
+
+// Working lists of one thread.
+struct OrthoPhotoBuilder::RowScratch {
+    std::vector<int> candidates;
+    std::vector<std::uint32_t> stamp;
+    std::uint32_t stampValue = 0;
+    std::vector<std::pair<double, int>> kept;
+};
+
 bool OrthoPhotoBuilder::computeRegion(const Region& region, CameraLists& lists)
 {
     const int W = mOptions.outputWidth, H = mOptions.outputHeight;
+    VESK_ASSERT(region.height > 0, "invalid region");
+    VESK_CHECK(region.x >= 0 && region.y >= 0 && region.width >= 0 && region.x + region.width <= W &&
+                   region.y + region.height <= H,
+               true, "Invalid region");
+    RegionSurface surface;
+    surface.meshRoad = mModel->isMesh();
+    if (surface.meshRoad)
+        rasterizeMesh(region, surface);
+    else if (mModel->positions.cols() > 0)
+        hullOfCloud(surface);
+    const CameraFrames frames = cameraFrames();
+    if (mProgress)
+        mProgress->resetTicks(100, "Computing depth and visibility");
+    lists.lists.clear();
+    lists.slotOfCamera.assign(mSelectedCameras.size(), -1);
+    return processRows(region, surface, frames, lists);
+}
+
+void OrthoPhotoBuilder::rasterizeMesh(const Region& region, RegionSurface& surface) const
+{
     const int x0 = region.x, y0 = region.y, w = region.width, h = region.height;
-    VESK_ASSERT(h > 0, "invalid region");
-    VESK_CHECK(x0 >= 0 && y0 >= 0 && w >= 0 && x0 + w <= W && y0 + h <= H, true, "Invalid region");
     const Model& model = *mModel;
     const Eigen::Vector3d n = mOptions.referencePlane.getNormal();
     const double d = mOptions.referencePlane.getCoefficients()(3);
     const std::size_t regionPixels = static_cast<std::size_t>(w) * static_cast<std::size_t>(h);
-    const bool meshRoad = model.isMesh();
-
-    // Mesh road: the nearest triangle below the plane and its depth per pixel.
-    std::vector<std::int32_t> indexMap;
-    std::vector<double> depthMap;
-    // Point-cloud road: the hull of the cloud in the plane.
-    Eigen::MatrixXd hull;
-    Eigen::MatrixXd basis;
-    if (meshRoad) {
-        VeskCore::logLine("Creating indexes map...");
-        indexMap.assign(regionPixels, -1);
-        depthMap.assign(regionPixels, kEmpty);
-        const Eigen::Matrix4d VP = mOptions.inverseViewProjection.inverse();
-        const Eigen::Index nv = model.positions.cols();
-        std::vector<double> vx(static_cast<std::size_t>(nv)), vy(static_cast<std::size_t>(nv)),
-            vz(static_cast<std::size_t>(nv));
-        std::vector<std::uint8_t> facing(static_cast<std::size_t>(nv));
-        const Eigen::Vector3f viewDirection = (-n).cast<float>();
+    VeskCore::logLine("Creating indexes map...");
+    std::vector<std::int32_t>& indexMap = surface.indexMap;
+    std::vector<double>& depthMap = surface.depthMap;
+    indexMap.assign(regionPixels, -1);
+    depthMap.assign(regionPixels, kEmpty);
+    const Eigen::Matrix4d VP = mOptions.inverseViewProjection.inverse();
+    const Eigen::Index nv = model.positions.cols();
+    std::vector<double> vx(static_cast<std::size_t>(nv)), vy(static_cast<std::size_t>(nv)),
+        vz(static_cast<std::size_t>(nv));
+    std::vector<std::uint8_t> facing(static_cast<std::size_t>(nv));
+    const Eigen::Vector3f viewDirection = (-n).cast<float>();
 #pragma omp parallel for schedule(static)
-        for (Eigen::Index v = 0; v < nv; ++v) {
-            const Eigen::Vector3d X = model.positions.col(v);
-            const Eigen::Vector3d p = VP.topLeftCorner<3, 3>() * X + VP.topRightCorner<3, 1>();
-            const Eigen::Vector2d pixel = mOptions.pixelOfView(p(0), p(1));
-            const std::size_t i = static_cast<std::size_t>(v);
-            vx[i] = pixel(0) - x0;
-            vy[i] = pixel(1) - y0;
-            vz[i] = -(n.dot(X) + d);
-            facing[i] = viewDirection.dot(model.normals.col(v)) < 0.0f;
-        }
-        // Bands of rows, one per thread: each visits every triangle in index
-        // order, so ties keep the earlier triangle as in one pass.
-        const std::size_t nt = model.triangles.size() / 3;
-        const int bands = std::max(1, std::min(h, VeskCore::Threads::workerThreads()));
-#pragma omp parallel for schedule(dynamic, 1)
-        for (int band = 0; band < bands; ++band) {
-            const double bandTop = static_cast<double>(h) * band / bands;
-            const int rowFirst = static_cast<int>(std::ceil(bandTop));
-            const int rowLast = static_cast<int>(std::ceil(static_cast<double>(h) * (band + 1) / bands)) - 1;
-            for (std::size_t t = 0; t < nt; ++t) {
-                const std::uint32_t i0 = model.triangles[3 * t], i1 = model.triangles[3 * t + 1],
-                                    i2 = model.triangles[3 * t + 2];
-                if (!facing[i0] && !facing[i1] && !facing[i2])
-                    continue;
-                const double X0 = vx[i0], Y0 = vy[i0], X1 = vx[i1], Y1 = vy[i1], X2 = vx[i2], Y2 = vy[i2];
-                if (!std::isfinite(X0 + Y0 + X1 + Y1 + X2 + Y2 + vz[i0] + vz[i1] + vz[i2]))
-                    continue;
-                const double minX = std::max(0.0, std::trunc(std::min({X0, X1, X2})));
-                const double maxX = std::min(w - 1.0, std::trunc(std::max({X0, X1, X2})));
-                const double minY = std::max(static_cast<double>(rowFirst), std::trunc(std::min({Y0, Y1, Y2})));
-                const double maxY = std::min(static_cast<double>(rowLast), std::trunc(std::max({Y0, Y1, Y2})));
-                if (maxY < minY || maxX < minX)
-                    continue;
-                rasterize(X0, Y0, vz[i0], X1, Y1, vz[i1], X2, Y2, vz[i2], static_cast<int>(minX),
-                          static_cast<int>(maxX), static_cast<int>(minY), static_cast<int>(maxY), w,
-                          static_cast<std::int32_t>(t), indexMap, depthMap);
-            }
-        }
-        VeskCore::logLine("Done!");
-    } else if (model.positions.cols() > 0) {
-        const Eigen::MatrixXd plane2d = mOptions.referencePlane.planeCoordinates(Eigen::MatrixXd(model.positions));
-        const VeskCore::ConvexHull2D convex(plane2d.transpose(), true);
-        hull = convex.coordinates();
-        basis = mOptions.referencePlane.getBasis();
+    for (Eigen::Index v = 0; v < nv; ++v) {
+        const Eigen::Vector3d X = model.positions.col(v);
+        const Eigen::Vector3d p = VP.topLeftCorner<3, 3>() * X + VP.topRightCorner<3, 1>();
+        const Eigen::Vector2d pixel = mOptions.pixelOfView(p(0), p(1));
+        const std::size_t i = static_cast<std::size_t>(v);
+        vx[i] = pixel(0) - x0;
+        vy[i] = pixel(1) - y0;
+        vz[i] = -(n.dot(X) + d);
+        facing[i] = viewDirection.dot(model.normals.col(v)) < 0.0f;
     }
+    // Bands of rows, one per thread: each visits every triangle in index
+    // order, so ties keep the earlier triangle as in one pass.
+    const std::size_t nt = model.triangles.size() / 3;
+    const int bands = std::max(1, std::min(h, VeskCore::Threads::workerThreads()));
+#pragma omp parallel for schedule(dynamic, 1)
+    for (int band = 0; band < bands; ++band) {
+        const double bandTop = static_cast<double>(h) * band / bands;
+        const int rowFirst = static_cast<int>(std::ceil(bandTop));
+        const int rowLast = static_cast<int>(std::ceil(static_cast<double>(h) * (band + 1) / bands)) - 1;
+        for (std::size_t t = 0; t < nt; ++t) {
+            const std::uint32_t i0 = model.triangles[3 * t], i1 = model.triangles[3 * t + 1],
+                                i2 = model.triangles[3 * t + 2];
+            if (!facing[i0] && !facing[i1] && !facing[i2])
+                continue;
+            const double X0 = vx[i0], Y0 = vy[i0], X1 = vx[i1], Y1 = vy[i1], X2 = vx[i2], Y2 = vy[i2];
+            if (!std::isfinite(X0 + Y0 + X1 + Y1 + X2 + Y2 + vz[i0] + vz[i1] + vz[i2]))
+                continue;
+            const double minX = std::max(0.0, std::trunc(std::min({X0, X1, X2})));
+            const double maxX = std::min(w - 1.0, std::trunc(std::max({X0, X1, X2})));
+            const double minY = std::max(static_cast<double>(rowFirst), std::trunc(std::min({Y0, Y1, Y2})));
+            const double maxY = std::min(static_cast<double>(rowLast), std::trunc(std::max({Y0, Y1, Y2})));
+            if (maxY < minY || maxX < minX)
+                continue;
+            rasterize(X0, Y0, vz[i0], X1, Y1, vz[i1], X2, Y2, vz[i2], static_cast<int>(minX),
+                      static_cast<int>(maxX), static_cast<int>(minY), static_cast<int>(maxY), w,
+                      static_cast<std::int32_t>(t), indexMap, depthMap);
+        }
+    }
+    VeskCore::logLine("Done!");
+}
 
-    // Camera set-up.
+void OrthoPhotoBuilder::hullOfCloud(RegionSurface& surface) const
+{
+    const Eigen::MatrixXd plane2d = mOptions.referencePlane.planeCoordinates(Eigen::MatrixXd(mModel->positions));
+    const VeskCore::ConvexHull2D convex(plane2d.transpose(), true);
+    surface.hull = convex.coordinates();
+    surface.basis = mOptions.referencePlane.getBasis();
+}
+
+OrthoPhotoBuilder::CameraFrames OrthoPhotoBuilder::cameraFrames() const
+{
+    CameraFrames frames;
     const std::size_t nc = mSelectedCameras.size();
     std::unordered_map<const DozuViD::Camera*, int> selectedIndex;
-    std::vector<Eigen::Vector3d> axes(nc), centres(nc);
+    frames.axes.resize(nc);
+    frames.centres.resize(nc);
     for (std::size_t i = 0; i < nc; ++i) {
         const DozuViD::Camera& camera = *mSelectedCameras[i];
         selectedIndex.emplace(&camera, static_cast<int>(i));
@@ -526,162 +598,160 @@ bool OrthoPhotoBuilder::computeRegion(const Region& region, CameraLists& lists)
         Eigen::Vector3d axis = P.rows() == 3 && P.cols() == 4 ? Eigen::Vector3d(P(2, 0), P(2, 1), P(2, 2))
                                                                : Eigen::Vector3d::Zero();
         const double norm = axis.norm();
-        axes[i] = norm > 0 ? Eigen::Vector3d(axis / norm) : Eigen::Vector3d::Zero();
+        frames.axes[i] = norm > 0 ? Eigen::Vector3d(axis / norm) : Eigen::Vector3d::Zero();
         const Eigen::VectorXd& centre = camera.getCenter();
-        centres[i] = centre.size() >= 3 ? Eigen::Vector3d(centre.head<3>()) : Eigen::Vector3d::Zero();
+        frames.centres[i] = centre.size() >= 3 ? Eigen::Vector3d(centre.head<3>()) : Eigen::Vector3d::Zero();
     }
-    std::vector<int> modelToSelected(model.cameras.size(), -1);
+    const Model& model = *mModel;
+    frames.modelToSelected.assign(model.cameras.size(), -1);
     for (std::size_t i = 0; i < model.cameras.size(); ++i) {
         const auto it = selectedIndex.find(model.cameras[i]);
         if (it != selectedIndex.end())
-            modelToSelected[i] = it->second;
+            frames.modelToSelected[i] = it->second;
     }
-
-    if (mProgress)
-        mProgress->resetTicks(100, "Computing depth and visibility");
-    const int maxChosen = mOptions.maxCamerasPerPixel;
+    frames.maxChosen = mOptions.maxCamerasPerPixel;
     const std::size_t recorded =
-        static_cast<std::size_t>(mOptions.useColorBalance ? std::max(maxChosen, 10) : maxChosen);
-    // Cameras a pixel needs: the recorded ones, or one to be covered.
-    const std::size_t wanted = mOptions.composeImage ? std::max<std::size_t>(recorded, 1) : 1;
-    lists.lists.clear();
-    lists.slotOfCamera.assign(nc, -1);
-    const int step = h <= 100 ? 1 : h / 100;
+        static_cast<std::size_t>(mOptions.useColorBalance ? std::max(frames.maxChosen, 10) : frames.maxChosen);
+    frames.wanted = mOptions.composeImage ? std::max<std::size_t>(recorded, 1) : 1;
+    return frames;
+}
 
-    struct Record {
-        int camera;
-        CameraLists::Entry entry;
-    };
-    // Working lists of one thread.
-    struct Scratch {
-        std::vector<int> candidates;
-        std::vector<std::uint32_t> stamp;
-        std::uint32_t stampValue = 0;
-        std::vector<std::pair<double, int>> kept;
-    };
-    auto setEmpty = [&](Eigen::Index P) { mDepthBuffer(P) = kEmptyDepth; };
-    // One row: its pixels' points and, in pixel order, their ranked cameras.
-    // False when an abort was seen.
-    auto processRow = [&](int row, std::vector<Record>& records, Scratch& scratch, std::int64_t& covered) {
-        std::vector<int>& candidates = scratch.candidates;
-        std::vector<std::uint32_t>& stamp = scratch.stamp;
-        std::vector<std::pair<double, int>>& kept = scratch.kept;
-        if (stamp.size() != nc)
-            stamp.assign(nc, 0);
-        for (int column = 0; column < w; ++column) {
-            if (abortRequested())
-                return false;
-            const Eigen::Index P = static_cast<Eigen::Index>(y0 + row) * W + x0 + column;
-            const std::size_t local = static_cast<std::size_t>(row) * static_cast<std::size_t>(w) + column;
-            Eigen::Vector3d point = planePoint(P);
-            candidates.clear();
-            if (meshRoad) {
-                const std::int32_t t = indexMap[local];
-                if (t < 0) {
-                    setEmpty(P);
-                    continue;
-                }
-                const double depth = depthMap[local];
-                mDepthBuffer(P) = depth;
-                point -= depth * n;
-                if (++scratch.stampValue == 0) {
-                    std::fill(stamp.begin(), stamp.end(), 0);
-                    scratch.stampValue = 1;
-                }
-                for (int corner = 0; corner < 3; ++corner) {
-                    const std::int32_t g = model.vertexGroups[model.triangles[3 * static_cast<std::size_t>(t) + corner]];
-                    if (g < 0)
-                        continue;
-                    for (std::uint16_t m : model.visibilityGroups[static_cast<std::size_t>(g)]) {
-                        if (m >= modelToSelected.size())
-                            continue;
-                        const int s = modelToSelected[m];
-                        if (s < 0 || stamp[static_cast<std::size_t>(s)] == scratch.stampValue)
-                            continue;
-                        stamp[static_cast<std::size_t>(s)] = scratch.stampValue;
-                        candidates.push_back(s);
-                    }
-                }
-            } else {
-                // Fewer than three distinct cloud points cover nothing.
-                bool inside = hull.rows() >= 3;
-                if (inside) {
-                    const Eigen::Vector2d q = basis.transpose() * Eigen::Vector3d(point);
-                    bool allNegative = true, allNonNegative = true;
-                    for (Eigen::Index i = 0; i + 1 < hull.rows(); ++i) {
-                        const double v = (q(1) - hull(i, 1)) * (hull(i + 1, 0) - hull(i, 0)) -
-                                         (q(0) - hull(i, 0)) * (hull(i + 1, 1) - hull(i, 1));
-                        allNegative = allNegative && v < 0;
-                        allNonNegative = allNonNegative && v >= 0;
-                    }
-                    inside = allNegative || allNonNegative;
-                }
-                if (!inside) {
-                    setEmpty(P);
-                    continue;
-                }
-            }
-
-            // The cameras ranked by score (ties in candidate order); the
-            // best ones that see the point through the lens are recorded.
-            // Only as many are projected as the ranking needs: a candidate
-            // of the visibility lists that projects through the pinhole
-            // alone still counts as seeing the point (then no camera at all
-            // is tried), as does one with no score.
-            const Eigen::Vector3d X = point;
-            const auto rankCameras = [&](bool visibility) {
-                kept.clear();
-                const std::size_t total = visibility ? candidates.size() : nc;
-                for (std::size_t i = 0; i < total; ++i) {
-                    const int s = visibility ? candidates[i] : static_cast<int>(i);
-                    const double score = std::abs(-n.dot(axes[static_cast<std::size_t>(s)])) /
-                                         ((X - centres[static_cast<std::size_t>(s)]).norm() + kEpsilon);
-                    kept.emplace_back(score, s);
-                }
-                std::stable_sort(kept.begin(), kept.end(),
-                                 [](const std::pair<double, int>& a, const std::pair<double, int>& b) {
-                                     return a.first > b.first;
-                                 });
-                bool seen = false;
-                std::size_t found = 0;
-                for (std::size_t i = 0; i < kept.size() && found < wanted; ++i) {
-                    const DozuViD::Camera& camera = *mSelectedCameras[static_cast<std::size_t>(kept[i].second)];
-                    Eigen::Vector2d uv;
-                    if (camera.projectPoint(X, uv, true)) {
-                        seen = true;
-                        if (kept[i].first > 0)
-                            kept[found++] = kept[i];
-                    } else if (visibility && !seen && camera.projectPoint(X, uv, false)) {
-                        seen = true;
-                    }
-                }
-                kept.resize(found);
-                return seen;
-            };
-            if (!rankCameras(true))
-                rankCameras(false);
-            if (kept.empty()) {
-                setEmpty(P);
-                continue;
-            }
-            ++covered;
-            if (!mOptions.composeImage)
-                continue;
-            const std::size_t count = kept.size();
-            for (std::size_t rank = 0; rank < count; ++rank)
-                records.push_back(Record{kept[rank].second, CameraLists::Entry{static_cast<int>(rank) < maxChosen,
-                                                                               kept[rank].first,
-                                                                               static_cast<std::int32_t>(local)}});
+bool OrthoPhotoBuilder::rankCameras(const CameraFrames& frames, const Eigen::Vector3d& X, bool visibility,
+                                    RowScratch& scratch) const
+{
+    // The cameras ranked by score (ties in candidate order); the best ones
+    // that see the point through the lens are kept. Only as many are
+    // projected as the ranking needs: a candidate of the visibility lists
+    // that projects through the pinhole alone still counts as seeing the
+    // point (then no camera at all is tried), as does one with no score.
+    const Eigen::Vector3d n = mOptions.referencePlane.getNormal();
+    std::vector<std::pair<double, int>>& kept = scratch.kept;
+    kept.clear();
+    const std::size_t total = visibility ? scratch.candidates.size() : mSelectedCameras.size();
+    for (std::size_t i = 0; i < total; ++i) {
+        const int s = visibility ? scratch.candidates[i] : static_cast<int>(i);
+        const double score = std::abs(-n.dot(frames.axes[static_cast<std::size_t>(s)])) /
+                             ((X - frames.centres[static_cast<std::size_t>(s)]).norm() + kEpsilon);
+        kept.emplace_back(score, s);
+    }
+    std::stable_sort(kept.begin(), kept.end(), [](const std::pair<double, int>& a, const std::pair<double, int>& b) {
+        return a.first > b.first;
+    });
+    bool seen = false;
+    std::size_t found = 0;
+    for (std::size_t i = 0; i < kept.size() && found < frames.wanted; ++i) {
+        const DozuViD::Camera& camera = *mSelectedCameras[static_cast<std::size_t>(kept[i].second)];
+        Eigen::Vector2d uv;
+        if (camera.projectPoint(X, uv, true)) {
+            seen = true;
+            if (kept[i].first > 0)
+                kept[found++] = kept[i];
+        } else if (visibility && !seen && camera.projectPoint(X, uv, false)) {
+            seen = true;
         }
-        return true;
-    };
+    }
+    kept.resize(found);
+    return seen;
+}
 
+bool OrthoPhotoBuilder::processRow(const Region& region, const RegionSurface& surface, const CameraFrames& frames,
+                                   int row, std::vector<RowRecord>& records, RowScratch& scratch,
+                                   std::int64_t& covered)
+{
+    const int W = mOptions.outputWidth;
+    const int x0 = region.x, y0 = region.y, w = region.width;
+    const Model& model = *mModel;
+    const Eigen::Vector3d n = mOptions.referencePlane.getNormal();
+    const std::size_t nc = mSelectedCameras.size();
+    std::vector<int>& candidates = scratch.candidates;
+    std::vector<std::uint32_t>& stamp = scratch.stamp;
+    if (stamp.size() != nc)
+        stamp.assign(nc, 0);
+    for (int column = 0; column < w; ++column) {
+        if (abortRequested())
+            return false;
+        const Eigen::Index P = static_cast<Eigen::Index>(y0 + row) * W + x0 + column;
+        const std::size_t local = static_cast<std::size_t>(row) * static_cast<std::size_t>(w) + column;
+        Eigen::Vector3d point = planePoint(P);
+        candidates.clear();
+        if (surface.meshRoad) {
+            const std::int32_t t = surface.indexMap[local];
+            if (t < 0) {
+                mDepthBuffer(P) = kEmptyDepth;
+                continue;
+            }
+            const double depth = surface.depthMap[local];
+            mDepthBuffer(P) = depth;
+            point -= depth * n;
+            if (++scratch.stampValue == 0) {
+                std::fill(stamp.begin(), stamp.end(), 0);
+                scratch.stampValue = 1;
+            }
+            for (int corner = 0; corner < 3; ++corner) {
+                const std::int32_t g = model.vertexGroups[model.triangles[3 * static_cast<std::size_t>(t) + corner]];
+                if (g < 0)
+                    continue;
+                for (std::uint16_t m : model.visibilityGroups[static_cast<std::size_t>(g)]) {
+                    if (m >= frames.modelToSelected.size())
+                        continue;
+                    const int s = frames.modelToSelected[m];
+                    if (s < 0 || stamp[static_cast<std::size_t>(s)] == scratch.stampValue)
+                        continue;
+                    stamp[static_cast<std::size_t>(s)] = scratch.stampValue;
+                    candidates.push_back(s);
+                }
+            }
+        } else {
+            // Fewer than three distinct cloud points cover nothing.
+            const Eigen::MatrixXd& hull = surface.hull;
+            bool inside = hull.rows() >= 3;
+            if (inside) {
+                const Eigen::Vector2d q = surface.basis.transpose() * Eigen::Vector3d(point);
+                bool allNegative = true, allNonNegative = true;
+                for (Eigen::Index i = 0; i + 1 < hull.rows(); ++i) {
+                    const double v = (q(1) - hull(i, 1)) * (hull(i + 1, 0) - hull(i, 0)) -
+                                     (q(0) - hull(i, 0)) * (hull(i + 1, 1) - hull(i, 1));
+                    allNegative = allNegative && v < 0;
+                    allNonNegative = allNonNegative && v >= 0;
+                }
+                inside = allNegative || allNonNegative;
+            }
+            if (!inside) {
+                mDepthBuffer(P) = kEmptyDepth;
+                continue;
+            }
+        }
+
+        if (!rankCameras(frames, point, true, scratch))
+            rankCameras(frames, point, false, scratch);
+        const std::vector<std::pair<double, int>>& kept = scratch.kept;
+        if (kept.empty()) {
+            mDepthBuffer(P) = kEmptyDepth;
+            continue;
+        }
+        ++covered;
+        if (!mOptions.composeImage)
+            continue;
+        const std::size_t count = kept.size();
+        for (std::size_t rank = 0; rank < count; ++rank)
+            records.push_back(RowRecord{kept[rank].second,
+                                        CameraLists::Entry{static_cast<int>(rank) < frames.maxChosen,
+                                                           kept[rank].first, static_cast<std::int32_t>(local)}});
+    }
+    return true;
+}
+
+bool OrthoPhotoBuilder::processRows(const Region& region, const RegionSurface& surface, const CameraFrames& frames,
+                                    CameraLists& lists)
+{
+    const int h = region.height;
+    const int step = h <= 100 ? 1 : h / 100;
     // Blocks of rows computed in parallel, then recorded row after row, so
     // that the lists hold the pixels in the order of one pass.
     const int threads = std::max(1, VeskCore::Threads::workerThreads());
     const int block = std::max(1, std::min(h, 16 * threads));
-    std::vector<std::vector<Record>> rows(static_cast<std::size_t>(block));
-    std::vector<Scratch> scratch(static_cast<std::size_t>(threads));
+    std::vector<std::vector<RowRecord>> rows(static_cast<std::size_t>(block));
+    std::vector<RowScratch> scratch(static_cast<std::size_t>(threads));
     FirstFailure failure;
     for (int first = 0; first < h; first += block) {
         const int count = std::min(block, h - first);
@@ -691,11 +761,11 @@ bool OrthoPhotoBuilder::computeRegion(const Region& region, CameraLists& lists)
         for (int i = 0; i < count; ++i) {
             if (stopped)
                 continue;
-            std::vector<Record>& records = rows[static_cast<std::size_t>(i)];
+            std::vector<RowRecord>& records = rows[static_cast<std::size_t>(i)];
             records.clear();
-            Scratch& own = scratch[static_cast<std::size_t>(omp_get_thread_num())];
+            RowScratch& own = scratch[static_cast<std::size_t>(omp_get_thread_num())];
             try {
-                if (!processRow(first + i, records, own, covered))
+                if (!processRow(region, surface, frames, first + i, records, own, covered))
                     stopped = true;
             } catch (...) {
                 failure.keep(std::current_exception());
@@ -709,7 +779,7 @@ bool OrthoPhotoBuilder::computeRegion(const Region& region, CameraLists& lists)
         }
         mCoveredPixels += covered;
         for (int i = 0; i < count; ++i) {
-            for (const Record& r : rows[static_cast<std::size_t>(i)])
+            for (const RowRecord& r : rows[static_cast<std::size_t>(i)])
                 lists.add(r.camera, r.entry);
             if (mProgress && (first + i) % step == 0)
                 mProgress->update("Computing depth and visibility");

@@ -8,20 +8,21 @@
 // of the chosen cameras' samples (mean or two-band blending, optional local
 // colour balance).
 //
-// The builder reports through the progress interface; when that is the
-// application's ProgressBarQt its abort, pause and resume buttons reach the
-// run. After finished() exactly one of isAborted(), isCompleted() and a
+// run() is the job (VeskCore::runJob, Common/JobRunner): it reports to the
+// control's progress display, stops when its cancel flag is set and waits
+// while paused. After run() exactly one of isAborted(), isCompleted() and a
 // failed summary holds; only a completed run keeps results (an aborted or
 // failed one, a memory failure included, leaves none to be written).
-// Results are read after finished(), never while the thread runs.
+// Results are read after run() returned, never while it runs.
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include <Eigen/Core>
 #include <QImage>
-#include <QThread>
 
 #include "InterfaceCore/Orthophoto/OrthoPhotoOptions.h"
 #include "VeskCore/RunSummary.h"
@@ -35,14 +36,14 @@ namespace VeskBramor {
 class StereoMesh;
 }
 namespace VeskCore {
+class JobControl;
 class ProgressBar;
 class Settings;
 } // namespace VeskCore
 class WorkspacePointCloud;
 class WorkspaceStereoMesh;
 
-class OrthoPhotoBuilder : public QThread {
-    Q_OBJECT
+class OrthoPhotoBuilder {
 public:
     using ByteMatrix = Eigen::Matrix<std::uint8_t, Eigen::Dynamic, Eigen::Dynamic>;
 
@@ -57,18 +58,30 @@ public:
     // left to right.
     static std::vector<Region> splitIntoRegions(int width, int height);
 
-    // progress: not owned, may be null. settings: the store the photographs'
-    // samplers read (the temporary folder of the undistorted images); not
-    // owned, outlives the builder. The reference is held for the builder's
-    // lifetime; a null one leaves every pixel empty.
-    OrthoPhotoBuilder(const OrthoPhotoOptions& options, VeskCore::ProgressBar* progress,
-                      const VeskCore::Pointer0<WorkspacePointCloud>& reference,
+    // settings: the store the photographs' samplers read (the temporary
+    // folder of the undistorted images); not owned, outlives the builder.
+    // The reference is held for the builder's lifetime; a null one leaves
+    // every pixel empty.
+    OrthoPhotoBuilder(const OrthoPhotoOptions& options, const VeskCore::Pointer0<WorkspacePointCloud>& reference,
                       const std::vector<DozuViD::Camera*>& selectedCameras, const VeskCore::Settings* settings);
-    OrthoPhotoBuilder(const OrthoPhotoOptions& options, VeskCore::ProgressBar* progress,
-                      const VeskCore::Pointer0<WorkspaceStereoMesh>& reference,
+    OrthoPhotoBuilder(const OrthoPhotoOptions& options, const VeskCore::Pointer0<WorkspaceStereoMesh>& reference,
                       const std::vector<DozuViD::Camera*>& selectedCameras, const VeskCore::Settings* settings);
+    OrthoPhotoBuilder(const OrthoPhotoBuilder&) = delete;
+    OrthoPhotoBuilder& operator=(const OrthoPhotoBuilder&) = delete;
     // Ends a run that still goes on (as an abort) and waits for it.
-    ~OrthoPhotoBuilder() override;
+    ~OrthoPhotoBuilder();
+
+    // The job, on the caller's thread: returns the summary of a completed
+    // or cancelled run; throws std::runtime_error with the summary's
+    // reason when the input is invalid or the run failed (no memory
+    // included). One run at a time.
+    VeskCore::RunSummary run(VeskCore::JobControl& control);
+    // The display's Pause and Resume: the run waits between its steps.
+    void setPaused(bool paused) { mPaused = paused; }
+    // Stops a run from outside its control (its owner goes), as an abort.
+    void cancel() { mAbortRequested = true; }
+    // Blocks until no run goes on.
+    void waitUntilIdle();
 
     const OrthoPhotoOptions& options() const { return mOptions; }
     bool isAborted() const { return mAborted; }
@@ -90,21 +103,34 @@ public:
     // empty or the run kept no results.
     bool pixelPoint(int column, int row, Eigen::Vector3d& point) const;
 
-protected:
-    void run() override;
-
 private:
     struct Model;
     struct CameraLists;
+    struct RegionSurface;
+    struct CameraFrames;
+    struct RowScratch;
+    struct RowRecord;
 
-    OrthoPhotoBuilder(const OrthoPhotoOptions& options, VeskCore::ProgressBar* progress,
-                      const std::vector<DozuViD::Camera*>& selectedCameras, const VeskCore::Settings* settings);
+    OrthoPhotoBuilder(const OrthoPhotoOptions& options, const std::vector<DozuViD::Camera*>& selectedCameras,
+                      const VeskCore::Settings* settings);
     void compute();
     void initialize();
     void buildModel();
     // First pass: pixel points, depths and the region's ranked cameras;
     // false when aborted.
     bool computeRegion(const Region& region, CameraLists& lists);
+    // Its steps: the nearest triangle and its depth per pixel (mesh) or the
+    // cloud's hull in the plane; the selected cameras' axes and centres and
+    // the model's cameras among them; one row's pixels and their ranked
+    // cameras (false when aborted); the rows in blocks on the workers.
+    void rasterizeMesh(const Region& region, RegionSurface& surface) const;
+    void hullOfCloud(RegionSurface& surface) const;
+    CameraFrames cameraFrames() const;
+    bool processRow(const Region& region, const RegionSurface& surface, const CameraFrames& frames, int row,
+                    std::vector<RowRecord>& records, RowScratch& scratch, std::int64_t& covered);
+    bool rankCameras(const CameraFrames& frames, const Eigen::Vector3d& X, bool visibility, RowScratch& scratch) const;
+    bool processRows(const Region& region, const RegionSurface& surface, const CameraFrames& frames,
+                     CameraLists& lists);
     // Second pass: the region's pixels of the image; false when aborted.
     bool composeRegion(const Region& region, const CameraLists& lists);
     int samplingLevel(const DozuViD::Camera& camera) const;
@@ -114,12 +140,14 @@ private:
     bool surfacePoint(std::int64_t P, Eigen::Vector3d& point) const;
     bool hasResults() const;
     void releaseResults();
-    bool abortRequested() const { return mAbortRequested.load(); }
+    bool abortRequested() const;
     // Waits while paused; true when an abort was asked.
     bool waitAndTestAbort();
 
     OrthoPhotoOptions mOptions;
-    VeskCore::ProgressBar* mProgress;
+    // The running job's display and cancel flag; null between runs.
+    VeskCore::ProgressBar* mProgress = nullptr;
+    VeskCore::JobControl* mControl = nullptr;
     const VeskCore::Settings* mSettings;
     std::vector<DozuViD::Camera*> mSelectedCameras;
     VeskCore::Pointer0<DozuViD::PointCloud> mPointCloud;
@@ -142,4 +170,7 @@ private:
     VeskCore::RunSummary mSummary;
     std::int64_t mCoveredPixels = 0;
     std::int64_t mSampledPhotos = 0;
+    std::mutex mRunMutex;
+    std::condition_variable mRunEnded;
+    bool mRunning = false;
 };
