@@ -39,6 +39,8 @@
 #include "InterfaceCore/Orthophoto/OrthoCameraPlacement.h"
 #include "InterfaceCore/Orthophoto/OrthoPhotoBuilder.h"
 #include "InterfaceCore/Orthophoto/OrthoPhotoOutputFiles.h"
+#include "InterfaceCore/Orthophoto/OrthoPhotoPageSettings.h"
+#include "InterfaceCore/Orthophoto/OrthoPlacementValues.h"
 #include "InterfaceCore/ProgressBarQt.h"
 #include "Rendering/OgreCameraController.h"
 #include "Rendering/OgreScene.h"
@@ -77,15 +79,6 @@ QDoubleSpinBox* doubleBox(QWidget* parent, double min, double max, double value,
     box->setValue(value);
     return box;
 }
-
-Eigen::Quaterniond fromAxes(const Eigen::Vector3d& x, const Eigen::Vector3d& y, const Eigen::Vector3d& z)
-{
-    Eigen::Matrix3d m;
-    m << x, y, z;
-    return Eigen::Quaterniond(m).normalized();
-}
-
-double radians(double degrees) { return degrees * M_PI / 180.0; }
 
 } // namespace
 
@@ -213,8 +206,8 @@ OrthoPhotoCameraPositionPage::OrthoPhotoCameraPositionPage(OrthoPhotoKind kind, 
     mCamerasPerPixel = new QSpinBox(advanced);
     mCamerasPerPixel->setRange(1, 100);
     mBlending = new QComboBox(advanced);
-    mBlending->addItem(tr("Multiband"), 1);
-    mBlending->addItem(tr("Mean"), 0);
+    mBlending->addItem(tr("Multiband"), static_cast<int>(OrthoPhotoOptions::Blending::Multiband));
+    mBlending->addItem(tr("Mean"), static_cast<int>(OrthoPhotoOptions::Blending::Mean));
     mBlending->setEnabled(false);
     mSelectCameras = new QPushButton(tr("Select Cameras"), advanced);
     mSelectedCamerasLabel = new QLabel(tr("All cameras Selected"), advanced);
@@ -450,33 +443,64 @@ WorkspaceStereoMesh* OrthoPhotoCameraPositionPage::referenceMesh() const
     return index >= 0 && index < meshes.size() ? meshes[index].get() : nullptr;
 }
 
-Eigen::MatrixXd OrthoPhotoCameraPositionPage::planePoints() const
+OrthoCameraPlacement::Extent OrthoPhotoCameraPositionPage::extent() const
 {
-    switch (mode()) {
-    case OrthoPhotoReferenceMode::Axis:
-        return OrthoCameraPlacement::axisPlanePoints(axis(), {mExtent[U0]->value(), mExtent[U1]->value(),
-                                                              mExtent[V0]->value(), mExtent[V1]->value(),
-                                                              mExtent[Depth]->value()});
-    case OrthoPhotoReferenceMode::ControlPoints:
-        return mWizard->controlPointPositions();
-    case OrthoPhotoReferenceMode::CurrentView:
-        break;
-    }
-    return mCurrentViewPoints.size() ? mCurrentViewPoints : Eigen::MatrixXd::Zero(3, 3);
+    return {mExtent[U0]->value(), mExtent[U1]->value(), mExtent[V0]->value(), mExtent[V1]->value(),
+            mExtent[Depth]->value()};
 }
 
-Eigen::Vector3d OrthoPhotoCameraPositionPage::scenePlaneOrigin() const
+OrthoPlacementValues OrthoPhotoCameraPositionPage::placementValues() const
 {
-    const OgreScene* scene = mWizard->render().ogreScene();
-    const Eigen::MatrixXd points = planePoints();
-    const Eigen::Vector3d p = mode() == OrthoPhotoReferenceMode::CurrentView
-                                  ? Eigen::Vector3d(points.col(0))
-                                  : Eigen::Vector3d(points.rowwise().mean());
-    if (!scene)
-        return p;
-    const Eigen::Vector4d q = scene->worldTransform() * p.homogeneous();
-    return q.head<3>() / q(3);
+    OrthoPlacementValues v;
+    v.mode = mode();
+    v.axis = axis();
+    v.distance = mDistance->value();
+    v.rotation = mRotation->value();
+    v.x = mX->value();
+    v.y = mY->value();
+    v.extent = extent();
+    v.extentRotation = mExtent[Phi]->value();
+    v.outputWidth = mWidth->value();
+    v.outputHeight = mHeight->value();
+    if (v.mode == OrthoPhotoReferenceMode::ControlPoints)
+        v.referencePoints = mWizard->controlPointPositions();
+    else if (v.mode == OrthoPhotoReferenceMode::CurrentView)
+        v.referencePoints = mCurrentViewPoints.size() ? mCurrentViewPoints : Eigen::MatrixXd::Zero(3, 3);
+    v.frame = mFrame;
+    const CameraControllerState& saved = mWizard->savedCameraState();
+    v.savedCameraPosition = saved.cameraPosition;
+    v.savedCameraOrientation = saved.cameraOrientation;
+    const RenderDocument& render = mWizard->render();
+    const OgreScene* scene = render.ogreScene();
+    const OgreCameraController* controller = render.viewport().cameraController();
+    v.hasScene = scene != nullptr;
+    v.hasCamera = controller != nullptr;
+    if (scene) {
+        v.worldTransform = scene->worldTransform();
+        v.worldOrientation = scene->worldOrientation();
+        v.worldScale = scene->worldScale().x();
+    }
+    if (controller) {
+        const ViewCamera& camera = controller->viewCamera();
+        v.view.position = camera.position();
+        v.view.orientation = camera.orientation();
+        v.view.direction = camera.direction();
+        v.view.orthoWindowWidth = camera.orthoWindowWidth();
+        v.view.orthoWindowHeight = camera.orthoWindowHeight();
+        v.view.nearClip = camera.nearClipDistance();
+        v.view.farClip = camera.farClipDistance();
+    }
+    const Eigen::Vector2i window = renderWindowSize();
+    v.windowWidth = window(0);
+    v.windowHeight = window(1);
+    v.camerasPerPixel = mCamerasPerPixel->value();
+    v.blending = static_cast<OrthoPhotoOptions::Blending>(mBlending->currentData().toInt());
+    v.colorBalance = mColorBalance->isChecked();
+    v.composeImage = mExportImage->isChecked();
+    return v;
 }
+
+OrthoViewPlacement OrthoPhotoCameraPositionPage::placement() const { return OrthoViewPlacement(placementValues()); }
 
 Eigen::Vector2i OrthoPhotoCameraPositionPage::renderWindowSize() const
 {
@@ -495,12 +519,13 @@ void OrthoPhotoCameraPositionPage::setUpCamera()
         return;
     render.viewport().activeViewport()->setOrthographicProjection();
     render.viewport().cameraController()->setCameraStyle(0);
-    const Eigen::Quaterniond R = scene->worldOrientation();
+    // Points that span no plane (control points gone meanwhile) leave the
+    // camera where it is; the run says why it cannot start.
+    const std::optional<OrthoCameraPlacement::Frame> frame = placement().planeFrame();
+    if (!frame)
+        return;
+    mFrame = *frame;
     if (mode() == OrthoPhotoReferenceMode::Axis) {
-        const OrthoCameraPlacement::Frame frame = OrthoCameraPlacement::axisFrame(axis(), R);
-        mNormal = frame.n;
-        mUp = frame.v;
-        mRight = frame.u;
         VeskCore::AABB box;
         const WorkspaceStereoMesh* mesh = referenceMesh();
         if (mesh && mesh->getStereoMesh() && mesh->getStereoMesh()->vertices().cols() > 0)
@@ -513,36 +538,16 @@ void OrthoPhotoCameraPositionPage::setUpCamera()
         alignCameraToPlaneUVBased();
         return;
     }
-    Eigen::MatrixXd points = planePoints();
-    // Points that span no plane (control points gone meanwhile) leave the
-    // camera where it is; the run says why it cannot start.
-    if (points.cols() < 3 || VeskCore::Plane::isDegenerate(points))
-        return;
-    for (Eigen::Index i = 0; i < points.cols(); ++i) {
-        const Eigen::Vector4d q = scene->worldTransform() * Eigen::Vector3d(points.col(i)).homogeneous();
-        points.col(i) = q.head<3>() / q(3);
-    }
-    VeskCore::Plane plane;
-    plane.fit(points);
-    Eigen::Vector3d n = plane.getNormal();
-    const CameraControllerState& saved = mWizard->savedCameraState();
-    const double side = n.dot(saved.cameraPosition) + plane.getCoefficients()(3);
-    if (static_cast<float>(side) < 0)
-        n = -n;
-    const Eigen::Matrix3d axes = saved.cameraOrientation.normalized().toRotationMatrix();
-    Eigen::Vector3d v = axes.col(1);
-    if (std::abs(v.dot(n)) > 0.99f)
-        v = -axes.col(2);
-    Eigen::Vector3d u = v.cross(n);
-    if (u.norm() > 0)
-        u.normalize();
-    v = n.cross(u);
-    if (v.norm() > 0)
-        v.normalize();
-    mNormal = n.normalized();
-    mUp = v;
-    mRight = u;
     alignCameraToPlaneCamBased();
+}
+
+void OrthoPhotoCameraPositionPage::placeViewCamera(const OrthoViewPlacement::Pose& pose)
+{
+    OgreCameraController* controller = mWizard->render().viewport().cameraController();
+    controller->setCameraPose(pose.position, pose.orientation);
+    controller->setOrthoWindowWidth(pose.window);
+    controller->setOrthoWindowHeight(pose.window);
+    onWidthChanged(0);
 }
 
 void OrthoPhotoCameraPositionPage::alignCameraToPlaneCamBased()
@@ -550,18 +555,7 @@ void OrthoPhotoCameraPositionPage::alignCameraToPlaneCamBased()
     OgreCameraController* controller = mWizard->render().viewport().cameraController();
     if (!mEntered || !controller || mode() == OrthoPhotoReferenceMode::Axis)
         return;
-    const double d = mDistance->value();
-    const Eigen::Vector3d n = d < 0 ? Eigen::Vector3d(-mNormal) : mNormal;
-    const Eigen::Vector3d u = d < 0 ? Eigen::Vector3d(-mRight) : mRight;
-    const Eigen::AngleAxisd turn(radians(mRotation->value()), n);
-    const Eigen::Quaterniond q = (Eigen::Quaterniond(turn) * fromAxes(u, mUp, n)).normalized();
-    const Eigen::Vector3d position =
-        scenePlaneOrigin() + d * mNormal + mX->value() * (turn * u) + mY->value() * (turn * mUp);
-    controller->setCameraPose(position, q);
-    const double w = OrthoCameraPlacement::orthoWindow(d);
-    controller->setOrthoWindowWidth(w);
-    controller->setOrthoWindowHeight(w);
-    onWidthChanged(0);
+    placeViewCamera(placement().poseFromPlane());
 }
 
 void OrthoPhotoCameraPositionPage::alignCameraToPlaneUVBased()
@@ -571,98 +565,22 @@ void OrthoPhotoCameraPositionPage::alignCameraToPlaneUVBased()
     const OgreScene* scene = render.ogreScene();
     if (!mEntered || !controller || !scene || mode() != OrthoPhotoReferenceMode::Axis || mInExtentUpdate)
         return;
-    const double um = (mExtent[U0]->value() + mExtent[U1]->value()) / 2;
-    const double vm = (mExtent[V0]->value() + mExtent[V1]->value()) / 2;
-    const Eigen::Vector3d P = OrthoCameraPlacement::pointOnAxisPlane(axis(), um, vm, mExtent[Depth]->value());
-    const Eigen::Vector4d Pw = scene->worldTransform() * P.homogeneous();
-    const double m = std::max(std::abs(mExtent[V0]->value() - mExtent[V1]->value()),
-                              std::abs(mExtent[U0]->value() - mExtent[U1]->value())) *
-                     scene->worldScale().x();
-    const Eigen::AngleAxisd turn(radians(mExtent[Phi]->value()), mNormal);
-    const Eigen::Quaterniond q = (Eigen::Quaterniond(turn) * fromAxes(mRight, mUp, mNormal)).normalized();
+    const OrthoViewPlacement::Pose pose = placement().poseOnExtent();
     render.viewport().activeViewport()->setOrthographicProjection();
-    controller->setCameraPose(Pw.head<3>() / Pw(3) + m * mNormal, q);
-    const double w = OrthoCameraPlacement::orthoWindow(m);
-    controller->setOrthoWindowWidth(w);
-    controller->setOrthoWindowHeight(w);
-    onWidthChanged(0);
-}
-
-Eigen::Matrix4d OrthoPhotoCameraPositionPage::viewProjection() const
-{
-    const RenderDocument& render = mWizard->render();
-    const OgreCameraController* controller = render.viewport().cameraController();
-    const OgreScene* scene = render.ogreScene();
-    if (!controller || !scene)
-        return Eigen::Matrix4d::Identity();
-    const ViewCamera& camera = controller->viewCamera();
-    const Eigen::Matrix4d M = scene->worldTransform();
-    // The part of the view (or the extent) the output covers is its outer
-    // border: the projection spans the centres of its first and last pixels,
-    // so that pixels are square and as large as the ground sample distance.
-    const int W = mWidth->value(), H = mHeight->value();
-    if (mode() != OrthoPhotoReferenceMode::Axis)
-        return OrthoCameraPlacement::viewProjection(
-            M, camera.position(), camera.orientation(), camera.orthoWindowWidth() * (W - 1) / W,
-            camera.orthoWindowHeight() * (H - 1) / H, camera.nearClipDistance(), camera.farClipDistance());
-    // On the axis plane one pixel size on both axes, the larger of the two
-    // the extent and the whole numbers of pixels give: the border grows by
-    // at most a pixel on the other axis (about the same centre).
-    const double s = scene->worldScale().x();
-    const double pixel = std::max((mExtent[U1]->value() - mExtent[U0]->value()) * s / W,
-                                  (mExtent[V1]->value() - mExtent[V0]->value()) * s / H);
-    const double du = pixel * (W - 1), dv = pixel * (H - 1);
-    const double um = (mExtent[U0]->value() + mExtent[U1]->value()) / 2;
-    const double vm = (mExtent[V0]->value() + mExtent[V1]->value()) / 2;
-    const Eigen::Vector4d Pw =
-        M * OrthoCameraPlacement::pointOnAxisPlane(axis(), um, vm, mExtent[Depth]->value()).homogeneous();
-    const double m = std::max(du, dv) / ((W - 1.0) / W);
-    const Eigen::AngleAxisd turn(radians(mExtent[Phi]->value()), mNormal);
-    const Eigen::Quaterniond q = (Eigen::Quaterniond(turn) * fromAxes(mRight, mUp, mNormal)).normalized();
-    return OrthoCameraPlacement::viewProjection(M, Pw.head<3>() / Pw(3) + m * mNormal, q, du, dv, 0.0,
-                                                2 * m + 1.0);
+    placeViewCamera(pose);
 }
 
 bool OrthoPhotoCameraPositionPage::runOptions(OrthoPhotoOptions& options, Eigen::Matrix4d& vp, QString& reason) const
 {
-    const bool axisMode = mode() == OrthoPhotoReferenceMode::Axis;
-    options.outputWidth = mWidth->value();
-    options.outputHeight = mHeight->value();
-    const Eigen::Vector2i window = renderWindowSize();
-    options.viewportWidth = axisMode ? options.outputWidth : window(0);
-    options.viewportHeight = axisMode ? options.outputHeight : window(1);
-    const Eigen::MatrixXd points = planePoints();
-    if (points.cols() < 3 || VeskCore::Plane::isDegenerate(points)) {
+    const OrthoViewPlacement::Run run = placement().run();
+    options = run.options;
+    vp = run.viewProjection;
+    if (!run.planeFound) {
         reason = tr("The reference plane cannot be computed from the chosen points.");
         return false;
     }
-    VeskCore::Plane plane;
-    plane.fit(points);
-    vp = viewProjection();
-    const OgreCameraController* controller = mWizard->render().viewport().cameraController();
-    const OgreScene* scene = mWizard->render().ogreScene();
-    if (controller && scene) {
-        const Eigen::Vector3d direction = scene->worldOrientation().inverse() * controller->viewCamera().direction();
-        if (direction.dot(plane.getNormal()) > 0)
-            plane.flip();
-    }
-    options.referencePlane = plane;
-    options.inverseViewProjection = vp.inverse();
-    double depth = 0;
-    for (Eigen::Index i = 0; i < points.cols(); ++i) {
-        const Eigen::Vector4d p = vp * Eigen::Vector3d(points.col(i)).homogeneous();
-        depth += p(2) / p(3);
-    }
-    options.startDepth = depth / points.cols();
-    options.maxCamerasPerPixel = mCamerasPerPixel->value();
-    options.blending = mCamerasPerPixel->value() == 1 ? OrthoPhotoOptions::Blending::Mean
-                                                      : static_cast<OrthoPhotoOptions::Blending>(
-                                                            mBlending->currentData().toInt());
-    options.useColorBalance = mColorBalance->isChecked();
-    options.composeImage = mExportImage->isChecked();
-    const std::string problem = options.check();
-    if (!problem.empty()) {
-        reason = QString::fromStdString(problem);
+    if (!run.problem.empty()) {
+        reason = QString::fromStdString(run.problem);
         return false;
     }
     return true;
@@ -670,47 +588,10 @@ bool OrthoPhotoCameraPositionPage::runOptions(OrthoPhotoOptions& options, Eigen:
 
 Eigen::Vector2d OrthoPhotoCameraPositionPage::outputAspectAndDiagonal() const
 {
-    if (mode() == OrthoPhotoReferenceMode::Axis)
-        return OrthoCameraPlacement::axisAspectAndDiagonal({mExtent[U0]->value(), mExtent[U1]->value(),
-                                                            mExtent[V0]->value(), mExtent[V1]->value(),
-                                                            mExtent[Depth]->value()});
-    const OgreCameraController* controller = mWizard->render().viewport().cameraController();
-    const OgreScene* scene = mWizard->render().ogreScene();
-    const Eigen::Vector2i window = renderWindowSize();
-    if (!controller || !scene || window(0) <= 0 || window(1) <= 0 || !(scene->worldScale().x() > 0))
-        return {0, 0};
-    // The part of the view the output covers, in workspace units.
-    OrthoPhotoOptions o;
-    o.outputWidth = mWidth->value();
-    o.outputHeight = mHeight->value();
-    o.viewportWidth = window(0);
-    o.viewportHeight = window(1);
-    const Eigen::Vector2d cover = o.viewScale();
-    const double s = scene->worldScale().x();
-    const double w = controller->viewCamera().orthoWindowWidth() / s * cover(0);
-    const double h = controller->viewCamera().orthoWindowHeight() / s * cover(1);
-    return {static_cast<double>(o.outputHeight) / o.outputWidth, std::sqrt(w * w + h * h)};
+    return placement().aspectAndDiagonal();
 }
 
-std::vector<Eigen::Vector3d> OrthoPhotoCameraPositionPage::ghostCorners() const
-{
-    OrthoPhotoOptions options;
-    Eigen::Matrix4d vp;
-    QString reason;
-    if (!runOptions(options, vp, reason))
-        return {};
-    // The outer border of the output: half a pixel beyond the edge centres.
-    const double W = options.outputWidth, H = options.outputHeight;
-    const Eigen::Vector2d cover = options.viewScale();
-    const double tx = cover(0) * W / (W - 1), ty = cover(1) * H / (H - 1);
-    std::vector<Eigen::Vector3d> corners;
-    for (const Eigen::Vector2d& c : {Eigen::Vector2d(-tx, -ty), Eigen::Vector2d(-tx, ty), Eigen::Vector2d(tx, ty),
-                                     Eigen::Vector2d(tx, -ty)}) {
-        const Eigen::Vector4d p = options.inverseViewProjection * Eigen::Vector4d(c(0), c(1), options.startDepth, 1);
-        corners.push_back(options.referencePlane.project(Eigen::MatrixXd(p.head<3>() / p(3))).col(0));
-    }
-    return corners;
-}
+std::vector<Eigen::Vector3d> OrthoPhotoCameraPositionPage::ghostCorners() const { return placement().ghostCorners(); }
 
 void OrthoPhotoCameraPositionPage::updateGhost()
 {
@@ -901,7 +782,7 @@ void OrthoPhotoCameraPositionPage::onRubberBandMotionFinished(const RubberBand& 
         return;
     if (mRubberBand && mRubberBand->control())
         mRubberBand->control()->requestToolFinish();
-    const Eigen::MatrixXd points = planePoints();
+    const Eigen::MatrixXd points = placement().planePoints();
     if (points.cols() < 3 || VeskCore::Plane::isDegenerate(points))
         return;
     VeskCore::Plane plane;
@@ -1149,27 +1030,18 @@ void OrthoPhotoCameraPositionPage::saveSettings()
             std::snprintf(text, sizeof text, "%g%g%g", c(0), c(1), c(2));
             centres += text;
         }
-    const std::string group = "Interface";
-    settings->setValue(group, "OrthophotoWizardWorkspaceSha",
-                       QCryptographicHash::hash(centres, QCryptographicHash::Sha256).toHex().toStdString());
-    settings->setValue(group, "OrthophotoWizard", mGsd->value());
-    settings->setValue(group, "OrthophotoWizardOutputGPS", mGsd->value());
-    settings->setValue(group, "OrthophotoWizardOutputWidth", mWidth->value());
-    settings->setValue(group, "OrthophotoWizardOutputHeight", mHeight->value());
-    const OrthoPhotoReferenceMode m = mode();
-    if (m == OrthoPhotoReferenceMode::ControlPoints) {
-        settings->setValue(group, "OrthophotoWizardAxisDistance", mDistance->value());
-        settings->setValue(group, "OrthophotoWizardAxisRotation", mRotation->value());
-        settings->setValue(group, "OrthophotoWizardAxisX", mX->value());
-        settings->setValue(group, "OrthophotoWizardAxisY", mY->value());
-    } else if (m == OrthoPhotoReferenceMode::Axis) {
-        settings->setValue(group, "OrthophotoWizardPointsU0", mExtent[U0]->value());
-        settings->setValue(group, "OrthophotoWizardPointsV0", mExtent[V0]->value());
-        settings->setValue(group, "OrthophotoWizardPointsU1", mExtent[U1]->value());
-        settings->setValue(group, "OrthophotoWizardPointsV1", mExtent[V1]->value());
-        settings->setValue(group, "OrthophotoWizardPointsRotation", mExtent[Phi]->value());
-        settings->setValue(group, "OrthophotoWizardPointsDepth", mExtent[Depth]->value());
-        settings->setValue(group, "OrthophotoWizardAxis", static_cast<int>(axis()));
-    }
-    settings->setValue(group, "OrthophotoWizardSettingsPage", static_cast<int>(m));
+    OrthoPhotoPageSettings saved;
+    saved.workspaceSha = QCryptographicHash::hash(centres, QCryptographicHash::Sha256).toHex().toStdString();
+    saved.groundSampleDistance = mGsd->value();
+    saved.outputWidth = mWidth->value();
+    saved.outputHeight = mHeight->value();
+    saved.mode = mode();
+    saved.distance = mDistance->value();
+    saved.rotation = mRotation->value();
+    saved.x = mX->value();
+    saved.y = mY->value();
+    saved.extent = extent();
+    saved.extentRotation = mExtent[Phi]->value();
+    saved.axis = axis();
+    saved.write(*settings);
 }

@@ -15,7 +15,9 @@
 
 #include "Interface/Common/StyledWizardPage.h"
 #include "Interface/Orthophoto/OrthoPhotoKind.h"
+#include "InterfaceCore/Orthophoto/OrthoCameraPlacement.h"
 #include "InterfaceCore/Orthophoto/OrthoPhotoReference.h"
+#include "InterfaceCore/Orthophoto/OrthoViewPlacement.h"
 #include "VeskCore/RunSummary.h"
 #include "VeskCore/Threads/JobResult.h"
 
@@ -33,6 +35,7 @@ class Tool;
 struct RubberBand;
 class SpinBoxLocker;
 struct OrthoPhotoOptions;
+struct OrthoPlacementValues;
 class WorkspaceStereoMesh;
 namespace DozuViD {
 class Camera;
@@ -98,11 +101,14 @@ private:
     OrthoPhotoReferenceMode mode() const;
     OrthoPhotoAxis axis() const;
     WorkspaceStereoMesh* referenceMesh() const;
-    Eigen::MatrixXd planePoints() const;
-    Eigen::Vector3d scenePlaneOrigin() const;
+    OrthoCameraPlacement::Extent extent() const;
+    // The placement's values as the page and the view stand.
+    OrthoPlacementValues placementValues() const;
+    OrthoViewPlacement placement() const;
+    // The view's camera at the pose, then the ground sample distance.
+    void placeViewCamera(const OrthoViewPlacement::Pose& pose);
     // (aspect, diagonal) of the output.
     Eigen::Vector2d outputAspectAndDiagonal() const;
-    Eigen::Matrix4d viewProjection() const;
     Eigen::Vector2i renderWindowSize() const;
     void setExtentQuietly(double u0, double u1, double v0, double v1, double depth);
     // A new extent from the control points or the rubber band, then the
@@ -145,9 +151,8 @@ private:
     std::vector<QWidget*> mCameraWidgets;
     std::vector<QWidget*> mExtentWidgets;
 
-    Eigen::Vector3d mNormal = Eigen::Vector3d::UnitZ();
-    Eigen::Vector3d mUp = Eigen::Vector3d::UnitY();
-    Eigen::Vector3d mRight = Eigen::Vector3d::UnitX();
+    // The camera's axes on the reference plane.
+    OrthoCameraPlacement::Frame mFrame;
     Eigen::MatrixXd mCurrentViewPoints;
     std::vector<DozuViD::Camera*> mSelectedCameras;
     OrthoPhotoRenderObject* mGhost = nullptr;

@@ -1,0 +1,30 @@
+#pragma once
+// What the orthophoto page remembers when it is left (group "Interface"):
+// the project it was used on (the cameras' centres' SHA-256), the ground
+// sample distance, the output size, the reference mode and the entries of
+// that mode: distance, turn and offsets from the control points' plane, or
+// the extent, its turn and the axis. The current view keeps no entries.
+#include <string>
+
+#include "InterfaceCore/Orthophoto/OrthoCameraPlacement.h"
+#include "InterfaceCore/Orthophoto/OrthoPhotoReference.h"
+
+namespace VeskCore {
+class Settings;
+}
+
+struct OrthoPhotoPageSettings {
+    std::string workspaceSha;
+    double groundSampleDistance = 0;
+    int outputWidth = 0;
+    int outputHeight = 0;
+    OrthoPhotoReferenceMode mode = OrthoPhotoReferenceMode::Axis;
+    // Control points.
+    double distance = 0, rotation = 0, x = 0, y = 0;
+    // Axis plane.
+    OrthoCameraPlacement::Extent extent;
+    double extentRotation = 0;
+    OrthoPhotoAxis axis = OrthoPhotoAxis::PlusZ;
+
+    void write(VeskCore::Settings& settings) const;
+};
