@@ -18,11 +18,11 @@
 #include "InterfaceCore/Orthophoto/OrthoPhotoOutputFiles.h"
 #include "Output/WktParser.h"
 #include "VeskBramor/StereoMesh.h"
-#include "VeskCore/ProgressBar.h"
 #include "VeskCore/Settings/SettingsXml.h"
 #include "VeskCore/Threads/JobResult.h"
 #include "VeskCore/Threads/Threads.h"
 #include "VeskCore/Utils/PlyFileReader.h"
+#include "Workspace/ApplicationContext.h"
 #include "Workspace/WorkspaceStereoMesh.h"
 #include "support/SceneRender.h"
 
@@ -37,17 +37,6 @@
 #include <string>
 
 namespace {
-
-// The run's display: nothing shown.
-class QuietProgress : public VeskCore::ProgressBar {
-public:
-    void start(const char*, bool, bool) override {}
-    void finish() override {}
-    void resetTicks(unsigned int, const char*) override {}
-    void resetGlobalTicks(unsigned int, const char*) override {}
-    void update(const char*) override {}
-    void updateGlobal(const char*) override {}
-};
 
 const double kEast = 500000.0, kNorth = 5000000.0;
 
@@ -201,8 +190,9 @@ int main(int argc, char** argv)
     {
         OrthoPhotoBuilder builder(options, VeskCore::Pointer0<WorkspaceStereoMesh>(new WorkspaceStereoMesh(mesh)),
                                   cameras, &settings);
-        QuietProgress quiet;
-        VeskCore::JobControl control(quiet);
+        // A context with nothing installed: its display shows nothing.
+        const ApplicationContext quiet(nullptr);
+        VeskCore::JobControl control(quiet.progress());
         (void)VeskCore::runJob("Orthophoto", control, [&builder](VeskCore::JobControl& c) { return builder.run(c); });
         orthoSeconds = seconds(start);
         std::printf("orthophoto %d x %d (%.1f MP), %d cameras per pixel, %d threads, %s photos: %.2f s, peak %.0f MB "

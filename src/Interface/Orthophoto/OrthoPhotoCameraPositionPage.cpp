@@ -449,7 +449,7 @@ OrthoCameraPlacement::Extent OrthoPhotoCameraPositionPage::extent() const
             mExtent[Depth]->value()};
 }
 
-OrthoPlacementValues OrthoPhotoCameraPositionPage::placementValues() const
+OrthoPlacementValues OrthoPhotoCameraPositionPage::entryValues() const
 {
     OrthoPlacementValues v;
     v.mode = mode();
@@ -462,6 +462,16 @@ OrthoPlacementValues OrthoPhotoCameraPositionPage::placementValues() const
     v.extentRotation = mExtent[Phi]->value();
     v.outputWidth = mWidth->value();
     v.outputHeight = mHeight->value();
+    v.camerasPerPixel = mCamerasPerPixel->value();
+    v.blending = static_cast<OrthoPhotoOptions::Blending>(mBlending->currentData().toInt());
+    v.colorBalance = mColorBalance->isChecked();
+    v.composeImage = mExportImage->isChecked();
+    return v;
+}
+
+OrthoPlacementValues OrthoPhotoCameraPositionPage::placementValues() const
+{
+    OrthoPlacementValues v = entryValues();
     if (v.mode == OrthoPhotoReferenceMode::ControlPoints)
         v.referencePoints = mWizard->controlPointPositions();
     else if (v.mode == OrthoPhotoReferenceMode::CurrentView)
@@ -493,10 +503,6 @@ OrthoPlacementValues OrthoPhotoCameraPositionPage::placementValues() const
     const Eigen::Vector2i window = renderWindowSize();
     v.windowWidth = window(0);
     v.windowHeight = window(1);
-    v.camerasPerPixel = mCamerasPerPixel->value();
-    v.blending = static_cast<OrthoPhotoOptions::Blending>(mBlending->currentData().toInt());
-    v.colorBalance = mColorBalance->isChecked();
-    v.composeImage = mExportImage->isChecked();
     return v;
 }
 
@@ -1030,18 +1036,7 @@ void OrthoPhotoCameraPositionPage::saveSettings()
             std::snprintf(text, sizeof text, "%g%g%g", c(0), c(1), c(2));
             centres += text;
         }
-    OrthoPhotoPageSettings saved;
+    OrthoPhotoPageSettings saved(entryValues(), mGsd->value());
     saved.workspaceSha = QCryptographicHash::hash(centres, QCryptographicHash::Sha256).toHex().toStdString();
-    saved.groundSampleDistance = mGsd->value();
-    saved.outputWidth = mWidth->value();
-    saved.outputHeight = mHeight->value();
-    saved.mode = mode();
-    saved.distance = mDistance->value();
-    saved.rotation = mRotation->value();
-    saved.x = mX->value();
-    saved.y = mY->value();
-    saved.extent = extent();
-    saved.extentRotation = mExtent[Phi]->value();
-    saved.axis = axis();
     saved.write(*settings);
 }

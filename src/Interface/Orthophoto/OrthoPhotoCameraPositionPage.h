@@ -102,7 +102,9 @@ private:
     OrthoPhotoAxis axis() const;
     WorkspaceStereoMesh* referenceMesh() const;
     OrthoCameraPlacement::Extent extent() const;
-    // The placement's values as the page and the view stand.
+    // The page's entries (mode, axis, placement, size, colouring).
+    OrthoPlacementValues entryValues() const;
+    // With the plane's points, the frame, the scene and the view's camera.
     OrthoPlacementValues placementValues() const;
     OrthoViewPlacement placement() const;
     // The view's camera at the pose, then the ground sample distance.

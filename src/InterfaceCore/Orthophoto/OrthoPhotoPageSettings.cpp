@@ -1,6 +1,14 @@
 #include "InterfaceCore/Orthophoto/OrthoPhotoPageSettings.h"
 
+#include "InterfaceCore/Orthophoto/OrthoPlacementValues.h"
 #include "VeskCore/Settings/Settings.h"
+
+OrthoPhotoPageSettings::OrthoPhotoPageSettings(const OrthoPlacementValues& entries, double gsd)
+    : groundSampleDistance(gsd), outputWidth(entries.outputWidth), outputHeight(entries.outputHeight),
+      mode(entries.mode), distance(entries.distance), rotation(entries.rotation), x(entries.x), y(entries.y),
+      extent(entries.extent), extentRotation(entries.extentRotation), axis(entries.axis)
+{
+}
 
 void OrthoPhotoPageSettings::write(VeskCore::Settings& settings) const
 {

@@ -13,7 +13,13 @@ namespace VeskCore {
 class Settings;
 }
 
+struct OrthoPlacementValues;
+
 struct OrthoPhotoPageSettings {
+    OrthoPhotoPageSettings() = default;
+    // The page's entries and ground sample distance.
+    OrthoPhotoPageSettings(const OrthoPlacementValues& entries, double gsd);
+
     std::string workspaceSha;
     double groundSampleDistance = 0;
     int outputWidth = 0;
