@@ -357,6 +357,9 @@ VeskCore::RunSummary OrthoPhotoBuilder::run(VeskCore::JobControl& control)
 
 void OrthoPhotoBuilder::compute()
 {
+    // A run its owner stopped before it began reads nothing.
+    if (abortRequested())
+        return;
     initialize();
     const std::vector<Region> regions = splitIntoRegions(mOptions.outputWidth, mOptions.outputHeight);
     if (mProgress)
