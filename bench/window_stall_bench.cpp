@@ -314,9 +314,14 @@ int main(int argc, char** argv)
         return true;
     };
     prompts.buttons = {QMessageBox::No};
+    QAction* autocomputeAll = drawing.action("SectionsAutocomputeAll");
+    if (!autocomputeAll) {
+        std::printf("| Autocompute All | no such action in the section drawing | | |\n");
+        return 1;
+    }
     meter.start();
     const auto begin = std::chrono::steady_clock::now();
-    drawing.action("Autocompute All")->trigger();
+    autocomputeAll->trigger();
     const double traced = msSince(begin);
     const double traceStall = meter.stop();
     int tracedSlices = 0;
