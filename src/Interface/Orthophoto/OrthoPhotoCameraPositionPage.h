@@ -35,7 +35,6 @@ class Tool;
 struct RubberBand;
 class SpinBoxLocker;
 struct OrthoPhotoOptions;
-struct OrthoPlacementValues;
 class WorkspaceStereoMesh;
 namespace DozuViD {
 class Camera;
