@@ -1,10 +1,16 @@
 #pragma once
 // Clips for the video tests, made once per test program with the ffmpeg
-// command-line tool in a temporary folder removed at exit, and a look at
-// written files with ffprobe.
+// command-line tool in a temporary folder removed at exit, a look at
+// written files with ffprobe, the process's thread count and a progress
+// display that runs a hook on every update.
+#include <atomic>
 #include <filesystem>
+#include <functional>
 #include <string>
 
+#include <dirent.h>
+
+#include "VeskCore/ProgressBar.h"
 #include "support/ExternalTools.h"
 
 namespace VideoTest {
@@ -78,5 +84,40 @@ inline std::string probe(const std::string& file, const std::string& entry)
         out.pop_back();
     return status == 0 ? out : "ffprobe failed: " + out;
 }
+
+// The threads of this process (-1 without /proc).
+inline int threadCount()
+{
+    DIR* tasks = ::opendir("/proc/self/task");
+    if (!tasks)
+        return -1;
+    int count = 0;
+    while (const dirent* entry = ::readdir(tasks))
+        count += entry->d_name[0] >= '0' && entry->d_name[0] <= '9';
+    ::closedir(tasks);
+    return count;
+}
+
+// Counts the updates and calls the hook with each one's number, on the
+// updating thread.
+class HookedProgress : public VeskCore::ProgressBar {
+public:
+    explicit HookedProgress(std::function<void(int)> onUpdate = {}) : mOnUpdate(std::move(onUpdate)) {}
+    void start(const char*, bool, bool) override { ++starts; }
+    void finish() override { ++finishes; }
+    void resetTicks(unsigned int, const char*) override {}
+    void resetGlobalTicks(unsigned int, const char*) override {}
+    void update(const char*) override
+    {
+        const int number = ++updates;
+        if (mOnUpdate)
+            mOnUpdate(number);
+    }
+    void updateGlobal(const char*) override {}
+    std::atomic<int> starts{0}, finishes{0}, updates{0};
+
+private:
+    std::function<void(int)> mOnUpdate;
+};
 
 } // namespace VideoTest
