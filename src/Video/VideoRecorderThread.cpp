@@ -4,7 +4,6 @@
 #include <optional>
 
 #include <QFile>
-#include <QMutexLocker>
 
 #include <CImg.h>
 #include <OgreImage.h>
@@ -30,7 +29,7 @@ bool VideoRecorderThread::startRecording(const std::string& fileName, const Vide
     if (isRunning())
         return false;
     {
-        QMutexLocker lock(&mMutex);
+        std::unique_lock<std::mutex> lock(mMutex);
         mStopRequested = false;
         mRecordingAborted = false;
         mWorkerFailure.clear();
@@ -81,7 +80,7 @@ bool VideoRecorderThread::start()
                                            disconnect(abortButton);
                                            if (!failure.empty()) {
                                                VeskCore::logLine("Video recording: the encoding stopped: ", failure);
-                                               QMutexLocker lock(&mMutex);
+                                               std::unique_lock<std::mutex> lock(mMutex);
                                                mWorkerFailure = failure;
                                            }
                                            emit finished();
@@ -93,44 +92,44 @@ bool VideoRecorderThread::start()
 
 void VideoRecorderThread::enqueueFrames(const std::vector<Ogre::Image>& frames)
 {
-    QMutexLocker lock(&mMutex);
+    std::unique_lock<std::mutex> lock(mMutex);
     for (const Ogre::Image& frame : frames)
         mQueue.emplace_back(frame);
-    mWake.wakeAll();
+    mWake.notify_all();
 }
 
 void VideoRecorderThread::requestStop()
 {
-    QMutexLocker lock(&mMutex);
+    std::unique_lock<std::mutex> lock(mMutex);
     mStopRequested = true;
-    mWake.wakeAll();
+    mWake.notify_all();
 }
 
 void VideoRecorderThread::abortRecording()
 {
     VeskCore::logLine("Video recording: aborted.");
     {
-        QMutexLocker lock(&mMutex);
+        std::unique_lock<std::mutex> lock(mMutex);
         mStopRequested = true;
         mRecordingAborted = true;
-        mWake.wakeAll();
+        mWake.notify_all();
     }
     emit videoRecordingAborted();
 }
 
 bool VideoRecorderThread::isAborted() const
 {
-    QMutexLocker lock(&mMutex);
+    std::unique_lock<std::mutex> lock(mMutex);
     return mRecordingAborted;
 }
 
 void VideoRecorderThread::finishRecording()
 {
     {
-        QMutexLocker lock(&mMutex);
+        std::unique_lock<std::mutex> lock(mMutex);
         mStopRequested = true;
         mQueue.clear();
-        mWake.wakeAll();
+        mWake.notify_all();
     }
     mWorker.wait();
     if (!mRecording)
@@ -145,7 +144,7 @@ void VideoRecorderThread::finishRecording()
     mSummary.addStage("encoding", seconds).count("frames", int(mProcessedFrames)).count("failed", int(mFailedFrames));
     std::string workerFailure;
     {
-        QMutexLocker lock(&mMutex);
+        std::unique_lock<std::mutex> lock(mMutex);
         workerFailure = mWorkerFailure;
     }
     if (!workerFailure.empty()) {
@@ -199,16 +198,16 @@ void VideoRecorderThread::encode()
         mProgress->resetTicks(unsigned(mTotalFrames), "Recording video");
 
     for (;;) {
-        QMutexLocker lock(&mMutex);
+        std::unique_lock<std::mutex> lock(mMutex);
         if (mRecordingAborted)
             break;
         // The request goes out unlocked: a receiver may queue at once.
         while (mQueue.empty() && !mStopRequested) {
             lock.unlock();
             emit newFrameNeeded();
-            lock.relock();
+            lock.lock();
             if (mQueue.empty() && !mStopRequested)
-                mWake.wait(&mMutex);
+                mWake.wait(lock);
         }
         if (mRecordingAborted || mQueue.empty())
             break;

@@ -11,13 +11,13 @@
 // and why.
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <list>
+#include <mutex>
 #include <string>
 #include <vector>
 
-#include <QMutex>
 #include <QObject>
-#include <QWaitCondition>
 
 #include "VeskCore/RunSummary.h"
 #include "VeskCore/Threads/BackgroundThread.h"
@@ -85,8 +85,9 @@ private:
     std::list<Ogre::Image> mQueue;
     std::vector<ClipFrame> mIntroFrames;
     std::vector<ClipFrame> mClosingFrames;
-    mutable QMutex mMutex;
-    QWaitCondition mWake;
+    // Standard primitives: the thread sanitizer sees them.
+    mutable std::mutex mMutex;
+    std::condition_variable mWake;
     std::atomic<int> mFailedFrames{0};
     std::atomic<int> mProcessedFrames{0};
     bool mStopRequested = false;

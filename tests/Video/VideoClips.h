@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include <dirent.h>
 
@@ -85,9 +86,16 @@ inline std::string probe(const std::string& file, const std::string& entry)
     return status == 0 ? out : "ffprobe failed: " + out;
 }
 
-// The threads of this process (-1 without /proc).
+// The threads of this process (-1 without /proc). A thread is started and
+// joined before the first count: a sanitizer's own thread, which comes with
+// the process's first thread, is then in every count.
 inline int threadCount()
 {
+    static const bool warmedUp = [] {
+        std::thread([] {}).join();
+        return true;
+    }();
+    (void)warmedUp;
     DIR* tasks = ::opendir("/proc/self/task");
     if (!tasks)
         return -1;
