@@ -453,15 +453,11 @@ TEST(FFmpegFrameGrabber, EndedPartWayItLeavesNoThreadAndNoFile)
             EXPECT_TRUE(grabber->savedFrames().isEmpty());
             EXPECT_EQ(display.finishes, 1);
             // Its own threads and those of the codec are gone with the run.
-            EXPECT_TRUE(VeskTest::waitUntil([&] { return VideoTest::threadCount() <= threadsBefore; },
-                                            std::chrono::seconds(10)))
-                << VideoTest::threadCount() << " threads, " << threadsBefore << " before";
+            EXPECT_TRUE(VideoTest::threadsBackTo(threadsBefore));
             grabber.reset();
         }
         EXPECT_TRUE(filesIn(out.dir()).empty());
-        EXPECT_TRUE(VeskTest::waitUntil([&] { return VideoTest::threadCount() <= threadsBefore; },
-                                        std::chrono::seconds(10)))
-            << VideoTest::threadCount() << " threads, " << threadsBefore << " before";
+        EXPECT_TRUE(VideoTest::threadsBackTo(threadsBefore));
     }
 }
 

@@ -4,15 +4,18 @@
 // written files with ffprobe, the process's thread count and a progress
 // display that runs a hook on every update.
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
 
 #include <dirent.h>
+#include <gtest/gtest.h>
 
 #include "VeskCore/ProgressBar.h"
 #include "support/ExternalTools.h"
+#include "support/Waiting.h"
 
 namespace VideoTest {
 
@@ -104,6 +107,15 @@ inline int threadCount()
         count += entry->d_name[0] >= '0' && entry->d_name[0] <= '9';
     ::closedir(tasks);
     return count;
+}
+
+// Whether the thread count falls back to `before` within 10 s, else how
+// many there are.
+inline ::testing::AssertionResult threadsBackTo(int before)
+{
+    if (VeskTest::waitUntil([&] { return threadCount() <= before; }, std::chrono::seconds(10)))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << threadCount() << " threads, " << before << " before";
 }
 
 // Counts the updates and calls the hook with each one's number, on the

@@ -353,14 +353,10 @@ TEST(VideoRecorderThread, EndedPartWayItLeavesNoThreadAndAWholeVideoOrNone)
             EXPECT_EQ(display.starts, 1);
             EXPECT_EQ(display.finishes, 1);
             // Its own threads and those of the codec are gone with the run.
-            EXPECT_TRUE(VeskTest::waitUntil([&] { return VideoTest::threadCount() <= threadsBefore; },
-                                            std::chrono::seconds(10)))
-                << VideoTest::threadCount() << " threads, " << threadsBefore << " before";
+            EXPECT_TRUE(VideoTest::threadsBackTo(threadsBefore));
             recorder.reset();
         }
-        EXPECT_TRUE(VeskTest::waitUntil([&] { return VideoTest::threadCount() <= threadsBefore; },
-                                        std::chrono::seconds(10)))
-            << VideoTest::threadCount() << " threads, " << threadsBefore << " before";
+        EXPECT_TRUE(VideoTest::threadsBackTo(threadsBefore));
     }
 }
 
