@@ -444,10 +444,7 @@ TEST(FFmpegFrameGrabber, EndedPartWayItLeavesNoThreadAndNoFile)
             if (c.end == End::AbortAtStart) {
                 EXPECT_EQ(summary.termination, Termination::Aborted) << summary.line();
             } else {
-                EXPECT_EQ(summary.termination, Termination::Failed) << summary.line();
-                EXPECT_NE(summary.message.find(clip + " could not be processed: the display is gone."),
-                          std::string::npos)
-                    << summary.message;
+                EXPECT_TRUE(VideoTest::failedSaying(summary, clip + " could not be processed: the display is gone."));
                 EXPECT_TRUE(log.contains("the display is gone")) << log.text();
             }
             EXPECT_TRUE(grabber->savedFrames().isEmpty());

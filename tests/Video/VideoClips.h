@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "VeskCore/ProgressBar.h"
+#include "VeskCore/RunSummary.h"
 #include "support/ExternalTools.h"
 #include "support/Waiting.h"
 
@@ -116,6 +117,15 @@ inline ::testing::AssertionResult threadsBackTo(int before)
     if (VeskTest::waitUntil([&] { return threadCount() <= before; }, std::chrono::seconds(10)))
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << threadCount() << " threads, " << before << " before";
+}
+
+// Whether the run failed, its message holding `reason`.
+inline ::testing::AssertionResult failedSaying(const VeskCore::RunSummary& summary, const std::string& reason)
+{
+    if (summary.termination == VeskCore::RunSummary::Termination::Failed &&
+        summary.message.find(reason) != std::string::npos)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << summary.line();
 }
 
 // Counts the updates and calls the hook with each one's number, on the

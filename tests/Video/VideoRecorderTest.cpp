@@ -343,10 +343,7 @@ TEST(VideoRecorderThread, EndedPartWayItLeavesNoThreadAndAWholeVideoOrNone)
                 EXPECT_EQ(summary.termination, Termination::Aborted) << summary.line();
                 EXPECT_FALSE(std::filesystem::exists(file));
             } else {
-                EXPECT_EQ(summary.termination, Termination::Failed) << summary.line();
-                EXPECT_NE(summary.message.find(file + " could not be completed: the display is gone"),
-                          std::string::npos)
-                    << summary.message;
+                EXPECT_TRUE(VideoTest::failedSaying(summary, file + " could not be completed: the display is gone"));
                 EXPECT_TRUE(log.contains("Video recording: the encoding stopped: the display is gone")) << log.text();
                 EXPECT_FALSE(std::filesystem::exists(file));
             }
