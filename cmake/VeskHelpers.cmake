@@ -221,7 +221,7 @@ function(vesk_add_library name)
       vesk_unity_build(${name} "${CMAKE_CURRENT_SOURCE_DIR}")
     endif()
   endif()
-  if(VESK_TSAN_TESTS AND name IN_LIST VESK_TSAN_LIBRARIES)
+  if(VESK_TSAN_TESTS AND (name IN_LIST VESK_TSAN_LIBRARIES OR name IN_LIST VESK_TSAN_EXTRA_LIBRARIES))
     # After the unity batches, whose sources the copy compiles too.
     cmake_language(EVAL CODE "cmake_language(DEFER CALL _vesk_tsan_copy [[${name}]])")
   endif()

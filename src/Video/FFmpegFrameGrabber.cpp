@@ -6,12 +6,14 @@
 #include <deque>
 #include <future>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QThread>
 
 #include <CImg.h>
 
@@ -29,6 +31,7 @@ extern "C" {
 #include "VeskCore/InputOutput/AtomicOutputFile.h"
 #include "VeskCore/Logger.h"
 #include "VeskCore/ProgressBar.h"
+#include "VeskCore/ProgressScope.h"
 #include "Video/SharpestFramePicker.h"
 #include "Video/SpectralSharpness.h"
 #include "Workspace/ToEnginePath.h"
@@ -64,7 +67,7 @@ bool saveImage(const FFmpegFrameGrabber::Image& frame, const QString& path, cons
 
 } // namespace
 
-FFmpegFrameGrabber::FFmpegFrameGrabber() : QThread(nullptr) {}
+FFmpegFrameGrabber::FFmpegFrameGrabber() : QObject(nullptr) {}
 
 FFmpegFrameGrabber::~FFmpegFrameGrabber()
 {
@@ -77,6 +80,8 @@ void FFmpegFrameGrabber::setParameters(const QString& videoPath, const QString& 
                                        int magImageSize, int magCircleRadius, float diffThreshold,
                                        const QString& outputFolder, VeskCore::ProgressBar* progress)
 {
+    if (isRunning())
+        return;
     mVideoPath = videoPath;
     mImageExtension = imageExtension;
     mWantedFps = wantedFps;
@@ -442,6 +447,7 @@ int FFmpegFrameGrabber::readAllFrames(const std::string& path, ImageList& images
             return true;
         },
         error);
+    closeVideo();
     if (!ok) {
         mLastError = "The video " + path + " " + error + ".";
         return -2;
@@ -449,7 +455,45 @@ int FFmpegFrameGrabber::readAllFrames(const std::string& path, ImageList& images
     return int(images.size());
 }
 
-void FFmpegFrameGrabber::run()
+bool FFmpegFrameGrabber::start()
+{
+    if (isRunning())
+        return false;
+    // Cleared here, not on the worker: an abort right after start() holds.
+    mAbort.store(false);
+    // The display's abort button reaches the run for its length, on the
+    // thread that presses it.
+    ProgressBarQt* buttons = dynamic_cast<ProgressBarQt*>(mProgress);
+    QMetaObject::Connection abortButton;
+    if (buttons)
+        abortButton = connect(buttons, &ProgressBarQt::aborted, buttons, [this] { abort(); }, Qt::DirectConnection);
+    const bool started = mWorker.start([this] { extract(); },
+                                       [this, abortButton](const std::string& failure) {
+                                           disconnect(abortButton);
+                                           endRun(failure);
+                                       });
+    if (!started)
+        disconnect(abortButton);
+    return started;
+}
+
+void FFmpegFrameGrabber::endRun(const std::string& failure)
+{
+    // The decoder's threads and pictures go with the run.
+    closeVideo();
+    if (!failure.empty()) {
+        for (const QString& path : mSavedFramePaths)
+            QFile::remove(path);
+        mSavedFramePaths.clear();
+        mSummary.end(VeskCore::RunSummary::Termination::Failed,
+                     "The video " + mVideoPath.toStdString() + " could not be processed: " + failure +
+                         (failure.back() == '.' ? "" : ".") + " No frame was saved.");
+        VeskCore::logLine("FFmpegFrameGrabber: ", mSummary.message);
+    }
+    emit finished();
+}
+
+void FFmpegFrameGrabber::extract()
 {
     using Termination = VeskCore::RunSummary::Termination;
     const auto started = std::chrono::steady_clock::now();
@@ -457,7 +501,6 @@ void FFmpegFrameGrabber::run()
     mSavedFramePaths.clear();
     mSummary = VeskCore::RunSummary();
     mSummary.task = "Frame extraction";
-    mAbort.store(false);
 
     auto refuse = [&](const std::string& why) {
         VeskCore::logLine("FFmpegFrameGrabber: ", why);
@@ -491,12 +534,10 @@ void FFmpegFrameGrabber::run()
     const float threshold = validatedThreshold(mDiffThreshold);
     if (magSize == 0)
         VeskCore::logLine("No Magnitude Image size given. Arbitrary picking the first frame every window.");
-    ProgressBarQt* buttons = dynamic_cast<ProgressBarQt*>(mProgress);
-    QMetaObject::Connection abortConnection;
-    if (buttons)
-        abortConnection = connect(buttons, &ProgressBarQt::aborted, buttons, [this] { abort(); }, Qt::DirectConnection);
+    const bool buttons = dynamic_cast<ProgressBarQt*>(mProgress) != nullptr;
+    std::optional<VeskCore::ProgressScope> progress;
     if (mProgress) {
-        mProgress->start(translated("Extracting Frames").constData(), false, buttons != nullptr);
+        progress.emplace(*mProgress, translated("Extracting Frames").toStdString(), buttons);
         mProgress->resetTicks(unsigned(stream->nb_frames & 0xffffffff), translated("Starting frame extraction...").constData());
     }
     VeskCore::logLine("Extracting frames from ", mVideoPath.toStdString());
@@ -597,8 +638,6 @@ void FFmpegFrameGrabber::run()
         ok = closeWindow();
     }
     finishWrites();
-    if (buttons)
-        disconnect(abortConnection);
 
     VeskCore::StageSummary& stage = mSummary.addStage("extraction", elapsed());
     stage.count("frames", decoded).count("candidates", candidates).count("written", mSavedFramePaths.size());
@@ -623,7 +662,6 @@ void FFmpegFrameGrabber::run()
                                                std::to_string(decoded) + " in " + mOutputFolder.toStdString() +
                                                ".");
     }
-    if (mProgress)
-        mProgress->finish();
+    progress.reset();
     VeskCore::logLine("Done!");
 }

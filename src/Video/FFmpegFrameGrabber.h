@@ -6,22 +6,26 @@
 // "<folder>/<video name up to its first dot>_frame<k>.<png|jpg>", k counting
 // the files written from 0.
 //
-// A QThread: setParameters, start(), then on finished() read savedFrames()
-// and summary(). The frames are picked and written as the video is decoded,
+// A worker on a thread of its own (a BackgroundThread it owns):
+// setParameters, start(), then on finished() (emitted on the worker) or
+// after wait() read savedFrames() and summary(); abort() stops it at its
+// next frame, and the destructor stops and waits. The frames are picked and written as the video is decoded,
 // so at most two decoded pictures and the last kept frame are in memory. A
 // run that fails (a bad or truncated clip, an unwritable folder) or is
 // aborted leaves no file of its own behind and lists none.
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include <QList>
+#include <QObject>
 #include <QString>
-#include <QThread>
 
 #include "VeskCore/RunSummary.h"
+#include "VeskCore/Threads/BackgroundThread.h"
 
 struct AVCodec;
 struct AVCodecContext;
@@ -40,7 +44,7 @@ namespace VeskCore {
 class ProgressBar;
 }
 
-class FFmpegFrameGrabber : public QThread {
+class FFmpegFrameGrabber : public QObject {
     Q_OBJECT
 public:
     using Image = cimg_library::CImg<unsigned char>;
@@ -66,8 +70,8 @@ public:
     FFmpegFrameGrabber(const FFmpegFrameGrabber&) = delete;
     FFmpegFrameGrabber& operator=(const FFmpegFrameGrabber&) = delete;
 
-    // Stored for the next run; imageExtension "png" or "jpg" decides the
-    // written format; progress may be null.
+    // Stored for the next run, ignored while one goes on; imageExtension
+    // "png" or "jpg" decides the written format; progress may be null.
     void setParameters(const QString& videoPath, const QString& imageExtension, float wantedFps, int magImageSize,
                        int magCircleRadius, float diffThreshold, const QString& outputFolder,
                        VeskCore::ProgressBar* progress);
@@ -78,9 +82,17 @@ public:
     QList<QString> extractedFrames() const { return savedFrames(); }
     // How the last run ended ("Frame extraction"), with its counts.
     VeskCore::RunSummary summary() const { return mSummary; }
-    // Ends a running extraction at its next frame; any thread.
+    // Runs the extraction with the stored parameters; false while one runs.
+    bool start();
+    bool isRunning() const { return mWorker.isRunning(); }
+    // Until the run has ended (false after the timeout).
+    bool wait() { return mWorker.wait(); }
+    bool wait(std::chrono::milliseconds timeout) { return mWorker.wait(timeout); }
+    // Ends a running extraction at its next frame, or the one just started;
+    // any thread.
     void abort() { mAbort.store(true); }
 
+    // Not while a run goes on (they share the decoder).
     // Opens the video and its stream (-1: the first video stream). Returns
     // the stream index, or an OpenError with lastError() saying why.
     int openVideo(const std::string& path, int streamIndex);
@@ -121,10 +133,14 @@ public:
     static bool tooSimilar(const Image& kept, const Image& candidate, float threshold, float* difference = nullptr,
                            float* required = nullptr);
 
-protected:
-    void run() override;
+signals:
+    void finished();
 
 private:
+    void extract();
+    // The run's end on the worker: a run that threw says why and keeps no
+    // file.
+    void endRun(const std::string& failure);
     void closeVideo();
     int failOpen(int code, const std::string& why);
     // The converter of pictures in that format to the RGB frame.
@@ -155,4 +171,6 @@ private:
     QList<QString> mSavedFramePaths;
     VeskCore::RunSummary mSummary;
     std::atomic<bool> mAbort{false};
+    // Last: destroyed first, so the run ends before what it uses.
+    VeskCore::BackgroundThread mWorker;
 };

@@ -1,17 +1,18 @@
 #include "Video/VideoRecorderThread.h"
 
 #include <cstdio>
+#include <optional>
 
 #include <QFile>
-#include <QMutexLocker>
 
 #include <CImg.h>
 #include <OgreImage.h>
 
 #include "InterfaceCore/ProgressBarQt.h"
 #include "VeskCore/Logger.h"
+#include "VeskCore/ProgressScope.h"
 
-VideoRecorderThread::VideoRecorderThread(QObject* parent) : QThread(parent) {}
+VideoRecorderThread::VideoRecorderThread(QObject* parent) : QObject(parent) {}
 
 VideoRecorderThread::~VideoRecorderThread() { finishRecording(); }
 
@@ -28,9 +29,10 @@ bool VideoRecorderThread::startRecording(const std::string& fileName, const Vide
     if (isRunning())
         return false;
     {
-        QMutexLocker lock(&mMutex);
+        std::unique_lock<std::mutex> lock(mMutex);
         mStopRequested = false;
         mRecordingAborted = false;
+        mWorkerFailure.clear();
         mQueue.clear();
     }
     mSummary = VeskCore::RunSummary();
@@ -51,52 +53,85 @@ bool VideoRecorderThread::startRecording(const std::string& fileName, const Vide
     return true;
 }
 
-void VideoRecorderThread::setIntroFrames(const std::vector<ClipFrame>& frames) { mIntroFrames = frames; }
+void VideoRecorderThread::setIntroFrames(const std::vector<ClipFrame>& frames)
+{
+    if (!isRunning())
+        mIntroFrames = frames;
+}
 
-void VideoRecorderThread::setClosingFrames(const std::vector<ClipFrame>& frames) { mClosingFrames = frames; }
+void VideoRecorderThread::setClosingFrames(const std::vector<ClipFrame>& frames)
+{
+    if (!isRunning())
+        mClosingFrames = frames;
+}
+
+bool VideoRecorderThread::start()
+{
+    if (isRunning())
+        return false;
+    // The display's abort button reaches the worker for the length of the
+    // run, on the thread that presses it.
+    QMetaObject::Connection abortButton;
+    if (mProgress)
+        abortButton = connect(mProgress, &ProgressBarQt::aborted, this, &VideoRecorderThread::abortRecording,
+                              Qt::DirectConnection);
+    const bool started = mWorker.start([this] { encode(); },
+                                       [this, abortButton](const std::string& failure) {
+                                           disconnect(abortButton);
+                                           if (!failure.empty()) {
+                                               VeskCore::logLine("Video recording: the encoding stopped: ", failure);
+                                               std::unique_lock<std::mutex> lock(mMutex);
+                                               mWorkerFailure = failure;
+                                           }
+                                           emit finished();
+                                       });
+    if (!started)
+        disconnect(abortButton);
+    return started;
+}
 
 void VideoRecorderThread::enqueueFrames(const std::vector<Ogre::Image>& frames)
 {
-    QMutexLocker lock(&mMutex);
+    std::unique_lock<std::mutex> lock(mMutex);
     for (const Ogre::Image& frame : frames)
         mQueue.emplace_back(frame);
-    mWake.wakeAll();
+    mWake.notify_all();
 }
 
 void VideoRecorderThread::requestStop()
 {
-    QMutexLocker lock(&mMutex);
+    std::unique_lock<std::mutex> lock(mMutex);
     mStopRequested = true;
-    mWake.wakeAll();
+    mWake.notify_all();
 }
 
 void VideoRecorderThread::abortRecording()
 {
     VeskCore::logLine("Video recording: aborted.");
     {
-        QMutexLocker lock(&mMutex);
+        std::unique_lock<std::mutex> lock(mMutex);
         mStopRequested = true;
         mRecordingAborted = true;
-        mWake.wakeAll();
+        mWake.notify_all();
     }
     emit videoRecordingAborted();
 }
 
 bool VideoRecorderThread::isAborted() const
 {
-    QMutexLocker lock(&mMutex);
+    std::unique_lock<std::mutex> lock(mMutex);
     return mRecordingAborted;
 }
 
 void VideoRecorderThread::finishRecording()
 {
     {
-        QMutexLocker lock(&mMutex);
+        std::unique_lock<std::mutex> lock(mMutex);
         mStopRequested = true;
         mQueue.clear();
-        mWake.wakeAll();
+        mWake.notify_all();
     }
-    wait();
+    mWorker.wait();
     if (!mRecording)
         return;
     mRecording = false;
@@ -106,8 +141,22 @@ void VideoRecorderThread::finishRecording()
     const double seconds = mStarted == std::chrono::steady_clock::time_point{}
                                ? 0.0
                                : std::chrono::duration<double>(std::chrono::steady_clock::now() - mStarted).count();
-    mSummary.addStage("encoding", seconds).count("frames", mProcessedFrames).count("failed", mFailedFrames);
-    if (isAborted()) {
+    mSummary.addStage("encoding", seconds).count("frames", int(mProcessedFrames)).count("failed", int(mFailedFrames));
+    std::string workerFailure;
+    {
+        std::unique_lock<std::mutex> lock(mMutex);
+        workerFailure = mWorkerFailure;
+    }
+    if (!workerFailure.empty()) {
+        // A worker that threw leaves a file that lacks the rest of the
+        // flight: it goes.
+        if (QFile::exists(QString::fromStdString(fileName)) && !QFile::remove(QString::fromStdString(fileName)))
+            VeskCore::logLine("Video recording: unable to remove ", fileName, ".");
+        if (workerFailure.back() == '.')
+            workerFailure.pop_back();
+        mSummary.end(Termination::Failed, "The video " + fileName + " could not be completed: " + workerFailure +
+                                              "; the unfinished file was removed.");
+    } else if (isAborted()) {
         if (mRemoveFileOnAbort && QFile::exists(QString::fromStdString(fileName)) &&
             !QFile::remove(QString::fromStdString(fileName)))
             VeskCore::logLine("Video recording: unable to remove ", fileName, ".");
@@ -117,10 +166,11 @@ void VideoRecorderThread::finishRecording()
         mSummary.end(Termination::Failed, "The video " + fileName + " could not be completed: " +
                                               mRecorder.lastError() + ".");
     } else if (mFailedFrames > 0) {
-        mSummary.end(Termination::Failed, std::to_string(mFailedFrames) + " of " + std::to_string(mTotalFrames) +
+        mSummary.end(Termination::Failed, std::to_string(int(mFailedFrames)) + " of " + std::to_string(mTotalFrames) +
                                               " frames failed; the video " + fileName + " lacks them.");
     } else {
-        mSummary.end(Termination::Success, std::to_string(mProcessedFrames) + " frames written to " + fileName + ".");
+        mSummary.end(Termination::Success,
+                     std::to_string(int(mProcessedFrames)) + " frames written to " + fileName + ".");
     }
 }
 
@@ -133,18 +183,14 @@ void VideoRecorderThread::writeClip(std::vector<ClipFrame>& frames)
     }
 }
 
-void VideoRecorderThread::run()
+void VideoRecorderThread::encode()
 {
-    {
-        QMutexLocker lock(&mMutex);
-        mRecordingAborted = false;
-    }
     mFailedFrames = 0;
     mProcessedFrames = 0;
     mStarted = std::chrono::steady_clock::now();
+    std::optional<VeskCore::ProgressScope> progress;
     if (mProgress) {
-        connect(mProgress, &ProgressBarQt::aborted, this, &VideoRecorderThread::abortRecording, Qt::DirectConnection);
-        mProgress->start("Recording video", false, true);
+        progress.emplace(*mProgress, "Recording video", true);
         mProgress->resetTicks(0, "Initializing");
     }
     writeClip(mIntroFrames);
@@ -152,28 +198,28 @@ void VideoRecorderThread::run()
         mProgress->resetTicks(unsigned(mTotalFrames), "Recording video");
 
     for (;;) {
-        QMutexLocker lock(&mMutex);
+        std::unique_lock<std::mutex> lock(mMutex);
         if (mRecordingAborted)
             break;
         // The request goes out unlocked: a receiver may queue at once.
         while (mQueue.empty() && !mStopRequested) {
             lock.unlock();
             emit newFrameNeeded();
-            lock.relock();
+            lock.lock();
             if (mQueue.empty() && !mStopRequested)
-                mWake.wait(&mMutex);
+                mWake.wait(lock);
         }
         if (mRecordingAborted || mQueue.empty())
             break;
         const bool runningLow = int(mQueue.size()) <= kLowWaterMark && !mStopRequested;
-        ++mProcessedFrames;
+        const int processed = ++mProcessedFrames;
         const bool set = mRecorder.setFrame(mQueue.front());
         mQueue.pop_front();
         lock.unlock();
         // Unlocked: the dialog's abort button calls back into abortRecording.
         if (mProgress) {
             char text[96];
-            std::snprintf(text, sizeof text, "Processing %d of %d frames.", mProcessedFrames, mTotalFrames);
+            std::snprintf(text, sizeof text, "Processing %d of %d frames.", processed, mTotalFrames);
             mProgress->update(text);
         }
         if (runningLow)
@@ -183,15 +229,13 @@ void VideoRecorderThread::run()
     }
 
     if (mFailedFrames > 0)
-        VeskCore::logLine("Video recording: ", mFailedFrames, " of ", mTotalFrames, " frames failed to process.");
+        VeskCore::logLine("Video recording: ", int(mFailedFrames), " of ", mTotalFrames,
+                          " frames failed to process.");
     else
-        VeskCore::logLine("Video recording: recording end. ", mProcessedFrames, " of ", mTotalFrames, " frames.");
+        VeskCore::logLine("Video recording: recording end. ", int(mProcessedFrames), " of ", mTotalFrames,
+                          " frames.");
     if (mProgress)
         mProgress->resetTicks(0, "Finalizing");
     if (!isAborted())
         writeClip(mClosingFrames);
-    if (mProgress) {
-        mProgress->finish();
-        disconnect(mProgress, &ProgressBarQt::aborted, this, &VideoRecorderThread::abortRecording);
-    }
 }

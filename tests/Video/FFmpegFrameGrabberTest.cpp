@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <set>
+#include <stdexcept>
 
 #include <QImage>
 #include <QString>
@@ -18,6 +20,7 @@
 #include "VideoClips.h"
 #include "support/LogCapture.h"
 #include "support/TempFolder.h"
+#include "support/Waiting.h"
 
 namespace {
 
@@ -400,6 +403,59 @@ TEST(FFmpegFrameGrabber, PicksTheStrictlySharpestFrameOfAWindow)
     marked(0, 0, 0, 0) ^= 1; // a different image, the same score to within a pixel
     const Image best = FFmpegFrameGrabber::pickBestFrame({frames[11], frames[12], marked, frames[13]}, 256, 20);
     EXPECT_EQ(FFmpegFrameGrabber::frameDifference(best, frames[12]), 0.0f);
+}
+
+// Cancelled as it starts, dropped or failed part-way (after some frames
+// were written), an extraction leaves no thread behind and no file.
+TEST(FFmpegFrameGrabber, EndedPartWayItLeavesNoThreadAndNoFile)
+{
+    const std::string clip = VideoTest::blurredClip();
+    ASSERT_FALSE(clip.empty());
+    enum class End { AbortAtStart, Destroy, DisplayThrows };
+    const struct {
+        const char* name;
+        End end;
+    } cases[] = {{"aborted right after the start", End::AbortAtStart},
+                 {"destroyed while extracting", End::Destroy},
+                 {"the progress display throws", End::DisplayThrows}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        VeskTest::TempFolder out("grab_part_way");
+        const int threadsBefore = VideoTest::threadCount();
+        VideoTest::HookedProgress display([&](int update) {
+            if (c.end == End::DisplayThrows && update == 60)
+                throw std::runtime_error("the display is gone");
+        });
+        auto grabber = std::make_unique<FFmpegFrameGrabber>();
+        // Every fifth frame kept and written.
+        grabber->setParameters(QString::fromStdString(clip), "png", 5.0f, 256, 20, 0.0f,
+                               QString::fromStdString(out.dir().string()), &display);
+        VeskTest::LogCapture log;
+        ASSERT_TRUE(grabber->start());
+        if (c.end == End::AbortAtStart)
+            grabber->abort();
+        if (c.end == End::Destroy) {
+            ASSERT_TRUE(VeskTest::waitUntil([&] { return display.updates >= 60; }, std::chrono::minutes(1)));
+            grabber.reset();
+        } else {
+            ASSERT_TRUE(grabber->wait(std::chrono::minutes(1)));
+            EXPECT_FALSE(grabber->isRunning());
+            const VeskCore::RunSummary summary = grabber->summary();
+            if (c.end == End::AbortAtStart) {
+                EXPECT_EQ(summary.termination, Termination::Aborted) << summary.line();
+            } else {
+                EXPECT_TRUE(VideoTest::failedSaying(summary, clip + " could not be processed: the display is gone."));
+                EXPECT_TRUE(log.contains("the display is gone")) << log.text();
+            }
+            EXPECT_TRUE(grabber->savedFrames().isEmpty());
+            EXPECT_EQ(display.finishes, 1);
+            // Its own threads and those of the codec are gone with the run.
+            EXPECT_TRUE(VideoTest::threadsBackTo(threadsBefore));
+            grabber.reset();
+        }
+        EXPECT_TRUE(filesIn(out.dir()).empty());
+        EXPECT_TRUE(VideoTest::threadsBackTo(threadsBefore));
+    }
 }
 
 } // namespace

@@ -1,11 +1,22 @@
 #pragma once
 // Clips for the video tests, made once per test program with the ffmpeg
-// command-line tool in a temporary folder removed at exit, and a look at
-// written files with ffprobe.
+// command-line tool in a temporary folder removed at exit, a look at
+// written files with ffprobe, the process's thread count and a progress
+// display that runs a hook on every update.
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <thread>
 
+#include <dirent.h>
+#include <gtest/gtest.h>
+
+#include "VeskCore/ProgressBar.h"
+#include "VeskCore/RunSummary.h"
 #include "support/ExternalTools.h"
+#include "support/Waiting.h"
 
 namespace VideoTest {
 
@@ -78,5 +89,65 @@ inline std::string probe(const std::string& file, const std::string& entry)
         out.pop_back();
     return status == 0 ? out : "ffprobe failed: " + out;
 }
+
+// The threads of this process (-1 without /proc). A thread is started and
+// joined before the first count: a sanitizer's own thread, which comes with
+// the process's first thread, is then in every count.
+inline int threadCount()
+{
+    static const bool warmedUp = [] {
+        std::thread([] {}).join();
+        return true;
+    }();
+    (void)warmedUp;
+    DIR* tasks = ::opendir("/proc/self/task");
+    if (!tasks)
+        return -1;
+    int count = 0;
+    while (const dirent* entry = ::readdir(tasks))
+        count += entry->d_name[0] >= '0' && entry->d_name[0] <= '9';
+    ::closedir(tasks);
+    return count;
+}
+
+// Whether the thread count falls back to `before` within 10 s, else how
+// many there are.
+inline ::testing::AssertionResult threadsBackTo(int before)
+{
+    if (VeskTest::waitUntil([&] { return threadCount() <= before; }, std::chrono::seconds(10)))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << threadCount() << " threads, " << before << " before";
+}
+
+// Whether the run failed, its message holding `reason`.
+inline ::testing::AssertionResult failedSaying(const VeskCore::RunSummary& summary, const std::string& reason)
+{
+    if (summary.termination == VeskCore::RunSummary::Termination::Failed &&
+        summary.message.find(reason) != std::string::npos)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << summary.line();
+}
+
+// Counts the updates and calls the hook with each one's number, on the
+// updating thread.
+class HookedProgress : public VeskCore::ProgressBar {
+public:
+    explicit HookedProgress(std::function<void(int)> onUpdate = {}) : mOnUpdate(std::move(onUpdate)) {}
+    void start(const char*, bool, bool) override { ++starts; }
+    void finish() override { ++finishes; }
+    void resetTicks(unsigned int, const char*) override {}
+    void resetGlobalTicks(unsigned int, const char*) override {}
+    void update(const char*) override
+    {
+        const int number = ++updates;
+        if (mOnUpdate)
+            mOnUpdate(number);
+    }
+    void updateGlobal(const char*) override {}
+    std::atomic<int> starts{0}, finishes{0}, updates{0};
+
+private:
+    std::function<void(int)> mOnUpdate;
+};
 
 } // namespace VideoTest

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <filesystem>
+#include <memory>
+#include <stdexcept>
 #include <vector>
 
 #include <OgreColourValue.h>
@@ -166,7 +168,7 @@ TEST(VideoRecorderThread, RecordsTheQueuedFramesAndCountsTheWrongSizedOnes)
     thread.setIntroFrames({intro, intro});
     VeskTest::LogCapture log;
     thread.start();
-    ASSERT_TRUE(thread.wait(120000));
+    ASSERT_TRUE(thread.wait(std::chrono::minutes(2)));
     thread.finishRecording();
     EXPECT_TRUE(log.contains("Wrong frame size")) << log.text();
     EXPECT_TRUE(log.contains("Video recording: 1 of 100 frames failed to process.")) << log.text();
@@ -219,7 +221,7 @@ TEST(VideoRecorderThread, AnAbortWhileWaitingForFramesDeletesTheFile)
     EXPECT_TRUE(std::filesystem::exists(file));
     VeskTest::LogCapture log;
     thread.abortRecording();
-    ASSERT_TRUE(thread.wait(60000));
+    ASSERT_TRUE(thread.wait(std::chrono::minutes(1)));
     thread.finishRecording();
     EXPECT_TRUE(abortedSignal);
     EXPECT_TRUE(thread.isAborted());
@@ -261,7 +263,7 @@ TEST(VideoRecorderThread, TheProgressAbortButtonDeletesTheFile)
     ASSERT_TRUE(thread.startRecording(file, options(160, 120)));
     thread.enqueueFrames(std::vector<Ogre::Image>(20, solid(160, 120, Ogre::PF_BYTE_RGB, Ogre::ColourValue::Blue)));
     thread.start();
-    ASSERT_TRUE(thread.wait(60000));
+    ASSERT_TRUE(thread.wait(std::chrono::minutes(1)));
     thread.finishRecording();
     EXPECT_TRUE(display.buttonsShown);
     EXPECT_EQ(display.finishes, 1);
@@ -278,6 +280,81 @@ TEST(VideoRecorderThread, AFileThatCannotBeOpenedIsLogged)
     EXPECT_TRUE(log.contains("Video recording: initialization failure /nonexistent/folder/a.mp4 640x480x24@30."))
         << log.text();
     EXPECT_EQ(thread.summary().termination, Termination::InvalidInput);
+}
+
+// Stopped, cancelled as it starts, dropped or failed part-way, a recording
+// leaves no thread behind, and a whole video or none.
+TEST(VideoRecorderThread, EndedPartWayItLeavesNoThreadAndAWholeVideoOrNone)
+{
+    enum class End { Stop, AbortAtStart, Destroy, DisplayThrows };
+    const struct {
+        const char* name;
+        End end;
+    } cases[] = {{"stop requested", End::Stop},
+                 {"aborted right after the start", End::AbortAtStart},
+                 {"destroyed while encoding", End::Destroy},
+                 {"the progress display throws", End::DisplayThrows}};
+    const Ogre::Image frame = solid(160, 120, Ogre::PF_BYTE_RGB, Ogre::ColourValue(0.3f, 0.6f, 0.1f));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        VeskTest::TempFolder out("part_way");
+        const std::string file = out.path("part.mpg");
+        const int threadsBefore = VideoTest::threadCount();
+        ProgressBarQt buttons;
+        VideoTest::HookedProgress display([&](int update) {
+            if (c.end == End::DisplayThrows && update == 5)
+                throw std::runtime_error("the display is gone");
+        });
+        buttons.setDisplay(&display);
+        auto recorder = std::make_unique<VideoRecorderThread>();
+        VideoRecorderThread* worker = recorder.get();
+        recorder->setProgress(&buttons, 1000);
+        // An endless flight: three more frames whenever asked.
+        std::atomic<int> requests{0};
+        QObject::connect(
+            worker, &VideoRecorderThread::newFrameNeeded, worker,
+            [&requests, worker, &frame] {
+                ++requests;
+                worker->enqueueFrames(std::vector<Ogre::Image>(3, frame));
+            },
+            Qt::DirectConnection);
+        ASSERT_TRUE(recorder->startRecording(file, options(160, 120)));
+        VeskTest::LogCapture log;
+        ASSERT_TRUE(recorder->start());
+        if (c.end == End::AbortAtStart)
+            recorder->abortRecording();
+        else if (c.end != End::DisplayThrows)
+            ASSERT_TRUE(VeskTest::waitUntil([&] { return requests >= 10; }, std::chrono::minutes(1)));
+        if (c.end == End::Stop)
+            recorder->requestStop();
+        if (c.end == End::Destroy) {
+            recorder.reset();
+            const std::string frames = VideoTest::probe(file, "nb_read_frames");
+            EXPECT_GE(std::atoi(frames.c_str()), 1) << frames;
+        } else {
+            ASSERT_TRUE(recorder->wait(std::chrono::minutes(1)));
+            recorder->finishRecording();
+            EXPECT_FALSE(recorder->isRunning());
+            const VeskCore::RunSummary summary = recorder->summary();
+            if (c.end == End::Stop) {
+                EXPECT_TRUE(summary.succeeded()) << summary.line();
+                EXPECT_EQ(VideoTest::probe(file, "nb_read_frames"), std::to_string(recorder->processedFrames()));
+            } else if (c.end == End::AbortAtStart) {
+                EXPECT_EQ(summary.termination, Termination::Aborted) << summary.line();
+                EXPECT_FALSE(std::filesystem::exists(file));
+            } else {
+                EXPECT_TRUE(VideoTest::failedSaying(summary, file + " could not be completed: the display is gone"));
+                EXPECT_TRUE(log.contains("Video recording: the encoding stopped: the display is gone")) << log.text();
+                EXPECT_FALSE(std::filesystem::exists(file));
+            }
+            EXPECT_EQ(display.starts, 1);
+            EXPECT_EQ(display.finishes, 1);
+            // Its own threads and those of the codec are gone with the run.
+            EXPECT_TRUE(VideoTest::threadsBackTo(threadsBefore));
+            recorder.reset();
+        }
+        EXPECT_TRUE(VideoTest::threadsBackTo(threadsBefore));
+    }
 }
 
 } // namespace

@@ -144,7 +144,7 @@ VideoRecordingOptionsDialog::VideoRecordingOptionsDialog(const InterfaceServices
 
     connect(mThread, &VideoRecorderThread::newFrameNeeded, this, &VideoRecordingOptionsDialog::updateVideoRendering,
             Qt::QueuedConnection);
-    connect(mThread, &QThread::finished, this, &VideoRecordingOptionsDialog::stopVideoRendering);
+    connect(mThread, &VideoRecorderThread::finished, this, &VideoRecordingOptionsDialog::stopVideoRendering);
     connect(mOutputButton, &QPushButton::clicked, this, &VideoRecordingOptionsDialog::selectOutFile);
     connect(mButtons, &QDialogButtonBox::accepted, this, &VideoRecordingOptionsDialog::accept);
     connect(mButtons, &QDialogButtonBox::rejected, this, &VideoRecordingOptionsDialog::reject);
@@ -370,7 +370,7 @@ bool VideoRecordingOptionsDialog::startVideoRendering(const QString& videoFileNa
         settings->setValue("Rendering", "IncrementalRenderingEnabled", false);
     mRecording = true;
     mButtons->button(QDialogButtonBox::Ok)->setEnabled(false);
-    mThread->start(QThread::InheritPriority);
+    mThread->start();
     viewport->startVideoAnimation(step);
     if (settings)
         settings->setValue("Rendering", "IncrementalRenderingEnabled", incremental);

@@ -47,7 +47,7 @@ ProjectWizardAddPhotosPage::ProjectWizardAddPhotosPage(const QStringList& photos
     mVideoButton->setEnabled(installed);
     pageLayout()->addWidget(mVideoButton);
     connect(mVideoButton, &QPushButton::clicked, this, &ProjectWizardAddPhotosPage::extractFramesFromVideo);
-    connect(mGrabber.get(), &QThread::finished, this, &ProjectWizardAddPhotosPage::onThreadFinished);
+    connect(mGrabber.get(), &FFmpegFrameGrabber::finished, this, &ProjectWizardAddPhotosPage::onThreadFinished);
     refuseNonPhotographs();
     addPhotos(photos);
 }
@@ -69,7 +69,7 @@ void ProjectWizardAddPhotosPage::extractFramesFromVideo()
     if (!extraction(services(), *mGrabber, &services().context().progress()))
         return;
     mVideoButton->setEnabled(false);
-    mGrabber->start(QThread::InheritPriority);
+    mGrabber->start();
 }
 
 void ProjectWizardAddPhotosPage::onThreadFinished()

@@ -319,7 +319,7 @@ TEST_F(AppViewVideoRecording, ExportToTheVideoServiceUploadsTheTemporaryFileAndD
         EXPECT_EQ(noSignIn.empty() ? std::string() : noSignIn.back(),
                   "error The video cannot be uploaded, so nothing was recorded: The sign-in address is not set.");
         dialog->forceLoginCheck()->setChecked(false);
-        QObject::connect(&dialog->recorder(), &QThread::finished, dialog, [&] {
+        QObject::connect(&dialog->recorder(), &VideoRecorderThread::finished, dialog, [&] {
             recordedSize = QFileInfo(temporary).size();
         });
         QTest::mouseClick(dialog->buttons()->button(QDialogButtonBox::Ok), Qt::LeftButton);
