@@ -43,6 +43,13 @@ struct RefinementOptions {
     int remesherType = 1;
     // Pixels a triangle covers in the photographs after remeshing.
     double targetReprojectionArea = 20.0;
+    // Whether the first level remeshes to targetReprojectionArea even where
+    // that coarsens the mesh (a triangle size chosen for the photographs).
+    // Otherwise it coarsens only for a coarser resolution than the
+    // default's (a lower image resolution or a larger target area), and
+    // else evens the mesh at no more than its own median face size. No
+    // settings key: the small-photo policy sets it.
+    bool remeshToTarget = false;
     // The CUDA devices, and the folder for the run's scratch files.
     std::string deviceList;
     std::string tempPath;

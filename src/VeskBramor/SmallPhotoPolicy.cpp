@@ -77,6 +77,9 @@ bool SmallPhotoPolicy::adapt(MeshOptions& options, unsigned int largestSide)
     // Their objects span few pixels: smaller triangles keep their edges (on
     // the sample, 14 pixels against 20 cover 2 points more of the object).
     refinement.targetReprojectionArea = std::min(refinement.targetReprojectionArea, kTriangleArea);
+    // That triangle size is chosen for them: the first level remeshes the
+    // Poisson surface to it, coarser or not.
+    refinement.remeshToTarget = true;
     // Their dense cloud thins out away from the object, where the surface is
     // mostly extrapolated: it is trimmed where the samples support less than
     // the octree's last level but one. Their samples support no finer level

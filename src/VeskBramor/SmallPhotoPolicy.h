@@ -6,7 +6,7 @@
 // neighbours each, the mesh is trimmed at least at the octree's last level
 // but one (at most at kTrimDepth, the finest level their samples support),
 // refined photoconsistently at their full resolution with triangles of at
-// most kTriangleArea pixels, steps of at least kGradientStep and each view
+// most kTriangleArea pixels (remeshed to that size, coarser or not), steps of at least kGradientStep and each view
 // compared with at most kRefinementNeighbours others, its regularity a thin
 // plate alone (kRatioElasticity, no membrane share), each level until its
 // photometric energy falls by less than kConvergenceThreshold over a few

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <exception>
+#include <limits>
 #include <memory>
 #include <set>
 #include <string>
@@ -90,6 +91,30 @@ template <class T>
 T clampValue(T v, T lo, T hi)
 {
     return std::min(hi, std::max(lo, v));
+}
+
+// The median of the faces' "reprojection_size" (pixels a face covers in
+// the photographs), as computeReprojectionSizes left it.
+float medianFaceSize(PhotometricMesh& mesh)
+{
+    OpenMesh::FPropHandleT<float> size;
+    if (!mesh.get_property_handle(size, "reprojection_size") || mesh.n_faces() == 0)
+        return std::numeric_limits<float>::max();
+    std::vector<float> sizes;
+    sizes.reserve(mesh.n_faces());
+    for (const auto f : mesh.faces())
+        sizes.push_back(mesh.property(size, f));
+    std::nth_element(sizes.begin(), sizes.begin() + sizes.size() / 2, sizes.end());
+    return sizes[sizes.size() / 2];
+}
+
+// Whether the first level may remesh a mesh coarser than its faces are:
+// a chosen triangle size, or a coarser resolution than the default's.
+bool mayCoarsen(const RefinementOptions& options)
+{
+    const RefinementOptions defaults;
+    return options.remeshToTarget || options.maxResolutionPercent < defaults.maxResolutionPercent ||
+           options.targetReprojectionArea > defaults.targetReprojectionArea;
 }
 
 } // namespace
@@ -192,12 +217,18 @@ bool StereoMesh::refinePhotoconsistency(StereoMesh& mesh, const RefinementOption
 
             MeshIsotropicRemesher remesher(photometric, p.verboseLevel > 0);
             if (type == 1 || type == 2) {
+                // The first level sees the photographs at half the chosen
+                // resolution, where the target would collapse a fine mesh to
+                // a fraction of its triangles: unless it may coarsen, it
+                // evens the mesh at no more than its own median face size.
+                const float target =
+                    level == 0 && !mayCoarsen(options) ? std::min(area, medianFaceSize(photometric)) : area;
                 if (level > 0)
                     remesher.splitLongEdges(area, maxVertices, 20);
                 else if (type == 1)
-                    remesher.remesh(area, 1, maxVertices, 20, 45.0f, 45.0f, false);
+                    remesher.remesh(target, 1, maxVertices, 20, 45.0f, 45.0f, false);
                 else
-                    remesher.remesh(area, 5, maxVertices, 20, 0.0f, 0.0f, true);
+                    remesher.remesh(target, 5, maxVertices, 20, 0.0f, 0.0f, true);
             }
             PhotoconsistencyRefiner refiner(&photometric, p, abortFlag, pauseFlag, progress);
             result = refiner.run(false) == 0;

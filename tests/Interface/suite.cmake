@@ -1,8 +1,9 @@
 # The dialogs' tests share the drivers' test helpers.
-# The X11 probe's test, the import test under Xvfb and the coordinate-system
+# The X11 probe's test, the import and export dialogs' tests under Xvfb and the coordinate-system
 # change's compile alone: the batches of the others stay as they were.
 set_source_files_properties("${CMAKE_CURRENT_SOURCE_DIR}/Interface/Shell/GlxOpenGLProbeTest.cpp"
                             "${CMAKE_CURRENT_SOURCE_DIR}/Interface/ImportExport/AppViewImportTest.cpp"
+                            "${CMAKE_CURRENT_SOURCE_DIR}/Interface/ImportExport/AppViewExportDialogsTest.cpp"
                             "${CMAKE_CURRENT_SOURCE_DIR}/Interface/ProjectSetup/MainWindowChangeReferenceSystemTest.cpp"
                             PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 # The job runner's, the one-step edits' and the menu walk's tests compile alone too: the batches stay as

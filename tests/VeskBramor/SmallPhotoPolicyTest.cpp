@@ -52,6 +52,7 @@ TEST(SmallPhotoPolicy, DepthMapsRefinementAndTextureFollowTheLargestPhotograph)
         EXPECT_EQ(mesh.refinement.convergenceThreshold, c.adapted ? 0.01 : 0.0);
         EXPECT_EQ(mesh.refinement.momentum, c.adapted ? 0.6 : 0.0);
         EXPECT_EQ(mesh.refinement.targetReprojectionArea, c.adapted ? 14.0 : 20.0);
+        EXPECT_EQ(mesh.refinement.remeshToTarget, c.adapted);
         EXPECT_EQ(mesh.refinement.gradientStep, c.adapted ? 0.2 : 0.1);
         EXPECT_EQ(mesh.refinement.neighbours, c.adapted ? 3 : 4);
         EXPECT_EQ(mesh.refinement.ratioElasticity, c.adapted ? 1.0 : 0.9);

@@ -106,8 +106,10 @@ TEST(StereoMeshPhotoconsistency, RefinementApproachesTheTruthAndRestoresTheScene
         EXPECT_TRUE(cameras[k]->getProjectionMatrix().isApprox(projections[k], 1e-9)) << k;
 }
 
-// The refinement's summary gives the mesh's triangles before and after it,
-// at the default image resolution and a coarser one.
+// The refinement's summary gives the mesh's triangles before and after it.
+// With the defaults the first level evens a fine mesh without coarsening
+// it; a coarser image resolution or triangle size than the default's, or a
+// triangle size the caller chose, still coarsens it.
 TEST(StereoMeshPhotoconsistency, TheSummaryGivesTheTrianglesBeforeAndAfter)
 {
     omp_set_num_threads(std::min(2, omp_get_num_procs()));
@@ -131,17 +133,29 @@ TEST(StereoMeshPhotoconsistency, TheSummaryGivesTheTrianglesBeforeAndAfter)
                     return count.second;
         return std::int64_t(-1);
     };
-    for (const double resolution : {VeskBramor::RefinementOptions().maxResolutionPercent, 10.0}) {
-        SCOPED_TRACE(resolution);
+    const VeskBramor::RefinementOptions defaults;
+    struct Case {
+        const char* what;
+        double resolution, area;
+        bool remeshToTarget, keepsDetail;
+    };
+    for (const Case& c : {Case{"defaults", defaults.maxResolutionPercent, defaults.targetReprojectionArea, false, true},
+                          Case{"full resolution", 100.0, defaults.targetReprojectionArea, false, true},
+                          Case{"coarser resolution", 10.0, defaults.targetReprojectionArea, false, false},
+                          Case{"larger triangles", defaults.maxResolutionPercent, 40.0, false, false},
+                          Case{"chosen triangles", 100.0, 14.0, true, false}}) {
+        SCOPED_TRACE(c.what);
         VeskBramor::RefinementOptions options;
-        options.maxResolutionPercent = resolution;
+        options.maxResolutionPercent = c.resolution;
+        options.targetReprojectionArea = c.area;
+        options.remeshToTarget = c.remeshToTarget;
         options.maxIterations = 2;
         options.tempPath = folder.dir().string() + "/";
         StereoMesh mesh = original;
         VeskCore::RunSummary summary;
         ASSERT_TRUE(StereoMesh::refinePhotoconsistency(mesh, options, &abort, &pause, nullptr, &summary));
         const std::int64_t after = mesh.getNumTriangles();
-        std::printf("[refinement at %g %%] %lld triangles before, %lld after\n", resolution, (long long)before,
+        std::printf("[refinement, %s] %lld triangles before, %lld after\n", c.what, (long long)before,
                     (long long)after);
         EXPECT_EQ(triangles(summary, "triangles before"), before);
         EXPECT_EQ(triangles(summary, "triangles after"), after);
@@ -149,5 +163,9 @@ TEST(StereoMeshPhotoconsistency, TheSummaryGivesTheTrianglesBeforeAndAfter)
                                        " after"),
                   std::string::npos)
             << summary.message;
+        if (c.keepsDetail)
+            EXPECT_GE(after, before * 9 / 10);
+        else
+            EXPECT_LT(after, before / 2);
     }
 }

@@ -756,3 +756,50 @@ TEST_F(FilterDialogs, PhotoconsistencyRefinesTheMeshInOneStep)
     EXPECT_EQ(told[0].rfind("info Photoconsistency based optimization: ", 0), 0u) << told[0];
     EXPECT_NE(told[0].find(" triangles before, "), std::string::npos) << told[0];
 }
+
+// The dialog's factory defaults on a fine mesh (faces of about a pixel):
+// the refinement keeps its detail, at least nine tenths of its triangles;
+// a coarser image resolution chosen on the slider still coarsens it.
+TEST_F(FilterDialogs, PhotoconsistencyDefaultsKeepAFineMeshsDetail)
+{
+    VeskTest::TempFolder folder("filters-pc-detail");
+    BumpySphere::Options o;
+    o.cameras = 10;
+    o.subdivisions = 5;
+    BumpySphere::Scene scene(o, folder.dir().string());
+    const VeskCore::Mesh start = scene.startMesh();
+    const VeskCore::Mesh::IndexMatrix f = VeskCore::meshTriangles(start);
+    MeshPtr engine(new VeskBramor::StereoMesh(
+        VeskCore::meshVertices(start).cast<double>(),
+        Eigen::Map<const VeskBramor::StereoMesh::IndexVector>(f.data(), f.size()),
+        VeskBramor::StereoMesh::CameraList(scene.cameras().begin(), scene.cameras().end()), nullptr, true, false,
+        false, true));
+    ASSERT_TRUE(engine->hasVisibility());
+    WorkspaceStereoMeshPtr element(new WorkspaceStereoMesh(engine));
+    addStereoMesh(document, element);
+    addPointCloud(document, WorkspacePointCloudPtr(new WorkspacePointCloud(
+                                VeskCore::Pointer0<DozuViD::PointCloud>(new DozuViD::PointCloud))));
+    settings.setValue("Workspace", "TempPath", folder.dir().string() + "/");
+    const std::int64_t before = engine->getNumTriangles();
+    for (const int resolution : {0, 10}) {
+        SCOPED_TRACE(resolution);
+        FilterMeshPhotoconsistencyDialog dialog(services, 0);
+        ASSERT_EQ(dialog.resolutionSlider()->value(), 50) << "the factory default";
+        if (resolution)
+            dialog.resolutionSlider()->setValue(resolution);
+        dialog.maxIterationsSpin()->setValue(2);
+        dialog.applyButton()->click();
+        ASSERT_TRUE(dialog.refinementSummary().succeeded()) << dialog.refinementSummary().line();
+        ASSERT_EQ(steps(), 1);
+        const std::int64_t after = element->getStereoMesh()->getNumTriangles();
+        std::printf("[dialog, slider %d] %lld triangles before, %lld after\n", dialog.resolutionSlider()->value(),
+                    (long long)before, (long long)after);
+        if (resolution)
+            EXPECT_LT(after, before / 2);
+        else
+            EXPECT_GE(after, before * 9 / 10);
+        prompts.take();
+        document.undoStack()->undo();
+        settings.setValue("Surface", "PCMaxResolutionPercent", 50.0);
+    }
+}
