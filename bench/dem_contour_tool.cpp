@@ -13,6 +13,7 @@
 
 #include <CImg.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -38,7 +39,10 @@ int main(int argc, char** argv)
     }
     const double readSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const int w = dem.width(), h = dem.height();
+    // The mesh built on all threads, rows of triangles counted first so
+    // that they keep the order of a serial build.
     std::vector<double> vertices(std::size_t(w) * h * 3);
+#pragma omp parallel for schedule(static)
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             double* v = &vertices[(std::size_t(y) * w + x) * 3];
@@ -46,15 +50,28 @@ int main(int argc, char** argv)
             v[1] = geo.F + geo.D * x + geo.E * y;
             v[2] = dem(x, y, 0, 0);
         }
-    std::vector<std::uint32_t> triangles;
-    triangles.reserve(std::size_t(w - 1) * (h - 1) * 6);
-    for (int y = 0; y + 1 < h; ++y)
+    const auto cellHasData = [&](int x, int y) {
+        return dem(x, y, 0, 1) && dem(x + 1, y, 0, 1) && dem(x, y + 1, 0, 1) && dem(x + 1, y + 1, 0, 1);
+    };
+    std::vector<std::size_t> rowStart(std::size_t(std::max(h, 1)), 0);
+#pragma omp parallel for schedule(static)
+    for (int y = 0; y < h - 1; ++y)
+        for (int x = 0; x + 1 < w; ++x)
+            rowStart[std::size_t(y) + 1] += cellHasData(x, y) ? 6 : 0;
+    for (std::size_t y = 1; y < rowStart.size(); ++y)
+        rowStart[y] += rowStart[y - 1];
+    std::vector<std::uint32_t> triangles(rowStart.back());
+#pragma omp parallel for schedule(static)
+    for (int y = 0; y < h - 1; ++y) {
+        std::uint32_t* out = triangles.data() + rowStart[std::size_t(y)];
         for (int x = 0; x + 1 < w; ++x) {
-            if (!dem(x, y, 0, 1) || !dem(x + 1, y, 0, 1) || !dem(x, y + 1, 0, 1) || !dem(x + 1, y + 1, 0, 1))
+            if (!cellHasData(x, y))
                 continue;
             const std::uint32_t a = std::uint32_t(y) * w + x, b = a + 1, c = a + w, d = c + 1;
-            triangles.insert(triangles.end(), {a, b, d, a, d, c});
+            const std::uint32_t cell[6] = {a, b, d, a, d, c};
+            out = std::copy(cell, cell + 6, out);
         }
+    }
     std::vector<SectionPlane> planes;
     std::vector<std::string> layers;
     const double extent = std::abs(geo.A) * w + std::abs(geo.E) * h + std::abs(geo.B) * h + std::abs(geo.D) * w;
@@ -66,13 +83,16 @@ int main(int argc, char** argv)
         layers.push_back(DxfWriter::levelLayerName(z));
     }
     const auto cutStart = std::chrono::steady_clock::now();
+    const double meshSeconds = std::chrono::duration<double>(cutStart - start).count() - readSeconds;
     const MeshSections sections = computeMeshSections(planes, vertices, triangles);
     const auto writeStart = std::chrono::steady_clock::now();
     DxfWriter writer(argv[3], 2, "contours");
     DxfWriter::Layout layout;
     layout.layerNames = layers;
     layout.units = 6;
-    if (!writer.write(sections.polylines, layout) || !writer.close()) {
+    const bool written = writer.write(sections.polylines, layout);
+    const auto closeStart = std::chrono::steady_clock::now();
+    if (!written || !writer.close()) {
         std::fprintf(stderr, "%s\n", writer.errorMessage().c_str());
         return 1;
     }
@@ -85,9 +105,12 @@ int main(int argc, char** argv)
             for (std::size_t i = 1; i < line.size(); ++i)
                 length += (line[i] - line[i - 1]).norm();
         }
-    std::printf("read_seconds %.6f\ncut_seconds %.6f\nwrite_seconds %.6f\n", readSeconds,
-                std::chrono::duration<double>(writeStart - cutStart).count(),
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - writeStart).count());
+    // write: the drawing formatted and handed to the file; close: the last
+    // bytes, the sync and the rename.
+    std::printf("read_seconds %.6f\nmesh_seconds %.6f\ncut_seconds %.6f\nwrite_seconds %.6f\nclose_seconds %.6f\n",
+                readSeconds, meshSeconds, std::chrono::duration<double>(writeStart - cutStart).count(),
+                std::chrono::duration<double>(closeStart - writeStart).count(),
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - closeStart).count());
     std::printf("seconds %.6f\nlevels %zu\npolylines %.0f\npoints %.0f\nlength %.3f\n", seconds, planes.size(), lines,
                 points, length);
     return 0;

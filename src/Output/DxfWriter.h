@@ -65,8 +65,9 @@ public:
 private:
     void record(int code, const char* value);
     void record(int code, const std::string& value) { record(code, value.c_str()); }
-    void coordinate(int code, double value);
-    void vertex(const std::string& layerRecord, const Eigen::Vector3d& p, double z, bool level);
+    // The buffer, then text, to the file.
+    void writeText(const std::string& text);
+    void writeEntities(const std::vector<Group>& groups, const std::vector<std::string>& layerOf);
     void flushBuffer();
     void fail(const std::string& reason);
 

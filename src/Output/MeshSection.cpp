@@ -192,8 +192,12 @@ public:
     std::pair<std::size_t, std::size_t> planesAcross(std::uint32_t low, std::uint32_t high) const
     {
         const double sLow = along(low), sHigh = along(high);
-        const double from = std::min(sLow, sHigh);
-        const double to = std::max(sLow, sHigh);
+        return planesBetween(std::min(sLow, sHigh), std::max(sLow, sHigh));
+    }
+
+    // The planes with from <= offset <= to.
+    std::pair<std::size_t, std::size_t> planesBetween(double from, double to) const
+    {
         const auto first = std::lower_bound(mOffsets.begin(), mOffsets.end(), from);
         const auto last = std::upper_bound(first, mOffsets.end(), to);
         return {static_cast<std::size_t>(first - mOffsets.begin()), static_cast<std::size_t>(last - mOffsets.begin())};
@@ -253,10 +257,11 @@ private:
 };
 
 // Cuts the planes of one normal. One pass over the triangles (blocks of
-// them on all threads) keeps, per plane, the triangles with two or more hits
-// (a hit in no such triangle would be a chain of one); each plane's hits and
-// their links are then computed again from its triangles alone, planes on
-// all threads, so that only one plane's hits per thread are held at a time.
+// them on all threads) files each triangle under the planes between its
+// lowest and highest corner; each plane's hits and their links are then
+// computed from its triangles alone, those with two or more hits (a hit in
+// no such triangle would be a chain of one), planes on all threads, so that
+// only one plane's hits per thread are held at a time.
 void cutParallelPlanes(const Eigen::Vector3d& normal, std::vector<PlaneCut>& cuts, const std::vector<double>& vertices,
                        const std::vector<std::uint32_t>& triangles, std::vector<std::vector<Polyline3>>& result)
 {
@@ -275,28 +280,35 @@ void cutParallelPlanes(const Eigen::Vector3d& normal, std::vector<PlaneCut>& cut
         std::vector<std::vector<std::uint32_t>>& crossed = crossedByBlock[std::size_t(b)];
         crossed.resize(cuts.size());
         std::vector<std::size_t> candidates;
-        SectionHit local[3];
         const std::size_t end = std::min(triangleCount, (std::size_t(b) + 1) * blockSize);
         for (std::size_t t = std::size_t(b) * blockSize; t < end; ++t) {
             const std::uint32_t* corner = &triangles[3 * t];
             if (corner[0] >= vertexCount || corner[1] >= vertexCount || corner[2] >= vertexCount)
                 continue;
-            candidates.clear();
-            for (int e = 0; e < 3; ++e) {
-                const auto range = cut.planesAcross(std::min(corner[e], corner[(e + 1) % 3]),
-                                                    std::max(corner[e], corner[(e + 1) % 3]));
-                for (std::size_t k = range.first; k < range.second; ++k)
-                    candidates.push_back(k);
-            }
-            if (candidates.size() < 2)
+            // A plane crosses two edges of the triangle exactly when it lies
+            // between the lowest and highest of its corners.
+            const double s0 = cut.along(corner[0]), s1 = cut.along(corner[1]), s2 = cut.along(corner[2]);
+            std::pair<std::size_t, std::size_t> range;
+            if (!std::isnan(s0) && !std::isnan(s1) && !std::isnan(s2)) {
+                range = cut.planesBetween(std::min({s0, s1, s2}), std::max({s0, s1, s2}));
+            } else {
+                // A corner that is not a number: the planes that two of the
+                // edges' ranges hold.
+                candidates.clear();
+                for (int e = 0; e < 3; ++e) {
+                    const auto across = cut.planesAcross(std::min(corner[e], corner[(e + 1) % 3]),
+                                                         std::max(corner[e], corner[(e + 1) % 3]));
+                    for (std::size_t k = across.first; k < across.second; ++k)
+                        candidates.push_back(k);
+                }
+                std::sort(candidates.begin(), candidates.end());
+                for (std::size_t i = 0; i + 1 < candidates.size(); ++i)
+                    if (candidates[i] == candidates[i + 1] && (i == 0 || candidates[i - 1] != candidates[i]))
+                        crossed[candidates[i]].push_back(static_cast<std::uint32_t>(t));
                 continue;
-            std::sort(candidates.begin(), candidates.end());
-            for (std::size_t i = 0; i + 1 < candidates.size(); ++i) {
-                if (candidates[i] != candidates[i + 1] || (i > 0 && candidates[i - 1] == candidates[i]))
-                    continue;
-                if (cut.triangleHits(corner, candidates[i], local) >= 2)
-                    crossed[candidates[i]].push_back(static_cast<std::uint32_t>(t));
             }
+            for (std::size_t k = range.first; k < range.second; ++k)
+                crossed[k].push_back(static_cast<std::uint32_t>(t));
         }
     }
 
@@ -314,6 +326,8 @@ void cutParallelPlanes(const Eigen::Vector3d& normal, std::vector<PlaneCut>& cut
             for (std::vector<std::vector<std::uint32_t>>& crossed : crossedByBlock) {
                 for (std::uint32_t t : crossed[k]) {
                     const int count = cut.triangleHits(&triangles[3 * std::size_t(t)], k, local);
+                    if (count < 2)
+                        continue;
                     for (int i = 0; i < count; ++i) {
                         plane.hits.push_back(local[i]);
                         for (int j = i + 1; j < count; ++j)
