@@ -2,8 +2,9 @@
 // side-by-side script bench/contour-peers.py: the model read (DemFile), its
 // cells with data as two triangles each through the pixel centres in map
 // coordinates, cut at every multiple of the step (computeMeshSections), and
-// written as a DXF with a layer per level (DxfWriter). The time includes the
-// read and the write, as gdal_contour's does.
+// written as a DXF with a layer per level (DxfWriter), each level as soon
+// as it is cut. The time includes the read and the write, as gdal_contour's
+// does.
 //
 //   dem_contour_tool DEM.tif STEP OUT.dxf
 #include "InterfaceCore/Dem/DemFile.h"
@@ -16,9 +17,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 int main(int argc, char** argv)
@@ -82,31 +86,57 @@ int main(int argc, char** argv)
         planes.push_back(plane);
         layers.push_back(DxfWriter::levelLayerName(z));
     }
-    const auto cutStart = std::chrono::steady_clock::now();
-    const double meshSeconds = std::chrono::duration<double>(cutStart - start).count() - readSeconds;
-    const MeshSections sections = computeMeshSections(planes, vertices, triangles);
-    const auto writeStart = std::chrono::steady_clock::now();
+    // The levels are written in order as they are cut, on a thread of their
+    // own, so that formatting and the disk overlap the cut.
     DxfWriter writer(argv[3], 2, "contours");
     DxfWriter::Layout layout;
     layout.layerNames = layers;
     layout.units = 6;
-    const bool written = writer.write(sections.polylines, layout);
+    if (!writer.begin(planes.size(), layout)) {
+        std::fprintf(stderr, "%s\n", writer.errorMessage().c_str());
+        return 1;
+    }
+    std::vector<std::vector<Polyline3>> levels(planes.size());
+    std::vector<char> cut(planes.size(), 0);
+    std::mutex lock;
+    std::condition_variable levelCut;
+    double lines = 0, points = 0, length = 0;
+    std::thread writing([&] {
+        for (std::size_t j = 0; j < levels.size(); ++j) {
+            std::vector<Polyline3> level;
+            {
+                std::unique_lock<std::mutex> hold(lock);
+                levelCut.wait(hold, [&] { return cut[j] != 0; });
+                level = std::move(levels[j]);
+            }
+            writer.writeGroup(level);
+            for (const auto& line : level) {
+                ++lines;
+                points += double(line.size());
+                for (std::size_t i = 1; i < line.size(); ++i)
+                    length += (line[i] - line[i - 1]).norm();
+            }
+        }
+    });
+    const auto cutStart = std::chrono::steady_clock::now();
+    const double meshSeconds = std::chrono::duration<double>(cutStart - start).count() - readSeconds;
+    computeMeshSections(planes, vertices, triangles, [&](std::size_t plane, std::vector<Polyline3>&& polylines) {
+        std::lock_guard<std::mutex> hold(lock);
+        levels[plane] = std::move(polylines);
+        cut[plane] = 1;
+        levelCut.notify_all();
+    });
+    const auto writeStart = std::chrono::steady_clock::now();
+    writing.join();
     const auto closeStart = std::chrono::steady_clock::now();
-    if (!written || !writer.close()) {
+    if (!writer.good() || !writer.close()) {
         std::fprintf(stderr, "%s\n", writer.errorMessage().c_str());
         return 1;
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    double lines = 0, points = 0, length = 0;
-    for (const auto& level : sections.polylines)
-        for (const auto& line : level) {
-            ++lines;
-            points += double(line.size());
-            for (std::size_t i = 1; i < line.size(); ++i)
-                length += (line[i] - line[i - 1]).norm();
-        }
-    // write: the drawing formatted and handed to the file; close: the last
-    // bytes, the sync and the rename.
+    // cut: the cut, the writing of the levels cut so far beside it; write:
+    // the levels left once the cut ended; close: the last bytes, the sync
+    // and the rename.
     std::printf("read_seconds %.6f\nmesh_seconds %.6f\ncut_seconds %.6f\nwrite_seconds %.6f\nclose_seconds %.6f\n",
                 readSeconds, meshSeconds, std::chrono::duration<double>(writeStart - cutStart).count(),
                 std::chrono::duration<double>(closeStart - writeStart).count(),

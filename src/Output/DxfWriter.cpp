@@ -142,12 +142,14 @@ void dxfPolyline(std::string& out, const std::string& layer, const std::string& 
     dxfRecord(out, 8, layer);
 }
 
-// A run of consecutive lines of one group, formatted as one block of text.
-struct DxfPiece {
-    std::size_t group;
-    std::size_t first;
-    std::size_t end;
-};
+bool dxfFinite(const std::vector<Polyline3>& group)
+{
+    for (const Polyline3& line : group)
+        for (const Eigen::Vector3d& p : line)
+            if (!p.allFinite())
+                return false;
+    return true;
+}
 
 } // namespace
 
@@ -245,38 +247,33 @@ void DxfWriter::writeText(const std::string& text)
         fail("cannot write " + mPath + ": " + dxfSystemError());
 }
 
-void DxfWriter::writeEntities(const std::vector<Group>& groups, const std::vector<std::string>& layerOf)
+void DxfWriter::writeEntities(const Group& group, const std::string& layer)
 {
     // Runs of lines of about kPiecePoints points, formatted on all threads
     // and written in their order as each is done: the text of a terrain's
     // contours is hundreds of megabytes, and formatting it is most of the
     // writing.
     constexpr std::size_t kPiecePoints = std::size_t(1) << 14;
-    std::vector<DxfPiece> pieces;
-    for (std::size_t j = 0; j < groups.size(); ++j) {
-        std::size_t points = 0;
-        for (std::size_t k = 0; k < groups[j].size(); ++k) {
-            if (points == 0)
-                pieces.push_back({j, k, k + 1});
-            pieces.back().end = k + 1;
-            points += groups[j][k].size() + 1;
-            if (points >= kPiecePoints)
-                points = 0;
-        }
+    std::vector<std::pair<std::size_t, std::size_t>> pieces; // first line, end
+    std::size_t points = 0;
+    for (std::size_t k = 0; k < group.size(); ++k) {
+        if (points == 0)
+            pieces.emplace_back(k, k + 1);
+        pieces.back().second = k + 1;
+        points += group[k].size() + 1;
+        if (points >= kPiecePoints)
+            points = 0;
     }
-    std::vector<std::string> vertexHeads(groups.size());
-    for (std::size_t j = 0; j < groups.size(); ++j)
-        vertexHeads[j] = "0\r\nVERTEX\r\n8\r\n" + layerOf[j] + "\r\n10\r\n";
+    const std::string vertexHead = "0\r\nVERTEX\r\n8\r\n" + layer + "\r\n10\r\n";
     const std::ptrdiff_t count = std::ptrdiff_t(pieces.size());
 #pragma omp parallel if (count > 1)
     {
         std::string text;
 #pragma omp for ordered schedule(dynamic, 1)
         for (std::ptrdiff_t i = 0; i < count; ++i) {
-            const DxfPiece& piece = pieces[std::size_t(i)];
             text.clear();
-            for (std::size_t k = piece.first; k < piece.end; ++k)
-                dxfPolyline(text, layerOf[piece.group], vertexHeads[piece.group], groups[piece.group][k]);
+            for (std::size_t k = pieces[std::size_t(i)].first; k < pieces[std::size_t(i)].second; ++k)
+                dxfPolyline(text, layer, vertexHead, group[k]);
 #pragma omp ordered
             writeText(text);
         }
@@ -287,21 +284,31 @@ bool DxfWriter::write(const std::vector<Group>& groups, const Layout& layout)
 {
     if (!good())
         return false;
+    for (const Group& group : groups)
+        if (!mWritten && !dxfFinite(group)) {
+            fail("a coordinate is not a finite number");
+            return false;
+        }
+    if (!begin(groups.size(), layout))
+        return false;
+    for (const Group& group : groups)
+        writeEntities(group, mLayerOf[mGroupsWritten++]);
+    return good();
+}
+
+bool DxfWriter::begin(std::size_t groupCount, const Layout& layout)
+{
+    if (!good())
+        return false;
     if (mWritten) {
         fail("the drawing was written already");
         return false;
     }
     mWritten = true;
-    for (const Group& group : groups)
-        for (const Polyline3& line : group)
-            for (const Eigen::Vector3d& p : line)
-                if (!p.allFinite()) {
-                    fail("a coordinate is not a finite number");
-                    return false;
-                }
-    std::vector<std::string> layerOf(groups.size());
+    std::vector<std::string>& layerOf = mLayerOf;
+    layerOf.resize(groupCount);
     std::vector<std::string> layers; // distinct, in the groups' order
-    for (std::size_t i = 0; i < groups.size(); ++i) {
+    for (std::size_t i = 0; i < groupCount; ++i) {
         const std::string named = i < layout.layerNames.size() ? dxfLayerName(layout.layerNames[i]) : std::string();
         layerOf[i] = named.empty() ? std::to_string(i) : named;
         if (std::find(layers.begin(), layers.end(), layerOf[i]) == layers.end())
@@ -348,8 +355,22 @@ bool DxfWriter::write(const std::vector<Group>& groups, const Layout& layout)
 
     record(0, "SECTION");
     record(2, "ENTITIES");
-    writeEntities(groups, layerOf);
-    record(0, "ENDSEC");
+    return good();
+}
+
+bool DxfWriter::writeGroup(const Group& group)
+{
+    if (!good())
+        return false;
+    if (!mWritten || mGroupsWritten >= mLayerOf.size()) {
+        fail(mWritten ? "more groups than the drawing was begun with" : "the drawing was not begun");
+        return false;
+    }
+    if (!dxfFinite(group)) {
+        fail("a coordinate is not a finite number");
+        return false;
+    }
+    writeEntities(group, mLayerOf[mGroupsWritten++]);
     return good();
 }
 
@@ -359,6 +380,8 @@ bool DxfWriter::close()
 {
     if (!mFile)
         return false;
+    if (mWritten)
+        record(0, "ENDSEC");
     record(0, "EOF");
     flushBuffer();
     mFile = nullptr;

@@ -263,7 +263,8 @@ private:
 // no such triangle would be a chain of one), planes on all threads, so that
 // only one plane's hits per thread are held at a time.
 void cutParallelPlanes(const Eigen::Vector3d& normal, std::vector<PlaneCut>& cuts, const std::vector<double>& vertices,
-                       const std::vector<std::uint32_t>& triangles, std::vector<std::vector<Polyline3>>& result)
+                       const std::vector<std::uint32_t>& triangles, std::vector<std::vector<Polyline3>>& result,
+                       const MeshSectionSink& onPlane)
 {
     const ParallelCut cut(normal, cuts, vertices);
     const std::size_t vertexCount = cut.vertexCount();
@@ -336,7 +337,10 @@ void cutParallelPlanes(const Eigen::Vector3d& normal, std::vector<PlaneCut>& cut
                 }
                 std::vector<std::uint32_t>().swap(crossed[k]);
             }
-            result[cuts[k].index] = chainSectionHits(plane);
+            if (onPlane)
+                onPlane(cuts[k].index, chainSectionHits(plane));
+            else
+                result[cuts[k].index] = chainSectionHits(plane);
         }
     }
 }
@@ -345,6 +349,12 @@ void cutParallelPlanes(const Eigen::Vector3d& normal, std::vector<PlaneCut>& cut
 
 MeshSections computeMeshSections(const std::vector<SectionPlane>& planes, const std::vector<double>& vertices,
                                  const std::vector<std::uint32_t>& triangles)
+{
+    return computeMeshSections(planes, vertices, triangles, MeshSectionSink());
+}
+
+MeshSections computeMeshSections(const std::vector<SectionPlane>& planes, const std::vector<double>& vertices,
+                                 const std::vector<std::uint32_t>& triangles, const MeshSectionSink& onPlane)
 {
     MeshSections result;
     result.polylines.resize(planes.size());
@@ -359,6 +369,8 @@ MeshSections computeMeshSections(const std::vector<SectionPlane>& planes, const 
     for (std::size_t i = 0; i < planes.size(); ++i)
         if (planes[i].normal.allFinite() && !planes[i].normal.isZero(0.0) && planes[i].centre.allFinite())
             order.push_back(i);
+        else if (onPlane)
+            onPlane(i, {});
     std::stable_sort(order.begin(), order.end(), [&](std::size_t i, std::size_t j) {
         const Eigen::Vector3d& a = planes[i].normal;
         const Eigen::Vector3d& b = planes[j].normal;
@@ -373,7 +385,7 @@ MeshSections computeMeshSections(const std::vector<SectionPlane>& planes, const 
             cuts.push_back({order[last], offsetAlong(normal, plane.centre.data()), plane.centre, unitOrSame(plane.uAxis),
                             unitOrSame(plane.vAxis), plane.width / 2.0, plane.height / 2.0});
         }
-        cutParallelPlanes(normal, cuts, vertices, triangles, result.polylines);
+        cutParallelPlanes(normal, cuts, vertices, triangles, result.polylines, onPlane);
         first = last;
     }
     return result;
