@@ -92,12 +92,17 @@ def main():
                "gdal_contour (shapefile)": os.path.join(work, "peer.shp"),
                "gdal_contour (GeoPackage)": os.path.join(work, "peer.gpkg")}
     times = {name: [] for name in outputs}
+    phases = {}
     for run in range(RUNS):
         for name, path in outputs.items():
             say("run %d: %s" % (run + 1, name))
             remove(path)
             if name.startswith("ours"):
-                seconds, _ = timed([tool, dem, str(step), path])
+                seconds, printed = timed([tool, dem, str(step), path])
+                for line in printed.splitlines():
+                    key, _, value = line.partition(" ")
+                    if key.endswith("_seconds"):
+                        phases.setdefault(key[:-len("_seconds")], []).append(float(value))
             else:
                 fmt = "ESRI Shapefile" if path.endswith(".shp") else "GPKG"
                 seconds, _ = timed(["gdal_contour", "-q", "-a", "elev", "-i", str(step), "-f", fmt, dem, path])
@@ -112,6 +117,10 @@ def main():
         count, points, length = lines_of(path)
         wall = statistics.median(times[name])
         print("| %s | %.3f | %d | %d | %.1f | %.2f |" % (name, wall, count, points, length, ours / wall))
+    # The tool's own phases: the levels are written beside the cut; write is
+    # what was left once it ended, close the sync and the rename.
+    print("ours, medians: " + ", ".join("%s %.3f s" % (key, statistics.median(values))
+                                        for key, values in phases.items()))
 
 
 if __name__ == "__main__":

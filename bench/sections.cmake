@@ -12,5 +12,5 @@ endif()
 # (beside gdal_contour writing a shapefile and a GeoPackage).
 if(TARGET InterfaceCore AND TARGET Output)
   add_executable(dem_contour_tool dem_contour_tool.cpp)
-  target_link_libraries(dem_contour_tool PRIVATE InterfaceCore Output)
+  target_link_libraries(dem_contour_tool PRIVATE InterfaceCore Output OpenMP::OpenMP_CXX)
 endif()

@@ -44,6 +44,113 @@ bool dxfLevelLine(const Polyline3& line, double& z)
     return true;
 }
 
+// Six decimals in fixed form, independent of the locale, as "%f" in the C
+// locale, at text (room for 400 characters); the end. Below 2^53 the whole
+// part is exact and the fraction is rounded from its product by a million
+// (integer formatting: a drawing has millions of coordinates); a product on
+// a half and larger magnitudes go through to_chars, so every digit is that
+// of to_chars.
+char* dxfFixed(char* text, double value)
+{
+    char* end = text;
+    const double magnitude = std::abs(value);
+    if (!(magnitude < 9007199254740992.0))
+        return std::to_chars(text, text + 399, value, std::chars_format::fixed, 6).ptr;
+    std::uint64_t whole = static_cast<std::uint64_t>(magnitude);
+    const double scaled = (magnitude - double(whole)) * 1e6;
+    // A product that rounded onto a half may come from either side of it.
+    if (scaled - std::floor(scaled) == 0.5)
+        return std::to_chars(text, text + 399, value, std::chars_format::fixed, 6).ptr;
+    std::uint64_t millionths = static_cast<std::uint64_t>(std::nearbyint(scaled));
+    if (millionths >= 1000000) {
+        ++whole;
+        millionths -= 1000000;
+    }
+    if (std::signbit(value))
+        *end++ = '-';
+    end = std::to_chars(end, text + 64, whole).ptr;
+    *end++ = '.';
+    for (int digit = 5; digit >= 0; --digit) {
+        end[digit] = char('0' + millionths % 10);
+        millionths /= 10;
+    }
+    return end + 6;
+}
+
+char* dxfAppend(char* at, const std::string& text)
+{
+    std::memcpy(at, text.data(), text.size());
+    return at + text.size();
+}
+
+void dxfRecord(std::string& out, int code, const char* value)
+{
+    char head[16];
+    char* end = std::to_chars(head, head + sizeof head, code).ptr;
+    out.append(head, std::size_t(end - head));
+    out.append("\r\n", 2);
+    out.append(value);
+    out.append("\r\n", 2);
+}
+
+void dxfRecord(std::string& out, int code, const std::string& value) { dxfRecord(out, code, value.c_str()); }
+
+void dxfCoordinate(std::string& out, int code, double value)
+{
+    char text[400];
+    *dxfFixed(text, value) = '\0';
+    dxfRecord(out, code, text);
+}
+
+// One vertex's six records at once (they are most of a drawing).
+void dxfVertex(std::string& out, const std::string& head, const Eigen::Vector3d& p, double z, bool level)
+{
+    const std::size_t at = out.size();
+    out.resize(at + head.size() + 3 * 400 + 64);
+    char* end = dxfAppend(&out[at], head);
+    end = dxfFixed(end, p.x());
+    std::memcpy(end, "\r\n20\r\n", 6);
+    end = dxfFixed(end + 6, p.y());
+    std::memcpy(end, "\r\n30\r\n", 6);
+    end = dxfFixed(end + 6, level ? z : p.z());
+    const char* flag = level ? "\r\n70\r\n0\r\n" : "\r\n70\r\n32\r\n";
+    const std::size_t flagLength = std::strlen(flag);
+    std::memcpy(end, flag, flagLength);
+    out.resize(std::size_t(end + flagLength - out.data()));
+}
+
+// One POLYLINE entity with its VERTEX entities and SEQEND; vertexHead is
+// the records of a vertex before its first coordinate.
+void dxfPolyline(std::string& out, const std::string& layer, const std::string& vertexHead, const Polyline3& line)
+{
+    if (line.size() < 2)
+        return;
+    const bool closed = line.size() >= 4 && line.front() == line.back();
+    const std::size_t count = closed ? line.size() - 1 : line.size();
+    double elevation = 0;
+    const bool level = dxfLevelLine(line, elevation);
+    dxfRecord(out, 0, "POLYLINE");
+    dxfRecord(out, 8, layer);
+    dxfRecord(out, 66, "1");
+    dxfCoordinate(out, 10, 0.0);
+    dxfCoordinate(out, 20, 0.0);
+    dxfCoordinate(out, 30, level ? elevation : 0.0);
+    dxfRecord(out, 70, std::to_string((closed ? 1 : 0) | (level ? 0 : 8)));
+    for (std::size_t k = 0; k < count; ++k)
+        dxfVertex(out, vertexHead, line[k], elevation, level);
+    dxfRecord(out, 0, "SEQEND");
+    dxfRecord(out, 8, layer);
+}
+
+bool dxfFinite(const std::vector<Polyline3>& group)
+{
+    for (const Polyline3& line : group)
+        for (const Eigen::Vector3d& p : line)
+            if (!p.allFinite())
+                return false;
+    return true;
+}
+
 } // namespace
 
 int DxfWriter::unitsCode(const std::string& unit)
@@ -113,17 +220,10 @@ void DxfWriter::record(int code, const char* value)
 {
     if (!good())
         return;
-    // Records are gathered in a buffer written a block at a time: the
-    // drawing of a large terrain has millions of them.
-    const std::size_t length = std::strlen(value);
-    if (mBuffer.size() + length + 24 > kBufferBytes)
+    // Records are gathered in a buffer written a block at a time.
+    if (mBuffer.size() + std::strlen(value) + 24 > kBufferBytes)
         flushBuffer();
-    char head[16];
-    char* end = std::to_chars(head, head + sizeof head, code).ptr;
-    mBuffer.append(head, std::size_t(end - head));
-    mBuffer.append("\r\n", 2);
-    mBuffer.append(value, length);
-    mBuffer.append("\r\n", 2);
+    dxfRecord(mBuffer, code, value);
 }
 
 void DxfWriter::flushBuffer()
@@ -133,77 +233,6 @@ void DxfWriter::flushBuffer()
     mBuffer.clear();
 }
 
-namespace {
-
-// Six decimals in fixed form, independent of the locale, as "%f" in the C
-// locale, at text (room for 400 characters); the end. Below 2^53 the whole
-// part is exact and the fraction is rounded from its product by a million
-// (integer formatting: a drawing has millions of coordinates); a product on
-// a half and larger magnitudes go through to_chars, so every digit is that
-// of to_chars.
-char* dxfFixed(char* text, double value)
-{
-    char* end = text;
-    const double magnitude = std::abs(value);
-    if (!(magnitude < 9007199254740992.0))
-        return std::to_chars(text, text + 399, value, std::chars_format::fixed, 6).ptr;
-    std::uint64_t whole = static_cast<std::uint64_t>(magnitude);
-    const double scaled = (magnitude - double(whole)) * 1e6;
-    // A product that rounded onto a half may come from either side of it.
-    if (scaled - std::floor(scaled) == 0.5)
-        return std::to_chars(text, text + 399, value, std::chars_format::fixed, 6).ptr;
-    std::uint64_t millionths = static_cast<std::uint64_t>(std::nearbyint(scaled));
-    if (millionths >= 1000000) {
-        ++whole;
-        millionths -= 1000000;
-    }
-    if (std::signbit(value))
-        *end++ = '-';
-    end = std::to_chars(end, text + 64, whole).ptr;
-    *end++ = '.';
-    for (int digit = 5; digit >= 0; --digit) {
-        end[digit] = char('0' + millionths % 10);
-        millionths /= 10;
-    }
-    return end + 6;
-}
-
-char* dxfAppend(char* at, const std::string& text)
-{
-    std::memcpy(at, text.data(), text.size());
-    return at + text.size();
-}
-
-} // namespace
-
-void DxfWriter::coordinate(int code, double value)
-{
-    char text[400];
-    *dxfFixed(text, value) = '\0';
-    record(code, text);
-}
-
-void DxfWriter::vertex(const std::string& layerRecord, const Eigen::Vector3d& p, double z, bool level)
-{
-    // One vertex's six records at once (they are most of a drawing).
-    if (!good())
-        return;
-    if (mBuffer.size() + layerRecord.size() + 3 * 400 + 64 > kBufferBytes)
-        flushBuffer();
-    const std::size_t at = mBuffer.size();
-    mBuffer.resize(at + layerRecord.size() + 3 * 400 + 64);
-    char* end = dxfAppend(&mBuffer[at], layerRecord);
-    end = dxfFixed(end, p.x());
-    std::memcpy(end, "\r\n20\r\n", 6);
-    end = dxfFixed(end + 6, p.y());
-    std::memcpy(end, "\r\n30\r\n", 6);
-    end = dxfFixed(end + 6, level ? z : p.z());
-    const char* flag = level ? "\r\n70\r\n0\r\n" : "\r\n70\r\n32\r\n";
-    const std::size_t flagLength = std::strlen(flag);
-    std::memcpy(end, flag, flagLength);
-    mBuffer.resize(std::size_t(end + flagLength - mBuffer.data()));
-}
-
 void DxfWriter::fail(const std::string& reason)
 {
     if (!mFailed)
@@ -211,7 +240,63 @@ void DxfWriter::fail(const std::string& reason)
     mFailed = true;
 }
 
+void DxfWriter::writeText(const std::string& text)
+{
+    flushBuffer();
+    if (good() && !text.empty() && std::fwrite(text.data(), 1, text.size(), mFile) != text.size())
+        fail("cannot write " + mPath + ": " + dxfSystemError());
+}
+
+void DxfWriter::writeEntities(const Group& group, const std::string& layer)
+{
+    // Runs of lines of about kPiecePoints points, formatted on all threads
+    // and written in their order as each is done: the text of a terrain's
+    // contours is hundreds of megabytes, and formatting it is most of the
+    // writing.
+    constexpr std::size_t kPiecePoints = std::size_t(1) << 14;
+    std::vector<std::pair<std::size_t, std::size_t>> pieces; // first line, end
+    std::size_t points = 0;
+    for (std::size_t k = 0; k < group.size(); ++k) {
+        if (points == 0)
+            pieces.emplace_back(k, k + 1);
+        pieces.back().second = k + 1;
+        points += group[k].size() + 1;
+        if (points >= kPiecePoints)
+            points = 0;
+    }
+    const std::string vertexHead = "0\r\nVERTEX\r\n8\r\n" + layer + "\r\n10\r\n";
+    const std::ptrdiff_t count = std::ptrdiff_t(pieces.size());
+#pragma omp parallel if (count > 1)
+    {
+        std::string text;
+#pragma omp for ordered schedule(dynamic, 1)
+        for (std::ptrdiff_t i = 0; i < count; ++i) {
+            text.clear();
+            for (std::size_t k = pieces[std::size_t(i)].first; k < pieces[std::size_t(i)].second; ++k)
+                dxfPolyline(text, layer, vertexHead, group[k]);
+#pragma omp ordered
+            writeText(text);
+        }
+    }
+}
+
 bool DxfWriter::write(const std::vector<Group>& groups, const Layout& layout)
+{
+    if (!good())
+        return false;
+    for (const Group& group : groups)
+        if (!mWritten && !dxfFinite(group)) {
+            fail("a coordinate is not a finite number");
+            return false;
+        }
+    if (!begin(groups.size(), layout))
+        return false;
+    for (const Group& group : groups)
+        writeEntities(group, mLayerOf[mGroupsWritten++]);
+    return good();
+}
+
+bool DxfWriter::begin(std::size_t groupCount, const Layout& layout)
 {
     if (!good())
         return false;
@@ -220,16 +305,10 @@ bool DxfWriter::write(const std::vector<Group>& groups, const Layout& layout)
         return false;
     }
     mWritten = true;
-    for (const Group& group : groups)
-        for (const Polyline3& line : group)
-            for (const Eigen::Vector3d& p : line)
-                if (!p.allFinite()) {
-                    fail("a coordinate is not a finite number");
-                    return false;
-                }
-    std::vector<std::string> layerOf(groups.size());
+    std::vector<std::string>& layerOf = mLayerOf;
+    layerOf.resize(groupCount);
     std::vector<std::string> layers; // distinct, in the groups' order
-    for (std::size_t i = 0; i < groups.size(); ++i) {
+    for (std::size_t i = 0; i < groupCount; ++i) {
         const std::string named = i < layout.layerNames.size() ? dxfLayerName(layout.layerNames[i]) : std::string();
         layerOf[i] = named.empty() ? std::to_string(i) : named;
         if (std::find(layers.begin(), layers.end(), layerOf[i]) == layers.end())
@@ -276,30 +355,22 @@ bool DxfWriter::write(const std::vector<Group>& groups, const Layout& layout)
 
     record(0, "SECTION");
     record(2, "ENTITIES");
-    for (std::size_t j = 0; j < groups.size(); ++j) {
-        const std::string& layer = layerOf[j];
-        const std::string vertexHead = "0\r\nVERTEX\r\n8\r\n" + layer + "\r\n10\r\n";
-        for (const Polyline3& line : groups[j]) {
-            if (line.size() < 2)
-                continue;
-            const bool closed = line.size() >= 4 && line.front() == line.back();
-            const std::size_t count = closed ? line.size() - 1 : line.size();
-            double elevation = 0;
-            const bool level = dxfLevelLine(line, elevation);
-            record(0, "POLYLINE");
-            record(8, layer);
-            record(66, "1");
-            coordinate(10, 0.0);
-            coordinate(20, 0.0);
-            coordinate(30, level ? elevation : 0.0);
-            record(70, std::to_string((closed ? 1 : 0) | (level ? 0 : 8)));
-            for (std::size_t k = 0; k < count; ++k)
-                vertex(vertexHead, line[k], elevation, level);
-            record(0, "SEQEND");
-            record(8, layer);
-        }
+    return good();
+}
+
+bool DxfWriter::writeGroup(const Group& group)
+{
+    if (!good())
+        return false;
+    if (!mWritten || mGroupsWritten >= mLayerOf.size()) {
+        fail(mWritten ? "more groups than the drawing was begun with" : "the drawing was not begun");
+        return false;
     }
-    record(0, "ENDSEC");
+    if (!dxfFinite(group)) {
+        fail("a coordinate is not a finite number");
+        return false;
+    }
+    writeEntities(group, mLayerOf[mGroupsWritten++]);
     return good();
 }
 
@@ -309,6 +380,8 @@ bool DxfWriter::close()
 {
     if (!mFile)
         return false;
+    if (mWritten)
+        record(0, "ENDSEC");
     record(0, "EOF");
     flushBuffer();
     mFile = nullptr;

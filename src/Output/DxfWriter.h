@@ -13,9 +13,10 @@
 // decimals, C locale, CR LF line ends.
 //
 // Usage: construct (the file's temporary is opened beside it), check good(),
-// write() once, then close(), which replaces the file; false from either
-// means nothing was replaced. A writer destroyed without close() replaces
-// nothing.
+// write() once (or begin() with the number of groups, then writeGroup() for
+// each in order, as they come), then close(), which replaces the file; false
+// from any means nothing was replaced. A writer destroyed without close()
+// replaces nothing.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -56,6 +57,10 @@ public:
     // Refuses a coordinate that is not finite before writing anything.
     bool write(const std::vector<Group>& groups, const Layout& layout);
     bool write(const std::vector<Group>& groups);
+    // The header and the layer table of groupCount groups.
+    bool begin(std::size_t groupCount, const Layout& layout);
+    // The next group's lines; refuses a coordinate that is not finite.
+    bool writeGroup(const Group& group);
     // Appends the EOF record and closes the file; true when all of it was
     // written.
     bool close();
@@ -65,8 +70,9 @@ public:
 private:
     void record(int code, const char* value);
     void record(int code, const std::string& value) { record(code, value.c_str()); }
-    void coordinate(int code, double value);
-    void vertex(const std::string& layerRecord, const Eigen::Vector3d& p, double z, bool level);
+    // The buffer, then text, to the file.
+    void writeText(const std::string& text);
+    void writeEntities(const Group& group, const std::string& layer);
     void flushBuffer();
     void fail(const std::string& reason);
 
@@ -76,7 +82,9 @@ private:
     VeskCore::AtomicOutputFile mOut;
     std::FILE* mFile = nullptr;
     bool mFailed = false;
-    bool mWritten = false;
+    bool mWritten = false; // begun
+    std::vector<std::string> mLayerOf;
+    std::size_t mGroupsWritten = 0;
     std::string mError;
     std::string mBuffer;
 };

@@ -18,11 +18,6 @@ struct SectionHit {
     Eigen::Vector3d point;
 };
 
-bool hitKeyLess(const SectionHit& a, const SectionHit& b)
-{
-    return a.low != b.low ? a.low < b.low : a.high < b.high;
-}
-
 bool sameHitKey(const SectionHit& a, const SectionHit& b) { return a.low == b.low && a.high == b.high; }
 
 Eigen::Vector3d unitOrSame(const Eigen::Vector3d& v)
@@ -46,46 +41,50 @@ std::uint64_t sectionKey(std::uint32_t low, std::uint32_t high) { return (std::u
 
 std::uint64_t sectionKey(const SectionHit& hit) { return sectionKey(hit.low, hit.high); }
 
-// One plane's hits and the pairs of them whose edges bound one triangle.
+// One plane's hits, as found (an edge met from both of its triangles
+// twice), and the pairs of them (positions in hits) on one triangle.
 struct PlaneHits {
     std::vector<SectionHit> hits;
-    std::vector<std::pair<std::uint64_t, std::uint64_t>> links;
+    std::vector<std::pair<std::size_t, std::size_t>> links;
 };
 
 // Chains of hits, each step to the nearest remaining hit on an edge of a
 // triangle shared with the current one.
 class SectionChainer {
 public:
-    SectionChainer(const std::vector<SectionHit>& hits,
-                   const std::vector<std::pair<std::uint64_t, std::uint64_t>>& links)
+    // hits in key order, one per key; links: positions in hits of two hits
+    // on one triangle, as found (repeats included).
+    SectionChainer(const std::vector<SectionHit>& hits, const std::vector<std::pair<std::size_t, std::size_t>>& links)
         : mHits(hits), mTaken(hits.size(), 0)
     {
-        std::vector<std::uint64_t> keys(hits.size());
-        for (std::size_t i = 0; i < hits.size(); ++i)
-            keys[i] = sectionKey(hits[i]);
-        auto indexOf = [&](std::uint64_t key) {
-            const auto it = std::lower_bound(keys.begin(), keys.end(), key);
-            return it != keys.end() && *it == key ? static_cast<std::size_t>(it - keys.begin()) : kNone;
-        };
-        std::vector<std::pair<std::size_t, std::size_t>> pairs;
-        pairs.reserve(2 * links.size());
-        for (const auto& link : links) {
-            const std::size_t a = indexOf(link.first), b = indexOf(link.second);
-            if (a == kNone || b == kNone || a == b)
-                continue;
-            pairs.emplace_back(a, b);
-            pairs.emplace_back(b, a);
-        }
-        std::sort(pairs.begin(), pairs.end());
-        pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
+        // Each hit's neighbours, both ways round, filed by counting, then
+        // sorted and without repeats hit by hit (a hit has a few).
         mFirst.assign(hits.size() + 1, 0);
-        for (const auto& pair : pairs)
-            ++mFirst[pair.first + 1];
+        for (const auto& link : links) {
+            ++mFirst[link.first + 1];
+            ++mFirst[link.second + 1];
+        }
         for (std::size_t i = 0; i < hits.size(); ++i)
             mFirst[i + 1] += mFirst[i];
-        mNeighbours.reserve(pairs.size());
-        for (const auto& pair : pairs)
-            mNeighbours.push_back(pair.second);
+        mNeighbours.resize(mFirst.back());
+        {
+            std::vector<std::size_t> cursor(mFirst.begin(), mFirst.end() - 1);
+            for (const auto& link : links) {
+                mNeighbours[cursor[link.first]++] = link.second;
+                mNeighbours[cursor[link.second]++] = link.first;
+            }
+        }
+        std::size_t out = 0;
+        for (std::size_t i = 0; i < hits.size(); ++i) {
+            const std::size_t begin = mFirst[i], end = mFirst[i + 1];
+            std::sort(mNeighbours.begin() + std::ptrdiff_t(begin), mNeighbours.begin() + std::ptrdiff_t(end));
+            mFirst[i] = out;
+            for (std::size_t k = begin; k < end; ++k)
+                if (k == begin || mNeighbours[k] != mNeighbours[k - 1])
+                    mNeighbours[out++] = mNeighbours[k];
+        }
+        mFirst.back() = out;
+        mNeighbours.resize(out);
     }
 
     std::vector<Polyline3> chains()
@@ -155,13 +154,31 @@ private:
     std::vector<std::size_t> mNeighbours;
 };
 
-std::vector<Polyline3> chainSectionHits(PlaneHits& plane)
+std::vector<Polyline3> chainSectionHits(const PlaneHits& plane)
 {
-    // An edge met from both of its triangles gives the same point twice.
-    std::vector<SectionHit>& hits = plane.hits;
-    std::sort(hits.begin(), hits.end(), hitKeyLess);
-    hits.erase(std::unique(hits.begin(), hits.end(), sameHitKey), hits.end());
-    return SectionChainer(hits, plane.links).chains();
+    // The hits in key order, one per key: hits of one key have one point
+    // (an edge's is computed from its lower end), so the first stands for
+    // all. Links then go through the positions.
+    const std::vector<SectionHit>& found = plane.hits;
+    std::vector<std::pair<std::uint64_t, std::size_t>> order(found.size());
+    for (std::size_t i = 0; i < found.size(); ++i)
+        order[i] = {sectionKey(found[i]), i};
+    std::sort(order.begin(), order.end());
+    std::vector<SectionHit> hits;
+    std::vector<std::size_t> indexOf(found.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        if (i == 0 || order[i].first != order[i - 1].first)
+            hits.push_back(found[order[i].second]);
+        indexOf[order[i].second] = hits.size() - 1;
+    }
+    std::vector<std::pair<std::size_t, std::size_t>> links;
+    links.reserve(plane.links.size());
+    for (const auto& link : plane.links) {
+        const std::size_t a = indexOf[link.first], b = indexOf[link.second];
+        if (a != b)
+            links.emplace_back(a, b);
+    }
+    return SectionChainer(hits, links).chains();
 }
 
 // A vertex's offset along the normal. Not inlined: one compiled form gives
@@ -192,11 +209,28 @@ public:
     std::pair<std::size_t, std::size_t> planesAcross(std::uint32_t low, std::uint32_t high) const
     {
         const double sLow = along(low), sHigh = along(high);
-        const double from = std::min(sLow, sHigh);
-        const double to = std::max(sLow, sHigh);
+        return planesBetween(std::min(sLow, sHigh), std::max(sLow, sHigh));
+    }
+
+    // The planes with from <= offset <= to.
+    std::pair<std::size_t, std::size_t> planesBetween(double from, double to) const
+    {
         const auto first = std::lower_bound(mOffsets.begin(), mOffsets.end(), from);
         const auto last = std::upper_bound(first, mOffsets.end(), to);
         return {static_cast<std::size_t>(first - mOffsets.begin()), static_cast<std::size_t>(last - mOffsets.begin())};
+    }
+
+    // The same, first tried at the first plane of the previous range
+    // (neighbouring triangles mostly lie between the same two planes).
+    std::pair<std::size_t, std::size_t> planesBetween(double from, double to, std::size_t& first) const
+    {
+        const std::size_t count = mOffsets.size();
+        if (!((first == 0 || mOffsets[first - 1] < from) && (first == count || from <= mOffsets[first])))
+            first = static_cast<std::size_t>(std::lower_bound(mOffsets.begin(), mOffsets.end(), from) - mOffsets.begin());
+        if (first == count || mOffsets[first] > to)
+            return {first, first};
+        return {first, static_cast<std::size_t>(std::upper_bound(mOffsets.begin() + std::ptrdiff_t(first),
+                                                                 mOffsets.end(), to) - mOffsets.begin())};
     }
 
     // The hit of the edge (low < high) with cut k, when it has one inside the
@@ -253,12 +287,14 @@ private:
 };
 
 // Cuts the planes of one normal. One pass over the triangles (blocks of
-// them on all threads) keeps, per plane, the triangles with two or more hits
-// (a hit in no such triangle would be a chain of one); each plane's hits and
-// their links are then computed again from its triangles alone, planes on
-// all threads, so that only one plane's hits per thread are held at a time.
+// them on all threads) files each triangle under the planes between its
+// lowest and highest corner; each plane's hits and their links are then
+// computed from its triangles alone, those with two or more hits (a hit in
+// no such triangle would be a chain of one), planes on all threads, so that
+// only one plane's hits per thread are held at a time.
 void cutParallelPlanes(const Eigen::Vector3d& normal, std::vector<PlaneCut>& cuts, const std::vector<double>& vertices,
-                       const std::vector<std::uint32_t>& triangles, std::vector<std::vector<Polyline3>>& result)
+                       const std::vector<std::uint32_t>& triangles, std::vector<std::vector<Polyline3>>& result,
+                       const MeshSectionSink& onPlane)
 {
     const ParallelCut cut(normal, cuts, vertices);
     const std::size_t vertexCount = cut.vertexCount();
@@ -275,28 +311,36 @@ void cutParallelPlanes(const Eigen::Vector3d& normal, std::vector<PlaneCut>& cut
         std::vector<std::vector<std::uint32_t>>& crossed = crossedByBlock[std::size_t(b)];
         crossed.resize(cuts.size());
         std::vector<std::size_t> candidates;
-        SectionHit local[3];
+        std::size_t guess = 0;
         const std::size_t end = std::min(triangleCount, (std::size_t(b) + 1) * blockSize);
         for (std::size_t t = std::size_t(b) * blockSize; t < end; ++t) {
             const std::uint32_t* corner = &triangles[3 * t];
             if (corner[0] >= vertexCount || corner[1] >= vertexCount || corner[2] >= vertexCount)
                 continue;
-            candidates.clear();
-            for (int e = 0; e < 3; ++e) {
-                const auto range = cut.planesAcross(std::min(corner[e], corner[(e + 1) % 3]),
-                                                    std::max(corner[e], corner[(e + 1) % 3]));
-                for (std::size_t k = range.first; k < range.second; ++k)
-                    candidates.push_back(k);
-            }
-            if (candidates.size() < 2)
+            // A plane crosses two edges of the triangle exactly when it lies
+            // between the lowest and highest of its corners.
+            const double s0 = cut.along(corner[0]), s1 = cut.along(corner[1]), s2 = cut.along(corner[2]);
+            std::pair<std::size_t, std::size_t> range;
+            if (!std::isnan(s0) && !std::isnan(s1) && !std::isnan(s2)) {
+                range = cut.planesBetween(std::min({s0, s1, s2}), std::max({s0, s1, s2}), guess);
+            } else {
+                // A corner that is not a number: the planes that two of the
+                // edges' ranges hold.
+                candidates.clear();
+                for (int e = 0; e < 3; ++e) {
+                    const auto across = cut.planesAcross(std::min(corner[e], corner[(e + 1) % 3]),
+                                                         std::max(corner[e], corner[(e + 1) % 3]));
+                    for (std::size_t k = across.first; k < across.second; ++k)
+                        candidates.push_back(k);
+                }
+                std::sort(candidates.begin(), candidates.end());
+                for (std::size_t i = 0; i + 1 < candidates.size(); ++i)
+                    if (candidates[i] == candidates[i + 1] && (i == 0 || candidates[i - 1] != candidates[i]))
+                        crossed[candidates[i]].push_back(static_cast<std::uint32_t>(t));
                 continue;
-            std::sort(candidates.begin(), candidates.end());
-            for (std::size_t i = 0; i + 1 < candidates.size(); ++i) {
-                if (candidates[i] != candidates[i + 1] || (i > 0 && candidates[i - 1] == candidates[i]))
-                    continue;
-                if (cut.triangleHits(corner, candidates[i], local) >= 2)
-                    crossed[candidates[i]].push_back(static_cast<std::uint32_t>(t));
             }
+            for (std::size_t k = range.first; k < range.second; ++k)
+                crossed[k].push_back(static_cast<std::uint32_t>(t));
         }
     }
 
@@ -314,15 +358,21 @@ void cutParallelPlanes(const Eigen::Vector3d& normal, std::vector<PlaneCut>& cut
             for (std::vector<std::vector<std::uint32_t>>& crossed : crossedByBlock) {
                 for (std::uint32_t t : crossed[k]) {
                     const int count = cut.triangleHits(&triangles[3 * std::size_t(t)], k, local);
+                    if (count < 2)
+                        continue;
+                    const std::size_t at = plane.hits.size();
                     for (int i = 0; i < count; ++i) {
                         plane.hits.push_back(local[i]);
                         for (int j = i + 1; j < count; ++j)
-                            plane.links.emplace_back(sectionKey(local[i]), sectionKey(local[j]));
+                            plane.links.emplace_back(at + std::size_t(i), at + std::size_t(j));
                     }
                 }
                 std::vector<std::uint32_t>().swap(crossed[k]);
             }
-            result[cuts[k].index] = chainSectionHits(plane);
+            if (onPlane)
+                onPlane(cuts[k].index, chainSectionHits(plane));
+            else
+                result[cuts[k].index] = chainSectionHits(plane);
         }
     }
 }
@@ -331,6 +381,12 @@ void cutParallelPlanes(const Eigen::Vector3d& normal, std::vector<PlaneCut>& cut
 
 MeshSections computeMeshSections(const std::vector<SectionPlane>& planes, const std::vector<double>& vertices,
                                  const std::vector<std::uint32_t>& triangles)
+{
+    return computeMeshSections(planes, vertices, triangles, MeshSectionSink());
+}
+
+MeshSections computeMeshSections(const std::vector<SectionPlane>& planes, const std::vector<double>& vertices,
+                                 const std::vector<std::uint32_t>& triangles, const MeshSectionSink& onPlane)
 {
     MeshSections result;
     result.polylines.resize(planes.size());
@@ -345,6 +401,8 @@ MeshSections computeMeshSections(const std::vector<SectionPlane>& planes, const 
     for (std::size_t i = 0; i < planes.size(); ++i)
         if (planes[i].normal.allFinite() && !planes[i].normal.isZero(0.0) && planes[i].centre.allFinite())
             order.push_back(i);
+        else if (onPlane)
+            onPlane(i, {});
     std::stable_sort(order.begin(), order.end(), [&](std::size_t i, std::size_t j) {
         const Eigen::Vector3d& a = planes[i].normal;
         const Eigen::Vector3d& b = planes[j].normal;
@@ -359,7 +417,7 @@ MeshSections computeMeshSections(const std::vector<SectionPlane>& planes, const 
             cuts.push_back({order[last], offsetAlong(normal, plane.centre.data()), plane.centre, unitOrSame(plane.uAxis),
                             unitOrSame(plane.vAxis), plane.width / 2.0, plane.height / 2.0});
         }
-        cutParallelPlanes(normal, cuts, vertices, triangles, result.polylines);
+        cutParallelPlanes(normal, cuts, vertices, triangles, result.polylines, onPlane);
         first = last;
     }
     return result;

@@ -23,6 +23,7 @@
 // number of threads.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "Output/Polyline3.h"
@@ -40,6 +41,14 @@ struct MeshSections {
 // triangle (an incomplete last triple is ignored).
 MeshSections computeMeshSections(const std::vector<SectionPlane>& planes, const std::vector<double>& vertices,
                                  const std::vector<std::uint32_t>& triangles);
+
+// The same cut, each plane's polylines handed to onPlane (its position in
+// planes, its lines) as soon as they are cut instead of kept in the result,
+// whose lists stay empty: every plane once, in no fixed order, from the
+// threads that cut them, several at a time.
+using MeshSectionSink = std::function<void(std::size_t plane, std::vector<Polyline3>&& polylines)>;
+MeshSections computeMeshSections(const std::vector<SectionPlane>& planes, const std::vector<double>& vertices,
+                                 const std::vector<std::uint32_t>& triangles, const MeshSectionSink& onPlane);
 
 std::vector<Polyline3> computeMeshSection(const SectionPlane& plane, const std::vector<double>& vertices,
                                                 const std::vector<std::uint32_t>& triangles);

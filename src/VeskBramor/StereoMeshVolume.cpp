@@ -124,32 +124,33 @@ bool pairedGroup(Value* first, Value* last)
     return true;
 }
 
-// Each block of the filed half-edges, grouped by its vertex (the bits
-// above 33 of an entry) and checked group by group; Value holds an entry's
-// lower 33 bits, Offset a block's length.
-template <class Value, class Offset>
-bool pairedBlocks(const std::uint64_t* entries, const std::vector<std::uint64_t>& blockStart, int lowBits)
+// Each block of the filed half-edges, grouped by its vertex (the bits of
+// an entry above valueBits) and checked group by group; Value holds an
+// entry's lower valueBits, Offset a block's length.
+template <class Value, class Offset, class Entry>
+bool pairedBlocks(const Entry* entries, const std::vector<std::uint64_t>& blockStart, int lowBits, int valueBits)
 {
     const std::int64_t blocks = std::int64_t(blockStart.size()) - 1;
+    const Entry valueMask = (Entry(1) << valueBits) - 1;
     bool closed = true;
 #pragma omp parallel reduction(&& : closed)
     {
         std::vector<Offset> start;
         std::vector<Value> grouped;
-#pragma omp for schedule(dynamic, 1)
+#pragma omp for schedule(dynamic, 16)
         for (std::int64_t b = 0; b < blocks; ++b) {
             if (!closed)
                 continue;
-            const std::uint64_t* first = entries + blockStart[std::size_t(b)];
+            const Entry* first = entries + blockStart[std::size_t(b)];
             const std::uint64_t m = blockStart[std::size_t(b) + 1] - blockStart[std::size_t(b)];
             start.assign((std::size_t(1) << lowBits) + 1, 0);
             for (std::uint64_t i = 0; i < m; ++i)
-                ++start[std::size_t(first[i] >> 33) + 1];
+                ++start[std::size_t(first[i] >> valueBits) + 1];
             for (std::size_t k = 1; k < start.size(); ++k)
                 start[k] += start[k - 1];
             grouped.resize(std::size_t(m));
             for (std::uint64_t i = 0; i < m; ++i)
-                grouped[start[std::size_t(first[i] >> 33)]++] = Value(first[i] & ((std::uint64_t(1) << 33) - 1));
+                grouped[start[std::size_t(first[i] >> valueBits)]++] = Value(first[i] & valueMask);
             // start[k] is now the end of vertex k's group.
             Offset from = 0;
             for (std::size_t k = 0; k + 1 < start.size() && closed; ++k) {
@@ -161,57 +162,56 @@ bool pairedBlocks(const std::uint64_t* entries, const std::vector<std::uint64_t>
     return closed;
 }
 
-// The exact volume when every edge joins exactly two triangles running
-// along it in opposite directions, else nothing. Each half-edge (u, v) is
-// filed under its smaller end as (larger end << 1 | u > v): the mesh is
-// closed and oriented exactly when every vertex's group pairs up.
-// The filing is a two-level radix sort without atomics: the triangles, cut
-// into slices, are counted into blocks of consecutive vertices (the signed
-// tetrahedra from a vertex of the mesh are summed in the same pass), then
-// scattered by block, and each block, small enough for the cache, is
-// grouped by vertex and checked on its own. The sum, compensated per slice
-// and added in slice order, does not depend on the thread count.
-std::optional<double> closedMeshVolume(const StereoMesh::Matrix3Xd& vertices, const StereoMesh::IndexVector& triangles)
+// How the half-edges are filed: an entry is the vertex within its block of
+// 2^shift vertices above valueBits, then the group entry.
+struct HalfEdgeFiling {
+    int shift;
+    int valueBits;
+    std::int64_t slices; // of the volume sum, each its own compensated sum
+    std::int64_t sliceGroup; // volume slices per slice of the filing
+};
+
+// The volume's sum and the check of the closed mesh with entries of type
+// Entry; false in valid for a triangle with a bad or repeated index.
+template <class Entry>
+std::optional<double> filedClosedVolume(const StereoMesh::Matrix3Xd& vertices, const std::uint32_t* corners,
+                                        std::int64_t triangleCount, const HalfEdgeFiling& filing)
 {
-    const std::int64_t triangleCount = triangles.size() / 3;
     const std::uint64_t n = static_cast<std::uint64_t>(vertices.cols());
-    if (triangleCount == 0 || triangles.size() % 3 != 0 || n < 4)
-        return std::nullopt;
-    const std::uint32_t* corners = triangles.data();
     const Eigen::Vector3d origin = vertices.col(std::min<Eigen::Index>(corners[0], Eigen::Index(n) - 1));
-
-    // Blocks of 2^shift vertices, about 50 000 half-edges each.
-    int shift = 0;
-    while ((n >> shift) > 1024)
-        ++shift;
+    const int shift = filing.shift;
     const std::size_t blocks = std::size_t(n >> shift) + 1;
-    const std::int64_t slices = std::min<std::int64_t>(triangleCount, 256);
+    const std::int64_t slices = filing.slices;
+    const std::int64_t fileSlices = (slices + filing.sliceGroup - 1) / filing.sliceGroup;
     const auto sliceBegin = [&](std::int64_t s) { return triangleCount * s / slices; };
+    const auto fileBegin = [&](std::int64_t f) { return sliceBegin(std::min(slices, f * filing.sliceGroup)); };
 
-    // counts[s * blocks + b]: the half-edges of slice s in block b, then
-    // where slice s writes its first one of block b.
-    std::vector<std::uint64_t> counts(std::size_t(slices) * blocks, 0);
+    // counts[f * blocks + b]: the half-edges of filing slice f in block b,
+    // then where slice f writes its first one of block b.
+    std::vector<Entry> counts(std::size_t(fileSlices) * blocks, 0);
     std::vector<CompensatedSum> partial(static_cast<std::size_t>(slices));
     bool valid = true;
 #pragma omp parallel for schedule(dynamic, 1) reduction(&& : valid)
-    for (std::int64_t s = 0; s < slices; ++s) {
-        std::uint64_t* count = counts.data() + std::size_t(s) * blocks;
-        CompensatedSum sum;
-        for (std::int64_t t = sliceBegin(s); t < sliceBegin(s + 1); ++t) {
-            const std::uint32_t a = corners[3 * t], b = corners[3 * t + 1], c = corners[3 * t + 2];
-            if (a >= n || b >= n || c >= n || a == b || b == c || c == a) {
-                valid = false;
-                break;
+    for (std::int64_t f = 0; f < fileSlices; ++f) {
+        Entry* count = counts.data() + std::size_t(f) * blocks;
+        for (std::int64_t s = f * filing.sliceGroup; s < std::min(slices, (f + 1) * filing.sliceGroup) && valid; ++s) {
+            CompensatedSum sum;
+            for (std::int64_t t = sliceBegin(s); t < sliceBegin(s + 1); ++t) {
+                const std::uint32_t a = corners[3 * t], b = corners[3 * t + 1], c = corners[3 * t + 2];
+                if (a >= n || b >= n || c >= n || a == b || b == c || c == a) {
+                    valid = false;
+                    break;
+                }
+                ++count[std::min(a, b) >> shift];
+                ++count[std::min(b, c) >> shift];
+                ++count[std::min(c, a) >> shift];
+                const Eigen::Vector3d pa = vertices.col(a) - origin;
+                const Eigen::Vector3d pb = vertices.col(b) - origin;
+                const Eigen::Vector3d pc = vertices.col(c) - origin;
+                sum.add(pa.dot(pb.cross(pc)));
             }
-            ++count[std::min(a, b) >> shift];
-            ++count[std::min(b, c) >> shift];
-            ++count[std::min(c, a) >> shift];
-            const Eigen::Vector3d pa = vertices.col(a) - origin;
-            const Eigen::Vector3d pb = vertices.col(b) - origin;
-            const Eigen::Vector3d pc = vertices.col(c) - origin;
-            sum.add(pa.dot(pb.cross(pc)));
+            partial[std::size_t(s)] = sum;
         }
-        partial[std::size_t(s)] = sum;
     }
     if (!valid)
         return std::nullopt;
@@ -219,10 +219,10 @@ std::optional<double> closedMeshVolume(const StereoMesh::Matrix3Xd& vertices, co
     std::uint64_t longestBlock = 0;
     for (std::size_t b = 0; b < blocks; ++b) {
         std::uint64_t at = blockStart[b];
-        for (std::int64_t s = 0; s < slices; ++s) {
-            std::uint64_t& c = counts[std::size_t(s) * blocks + b];
+        for (std::int64_t f = 0; f < fileSlices; ++f) {
+            Entry& c = counts[std::size_t(f) * blocks + b];
             const std::uint64_t here = c;
-            c = at;
+            c = Entry(at);
             at += here;
         }
         blockStart[b + 1] = at;
@@ -230,26 +230,30 @@ std::optional<double> closedMeshVolume(const StereoMesh::Matrix3Xd& vertices, co
     }
 
     const std::uint64_t halfEdges = std::uint64_t(3) * std::uint64_t(triangleCount);
-    const int lowBits = shift;
-    VeskCore::ScratchArray<std::uint64_t> entries(halfEdges);
+    const int valueBits = filing.valueBits;
+    VeskCore::ScratchArray<Entry> entries(halfEdges);
 #pragma omp parallel for schedule(dynamic, 1)
-    for (std::int64_t s = 0; s < slices; ++s) {
-        std::uint64_t* cursor = counts.data() + std::size_t(s) * blocks;
-        const std::uint64_t lowMask = (std::uint64_t(1) << lowBits) - 1;
-        for (std::int64_t e = 3 * sliceBegin(s); e < 3 * sliceBegin(s + 1); ++e) {
+    for (std::int64_t f = 0; f < fileSlices; ++f) {
+        Entry* cursor = counts.data() + std::size_t(f) * blocks;
+        const std::uint32_t lowMask = std::uint32_t((std::uint64_t(1) << shift) - 1);
+        for (std::int64_t e = 3 * fileBegin(f); e < 3 * fileBegin(f + 1); ++e) {
             const std::uint32_t u = corners[e];
             const std::uint32_t v = corners[e % 3 == 2 ? e - 2 : e + 1];
             const std::uint32_t low = std::min(u, v);
-            // The vertex within its block above bit 33, then the group entry.
-            entries[cursor[low >> lowBits]++] =
-                ((std::uint64_t(low) & lowMask) << 33) | (std::uint64_t(std::max(u, v)) << 1) | std::uint64_t(u > v);
+            entries[cursor[low >> shift]++] =
+                (Entry(low & lowMask) << valueBits) | (Entry(std::max(u, v)) << 1) | Entry(u > v);
         }
     }
 
-    // 32-bit groups while the entries and the blocks fit.
-    const bool narrow = n < (std::uint64_t(1) << 31) && longestBlock < (std::uint64_t(1) << 32);
-    const bool closed = narrow ? pairedBlocks<std::uint32_t, std::uint32_t>(entries.data(), blockStart, lowBits)
-                               : pairedBlocks<std::uint64_t, std::uint64_t>(entries.data(), blockStart, lowBits);
+    bool closed;
+    if constexpr (sizeof(Entry) == 4) {
+        closed = pairedBlocks<std::uint32_t, std::uint32_t>(entries.data(), blockStart, shift, valueBits);
+    } else {
+        // 32-bit groups while the entries and the blocks fit.
+        const bool narrow = n < (std::uint64_t(1) << 31) && longestBlock < (std::uint64_t(1) << 32);
+        closed = narrow ? pairedBlocks<std::uint32_t, std::uint32_t>(entries.data(), blockStart, shift, valueBits)
+                        : pairedBlocks<std::uint64_t, std::uint64_t>(entries.data(), blockStart, shift, valueBits);
+    }
     if (!closed)
         return std::nullopt;
     CompensatedSum total;
@@ -258,6 +262,49 @@ std::optional<double> closedMeshVolume(const StereoMesh::Matrix3Xd& vertices, co
         total.add(s.carry);
     }
     return std::abs(total.value()) / 6.0;
+}
+
+// The exact volume when every edge joins exactly two triangles running
+// along it in opposite directions, else nothing. Each half-edge (u, v) is
+// filed under its smaller end as (larger end << 1 | u > v): the mesh is
+// closed and oriented exactly when every vertex's group pairs up.
+// The filing is a two-level radix sort without atomics: the triangles, cut
+// into slices, are counted into blocks of consecutive vertices (the signed
+// tetrahedra from a vertex of the mesh are summed in the same pass), then
+// scattered by block, and each block, small enough for the cache, is
+// grouped by vertex and checked on its own. An entry is 32 bits when the
+// vertex within its block and the group entry fit (blocks of fewer
+// vertices), else 64. The sum, compensated per slice of 1/256 of the
+// triangles and added in slice order, depends neither on the thread count
+// nor on the entries' width.
+std::optional<double> closedMeshVolume(const StereoMesh::Matrix3Xd& vertices, const StereoMesh::IndexVector& triangles)
+{
+    const std::int64_t triangleCount = triangles.size() / 3;
+    const std::uint64_t n = static_cast<std::uint64_t>(vertices.cols());
+    if (triangleCount == 0 || triangles.size() % 3 != 0 || n < 4)
+        return std::nullopt;
+    const std::int64_t slices = std::min<std::int64_t>(triangleCount, 256);
+    const std::uint64_t halfEdges = std::uint64_t(3) * std::uint64_t(triangleCount);
+
+    // Blocks of 2^shift vertices, about 50 000 half-edges each.
+    int shift = 0;
+    while ((n >> shift) > 1024)
+        ++shift;
+    // Group entries (larger end << 1 | direction) take valueBits bits.
+    int valueBits = 1;
+    while (((n - 1) >> (valueBits - 1)) > 0)
+        ++valueBits;
+    const int narrowShift = std::min(shift, 32 - valueBits);
+    const std::uint64_t narrowBlocks = (n >> std::max(narrowShift, 0)) + 1;
+    if (narrowShift >= 1 && narrowBlocks <= (std::uint64_t(1) << 18) && halfEdges < (std::uint64_t(1) << 32)) {
+        // Filing slices of whole volume slices, about 2^20 counts in all.
+        const std::int64_t wanted = std::clamp<std::int64_t>(std::int64_t((std::uint64_t(1) << 20) / narrowBlocks),
+                                                             16, 256);
+        const std::int64_t group = (slices + wanted - 1) / wanted;
+        return filedClosedVolume<std::uint32_t>(vertices, triangles.data(), triangleCount,
+                                                {narrowShift, valueBits, slices, std::max<std::int64_t>(group, 1)});
+    }
+    return filedClosedVolume<std::uint64_t>(vertices, triangles.data(), triangleCount, {shift, 33, slices, 1});
 }
 
 StereoMesh::IndexVector flatten(const Eigen::MatrixXi& t)

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include "Output/DxfWriter.h"
 #include "support/ExternalTools.h"
@@ -139,6 +140,60 @@ TEST(DxfWriter, CoordinatesAreThoseOfToCharsToTheLastDigit)
     EXPECT_EQ(written[0], "1.000000");
     EXPECT_EQ(written[1], "0.164062");
     EXPECT_EQ(written[3], "-0.000000");
+}
+
+TEST(DxfWriter, TheTextDoesNotDependOnTheThreadsNorOnWritingGroupByGroup)
+{
+    // Three groups of many lines (several blocks of text each, more than
+    // the file's write-back step in all): level lines, closed ones, 3-D
+    // ones, lines too short to write.
+    std::vector<DxfWriter::Group> groups(3);
+    std::mt19937_64 random(11);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    for (std::size_t j = 0; j < groups.size(); ++j)
+        for (int k = 0; k < 1500; ++k) {
+            Polyline3 line;
+            const int points = k % 97 == 0 ? 1 : 2 + k % 60;
+            for (int i = 0; i < points; ++i)
+                line.emplace_back(5e5 + 1e3 * unit(random), 3.7e6 + 1e3 * unit(random),
+                                  k % 3 == 0 ? unit(random) : 10.0 * double(j));
+            if (k % 5 == 0 && points >= 3)
+                line.push_back(line.front());
+            groups[j].push_back(line);
+        }
+    DxfWriter::Layout layout;
+    layout.layerNames = {"10", "", "30.5"};
+    layout.units = 6;
+    VeskTest::TempFolder dir("dxf");
+    const int threads = omp_get_max_threads();
+    const auto written = [&](const std::string& name, int threadCount, bool byGroup) {
+        omp_set_num_threads(threadCount);
+        DxfWriter writer(dir.path(name), 2, "c");
+        bool ok = byGroup ? writer.begin(groups.size(), layout) : writer.write(groups, layout);
+        for (std::size_t j = 0; byGroup && j < groups.size(); ++j)
+            ok = writer.writeGroup(groups[j]) && ok;
+        ok = writer.close() && ok;
+        omp_set_num_threads(threads);
+        EXPECT_TRUE(ok) << name;
+        return dxfFileText(dir.path(name));
+    };
+    const std::string serial = written("serial.dxf", 1, false);
+    EXPECT_GT(serial.size(), std::size_t(8) << 20);
+    EXPECT_EQ(written("parallel.dxf", std::max(4, threads), false), serial);
+    EXPECT_EQ(written("groups.dxf", std::max(4, threads), true), serial);
+
+    // Group by group, a group past the count or a coordinate that is not a
+    // number fails the drawing and leaves no file.
+    for (const bool extra : {true, false}) {
+        const std::string path = dir.path(extra ? "extra.dxf" : "nan.dxf");
+        DxfWriter writer(path, 2, "c");
+        ASSERT_TRUE(writer.begin(extra ? 1 : 2, layout));
+        EXPECT_TRUE(writer.writeGroup(groups[0]));
+        EXPECT_FALSE(writer.writeGroup(extra ? groups[1]
+                                             : DxfWriter::Group{{{0, 0, 0}, {std::nan(""), 1, 1}}}));
+        EXPECT_FALSE(writer.close());
+        EXPECT_FALSE(std::filesystem::exists(path));
+    }
 }
 
 TEST(DxfWriter, UnitsAndLevelNames)

@@ -2,6 +2,7 @@
 // paraboloid) and the hit and chaining rules on small fixtures.
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -176,6 +177,33 @@ TEST(MeshSection, BatchEqualsPlaneByPlaneCutsInThePlanesOrder)
     }
     EXPECT_TRUE(batch.polylines[13].empty());
     EXPECT_FALSE(batch.polylines[15].empty());
+}
+
+TEST(MeshSection, EachPlaneHandedOverOnceAsCutEqualsTheBatch)
+{
+    const SectionMesh surface = sectionParaboloid(1.0, 0.02);
+    std::vector<SectionPlane> planes;
+    for (int k = 0; k < 30; ++k)
+        planes.push_back(sectionPlaneAt({0, 0, 0.05 + 0.06 * k}, {0, 0, 1}, 3.0));
+    planes.push_back(sectionPlaneAt({0.1, 0, 0.5}, {1, 0, 0}, 3.0));
+    SectionPlane flat = planes.front();
+    flat.normal = Eigen::Vector3d::Zero();
+    planes.insert(planes.begin() + 3, flat);
+    const MeshSections batch = computeMeshSections(planes, surface.vertices, surface.triangles);
+    std::vector<std::vector<Polyline3>> handed(planes.size());
+    std::vector<int> times(planes.size(), 0);
+    std::mutex lock;
+    const MeshSections rest = computeMeshSections(planes, surface.vertices, surface.triangles,
+                                                  [&](std::size_t plane, std::vector<Polyline3>&& lines) {
+                                                      std::lock_guard<std::mutex> hold(lock);
+                                                      handed.at(plane) = std::move(lines);
+                                                      ++times.at(plane);
+                                                  });
+    EXPECT_EQ(times, std::vector<int>(planes.size(), 1));
+    EXPECT_EQ(handed, batch.polylines);
+    EXPECT_TRUE(handed[3].empty());
+    EXPECT_FALSE(handed[4].empty());
+    EXPECT_EQ(rest.polylines, std::vector<std::vector<Polyline3>>(planes.size()));
 }
 
 TEST(MeshSection, TheCutsDoNotDependOnTheNumberOfThreads)

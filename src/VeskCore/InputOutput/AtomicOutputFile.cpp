@@ -155,6 +155,8 @@ private:
 struct AtomicOutputFile::Sink {
     int fd = -1;
     std::uint64_t written = 0;
+    // Where the disk was last asked to start writing.
+    std::uint64_t writeBackFrom = 0;
     int error = 0;
     std::optional<Fault> fault;
 
@@ -181,6 +183,13 @@ struct AtomicOutputFile::Sink {
             return -1;
         }
         written += size;
+        // A large file goes to the disk while it is written, so that the
+        // sync at commit waits for little of it.
+        constexpr std::uint64_t kWriteBackBytes = std::uint64_t(8) << 20;
+        if (written - writeBackFrom >= kWriteBackBytes) {
+            (void)::sync_file_range(fd, off64_t(writeBackFrom), 0, SYNC_FILE_RANGE_WRITE);
+            writeBackFrom = written;
+        }
         return static_cast<ssize_t>(size);
     }
 };
