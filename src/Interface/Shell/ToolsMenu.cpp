@@ -10,6 +10,7 @@
 #include <QToolBar>
 
 #include "Interface/Common/DialogRunner.h"
+#include "Interface/Common/JobRunner.h"
 #include "Commands/AlignWorldCommand.h"
 #include "Commands/SetUnitCommand.h"
 #include "DozuViD/Camera.h"
@@ -593,7 +594,7 @@ void ToolsMenu::alignWithAxis(const QString& key, const Eigen::Vector3d& axis)
     AlignWorldCommand::Vectors vectors;
     vectors.up = upAxis(mWindow->context().settings());
     vectors.target = axis;
-    AlignWorldCommand::computeAndPush(mDocument, vectors);
+    align(vectors);
     axisToolCancelled(key);
 }
 
@@ -604,8 +605,20 @@ void ToolsMenu::alignWithPlane(const Eigen::Vector3d& xAxis, const Eigen::Vector
     vectors.firstDirection = xAxis;
     vectors.secondDirection = yAxis;
     vectors.threeVectors = true;
-    AlignWorldCommand::computeAndPush(mDocument, vectors);
+    align(vectors);
     axisToolCancelled(kPlaneFrom3Points);
+}
+
+void ToolsMenu::align(const AlignWorldCommand::Vectors& vectors)
+{
+    // The positions are taken here; the steps are decided in the job and
+    // the runner pushes the one "Align UCS" step.
+    JobRunner(mWindow->services(), tr("Computing..."))
+        .startEdit(
+            [document = &mDocument, in = AlignWorldCommand::input(mDocument), vectors]() mutable {
+                return AlignWorldCommand::computeEdit(document, std::move(in), vectors);
+            },
+            tr("The project was not aligned"));
 }
 
 // ---- Registration and comparison ----
