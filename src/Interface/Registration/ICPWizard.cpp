@@ -1,5 +1,8 @@
 #include "Interface/Registration/ICPWizard.h"
 
+#include "Interface/Common/DialogRunner.h"
+#include "Interface/Common/InterfaceServices.h"
+
 #include "Interface/Registration/ICPWizardFilterPage.h"
 #include "Interface/Registration/ICPWizardIntroPage.h"
 #include "Interface/Registration/ICPWizardPairingsPage.h"
@@ -28,3 +31,9 @@ ICPWizard::ICPWizard(const InterfaceServices& services, QWidget* parent)
 }
 
 ICPWizard::~ICPWizard() = default;
+
+void ICPWizard::open(const InterfaceServices& services)
+{
+    ICPWizard wizard(services, services.window());
+    DialogRunner::run(services.context(), wizard);
+}

@@ -220,24 +220,11 @@ ToolsMenu::Target runDialog(MainWindow* window)
     };
 }
 
-// An editing tool window under the shell's rules.
+// A feature's own open on the shell's services.
 template <class Dialog>
-ToolsMenu::Target toolWindow(MainWindow* window, bool placeAtBottomRight, bool modal = false)
+ToolsMenu::Target opened(MainWindow* window)
 {
-    return [window, placeAtBottomRight, modal](bool closeOnWorkspaceChange) {
-        const InterfaceServices services = window->services();
-        services.openToolWindow<Dialog>(
-            [services]() -> Dialog* {
-                // A filter on no preselected element, or a window of its own.
-                if constexpr (std::is_constructible_v<Dialog, const InterfaceServices&, int, QWidget*>)
-                    return new Dialog(services, -1, services.window());
-                else if constexpr (std::is_constructible_v<Dialog, const InterfaceServices&, QWidget*>)
-                    return new Dialog(services, services.window());
-                else
-                    return new Dialog(services, true, {}, services.window());
-            },
-            placeAtBottomRight, modal, closeOnWorkspaceChange);
-    };
+    return [window](bool closeOnWorkspaceChange) { Dialog::open(window->services(), closeOnWorkspaceChange); };
 }
 
 } // namespace
@@ -293,26 +280,23 @@ void ToolsMenu::plugTargets()
 {
     MainWindow* window = mWindow;
     setTarget(kWorldTransform, [window](bool closeOnWorkspaceChange) {
-        const InterfaceServices services = window->services();
-        services.openToolWindow<TransformObjectsDialog>(
-            [services] { return new TransformObjectsDialog(services, QString(), services.window()); }, true, false,
-            closeOnWorkspaceChange);
+        TransformObjectsDialog::open(window->services(), QString(), closeOnWorkspaceChange);
     });
     setTarget(kCameraStats, [window](bool) { CamerasStatsWidget::open(window->services()); });
     setTarget(kBundleAdjustment, runDialog<BundleAdjustmentDialog>(window));
 
     // The filter dialogs: one editing tool window each, on no preselected
     // element.
-    setTarget(kCloudDecimation, toolWindow<FilterPointCloudDecimatorDialog>(window, false, true));
-    setTarget(kCloudDensification, toolWindow<FilterPointCloudDensifierDialog>(window, false, true));
-    setTarget(kMeshDecimation, toolWindow<FilterMeshDecimatorDialog>(window, false, true));
-    setTarget(kMeshDensification, toolWindow<FilterMeshDensifierDialog>(window, false, true));
-    setTarget(kLaplacian, toolWindow<FilterMeshLaplacianDialog>(window, false, true));
-    setTarget(kBilateral, toolWindow<FilterMeshBilateralDialog>(window, false, true));
-    setTarget(kPhotoconsistency, toolWindow<FilterMeshPhotoconsistencyDialog>(window, false, true));
-    setTarget(kRetopology, toolWindow<FilterMeshRemeshDialog>(window, false));
-    setTarget(kFillHolesWaterTight, toolWindow<FilterMeshFillHolesWaterTightDialog>(window, false));
-    setTarget(kFillHolesSelective, toolWindow<FilterMeshFillHolesFastDialog>(window, false));
+    setTarget(kCloudDecimation, opened<FilterPointCloudDecimatorDialog>(window));
+    setTarget(kCloudDensification, opened<FilterPointCloudDensifierDialog>(window));
+    setTarget(kMeshDecimation, opened<FilterMeshDecimatorDialog>(window));
+    setTarget(kMeshDensification, opened<FilterMeshDensifierDialog>(window));
+    setTarget(kLaplacian, opened<FilterMeshLaplacianDialog>(window));
+    setTarget(kBilateral, opened<FilterMeshBilateralDialog>(window));
+    setTarget(kPhotoconsistency, opened<FilterMeshPhotoconsistencyDialog>(window));
+    setTarget(kRetopology, opened<FilterMeshRemeshDialog>(window));
+    setTarget(kFillHolesWaterTight, opened<FilterMeshFillHolesWaterTightDialog>(window));
+    setTarget(kFillHolesSelective, opened<FilterMeshFillHolesFastDialog>(window));
 
     setTarget(kAlignToControlPoints, runDialog<ControlPointsAlignmentDialog>(window));
     setTarget(kScaleWithDistances, runDialog<DistanceAlignmentDialog>(window));
@@ -328,49 +312,32 @@ void ToolsMenu::plugTargets()
         DialogRunner::run(window->context(), dialog);
     });
 
-    setTarget(kICP, [this](bool) {
-        ReraRoraICPWizard wizard(mDocument, mWindow);
-        DialogRunner::run(mWindow->context(), wizard);
-    });
-    setTarget(kMultiICP, runDialog<ICPWizard>(window));
+    setTarget(kICP, [window](bool) { ReraRoraICPWizard::open(window->services()); });
+    setTarget(kMultiICP, [window](bool) { ICPWizard::open(window->services()); });
     setTarget(kCloudCompare, [window](bool closeOnWorkspaceChange) {
         CloudCompareDialog::open(window->services(), closeOnWorkspaceChange);
     });
-    setTarget(kMatchCenters, toolWindow<MoveObjectsDialog>(window, false));
+    setTarget(kMatchCenters, opened<MoveObjectsDialog>(window));
     setTarget(kControlPointsRegistration, runDialog<ControlPointsRegistrationWizard>(window));
 
+    // The orthophoto wizard disables the Tools menu and tool bar while its
+    // camera page is shown.
     const auto openOrthoPhotoWizard = [window](OrthoPhotoKind kind) {
-        Application* application = window->application();
-        if (!application || !application->renderDocument())
-            return;
-        // One wizard at a time owns the view.
-        auto* open = window->findChild<OrthoPhotoWizard*>();
-        if (open && open->isVisible()) {
-            open->raise();
-            open->activateWindow();
-            return;
-        }
-        OrthoPhotoWizard::View view;
-        view.render = application->renderDocument();
-        view.disabledWhileShown = {window->menu(MainWindow::ToolsMenuId), window->toolBar(MainWindow::ToolsToolBarId)};
-        auto* wizard = new OrthoPhotoWizard(kind, window->services(), view, window);
-        wizard->setAttribute(Qt::WA_DeleteOnClose);
-        wizard->show();
+        OrthoPhotoWizard::open(kind, window->services(),
+                               {window->menu(MainWindow::ToolsMenuId), window->toolBar(MainWindow::ToolsToolBarId)});
     };
     setTarget(kOrthoMosaic, [openOrthoPhotoWizard](bool) { openOrthoPhotoWizard(OrthoPhotoKind::Orthomosaic); });
     setTarget(kOrthoPhoto, [openOrthoPhotoWizard](bool) { openOrthoPhotoWizard(OrthoPhotoKind::Orthophoto); });
 
-    setTarget(kSingleSection, toolWindow<SectionsDialog>(window, true));
-    setTarget(kSections, toolWindow<TrackSectionsDialog>(window, true));
+    setTarget(kSingleSection, opened<SectionsDialog>(window));
+    setTarget(kSections, opened<TrackSectionsDialog>(window));
+    // A cloud's contour lines are drawn in the sections' drawing window.
     setTarget(kLevelCurves, [window](bool) {
         const InterfaceServices services = window->services();
-        auto* dialog = new LevelCurvesDialog(services, window);
-        dialog->setCloudDrawing([services](QDialog& owner, QPushButton* ok, const QString& name,
-                                           const std::vector<SectionPlane>& planes) {
-            acceptSections(services, owner, ok, name, planes, 1);
+        LevelCurvesDialog::open(services, [services](QDialog& owner, QPushButton* ok, const QString& name,
+                                                     const std::vector<SectionPlane>& planes) {
+            acceptSections(services, owner, ok, name, planes, SectionSliceKind::LevelCurves);
         });
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
-        dialog->show();
     });
 
     setTarget(kOptions, [window](bool) {
