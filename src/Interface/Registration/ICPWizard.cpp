@@ -1,7 +1,6 @@
 #include "Interface/Registration/ICPWizard.h"
 
-#include "Interface/Common/DialogRunner.h"
-#include "Interface/Common/InterfaceServices.h"
+#include "Interface/Common/ModalOpen.h"
 
 #include "Interface/Registration/ICPWizardFilterPage.h"
 #include "Interface/Registration/ICPWizardIntroPage.h"
@@ -34,6 +33,5 @@ ICPWizard::~ICPWizard() = default;
 
 void ICPWizard::open(const InterfaceServices& services)
 {
-    ICPWizard wizard(services, services.window());
-    DialogRunner::run(services.context(), wizard);
+    runModalOn<ICPWizard>(services);
 }

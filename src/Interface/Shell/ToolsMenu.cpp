@@ -9,6 +9,8 @@
 #include <QSignalBlocker>
 #include <QToolBar>
 
+#include <type_traits>
+
 #include "Interface/Common/DialogRunner.h"
 #include "Interface/Common/JobRunner.h"
 #include "Commands/AlignWorldCommand.h"
@@ -210,21 +212,16 @@ const Entry kEntries[] = {
 };
 #undef TOOLS_TEXT
 
-// A dialog of the shell's window, run to its end.
-template <class Dialog>
-ToolsMenu::Target runDialog(MainWindow* window)
-{
-    return [window](bool) {
-        Dialog dialog(window->services(), window);
-        DialogRunner::run(window->context(), dialog);
-    };
-}
-
 // A feature's own open on the shell's services.
 template <class Dialog>
 ToolsMenu::Target opened(MainWindow* window)
 {
-    return [window](bool closeOnWorkspaceChange) { Dialog::open(window->services(), closeOnWorkspaceChange); };
+    return [window](bool closeOnWorkspaceChange) {
+        if constexpr (std::is_invocable_v<decltype(&Dialog::open), const InterfaceServices&, bool>)
+            Dialog::open(window->services(), closeOnWorkspaceChange);
+        else
+            Dialog::open(window->services());
+    };
 }
 
 } // namespace
@@ -282,8 +279,8 @@ void ToolsMenu::plugTargets()
     setTarget(kWorldTransform, [window](bool closeOnWorkspaceChange) {
         TransformObjectsDialog::open(window->services(), QString(), closeOnWorkspaceChange);
     });
-    setTarget(kCameraStats, [window](bool) { CamerasStatsWidget::open(window->services()); });
-    setTarget(kBundleAdjustment, runDialog<BundleAdjustmentDialog>(window));
+    setTarget(kCameraStats, opened<CamerasStatsWidget>(window));
+    setTarget(kBundleAdjustment, opened<BundleAdjustmentDialog>(window));
 
     // The filter dialogs: one editing tool window each, on no preselected
     // element.
@@ -298,27 +295,22 @@ void ToolsMenu::plugTargets()
     setTarget(kFillHolesWaterTight, opened<FilterMeshFillHolesWaterTightDialog>(window));
     setTarget(kFillHolesSelective, opened<FilterMeshFillHolesFastDialog>(window));
 
-    setTarget(kAlignToControlPoints, runDialog<ControlPointsAlignmentDialog>(window));
-    setTarget(kScaleWithDistances, runDialog<DistanceAlignmentDialog>(window));
-    setTarget(kAlignmentInfo, runDialog<AlignmentInfoDialog>(window));
-    setTarget(kReferenceSystem, runDialog<ChangeReferenceSystemDialog>(window));
-    setTarget(kGpsCoordinates, runDialog<GPSCoordinatesDialog>(window));
+    setTarget(kAlignToControlPoints, opened<ControlPointsAlignmentDialog>(window));
+    setTarget(kScaleWithDistances, opened<DistanceAlignmentDialog>(window));
+    setTarget(kAlignmentInfo, opened<AlignmentInfoDialog>(window));
+    setTarget(kReferenceSystem, opened<ChangeReferenceSystemDialog>(window));
+    setTarget(kGpsCoordinates, opened<GPSCoordinatesDialog>(window));
     setTarget(kPrintMarkers, [window](bool) {
         PrintMarkersDialog dialog(window, window);
         DialogRunner::run(window->context(), dialog);
     });
-    setTarget(kDetectMarkers, [window](bool) {
-        DetectMarkersDialog dialog(window->services());
-        DialogRunner::run(window->context(), dialog);
-    });
+    setTarget(kDetectMarkers, opened<DetectMarkersDialog>(window));
 
-    setTarget(kICP, [window](bool) { ReraRoraICPWizard::open(window->services()); });
-    setTarget(kMultiICP, [window](bool) { ICPWizard::open(window->services()); });
-    setTarget(kCloudCompare, [window](bool closeOnWorkspaceChange) {
-        CloudCompareDialog::open(window->services(), closeOnWorkspaceChange);
-    });
+    setTarget(kICP, opened<ReraRoraICPWizard>(window));
+    setTarget(kMultiICP, opened<ICPWizard>(window));
+    setTarget(kCloudCompare, opened<CloudCompareDialog>(window));
     setTarget(kMatchCenters, opened<MoveObjectsDialog>(window));
-    setTarget(kControlPointsRegistration, runDialog<ControlPointsRegistrationWizard>(window));
+    setTarget(kControlPointsRegistration, opened<ControlPointsRegistrationWizard>(window));
 
     // The orthophoto wizard disables the Tools menu and tool bar while its
     // camera page is shown.
