@@ -306,7 +306,7 @@ int main(int argc, char** argv)
         (void)lines;
     }
     SectionsDrawingDialog drawing(services, nullptr);
-    drawing.setSlices(cloud.get(), planes, 1);
+    drawing.setSlices(cloud.get(), planes, SectionSliceKind::LevelCurves);
     drawing.show();
     dialogs.onExec = [](QDialog& d) {
         if (auto* slider = qobject_cast<SliderInputDialog*>(&d))

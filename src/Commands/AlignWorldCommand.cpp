@@ -1,7 +1,6 @@
 #include "Commands/AlignWorldCommand.h"
 
 #include "Commands/CommandSupport.h"
-#include "Commands/ComputeThenPush.h"
 
 #include <memory>
 
@@ -66,16 +65,10 @@ std::vector<WorldStep> AlignWorldCommand::compute(Input in, const Vectors& v)
     return upVectorAlignment(in.centres, in.points, in.selection, v.up, v.target, in.gridSize);
 }
 
-QFuture<void> AlignWorldCommand::computeAndPush(WorkspaceDocument& document, const Vectors& vectors)
+std::unique_ptr<UndoCommand> AlignWorldCommand::computeEdit(WorkspaceDocument* document, Input in,
+                                                           const Vectors& vectors)
 {
-    auto in = std::make_shared<Input>(input(document));
-    auto steps = std::make_shared<std::vector<WorldStep>>();
-    return CommandSupport::computeThenPush(
-        document, QCoreApplication::translate("QCoreApplication", "Computing..."), "The project was not aligned",
-        [in, vectors, steps] { *steps = compute(std::move(*in), vectors); },
-        [vectors, steps](WorkspaceDocument& target) {
-            target.pushCommand(new AlignWorldCommand(&target, vectors, *steps));
-        });
+    return std::make_unique<AlignWorldCommand>(document, vectors, compute(std::move(in), vectors));
 }
 
 AlignWorldCommand::AlignWorldCommand(WorkspaceDocument* document, const Vectors& vectors,
@@ -127,11 +120,11 @@ void AlignWorldCommand::redo()
         const Eigen::Vector4d q = mDocument->renderingReferenceRotation();
         mSavedReferenceRotation = {q(0), q(1), q(2), q(3)};
     }
-    for (const WorldStep& step : mSteps) {
-        mDocument->transformWorld(step.translation, step.rotation, step.scale, false);
-        WorldTransformationCommand::moveBoxAndKeyPoints(*mDocument, step.translation, step.rotation, step.scale,
-                                                        false);
+    if (!mMove) {
+        mMove = std::make_unique<WorldTransformationCommand>(text(), mSteps, false);
+        mMove->attach(*mDocument);
     }
+    mMove->redo();
     // The up vector shown as +Y.
     alignToUpVector(*mDocument, mVectors.threeVectors ? Eigen::Vector3d(mVectors.up.normalized()) : mVectors.up,
                                Eigen::Vector3d::UnitY(), true);
@@ -143,10 +136,6 @@ void AlignWorldCommand::undo()
     if (!mApplied)
         return;
     mDocument->setRenderingReferenceSystem(mSavedReferenceTranslation, mSavedReferenceScale, mSavedReferenceRotation);
-    for (auto step = mSteps.rbegin(); step != mSteps.rend(); ++step) {
-        mDocument->transformWorld(step->translation, step->rotation, step->scale, false, true);
-        WorldTransformationCommand::moveBoxAndKeyPoints(*mDocument, step->translation, step->rotation, step->scale,
-                                                        true);
-    }
+    mMove->undo();
     mApplied = false;
 }

@@ -2,19 +2,21 @@
 // Aligns the project to a user coordinate system (two vectors: the up
 // vector onto a target; three vectors: up and two directions). The world
 // transformations of the alignment are decided first from the cameras and
-// the sparse cloud (compute, or computeAndPush for the whole round trip);
-// the command applies them in turn, with the workspace box and key points,
-// and fits the view's reference system to the up axis; undo applies their
-// inverses in reverse order and restores the reference system.
+// the sparse cloud (compute, or computeEdit for the whole edit in a job);
+// the command applies them in turn, with the workspace box and key points
+// (one WorldTransformationCommand over the steps, so undo and redo are
+// exact), and fits the view's reference system to the up axis; undo puts
+// the elements and the reference system back.
+#include <memory>
 #include <vector>
 
 #include <Eigen/Core>
-#include <QFuture>
 
 #include "Workspace/SceneLevelling.h"
 #include "Workspace/UndoCommand.h"
 
 class WorkspaceDocument;
+class WorldTransformationCommand;
 
 class AlignWorldCommand : public UndoCommand {
 public:
@@ -39,10 +41,9 @@ public:
     static Input input(const WorkspaceDocument& document);
     // The job: the steps; no step without a sparse cloud. Any thread.
     static std::vector<WorldStep> compute(Input input, const Vectors& vectors);
-    // Takes the input, runs compute on the thread pool with the context's
-    // progress display, then pushes the command from the GUI thread's event
-    // loop.
-    static QFuture<void> computeAndPush(WorkspaceDocument& document, const Vectors& vectors);
+    // The whole edit from an input taken before: compute, then the command
+    // on those steps, to be pushed on the GUI thread. Any thread.
+    static std::unique_ptr<UndoCommand> computeEdit(WorkspaceDocument* document, Input input, const Vectors& vectors);
 
     AlignWorldCommand(WorkspaceDocument* document, const Vectors& vectors, const std::vector<WorldStep>& steps);
     // Decide on the calling thread at construction (no event loop runs).
@@ -63,6 +64,8 @@ private:
     WorkspaceDocument* mDocument;
     Vectors mVectors;
     std::vector<WorldStep> mSteps;
+    // Made at the first redo.
+    std::unique_ptr<WorldTransformationCommand> mMove;
     bool mApplied = false;
     std::vector<double> mSavedReferenceTranslation{0, 0, 0};
     double mSavedReferenceScale = 1.0;

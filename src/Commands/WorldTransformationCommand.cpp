@@ -187,6 +187,13 @@ WorldTransformationCommand::WorldTransformationCommand(const QString& text, cons
     setTransformation(matrix, factor);
 }
 
+WorldTransformationCommand::WorldTransformationCommand(const QString& text, std::vector<WorldStep> steps,
+                                                       bool withVisibilityOnly)
+    : mSteps(std::move(steps)), mWithVisibilityOnly(withVisibilityOnly), mTranslationScaled(false), mReferenceMode(Keep)
+{
+    setText(text);
+}
+
 WorldTransformationCommand::~WorldTransformationCommand() = default;
 
 void WorldTransformationCommand::decompose(const Eigen::Matrix4d& M, double x, Eigen::Matrix3d& rotation,
@@ -305,9 +312,15 @@ void WorldTransformationCommand::move(WorkspaceDocument& d)
         element->setStereoMesh(VeskCore::Pointer0<VeskBramor::StereoMesh>(new VeskBramor::StereoMesh(*mesh)));
         replaced.append(WorkspaceObject(element));
     }
-    const std::vector<double> applied = appliedTranslation();
-    d.transformWorld(applied, mEulerAngles, mScale, mWithVisibilityOnly);
-    moveBoxAndKeyPoints(d, applied, mEulerAngles, mScale, false);
+    if (mSteps.empty()) {
+        const std::vector<double> applied = appliedTranslation();
+        d.transformWorld(applied, mEulerAngles, mScale, mWithVisibilityOnly);
+        moveBoxAndKeyPoints(d, applied, mEulerAngles, mScale, false);
+    }
+    for (const WorldStep& step : mSteps) {
+        d.transformWorld(step.translation, step.rotation, step.scale, mWithVisibilityOnly);
+        moveBoxAndKeyPoints(d, step.translation, step.rotation, step.scale, false);
+    }
     mAfter = std::make_unique<Geometry>(Geometry::take(d));
     for (const WorkspaceObject& element : replaced)
         d.changeElement(element, WorkspaceDocument::ElementChange::Replaced);

@@ -21,6 +21,7 @@
 #include "Workspace/DocumentCommand.h"
 
 class WorkspaceDocument;
+struct WorldStep;
 
 class WorldTransformationCommand : public DocumentCommand {
 public:
@@ -31,6 +32,9 @@ public:
                                bool withVisibilityOnly);
     WorldTransformationCommand(const QString& text, const Eigen::Matrix4d& matrix, double factor, int referenceMode,
                                bool withVisibilityOnly);
+    // The steps applied in turn (each as WorkspaceDocument::transformWorld
+    // takes it, with the box and key points); the reference system is kept.
+    WorldTransformationCommand(const QString& text, std::vector<WorldStep> steps, bool withVisibilityOnly);
     ~WorldTransformationCommand() override;
 
     // Rotation = factor times M's upper-left block, translation its last
@@ -61,6 +65,8 @@ private:
 
     std::unique_ptr<Geometry> mBefore;
     std::unique_ptr<Geometry> mAfter;
+    // Set: what the document moves by instead of the one similarity.
+    std::vector<WorldStep> mSteps;
     std::vector<double> mTranslation{0, 0, 0};
     std::vector<double> mEulerAngles{0, 0, 0};
     Eigen::Matrix3d mRotationMatrix = Eigen::Matrix3d::Identity();

@@ -1,7 +1,6 @@
 #include "Workspace/WorkspaceTestSupport.h"
 
 #include "Commands/CommandsTestSupport.h"
-#include "support/ConditionWait.h"
 #include "support/TempFolder.h"
 
 #include "Commands/AddOrientationCommand.h"
@@ -16,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <Eigen/Geometry>
+#include <future>
 #include <memory>
 #include "Workspace/UndoStack.h"
 
@@ -246,10 +246,10 @@ TEST_F(WorldCommand_, AlignWorldUndoRestoresEveryElementForAnyScale)
     EXPECT_EQ(document.renderingReferenceScale(), 0.5);
 }
 
-// Either alignment is decided in a job and pushed as one entry from the
-// event loop; what it decided is what the command built here decides, and
-// undo takes its steps back.
-TEST_F(WorldCommand_, AlignmentsAreDecidedInAJobThenPushed)
+// Either alignment is computed from an input taken first (on any thread),
+// then pushed as one entry; what it decided is what the command built here
+// decides, and undo takes its steps back.
+TEST_F(WorldCommand_, AlignmentsAreComputedFirstThenPushed)
 {
     CommandsTest::application();
     const Eigen::Matrix3Xd before = points();
@@ -269,9 +269,13 @@ TEST_F(WorldCommand_, AlignmentsAreDecidedInAJobThenPushed)
                            : new AlignWorldCommand(&document, v.up, v.target));
         const AlignWorldCommand& here = *built;
         const int entries = stack.index();
-        AlignWorldCommand::computeAndPush(document, v).waitForFinished();
-        EXPECT_EQ(stack.index(), entries);
-        ASSERT_TRUE(VeskTest::processEventsUntil([&] { return stack.index() != entries; }));
+        AlignWorldCommand::Input input = AlignWorldCommand::input(document);
+        std::unique_ptr<UndoCommand> computed =
+            std::async(std::launch::async, [&] {
+                return AlignWorldCommand::computeEdit(&document, std::move(input), v);
+            }).get();
+        EXPECT_EQ(stack.index(), entries) << "computing pushed";
+        document.pushCommand(computed.release());
         ASSERT_EQ(stack.index(), entries + 1);
         const auto* pushed = dynamic_cast<const AlignWorldCommand*>(stack.command(entries));
         ASSERT_NE(pushed, nullptr);

@@ -1,5 +1,7 @@
 #include "Interface/Calibration/BundleAdjustmentDialog.h"
 
+#include "Interface/Common/ModalOpen.h"
+
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -105,4 +107,9 @@ bool BundleAdjustmentDialog::runAdjustment()
     }
     document.pushCommand(job->takeCommand(tr("Optimize Cameras Parameters")).release());
     return true;
+}
+
+void BundleAdjustmentDialog::open(const InterfaceServices& services)
+{
+    runModalOn<BundleAdjustmentDialog>(services);
 }

@@ -17,6 +17,8 @@ class BundleAdjustmentDialog : public QDialog {
     Q_OBJECT
 public:
     explicit BundleAdjustmentDialog(const InterfaceServices& services, QWidget* parent = nullptr);
+    // The menu's entry: the dialog run to its end as the window's child.
+    static void open(const InterfaceServices& services);
     ~BundleAdjustmentDialog() override;
 
     BAParametersWidget* parameters() const { return mParameters; }

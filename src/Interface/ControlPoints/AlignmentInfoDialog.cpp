@@ -1,5 +1,7 @@
 #include "Interface/ControlPoints/AlignmentInfoDialog.h"
 
+#include "Interface/Common/ModalOpen.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QDialogButtonBox>
@@ -62,4 +64,9 @@ void AlignmentInfoDialog::saveToFile()
     const QByteArray bytes = (html ? alignmentInfo(mServices.workspaceDocument()) : mView->toPlainText()).toUtf8();
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         mServices.context().prompts().showError(tr("Cannot write %1: %2").arg(path, file.errorString()));
+}
+
+void AlignmentInfoDialog::open(const InterfaceServices& services)
+{
+    runModalOn<AlignmentInfoDialog>(services);
 }

@@ -11,6 +11,8 @@ class AlignmentInfoDialog : public QDialog {
     Q_OBJECT
 public:
     explicit AlignmentInfoDialog(const InterfaceServices& services, QWidget* parent = nullptr);
+    // The menu's entry: the dialog run to its end as the window's child.
+    static void open(const InterfaceServices& services);
 
     // The kept report (rich text); empty when there is none.
     static QString alignmentInfo(const WorkspaceDocument& document);

@@ -1,5 +1,7 @@
 #include "Interface/ControlPoints/ControlPointsAlignmentDialog.h"
 
+#include "Interface/Common/ModalOpen.h"
+
 #include <cmath>
 #include <limits>
 
@@ -180,4 +182,9 @@ bool ControlPointsAlignmentDialog::align()
         tr("World aligned to control points.") + "\n" + ControlPointsAlignment::rmsLines(result, unit).join("\n"), this);
     accept();
     return true;
+}
+
+void ControlPointsAlignmentDialog::open(const InterfaceServices& services)
+{
+    runModalOn<ControlPointsAlignmentDialog>(services);
 }

@@ -17,6 +17,8 @@ class ControlPointsAlignmentDialog : public QDialog {
     Q_OBJECT
 public:
     explicit ControlPointsAlignmentDialog(const InterfaceServices& services, QWidget* parent = nullptr);
+    // The menu's entry: the dialog run to its end as the window's child.
+    static void open(const InterfaceServices& services);
 
     const QVector<ControlPointConstraint>& constraints() const { return mConstraints; }
     ControlPointsConstraintsTable* table() const { return mTable; }

@@ -1,5 +1,7 @@
 #include "Interface/ControlPoints/ControlPointsRegistrationWizard.h"
 
+#include "Interface/Common/ModalOpen.h"
+
 #include "Interface/ControlPoints/ControlPointsRegistrationObjectsPage.h"
 #include "Interface/ControlPoints/ControlPointsRegistrationPairsPage.h"
 #include "Interface/ControlPoints/ControlPointsRegistrationRunPage.h"
@@ -20,4 +22,9 @@ ControlPointsRegistrationWizard::ControlPointsRegistrationWizard(const Interface
     addPage(mObjects);
     addPage(mPairs);
     addPage(mRun);
+}
+
+void ControlPointsRegistrationWizard::open(const InterfaceServices& services)
+{
+    runModalOn<ControlPointsRegistrationWizard>(services);
 }

@@ -20,6 +20,8 @@ public:
     static const char* const kPairs;
 
     explicit ControlPointsRegistrationWizard(const InterfaceServices& services, QWidget* parent = nullptr);
+    // The menu's entry: the dialog run to its end as the window's child.
+    static void open(const InterfaceServices& services);
 
     ControlPointsRegistrationObjectsPage* objectsPage() const { return mObjects; }
     ControlPointsRegistrationPairsPage* pairsPage() const { return mPairs; }

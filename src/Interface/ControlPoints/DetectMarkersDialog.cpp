@@ -1,5 +1,7 @@
 #include "Interface/ControlPoints/DetectMarkersDialog.h"
 
+#include "Interface/Common/DialogRunner.h"
+
 #include <atomic>
 
 #include <QDialogButtonBox>
@@ -257,4 +259,11 @@ void DetectMarkersDialog::accept()
     if (UndoCommand* command = points.makeCommand())
         document.pushCommand(command);
     QDialog::accept();
+}
+
+void DetectMarkersDialog::open(const InterfaceServices& services)
+{
+    // No parent: a window of its own.
+    DetectMarkersDialog dialog(services);
+    DialogRunner::run(services.context(), dialog);
 }

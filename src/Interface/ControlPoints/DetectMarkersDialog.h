@@ -27,6 +27,8 @@ class DetectMarkersDialog : public QDialog {
 public:
     explicit DetectMarkersDialog(const InterfaceServices& services, QWidget* parent = nullptr,
                                  Qt::WindowFlags flags = Qt::WindowFlags());
+    // The menu's entry: the dialog run to its end, a window of its own.
+    static void open(const InterfaceServices& services);
     ~DetectMarkersDialog() override;
 
     CamerasViewerWidget* camerasViewer() const { return mViewer; }

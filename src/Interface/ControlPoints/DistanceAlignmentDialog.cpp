@@ -1,5 +1,7 @@
 #include "Interface/ControlPoints/DistanceAlignmentDialog.h"
 
+#include "Interface/Common/ModalOpen.h"
+
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QDoubleValidator>
@@ -119,4 +121,9 @@ bool DistanceAlignmentDialog::scaleWorld()
                                  this);
     accept();
     return true;
+}
+
+void DistanceAlignmentDialog::open(const InterfaceServices& services)
+{
+    runModalOn<DistanceAlignmentDialog>(services);
 }

@@ -28,6 +28,8 @@ public:
     };
 
     explicit DistanceAlignmentDialog(const InterfaceServices& services, QWidget* parent = nullptr);
+    // The menu's entry: the dialog run to its end as the window's child.
+    static void open(const InterfaceServices& services);
 
     const QVector<DistanceConstraint>& constraints() const { return mConstraints; }
     QTableWidget* table() const { return mTable; }

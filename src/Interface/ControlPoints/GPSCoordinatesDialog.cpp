@@ -1,5 +1,7 @@
 #include "Interface/ControlPoints/GPSCoordinatesDialog.h"
 
+#include "Interface/Common/ModalOpen.h"
+
 #include <cmath>
 
 #include <QHeaderView>
@@ -54,4 +56,9 @@ void GPSCoordinatesDialog::showEvent(QShowEvent* event)
         row->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
     }
     mMap->setCameras(cameras);
+}
+
+void GPSCoordinatesDialog::open(const InterfaceServices& services)
+{
+    runModalOn<GPSCoordinatesDialog>(services);
 }

@@ -18,6 +18,8 @@ class GPSCoordinatesDialog : public QDialog {
     Q_OBJECT
 public:
     explicit GPSCoordinatesDialog(const InterfaceServices& services, QWidget* parent = nullptr);
+    // The menu's entry: the dialog run to its end as the window's child.
+    static void open(const InterfaceServices& services);
 
     MapWidget* map() const { return mMap; }
     QTreeWidget* residuals() const { return mResiduals; }

@@ -34,8 +34,7 @@ bool SketchfabUploadJob::run(const InterfaceServices& services, QWidget* dialog,
                              ExportSummary summary = write(progress);
                              auto ending = SketchfabPackaging::Ending::NotPacked;
                              if (summary.succeeded()) {
-                                 progress->resetTicks(0, "Compressing file...");
-                                 ending = SketchfabPackaging::uploadArchive(*context, *uploader, files);
+                                 ending = SketchfabPackaging::uploadArchive(*context, *uploader, files, *progress);
                              } else {
                                  for (const QString& file : files)
                                      QFile::remove(file);

@@ -1,5 +1,7 @@
 #include "Interface/Options/FilterMeshBilateralDialog.h"
 
+#include "Interface/Options/FilterWindowOpen.h"
+
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QFrame>
@@ -49,4 +51,9 @@ bool FilterMeshBilateralDialog::applyFilter(VeskCore::Pointer0<VeskBramor::Stere
     // filter 1; only the normals are recomputed.
     mesh->filterBilateral(mIterations, 10, 10, 1, float(mSigma), false);
     return true;
+}
+
+void FilterMeshBilateralDialog::open(const InterfaceServices& services, bool closeOnWorkspaceChange)
+{
+    openFilterWindow<FilterMeshBilateralDialog>(services, true, closeOnWorkspaceChange);
 }

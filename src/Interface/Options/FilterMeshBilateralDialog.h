@@ -9,6 +9,8 @@ class QSpinBox;
 class FilterMeshBilateralDialog : public FilterMeshBaseDialog {
     Q_OBJECT
 public:
+    // The Tools menu's entry: a modal tool window on no preselected element.
+    static void open(const InterfaceServices& services, bool closeOnWorkspaceChange);
     FilterMeshBilateralDialog(const InterfaceServices& services, int meshIndex, QWidget* parent = nullptr);
 
     QDoubleSpinBox* sigmaSpin() const { return mSigmaSpin; }

@@ -6,5 +6,7 @@
 class FilterMeshDecimatorDialog : public FilterMeshVertexTargetDialog {
     Q_OBJECT
 public:
+    // The Tools menu's entry: a modal tool window on no preselected element.
+    static void open(const InterfaceServices& services, bool closeOnWorkspaceChange);
     FilterMeshDecimatorDialog(const InterfaceServices& services, int meshIndex, QWidget* parent = nullptr);
 };

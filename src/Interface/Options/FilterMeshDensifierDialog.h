@@ -6,5 +6,7 @@
 class FilterMeshDensifierDialog : public FilterMeshVertexTargetDialog {
     Q_OBJECT
 public:
+    // The Tools menu's entry: a modal tool window on no preselected element.
+    static void open(const InterfaceServices& services, bool closeOnWorkspaceChange);
     FilterMeshDensifierDialog(const InterfaceServices& services, int meshIndex, QWidget* parent = nullptr);
 };

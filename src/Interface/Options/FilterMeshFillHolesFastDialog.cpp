@@ -1,5 +1,7 @@
 #include "Interface/Options/FilterMeshFillHolesFastDialog.h"
 
+#include "Interface/Options/FilterWindowOpen.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -280,4 +282,9 @@ bool FilterMeshFillHolesFastDialog::applyFilter(VeskCore::Pointer0<VeskBramor::S
     mesh->triangles() = Eigen::Map<const VeskBramor::StereoMesh::IndexVector>(triangles.data(),
                                                                              Eigen::Index(triangles.size()));
     return true;
+}
+
+void FilterMeshFillHolesFastDialog::open(const InterfaceServices& services, bool closeOnWorkspaceChange)
+{
+    openFilterWindow<FilterMeshFillHolesFastDialog>(services, false, closeOnWorkspaceChange);
 }

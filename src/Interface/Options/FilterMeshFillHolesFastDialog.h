@@ -19,6 +19,8 @@ class QSlider;
 class FilterMeshFillHolesFastDialog : public FilterMeshBaseDialog {
     Q_OBJECT
 public:
+    // The Tools menu's entry: a tool window on no preselected element.
+    static void open(const InterfaceServices& services, bool closeOnWorkspaceChange);
     using IndexColumn = Eigen::Matrix<std::uint32_t, Eigen::Dynamic, 1>;
 
     FilterMeshFillHolesFastDialog(const InterfaceServices& services, int meshIndex, QWidget* parent = nullptr);

@@ -1,5 +1,7 @@
 #include "Interface/Options/FilterMeshFillHolesWaterTightDialog.h"
 
+#include "Interface/Options/FilterWindowOpen.h"
+
 #include <QDialogButtonBox>
 #include <QFrame>
 #include <QLabel>
@@ -55,4 +57,9 @@ bool FilterMeshFillHolesWaterTightDialog::applyFilter(VeskCore::Pointer0<VeskBra
         services().showWarningMessageBox(
             tr("The holes were filled, but not into one solid. %1").arg(QString::fromStdString(check.defects())));
     return true;
+}
+
+void FilterMeshFillHolesWaterTightDialog::open(const InterfaceServices& services, bool closeOnWorkspaceChange)
+{
+    openFilterWindow<FilterMeshFillHolesWaterTightDialog>(services, false, closeOnWorkspaceChange);
 }

@@ -11,6 +11,8 @@
 class FilterMeshFillHolesWaterTightDialog : public FilterMeshBaseDialog {
     Q_OBJECT
 public:
+    // The Tools menu's entry: a tool window on no preselected element.
+    static void open(const InterfaceServices& services, bool closeOnWorkspaceChange);
     FilterMeshFillHolesWaterTightDialog(const InterfaceServices& services, int meshIndex, QWidget* parent = nullptr);
 
 protected:

@@ -1,5 +1,7 @@
 #include "Interface/Options/FilterMeshLaplacianDialog.h"
 
+#include "Interface/Options/FilterWindowOpen.h"
+
 #include <QDialogButtonBox>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -37,4 +39,9 @@ bool FilterMeshLaplacianDialog::applyFilter(VeskCore::Pointer0<VeskBramor::Stere
 {
     mesh->filterLaplacian(mIterations, false);
     return true;
+}
+
+void FilterMeshLaplacianDialog::open(const InterfaceServices& services, bool closeOnWorkspaceChange)
+{
+    openFilterWindow<FilterMeshLaplacianDialog>(services, true, closeOnWorkspaceChange);
 }

@@ -8,6 +8,8 @@ class QSpinBox;
 class FilterMeshLaplacianDialog : public FilterMeshBaseDialog {
     Q_OBJECT
 public:
+    // The Tools menu's entry: a modal tool window on no preselected element.
+    static void open(const InterfaceServices& services, bool closeOnWorkspaceChange);
     FilterMeshLaplacianDialog(const InterfaceServices& services, int meshIndex, QWidget* parent = nullptr);
 
     QSpinBox* iterationsSpin() const { return mIterationsSpin; }

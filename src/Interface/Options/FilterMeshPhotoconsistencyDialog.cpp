@@ -1,5 +1,7 @@
 #include "Interface/Options/FilterMeshPhotoconsistencyDialog.h"
 
+#include "Interface/Options/FilterWindowOpen.h"
+
 #include <algorithm>
 #include <optional>
 
@@ -215,4 +217,9 @@ bool FilterMeshPhotoconsistencyDialog::applyFilter(VeskCore::Pointer0<VeskBramor
             this);
     }
     return result;
+}
+
+void FilterMeshPhotoconsistencyDialog::open(const InterfaceServices& services, bool closeOnWorkspaceChange)
+{
+    openFilterWindow<FilterMeshPhotoconsistencyDialog>(services, true, closeOnWorkspaceChange);
 }

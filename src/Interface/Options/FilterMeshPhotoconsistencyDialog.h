@@ -18,6 +18,8 @@ class QSpinBox;
 class FilterMeshPhotoconsistencyDialog : public FilterMeshBaseDialog {
     Q_OBJECT
 public:
+    // The Tools menu's entry: a modal tool window on no preselected element.
+    static void open(const InterfaceServices& services, bool closeOnWorkspaceChange);
     FilterMeshPhotoconsistencyDialog(const InterfaceServices& services, int meshIndex, QWidget* parent = nullptr);
 
     QSlider* resolutionSlider() const { return mResolutionSlider; }

@@ -1,5 +1,7 @@
 #include "Interface/Options/FilterMeshRemeshDialog.h"
 
+#include "Interface/Options/FilterWindowOpen.h"
+
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QFrame>
@@ -53,4 +55,9 @@ bool FilterMeshRemeshDialog::applyFilter(VeskCore::Pointer0<VeskBramor::StereoMe
 {
     mesh->remesh(mFactor, mIterations, true, true);
     return true;
+}
+
+void FilterMeshRemeshDialog::open(const InterfaceServices& services, bool closeOnWorkspaceChange)
+{
+    openFilterWindow<FilterMeshRemeshDialog>(services, false, closeOnWorkspaceChange);
 }

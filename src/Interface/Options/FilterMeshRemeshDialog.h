@@ -9,6 +9,8 @@ class QSpinBox;
 class FilterMeshRemeshDialog : public FilterMeshBaseDialog {
     Q_OBJECT
 public:
+    // The Tools menu's entry: a tool window on no preselected element.
+    static void open(const InterfaceServices& services, bool closeOnWorkspaceChange);
     FilterMeshRemeshDialog(const InterfaceServices& services, int meshIndex, QWidget* parent = nullptr);
 
     QDoubleSpinBox* factorSpin() const { return mFactorSpin; }

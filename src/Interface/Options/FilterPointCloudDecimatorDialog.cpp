@@ -1,5 +1,7 @@
 #include "Interface/Options/FilterPointCloudDecimatorDialog.h"
 
+#include "Interface/Options/FilterWindowOpen.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -159,4 +161,9 @@ bool FilterPointCloudDecimatorDialog::applyFilter(VeskCore::Pointer0<VeskBramor:
         VeskCore::logLine("Unsupported decimation mode");
         return false;
     }
+}
+
+void FilterPointCloudDecimatorDialog::open(const InterfaceServices& services, bool closeOnWorkspaceChange)
+{
+    openFilterWindow<FilterPointCloudDecimatorDialog>(services, true, closeOnWorkspaceChange);
 }

@@ -13,6 +13,8 @@ class QSpinBox;
 class FilterPointCloudDecimatorDialog : public FilterPointCloudBaseDialog {
     Q_OBJECT
 public:
+    // The Tools menu's entry: a modal tool window on no preselected element.
+    static void open(const InterfaceServices& services, bool closeOnWorkspaceChange);
     FilterPointCloudDecimatorDialog(const InterfaceServices& services, bool listAll,
                                     VeskCore::Pointer0<VeskBramor::StereoPointCloud> preselect,
                                     QWidget* parent = nullptr);

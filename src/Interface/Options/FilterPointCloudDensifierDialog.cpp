@@ -1,5 +1,7 @@
 #include "Interface/Options/FilterPointCloudDensifierDialog.h"
 
+#include "Interface/Options/FilterWindowOpen.h"
+
 #include <algorithm>
 
 #include <QComboBox>
@@ -59,4 +61,9 @@ bool FilterPointCloudDensifierDialog::applyFilter(VeskCore::Pointer0<VeskBramor:
                                                   VeskCore::ProgressBar*)
 {
     return cloud->densify(std::uint32_t(std::max(mTarget, 0)), mUseShapeFromSilhouette);
+}
+
+void FilterPointCloudDensifierDialog::open(const InterfaceServices& services, bool closeOnWorkspaceChange)
+{
+    openFilterWindow<FilterPointCloudDensifierDialog>(services, true, closeOnWorkspaceChange);
 }

@@ -9,6 +9,8 @@ class QSpinBox;
 class FilterPointCloudDensifierDialog : public FilterPointCloudBaseDialog {
     Q_OBJECT
 public:
+    // The Tools menu's entry: a modal tool window on no preselected element.
+    static void open(const InterfaceServices& services, bool closeOnWorkspaceChange);
     // listAll is ignored: only clouds with visibility can be densified.
     FilterPointCloudDensifierDialog(const InterfaceServices& services, bool listAll,
                                     VeskCore::Pointer0<VeskBramor::StereoPointCloud> preselect,

@@ -81,3 +81,25 @@ void OrthoPhotoWizard::restoreViewState()
     mView.render->setDisplayOptions(DisplayOptions::showing(*mShowState));
     mView.render->viewport().requestFrame();
 }
+
+OrthoPhotoWizard* OrthoPhotoWizard::open(OrthoPhotoKind kind, const InterfaceServices& services,
+                                         const QList<QPointer<QWidget>>& disabledWhileShown)
+{
+    RenderDocument* render = services.renderDocument();
+    if (!render)
+        return nullptr;
+    QWidget* parent = services.window();
+    // One wizard at a time owns the view.
+    if (auto* shown = parent ? parent->findChild<OrthoPhotoWizard*>() : nullptr; shown && shown->isVisible()) {
+        shown->raise();
+        shown->activateWindow();
+        return shown;
+    }
+    View view;
+    view.render = render;
+    view.disabledWhileShown = disabledWhileShown;
+    auto* wizard = new OrthoPhotoWizard(kind, services, view, parent);
+    wizard->setAttribute(Qt::WA_DeleteOnClose);
+    wizard->show();
+    return wizard;
+}

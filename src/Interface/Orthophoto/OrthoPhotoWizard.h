@@ -37,6 +37,13 @@ public:
                      QWidget* parent = nullptr);
     ~OrthoPhotoWizard() override;
 
+    // The Tools menu's entry: the wizard of the kind on the services' 3-D
+    // view, modeless and deleted when closed, with the widgets it disables
+    // while the camera page is shown; one at a time (an open one is raised
+    // instead). Null without a 3-D view.
+    static OrthoPhotoWizard* open(OrthoPhotoKind kind, const InterfaceServices& services,
+                                  const QList<QPointer<QWidget>>& disabledWhileShown);
+
     QSize sizeHint() const override;
 
     OrthoPhotoKind kind() const { return mKind; }

@@ -1,5 +1,7 @@
 #include "Interface/ProjectSetup/ChangeReferenceSystemDialog.h"
 
+#include "Interface/Common/ModalOpen.h"
+
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -112,4 +114,9 @@ void ChangeReferenceSystemDialog::accept()
     document.pushCommand(new WorldProjCSTransformationCommand(tr("Change Coordinate Reference system"), change.matrix,
                                                               1.0 / change.scale, target, unit));
     QDialog::accept();
+}
+
+void ChangeReferenceSystemDialog::open(const InterfaceServices& services)
+{
+    runModalOn<ChangeReferenceSystemDialog>(services);
 }

@@ -21,6 +21,8 @@ class ChangeReferenceSystemDialog : public QDialog {
     Q_OBJECT
 public:
     explicit ChangeReferenceSystemDialog(const InterfaceServices& services, QWidget* parent = nullptr);
+    // The menu's entry: the dialog run to its end as the window's child.
+    static void open(const InterfaceServices& services);
 
     ReferenceSystemSelectionWidget* selection() const { return mSelection; }
     QLineEdit* systemText() const { return mSystemText; }

@@ -1,5 +1,7 @@
 #include "Interface/Registration/ICPWizard.h"
 
+#include "Interface/Common/ModalOpen.h"
+
 #include "Interface/Registration/ICPWizardFilterPage.h"
 #include "Interface/Registration/ICPWizardIntroPage.h"
 #include "Interface/Registration/ICPWizardPairingsPage.h"
@@ -28,3 +30,8 @@ ICPWizard::ICPWizard(const InterfaceServices& services, QWidget* parent)
 }
 
 ICPWizard::~ICPWizard() = default;
+
+void ICPWizard::open(const InterfaceServices& services)
+{
+    runModalOn<ICPWizard>(services);
+}

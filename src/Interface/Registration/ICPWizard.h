@@ -25,6 +25,8 @@ public:
     };
 
     ICPWizard(const InterfaceServices& services, QWidget* parent = nullptr);
+    // The Tools menu's entry: the wizard run to its end.
+    static void open(const InterfaceServices& services);
     ~ICPWizard() override;
 
     const std::shared_ptr<ICPWizardSharedData>& sharedData() const { return mData; }

@@ -1,5 +1,8 @@
 #include "Interface/Registration/ReraRoraICPWizard.h"
 
+#include "Interface/Common/DialogRunner.h"
+#include "Interface/Common/InterfaceServices.h"
+
 #include "Interface/Registration/ReraRoraICPWizardIntroPage.h"
 #include "Interface/Registration/ReraRoraICPWizardPairingsPage.h"
 #include "Interface/Registration/ReraRoraICPWizardParamsPage.h"
@@ -24,3 +27,9 @@ ReraRoraICPWizard::ReraRoraICPWizard(WorkspaceDocument& document, QWidget* paren
 }
 
 ReraRoraICPWizard::~ReraRoraICPWizard() = default;
+
+void ReraRoraICPWizard::open(const InterfaceServices& services)
+{
+    ReraRoraICPWizard wizard(services.workspaceDocument(), services.window());
+    DialogRunner::run(services.context(), wizard);
+}

@@ -11,6 +11,7 @@
 
 #include "Interface/Registration/ReraRoraICPWizardSharedData.h"
 
+class InterfaceServices;
 class WorkspaceDocument;
 
 class ReraRoraICPWizard : public QWizard {
@@ -21,6 +22,9 @@ public:
     // Works on the document (and its context's progress display); modal
     // over parent.
     explicit ReraRoraICPWizard(WorkspaceDocument& document, QWidget* parent = nullptr);
+    // The Tools menu's entry: the wizard on the services' project, run to
+    // its end.
+    static void open(const InterfaceServices& services);
     ~ReraRoraICPWizard() override;
 
     const std::shared_ptr<ReraRoraICPWizardSharedData>& sharedData() const { return mData; }

@@ -372,7 +372,7 @@ void SectionsDialog::onTargetObjectChanged(int)
 
 void SectionsDialog::accept()
 {
-    acceptSections(mServices, *this, mOk, mTarget->currentText(), worldPlanes(), 1);
+    acceptSections(mServices, *this, mOk, mTarget->currentText(), worldPlanes(), SectionSliceKind::LevelCurves);
 }
 
 void SectionsDialog::showEvent(QShowEvent* event)
@@ -406,4 +406,10 @@ void SectionsDialog::hideEvent(QHideEvent* event)
     releaseGizmo();
     mGhost.remove();
     QDialog::hideEvent(event);
+}
+
+void SectionsDialog::open(const InterfaceServices& services, bool closeOnWorkspaceChange)
+{
+    services.openToolWindow<SectionsDialog>([services] { return new SectionsDialog(services, services.window()); }, true, false,
+                                   closeOnWorkspaceChange);
 }

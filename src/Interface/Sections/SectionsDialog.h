@@ -31,6 +31,8 @@ class SectionsDialog : public QDialog {
     Q_OBJECT
 public:
     SectionsDialog(const InterfaceServices& services, QWidget* parent);
+    // The Tools menu's entry: a tool window at the bottom right.
+    static void open(const InterfaceServices& services, bool closeOnWorkspaceChange);
     ~SectionsDialog() override;
 
     SectionStack stack() const;

@@ -184,11 +184,11 @@ QAction* SectionsDrawingDialog::action(const QString& name) const
 }
 
 void SectionsDrawingDialog::setSlices(WorkspaceStereoPointCloud* cloud, const std::vector<SectionPlane>& planes,
-                                      int sliceKind)
+                                      SectionSliceKind kind)
 {
     mSourceCloud = cloud;
     mSlicePlanes = planes;
-    mSliceKind = sliceKind;
+    mSliceKind = kind;
     mSlicePolylines.resize(int(planes.size()));
 }
 
@@ -480,7 +480,7 @@ bool SectionsDrawingDialog::exportTxt(const QString& path)
 void SectionsDrawingDialog::onImportToWorkspaceActionTriggered()
 {
     WorkspaceDocument& document = mServices.workspaceDocument();
-    document.pushCommand(makeSectionsImportCommand({mSlicePlanes, mSlicePolylines}, mSliceKind == 1,
+    document.pushCommand(makeSectionsImportCommand({mSlicePlanes, mSlicePolylines}, mSliceKind == SectionSliceKind::LevelCurves,
                                                    getNumberOfDrawingElements(document)));
     mImportDone = true;
     if (mServices.showQuestionMessageBox(this, tr("Data has been successfully imported to the Workspace."),

@@ -12,6 +12,7 @@
 #include <QVector>
 
 #include "Interface/Common/InterfaceServices.h"
+#include "Interface/Sections/SectionSliceKind.h"
 #include "InterfaceCore/Sections/SectionTracing.h"
 #include "Output/SectionPlane.h"
 
@@ -35,9 +36,8 @@ public:
     SectionsDrawingDialog(const InterfaceServices& services, QWidget* parent);
     ~SectionsDrawingDialog() override;
 
-    // sliceKind 1: level curves name the imported elements of horizontal
-    // slices; 0: every element is a "Drawing Element".
-    void setSlices(WorkspaceStereoPointCloud* cloud, const std::vector<SectionPlane>& planes, int sliceKind);
+    // The kind names the imported elements (SectionSliceKind).
+    void setSlices(WorkspaceStereoPointCloud* cloud, const std::vector<SectionPlane>& planes, SectionSliceKind kind);
 
     QSize sizeHint() const override;
 
@@ -122,7 +122,7 @@ private:
     std::vector<SectionPlane> mSlicePlanes;
     QVector<SectionPolylines> mSlicePolylines;
     int mCurrentStep = -1;
-    int mSliceKind = 1;
+    SectionSliceKind mSliceKind = SectionSliceKind::LevelCurves;
     WorkspaceStereoPointCloud* mSourceCloud = nullptr;
     WorkspaceDrawingElement* mPreviewElement = nullptr;
     DrawingElementRenderObject* mPreviewRenderObject = nullptr;

@@ -136,7 +136,7 @@ int createSectionElements(const InterfaceServices& services, const std::vector<d
 }
 
 bool acceptSections(const InterfaceServices& services, QDialog& dialog, QPushButton* okButton, const QString& name,
-                    const std::vector<SectionPlane>& planes, int sliceKind)
+                    const std::vector<SectionPlane>& planes, SectionSliceKind kind)
 {
     const WorkspaceObject target = findTarget(services.workspaceDocument(), name);
     if (target.isNull())
@@ -144,7 +144,7 @@ bool acceptSections(const InterfaceServices& services, QDialog& dialog, QPushBut
     if (target.isStereoPointCloud()) {
         auto* window = new SectionsDrawingDialog(services, services.window());
         window->setAttribute(Qt::WA_DeleteOnClose);
-        window->setSlices(target.toStereoPointCloud().get(), planes, sliceKind);
+        window->setSlices(target.toStereoPointCloud().get(), planes, kind);
         if (okButton)
             okButton->setEnabled(false);
         QPointer<QDialog> owner(&dialog);
@@ -171,7 +171,7 @@ bool acceptSections(const InterfaceServices& services, QDialog& dialog, QPushBut
     } else if (const auto mesh = target.toStereoTexturedMesh()->getStereoTexturedMesh()) {
         meshArrays(*mesh, vertices, triangles);
     }
-    createSectionElements(services, vertices, triangles, planes, sliceKind == 1);
+    createSectionElements(services, vertices, triangles, planes, kind == SectionSliceKind::LevelCurves);
     // The base form: the dialogs' own accept() runs this step.
     dialog.QDialog::accept();
     return true;

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include "Interface/Common/InterfaceServices.h"
+#include "Interface/Sections/SectionSliceKind.h"
 #include "Output/SectionPlane.h"
 
 class QComboBox;
@@ -24,7 +25,7 @@ void fillSectionsTargets(QComboBox& combo, const WorkspaceDocument& document);
 // a mesh is cut, its elements added in one undoable step, and the dialog
 // accepted. False when nothing matched.
 bool acceptSections(const InterfaceServices& services, QDialog& dialog, QPushButton* okButton, const QString& name,
-                    const std::vector<SectionPlane>& planes, int sliceKind);
+                    const std::vector<SectionPlane>& planes, SectionSliceKind kind);
 
 // True when the named target is a mesh or a textured mesh.
 bool isMeshSectionsTarget(const WorkspaceDocument& document, const QString& name);

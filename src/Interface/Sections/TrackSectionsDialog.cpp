@@ -238,7 +238,7 @@ void TrackSectionsDialog::onTargetObjectChanged(int) { SectionTargets::showOnlyC
 
 void TrackSectionsDialog::accept()
 {
-    acceptSections(mServices, *this, okButton(), mTarget->currentText(), mTrackSections, 0);
+    acceptSections(mServices, *this, okButton(), mTarget->currentText(), mTrackSections, SectionSliceKind::Drawings);
 }
 
 void TrackSectionsDialog::showEvent(QShowEvent* event)
@@ -277,4 +277,10 @@ void TrackSectionsDialog::hideEvent(QHideEvent* event)
     mServices.setShellEnabled(true);
     mGhost.remove();
     QDialog::hideEvent(event);
+}
+
+void TrackSectionsDialog::open(const InterfaceServices& services, bool closeOnWorkspaceChange)
+{
+    services.openToolWindow<TrackSectionsDialog>([services] { return new TrackSectionsDialog(services, services.window()); }, true, false,
+                                   closeOnWorkspaceChange);
 }

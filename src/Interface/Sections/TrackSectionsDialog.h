@@ -27,6 +27,8 @@ class TrackSectionsDialog : public QDialog {
     Q_OBJECT
 public:
     TrackSectionsDialog(const InterfaceServices& services, QWidget* parent);
+    // The Tools menu's entry: a tool window at the bottom right.
+    static void open(const InterfaceServices& services, bool closeOnWorkspaceChange);
     ~TrackSectionsDialog() override;
 
     // "name @ ( x y z )", three decimals.

@@ -124,10 +124,7 @@ MainWindow::MainWindow(Application* application, WorkspaceDocument& document)
     project->plugWindowActions(*this);
     // Transform of one unstructured dense cloud or mesh from its list.
     const auto transformTarget = [this](const WorkspaceObjectList& elements) {
-        const InterfaceServices tools = services();
-        const QString name = elements.isEmpty() ? QString() : elements.first().displayName();
-        tools.openToolWindow<TransformObjectsDialog>(
-            [tools, name] { return new TransformObjectsDialog(tools, name, tools.window()); }, true, false, false);
+        TransformObjectsDialog::open(services(), elements.isEmpty() ? QString() : elements.first().displayName(), false);
     };
     project->tabWidget()->stereoMeshDelegate()->setTarget("Transform", transformTarget);
     project->tabWidget()->stereoPointCloudDelegate()->setTarget("Transform", transformTarget);

@@ -9,7 +9,10 @@
 #include <QSignalBlocker>
 #include <QToolBar>
 
+#include <type_traits>
+
 #include "Interface/Common/DialogRunner.h"
+#include "Interface/Common/JobRunner.h"
 #include "Commands/AlignWorldCommand.h"
 #include "Commands/SetUnitCommand.h"
 #include "DozuViD/Camera.h"
@@ -209,33 +212,15 @@ const Entry kEntries[] = {
 };
 #undef TOOLS_TEXT
 
-// A dialog of the shell's window, run to its end.
+// A feature's own open on the shell's services.
 template <class Dialog>
-ToolsMenu::Target runDialog(MainWindow* window)
+ToolsMenu::Target opened(MainWindow* window)
 {
-    return [window](bool) {
-        Dialog dialog(window->services(), window);
-        DialogRunner::run(window->context(), dialog);
-    };
-}
-
-// An editing tool window under the shell's rules.
-template <class Dialog>
-ToolsMenu::Target toolWindow(MainWindow* window, bool placeAtBottomRight, bool modal = false)
-{
-    return [window, placeAtBottomRight, modal](bool closeOnWorkspaceChange) {
-        const InterfaceServices services = window->services();
-        services.openToolWindow<Dialog>(
-            [services]() -> Dialog* {
-                // A filter on no preselected element, or a window of its own.
-                if constexpr (std::is_constructible_v<Dialog, const InterfaceServices&, int, QWidget*>)
-                    return new Dialog(services, -1, services.window());
-                else if constexpr (std::is_constructible_v<Dialog, const InterfaceServices&, QWidget*>)
-                    return new Dialog(services, services.window());
-                else
-                    return new Dialog(services, true, {}, services.window());
-            },
-            placeAtBottomRight, modal, closeOnWorkspaceChange);
+    return [window](bool closeOnWorkspaceChange) {
+        if constexpr (std::is_invocable_v<decltype(&Dialog::open), const InterfaceServices&, bool>)
+            Dialog::open(window->services(), closeOnWorkspaceChange);
+        else
+            Dialog::open(window->services());
     };
 }
 
@@ -292,84 +277,59 @@ void ToolsMenu::plugTargets()
 {
     MainWindow* window = mWindow;
     setTarget(kWorldTransform, [window](bool closeOnWorkspaceChange) {
-        const InterfaceServices services = window->services();
-        services.openToolWindow<TransformObjectsDialog>(
-            [services] { return new TransformObjectsDialog(services, QString(), services.window()); }, true, false,
-            closeOnWorkspaceChange);
+        TransformObjectsDialog::open(window->services(), QString(), closeOnWorkspaceChange);
     });
-    setTarget(kCameraStats, [window](bool) { CamerasStatsWidget::open(window->services()); });
-    setTarget(kBundleAdjustment, runDialog<BundleAdjustmentDialog>(window));
+    setTarget(kCameraStats, opened<CamerasStatsWidget>(window));
+    setTarget(kBundleAdjustment, opened<BundleAdjustmentDialog>(window));
 
     // The filter dialogs: one editing tool window each, on no preselected
     // element.
-    setTarget(kCloudDecimation, toolWindow<FilterPointCloudDecimatorDialog>(window, false, true));
-    setTarget(kCloudDensification, toolWindow<FilterPointCloudDensifierDialog>(window, false, true));
-    setTarget(kMeshDecimation, toolWindow<FilterMeshDecimatorDialog>(window, false, true));
-    setTarget(kMeshDensification, toolWindow<FilterMeshDensifierDialog>(window, false, true));
-    setTarget(kLaplacian, toolWindow<FilterMeshLaplacianDialog>(window, false, true));
-    setTarget(kBilateral, toolWindow<FilterMeshBilateralDialog>(window, false, true));
-    setTarget(kPhotoconsistency, toolWindow<FilterMeshPhotoconsistencyDialog>(window, false, true));
-    setTarget(kRetopology, toolWindow<FilterMeshRemeshDialog>(window, false));
-    setTarget(kFillHolesWaterTight, toolWindow<FilterMeshFillHolesWaterTightDialog>(window, false));
-    setTarget(kFillHolesSelective, toolWindow<FilterMeshFillHolesFastDialog>(window, false));
+    setTarget(kCloudDecimation, opened<FilterPointCloudDecimatorDialog>(window));
+    setTarget(kCloudDensification, opened<FilterPointCloudDensifierDialog>(window));
+    setTarget(kMeshDecimation, opened<FilterMeshDecimatorDialog>(window));
+    setTarget(kMeshDensification, opened<FilterMeshDensifierDialog>(window));
+    setTarget(kLaplacian, opened<FilterMeshLaplacianDialog>(window));
+    setTarget(kBilateral, opened<FilterMeshBilateralDialog>(window));
+    setTarget(kPhotoconsistency, opened<FilterMeshPhotoconsistencyDialog>(window));
+    setTarget(kRetopology, opened<FilterMeshRemeshDialog>(window));
+    setTarget(kFillHolesWaterTight, opened<FilterMeshFillHolesWaterTightDialog>(window));
+    setTarget(kFillHolesSelective, opened<FilterMeshFillHolesFastDialog>(window));
 
-    setTarget(kAlignToControlPoints, runDialog<ControlPointsAlignmentDialog>(window));
-    setTarget(kScaleWithDistances, runDialog<DistanceAlignmentDialog>(window));
-    setTarget(kAlignmentInfo, runDialog<AlignmentInfoDialog>(window));
-    setTarget(kReferenceSystem, runDialog<ChangeReferenceSystemDialog>(window));
-    setTarget(kGpsCoordinates, runDialog<GPSCoordinatesDialog>(window));
+    setTarget(kAlignToControlPoints, opened<ControlPointsAlignmentDialog>(window));
+    setTarget(kScaleWithDistances, opened<DistanceAlignmentDialog>(window));
+    setTarget(kAlignmentInfo, opened<AlignmentInfoDialog>(window));
+    setTarget(kReferenceSystem, opened<ChangeReferenceSystemDialog>(window));
+    setTarget(kGpsCoordinates, opened<GPSCoordinatesDialog>(window));
     setTarget(kPrintMarkers, [window](bool) {
         PrintMarkersDialog dialog(window, window);
         DialogRunner::run(window->context(), dialog);
     });
-    setTarget(kDetectMarkers, [window](bool) {
-        DetectMarkersDialog dialog(window->services());
-        DialogRunner::run(window->context(), dialog);
-    });
+    setTarget(kDetectMarkers, opened<DetectMarkersDialog>(window));
 
-    setTarget(kICP, [this](bool) {
-        ReraRoraICPWizard wizard(mDocument, mWindow);
-        DialogRunner::run(mWindow->context(), wizard);
-    });
-    setTarget(kMultiICP, runDialog<ICPWizard>(window));
-    setTarget(kCloudCompare, [window](bool closeOnWorkspaceChange) {
-        CloudCompareDialog::open(window->services(), closeOnWorkspaceChange);
-    });
-    setTarget(kMatchCenters, toolWindow<MoveObjectsDialog>(window, false));
-    setTarget(kControlPointsRegistration, runDialog<ControlPointsRegistrationWizard>(window));
+    setTarget(kICP, opened<ReraRoraICPWizard>(window));
+    setTarget(kMultiICP, opened<ICPWizard>(window));
+    setTarget(kCloudCompare, opened<CloudCompareDialog>(window));
+    setTarget(kMatchCenters, opened<MoveObjectsDialog>(window));
+    setTarget(kControlPointsRegistration, opened<ControlPointsRegistrationWizard>(window));
 
+    // The orthophoto wizard disables the Tools menu and tool bar while its
+    // camera page is shown.
     const auto openOrthoPhotoWizard = [window](OrthoPhotoKind kind) {
-        Application* application = window->application();
-        if (!application || !application->renderDocument())
-            return;
-        // One wizard at a time owns the view.
-        auto* open = window->findChild<OrthoPhotoWizard*>();
-        if (open && open->isVisible()) {
-            open->raise();
-            open->activateWindow();
-            return;
-        }
-        OrthoPhotoWizard::View view;
-        view.render = application->renderDocument();
-        view.disabledWhileShown = {window->menu(MainWindow::ToolsMenuId), window->toolBar(MainWindow::ToolsToolBarId)};
-        auto* wizard = new OrthoPhotoWizard(kind, window->services(), view, window);
-        wizard->setAttribute(Qt::WA_DeleteOnClose);
-        wizard->show();
+        OrthoPhotoWizard::open(kind, window->services(),
+                               {window->menu(MainWindow::ToolsMenuId), window->toolBar(MainWindow::ToolsToolBarId)});
     };
     setTarget(kOrthoMosaic, [openOrthoPhotoWizard](bool) { openOrthoPhotoWizard(OrthoPhotoKind::Orthomosaic); });
     setTarget(kOrthoPhoto, [openOrthoPhotoWizard](bool) { openOrthoPhotoWizard(OrthoPhotoKind::Orthophoto); });
 
-    setTarget(kSingleSection, toolWindow<SectionsDialog>(window, true));
-    setTarget(kSections, toolWindow<TrackSectionsDialog>(window, true));
+    setTarget(kSingleSection, opened<SectionsDialog>(window));
+    setTarget(kSections, opened<TrackSectionsDialog>(window));
+    // A cloud's contour lines are drawn in the sections' drawing window.
     setTarget(kLevelCurves, [window](bool) {
         const InterfaceServices services = window->services();
-        auto* dialog = new LevelCurvesDialog(services, window);
-        dialog->setCloudDrawing([services](QDialog& owner, QPushButton* ok, const QString& name,
-                                           const std::vector<SectionPlane>& planes) {
-            acceptSections(services, owner, ok, name, planes, 1);
+        LevelCurvesDialog::open(services, [services](QDialog& owner, QPushButton* ok, const QString& name,
+                                                     const std::vector<SectionPlane>& planes) {
+            acceptSections(services, owner, ok, name, planes, SectionSliceKind::LevelCurves);
         });
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
-        dialog->show();
     });
 
     setTarget(kOptions, [window](bool) {
@@ -593,7 +553,7 @@ void ToolsMenu::alignWithAxis(const QString& key, const Eigen::Vector3d& axis)
     AlignWorldCommand::Vectors vectors;
     vectors.up = upAxis(mWindow->context().settings());
     vectors.target = axis;
-    AlignWorldCommand::computeAndPush(mDocument, vectors);
+    align(vectors);
     axisToolCancelled(key);
 }
 
@@ -604,8 +564,20 @@ void ToolsMenu::alignWithPlane(const Eigen::Vector3d& xAxis, const Eigen::Vector
     vectors.firstDirection = xAxis;
     vectors.secondDirection = yAxis;
     vectors.threeVectors = true;
-    AlignWorldCommand::computeAndPush(mDocument, vectors);
+    align(vectors);
     axisToolCancelled(kPlaneFrom3Points);
+}
+
+void ToolsMenu::align(const AlignWorldCommand::Vectors& vectors)
+{
+    // The positions are taken here; the steps are decided in the job and
+    // the runner pushes the one "Align UCS" step.
+    JobRunner(mWindow->services(), tr("Computing..."))
+        .startEdit(
+            [document = &mDocument, in = AlignWorldCommand::input(mDocument), vectors]() mutable {
+                return AlignWorldCommand::computeEdit(document, std::move(in), vectors);
+            },
+            tr("The project was not aligned"));
 }
 
 // ---- Registration and comparison ----

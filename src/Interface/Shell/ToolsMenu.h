@@ -17,6 +17,7 @@
 #include <QMap>
 #include <QPointer>
 
+#include "Commands/AlignWorldCommand.h"
 #include "Interface/Shell/Menu.h"
 
 class AlignWithAxisTool;
@@ -153,6 +154,8 @@ private:
     bool run(const QString& key, bool closeOnWorkspaceChange = false);
     bool photosMissing() const;
     void startAxisTool(const QString& key);
+    // One "Align UCS" step, computed in a job.
+    void align(const AlignWorldCommand::Vectors& vectors);
     void setConfidenceUnchecked();
     void showConfidenceStatistics(QDialog* window, WorkspaceStereoPointCloud* cloud, bool all);
 

@@ -327,3 +327,11 @@ void LevelCurvesDialog::accept()
         mServices.workspaceDocument().pushCommand(command);
     QDialog::accept();
 }
+
+void LevelCurvesDialog::open(const InterfaceServices& services, CloudDrawing drawing)
+{
+    auto* dialog = new LevelCurvesDialog(services, services.window());
+    dialog->setCloudDrawing(std::move(drawing));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->show();
+}

@@ -41,6 +41,9 @@ public:
     using CloudDrawing = std::function<void(QDialog& dialog, QPushButton* ok, const QString& cloudName,
                                             const std::vector<SectionPlane>& planes)>;
     void setCloudDrawing(CloudDrawing drawing) { mCloudDrawing = std::move(drawing); }
+    // The Tools menu's entry: a window of its own (deleted when closed),
+    // a cloud's slices drawn by drawing.
+    static void open(const InterfaceServices& services, CloudDrawing drawing);
 
 public slots:
     void accept() override;

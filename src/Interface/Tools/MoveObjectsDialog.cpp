@@ -141,3 +141,9 @@ void MoveObjectsDialog::accept()
     if (*result.value)
         document->pushCommand(result.value->release());
 }
+
+void MoveObjectsDialog::open(const InterfaceServices& services, bool closeOnWorkspaceChange)
+{
+    services.openToolWindow<MoveObjectsDialog>([services] { return new MoveObjectsDialog(services, services.window()); },
+                                               false, false, closeOnWorkspaceChange);
+}

@@ -16,6 +16,8 @@ class MoveObjectsDialog : public QDialog {
     Q_OBJECT
 public:
     explicit MoveObjectsDialog(const InterfaceServices& services, QWidget* parent = nullptr);
+    // The Tools menu's entry: a tool window of its own.
+    static void open(const InterfaceServices& services, bool closeOnWorkspaceChange);
 
     QComboBox* destinationBox() const { return mDestination; }
     QListWidget* movingList() const { return mMoving; }

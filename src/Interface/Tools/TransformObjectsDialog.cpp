@@ -398,3 +398,11 @@ void TransformObjectsDialog::hideEvent(QHideEvent* event)
     setPointDocksEnabled(true);
     QDialog::hideEvent(event);
 }
+
+void TransformObjectsDialog::open(const InterfaceServices& services, const QString& objectName,
+                                  bool closeOnWorkspaceChange)
+{
+    services.openToolWindow<TransformObjectsDialog>(
+        [services, objectName] { return new TransformObjectsDialog(services, objectName, services.window()); }, true,
+        false, closeOnWorkspaceChange);
+}

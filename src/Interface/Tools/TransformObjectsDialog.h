@@ -36,6 +36,9 @@ public:
     // objectName: the entry selected first (the first entry when none has
     // that text); a given name fixes the dialog's size.
     TransformObjectsDialog(const InterfaceServices& services, const QString& objectName, QWidget* parent = nullptr);
+    // The Tools menu's and the lists' entry: a tool window at the bottom
+    // right on the named object (empty: the first).
+    static void open(const InterfaceServices& services, const QString& objectName, bool closeOnWorkspaceChange);
     ~TransformObjectsDialog() override;
 
     CoordinatesWidget* translationWidget() const { return mTranslation; }

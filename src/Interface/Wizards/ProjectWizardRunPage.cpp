@@ -25,6 +25,7 @@
 #include "Output/WktParser.h"
 #include "VeskCore/Assert.h"
 #include "VeskCore/ProgressBar.h"
+#include "VeskCore/ProgressScope.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/WorkspaceDocument.h"
 #include "Workspace/WorkspaceView.h"
@@ -364,11 +365,10 @@ bool ProjectWizardRunPage::afterPhase(const ReconstructionChain::PhaseRun& run)
             owner->setOrientedCameras(ReconstructionChain::CameraList(results.orientedCameras));
             owner->setSparsePointCloud(results.sparseCloud);
             owner->setOrientationSucceeded(true);
-            // The driver's command has added the cameras and points by now.
-            VeskCore::ProgressBar& bar = mDocument->context().progress();
-            bar.start("Adding Cameras and Points to Workspace", false, false);
-            bar.resetTicks(0, "Adding Cameras and Points to Workspace");
-            bar.finish();
+            // The driver's command has added the cameras and points by now;
+            // the display spans the view's reset to them.
+            const VeskCore::ProgressScope shown(mDocument->context().progress(),
+                                                "Adding Cameras and Points to Workspace");
             mDocument->context().viewport().resetView();
         }
         break;

@@ -42,8 +42,10 @@ bool SketchfabPackaging::confirmSize(ApplicationContext& context, qint64 archive
 }
 
 SketchfabPackaging::Ending SketchfabPackaging::uploadArchive(ApplicationContext& context, SketchfabUploader& uploader,
-                                                             const QStringList& modelFiles)
+                                                             const QStringList& modelFiles,
+                                                             VeskCore::ProgressBar& progress)
 {
+    progress.resetTicks(0, "Compressing file...");
     VeskCore::ZipWriter zip;
     for (const QString& file : modelFiles)
         zip.addFile(toEnginePath(file));
@@ -52,12 +54,11 @@ SketchfabPackaging::Ending SketchfabPackaging::uploadArchive(ApplicationContext&
     if (!zip.save(toEnginePath(archive))) {
         VeskCore::logLine("Could not upload zip file to sketchfab.");
     } else {
-        context.progress().finish();
         if (!confirmSize(context, QFileInfo(archive).size())) {
             ending = Ending::Declined;
         } else {
-            context.progress().start("Exporting to sketchfab", false, false);
-            ending = uploader.upload(archive, true) ? Ending::Uploaded : Ending::UploadFailed;
+            progress.resetTicks(0, "Exporting to sketchfab");
+            ending = uploader.upload(archive, true, &progress) ? Ending::Uploaded : Ending::UploadFailed;
         }
     }
     for (const QString& file : modelFiles)

@@ -125,7 +125,7 @@ void SketchfabUploader::cancel()
 }
 
 
-bool SketchfabUploader::upload(const QString& filePath, bool showMessages)
+bool SketchfabUploader::upload(const QString& filePath, bool showMessages, VeskCore::ProgressBar* progress)
 {
     VeskCore::logLine("Starting upload to sketchfab...");
     mFilePath = filePath;
@@ -161,19 +161,20 @@ bool SketchfabUploader::upload(const QString& filePath, bool showMessages)
         file.release()->setParent(multipart);
         multipart->append(filePart);
 
-        mContext.progress().resetTicks(100, "Uploading");
+        VeskCore::ProgressBar& shown = progress ? *progress : mContext.progress();
+        shown.resetTicks(100, "Uploading");
         mProgressSteps = 0;
         QNetworkReply* reply = network.post(request, multipart);
         multipart->setParent(reply);
         connect(this, &SketchfabUploader::aborted, reply, &QNetworkReply::abort);
         connect(reply, &QNetworkReply::uploadProgress, reply,
-                [this](qint64 sent, qint64 total) {
-                    OnlineReply::stepUploadProgress(mContext.progress(), sent, total, mProgressSteps);
+                [this, &shown](qint64 sent, qint64 total) {
+                    OnlineReply::stepUploadProgress(shown, sent, total, mProgressSteps);
                 });
         if (mCancelled.load())
             reply->abort();
         const OnlineReply::Answer answer = OnlineReply::wait(reply, OnlineReply::kMaxJsonAnswer);
-        mContext.progress().resetTicks(0, "Finalizing");
+        shown.resetTicks(0, "Finalizing");
 
         if (!answer.ok)
             failure = answer.error;

@@ -23,6 +23,10 @@
 class ApplicationContext;
 class QNetworkAccessManager;
 
+namespace VeskCore {
+class ProgressBar;
+}
+
 class SketchfabUploader : public QObject {
     Q_OBJECT
 public:
@@ -31,8 +35,9 @@ public:
 
     bool setModelInfo(const QString& name, const QString& description, const QString& tags);
     // True when the service answered with the model's identifier; the
-    // processing wait has then started.
-    bool upload(const QString& filePath, bool showMessages = true);
+    // processing wait has then started. The sending's ticks go to progress
+    // (a display the caller holds) or, when null, the context's.
+    bool upload(const QString& filePath, bool showMessages = true, VeskCore::ProgressBar* progress = nullptr);
     const QString& uid() const { return mUid; }
     // The model's public page; empty until an upload succeeded.
     QString pageUrl() const;

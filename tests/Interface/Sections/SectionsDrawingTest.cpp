@@ -202,7 +202,7 @@ protected:
             planes.push_back(plane);
         }
         window = std::make_unique<SectionsDrawingDialog>(services, nullptr);
-        window->setSlices(nullptr, planes, 1);
+        window->setSlices(nullptr, planes, SectionSliceKind::LevelCurves);
         window->show();
     }
     SettingsQt settings{false, true};

@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 
+#include "Commands/AlignWorldCommand.h"
 #include "Commands/BundleAdjustmentCommand.h"
 #include "Commands/StereoMeshNewObjCommand.h"
 #include "Commands/StereoMeshSelection.h"
@@ -55,6 +56,23 @@ WorkspaceControlPointPtr addMeasuredControlPoint(PanelTest::Project& p, const Wo
     point->setKnownCoordinates(known);
     addControlPoint(p.document, point);
     return point;
+}
+
+// Two oriented cameras, the sparse cloud, a dense cloud and a mesh, and the
+// alignment of vectors computed from them (as the Tools menu's job does),
+// then pushed.
+std::function<void()> alignmentOfWholeProject(PanelTest::Project& p, const AlignWorldCommand::Vectors& vectors)
+{
+    p.addCamera("A", true);
+    const WorkspaceCameraPtr b = p.addCamera("B", true);
+    b->getCamera()->setTranslation(Eigen::Vector3d(-1, 0, 5));
+    p.addSparseCloud("Sparse");
+    p.addDenseCloud("Dense", true);
+    p.addMesh("Mesh", true);
+    return [&p, vectors] {
+        p.document.pushCommand(
+            AlignWorldCommand::computeEdit(&p.document, AlignWorldCommand::input(p.document), vectors).release());
+    };
 }
 
 } // namespace
@@ -168,6 +186,22 @@ TEST(OneStepEdits, EachEditIsOneStepAndUndoRedoGiveBackTheBytes)
                  p.document.pushCommand(new WorldTransformationCommand(
                      "Move", {0.3, -1.7, 2.9}, {37.0, -11.0, 71.0}, 1.37, WorldTransformationCommand::Keep, false));
              };
+         }},
+        {"alignment of the up vector onto a picked direction",
+         [](PanelTest::Project& p) -> std::function<void()> {
+             AlignWorldCommand::Vectors vectors;
+             vectors.up = Eigen::Vector3d::UnitZ();
+             vectors.target = Eigen::Vector3d(0.3, 1, 0.2).normalized();
+             return alignmentOfWholeProject(p, vectors);
+         }},
+        {"alignment to a picked plane",
+         [](PanelTest::Project& p) -> std::function<void()> {
+             AlignWorldCommand::Vectors vectors;
+             vectors.up = Eigen::Vector3d(0.1, 0.2, 1).normalized();
+             vectors.firstDirection = Eigen::Vector3d(1, 0.1, 0).normalized();
+             vectors.secondDirection = Eigen::Vector3d(0, 1, 0.2).normalized();
+             vectors.threeVectors = true;
+             return alignmentOfWholeProject(p, vectors);
          }},
     };
     for (const Case& c : cases) {

@@ -1,6 +1,7 @@
 // The online clients against a local HTTP stub: the exact requests they
 // send, the answers they accept and the ones they report as failures, the
 // sign-in's state and PKCE checks, and the upload package's archive.
+#include <algorithm>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -228,9 +229,15 @@ TEST_F(OnlineFixture, PackagingSendsOneArchiveMemberAndRemovesEveryTemporaryFile
     const QString model = QString::fromStdString(file("sketchfabTemp.ply", "ply\nformat ascii 1.0\nend_header\n"));
 
     Upload upload(context);
-    EXPECT_EQ(SketchfabPackaging::uploadArchive(context, *upload.uploader, {model}),
+    EXPECT_EQ(SketchfabPackaging::uploadArchive(context, *upload.uploader, {model}, progress),
               SketchfabPackaging::Ending::Uploaded);
     ASSERT_TRUE(upload.waitReleased());
+    // Its stages on the job's display: none closed, none opened.
+    const std::vector<std::string> shown = progress.calls();
+    EXPECT_EQ(std::count_if(shown.begin(), shown.end(),
+                            [](const std::string& call) { return call == "finish" || call.rfind("start:", 0) == 0; }),
+              0);
+    EXPECT_NE(std::find(shown.begin(), shown.end(), "ticks:Uploading"), shown.end());
     EXPECT_TRUE(QDir(QString::fromStdString(folder.dir().string())).isEmpty());
 
     // The archive as the server received it, opened by Python's zipfile.
@@ -258,9 +265,9 @@ TEST_F(OnlineFixture, PackagingSendsOneArchiveMemberAndRemovesEveryTemporaryFile
     settings.setQString("Sketchfab", "ApiUrl", base(refusing));
     const QString again = QString::fromStdString(file("sketchfabTemp.ply", "ply\n"));
     Upload failing(context);
-    EXPECT_EQ(SketchfabPackaging::uploadArchive(context, *failing.uploader, {again}),
+    EXPECT_EQ(SketchfabPackaging::uploadArchive(context, *failing.uploader, {again}, progress),
               SketchfabPackaging::Ending::UploadFailed);
-    EXPECT_EQ(SketchfabPackaging::uploadArchive(context, *failing.uploader, {model}),
+    EXPECT_EQ(SketchfabPackaging::uploadArchive(context, *failing.uploader, {model}, progress),
               SketchfabPackaging::Ending::NotPacked);
     EXPECT_TRUE(log.contains("Could not upload zip file to sketchfab."));
     EXPECT_EQ(refusing.requests(), 1);
@@ -296,7 +303,7 @@ TEST_F(OnlineFixture, LargeArchivesNeedConsent)
     prompts.lines.clear();
     prompts.answers = {false};
     Upload upload(context);
-    EXPECT_EQ(SketchfabPackaging::uploadArchive(context, *upload.uploader, {model}),
+    EXPECT_EQ(SketchfabPackaging::uploadArchive(context, *upload.uploader, {model}, progress),
               SketchfabPackaging::Ending::Declined);
     EXPECT_EQ(prompts.lines, std::vector<std::string>{"yesno Action required"});
     EXPECT_EQ(stub.requests(), 0);
