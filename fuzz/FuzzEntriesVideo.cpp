@@ -14,20 +14,10 @@
 
 namespace VeskFuzz {
 
-namespace {
-
-// The grabber's run on the calling thread.
-class FuzzFrameGrabber : public FFmpegFrameGrabber {
-public:
-    using FFmpegFrameGrabber::run;
-};
-
-} // namespace
-
 bool videoFrames(const std::uint8_t* data, std::size_t size)
 {
     const std::string path = inputFile(data, size, ".mkv");
-    FuzzFrameGrabber grabber;
+    FFmpegFrameGrabber grabber;
     FFmpegFrameGrabber::ImageList frames;
     const int read = grabber.readAllFrames(path, frames, -50, -50);
     if (read >= 0 && std::size_t(read) != frames.size())
@@ -39,7 +29,8 @@ bool videoFrames(const std::uint8_t* data, std::size_t size)
     const std::string folder = scratchFolder("video-frames");
     grabber.setParameters(QString::fromStdString(path), "png", 2.0f, 64, 20, 5.0f, QString::fromStdString(folder),
                           nullptr);
-    grabber.run();
+    if (!grabber.start() || !grabber.wait())
+        __builtin_trap();
     // A run lists exactly the files it wrote; a failed one lists and leaves none.
     const QStringList written = QDir(QString::fromStdString(folder)).entryList(QDir::Files);
     if (written.size() != grabber.savedFrames().size() || (!grabber.summary().succeeded() && !written.isEmpty()))
