@@ -17,7 +17,8 @@
 #include "InterfaceCore/BatchPhotoImport.h"
 #include "InterfaceCore/BramorDriverQt.h"
 #include "InterfaceCore/CameraModelHelpers.h"
-#include "InterfaceCore/ConfidenceWorker.h"
+#include "InterfaceCore/ConfidenceComputation.h"
+#include "VeskCore/Threads/JobResult.h"
 #include "InterfaceCore/InterfaceTestSupport.h"
 #include "InterfaceCore/MiravelDriverQt.h"
 #include "InterfaceCore/PoissonDriverQt.h"
@@ -196,21 +197,29 @@ TEST(DriversOnTheObjectRingProject, AnErrorInAWorkerEndsTheRunAsAFailedSummary)
                   elements);
     }
 
-    // The confidence worker, which its creator runs on a pool thread.
+    // The confidence computation, one step of its creator's job: an error of
+    // the calculator's progress fails the job with its text.
     {
-        ThrowingProgress progress;
+        struct ThrowingTicks : InterfaceTest::ProgressRecorder {
+            void resetTicks(unsigned int n, const char* text) override
+            {
+                ProgressRecorder::resetTicks(n, text);
+                throw std::runtime_error("injected fault");
+            }
+        } progress;
         ApplicationContext context(&settings, &progress);
         WorkspaceDocument own(context);
         addPointCloud(own, sparse);
-        ConfidenceWorker worker(own);
+        ConfidenceComputation computation(own);
         const auto clouds = getStereoPointClouds(document, true);
-        worker.setStereoPointClouds({clouds.begin(), clouds.end()});
         LogRecorder log;
-        worker.run();
-        EXPECT_EQ(worker.summary().termination, Termination::Failed);
-        EXPECT_NE(worker.summary().message.find("injected fault"), std::string::npos);
-        EXPECT_TRUE(log.contains("Confidence failed: injected fault"));
-        EXPECT_EQ(progress.calls().back(), "finish");
+        VeskCore::JobControl control(progress);
+        const VeskCore::JobResult<void> result = VeskCore::runJob(
+            "Confidence", control, [&] { computation.compute(control, {clouds.begin(), clouds.end()}); });
+        EXPECT_EQ(result.summary.termination, Termination::Failed);
+        EXPECT_NE(result.error().find("injected fault"), std::string::npos);
+        EXPECT_TRUE(log.contains("Confidence: injected fault"));
+        ASSERT_FALSE(progress.calls().empty());
     }
 }
 
