@@ -9,10 +9,10 @@
 # drivers' own threads. The tests are labelled tsan and named tsan.<Test>;
 # scripts/run-tsan-tests runs them, and fails on the first report.
 #
-# The batch runner's tests stay out: the runner is a QThread that receives
-# queued events, and Qt's own locks (event queue, connection lists,
-# QThread::wait) are out of the sanitizer's sight in the uninstrumented Qt
-# Core, so it would report Qt's internals. The drivers' threads and hand-over
+# The batch runner's tests stay out: its job runs on a QThread it owns,
+# whose event loop receives queued events, and Qt's own locks (event queue,
+# connection lists, QThread::wait) are out of the sanitizer's sight in the
+# uninstrumented Qt Core, so it would report Qt's internals. The drivers' threads and hand-over
 # use standard primitives it sees; the one Qt internal they meet, a queued
 # signal's event, is suppressed in scripts/tsan.supp.
 if(NOT VESK_TSAN_TESTS)
