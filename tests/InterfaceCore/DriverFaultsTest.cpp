@@ -2,6 +2,7 @@
 // among the object ring's, and an error thrown from each driver's worker,
 // which ends its run as a failed summary instead of ending the program.
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -200,11 +201,14 @@ TEST(DriversOnTheObjectRingProject, AnErrorInAWorkerEndsTheRunAsAFailedSummary)
     // The confidence computation, one step of its creator's job: an error of
     // the calculator's progress fails the job with its text.
     {
+        // Throws once, at the first step bar opened while armed.
         struct ThrowingTicks : InterfaceTest::ProgressRecorder {
+            std::atomic<bool> armed{false};
             void resetTicks(unsigned int n, const char* text) override
             {
                 ProgressRecorder::resetTicks(n, text);
-                throw std::runtime_error("injected fault");
+                if (armed.exchange(false))
+                    throw std::runtime_error("injected fault");
             }
         } progress;
         ApplicationContext context(&settings, &progress);
@@ -214,12 +218,13 @@ TEST(DriversOnTheObjectRingProject, AnErrorInAWorkerEndsTheRunAsAFailedSummary)
         const auto clouds = getStereoPointClouds(document, true);
         LogRecorder log;
         VeskCore::JobControl control(progress);
+        progress.armed = true;
         const VeskCore::JobResult<void> result = VeskCore::runJob(
             "Confidence", control, [&] { computation.compute(control, {clouds.begin(), clouds.end()}); });
         EXPECT_EQ(result.summary.termination, Termination::Failed);
         EXPECT_NE(result.error().find("injected fault"), std::string::npos);
         EXPECT_TRUE(log.contains("Confidence: injected fault"));
-        ASSERT_FALSE(progress.calls().empty());
+        EXPECT_FALSE(progress.armed);
     }
 }
 
