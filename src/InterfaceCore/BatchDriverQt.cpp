@@ -10,8 +10,8 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QCoreApplication>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -23,6 +23,7 @@
 #include "InterfaceCore/BatchFile.h"
 #include "InterfaceCore/BatchPhotoImport.h"
 #include "InterfaceCore/GpsCameraConstraints.h"
+#include "InterfaceCore/JobThread.h"
 #include "InterfaceCore/Transforms/ProjectCoordinateSystem.h"
 #include "Output/WktParser.h"
 #include "InterfaceCore/ReconstructionChain.h"
@@ -90,7 +91,10 @@ private:
 
 } // namespace
 
-BatchDriverQt::BatchDriverQt(ApplicationContext& context) : mContext(context), mControl(context.progress()) {}
+BatchDriverQt::BatchDriverQt(ApplicationContext& context)
+    : mContext(context), mControl(context.progress()), mThread(new JobThread)
+{
+}
 
 BatchDriverQt::~BatchDriverQt()
 {
@@ -101,42 +105,47 @@ void BatchDriverQt::start()
 {
     if (isRunning())
         return;
-    wait();
-    mThread.reset(QThread::create([this] {
-        VeskCore::JobResult<void> result = VeskCore::runJob("Batch", mControl, [this] { runFiles(); });
-        if (result.succeeded() && mBatchFiles.isEmpty()) {
-            result.summary.end(VeskCore::RunSummary::Termination::InvalidInput, "no batch file to run");
-        } else if (result.succeeded() && !mFailedFiles.isEmpty()) {
-            const QString first = mFailedFiles.front();
-            const QString reason = mFailures.value(first).section('\n', 0, 0);
-            result.summary.end(VeskCore::RunSummary::Termination::Failed,
-                               QString("%1 of %2 batch files failed; %3: %4")
-                                   .arg(mFailedFiles.size())
-                                   .arg(mBatchFiles.size())
-                                   .arg(first, reason.isEmpty() ? QString("failed") : reason)
-                                   .toStdString());
-        }
-        std::lock_guard<std::mutex> lock(mResultLock);
-        mResult = std::move(result);
-    }));
-    // As a QThread's: emitted on the runner's thread when the job has ended.
-    connect(mThread.get(), &QThread::finished, this, &BatchDriverQt::finished, Qt::DirectConnection);
-    mThread->start();
+    mThread->start(
+        [this] {
+            VeskCore::JobResult<void> result = VeskCore::runJob("Batch", mControl, [this] { runFiles(); });
+            if (result.succeeded() && mBatchFiles.isEmpty()) {
+                result.summary.end(VeskCore::RunSummary::Termination::InvalidInput, "no batch file to run");
+            } else if (result.succeeded() && !mFailedFiles.isEmpty()) {
+                const QString first = mFailedFiles.front();
+                const QString reason = mFailures.value(first).section('\n', 0, 0);
+                result.summary.end(VeskCore::RunSummary::Termination::Failed,
+                                   QString("%1 of %2 batch files failed; %3: %4")
+                                       .arg(mFailedFiles.size())
+                                       .arg(mBatchFiles.size())
+                                       .arg(first, reason.isEmpty() ? QString("failed") : reason)
+                                       .toStdString());
+            }
+            {
+                std::lock_guard<std::mutex> lock(mResultLock);
+                mResult = std::move(result);
+            }
+            // What the files' jobs left for deletion on this thread goes
+            // with them.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        },
+        // As a QThread's: emitted on the runner's thread once the job has
+        // ended.
+        [this] { emit finished(); });
 }
 
 bool BatchDriverQt::wait(unsigned long milliseconds)
 {
-    return !mThread || mThread->wait(milliseconds);
+    return mThread->wait(milliseconds);
 }
 
 bool BatchDriverQt::isRunning() const
 {
-    return mThread && mThread->isRunning();
+    return mThread->isRunning();
 }
 
 bool BatchDriverQt::isFinished() const
 {
-    return mThread && mThread->isFinished();
+    return mThread->isFinished();
 }
 
 VeskCore::JobResult<void> BatchDriverQt::result() const

@@ -22,7 +22,7 @@
 // every phase that ran.
 //
 // The runner lives on the thread that makes it; start() runs the job on its
-// thread, which runs an event loop while a file's chain runs. Its signals
+// JobThread, which runs an event loop while a file's chain runs. Its signals
 // come from that thread (as a QThread's): finished() once the job has ended
 // and result() holds its summary.
 #include <climits>
@@ -42,7 +42,7 @@
 #include "VeskCore/RunSummary.h"
 #include "VeskCore/Threads/JobResult.h"
 
-class QThread;
+class JobThread;
 
 class ApplicationContext;
 class ReconstructionChain;
@@ -176,5 +176,5 @@ private:
     VeskCore::JobControl mControl;
     mutable std::mutex mResultLock;
     VeskCore::JobResult<void> mResult;
-    std::unique_ptr<QThread> mThread;
+    std::unique_ptr<JobThread> mThread;
 };
