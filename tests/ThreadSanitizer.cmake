@@ -9,12 +9,10 @@
 # drivers' own threads. The tests are labelled tsan and named tsan.<Test>;
 # scripts/run-tsan-tests runs them, and fails on the first report.
 #
-# The batch runner's tests stay out: the runner is a QThread that receives
-# queued events, and Qt's own locks (event queue, connection lists,
-# QThread::wait) are out of the sanitizer's sight in the uninstrumented Qt
-# Core, so it would report Qt's internals. The drivers' threads and hand-over
-# use standard primitives it sees; the one Qt internal they meet, a queued
-# signal's event, is suppressed in scripts/tsan.supp.
+# The drivers and the batch runner run their jobs on a JobThread (a standard
+# thread, whose start, end and join the sanitizer sees; a QThread's wait is
+# out of its sight in the uninstrumented Qt Core). The one Qt internal they
+# meet, a queued signal's event, is suppressed in scripts/tsan.supp.
 if(NOT VESK_TSAN_TESTS)
   return()
 endif()
@@ -66,9 +64,10 @@ endfunction()
 
 # The truncated-photo run orients the whole ring to show a decoder's error,
 # not the drivers' threads: on one thread under the sanitizer it outlasts its
-# own ten-minute deadline. The normal programs run it.
+# own ten-minute deadline, and so would the batch job that runs whole files
+# through their phases. The normal programs run them.
 vesk_add_tsan_program(InterfaceCore
-  FILTER "EngineDriver.*:MiravelDriver.*:BramorDriver.*:DriversOnTheObjectRingProject.*:MiravelDriverOnTheObjectRing.*-MiravelDriverOnTheObjectRing.ATruncatedPhotoIsSkippedAndTheOrientationIsKept"
+  FILTER "EngineDriver.*:MiravelDriver.*:BramorDriver.*:DriversOnTheObjectRingProject.*:MiravelDriverOnTheObjectRing.*:BatchRunner.*:BatchRunnerOnTheObjectRing.*-MiravelDriverOnTheObjectRing.ATruncatedPhotoIsSkippedAndTheOrientationIsKept:BatchRunnerOnTheObjectRing.AFailingFileStopsAloneAndEveryGoodPhaseIsSaved"
   SOURCES EngineDriverTest.cpp DriverFaultsTest.cpp DriverTerminateTest.cpp BatchRunnerTest.cpp InterfaceTestSupport.cpp
   DEPS Qt5::Widgets VeskWorkspaceTestSupport)
 vesk_add_tsan_program(Workspace

@@ -10,6 +10,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include <fcntl.h>
@@ -22,6 +23,7 @@
 #include "InterfaceCore/BatchFile.h"
 #include "InterfaceCore/BatchPhotoImport.h"
 #include "InterfaceCore/GpsCameraConstraints.h"
+#include "InterfaceCore/JobThread.h"
 #include "InterfaceCore/Transforms/ProjectCoordinateSystem.h"
 #include "Output/WktParser.h"
 #include "InterfaceCore/ReconstructionChain.h"
@@ -89,9 +91,68 @@ private:
 
 } // namespace
 
-BatchDriverQt::BatchDriverQt(ApplicationContext& context) : QThread(nullptr), mContext(context) {}
+BatchDriverQt::BatchDriverQt(ApplicationContext& context)
+    : mContext(context), mControl(context.progress()), mThread(new JobThread)
+{
+}
 
-BatchDriverQt::~BatchDriverQt() = default;
+BatchDriverQt::~BatchDriverQt()
+{
+    wait();
+}
+
+void BatchDriverQt::start()
+{
+    if (isRunning())
+        return;
+    mThread->start(
+        [this] {
+            VeskCore::JobResult<void> result = VeskCore::runJob("Batch", mControl, [this] { runFiles(); });
+            if (result.succeeded() && mBatchFiles.isEmpty()) {
+                result.summary.end(VeskCore::RunSummary::Termination::InvalidInput, "no batch file to run");
+            } else if (result.succeeded() && !mFailedFiles.isEmpty()) {
+                const QString first = mFailedFiles.front();
+                const QString reason = mFailures.value(first).section('\n', 0, 0);
+                result.summary.end(VeskCore::RunSummary::Termination::Failed,
+                                   QString("%1 of %2 batch files failed; %3: %4")
+                                       .arg(mFailedFiles.size())
+                                       .arg(mBatchFiles.size())
+                                       .arg(first, reason.isEmpty() ? QString("failed") : reason)
+                                       .toStdString());
+            }
+            {
+                std::lock_guard<std::mutex> lock(mResultLock);
+                mResult = std::move(result);
+            }
+            // What the files' jobs left for deletion on this thread goes
+            // with them.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        },
+        // As a QThread's: emitted on the runner's thread once the job has
+        // ended.
+        [this] { emit finished(); });
+}
+
+bool BatchDriverQt::wait(unsigned long milliseconds)
+{
+    return mThread->wait(milliseconds);
+}
+
+bool BatchDriverQt::isRunning() const
+{
+    return mThread->isRunning();
+}
+
+bool BatchDriverQt::isFinished() const
+{
+    return mThread->isFinished();
+}
+
+VeskCore::JobResult<void> BatchDriverQt::result() const
+{
+    std::lock_guard<std::mutex> lock(mResultLock);
+    return mResult;
+}
 
 QString BatchDriverQt::projectPath(const QString& batchFile) const
 {
@@ -128,7 +189,7 @@ bool BatchDriverQt::publishProject(const QString& staged, const QString& project
 
 void BatchDriverQt::abort()
 {
-    mAborted = true;
+    mControl.cancel();
     std::lock_guard<std::mutex> lock(mChainLock);
     if (mRunningChain)
         mRunningChain->abort("the batch job was aborted");
@@ -160,7 +221,7 @@ QStringList BatchDriverQt::clearStaleScratchFolders(const QDir& temp)
     return removed;
 }
 
-void BatchDriverQt::run()
+void BatchDriverQt::runFiles()
 {
     mFailedFiles.clear();
     mFailures.clear();
@@ -204,7 +265,7 @@ bool BatchDriverQt::runBatchFile(const QString& path)
 {
     mCurrentFile = path;
     emit batchStarted(path);
-    if (mAborted) {
+    if (mControl.cancelled()) {
         log("BatchDriver: batch `" + path + "` not run: the job was aborted.");
         mFailures[path] = "not run: the job was aborted";
         return false;
@@ -292,7 +353,7 @@ bool BatchDriverQt::runBatchFile(const QString& path)
                                                              : "BatchDriver: running " + word);
         bar->resetGlobalTicks(0, qUtf8Printable("Running " + word + "..."));
         emit batchUpdate(path, word);
-        if (mAborted)
+        if (mControl.cancelled())
             return false;
         if (phase == ReconstructionChain::Phase::Orientation)
             return prepareOrientation(chain, *settings);
@@ -325,7 +386,7 @@ bool BatchDriverQt::runBatchFile(const QString& path)
         std::lock_guard<std::mutex> lock(mChainLock);
         mRunningChain = &chain;
     }
-    if (mAborted)
+    if (mControl.cancelled())
         chain.abort("the batch job was aborted");
     // The chain runs from this thread's events; its finished() ends the
     // loop (queued, so that a chain that ends at once still does).
@@ -362,7 +423,7 @@ bool BatchDriverQt::runBatchFile(const QString& path)
                 "` failed: " + QString::fromStdString(ran.back().summary.message));
             if (!ran.back().summary.message.empty())
                 failure += ": " + QString::fromStdString(ran.back().summary.message);
-        } else if (mAborted) {
+        } else if (mControl.cancelled()) {
             failure += ": the batch job was aborted";
         }
         if (!mFailures.contains(path))

@@ -1,5 +1,6 @@
 #pragma once
-// Runs batch files unattended, one after the other, on its own thread: per
+// Runs batch files unattended, one after the other, as one job
+// (VeskCore::runJob) on a thread the runner owns: per
 // file a copy of the application's settings with the file read over it, a
 // private document, the selected phases in the order orientation, dense
 // cloud, mesh, texture (each with its preset), and the project saved into
@@ -19,20 +20,29 @@
 // document's as well as the engines', and goes with it.
 // A failing phase's message is logged; the log ends with the summary line of
 // every phase that ran.
-#include <atomic>
+//
+// The runner lives on the thread that makes it; start() runs the job on its
+// JobThread, which runs an event loop while a file's chain runs. Its signals
+// come from that thread (as a QThread's): finished() once the job has ended
+// and result() holds its summary.
+#include <climits>
+#include <memory>
 #include <mutex>
 
 #include <QDir>
 #include <QMap>
+#include <QObject>
 #include <QString>
 #include <QStringList>
-#include <QThread>
 #include <QVector>
 #include <vector>
 
 #include "DozuViD/Camera.h"
 #include "InterfaceCore/PresetStore.h"
 #include "VeskCore/RunSummary.h"
+#include "VeskCore/Threads/JobResult.h"
+
+class JobThread;
 
 class ApplicationContext;
 class ReconstructionChain;
@@ -40,13 +50,27 @@ class SettingsQt;
 class WorkspaceDocument;
 struct SaveResult;
 
-class BatchDriverQt : public QThread {
+class BatchDriverQt : public QObject {
     Q_OBJECT
 public:
     // The application's context (settings copied for every job, progress
     // display) outlives the runner; each job's document uses it.
     explicit BatchDriverQt(ApplicationContext& context);
+    // Waits for a job that still runs.
     ~BatchDriverQt() override;
+
+    // Runs the job on the runner's thread; does nothing while one runs.
+    void start();
+    // True once the job has ended (or when none was started); what it left
+    // is then visible on the calling thread.
+    bool wait(unsigned long milliseconds = ULONG_MAX);
+    bool isRunning() const;
+    bool isFinished() const;
+    // How the last job ended: Success when every file succeeded, Failed
+    // with the number of failed files and the first one's reason, Aborted
+    // after abort(), InvalidInput without a batch file; NotRun before the
+    // first job has ended.
+    VeskCore::JobResult<void> result() const;
 
     void addBatchFile(const QString& path) { mBatchFiles.append(path); }
     const QStringList& batchFiles() const { return mBatchFiles; }
@@ -90,7 +114,8 @@ public:
     };
     QVector<PhaseSummary> phaseSummaries(const QString& batchFile) const { return mSummaries.value(batchFile); }
 
-    // Stops the phase that runs and every later phase and file.
+    // Stops the phase that runs and every later phase and file (also of a
+    // job started later).
     void abort();
 
     // The project file of a batch file: its base name (up to the first dot)
@@ -100,7 +125,7 @@ public:
     // Removes the scratch folders ("vesk-batch-XXXXXX") of jobs that no
     // longer run from the folder: only real folders of this user holding
     // the mark a job keeps locked while it runs, when nobody holds that
-    // lock. Returns the folders removed. run() calls it first.
+    // lock. Returns the folders removed. Every job calls it first.
     static QStringList clearStaleScratchFolders(const QDir& temp);
 
 signals:
@@ -110,11 +135,11 @@ signals:
     // A line for the user beside the log: a guessed focal length, the
     // photographs an orientation left out.
     void batchMessage(QString path, QString text);
-
-protected:
-    void run() override;
+    void finished();
 
 private:
+    // The job: every file in turn, on the runner's thread.
+    void runFiles();
     bool runBatchFile(const QString& path);
     // Logs the reason as a failed check and keeps it as the file's failure.
     bool fail(const QString& path, const QString& reason);
@@ -144,8 +169,12 @@ private:
     QMap<QString, QVector<PhaseSummary>> mSummaries;
 
     bool mPublishing = true;
-    std::atomic<bool> mAborted{false};
     std::mutex mChainLock;
     ReconstructionChain* mRunningChain = nullptr;
     ApplicationContext& mContext;
+    // The job's progress display and cancel flag (never cleared).
+    VeskCore::JobControl mControl;
+    mutable std::mutex mResultLock;
+    VeskCore::JobResult<void> mResult;
+    std::unique_ptr<JobThread> mThread;
 };

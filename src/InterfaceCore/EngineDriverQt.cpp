@@ -1,14 +1,13 @@
 #include "InterfaceCore/EngineDriverQt.h"
 
-#include <chrono>
-#include <condition_variable>
-#include <thread>
+#include <exception>
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include "Workspace/UndoCommand.h"
 
 #include "InterfaceSettings/SettingsQt.h"
+#include "InterfaceCore/JobThread.h"
 #include "InterfaceCore/ProgressBarQt.h"
 #include "VeskCore/Threads/Threads.h"
 #include "VeskCore/Assert.h"
@@ -16,88 +15,8 @@
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/WorkspaceDocument.h"
 
-// The thread that runs a driver's run logic: a plain thread that nothing
-// outside the driver sees, so nothing can stop it but the run's own end, and
-// whose start, end and join the sanitizers see.
-class EngineDriverQt::Thread {
-public:
-    explicit Thread(EngineDriverQt& driver) : mDriver(driver) {}
-    ~Thread() { join(); }
-
-    void start()
-    {
-        join();
-        {
-            std::lock_guard<std::mutex> lock(mMutex);
-            mRunning = true;
-            mFinished = false;
-        }
-        mThread = std::thread([this] {
-            // The run's OpenMP regions and pools keep to the job's budget.
-            VeskCore::Threads::applyToThisThread(mDriver.mThreads);
-            emit mDriver.started();
-            // Nothing thrown by the run leaves this thread: it ends the run
-            // as a failure, which its creator shows like any other.
-            try {
-                mDriver.run();
-            } catch (const std::exception& e) {
-                mDriver.failRun(e.what());
-            } catch (...) {
-                mDriver.failRun("unknown error");
-            }
-            {
-                std::lock_guard<std::mutex> lock(mMutex);
-                mRunning = false;
-                mFinished = true;
-            }
-            mEnded.notify_all();
-            // As QThread's: emitted on the worker, delivered to each
-            // receiver on its own thread.
-            emit mDriver.finished();
-        });
-    }
-    bool wait(unsigned long milliseconds = ULONG_MAX)
-    {
-        {
-            std::unique_lock<std::mutex> lock(mMutex);
-            const auto ended = [this] { return !mRunning; };
-            if (milliseconds == ULONG_MAX)
-                mEnded.wait(lock, ended);
-            else if (!mEnded.wait_for(lock, std::chrono::milliseconds(milliseconds), ended))
-                return false;
-        }
-        join();
-        return true;
-    }
-    bool isRunning() const
-    {
-        std::lock_guard<std::mutex> lock(mMutex);
-        return mRunning;
-    }
-    bool isFinished() const
-    {
-        std::lock_guard<std::mutex> lock(mMutex);
-        return mFinished;
-    }
-
-private:
-    void join()
-    {
-        // finished() is the worker's last step; joining waits for it.
-        if (mThread.joinable() && mThread.get_id() != std::this_thread::get_id())
-            mThread.join();
-    }
-
-    EngineDriverQt& mDriver;
-    std::thread mThread;
-    mutable std::mutex mMutex;
-    std::condition_variable mEnded;
-    bool mRunning = false;
-    bool mFinished = false;
-};
-
 EngineDriverQt::EngineDriverQt(WorkspaceDocument* document, SettingsQt* settings)
-    : QObject(nullptr), mDocument(document), mSettings(settings), mThread(new Thread(*this))
+    : QObject(nullptr), mDocument(document), mSettings(settings), mThread(new JobThread)
 {
     // The results come back to the driver's thread, before finished().
     connect(this, &EngineDriverQt::resultsReady, this, &EngineDriverQt::addToWorkspace, Qt::QueuedConnection);
@@ -132,7 +51,24 @@ void EngineDriverQt::start(QThread::Priority)
     }
     mProgress = &(mDocument ? mDocument->context() : ApplicationContext::quiet()).progress();
     takeSnapshot();
-    mThread->start();
+    mThread->start(
+        [this] {
+            // The run's OpenMP regions and pools keep to the job's budget.
+            VeskCore::Threads::applyToThisThread(mThreads);
+            emit started();
+            // Nothing thrown by the run leaves this thread: it ends the run
+            // as a failure, which its creator shows like any other.
+            try {
+                run();
+            } catch (const std::exception& e) {
+                failRun(e.what());
+            } catch (...) {
+                failRun("unknown error");
+            }
+        },
+        // As QThread's: emitted on the worker, delivered to each receiver
+        // on its own thread.
+        [this] { emit finished(); });
 }
 
 bool EngineDriverQt::wait(unsigned long milliseconds)

@@ -34,6 +34,7 @@ namespace VeskCore {
 class ProgressBar;
 class Settings;
 } // namespace VeskCore
+class JobThread;
 class UndoCommand;
 class SettingsQt;
 class WorkspaceDocument;
@@ -129,12 +130,11 @@ protected:
     QElapsedTimer mTimer;
 
 private:
-    class Thread;
     void connectProgress(bool connect);
     // The end of a run that threw: a failed summary, the progress closed.
     void failRun(const char* what);
 
-    std::unique_ptr<Thread> mThread;
+    std::unique_ptr<JobThread> mThread;
     VeskCore::ProgressBar* mProgress = nullptr;
     // Taken by the worker when it hands over (after its last write of the
     // results) and by the driver's thread before it reads them: the

@@ -354,6 +354,12 @@ TEST(BatchRunnerChecks, BadFilesAndUnwritableFoldersFailBeforeAnyPhase)
     ASSERT_TRUE(runner.wait(5 * 60 * 1000));
     EXPECT_TRUE(phases.isEmpty()) << phases.join(", ").toStdString();
     EXPECT_TRUE(runner.failedFiles().contains(stereo));
+    // The job failed, with how many files failed and the first one's reason.
+    const VeskCore::JobResult<void> result = runner.result();
+    EXPECT_EQ(result.summary.termination, VeskCore::RunSummary::Termination::Failed);
+    EXPECT_EQ(result.error().rfind(QString("%1 of %1 batch files failed; %2: ").arg(mounted ? 2 : 1).arg(stereo).toStdString(), 0),
+              0u) << result.error();
+    EXPECT_NE(result.error().find("phase `Stereo` needs phase `Miravel` before it"), std::string::npos) << result.error();
     EXPECT_TRUE(log.contains("BatchDriver: Skipping batch `" + stereo.toStdString() +
                              "`: Batch/Phase: phase `Stereo` needs phase `Miravel` before it"));
     if (mounted) {

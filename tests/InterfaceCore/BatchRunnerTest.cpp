@@ -1,5 +1,6 @@
 // The batch runner on the rendered object ring, and the driver's abort.
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <fstream>
 
@@ -268,6 +269,53 @@ TEST(BatchRunner, TheShippedPresetsAreFoundByName)
         ASSERT_TRUE(runner.wait(5 * 60 * 1000));
         EXPECT_EQ(log.contains("BatchDriver: WARNING"), file == bare);
         EXPECT_EQ(log.contains("bad things will likely happen"), file == bare);
+    }
+}
+
+// The job's summary, handed back with finished() from the runner's thread:
+// no file to run, and a job aborted before it started, which runs no file.
+TEST(BatchRunner, TheJobsSummarySaysHowItEnded)
+{
+    InterfaceTest::ensureApplication();
+    QTemporaryDir dir;
+    const QString file = QDir(dir.path()).absoluteFilePath("photos.xml");
+    ASSERT_TRUE(QDir(dir.path()).mkdir("photos"));
+    writeBatchXml(file, {{"InputDirectory", "photos"}, {"OutputDirectory", "out"}, {"Phase", "Miravel"}});
+    SettingsQt application(false, true);
+    ApplicationContext context(&application);
+    for (const bool withFile : {false, true}) {
+        SCOPED_TRACE(withFile);
+        BatchDriverQt runner(context);
+        EXPECT_EQ(runner.result().summary.termination, VeskCore::RunSummary::Termination::NotRun);
+        if (withFile) {
+            runner.addBatchFile(file);
+            runner.abort();
+        }
+        std::atomic<bool> ended{false};
+        VeskCore::RunSummary::Termination seen = VeskCore::RunSummary::Termination::NotRun;
+        QObject::connect(
+            &runner, &BatchDriverQt::finished, &runner,
+            [&] {
+                seen = runner.result().summary.termination;
+                ended = true;
+            },
+            Qt::DirectConnection);
+        runner.start();
+        ASSERT_TRUE(runner.wait(5 * 60 * 1000));
+        EXPECT_TRUE(ended);
+        EXPECT_TRUE(runner.isFinished());
+        const VeskCore::JobResult<void> result = runner.result();
+        EXPECT_EQ(seen, result.summary.termination);
+        EXPECT_EQ(result.summary.task, "Batch");
+        if (withFile) {
+            EXPECT_TRUE(result.cancelled());
+            EXPECT_EQ(runner.failedFiles(), QStringList{file});
+            EXPECT_EQ(runner.failure(file).toStdString(), "not run: the job was aborted");
+            EXPECT_FALSE(QFileInfo::exists(QDir(dir.path()).absoluteFilePath("out")));
+        } else {
+            EXPECT_EQ(result.summary.termination, VeskCore::RunSummary::Termination::InvalidInput);
+            EXPECT_EQ(result.error(), "no batch file to run");
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 // among the object ring's, and an error thrown from each driver's worker,
 // which ends its run as a failed summary instead of ending the program.
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -17,7 +18,8 @@
 #include "InterfaceCore/BatchPhotoImport.h"
 #include "InterfaceCore/BramorDriverQt.h"
 #include "InterfaceCore/CameraModelHelpers.h"
-#include "InterfaceCore/ConfidenceWorker.h"
+#include "InterfaceCore/ConfidenceComputation.h"
+#include "VeskCore/Threads/JobResult.h"
 #include "InterfaceCore/InterfaceTestSupport.h"
 #include "InterfaceCore/MiravelDriverQt.h"
 #include "InterfaceCore/PoissonDriverQt.h"
@@ -196,21 +198,33 @@ TEST(DriversOnTheObjectRingProject, AnErrorInAWorkerEndsTheRunAsAFailedSummary)
                   elements);
     }
 
-    // The confidence worker, which its creator runs on a pool thread.
+    // The confidence computation, one step of its creator's job: an error of
+    // the calculator's progress fails the job with its text.
     {
-        ThrowingProgress progress;
+        // Throws once, at the first step bar opened while armed.
+        struct ThrowingTicks : InterfaceTest::ProgressRecorder {
+            std::atomic<bool> armed{false};
+            void resetTicks(unsigned int n, const char* text) override
+            {
+                ProgressRecorder::resetTicks(n, text);
+                if (armed.exchange(false))
+                    throw std::runtime_error("injected fault");
+            }
+        } progress;
         ApplicationContext context(&settings, &progress);
         WorkspaceDocument own(context);
         addPointCloud(own, sparse);
-        ConfidenceWorker worker(own);
+        ConfidenceComputation computation(own);
         const auto clouds = getStereoPointClouds(document, true);
-        worker.setStereoPointClouds({clouds.begin(), clouds.end()});
         LogRecorder log;
-        worker.run();
-        EXPECT_EQ(worker.summary().termination, Termination::Failed);
-        EXPECT_NE(worker.summary().message.find("injected fault"), std::string::npos);
-        EXPECT_TRUE(log.contains("Confidence failed: injected fault"));
-        EXPECT_EQ(progress.calls().back(), "finish");
+        VeskCore::JobControl control(progress);
+        progress.armed = true;
+        const VeskCore::JobResult<void> result = VeskCore::runJob(
+            "Confidence", control, [&] { computation.compute(control, {clouds.begin(), clouds.end()}); });
+        EXPECT_EQ(result.summary.termination, Termination::Failed);
+        EXPECT_NE(result.error().find("injected fault"), std::string::npos);
+        EXPECT_TRUE(log.contains("Confidence: injected fault"));
+        EXPECT_FALSE(progress.armed);
     }
 }
 

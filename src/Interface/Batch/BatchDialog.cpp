@@ -191,13 +191,13 @@ void BatchDialog::go()
     mRunner->setPresetStore(mPresets);
     for (const QString& path : batchPaths())
         mRunner->addBatchFile(path);
-    connect(mRunner, &QThread::finished, mRunner, &QObject::deleteLater);
-    connect(mRunner, &QThread::finished, this, [this] { mRunner = nullptr; });
-    connect(mRunner, &QThread::finished, this, &QDialog::accept);
+    connect(mRunner, &BatchDriverQt::finished, mRunner, &QObject::deleteLater);
+    connect(mRunner, &BatchDriverQt::finished, this, [this] { mRunner = nullptr; });
+    connect(mRunner, &BatchDriverQt::finished, this, &QDialog::accept);
     connect(mRunner, &BatchDriverQt::batchStarted, this, &BatchDialog::batchStarted, Qt::QueuedConnection);
     connect(mRunner, &BatchDriverQt::batchFinished, this, &BatchDialog::batchFinished, Qt::QueuedConnection);
     connect(mRunner, &BatchDriverQt::batchUpdate, this, &BatchDialog::batchUpdate, Qt::QueuedConnection);
-    mRunner->start(QThread::InheritPriority);
+    mRunner->start();
 }
 
 void BatchDialog::batchStarted(QString path)

@@ -12,7 +12,8 @@
 #include "Commands/FilterStereoPointsCommand.h"
 #include "Interface/Common/InterfaceServices.h"
 #include "Interface/Common/JobRunner.h"
-#include "InterfaceCore/ConfidenceWorker.h"
+#include "InterfaceCore/ConfidenceComputation.h"
+#include "VeskCore/Threads/JobControl.h"
 #include "InterfaceSettings/SettingsQt.h"
 #include "VeskBramor/ConfidenceCalculator.h"
 #include "Workspace/ApplicationContext.h"
@@ -59,23 +60,21 @@ std::vector<WorkspaceStereoPointCloudPtr> ConfidenceRun::cloudsToCompute(const W
     return clouds;
 }
 
-std::vector<ConfidenceRun::Computed> ConfidenceRun::compute(ConfidenceWorker& worker,
+std::vector<ConfidenceRun::Computed> ConfidenceRun::compute(ConfidenceComputation& computation,
+                                                            VeskCore::JobControl& control,
                                                             const std::vector<WorkspaceStereoPointCloudPtr>& clouds)
 {
     std::vector<Computed> out = copiesOf(clouds);
-    // The worker reads each cloud's own values from its properties.
+    // The computation reads each cloud's own values from its properties.
     std::vector<WorkspaceStereoPointCloudPtr> copies;
     for (const Computed& c : out)
         copies.push_back(WorkspaceStereoPointCloudPtr(new WorkspaceStereoPointCloud(c.computed, c.element->getProperties())));
-    worker.setStereoPointClouds(copies);
-    worker.run();
-    if (!worker.summary().succeeded())
-        throw std::runtime_error(worker.summary().message);
+    computation.compute(control, copies);
     return out;
 }
 
 std::vector<ConfidenceRun::Computed> ConfidenceRun::compute(const VeskCore::Settings* settings,
-                                                            VeskCore::ProgressBar* progress,
+                                                            VeskCore::JobControl& control,
                                                             const VeskCore::Pointer0<DozuViD::PointCloud>& sparse,
                                                             const std::vector<WorkspaceStereoPointCloudPtr>& clouds)
 {
@@ -83,7 +82,7 @@ std::vector<ConfidenceRun::Computed> ConfidenceRun::compute(const VeskCore::Sett
         throw std::runtime_error(sparseMissing().toStdString());
     std::vector<Computed> out = copiesOf(clouds);
     for (const Computed& c : out) {
-        VeskBramor::ConfidenceCalculator calculator(settings, progress, sparse, c.computed);
+        VeskBramor::ConfidenceCalculator calculator(settings, &control.progress(), sparse, c.computed);
         calculator.compute();
     }
     return out;
@@ -131,11 +130,12 @@ void ConfidenceRun::run(const InterfaceServices& services, QDialog* statistics, 
         return;
     }
     // Made here, on the GUI thread: it takes its copy of the settings.
-    auto worker = std::make_shared<ConfidenceWorker>(document);
+    auto computation = std::make_shared<ConfidenceComputation>(document);
     const JobRunner runner(services, tr("Computing confidence"));
     const QPointer<QDialog> window(statistics);
     runner.start(
-        &document, [worker, clouds] { return compute(*worker, clouds); },
+        &document,
+        [computation, clouds](VeskCore::JobControl& control) { return compute(*computation, control, clouds); },
         [services, runner, window, done](VeskCore::JobResult<std::vector<Computed>> result) {
             if (runner.reportFailure(result, tr("The confidence could not be computed"))) {
                 done(Outcome::Stopped);
@@ -172,12 +172,11 @@ void ConfidenceRun::recompute(const InterfaceServices& services, std::vector<Wor
     std::shared_ptr<const VeskCore::Settings> settings;
     if (const SettingsQt* application = services.context().settingsStore())
         settings = std::make_shared<SettingsQt>(*application);
-    VeskCore::ProgressBar* progress = &services.context().progress();
     const JobRunner runner(services, tr("Computing confidence"));
     runner.start(
         &document,
-        [settings, progress, sparse, clouds = std::move(clouds)] {
-            return compute(settings.get(), progress, sparse, clouds);
+        [settings, sparse, clouds = std::move(clouds)](VeskCore::JobControl& control) {
+            return compute(settings.get(), control, sparse, clouds);
         },
         [services, runner, done](VeskCore::JobResult<std::vector<Computed>> result) {
             if (runner.reportFailure(result, tr("The confidence could not be computed"))) {

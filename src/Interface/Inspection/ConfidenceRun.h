@@ -14,13 +14,13 @@
 #include "VeskCore/memory/Pointer0.h"
 #include "Workspace/WorkspaceStereoPointCloud.h"
 
-class ConfidenceWorker;
+class ConfidenceComputation;
 class InterfaceServices;
 class QDialog;
 class UndoCommand;
 class WorkspaceDocument;
 namespace VeskCore {
-class ProgressBar;
+class JobControl;
 class Settings;
 } // namespace VeskCore
 
@@ -54,12 +54,13 @@ public:
     static void recompute(const InterfaceServices& services, std::vector<WorkspaceStereoPointCloudPtr> clouds,
                           std::function<void(bool)> done);
 
-    // The jobs (any thread): the copies computed by the worker (made on the
-    // GUI thread, it holds its copy of the settings) or by the calculator
-    // with the settings given. A failure throws its reason.
-    static std::vector<Computed> compute(ConfidenceWorker& worker,
+    // The jobs (any thread, progress on the job's display): the copies
+    // computed by the computation (made on the GUI thread, it holds its copy
+    // of the settings) or by the calculator with the settings given. A
+    // failure throws its reason.
+    static std::vector<Computed> compute(ConfidenceComputation& computation, VeskCore::JobControl& control,
                                          const std::vector<WorkspaceStereoPointCloudPtr>& clouds);
-    static std::vector<Computed> compute(const VeskCore::Settings* settings, VeskCore::ProgressBar* progress,
+    static std::vector<Computed> compute(const VeskCore::Settings* settings, VeskCore::JobControl& control,
                                          const VeskCore::Pointer0<DozuViD::PointCloud>& sparse,
                                          const std::vector<WorkspaceStereoPointCloudPtr>& clouds);
     // The step (GUI thread) for the clouds still in the project and

@@ -122,10 +122,10 @@ int batch(lua_State* state, ConsoleSession& session)
     auto* driver = new BatchDriverQt(document->context());
     for (const QString& path : paths)
         driver->addBatchFile(path);
-    QObject::connect(driver, &QThread::finished, driver, &QObject::deleteLater);
+    QObject::connect(driver, &BatchDriverQt::finished, driver, &QObject::deleteLater);
     if (session.environment().batchStarted)
         session.environment().batchStarted(*driver);
-    driver->start(QThread::InheritPriority);
+    driver->start();
     return 0;
 }
 

@@ -23,7 +23,8 @@
 #include "Interface/Inspection/ConfidenceRun.h"
 #include "Interface/Panels/PanelTestSupport.h"
 #include "Interface/Tools/VolumePlaneProjectionDialog.h"
-#include "InterfaceCore/ConfidenceWorker.h"
+#include "InterfaceCore/ConfidenceComputation.h"
+#include "VeskCore/Threads/JobControl.h"
 #include "InterfaceCore/InterfaceTestSupport.h"
 #include "InterfaceCore/Measurements/MeasurementFixtures.h"
 #include "Workspace/UndoStack.h"
@@ -134,8 +135,10 @@ TEST(OneStepEdits, EachEditIsOneStepAndUndoRedoGiveBackTheBytes)
                      return out;
                  };
                  const std::vector<int> weights = weightsOf(*live);
-                 ConfidenceWorker worker(p.document);
-                 const std::vector<ConfidenceRun::Computed> computed = ConfidenceRun::compute(worker, {cloud});
+                 ConfidenceComputation computation(p.document);
+                 VeskCore::JobControl control(p.document.context().progress());
+                 const std::vector<ConfidenceRun::Computed> computed =
+                     ConfidenceRun::compute(computation, control, {cloud});
                  EXPECT_EQ(cloud->getStereoPointCloud().get(), live.get());
                  EXPECT_EQ(weightsOf(*live), weights) << "the job wrote into the project's cloud";
                  ASSERT_EQ(computed.size(), 1u);

@@ -388,7 +388,7 @@ TEST(ConsoleBatchOnTheObjectRing, BatchRunsTheSampleSceneInTheBackgroundIntoItsP
     environment.batchStarted = [&](BatchDriverQt& driver) {
         project = BatchDriverQt::projectFilePath(QDir(dir.path()), file);
         QObject::connect(
-            &driver, &QThread::finished, &driver,
+            &driver, &BatchDriverQt::finished, &driver,
             [&, d = &driver] {
                 succeeded = d->succeeded();
                 finished = true;

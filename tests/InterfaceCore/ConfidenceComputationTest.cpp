@@ -1,8 +1,8 @@
-// The confidence worker: the settings each cloud's calculator sees, the
-// application's settings untouched, and the progress display.
+// The confidence computation: the settings each cloud's calculator sees,
+// the application's settings untouched, and the job's progress display.
 #include <gtest/gtest.h>
 
-#include "InterfaceCore/ConfidenceWorker.h"
+#include "InterfaceCore/ConfidenceComputation.h"
 #include "InterfaceSettings/SettingsQt.h"
 #include "InterfaceCore/InterfaceTestSupport.h"
 #include "DozuViD/Point.h"
@@ -11,10 +11,11 @@
 #include "Workspace/WorkspaceDocument.h"
 #include "Workspace/WorkspaceDocumentKinds.h"
 #include "Workspace/WorkspacePointCloud.h"
+#include "VeskCore/Threads/JobResult.h"
 
 namespace {
 
-// Notes the three "Stereo" values of the worker's settings when a
+// Notes the three "Stereo" values of the computation's settings when a
 // calculator opens its step ticks.
 struct SettingsWatch : InterfaceTest::ProgressRecorder {
     const VeskCore::Settings* settings = nullptr;
@@ -35,9 +36,9 @@ WorkspaceStereoPointCloudPtr denseElement(const ElementProperties& info)
         VeskCore::Pointer0<VeskBramor::StereoPointCloud>(new VeskBramor::StereoPointCloud), info));
 }
 
-class ConfidenceWorker_ : public ::testing::Test {
+class ConfidenceComputation_ : public ::testing::Test {
 protected:
-    ConfidenceWorker_() : settings(false, false), context(&settings, &progress)
+    ConfidenceComputation_() : settings(false, false), context(&settings, &progress)
     {
         InterfaceTest::ensureApplication();
         settings.setValue("Stereo", "WindowSize", 11);
@@ -56,49 +57,50 @@ protected:
 
 } // namespace
 
-TEST_F(ConfidenceWorker_, EachCloudRunsWithItsOwnValuesOrTheDefaultsOnACopyOfTheSettings)
+TEST_F(ConfidenceComputation_, EachCloudRunsWithItsOwnValuesOrTheDefaultsOnACopyOfTheSettings)
 {
     addSparseCloud();
-    ConfidenceWorker worker(document);
-    ASSERT_NE(worker.settings(), &settings);
-    progress.settings = worker.settings();
-    worker.setStereoPointClouds({denseElement({{"WindowSize", "9"}, {"MaxResolution", "2000"}, {"WindowSize", "3"}}),
-                                 denseElement({{"Log", "no values"}}),
-                                 denseElement({{"NumberOfNearestCameras", "5"}, {"WindowSize", "5"}})});
-    worker.run();
+    ConfidenceComputation computation(document);
+    ASSERT_NE(computation.settings(), &settings);
+    progress.settings = computation.settings();
+    VeskCore::JobControl control(progress);
+    computation.compute(control, {denseElement({{"WindowSize", "9"}, {"MaxResolution", "2000"}, {"WindowSize", "3"}}),
+                                  denseElement({{"Log", "no values"}}),
+                                  denseElement({{"NumberOfNearestCameras", "5"}, {"WindowSize", "5"}})});
     // The first pair of a key counts; a missing key takes its default.
     EXPECT_EQ(progress.seen, (std::vector<std::string>{"9 2000 3", "7 4000 3", "5 4000 5"}));
     // The application's store is never written: a user's change of the
     // Stereo settings during the run is neither raced nor overwritten.
     EXPECT_EQ(settings.getString("Stereo", "WindowSize"), "11");
     EXPECT_FALSE(settings.contains("Stereo", "NumberOfNearestCameras"));
+    // The calculator reports to the job's display; none of its own opens.
     const auto calls = progress.calls();
-    ASSERT_GE(calls.size(), 2u);
-    EXPECT_EQ(calls.front(), "start:Computing confidence");
-    EXPECT_EQ(calls.back(), "finish");
+    ASSERT_FALSE(calls.empty());
+    for (const std::string& call : calls)
+        EXPECT_TRUE(call.rfind("start", 0) != 0 && call != "finish") << call;
     progress.settings = nullptr;
 }
 
-TEST_F(ConfidenceWorker_, WithoutCloudsOrWithoutASparseCloudOnlyTheDisplayOpensAndCloses)
+TEST_F(ConfidenceComputation_, WithoutCloudsNothingRunsAndWithoutASparseCloudTheJobFailsWithTheReason)
 {
-    const std::vector<std::string> startAndFinish{"start:Computing confidence", "finish"};
     {
         addSparseCloud();
-        ConfidenceWorker worker(document);
-        worker.run();
-        EXPECT_EQ(progress.calls(), startAndFinish);
+        ConfidenceComputation computation(document);
+        VeskCore::JobControl control(progress);
+        computation.compute(control, {});
+        EXPECT_TRUE(progress.calls().empty());
     }
     document.cleanup();
     InterfaceTest::LogRecorder log;
-    SettingsWatch second;
-    context.setProgress(&second);
-    ConfidenceWorker worker(document);
-    second.settings = worker.settings();
-    worker.setStereoPointClouds({denseElement({{"WindowSize", "9"}})});
-    worker.run();
-    EXPECT_EQ(second.calls(), startAndFinish);
-    EXPECT_TRUE(log.contains("ConfidenceWorker: the project has no sparse point cloud"));
+    ConfidenceComputation computation(document);
+    progress.settings = computation.settings();
+    VeskCore::JobControl control(progress);
+    const VeskCore::JobResult<void> result = VeskCore::runJob(
+        "Confidence", control, [&] { computation.compute(control, {denseElement({{"WindowSize", "9"}})}); });
+    EXPECT_EQ(result.summary.termination, VeskCore::RunSummary::Termination::Failed);
+    EXPECT_EQ(result.error(), "the project has no sparse point cloud");
+    EXPECT_TRUE(progress.seen.empty());
+    EXPECT_TRUE(log.contains("ConfidenceComputation: the project has no sparse point cloud"));
     EXPECT_EQ(settings.getString("Stereo", "WindowSize"), "11");
-    second.settings = nullptr;
-    context.setProgress(&progress);
+    progress.settings = nullptr;
 }
