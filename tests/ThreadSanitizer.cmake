@@ -9,7 +9,7 @@
 # drivers' own threads. The tests are labelled tsan and named tsan.<Test>;
 # scripts/run-tsan-tests runs them, and fails on the first report.
 #
-# The drivers and the batch runner run their jobs on a JobThread (a standard
+# The drivers and the batch runner run their jobs on a VeskCore::BackgroundThread (a standard
 # thread, whose start, end and join the sanitizer sees; a QThread's wait is
 # out of its sight in the uninstrumented Qt Core). The one Qt internal they
 # meet, a queued signal's event, is suppressed in scripts/tsan.supp.

@@ -23,7 +23,10 @@
 #include "InterfaceCore/BatchFile.h"
 #include "InterfaceCore/BatchPhotoImport.h"
 #include "InterfaceCore/GpsCameraConstraints.h"
-#include "InterfaceCore/JobThread.h"
+#include "VeskCore/Threads/BackgroundThread.h"
+
+#include <chrono>
+#include <climits>
 #include "InterfaceCore/Transforms/ProjectCoordinateSystem.h"
 #include "Output/WktParser.h"
 #include "InterfaceCore/ReconstructionChain.h"
@@ -92,7 +95,7 @@ private:
 } // namespace
 
 BatchDriverQt::BatchDriverQt(ApplicationContext& context)
-    : mContext(context), mControl(context.progress()), mThread(new JobThread)
+    : mContext(context), mControl(context.progress()), mThread(new VeskCore::BackgroundThread)
 {
 }
 
@@ -128,6 +131,7 @@ void BatchDriverQt::start()
             // with them.
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         },
+        {},
         // As a QThread's: emitted on the runner's thread once the job has
         // ended.
         [this] { emit finished(); });
@@ -135,7 +139,7 @@ void BatchDriverQt::start()
 
 bool BatchDriverQt::wait(unsigned long milliseconds)
 {
-    return mThread->wait(milliseconds);
+    return milliseconds == ULONG_MAX ? mThread->wait() : mThread->wait(std::chrono::milliseconds(milliseconds));
 }
 
 bool BatchDriverQt::isRunning() const

@@ -22,7 +22,8 @@
 // every phase that ran.
 //
 // The runner lives on the thread that makes it; start() runs the job on its
-// JobThread, which runs an event loop while a file's chain runs. Its signals
+// thread (a VeskCore::BackgroundThread), which runs an event loop while a
+// file's chain runs. Its signals
 // come from that thread (as a QThread's): finished() once the job has ended
 // and result() holds its summary.
 #include <climits>
@@ -42,7 +43,9 @@
 #include "VeskCore/RunSummary.h"
 #include "VeskCore/Threads/JobResult.h"
 
-class JobThread;
+namespace VeskCore {
+class BackgroundThread;
+} // namespace VeskCore
 
 class ApplicationContext;
 class ReconstructionChain;
@@ -176,5 +179,5 @@ private:
     VeskCore::JobControl mControl;
     mutable std::mutex mResultLock;
     VeskCore::JobResult<void> mResult;
-    std::unique_ptr<JobThread> mThread;
+    std::unique_ptr<VeskCore::BackgroundThread> mThread;
 };

@@ -7,7 +7,10 @@
 #include "Workspace/UndoCommand.h"
 
 #include "InterfaceSettings/SettingsQt.h"
-#include "InterfaceCore/JobThread.h"
+#include "VeskCore/Threads/BackgroundThread.h"
+
+#include <chrono>
+#include <climits>
 #include "InterfaceCore/ProgressBarQt.h"
 #include "VeskCore/Threads/Threads.h"
 #include "VeskCore/Assert.h"
@@ -16,7 +19,7 @@
 #include "Workspace/WorkspaceDocument.h"
 
 EngineDriverQt::EngineDriverQt(WorkspaceDocument* document, SettingsQt* settings)
-    : QObject(nullptr), mDocument(document), mSettings(settings), mThread(new JobThread)
+    : QObject(nullptr), mDocument(document), mSettings(settings), mThread(new VeskCore::BackgroundThread)
 {
     // The results come back to the driver's thread, before finished().
     connect(this, &EngineDriverQt::resultsReady, this, &EngineDriverQt::addToWorkspace, Qt::QueuedConnection);
@@ -66,14 +69,15 @@ void EngineDriverQt::start(QThread::Priority)
                 failRun("unknown error");
             }
         },
-        // As QThread's: emitted on the worker, delivered to each receiver
-        // on its own thread.
+        {},
+        // As QThread's: emitted on the worker once the run has ended,
+        // delivered to each receiver on its own thread.
         [this] { emit finished(); });
 }
 
 bool EngineDriverQt::wait(unsigned long milliseconds)
 {
-    return mThread->wait(milliseconds);
+    return milliseconds == ULONG_MAX ? mThread->wait() : mThread->wait(std::chrono::milliseconds(milliseconds));
 }
 
 bool EngineDriverQt::isRunning() const

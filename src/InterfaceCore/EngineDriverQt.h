@@ -33,8 +33,8 @@
 namespace VeskCore {
 class ProgressBar;
 class Settings;
+class BackgroundThread;
 } // namespace VeskCore
-class JobThread;
 class UndoCommand;
 class SettingsQt;
 class WorkspaceDocument;
@@ -134,7 +134,7 @@ private:
     // The end of a run that threw: a failed summary, the progress closed.
     void failRun(const char* what);
 
-    std::unique_ptr<JobThread> mThread;
+    std::unique_ptr<VeskCore::BackgroundThread> mThread;
     VeskCore::ProgressBar* mProgress = nullptr;
     // Taken by the worker when it hands over (after its last write of the
     // results) and by the driver's thread before it reads them: the

@@ -471,7 +471,9 @@ bool FFmpegFrameGrabber::start()
                                        [this, abortButton](const std::string& failure) {
                                            disconnect(abortButton);
                                            endRun(failure);
-                                       });
+                                       },
+                                       // Once the run has ended, as a QThread's.
+                                       [this] { emit finished(); });
     if (!started)
         disconnect(abortButton);
     return started;
@@ -490,7 +492,6 @@ void FFmpegFrameGrabber::endRun(const std::string& failure)
                          (failure.back() == '.' ? "" : ".") + " No frame was saved.");
         VeskCore::logLine("FFmpegFrameGrabber: ", mSummary.message);
     }
-    emit finished();
 }
 
 void FFmpegFrameGrabber::extract()

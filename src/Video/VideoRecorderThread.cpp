@@ -83,8 +83,9 @@ bool VideoRecorderThread::start()
                                                std::unique_lock<std::mutex> lock(mMutex);
                                                mWorkerFailure = failure;
                                            }
-                                           emit finished();
-                                       });
+                                       },
+                                       // Once the run has ended, as a QThread's.
+                                       [this] { emit finished(); });
     if (!started)
         disconnect(abortButton);
     return started;

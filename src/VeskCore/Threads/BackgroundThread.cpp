@@ -8,12 +8,14 @@ namespace VeskCore {
 
 BackgroundThread::~BackgroundThread()
 {
+    wait();
     // Dropped by its own run: the thread object cannot join itself.
-    if (!wait() && mThread.joinable())
+    std::lock_guard<std::mutex> joining(mJoinMutex);
+    if (mThread.joinable())
         mThread.detach();
 }
 
-bool BackgroundThread::start(std::function<void()> work, EndCallback onEnd)
+bool BackgroundThread::start(std::function<void()> work, EndCallback onEnd, std::function<void()> last)
 {
     std::lock_guard<std::mutex> joining(mJoinMutex);
     {
@@ -21,11 +23,18 @@ bool BackgroundThread::start(std::function<void()> work, EndCallback onEnd)
         if (mRunning)
             return false;
         mRunning = true;
+        mFinished = false;
     }
-    if (mThread.joinable())
-        mThread.join();
+    if (mThread.joinable()) {
+        if (mThread.get_id() == std::this_thread::get_id())
+            mThread.detach();
+        else
+            mThread.join();
+    }
     try {
-        mThread = std::thread([this, work = std::move(work), onEnd = std::move(onEnd)] { run(work, onEnd); });
+        mThread = std::thread([this, work = std::move(work), onEnd = std::move(onEnd), last = std::move(last)] {
+            run(work, onEnd, last);
+        });
     } catch (const std::system_error&) {
         std::lock_guard<std::mutex> lock(mMutex);
         mRunning = false;
@@ -34,7 +43,8 @@ bool BackgroundThread::start(std::function<void()> work, EndCallback onEnd)
     return true;
 }
 
-void BackgroundThread::run(const std::function<void()>& work, const EndCallback& onEnd)
+void BackgroundThread::run(const std::function<void()>& work, const EndCallback& onEnd,
+                           const std::function<void()>& last)
 {
     {
         std::lock_guard<std::mutex> lock(mMutex);
@@ -52,10 +62,15 @@ void BackgroundThread::run(const std::function<void()>& work, const EndCallback&
     }
     if (onEnd)
         onEnd(failure);
-    std::lock_guard<std::mutex> lock(mMutex);
-    mRunning = false;
-    mRunThread = std::thread::id();
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mRunning = false;
+        mFinished = true;
+        mRunThread = std::thread::id();
+    }
     mEnded.notify_all();
+    if (last)
+        last();
 }
 
 bool BackgroundThread::isRunning() const
@@ -64,25 +79,33 @@ bool BackgroundThread::isRunning() const
     return mRunning;
 }
 
+bool BackgroundThread::isFinished() const
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mFinished;
+}
+
 bool BackgroundThread::wait()
 {
-    {
-        std::unique_lock<std::mutex> lock(mMutex);
-        if (mRunThread == std::this_thread::get_id())
-            return false;
-        mEnded.wait(lock, [this] { return !mRunning; });
-    }
-    join();
-    return true;
+    return waitUntil(nullptr);
 }
 
 bool BackgroundThread::wait(std::chrono::milliseconds timeout)
 {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    return waitUntil(&deadline);
+}
+
+bool BackgroundThread::waitUntil(const std::chrono::steady_clock::time_point* deadline)
+{
     {
         std::unique_lock<std::mutex> lock(mMutex);
         if (mRunThread == std::this_thread::get_id())
             return false;
-        if (!mEnded.wait_for(lock, timeout, [this] { return !mRunning; }))
+        const auto ended = [this] { return !mRunning; };
+        if (!deadline)
+            mEnded.wait(lock, ended);
+        else if (!mEnded.wait_until(lock, *deadline, ended))
             return false;
     }
     join();
@@ -91,8 +114,10 @@ bool BackgroundThread::wait(std::chrono::milliseconds timeout)
 
 void BackgroundThread::join()
 {
+    // The last step runs on the thread; joining waits for it, except from
+    // that step itself.
     std::lock_guard<std::mutex> joining(mJoinMutex);
-    if (mThread.joinable())
+    if (mThread.joinable() && mThread.get_id() != std::this_thread::get_id())
         mThread.join();
 }
 

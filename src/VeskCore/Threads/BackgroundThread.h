@@ -1,10 +1,14 @@
 #pragma once
-// A long-lived worker's thread, owned by the worker object: start() runs one
-// piece of work on a thread of its own, wait() joins it, the destructor
-// waits. Nothing the work throws leaves it: the reason is handed to the end
+// The thread a long-lived worker or a driver owns: start() runs one piece of
+// work on a thread of its own, wait() joins it, the destructor waits.
+// Nothing the work throws leaves it: the reason is handed to the end
 // callback, which runs on the thread after the work (also after a throw),
-// while isRunning() still holds. One run at a time; start, wait and
-// isRunning from any thread but the run's own (wait there returns false).
+// while isRunning() still holds. Then the run counts as ended (isRunning()
+// false, isFinished() true) and the thread's last step runs, as a QThread's
+// finished(): a receiver told from there sees the run ended. wait() returns
+// after that step. One run at a time; start, wait and isRunning from any
+// thread (a wait from inside the work returns false, from the last step
+// true). The sanitizers see its start, end and join.
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -26,20 +30,24 @@ public:
     BackgroundThread& operator=(const BackgroundThread&) = delete;
 
     // False while a run goes on; the previous run's thread is joined first.
-    bool start(std::function<void()> work, EndCallback onEnd = {});
+    bool start(std::function<void()> work, EndCallback onEnd = {}, std::function<void()> last = {});
     bool isRunning() const;
+    // True once a run has ended, until the next starts.
+    bool isFinished() const;
     // Until the run has ended and its thread is joined: true then, false
-    // after the timeout or on the run's own thread.
+    // after the timeout or inside the work.
     bool wait();
     bool wait(std::chrono::milliseconds timeout);
 
 private:
-    void run(const std::function<void()>& work, const EndCallback& onEnd);
+    void run(const std::function<void()>& work, const EndCallback& onEnd, const std::function<void()>& last);
+    bool waitUntil(const std::chrono::steady_clock::time_point* deadline);
     void join();
 
     mutable std::mutex mMutex;
     std::condition_variable mEnded;
     bool mRunning = false;
+    bool mFinished = false;
     // The running work's thread, for a wait from inside the run.
     std::thread::id mRunThread;
     // Guards the thread object: joins from two waiting threads.

@@ -10,7 +10,8 @@
 
 // One run at a time; a wait with a timeout gives up while the work holds,
 // a wait from inside the run refuses, and the end callback gets the reason
-// of a throw (and nothing for a run that returned) before the run ends.
+// of a throw (and nothing for a run that returned) before the run ends;
+// the last step follows the end.
 TEST(BackgroundThread, RunsOneWorkAtATimeAndHandsOverWhyItThrew)
 {
     VeskCore::BackgroundThread thread;
@@ -51,4 +52,19 @@ TEST(BackgroundThread, RunsOneWorkAtATimeAndHandsOverWhyItThrew)
         EXPECT_EQ(ended, c.reason);
         EXPECT_TRUE(runningAtEnd);
     }
+
+    // The last step comes once the run has ended, and a wait returns after it.
+    bool endedAtLast = false;
+    bool lastWaited = false;
+    std::atomic<bool> lastDone{false};
+    ASSERT_TRUE(thread.start([] {}, {}, [&] {
+        endedAtLast = !thread.isRunning() && thread.isFinished();
+        lastWaited = thread.wait();
+        lastDone = true;
+    }));
+    ASSERT_TRUE(thread.wait());
+    EXPECT_TRUE(lastDone);
+    EXPECT_TRUE(endedAtLast);
+    EXPECT_TRUE(lastWaited);
+    EXPECT_TRUE(thread.isFinished());
 }
