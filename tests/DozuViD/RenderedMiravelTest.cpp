@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
@@ -183,6 +184,25 @@ void report(const char* what, const Errors& e, std::size_t views)
                 what, e.oriented, views, e.medianRotationDegrees, e.medianCentre, e.maxCentre, e.reprojection);
 }
 
+// Image positions of one photograph that more than one point observes: the
+// keypoints one detection gives at one position (one per orientation) are
+// one image feature, which belongs to one point.
+std::size_t sharedPositions(const PointCloud* cloud, const std::vector<Pointer0<Camera>>& cameras)
+{
+    std::size_t shared = 0;
+    if (!cloud)
+        return shared;
+    for (const Pointer0<Camera>& camera : cameras) {
+        std::map<std::pair<double, double>, int> seen;
+        for (const Point* point : cloud->getPoints()) {
+            Eigen::Vector2d x;
+            if (point && point->getObservation(camera.get(), x) && ++seen[{x.x(), x.y()}] == 2)
+                ++shared;
+        }
+    }
+    return shared;
+}
+
 } // namespace
 
 TEST(RenderedMiravel, OrientsTheObjectRingIncrementally)
@@ -204,6 +224,7 @@ TEST(RenderedMiravel, OrientsTheObjectRingIncrementally)
     ASSERT_TRUE(engine.runPipeline());
     const Errors e = job.judge(engine);
     report("ring incremental", e, scene.cameras.size());
+    EXPECT_EQ(sharedPositions(engine.getPointCloud(), job.cameras), 0u);
     EXPECT_EQ(engine.getGeoreferenceStatus(), Miravel::GeoreferenceStatus::CameraPositions);
     std::vector<double> placed;
     for (std::size_t i = 0; i < job.cameras.size(); ++i)
@@ -244,6 +265,7 @@ TEST(RenderedMiravel, OrientsTheObjectRingGlobally)
     ASSERT_TRUE(engine.runPipeline());
     const Errors e = job.judge(engine);
     report("ring global", e, scene.cameras.size());
+    EXPECT_EQ(sharedPositions(engine.getPointCloud(), job.cameras), 0u);
     const double diameter = ringDiameter(scene.cameras);
     // Goals: all 24 views and a median rotation error below 0.05 degrees.
     // Measured: 24 views, 0.030 degrees.

@@ -197,7 +197,9 @@ TEST(BatchRunnerOnTheObjectRing, AFailingFileStopsAloneAndEveryGoodPhaseIsSaved)
     EXPECT_EQ(oriented, 8);
     ASSERT_EQ(loader.serializer()->pointClouds().size(), 1);
     const auto& cloud = loader.serializer()->pointClouds()[0];
-    EXPECT_GT(cloud->getPointCloud()->size(), 1000u);
+    // Distinct points, each image position of a photograph in one of them
+    // (920 measured).
+    EXPECT_GT(cloud->getPointCloud()->size(), 850u);
     EXPECT_EQ(cloud->getProperty("MaxResolution"), "2500");
     EXPECT_EQ(cloud->getProperty("PresetProbe"), "preset");
     EXPECT_EQ(cloud->getProperty("Preset"), "Ring");

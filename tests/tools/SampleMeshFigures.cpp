@@ -13,7 +13,8 @@
 // the seen area within four tolerances of a dense point (holes in the cloud
 // rather than in the mesh), and with
 // --parts FILE (tools/scenes/scene-parts: a name and a triangle count per
-// part, in object.ply's order) the coverage of each part.
+// part, in object.ply's order) the coverage of each part, and the image
+// positions that more than one sparse point observes (a goal: none).
 // The tolerance is 0.25 % of the object's size (its bounding box's longest
 // side). Exit status 0 when the figures reach the goals given
 //   vesk-sample-figures PROJECT SCENE_FOLDER [ACCURACY COVERAGE PSNR] [--parts FILE]
@@ -31,12 +32,15 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <Eigen/Core>
 #include <Eigen/Geometry>
 
 #include "DozuViD/Camera.h"
+#include "DozuViD/Point.h"
+#include "DozuViD/PointCloud.h"
 #include "VeskBramor/StereoPointCloud.h"
 #include "VeskBramor/StereoTexturedMesh.h"
 #include "VeskCore/NanoFlann/NanoFlannEigen.h"
@@ -46,6 +50,7 @@
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/WorkspaceAsyncLoader.h"
 #include "Workspace/WorkspaceCamera.h"
+#include "Workspace/WorkspacePointCloud.h"
 #include "Workspace/WorkspaceSerializer.h"
 #include "ProjectToScene.h"
 #include "Workspace/WorkspaceStereoMesh.h"
@@ -372,6 +377,18 @@ int main(int argc, char** argv)
     }
     const double worstPsnr = psnr.empty() ? 0.0 : *std::min_element(psnr.begin(), psnr.end());
 
+    // One image position of a photograph is one feature: it belongs to one
+    // point of the sparse cloud.
+    std::size_t shared = 0;
+    if (!root.pointClouds().isEmpty() && root.pointClouds().front()->getPointCloud()) {
+        std::map<std::tuple<const DozuViD::Camera*, double, double>, int> seen;
+        for (const DozuViD::Point* point : root.pointClouds().front()->getPointCloud()->getPoints())
+            if (point)
+                for (const auto& [camera, x] : point->getObservations())
+                    if (x.size() >= 2 && ++seen[{camera, x(0), x(1)}] == 2)
+                        ++shared;
+    }
+
     std::printf("mesh: %u triangles, %zu cameras aligned (largest centre error %.2f mm); tolerance %.2f mm (0.25 %% "
                 "of %.3f m)\n",
                 unsigned(meshCorners.size() / 3), alignment.cameras, 1000.0 * residual, 1000.0 * tolerance, size);
@@ -380,8 +397,10 @@ int main(int argc, char** argv)
                 accuracy, 1000.0 * sorted[sorted.size() / 2], 1000.0 * sorted[sorted.size() * 90 / 100]);
     std::printf("coverage: %.1f %% of the object's seen area within the tolerance of the mesh\n", coverage);
     std::printf("PSNR: worst view %.2f dB\n", worstPsnr);
+    std::printf("sparse cloud: %zu image positions in more than one point\n", shared);
     if (argc == 6)
-        return accuracy >= std::atof(argv[3]) && coverage >= std::atof(argv[4]) && worstPsnr >= std::atof(argv[5])
+        return accuracy >= std::atof(argv[3]) && coverage >= std::atof(argv[4]) && worstPsnr >= std::atof(argv[5]) &&
+                       shared == 0
                    ? 0
                    : 1;
     return 0;

@@ -11,8 +11,9 @@ set -euo pipefail
 root="$1" build="$2" scene="$3" phases="$4" keep="${5:-}"
 # The sample's goals (vesk-sample-figures): 95 % of the mesh's area within
 # 0.25 % of the object's size of the true surfaces, 90 % of the object's
-# seen area within that of the mesh, 25 dB in the worst held-out view; and
-# every one of the 24 photographs oriented. The model reaches 96.4 %,
+# seen area within that of the mesh, 25 dB in the worst held-out view; no
+# image position of a photograph in two sparse points; and every one of the
+# 24 photographs oriented. The model reaches 96.4 %,
 # 90.9 % and 27.8 dB (bench/sample-job.sh with 4 threads; this test's job
 # gives the same model).
 ACCURACY=95 COVERAGE=90 PSNR=25

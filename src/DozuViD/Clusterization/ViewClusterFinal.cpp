@@ -56,6 +56,55 @@ ObservationLists listsOf(const ViewCluster::CameraVector& views, const ViewClust
     return lists;
 }
 
+// One image position belongs to one track. The detector gives one keypoint
+// per orientation of a detection, all at one position, and track building
+// may put them into different tracks: of the tracks that observe one
+// position of a camera, the one that reprojects nearest there keeps it, the
+// others lose that observation and stay while minimum observations remain.
+void keepOneTrackPerPosition(const ViewCluster::Matrices& P, const ViewCluster::CameraVector& views,
+                             ObservationLists& lists, ViewCluster::PointList& tracks, Eigen::MatrixXd& X, int minimum)
+{
+    std::vector<int> observed(tracks.size(), 0);
+    for (std::size_t c = 0; c < lists.size() && c < P.size(); ++c) {
+        CameraObservationList& list = lists[c];
+        auto squaredError = [&](const CameraObservation& o) {
+            const Eigen::Vector3d p = P[c] * X.col(static_cast<Eigen::Index>(o.index)).head<3>().homogeneous();
+            const double dx = p(0) / p(2) - o.x, dy = p(1) / p(2) - o.y;
+            return dx * dx + dy * dy;
+        };
+        std::map<std::pair<double, double>, std::pair<double, std::uint32_t>> nearest;
+        for (const CameraObservation& o : list) {
+            const double e = squaredError(o);
+            auto [it, added] = nearest.try_emplace({o.x, o.y}, e, o.index);
+            if (!added && e < it->second.first)
+                it->second = {e, o.index};
+        }
+        if (nearest.size() == list.size()) {
+            for (const CameraObservation& o : list)
+                ++observed[o.index];
+            continue;
+        }
+        for (auto it = list.begin(); it != list.end();) {
+            if (nearest[{it->x, it->y}].second == it->index) {
+                ++observed[it->index];
+                ++it;
+                continue;
+            }
+            Point* t = tracks[it->index];
+            t->removeObservation(views[c].get());
+            t->removeCamera(views[c].get());
+            it = list.erase(it);
+        }
+    }
+    std::vector<std::uint32_t> keep;
+    keep.reserve(tracks.size());
+    for (std::size_t j = 0; j < tracks.size(); ++j)
+        if (observed[j] >= std::max(2, minimum))
+            keep.push_back(static_cast<std::uint32_t>(j));
+    if (keep.size() < tracks.size())
+        ViewCluster::keepPoints(keep, lists, tracks, X);
+}
+
 // The working set of a whole-cluster adjustment: the adjusted cameras with
 // their calibrations, the adjusted tracks (points, lists, X) and the full
 // set before the filters (fullPoints, fullLists), the error before, and X
@@ -368,6 +417,7 @@ void ViewCluster::cleanUpPoints(std::int32_t minTrackLength, double maxSquaredEr
     if (!tracks.empty()) {
         preparePoints(P, lists, tracks, X);
         filterPoints(P, K, lists, tracks, X, maxSquaredError, {}, kNoBound);
+        keepOneTrackPerPosition(P, views, lists, tracks, X, minTrackLength);
         filterByTriangulationAngle(P, lists, tracks, X, 1.0);
     }
     mReprojectionError = 0.0;
