@@ -13,7 +13,7 @@
 # cached; default object_ring), or a folder with images/ and its truth
 # (cameras.txt of a rendered scene, or Strecha's gt_dense_cameras/).
 # SKIP_BUILD=1 runs the programs of BUILD_FOLDER as they are (a copy of an
-# earlier build, say). Installs COLMAP from Debian when it is missing.
+# earlier build, say); PEER=0 leaves COLMAP out (ours against ours). Installs COLMAP from Debian when it is missing.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/.." && pwd)"
@@ -121,10 +121,11 @@ colmap_run() {
   printf "        %s\n" "$(score "$out/text")"
 }
 
-echo "$(basename "$folder"): $photos photographs, $(nproc) CPUs, $threads threads each"
+echo "$(basename "$folder"): $photos photographs, $(nproc --all) CPUs, $threads threads each"
 for r in $(seq "$runs"); do
   echo "run $r"
   ours
+  [ "${PEER:-1}" = 1 ] || continue
   colmap_run
   printf "ratio   %.2f\n" "$(echo "$(tail -1 "$work/ours.walls") / $(tail -1 "$work/colmap.walls")" | bc -l)"
 done
