@@ -17,6 +17,8 @@
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/.." && pwd)"
+# shellcheck source=bench/full-job-support.sh
+. "$here/full-job-support.sh"
 scene="${1:-object_ring}"
 build="${2:-$root/build}"
 threads="${THREADS:-6}"
@@ -73,19 +75,7 @@ ours() {
   local out="$work/ours"
   rm -rf "$out"
   mkdir -p "$out"
-  cat > "$out/job.xml" <<XML
-<?xml version="1.0"?>
-<Settings>
- <Category name="Batch">
-  <Entry key="InputDirectory" value="$work/photos"/>
-  <Entry key="OutputDirectory" value="./"/>
-  <Entry key="Phase" value="Miravel"/>
-  <Entry key="MiravelPresetCategory" value="Close Range"/>
-  <Entry key="MiravelPresetName" value="Default"/>
-  <Entry key="Threads" value="$threads"/>
- </Category>
-</Settings>
-XML
+  full_job_file "$out/job.xml" "$work/photos" "$threads" Miravel
   local start wall l0
   l0=$(load)
   start=$(now)
