@@ -11,8 +11,9 @@ full_job_scratch() {
   mkdir -p "$work/run"
 }
 
-# full_job_file FILE INPUT_FOLDER THREADS: orientation, dense cloud, mesh
-# and texture with the close-range default presets.
+# full_job_file FILE INPUT_FOLDER THREADS [PHASES]: orientation, dense
+# cloud, mesh and texture (or the PHASES given, e.g. Miravel) with the
+# close-range default presets.
 full_job_file() {
   cat > "$1" <<XML
 <?xml version="1.0"?>
@@ -20,7 +21,7 @@ full_job_file() {
  <Category name="Batch">
   <Entry key="InputDirectory" value="$2"/>
   <Entry key="OutputDirectory" value="./"/>
-  <Entry key="Phase" value="MiravelStereoSurfaceTexture"/>
+  <Entry key="Phase" value="${4:-MiravelStereoSurfaceTexture}"/>
   <Entry key="Threads" value="$3"/>
   <Entry key="MiravelPresetCategory" value="Close Range"/>
   <Entry key="MiravelPresetName" value="Default"/>

@@ -5,15 +5,26 @@
 // KEY=VALUE arguments set engine settings (group "Miravel") for the run.
 // With --floor it also measures the final observations against the truth
 // (points triangulated from the true cameras) and adjusts them again from
-// the true cameras: the accuracy those observations allow.
-//   miravel_orient SCENE_FOLDER [global] [--floor] [KEY=VALUE ...]
+// the true cameras: the accuracy those observations allow. With
+// --photos-alone the cameras start as the batch job's do from photographs
+// alone (a calibration per camera model from the EXIF focal length, refined
+// with the intrinsics pre-run; the thresholds scaled to the photographs'
+// size) instead of from the true calibration. With --matching FILE the
+// matching is read from FILE when it exists, else written to it after the
+// run's own: the reconstruction can be run again without matching anew.
+// The phases' seconds (matching, intrinsics pre-run, second run, final
+// adjustment) go to standard output before the accuracy line.
+//   miravel_orient SCENE_FOLDER [global] [--floor] [--photos-alone] [--matching FILE] [KEY=VALUE ...]
 //   miravel_orient SCENE_FOLDER --colmap TEXT_MODEL_FOLDER [--floor]
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <cmath>
 #include <cstdio>
@@ -29,6 +40,9 @@
 #include "DozuViD/Clusterization/BundleAdjust.h"
 #include "DozuViD/FeaturePointFrame.h"
 #include "DozuViD/Miravel.h"
+#include "DozuViD/PhotoCalibration.h"
+#include "DozuViD/ScaledReprojectionThresholds.h"
+#include "Platform/ThreadWaitPolicy.h"
 #include "DozuViD/Point.h"
 #include "DozuViD/PointCloud.h"
 #include "VeskCore/Logger.h"
@@ -291,10 +305,46 @@ void measureFloor(const VeskTest::RenderedScene& scene, const std::map<std::stri
     report("adjusted from the estimate, all tracks: ", P);
 }
 
+// Passes the engine's log on and notes when the lines that open its phases
+// come.
+class PhaseClock : public VeskCore::LogListener {
+public:
+    explicit PhaseClock(VeskCore::LogListener& next) : mNext(next) {}
+    void write(const char* text) override
+    {
+        static const char* const kMarks[] = {"Multimatching phase", "Computing inter-cluster distances",
+                                             "Starting second run with known parameters",
+                                             "Performing Final BA Step on Cluster", "Final Cluster size"};
+        for (std::size_t k = 0; k < 5; ++k)
+            if (mAt[k] < 0.0 && std::strstr(text, kMarks[k]))
+                mAt[k] = seconds();
+        mNext.write(text);
+    }
+    void print(double end) const
+    {
+        const double c = mAt[1], p = mAt[2] < 0.0 ? c : mAt[2], f = mAt[3] < 0.0 ? end : mAt[3];
+        const double e = mAt[4] < 0.0 ? end : mAt[4];
+        std::printf("phases: matching %.1f s, pre-run %.1f s, second run %.1f s, final adjustment %.1f s, "
+                    "whole %.1f s\n",
+                    c - mAt[0], p - c, f - p, e - f, end);
+    }
+    double seconds() const
+    {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - mStart).count();
+    }
+
+private:
+    VeskCore::LogListener& mNext;
+    std::chrono::steady_clock::time_point mStart = std::chrono::steady_clock::now();
+    double mAt[5] = {-1.0, -1.0, -1.0, -1.0, -1.0};
+};
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    // The idle threads sleep, as in the programs.
+    Platform::ThreadWaitPolicy::restartPassive(argv);
     if (argc < 2) {
         std::fprintf(stderr, "usage: miravel_orient SCENE_FOLDER [global] [--floor] [KEY=VALUE ...]\n");
         return 2;
@@ -314,19 +364,25 @@ int main(int argc, char** argv)
         return 0;
     }
     // The engine's log goes to standard error.
-    VeskCore::LogListenerOStream log(&std::cerr);
+    VeskCore::LogListenerOStream stream(&std::cerr);
+    PhaseClock log(stream);
     VeskCore::Logger::instance().addListener(&log, 100);
     const std::string temp =
         (std::filesystem::temp_directory_path() / ("miravel-" + std::to_string(::getpid()))).string() + "/";
     std::filesystem::create_directories(temp);
     VeskCore::SettingsXml settings;
     settings.setValue("Workspace", "TempPath", temp);
-    bool floor = false;
+    bool floor = false, photosAlone = false;
+    std::string matching;
     for (int a = 2; a < argc; ++a) {
         const std::string arg = argv[a];
         const std::size_t eq = arg.find('=');
         if (arg == "--floor") {
             floor = true;
+        } else if (arg == "--photos-alone") {
+            photosAlone = true;
+        } else if (arg == "--matching" && a + 1 < argc) {
+            matching = argv[++a];
         } else if (arg == "global") {
             settings.setValue("Miravel", "GlobalReconstruction", true);
         } else if (eq != std::string::npos && eq > 0) {
@@ -335,6 +391,13 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "unknown argument %s\n", arg.c_str());
             return 2;
         }
+    }
+    const bool importing = !matching.empty() && std::filesystem::exists(matching);
+    if (importing) {
+        std::filesystem::copy_file(matching, temp + "MiravelMatching.bin");
+        settings.setValue("Temp", "ImportMatching", true);
+    } else if (!matching.empty()) {
+        settings.setValue("Temp", "ExportMatching", true);
     }
     Pointer0<DozuViD::CameraCalibration> calibration(new DozuViD::CameraCalibration);
     calibration->setK(Eigen::MatrixXd(scene.cameras.front().K));
@@ -346,15 +409,27 @@ int main(int argc, char** argv)
         c->setCalibration(calibration);
         cameras.push_back(c);
     }
+    if (photosAlone) {
+        std::vector<Pointer0<DozuViD::CameraCalibration>> made;
+        for (const std::string& line : DozuViD::assignPhotoCalibrations(cameras, {}, made))
+            std::fprintf(stderr, "%s\n", line.c_str());
+    }
     bool ok = false;
     // The cloud outlives the engine, as the driver keeps it: the cameras'
     // observations go with its points.
     Pointer0<DozuViD::PointCloud> cloud;
     {
+        std::unique_ptr<DozuViD::ScaledReprojectionThresholds> thresholds;
+        if (photosAlone)
+            thresholds = std::make_unique<DozuViD::ScaledReprojectionThresholds>(cameras, settings);
         DozuViD::Miravel engine(cameras, &settings, nullptr);
         ok = engine.runPipeline();
         cloud = engine.getPointCloud();
     }
+    log.print(log.seconds());
+    if (!matching.empty() && !importing && std::filesystem::exists(temp + "MiravelMatching.bin"))
+        std::filesystem::copy_file(temp + "MiravelMatching.bin", matching,
+                                   std::filesystem::copy_options::overwrite_existing);
     std::filesystem::remove_all(temp);
     VeskCore::Logger::instance().removeListener(&log);
     std::map<std::string, Pose> poses;
@@ -369,6 +444,12 @@ int main(int argc, char** argv)
         engineTracks(cameras, tracks, scales);
         measureFloor(scene, poses, tracks, scales);
     }
+    for (const Pointer0<Camera>& c : cameras)
+        if (ok && c->isOriented()) {
+            const double f = c->getK()(0, 0), truth = scene.cameras.front().K(0, 0);
+            std::printf("focal %.2f px (truth %.2f px, error %+.3f %%)\n", f, truth, 100.0 * (f / truth - 1.0));
+            break;
+        }
     judge(scene, poses);
     return ok ? 0 : 1;
 }

@@ -283,8 +283,11 @@ bool worthItsParameters(double smallCost, double largeCost, int addedParameters,
 }
 
 // Below this many observations a lens candidate's adjustment gains less from
-// the optimiser's threads than from running beside the other candidates.
-constexpr std::size_t kConcurrentCandidateObservations = 65536;
+// the optimiser's threads than from running beside the other candidates
+// (the orientation's adjustments of two dozen photographs of 3072 x 2048
+// pixels pass 65,536: one serial run per thread still beats one run's many
+// short parallel steps, the more so on a busy machine).
+constexpr std::size_t kConcurrentCandidateObservations = 1048576;
 
 // Adjusts each problem as runProblem does, side by side on the OpenMP
 // threads when there are several and the problems are small; each run is
