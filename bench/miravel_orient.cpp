@@ -42,7 +42,6 @@
 #include "DozuViD/Miravel.h"
 #include "DozuViD/PhotoCalibration.h"
 #include "DozuViD/ScaledReprojectionThresholds.h"
-#include "Platform/ThreadWaitPolicy.h"
 #include "DozuViD/Point.h"
 #include "DozuViD/PointCloud.h"
 #include "VeskCore/Logger.h"
@@ -343,8 +342,6 @@ private:
 
 int main(int argc, char** argv)
 {
-    // The idle threads sleep, as in the programs.
-    Platform::ThreadWaitPolicy::restartPassive(argv);
     if (argc < 2) {
         std::fprintf(stderr, "usage: miravel_orient SCENE_FOLDER [global] [--floor] [KEY=VALUE ...]\n");
         return 2;

@@ -36,7 +36,6 @@
 #include "TextProgress.h"
 #include "VeskCore/InputOutput/AtomicOutputFile.h"
 #include "VeskCore/Logger.h"
-#include "Platform/ThreadWaitPolicy.h"
 #include "VeskCore/ObjectSystems/InitTerm.h"
 #include "VeskCore/Threads/Threads.h"
 #include "Workspace/ApplicationContext.h"
@@ -205,8 +204,6 @@ int publish(const QString& staged, const QString& project, const ApplicationCont
 
 int main(int argc, char** argv)
 {
-    // OpenMP's idle threads sleep: batch jobs share their machine.
-    Platform::ThreadWaitPolicy::restartPassive(argv);
     QCoreApplication application(argc, argv);
     // The product's name and version, as the desktop program's: the
     // elements' "App Version" reads them.
