@@ -66,11 +66,14 @@ void BackgroundThread::run(const std::function<void()>& work, const EndCallback&
         std::lock_guard<std::mutex> lock(mMutex);
         mRunning = false;
         mFinished = true;
-        mRunThread = std::thread::id();
     }
     mEnded.notify_all();
     if (last)
         last();
+    std::lock_guard<std::mutex> lock(mMutex);
+    // A run started from the last step has its own thread by now.
+    if (mRunThread == std::this_thread::get_id())
+        mRunThread = std::thread::id();
 }
 
 bool BackgroundThread::isRunning() const
@@ -100,8 +103,10 @@ bool BackgroundThread::waitUntil(const std::chrono::steady_clock::time_point* de
 {
     {
         std::unique_lock<std::mutex> lock(mMutex);
+        // From the thread itself: not inside the work, ended in its last step
+        // (which must not join itself).
         if (mRunThread == std::this_thread::get_id())
-            return false;
+            return !mRunning;
         const auto ended = [this] { return !mRunning; };
         if (!deadline)
             mEnded.wait(lock, ended);
@@ -114,10 +119,9 @@ bool BackgroundThread::waitUntil(const std::chrono::steady_clock::time_point* de
 
 void BackgroundThread::join()
 {
-    // The last step runs on the thread; joining waits for it, except from
-    // that step itself.
+    // Joining waits for the last step too.
     std::lock_guard<std::mutex> joining(mJoinMutex);
-    if (mThread.joinable() && mThread.get_id() != std::this_thread::get_id())
+    if (mThread.joinable())
         mThread.join();
 }
 
