@@ -2,6 +2,7 @@
 
 #include "DozuViD/CameraCalibration.h"
 #include "Platform/Xml.h"
+#include "VeskCore/InputOutput/AtomicOutputFile.h"
 #include "VeskCore/Logger.h"
 
 #include <charconv>
@@ -70,7 +71,8 @@ bool writeToXml(const std::vector<VeskCore::Pointer0<CameraCalibration>>& calibr
             camera.setAttribute(names[i], formatXmlDouble(i < d.size() ? d(i) : 0.0));
         camera.setAttribute("skew", formatXmlDouble(c->getSkew()));
     }
-    return doc.saveFile(path);
+    const std::string text = doc.toString();
+    return VeskCore::AtomicOutputFile::writeFile(path, text.data(), text.size());
 }
 
 bool readFromXml(std::vector<VeskCore::Pointer0<CameraCalibration>>& calibrations, const std::string& path)

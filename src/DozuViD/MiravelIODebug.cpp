@@ -15,6 +15,7 @@
 #include "DozuViD/PointCloud.h"
 #include "DozuViD/ViewMatch.h"
 #include "DozuViD/internal/MiravelKeys.h"
+#include "VeskCore/InputOutput/AtomicOutputFile.h"
 #include "VeskCore/Logger.h"
 
 namespace DozuViD {
@@ -217,9 +218,12 @@ void MiravelIODebug::exportSparseCloud(const Miravel& engine, const ViewCluster*
         const std::string file = pathIn(exportFolder, camera->getName() + ".txt");
         if (file.empty())
             continue;
-        std::FILE* out = std::fopen(file.c_str(), "wb");
-        if (!out)
+        VeskCore::AtomicOutputFile target(file);
+        std::FILE* out = target.file();
+        if (!out) {
+            VeskCore::logLine(target.error());
             continue;
+        }
         const Eigen::MatrixXd& P = camera->getProjectionMatrix();
         for (Eigen::Index r = 0; r < 3 && r < P.rows(); ++r) {
             for (Eigen::Index c = 0; c < 4 && c < P.cols(); ++c) {
@@ -233,7 +237,8 @@ void MiravelIODebug::exportSparseCloud(const Miravel& engine, const ViewCluster*
             }
             std::fputs("\n", out);
         }
-        std::fclose(out);
+        if (!target.commit())
+            VeskCore::logLine(target.error());
     }
 }
 

@@ -21,6 +21,8 @@
 #include <jerror.h>
 #include <png.h>
 
+#include "VeskCore/InputOutput/AtomicOutputFile.h"
+
 namespace DozuViD {
 namespace PhotoFile {
 
@@ -444,26 +446,28 @@ void save(const Image& image, const std::string& path)
 {
     std::string ext = path.substr(path.find_last_of('.') == std::string::npos ? path.size() : path.find_last_of('.') + 1);
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (ext != "jpg" && ext != "jpeg" && ext != "png" && ext != "bmp" && ext != "ppm" && ext != "pgm" && ext != "pnm")
+        throw std::runtime_error("unsupported image format: " + path);
     cimg_library::cimg::exception_mode(0);
-    File file(std::fopen(path.c_str(), "wb"));
+    // The image replaces the file whole, or the file stays as it was.
+    VeskCore::AtomicOutputFile out(path);
+    std::FILE* file = out.file();
     if (!file)
-        throw std::runtime_error("cannot create " + path);
+        throw std::runtime_error(out.error());
     try {
         if (ext == "jpg" || ext == "jpeg")
-            image.save_jpeg(file.get(), 90);
+            image.save_jpeg(file, 90);
         else if (ext == "png")
-            image.save_png(file.get());
+            image.save_png(file);
         else if (ext == "bmp")
-            image.save_bmp(file.get());
-        else if (ext == "ppm" || ext == "pgm" || ext == "pnm")
-            image.save_pnm(file.get());
+            image.save_bmp(file);
         else
-            throw std::runtime_error("unsupported thumbnail format: " + path);
+            image.save_pnm(file);
     } catch (const cimg_library::CImgException& e) {
-        throw std::runtime_error(e.what());
+        out.fail(e.what());
     }
-    if (std::fflush(file.get()) != 0 || std::ferror(file.get()))
-        throw std::runtime_error("cannot write " + path);
+    if (!out.commit())
+        throw std::runtime_error(out.error());
 }
 
 } // namespace

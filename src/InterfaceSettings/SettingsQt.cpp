@@ -2,12 +2,13 @@
 
 #include "InterfaceSettings/SettingsValueWatcher.h"
 #include "VeskCore/Assert.h"
+#include "VeskCore/InputOutput/AtomicOutputFile.h"
 #include "VeskCore/Logger.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
+#include <QBuffer>
 #include <QSettings>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -432,9 +433,9 @@ bool SettingsQt::writeXml(const QString& fileName, const QStringList& wanted, bo
 {
     if (fileName.isEmpty())
         return false;
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
+    QByteArray bytes;
+    QBuffer file(&bytes);
+    file.open(QIODevice::WriteOnly);
     file.write("\xEF\xBB\xBF");
     QXmlStreamWriter xml(&file);
     xml.setCodec("UTF-8");
@@ -474,7 +475,8 @@ bool SettingsQt::writeXml(const QString& fileName, const QStringList& wanted, bo
     xml.writeEndDocument();
     if (xml.hasError())
         return false;
-    return file.commit();
+    return VeskCore::AtomicOutputFile::writeFile(QFile::encodeName(fileName).toStdString(), bytes.constData(),
+                                                 std::size_t(bytes.size()));
 }
 
 // ------------------------------------------------------------ free functions

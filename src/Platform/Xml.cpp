@@ -298,16 +298,4 @@ std::string XmlDocument::toString() const
     return out;
 }
 
-bool XmlDocument::saveFile(const std::string& path) const
-{
-    const std::string text = toString();
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return false;
-    const std::size_t written = std::fwrite(text.data(), 1, text.size(), f);
-    const bool flushed = std::fflush(f) == 0;
-    const bool closed = std::fclose(f) == 0;
-    return written == text.size() && flushed && closed;
-}
-
 } // namespace Platform

@@ -70,10 +70,9 @@ public:
     XmlElement firstChild(const char* name = nullptr) const;
     XmlElement appendChild(const char* name);
 
-    // The written form: BOM, <?xml version="1.0"?>, elements, LF line ends.
+    // The written form: BOM, <?xml version="1.0"?>, elements, LF line ends;
+    // writers replace their file with it through an atomic output file.
     std::string toString() const;
-    // Writes the file; false unless every byte was written and closed.
-    bool saveFile(const std::string& path) const;
 
 private:
     tinyxml2::XMLDocument* mDoc;

@@ -8,6 +8,7 @@
 
 #include <zip.h>
 
+#include "VeskCore/InputOutput/AtomicOutputFile.h"
 #include "VeskCore/Logger.h"
 
 namespace VeskCore {
@@ -154,10 +155,11 @@ bool ZipArchive::extractToFile(int index, const std::string& path, std::string& 
     zip_file_t* file = nullptr;
     if (!openMember(index, memberName, declared, &file))
         return false;
-    std::FILE* out = std::fopen(path.c_str(), "wb");
-    if (!out) {
+    // The member replaces the file whole, or the file stays as it was.
+    AtomicOutputFile out(path);
+    if (!out.isOpen()) {
         zip_fclose(file);
-        logLine("Cannot create ", path, ".");
+        logLine("Cannot create ", path, ": ", out.reason(), ".");
         return false;
     }
     std::vector<unsigned char> chunk(kStreamChunk);
@@ -172,18 +174,15 @@ bool ZipArchive::extractToFile(int index, const std::string& path, std::string& 
         if (n == 0)
             break;
         got += static_cast<zip_uint64_t>(n);
-        if (got > declared || std::fwrite(chunk.data(), 1, static_cast<std::size_t>(n), out) != static_cast<std::size_t>(n)) {
+        if (got > declared || !out.write(chunk.data(), static_cast<std::size_t>(n))) {
             ok = false;
             break;
         }
     }
     if (zip_fclose(file) != 0 || got != declared)
         ok = false;
-    if (std::fclose(out) != 0)
-        ok = false;
-    if (!ok) {
-        std::remove(path.c_str());
-        logLine("Cannot extract zip member ", index, " to ", path, ".");
+    if (!ok || !out.commit()) {
+        logLine("Cannot extract zip member ", index, " to ", path, out.failed() ? ": " + out.reason() : std::string(), ".");
         return false;
     }
     name = memberName;

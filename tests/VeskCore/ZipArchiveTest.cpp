@@ -178,7 +178,8 @@ TEST_F(ZipTest, MembersStreamToFiles)
     EXPECT_TRUE(read(out) == big);
     EXPECT_TRUE(extract(zip, 0, name) == big);
 
-    // A truncated member leaves no file behind.
+    // A corrupted member leaves the previous file as it was, and no part
+    // of itself beside it.
     std::string cut = bytes;
     const std::size_t data = cut.find("big.bin") + 7;
     cut[data + 100] = static_cast<char>(cut[data + 100] ^ 0x55);
@@ -186,7 +187,8 @@ TEST_F(ZipTest, MembersStreamToFiles)
     VeskTest::LogCapture log;
     if (broken.getNumFiles() == 1) {
         EXPECT_FALSE(broken.extractToFile(0, out.string(), name));
-        EXPECT_FALSE(fs::exists(out));
+        EXPECT_TRUE(read(out) == big);
+        EXPECT_EQ(std::distance(fs::directory_iterator(out.parent_path()), fs::directory_iterator()), 1);
     }
 }
 

@@ -15,11 +15,19 @@
 #                export ends the job with status 1 and the reason
 #   rerun-kill   a rerun killed in its second phase leaves the previous
 #                project and exports byte-identical
+#   switch-fault a rename of the project or an export into place that fails
+#                (injected at each, or a previous export made immutable)
+#                leaves the previous project and exports byte-identical, and
+#                the terminal names no file as written
+#   switch-kill  a run killed at each rename into place: the next run puts
+#                the previous project and exports back (even when it fails
+#                itself); killed after the last one, it finishes the switch
 #   batch-host.sh VESK_BATCH CASE [SCENE]
 set -euo pipefail
 batch="$1" case="$2" scene="${3:-}"
 work="$(mktemp -d)"
 cleanup() {
+  chattr -i "$work"/out/* 2>/dev/null || true
   if mountpoint -q "$work/out" 2>/dev/null; then umount "$work/out"; fi
   rm -rf "$work"
 }
@@ -64,6 +72,15 @@ finished_job() {
   [ "$status" -ne 1 ]
 }
 sums() { (cd "$work/out" && sha256sum job.cvn job-sparse.ply job-dense.ply); }
+listing() { ls -A "$work/out" | tr '\n' ' '; }
+# The previous exports made different from what a rerun writes.
+mark_exports() {
+  for export in job-sparse.ply job-dense.ply; do echo "the previous $export" > "$work/out/$export"; done
+}
+# The terminal names no export as written.
+none_listed() {
+  ! grep -Eq "^  (sparse|dense) cloud: .*: $work/out/" "$work/stdout"
+}
 run() {
   status=0
   "$batch" "$work/job.xml" > "$work/stdout" 2>&1 || status=$?
@@ -152,6 +169,69 @@ rerun-kill)
   # The first phase's project under its own name.
   [ -f "$work/out/job.partial.cvn" ]
   [ "$(sums)" = "$before" ]
+  ;;
+switch-fault)
+  finished_job
+  mark_exports
+  before="$(sums)"
+  # The job's project stays under its own name.
+  files="job-dense.ply job-sparse.ply job.cvn job.partial.cvn "
+  # The renames: the sparse cloud, the dense cloud, the project.
+  for step in 1 2 3; do
+    VESK_SWITCH_FAULT="$step" run
+    [ "$status" -eq 1 ]
+    grep -Eq "job\.xml: FAILED: cannot replace $work/out/(job-sparse\.ply|job-dense\.ply|job\.cvn): Input/output error$" \
+      "$work/stdout"
+    grep -q "and its exports are as they were$" "$work/stdout"
+    none_listed
+    echo "rename $step failed: $(listing)"
+    [ "$(sums)" = "$before" ]
+    [ "$(listing)" = "$files" ]
+  done
+  # A previous export that cannot be replaced.
+  if chattr +i "$work/out/job-dense.ply" 2>/dev/null; then
+    run
+    chattr -i "$work/out/job-dense.ply"
+    [ "$status" -eq 1 ]
+    grep -Eq "job\.xml: FAILED: cannot keep the previous $work/out/job-dense\.ply: Operation not permitted$" "$work/stdout"
+    none_listed
+    [ "$(sums)" = "$before" ]
+    [ "$(listing)" = "$files" ]
+  else
+    echo "chattr +i is not permitted here: the immutable export is not tried"
+  fi
+  # The next run replaces them all.
+  run
+  [ "$status" -ne 1 ]
+  grep -Eq "^  dense cloud: .*: $work/out/job-dense\.ply$" "$work/stdout"
+  [ "$(listing)" = "job-dense.ply job-sparse.ply job.cvn " ]
+  ;;
+switch-kill)
+  finished_job
+  mark_exports
+  before="$(sums)"
+  for step in 1 2 3; do
+    VESK_SWITCH_FAULT="$step:kill" run
+    [ "$status" -eq 137 ]
+    echo "killed at rename $step: $(listing)"
+    # The next run's own export fails; the switch it found is undone first.
+    VESK_OUTPUT_FAULT="job-sparse.ply:1" run
+    [ "$status" -eq 1 ]
+    grep -q "put back the previous files of an interrupted run" "$work/stdout"
+    [ "$(sums)" = "$before" ]
+    [ "$(listing)" = "job-dense.ply job-sparse.ply job.cvn job.partial.cvn " ]
+  done
+  # Killed once every file is in place: the next run completes the switch.
+  VESK_SWITCH_FAULT="4:kill" run
+  [ "$status" -eq 137 ]
+  switched="$(sums)"
+  [ "$switched" != "$before" ]
+  VESK_OUTPUT_FAULT="job-sparse.ply:1" run
+  [ "$status" -eq 1 ]
+  grep -q "finished the switch of the files of an interrupted run" "$work/stdout"
+  [ "$(sums)" = "$switched" ]
+  ! grep -q "the previous" "$work/out/job-sparse.ply" "$work/out/job-dense.ply"
+  [ "$(listing)" = "job-dense.ply job-sparse.ply job.cvn job.partial.cvn " ]
   ;;
 *)
   echo "unknown case $case"

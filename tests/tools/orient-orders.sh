@@ -35,6 +35,7 @@ orient "m" 04 00 06 02 01 07 03 05
 # Every run: 8 of 8 oriented, each view's rotation and centre those of the
 # first run (to 1e-5; the threads' sums may differ in the last digits).
 /usr/bin/python3 - "$out" "$run" <<'PY'
+import shlex
 import sys
 out, runs = sys.argv[1], int(sys.argv[2])
 def cameras(k):
@@ -43,8 +44,8 @@ def cameras(k):
     for line in open(f"{out}/run-{k}/cameras.txt", encoding="utf-8"):
         if line.startswith("#"):
             continue
-        name = next(n for n in views if line.startswith(n + " "))
-        fields = line[len(name) + 1:].split()
+        # A name with blanks or quotes is quoted (tools/orient/README.md).
+        name, *fields = shlex.split(line)
         found[views[name].zfill(2)] = (fields[0] == "1", [float(x) for x in fields[1:13]])
     return found
 first = cameras(1)

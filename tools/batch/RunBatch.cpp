@@ -3,17 +3,20 @@
 // and why, the project it wrote with its element counts and the exported
 // clouds and textured mesh, after the summary line of each phase (a failed
 // phase's message first), and the files that were skipped with the reason.
-// A job's project replaces the folder's only after all of its exports were
-// written; an export that fails fails the job.
+// A job's project and exports replace the folder's as one set, only after
+// all of the exports were written; an export that fails fails the job.
 //   vesk-batch [--log FILE] BATCH_FILE...
-//   vesk-batch --version
+//   vesk-batch --version | --help
 // Exit status 0 only when every phase of every file succeeded.
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <ostream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -33,6 +36,7 @@
 #include "InterfaceCore/BatchDriverQt.h"
 #include "InterfaceCore/ProgressBarQt.h"
 #include "InterfaceSettings/SettingsQt.h"
+#include "FileSetSwitch.h"
 #include "TextProgress.h"
 #include "VeskCore/InputOutput/AtomicOutputFile.h"
 #include "VeskCore/Logger.h"
@@ -50,9 +54,10 @@
 namespace {
 
 // The files exported beside a project: written into a hidden folder of the
-// output folder first, then renamed into place with the project last, so
-// that a failed or killed export never replaces a previous file with a part
-// of one, and the folder's project and exports come from one run.
+// output folder first, then switched into place with the project as one set
+// (FileSetSwitch), so that a failed or killed export never replaces a
+// previous file with a part of one, and the folder's project and exports
+// come from one run.
 struct Exports {
     QDir folder;
     // The published project's base name, which the exports carry.
@@ -61,6 +66,9 @@ struct Exports {
     QStringList names;
     // "<file>: <reason>" of the first export that failed.
     QString failure;
+    // The report's lines that name an export (index, final file): they
+    // name it only once the set is in place.
+    std::vector<std::pair<int, QString>> lineFiles;
 
     QString finalPath(const QString& name) const { return folder.absoluteFilePath(name); }
     // Where the writer writes the export named name.
@@ -73,7 +81,7 @@ struct Exports {
         } else if (failure.isEmpty()) {
             const std::string& reason = VeskCore::AtomicOutputFile::lastFailureReason();
             failure = finalPath(files.front()) + ": " +
-                      (reason.empty() ? QString("the writer failed (see the log)") : QString::fromStdString(reason));
+                      (reason.empty() ? QString("the writer failed") : QString::fromStdString(reason));
         }
         return written;
     }
@@ -123,8 +131,12 @@ int report(const QString& project, const QString& shown, const ApplicationContex
                           f(0), f(1), c(0), c(1), d(0), d(1), d(2), d(3), d(4));
             lines << QString::fromUtf8(line);
         }
+    // An export's line names its file once the set is switched (publish).
     const auto exported = [&](bool written, const QString& file) {
-        return written ? ": " + exports->finalPath(file) : QString(" (not exported)");
+        if (!written)
+            return QString(" (not exported)");
+        exports->lineFiles.emplace_back(lines.size(), exports->finalPath(file));
+        return QString();
     };
     if (!root.pointClouds().isEmpty()) {
         const auto cloud = root.pointClouds().front()->getPointCloud();
@@ -165,38 +177,51 @@ int report(const QString& project, const QString& shown, const ApplicationContex
 }
 
 // Exports the staged project of a job whose phases all succeeded and, when
-// every export was written, renames the exports and then the project into
-// place. Returns report()'s count; exports.failure says why nothing was
-// replaced.
+// every export was written, switches the exports and the project into
+// place as one set. Returns report()'s count; failure says why nothing was
+// replaced ("cannot export <file>: <reason>"), restored whether the
+// previous set is whole.
 int publish(const QString& staged, const QString& project, const ApplicationContext& context, QStringList& lines,
-            QString& failure)
+            QString& failure, bool& restored)
 {
     const QFileInfo info(project);
     Exports exports;
     exports.folder = info.absoluteDir();
     exports.baseName = info.completeBaseName();
+    restored = true;
+    FileSetSwitch change(QFile::encodeName(exports.folder.absolutePath()).toStdString(),
+                         QFile::encodeName(info.fileName()).toStdString());
     // What a killed run left goes first.
+    const std::string recovered = change.recover();
+    if (!recovered.empty())
+        VeskCore::logLine("vesk-batch: " + recovered);
     const QString staging = exports.folder.absoluteFilePath("." + info.fileName() + ".exports");
     QDir(staging).removeRecursively();
     if (!QDir().mkdir(staging)) {
-        failure = "cannot create the folder " + staging;
+        failure = "cannot create the folder " + staging + ": " + QString::fromLocal8Bit(std::strerror(errno));
         return 0;
     }
     exports.staging = QDir(staging);
     VeskCore::AtomicOutputFile::clearLastFailure();
     const int missing = report(staged, project, context, &exports, lines);
-    failure = exports.failure;
+    if (!exports.failure.isEmpty())
+        failure = "cannot export " + exports.failure;
+    bool switched = false;
     if (missing >= 0 && failure.isEmpty()) {
         for (const QString& name : exports.names)
-            if (failure.isEmpty() &&
-                std::rename(QFile::encodeName(exports.staging.absoluteFilePath(name)).constData(),
-                            QFile::encodeName(exports.finalPath(name)).constData()) != 0)
-                failure = exports.finalPath(name) + ": " + QString::fromLocal8Bit(std::strerror(errno));
-        QString reason;
-        if (failure.isEmpty() && !BatchDriverQt::publishProject(staged, project, &reason))
-            failure = project + ": " + reason;
+            change.add(QFile::encodeName(exports.staging.absoluteFilePath(name)).toStdString(),
+                       QFile::encodeName(name).toStdString());
+        change.add(QFile::encodeName(staged).toStdString(), QFile::encodeName(info.fileName()).toStdString());
+        switched = change.commit();
+        if (!switched) {
+            failure = QString::fromStdString(change.error());
+            restored = change.restored();
+        }
     }
     exports.staging.removeRecursively();
+    // The exports are named only when they are in place.
+    for (const auto& line : exports.lineFiles)
+        lines[line.first] += switched ? ": " + line.second : QString(" (not exported)");
     return missing;
 }
 
@@ -221,21 +246,36 @@ int main(int argc, char** argv)
         std::printf("%s\nbatch runner on Qt %s\n", ApplicationInfo::nameAndVersion().toUtf8().constData(), qVersion());
         return 0;
     }
+    const char* const usage = "usage: vesk-batch [--log FILE] BATCH_FILE...\n"
+                              "       vesk-batch --version\n"
+                              "       vesk-batch --help\n";
+    if (args == QStringList{"--help"} || args == QStringList{"-h"}) {
+        std::printf("%s", usage);
+        return 0;
+    }
+    bool wrong = false;
     for (int i = 0; i < args.size(); ++i) {
         if (args[i] == "--log" && i + 1 < args.size())
             logPath = args[++i];
+        else if (args[i].startsWith('-'))
+            wrong = true;
         else
             files << QFileInfo(args[i]).absoluteFilePath();
     }
-    if (files.isEmpty()) {
-        std::fprintf(stderr, "usage: vesk-batch [--log FILE] BATCH_FILE...\n       vesk-batch --version\n");
+    if (files.isEmpty() || wrong) {
+        std::fprintf(stderr, "%s", usage);
         return 2;
     }
     if (logPath.isEmpty())
         logPath = QFileInfo(files.front()).absoluteDir().absoluteFilePath("batch.log");
-    std::ofstream logFile(logPath.toStdString());
-    VeskCore::LogListenerOStream log(&logFile);
-    VeskCore::Logger::instance().addListener(&log, 100);
+    // The log replaces the previous one when the run ends (a killed run's
+    // is left as a hidden file beside it).
+    VeskCore::AtomicOutputFile logFile(QFile::encodeName(logPath).toStdString());
+    if (!logFile.isOpen())
+        std::fprintf(stderr, "vesk-batch: %s\n", logFile.error().c_str());
+    VeskCore::LogListenerOStream log(logFile.isOpen() ? &logFile.stream() : nullptr);
+    if (logFile.isOpen())
+        VeskCore::Logger::instance().addListener(&log, 100);
 
     // The host's application context: its settings and its progress display
     // on the terminal; no view and no one to ask.
@@ -244,6 +284,25 @@ int main(int argc, char** argv)
     ProgressBarQt progress;
     progress.setDisplay(&terminal);
     ApplicationContext context(&settings, &progress);
+
+    // A switch of a project and its exports that a killed run left half
+    // done is finished or rolled back before anything runs.
+    for (const QString& file : files) {
+        SettingsQt job(settings);
+        job.parseXml(file, false);
+        if (!job.contains("Batch", "OutputDirectory"))
+            continue;
+        const QDir output(QFileInfo(file).absoluteDir().absoluteFilePath(
+            QString::fromStdString(job.getString("Batch", "OutputDirectory"))));
+        const QFileInfo project(BatchDriverQt::projectFilePath(output, file));
+        const std::string done = FileSetSwitch(QFile::encodeName(output.absolutePath()).toStdString(),
+                                               QFile::encodeName(project.fileName()).toStdString())
+                                     .recover();
+        if (!done.empty()) {
+            VeskCore::logLine("vesk-batch: " + done);
+            std::printf("%s\n", done.c_str());
+        }
+    }
 
     BatchDriverQt runner(context);
     for (const QString& file : files)
@@ -273,7 +332,8 @@ int main(int argc, char** argv)
     runner.start();
     runner.wait();
 
-    std::printf("log: %s\n", logPath.toLocal8Bit().constData());
+    if (logFile.isOpen())
+        std::printf("log: %s\n", logPath.toLocal8Bit().constData());
     bool partial = false, unreadable = false, unexported = false;
     for (const QString& file : files) {
         bool failed = runner.failedFiles().contains(file);
@@ -291,12 +351,16 @@ int main(int argc, char** argv)
         } else if (!staged.isEmpty()) {
             const QString project = BatchDriverQt::projectFilePath(QFileInfo(staged).absoluteDir(), file);
             QString failure;
-            missing = publish(staged, project, context, lines, failure);
+            bool restored = true;
+            missing = publish(staged, project, context, lines, failure, restored);
             if (!failure.isEmpty()) {
                 lines.replaceInStrings("  project: " + project, "  project: " + staged);
                 failed = unexported = true;
-                why.prepend("cannot export " + failure);
-                lines << "  the project stays at " + staged + "; " + project + " and its exports are as they were";
+                why.prepend(failure);
+                lines << (restored ? "  the project stays at " + staged + "; " + project +
+                                         " and its exports are as they were"
+                                   : "  the project stays at " + staged + "; the previous " + project +
+                                         " and its exports could not all be put back (see above)");
             }
         }
         partial = partial || missing > 0;
@@ -320,6 +384,8 @@ int main(int argc, char** argv)
             std::printf("%s\n", line.toLocal8Bit().constData());
     }
     VeskCore::Logger::instance().removeListener(&log);
+    if (logFile.isOpen() && !logFile.commit())
+        std::fprintf(stderr, "vesk-batch: %s\n", logFile.error().c_str());
     if (!runner.succeeded() || unreadable || unexported)
         return 1;
     // Every phase ran, but some photographs have no camera.

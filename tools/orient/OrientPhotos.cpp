@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iomanip>
 #include <iostream>
 #include <string>
@@ -26,6 +25,7 @@
 #include "DozuViD/PointCloud.h"
 #include "DozuViD/ScaledReprojectionThresholds.h"
 #include "TextProgress.h"
+#include "VeskCore/InputOutput/AtomicOutputFile.h"
 #include "VeskCore/Logger.h"
 #include "VeskCore/RunSummary.h"
 #include "VeskCore/Settings/SettingsXml.h"
@@ -93,6 +93,29 @@ bool parse(int argc, char** argv, Options& o)
     return true;
 }
 
+// A name as cameras.txt writes it: as it is when it holds no blank, quote
+// or backslash (and does not start a comment), else in double quotes with
+// '"' and '\' escaped by a backslash and line breaks written as \n, \r.
+std::string listedName(const std::string& name)
+{
+    const bool plain = !name.empty() && name[0] != '#' &&
+                       name.find_first_of(std::string(" \t\r\n\v\f\"\\", 9)) == std::string::npos;
+    if (plain)
+        return name;
+    std::string quoted = "\"";
+    for (const char c : name) {
+        if (c == '"' || c == '\\')
+            quoted += '\\';
+        if (c == '\n')
+            quoted += "\\n";
+        else if (c == '\r')
+            quoted += "\\r";
+        else
+            quoted += c;
+    }
+    return quoted + '"';
+}
+
 void say(const std::string& line)
 {
     std::printf("%s\n", line.c_str());
@@ -143,8 +166,13 @@ int main(int argc, char** argv)
 
     // The engine's log goes to a file in the output folder, the progress to
     // the terminal.
-    std::ofstream logFile(output / "orientation.log");
-    VeskCore::LogListenerOStream log(&logFile);
+    // Each file replaces its previous one whole once it is written.
+    VeskCore::AtomicOutputFile logFile((output / "orientation.log").string());
+    if (!logFile.isOpen()) {
+        std::fprintf(stderr, "vesk-orient: %s\n", logFile.error().c_str());
+        return 2;
+    }
+    VeskCore::LogListenerOStream log(&logFile.stream());
     VeskCore::Logger::instance().addListener(&log, 100);
 
     // One calibration per camera model: a given one held fixed, else one
@@ -185,13 +213,14 @@ int main(int argc, char** argv)
 
     std::size_t oriented = 0;
     std::vector<std::string> missing;
-    std::ofstream list(output / "cameras.txt");
+    VeskCore::AtomicOutputFile listFile((output / "cameras.txt").string());
+    std::ostream& list = listFile.stream();
     list << "# name oriented r11 r12 r13 r21 r22 r23 r31 r32 r33 cx cy cz fx fy px py k1 k2 p1 p2 k3\n"
          << "# R world to camera, c the centre; fx fy px py in pixels, k1 k2 p1 p2 k3 the distortion\n"
          << std::setprecision(12);
     for (const Pointer0<Camera>& c : cameras) {
         const bool o = ok && c->isOriented();
-        list << c->getName() << ' ' << (o ? 1 : 0);
+        list << listedName(c->getName()) << ' ' << (o ? 1 : 0);
         if (o) {
             ++oriented;
             const Eigen::MatrixXd& R = c->getRotation();
@@ -211,15 +240,25 @@ int main(int argc, char** argv)
         }
         list << '\n';
     }
-    list.close();
+    const bool listWritten = listFile.commit();
+    if (!listWritten)
+        say("Could not write " + listFile.target() + ": " + listFile.reason());
     const fs::path calibrations = output / "calibrations.xml";
+    VeskCore::AtomicOutputFile::clearLastFailure();
     const bool calibrationsWritten = DozuViD::writeToXml(used, calibrations.string());
+    if (!calibrationsWritten)
+        say("Could not write " + calibrations.string() + ": " + VeskCore::AtomicOutputFile::lastFailureReason());
     const fs::path ply = output / "sparse.ply";
+    VeskCore::AtomicOutputFile::clearLastFailure();
     const bool written = ok && cloud && cloud->exportPly(ply.string());
+    if (ok && cloud && !written)
+        say("Could not write " + ply.string() + ": " + VeskCore::AtomicOutputFile::lastFailureReason());
 
     // How the orientation ended, with what it held of the calibrations.
     say(summary.line());
-    std::printf("oriented %zu of %zu photographs: %s\n", oriented, cameras.size(), (output / "cameras.txt").string().c_str());
+    if (listWritten)
+        std::printf("oriented %zu of %zu photographs: %s\n", oriented, cameras.size(),
+                    (output / "cameras.txt").string().c_str());
     if (!missing.empty()) {
         std::string names;
         for (const std::string& n : missing)
@@ -241,8 +280,13 @@ int main(int argc, char** argv)
     if (written)
         std::printf("sparse cloud: %zu points: %s\n", cloud->size(), ply.string().c_str());
     VeskCore::Logger::instance().removeListener(&log);
-    if (!ok || !list || !written || oriented < 2) {
-        std::fprintf(stderr, "vesk-orient: the orientation failed; see %s\n", (output / "orientation.log").string().c_str());
+    const bool logWritten = logFile.commit();
+    if (!logWritten)
+        std::fprintf(stderr, "vesk-orient: %s\n", logFile.error().c_str());
+    if (!ok || !listWritten || !calibrationsWritten || !written || oriented < 2) {
+        if (!ok || oriented < 2)
+            std::fprintf(stderr, "vesk-orient: the orientation failed: %s%s%s\n", summary.line().c_str(),
+                         logWritten ? "; see " : "", logWritten ? logFile.target().c_str() : "");
         return 1;
     }
     // Written, but not every photograph has its camera.

@@ -6,11 +6,12 @@
 #include <QClipboard>
 #include <QDialogButtonBox>
 #include <QPushButton>
-#include <QSaveFile>
+#include <QFile>
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
 #include "Commands/SetGeoreferenceRecordCommand.h"
+#include "VeskCore/InputOutput/AtomicOutputFile.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/UserPrompts.h"
 #include "Workspace/WorkspaceDocument.h"
@@ -60,10 +61,12 @@ void AlignmentInfoDialog::saveToFile()
         return;
     const bool html = path.endsWith(QStringLiteral(".html"), Qt::CaseInsensitive) ||
                       path.endsWith(QStringLiteral(".htm"), Qt::CaseInsensitive);
-    QSaveFile file(path);
     const QByteArray bytes = (html ? alignmentInfo(mServices.workspaceDocument()) : mView->toPlainText()).toUtf8();
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        mServices.context().prompts().showError(tr("Cannot write %1: %2").arg(path, file.errorString()));
+    std::string reason;
+    if (!VeskCore::AtomicOutputFile::writeFile(QFile::encodeName(path).toStdString(), bytes.constData(),
+                                               std::size_t(bytes.size()), &reason))
+        mServices.context().prompts().showError(
+            tr("Cannot write %1: %2").arg(path, QString::fromStdString(reason)));
 }
 
 void AlignmentInfoDialog::open(const InterfaceServices& services)

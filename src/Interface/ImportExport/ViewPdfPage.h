@@ -9,7 +9,9 @@ class QString;
 
 namespace ViewPdfPage {
 
-// False when the PDF could not be started (nothing is written).
-bool write(const QImage& view, const QString& path, const QString& applicationName, const QDate& date);
+// False with the reason when the PDF could not be written (the file is
+// then as it was).
+bool write(const QImage& view, const QString& path, const QString& applicationName, const QDate& date,
+           QString* reason = nullptr);
 
 } // namespace ViewPdfPage

@@ -10,6 +10,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QDragEnterEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QGraphicsScene>
 #include <QImage>
@@ -35,6 +36,7 @@
 #include "InterfaceCore/Dem/DemRaster.h"
 #include "Output/GeoTiffReader.h"
 #include "Output/WorldFile.h"
+#include "VeskCore/InputOutput/AtomicOutputFile.h"
 #include "VeskCore/Logger.h"
 #include "VeskCore/ProgressBar.h"
 #include "Workspace/ApplicationContext.h"
@@ -387,8 +389,16 @@ void DEMViewerDialog::exportColorImage(const QString& fileName)
                                if (control.cancelled())
                                    return;
                                progress.update("Saving image...");
-                               if (!renderer.image().save(fileName))
-                                   throw std::runtime_error(tr("the file could not be written").toStdString());
+                               // Written beside the file, then renamed over it.
+                               VeskCore::AtomicOutputFile out(QFile::encodeName(fileName).toStdString());
+                               if (!out.isOpen())
+                                   throw std::runtime_error(out.reason());
+                               // The temporary keeps the file's extension, which
+                               // chooses the format.
+                               if (!renderer.image().save(QFile::decodeName(out.path().c_str())))
+                                   out.fail(tr("the image could not be encoded").toStdString());
+                               if (!out.commit())
+                                   throw std::runtime_error(out.reason());
                            });
     mBusy = false;
     if (!saved.succeeded() && !saved.cancelled())

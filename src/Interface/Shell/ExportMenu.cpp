@@ -169,6 +169,7 @@ void ExportMenu::generatePDFTriggered()
     const QString path = services.context().prompts().chooseSaveFile(tr("Save Pdf"), QString(), "pdf(*.pdf)");
     if (path.isEmpty())
         return;
-    if (!ViewPdfPage::write(view, path, QCoreApplication::applicationName(), QDate::currentDate()))
-        services.showErrorMessageBox(tr("Unable to Generate current pdf File"));
+    QString reason;
+    if (!ViewPdfPage::write(view, path, QCoreApplication::applicationName(), QDate::currentDate(), &reason))
+        services.showErrorMessageBox(tr("Unable to write %1: %2").arg(path, reason));
 }

@@ -6,9 +6,9 @@
 #include <QMessageBox>
 #include <QScrollBar>
 #include <QTextEdit>
-#include <QTextStream>
 #include <QUrl>
 
+#include "VeskCore/InputOutput/AtomicOutputFile.h"
 #include "VeskCore/Logger.h"
 #include "Workspace/UserPrompts.h"
 
@@ -54,17 +54,11 @@ void LogDock::saveLogToFile()
     const QString name = mPrompts.chooseSaveFile(tr("Save Log"), QString(), QString());
     if (name.isEmpty())
         return;
-    QFile file(name);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Truncate)) {
-        mPrompts.showError(tr("Unable to write the log to %1.").arg(name));
-        return;
-    }
-    QTextStream out(&file);
-    out.setCodec("UTF-8");
-    out << mText->toPlainText();
-    out.flush();
-    if (out.status() != QTextStream::Ok || !file.flush())
-        mPrompts.showError(tr("Unable to write the log to %1.").arg(name));
+    const QByteArray bytes = mText->toPlainText().toUtf8();
+    std::string reason;
+    if (!VeskCore::AtomicOutputFile::writeFile(QFile::encodeName(name).toStdString(), bytes.constData(),
+                                               std::size_t(bytes.size()), &reason))
+        mPrompts.showError(tr("Unable to write the log to %1: %2.").arg(name, QString::fromStdString(reason)));
 }
 
 void LogDock::clearLogTriggered()

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFile>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -21,6 +22,7 @@
 #include "Interface/Shell/Application.h"
 #include "Interface/Shell/MainWindow.h"
 #include "MarkerDetector/MarkersDictionary.h"
+#include "VeskCore/InputOutput/AtomicOutputFile.h"
 #include "VeskCore/ProgressBar.h"
 #include "VeskCore/Settings/Settings.h"
 #include "Workspace/ApplicationContext.h"
@@ -122,21 +124,39 @@ PrintMarkersDialog::Outcome PrintMarkersDialog::print()
     printer.setFullPage(true);
     printer.setPageOrientation(QPageLayout::Portrait);
     printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+    // A PDF goes to a temporary beside its file and replaces it once every
+    // page is drawn.
+    VeskCore::AtomicOutputFile pdf;
+    const QString target = printer.outputFileName();
+    if (printer.outputFormat() == QPrinter::PdfFormat && !target.isEmpty()) {
+        if (!pdf.open(QFile::encodeName(target).toStdString())) {
+            mWindow->showErrorMessageBox(tr("Unable to print the markers to %1: %2")
+                                             .arg(target, QString::fromStdString(pdf.reason())),
+                                         this);
+            return Outcome::Failed;
+        }
+        printer.setOutputFileName(QFile::decodeName(pdf.path().c_str()));
+    }
 
     // The pages are drawn on a worker; what stops them is shown here.
     const auto printed = JobRunner(mWindow->services(), QStringLiteral("Sending files to printer..."))
                              .wait([&](VeskCore::JobControl& control) {
                                  control.progress().resetTicks(static_cast<unsigned>(n), "");
-                                 renderPages(printer, n, number, useLogo, control.progress());
+                                 renderPages(printer, target, n, number, useLogo, control.progress());
                              });
     if (!printed.succeeded()) {
         mWindow->showErrorMessageBox(QString::fromStdString(printed.error()), this);
         return Outcome::Failed;
     }
+    if (pdf.isOpen() && !pdf.commit()) {
+        mWindow->showErrorMessageBox(
+            tr("Unable to print the markers to %1: %2").arg(target, QString::fromStdString(pdf.reason())), this);
+        return Outcome::Failed;
+    }
     return Outcome::Printed;
 }
 
-void PrintMarkersDialog::renderPages(QPrinter& printer, int n, bool number, bool useLogo,
+void PrintMarkersDialog::renderPages(QPrinter& printer, const QString& target, int n, bool number, bool useLogo,
                                      VeskCore::ProgressBar& progress)
 {
     MarkersDictionary dictionary;
@@ -147,7 +167,7 @@ void PrintMarkersDialog::renderPages(QPrinter& printer, int n, bool number, bool
 
     QPainter painter;
     if (!painter.begin(&printer)) {
-        throw std::runtime_error(tr("Unable to print the markers to %1.").arg(printer.outputFileName()).toStdString());
+        throw std::runtime_error(tr("Unable to print the markers to %1.").arg(target).toStdString());
     }
     painter.setFont(QFont("Liberation Sans", 36));
     const QRect paper = printer.paperRect(QPrinter::DevicePixel).toRect();

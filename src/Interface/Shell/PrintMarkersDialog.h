@@ -47,7 +47,9 @@ private:
     enum class Outcome { Printed, Cancelled, Failed };
     Outcome print();
     // On the job's thread; throws with the reason when nothing was written.
-    void renderPages(QPrinter& printer, int count, bool number, bool useLogo, VeskCore::ProgressBar& progress);
+    // target: the file shown in messages (the printer may write a temporary).
+    void renderPages(QPrinter& printer, const QString& target, int count, bool number, bool useLogo,
+                     VeskCore::ProgressBar& progress);
 
     MainWindow* mWindow;
     QImage logo;

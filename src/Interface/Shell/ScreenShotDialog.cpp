@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QFile>
 #include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -21,6 +22,7 @@
 #include "Rendering/RenderDocument/ViewportController.h"
 #include "Rendering/RenderDocument/SceneCapture.h"
 #include "Rendering/Viewport/Viewport.h"
+#include "VeskCore/InputOutput/AtomicOutputFile.h"
 #include "VeskCore/Settings/Settings.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/UserPrompts.h"
@@ -149,8 +151,15 @@ void ScreenShotDialog::accept()
     const QString file = ScreenShotRules::fileName(chosen, filter);
     const QImage image =
         mRender ? mRender->capture().grabImage(unsigned(width), unsigned(height), transparent) : QImage();
-    if (image.isNull() || !image.save(file, nullptr, mQuality->value())) {
-        prompts.showBox(UserPrompts::Box::Warning, tr("The image could not be saved to %1.").arg(file));
+    // Written beside the file, then renamed over it.
+    VeskCore::AtomicOutputFile out(QFile::encodeName(file).toStdString());
+    if (image.isNull())
+        out.fail(tr("the view could not be captured").toStdString());
+    else if (out.isOpen() && !image.save(QFile::decodeName(out.path().c_str()), nullptr, mQuality->value()))
+        out.fail(tr("the image could not be encoded").toStdString());
+    if (!out.commit()) {
+        prompts.showBox(UserPrompts::Box::Warning,
+                        tr("The image could not be saved to %1: %2.").arg(file, QString::fromStdString(out.reason())));
         return;
     }
     if (settings)

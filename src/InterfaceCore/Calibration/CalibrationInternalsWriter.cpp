@@ -1,15 +1,17 @@
 #include "InterfaceCore/Calibration/CalibrationInternalsWriter.h"
 
-#include <QSaveFile>
+#include <QBuffer>
+#include <QFile>
 #include <QXmlStreamWriter>
 
 #include "DozuViD/CameraCalibration.h"
+#include "VeskCore/InputOutput/AtomicOutputFile.h"
 
 bool writeCalibrationInternalsXml(const DozuViD::CameraCalibration& calibration, const QString& path)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
+    QByteArray bytes;
+    QBuffer file(&bytes);
+    file.open(QIODevice::WriteOnly);
     const Eigen::Vector2d f = calibration.getFocals(), c = calibration.getPrincipalPoint();
     const Eigen::VectorXd& d = calibration.getDistortion();
     const auto at = [&d](int i) { return i < d.size() ? d(i) : 0.0; };
@@ -28,5 +30,6 @@ bool writeCalibrationInternalsXml(const DozuViD::CameraCalibration& calibration,
     xml.writeEndElement();
     xml.writeEndElement();
     xml.writeEndDocument();
-    return !xml.hasError() && file.commit();
+    return !xml.hasError() && VeskCore::AtomicOutputFile::writeFile(QFile::encodeName(path).toStdString(),
+                                                                    bytes.constData(), std::size_t(bytes.size()));
 }

@@ -7,9 +7,11 @@
 #include <QCoreApplication>
 #include <QIODevice>
 #include <QLocale>
-#include <QSaveFile>
+#include <QBuffer>
+#include <QFile>
 #include <QTextStream>
 
+#include "VeskCore/InputOutput/AtomicOutputFile.h"
 #include "Workspace/WorkspaceCamera.h"
 #include "Workspace/WorkspaceControlPoint.h"
 #include "Workspace/WorkspaceDistance.h"
@@ -140,12 +142,15 @@ bool ControlPointsTextWriter::write(Record record, QIODevice& device) const
 
 QString ControlPointsTextWriter::writeFile(Record record, const QString& path) const
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return QCoreApplication::translate("ControlPointsTextWriter", "Cannot open %1 for writing: %2")
-            .arg(path, file.errorString());
-    if (!write(record, file) || !file.commit())
-        return QCoreApplication::translate("ControlPointsTextWriter", "Cannot write %1: %2")
-            .arg(path, file.errorString());
-    return {};
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    std::string reason;
+    if (!write(record, buffer))
+        reason = "the records could not be formatted";
+    else if (VeskCore::AtomicOutputFile::writeFile(QFile::encodeName(path).toStdString(), bytes.constData(),
+                                                   std::size_t(bytes.size()), &reason))
+        return {};
+    return QCoreApplication::translate("ControlPointsTextWriter", "Cannot write %1: %2")
+        .arg(path, QString::fromStdString(reason));
 }

@@ -32,11 +32,7 @@ std::string coordinate(double value)
 
 bool writeFile(const std::string& path, const std::string& text, std::string& error)
 {
-    VeskCore::AtomicOutputFile file(path);
-    if (file.write(text.data(), text.size()) && file.commit())
-        return true;
-    error = file.reason();
-    return false;
+    return VeskCore::AtomicOutputFile::writeFile(path, text.data(), text.size(), &error);
 }
 
 } // namespace ExportText

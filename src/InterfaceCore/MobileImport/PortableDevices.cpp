@@ -5,6 +5,7 @@
 #include <new>
 
 #include "InterfaceCore/MobileImport/MtpDeviceManager.h"
+#include "VeskCore/InputOutput/AtomicOutputFile.h"
 #include "VeskCore/Logger.h"
 
 PortableDeviceStream::~PortableDeviceStream() = default;
@@ -28,12 +29,13 @@ public:
     bool description(const std::wstring&, std::wstring&) override { return false; }
 };
 
-// A local file opened for writing; every write and the close are checked.
+// A local file opened for writing, written beside its target: close()
+// replaces the target with it once every write succeeded; a stream that is
+// not closed leaves the target as it was.
 class FileStream : public PortableDeviceStream {
 public:
-    explicit FileStream(const std::string& path) : mFile(std::fopen(path.c_str(), "wb")) {}
-    ~FileStream() override { close(); }
-    bool isOpen() const { return mFile != nullptr; }
+    explicit FileStream(const std::string& path) : mFile(path) {}
+    bool isOpen() const { return mFile.isOpen(); }
     bool read(void*, std::size_t, std::size_t& done) override
     {
         done = 0;
@@ -41,22 +43,14 @@ public:
     }
     bool write(const void* buffer, std::size_t size, std::size_t& done) override
     {
-        done = mFile ? std::fwrite(buffer, 1, size, mFile) : 0;
-        mFailed = mFailed || done != size;
-        return done == size;
+        const bool written = mFile.write(buffer, size);
+        done = written ? size : 0;
+        return written;
     }
-    bool close() override
-    {
-        if (!mFile)
-            return !mFailed;
-        mFailed = std::fclose(mFile) != 0 || mFailed;
-        mFile = nullptr;
-        return !mFailed;
-    }
+    bool close() override { return mFile.commit(); }
 
 private:
-    std::FILE* mFile;
-    bool mFailed = false;
+    VeskCore::AtomicOutputFile mFile;
 };
 
 } // namespace
@@ -131,7 +125,7 @@ bool copyObjectToFile(PortableDevice& device, const std::wstring& objectId, cons
         transferSize = 256 * 1024;
     std::size_t total = 0;
     const bool copied = copyStream(target, *source, transferSize, total) == CopyResult::Copied;
-    return target.close() && copied;
+    return copied && target.close();
 }
 
 bool readObject(PortableDevice& device, const std::wstring& objectId, std::size_t limit, std::string& bytes)

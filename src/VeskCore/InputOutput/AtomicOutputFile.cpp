@@ -493,6 +493,16 @@ void AtomicOutputFile::discard()
     mTemporary = false;
 }
 
+bool AtomicOutputFile::writeFile(const std::string& target, const void* data, std::size_t size, std::string* reason)
+{
+    AtomicOutputFile file(target);
+    if (file.write(data, size) && file.commit())
+        return true;
+    if (reason)
+        *reason = file.reason();
+    return false;
+}
+
 bool AtomicOutputFile::checkFolder(const std::string& target, std::uint64_t neededBytes, std::string* reason)
 {
     const std::string folder = folderOf(target);

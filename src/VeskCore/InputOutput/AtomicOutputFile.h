@@ -80,6 +80,10 @@ public:
     // The reason alone ("No space left on device").
     const std::string& reason() const;
 
+    // Replaces target with the bytes in one step; false with the reason
+    // ("No space left on device") and the target as it was.
+    static bool writeFile(const std::string& target, const void* data, std::size_t size, std::string* reason = nullptr);
+
     // The reason of the last file that failed on this thread, for callers
     // of writers that only say whether they succeeded; clear it first.
     static const std::string& lastFailureReason();

@@ -1,6 +1,7 @@
 #include "VeskCore/Settings/SettingsXml.h"
 
 #include "Platform/Xml.h"
+#include "VeskCore/InputOutput/AtomicOutputFile.h"
 #include "VeskCore/Logger.h"
 
 #include <filesystem>
@@ -149,7 +150,8 @@ bool SettingsXml::save(const std::string& fileName) const
         e.setAttribute("key", entry.first.substr(at + 1));
         e.setAttribute("value", entry.second);
     }
-    return doc.saveFile(fileName);
+    const std::string text = doc.toString();
+    return AtomicOutputFile::writeFile(fileName, text.data(), text.size());
 }
 
 } // namespace VeskCore

@@ -279,7 +279,7 @@ TEST_F(DemViewer_, KeepsWhatItShowsOnBadFilesAndReadsWorldFilesStrictly)
         dialog.exportColorImage(path("no-such-folder/out.png"));
         EXPECT_EQ(prompts.take(), Lines{"warning The color image could not be saved to " +
                                         path("no-such-folder/out.png").toStdString() +
-                                        ": the file could not be written"});
+                                        ": No such file or directory"});
     });
 }
 

@@ -110,7 +110,7 @@ TEST_F(LogDock_, ContextMenuSavesAndClearsTheText)
     actions[n - 3]->trigger();
     EXPECT_EQ(prompts.take(), (std::vector<std::string>{"savefile Save Log", "savefile Save Log", "savefile Save Log",
                                                         "error Unable to write the log to " +
-                                                            folder.path("missing/log.txt") + "."}));
+                                                            folder.path("missing/log.txt") + ": No such file or directory."}));
 
     // Clear: Cancel keeps the text, OK empties the view.
     prompts.buttons = {QMessageBox::Cancel};

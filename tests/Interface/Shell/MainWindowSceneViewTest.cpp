@@ -598,7 +598,7 @@ TEST_F(View3DScene, ScreenshotDialogWritesTheViewAtItsSize)
     type(dialog.heightBox(), 64);
     prompts.files.push_back({"/proc/forbidden/view"});
     ok();
-    EXPECT_EQ(prompts.take().back(), "warning The image could not be saved to /proc/forbidden/view.jpg.");
+    EXPECT_EQ(prompts.take().back(), "warning The image could not be saved to /proc/forbidden/view.jpg: No such file or directory.");
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_EQ(settings.getString("Directories", "Screenshot"), folder.toStdString());
     ok();

@@ -14,7 +14,10 @@
 #include <QCoreApplication>
 #include <QString>
 
+#include "DozuViD/CalibrationXml.h"
+#include "DozuViD/CameraCalibration.h"
 #include "DozuViD/PhotoFile.h"
+#include "InterfaceCore/Calibration/CalibrationInternalsWriter.h"
 #include "InterfaceCore/Export/ExportText.h"
 #include "InterfaceCore/Export/FbxBinaryWriter.h"
 #include "InterfaceCore/ImageUtilities/MpoExtraction.h"
@@ -27,7 +30,9 @@
 #include "Output/SectionPlane.h"
 #include "Output/WktParser.h"
 #include "VeskBramor/DepthDataFile.h"
+#include "InterfaceSettings/SettingsQt.h"
 #include "VeskCore/InputOutput/AtomicOutputFile.h"
+#include "VeskCore/Settings/SettingsXml.h"
 #include "VeskIO/MeshWriter.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/WorkspaceDocument.h"
@@ -175,6 +180,44 @@ std::vector<WriterCase> writerCases()
                          return summary.failures.empty() && summary.filesWritten == 2;
                      },
                      {"pair_0.jpg"}});
+    cases.push_back({"image (undistorted photographs, textures)", {"texture.png"}, [=](const std::string& folder) {
+                         MobImage<unsigned char> image(96, 64, 3, 1, 0);
+                         for (std::size_t i = 0; i < image.elementCount(); ++i)
+                             image.mData[i] = static_cast<unsigned char>((i * 7919) % 251);
+                         try {
+                             DozuViD::PhotoFile::savePlanar(image, path(folder, "texture.png"));
+                         } catch (const std::exception&) {
+                             return false;
+                         }
+                         return true;
+                     }});
+    const auto calibration = [] {
+        VeskCore::Pointer0<DozuViD::CameraCalibration> k(new DozuViD::CameraCalibration);
+        k->setFocals(711.25, 711.5);
+        k->setPrincipalPoint(319.5, 239.5);
+        k->setDistortion(-0.12, 0.05, 0.001, -0.002, 0.0003);
+        k->setCameraModel("test camera");
+        return k;
+    };
+    cases.push_back({"calibration list", {"calibrations.xml"}, [=](const std::string& folder) {
+                         return DozuViD::writeToXml({calibration(), calibration()}, path(folder, "calibrations.xml"));
+                     }});
+    cases.push_back({"camera internals XML", {"internals.xml"}, [=](const std::string& folder) {
+                         return writeCalibrationInternalsXml(*calibration(),
+                                                             QString::fromStdString(path(folder, "internals.xml")));
+                     }});
+    cases.push_back({"engine settings XML", {"settings.xml"}, [=](const std::string& folder) {
+                         VeskCore::SettingsXml settings;
+                         for (int i = 0; i < 40; ++i)
+                             settings.setValue("Group", "Key" + std::to_string(i), i * 0.5);
+                         return settings.save(path(folder, "settings.xml"));
+                     }});
+    cases.push_back({"program settings XML", {"program.xml"}, [=](const std::string& folder) {
+                         SettingsQt settings(false, true);
+                         for (int i = 0; i < 40; ++i)
+                             settings.setQString("Group", "Key" + std::to_string(i), QString::number(i * 0.5));
+                         return settings.writeXml(QString::fromStdString(path(folder, "program.xml")), {}, true, true);
+                     }});
     cases.push_back({"whole-project export", {"project.xml"}, [=](const std::string& folder) {
                          ApplicationContext context;
                          WorkspaceDocument document(context);

@@ -1,0 +1,225 @@
+#include "FileSetSwitch.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "VeskCore/InputOutput/AtomicOutputFile.h"
+
+namespace {
+
+const char kJournalHeader[] = "file set switch 1";
+
+// VESK_SWITCH_FAULT="<k>[:kill]": the step k fails (true) or kills.
+bool faultAt(std::size_t step)
+{
+    const char* text = std::getenv("VESK_SWITCH_FAULT");
+    if (!text || !*text)
+        return false;
+    char* end = nullptr;
+    const unsigned long k = std::strtoul(text, &end, 10);
+    if (k != step)
+        return false;
+    if (end && std::strcmp(end, ":kill") == 0) {
+        std::raise(SIGKILL);
+        std::_Exit(137);
+    }
+    errno = EIO;
+    return true;
+}
+
+unsigned long long inodeOf(const std::string& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? static_cast<unsigned long long>(info.st_ino) : 0ULL;
+}
+
+bool exists(const std::string& path)
+{
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0;
+}
+
+void syncFolder(const std::string& folder)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        (void)::fsync(fd);
+        ::close(fd);
+    }
+}
+
+std::string systemReason()
+{
+    return std::strerror(errno != 0 ? errno : EIO);
+}
+
+} // namespace
+
+FileSetSwitch::FileSetSwitch(const std::string& folder, const std::string& name) : mFolder(folder), mName(name) {}
+
+std::string FileSetSwitch::journalPath() const
+{
+    return mFolder + "/." + mName + ".switch";
+}
+
+std::string FileSetSwitch::previousFolder() const
+{
+    return mFolder + "/." + mName + ".previous";
+}
+
+void FileSetSwitch::add(const std::string& source, const std::string& name)
+{
+    Entry entry;
+    entry.source = source;
+    entry.name = name;
+    mEntries.push_back(entry);
+}
+
+void FileSetSwitch::removeLeftovers()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(previousFolder(), ignored);
+}
+
+bool FileSetSwitch::rollBack(const std::vector<Entry>& entries, std::string& why)
+{
+    bool whole = true;
+    for (const Entry& entry : entries) {
+        const std::string file = target(entry.name);
+        // Only a file that was switched is the new one.
+        if (entry.inode == 0 || inodeOf(file) != entry.inode)
+            continue;
+        const bool back = entry.hadPrevious
+                              ? std::rename((previousFolder() + "/" + entry.name).c_str(), file.c_str()) == 0
+                              : ::unlink(file.c_str()) == 0;
+        if (!back && whole) {
+            why = "cannot put back the previous " + file + ": " + systemReason();
+            whole = false;
+        }
+    }
+    syncFolder(mFolder);
+    return whole;
+}
+
+std::string FileSetSwitch::recover()
+{
+    const std::string journal = journalPath();
+    if (!exists(journal)) {
+        // Without a journal no switch is half done: what is left of the
+        // previous files goes.
+        if (!exists(previousFolder()))
+            return std::string();
+        removeLeftovers();
+        return "removed the previous files of an earlier switch, " + previousFolder();
+    }
+    std::ifstream in(journal);
+    std::string line;
+    std::vector<Entry> entries;
+    bool readable = std::getline(in, line) && line == kJournalHeader;
+    while (readable && std::getline(in, line)) {
+        std::istringstream fields(line);
+        Entry entry;
+        int had = 0;
+        if (!(fields >> entry.inode >> had) || fields.get() != ' ' || !std::getline(fields, entry.name) ||
+            entry.name.empty() || entry.name.find('/') != std::string::npos) {
+            readable = false;
+            break;
+        }
+        entry.hadPrevious = had != 0;
+        entries.push_back(entry);
+    }
+    if (!readable || entries.empty())
+        return "cannot read the journal " + journal + " of an interrupted switch; the files are left as they are";
+    std::string message;
+    if (inodeOf(target(entries.back().name)) == entries.back().inode) {
+        message = "finished the switch of the files of an interrupted run (" + journal + ")";
+    } else {
+        std::string why;
+        if (!rollBack(entries, why))
+            return why + "; the journal " + journal + " and the folder " + previousFolder() + " are kept";
+        message = "put back the previous files of an interrupted run (" + journal + ")";
+    }
+    ::unlink(journal.c_str());
+    syncFolder(mFolder);
+    removeLeftovers();
+    return message;
+}
+
+bool FileSetSwitch::commit()
+{
+    mError.clear();
+    mRestored = true;
+    if (mEntries.empty())
+        return true;
+    if (exists(journalPath()))
+        recover();
+    removeLeftovers();
+    // The previous files are kept by a second name each.
+    const std::string previous = previousFolder();
+    if (::mkdir(previous.c_str(), 0700) != 0) {
+        mError = "cannot create the folder " + previous + ": " + systemReason();
+        return false;
+    }
+    for (Entry& entry : mEntries) {
+        const std::string file = target(entry.name);
+        entry.hadPrevious = exists(file);
+        if (entry.hadPrevious && ::link(file.c_str(), (previous + "/" + entry.name).c_str()) != 0) {
+            mError = "cannot keep the previous " + file + ": " + systemReason();
+            removeLeftovers();
+            return false;
+        }
+        entry.inode = inodeOf(entry.source);
+        if (entry.inode == 0) {
+            mError = "cannot read " + entry.source + ": " + systemReason();
+            removeLeftovers();
+            return false;
+        }
+    }
+    syncFolder(previous);
+    std::string journal = std::string(kJournalHeader) + "\n";
+    for (const Entry& entry : mEntries)
+        journal += std::to_string(entry.inode) + (entry.hadPrevious ? " 1 " : " 0 ") + entry.name + "\n";
+    std::string reason;
+    if (!VeskCore::AtomicOutputFile::writeFile(journalPath(), journal.data(), journal.size(), &reason)) {
+        mError = "cannot write " + journalPath() + ": " + reason;
+        removeLeftovers();
+        return false;
+    }
+    for (std::size_t i = 0; i < mEntries.size(); ++i) {
+        const std::string file = target(mEntries[i].name);
+        errno = 0;
+        if (faultAt(i + 1) || std::rename(mEntries[i].source.c_str(), file.c_str()) != 0) {
+            mError = "cannot replace " + file + ": " + systemReason();
+            std::string why;
+            mRestored = rollBack(mEntries, why);
+            if (!mRestored) {
+                // The journal and the previous files stay for the next run.
+                mError += "; " + why;
+                return false;
+            }
+            ::unlink(journalPath().c_str());
+            syncFolder(mFolder);
+            removeLeftovers();
+            return false;
+        }
+    }
+    syncFolder(mFolder);
+    // Every file is the new one; the journal's removal completes the
+    // switch (a run that still finds it finishes it).
+    errno = 0;
+    if (!faultAt(mEntries.size() + 1))
+        ::unlink(journalPath().c_str());
+    syncFolder(mFolder);
+    removeLeftovers();
+    return true;
+}
