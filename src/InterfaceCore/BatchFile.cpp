@@ -297,34 +297,36 @@ bool BatchFile::write(const QString& path, const Choices& choices, const PresetS
     return store.writeXml(path, QStringList(), false, true);
 }
 
-bool BatchFile::check(const QString& path, const PresetStore& presets)
+bool BatchFile::check(const QString& path, const PresetStore& presets, QString* reason)
 {
+    // A finding that rejects the file is logged and is the reason.
+    const auto reject = [reason](const QString& why) {
+        logText("BatchDialog - invalid batch file: " + why);
+        if (reason)
+            *reason = why;
+        return false;
+    };
     const QFileInfo info(path);
     if (!info.exists() || !info.isFile()) {
-        logText("BatchDialog - invalid batch file: file does not exist");
-        return false;
+        return reject("file does not exist");
     }
     SettingsQt store(false, false);
     store.parseXml(info.absoluteFilePath(), true);
     if (!store.contains("Batch", "InputDirectory")) {
-        logText("BatchDialog - invalid batch file: `InputDirectory` not found");
-        return false;
+        return reject("`InputDirectory` not found");
     }
     const QDir input(info.absoluteDir().absoluteFilePath(QString::fromStdString(store.getString("Batch", "InputDirectory"))));
     if (!input.exists() || input.entryList(QDir::Files | QDir::NoDotAndDotDot).size() < 3)
         logText("BatchDialog - batch file warning: " + input.absolutePath() +
                 " does not exist or does not contain 3 or more files");
     if (!store.contains("Batch", "OutputDirectory")) {
-        logText("BatchDialog - invalid batch file: `OutputDirectory` not found");
-        return false;
+        return reject("`OutputDirectory` not found");
     }
     if (!store.contains("Batch", "Phase")) {
-        logText("BatchDialog - invalid batch file: `Phase` not found");
-        return false;
+        return reject("`Phase` not found");
     }
     if (!QString::fromStdString(store.getString("Batch", "Phase")).contains("Miravel")) {
-        logText("BatchDialog - invalid batch file: `Phase` does not contain `Miravel`");
-        return false;
+        return reject("`Phase` does not contain `Miravel`");
     }
     const bool hasCategory = store.contains("Batch", "MiravelPresetCategory");
     const bool hasName = store.contains("Batch", "MiravelPresetName");

@@ -35,8 +35,9 @@ public:
     static bool write(const QString& path, const Choices& choices, const PresetStore& presets = PresetStore());
 
     // The batch dialog's check: every finding is one log line; true when the
-    // file may be listed. Warnings never reject.
-    static bool check(const QString& path, const PresetStore& presets = PresetStore());
+    // file may be listed, else false with the finding that rejects it as
+    // reason. Warnings never reject.
+    static bool check(const QString& path, const PresetStore& presets = PresetStore(), QString* reason = nullptr);
 
     // The runner's reading of a batch file, before a job starts: a
     // well-formed settings XML file (an XML error is reported with its

@@ -320,7 +320,7 @@ SaveResult WorkspaceDocument::save(QString filePath, bool userRequested, bool on
     if (!result.ok) {
         mContext->prompts().showError(QString::fromStdString(
             "Unable to save the project" + (result.reason.empty() ? std::string() : " (" + result.reason + ")") +
-            ". Please try to save to a different location.Check the log for more information."));
+            ". Please try to save to a different location."));
         return result;
     }
     if (userRequested)

@@ -276,6 +276,32 @@ TEST(BatchRunner, TheShippedPresetsAreFoundByName)
 
 // The job's summary, handed back with finished() from the runner's thread:
 // no file to run, and a job aborted before it started, which runs no file.
+TEST(BatchRunner, AnOutputFolderThatCannotBeMadeSaysWhy)
+{
+    InterfaceTest::ensureApplication();
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir("photos"));
+    QFile(QDir(dir.path()).absoluteFilePath("file")).open(QIODevice::WriteOnly);
+    const struct {
+        const char* output;
+        const char* reason;
+    } cases[] = {{"missing/out", "No such file or directory"}, {"file", "Not a directory"}};
+    SettingsQt application(false, true);
+    ApplicationContext context(&application);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.output);
+        const QString file = QDir(dir.path()).absoluteFilePath("job.xml");
+        writeBatchXml(file, {{"InputDirectory", "photos"}, {"OutputDirectory", c.output}, {"Phase", "Miravel"}});
+        BatchDriverQt runner(context);
+        runner.addBatchFile(file);
+        runner.start();
+        ASSERT_TRUE(runner.wait(5 * 60 * 1000));
+        EXPECT_EQ(runner.failure(file).toStdString(), "cannot create the output folder " +
+                                                          QDir(dir.path()).absoluteFilePath(c.output).toStdString() +
+                                                          ": " + c.reason);
+    }
+}
+
 TEST(BatchRunner, TheJobsSummarySaysHowItEnded)
 {
     InterfaceTest::ensureApplication();

@@ -347,8 +347,7 @@ TEST_F(DocumentFile_, FailuresShowTheirBoxAndKeepState)
         EXPECT_EQ(saved.reason, reason);
         ASSERT_EQ(environment.boxes.size(), 1u);
         EXPECT_EQ(environment.boxes[0], "error Unable to save the project (" + reason +
-                                            "). Please try to save to a different location.Check the log for more "
-                                            "information.");
+                                            "). Please try to save to a different location.");
         EXPECT_TRUE(document.isChanged());
         EXPECT_EQ(document.filePath().toStdString(), path);
     }

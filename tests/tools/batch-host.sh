@@ -22,6 +22,8 @@
 #   switch-kill  a run killed at each rename into place: the next run puts
 #                the previous project and exports back (even when it fails
 #                itself); killed after the last one, it finishes the switch
+#   help         --help prints the usage with status 0, an unknown option
+#                with status 2, and neither writes a log
 #   batch-host.sh VESK_BATCH CASE [SCENE]
 set -euo pipefail
 batch="$1" case="$2" scene="${3:-}"
@@ -89,6 +91,17 @@ run() {
 }
 
 case "$case" in
+help)
+  cd "$work"
+  "$batch" --help > "$work/stdout"
+  grep -q "^usage: vesk-batch \[--log FILE\] BATCH_FILE" "$work/stdout"
+  status=0
+  "$batch" --bogus job.xml > "$work/stdout" 2>&1 || status=$?
+  [ "$status" -eq 2 ]
+  grep -q "^usage: vesk-batch" "$work/stdout"
+  echo "after --help and --bogus: $(ls -A "$work" | tr '\n' ' ')"
+  [ ! -e "$work/batch.log" ]
+  ;;
 scratch)
   photos
   job "$(calibration)"

@@ -81,9 +81,9 @@ BatchDialog::BatchDialog(WorkspaceDocument& document, const QStringList& paths, 
     adjustSize();
 }
 
-bool BatchDialog::checkBatchFile(const QString& path) const
+bool BatchDialog::checkBatchFile(const QString& path, QString* reason) const
 {
-    return BatchFile::check(path, mPresets);
+    return BatchFile::check(path, mPresets, reason);
 }
 
 QTreeWidgetItem* BatchDialog::itemForPath(const QString& path) const
@@ -104,11 +104,10 @@ QStringList BatchDialog::batchPaths() const
 
 void BatchDialog::addBatchFile(const QString& path)
 {
-    if (!checkBatchFile(path)) {
+    QString reason;
+    if (!checkBatchFile(path, &reason)) {
         prompts().showWarning(
-            tr("%1 batch file rejected because it's not a valid batch file or it's incomplete.\nCheck the log for more "
-               "details")
-                .arg(path));
+            tr("%1 batch file rejected because it's not a valid batch file or it's incomplete: %2").arg(path, reason));
         return;
     }
     if (itemForPath(path)) {

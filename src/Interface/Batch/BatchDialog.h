@@ -69,7 +69,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    bool checkBatchFile(const QString& path) const;
+    bool checkBatchFile(const QString& path, QString* reason = nullptr) const;
     // The context's settings store when it is the application's kind.
     SettingsQt* applicationSettings() const;
     UserPrompts& prompts() const;

@@ -205,7 +205,7 @@ bool FilterMeshPhotoconsistencyDialog::applyFilter(VeskCore::Pointer0<VeskBramor
     if (!result) {
         // The engine's reason goes with the warning (photographs that share
         // no tie points give no pairs to compare, for one).
-        QString text = tr("Photoconsistency based optimization failed. Check the log for further details.");
+        QString text = tr("Photoconsistency based optimization failed.");
         if (!mRefinementSummary.message.empty())
             text += "\n" + tr("Reason: %1").arg(QString::fromStdString(mRefinementSummary.message));
         services().showWarningMessageBox(text, this);

@@ -223,9 +223,11 @@ void DEMViewerDialog::openFile(const QString& path)
     DemRaster& dem = load.raster;
     const float lowest = load.lowest, highest = load.highest;
     const WorldFileTerms& georeference = load.georeference;
-    // A flat model keeps what the viewer showed.
+    // A flat model keeps what the viewer showed, and says why.
     if (load.flat()) {
         VeskCore::logLine("DEM viewer: every sample of ", path.toStdString(), " has one altitude; nothing shown.");
+        mServices.showWarningMessageBox(
+            tr("The DEM file %1 is not shown: every sample has the same altitude (%2).").arg(path).arg(lowest), this);
         return;
     }
     mDem->swap(dem);

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "InterfaceSettings/SettingsQt.h"
+#include "VeskCore/InputOutput/AtomicOutputFile.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/UserPrompts.h"
 
@@ -191,7 +192,8 @@ void SettingsWidget::onSaveToFileActionTriggered()
                                                   tr(kSettingsFileFilter));
     if (path.isEmpty())
         return;
+    VeskCore::AtomicOutputFile::clearLastFailure();
     if (!mSettings->writeXml(path, mFilters, true, false))
-        prompts().showWarning(
-            tr("Failed to save the settings to the specified path.Check the log for more information."));
+        prompts().showWarning(tr("Failed to save the settings to %1: %2")
+                                  .arg(path, QString::fromStdString(VeskCore::AtomicOutputFile::lastFailureReason())));
 }

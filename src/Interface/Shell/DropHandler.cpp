@@ -167,6 +167,8 @@ void DropHandler::loadModels(const QStringList& paths, bool workspaceEmpty)
     if (allLoaded)
         loader->updateRenderOptions();
     else if (!loader->failureReported())
-        mWindow.showWarningMessageBox(QObject::tr("One or more models were not loaded because there was an error while "
-                                                  "importing them. Check the log for more information."));
+        mWindow.showWarningMessageBox(
+            loader->failure().isEmpty()
+                ? QObject::tr("One or more models were not loaded because there was an error while importing them.")
+                : loader->failure());
 }

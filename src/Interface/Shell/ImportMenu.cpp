@@ -138,7 +138,7 @@ void ImportMenu::importModels(const QString& caption)
         const QString failure = loader->failure();
         mWindow->services().showWarningMessageBox(
             failure.isEmpty() ? tr("One or more models were not loaded because there was an error while importing "
-                                   "them. Check the log for more information.")
+                                   "them.")
                               : failure);
     }
 }

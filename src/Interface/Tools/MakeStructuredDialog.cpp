@@ -165,8 +165,10 @@ void MakeStructuredDialog::run()
         mServices.showWarningMessageBox(
             !run.succeeded() ? tr("Structuring failed: %1").arg(QString::fromStdString(run.error()))
             : clouds         ? tr("Structuring failed because too few points are seen by cameras.")
-                             : tr("Some meshes were not structured because an error occurred. Check the log for more "
-                                  "information"),
+                             : tr("Some meshes were not structured: %1")
+                                   .arg(outcome.summary.message.empty()
+                                            ? tr("an error occurred")
+                                            : QString::fromStdString(outcome.summary.message)),
             mServices.window());
     }
 }

@@ -91,7 +91,8 @@ void StereoWizardRunPage::onRunButtonClicked()
     if (isRunning())
         return;
     if (!driver()) {
-        services().showErrorMessageBox(tr("Computation failed to start. Check the log for more info."), services().window());
+        services().showErrorMessageBox(tr("Computation failed to start: the project has no sparse point cloud."),
+                                       services().window());
         return;
     }
     startDriver([this] { onStereoFinished(); });

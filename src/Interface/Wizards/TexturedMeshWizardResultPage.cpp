@@ -45,7 +45,7 @@ void TexturedMeshWizardResultPage::initializePage()
                                                 tr("The project keeps its mesh; no textured mesh was added.")));
     } else {
         setStyledSubTitle(tr("Results"));
-        mLabel->setText(RunOutcomeText::failed(tr("Something went wrong.\nPlease check the log for more details."),
+        mLabel->setText(RunOutcomeText::failed(tr("Something went wrong."),
                                                summary));
     }
     playFinishChime(mServices.context());

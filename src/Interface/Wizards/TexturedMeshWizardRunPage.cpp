@@ -92,7 +92,10 @@ void TexturedMeshWizardRunPage::onRunButtonClicked()
     TexturedMeshWizardWelcomePage* welcome = welcomePage();
     if (!settings || !welcome) {
         VeskCore::logLine("Textured mesh wizard: no settings store or no welcome page, so texturing cannot start.");
-        services().showErrorMessageBox(tr("Computation failed to start. Check the log for more info."), services().window());
+        services().showErrorMessageBox(
+            tr("Computation failed to start: %1.")
+                .arg(!settings ? tr("the program has no settings store") : tr("the wizard has no welcome page")),
+            services().window());
         return;
     }
     setDriver(std::make_unique<TexturedMeshDriverQt>(&services().workspaceDocument(), welcome->selectedCameras(),

@@ -12,6 +12,7 @@
 #include "DozuViD/MultiMatch/UndistortImage.h"
 #include "InterfaceCore/Export/ExportSummary.h"
 #include "InterfaceCore/Export/ExportText.h"
+#include "VeskCore/InputOutput/AtomicOutputFile.h"
 #include "Workspace/SafeFileName.h"
 
 namespace {
@@ -38,6 +39,13 @@ std::string joinFixed(std::initializer_list<double> values)
         out += ExportText::fixed(v);
     }
     return out;
+}
+
+// Why the last file written on this thread failed.
+std::string failureReason()
+{
+    const std::string& why = VeskCore::AtomicOutputFile::lastFailureReason();
+    return why.empty() ? std::string("the writer failed") : why;
 }
 
 bool writeOne(const std::string& path, const std::string& text, ExportSummary& summary)
@@ -224,8 +232,9 @@ bool CameraParameterFiles::writeInternalsXml(const std::string& folder, ExportSu
         if (const VeskCore::Pointer0<DozuViD::CameraCalibration> calibration = camera->getCamera()->getCalibration())
             calibrations.push_back(calibration);
     const std::string path = folder + "/internals.xml";
+    VeskCore::AtomicOutputFile::clearLastFailure();
     if (!DozuViD::writeToXml(calibrations, path)) {
-        summary.fail("Could not write " + path);
+        summary.fail("Could not write " + path + ": " + failureReason());
         return false;
     }
     summary.wrote(path);
@@ -313,11 +322,12 @@ bool CameraParameterFiles::writeUndistortedImages(const std::string& folder, con
         if (!image)
             continue;
         const std::string path = cameraFile(folder, camera, "");
+        VeskCore::AtomicOutputFile::clearLastFailure();
         if (image->saveRgb(path)) {
             summary.wrote(path);
             any = true;
         } else {
-            summary.fail("Could not write the undistorted image " + path);
+            summary.fail("Could not write the undistorted image " + path + ": " + failureReason());
         }
     }
     return any;

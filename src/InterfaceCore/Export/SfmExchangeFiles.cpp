@@ -8,6 +8,7 @@
 #include "DozuViD/PointCloud.h"
 #include "InterfaceCore/Export/ExportSummary.h"
 #include "InterfaceCore/Export/ExportText.h"
+#include "VeskCore/InputOutput/AtomicOutputFile.h"
 
 namespace {
 
@@ -117,8 +118,10 @@ bool SfmExchangeFiles::writeSparsePointCloud(const std::string& path, ExportSumm
 {
     if (!haveCloud(summary))
         return false;
+    VeskCore::AtomicOutputFile::clearLastFailure();
     if (!mCloud->exportPly(path)) {
-        summary.fail("Could not write " + path);
+        const std::string& why = VeskCore::AtomicOutputFile::lastFailureReason();
+        summary.fail("Could not write " + path + ": " + (why.empty() ? std::string("the writer failed") : why));
         return false;
     }
     summary.wrote(path);

@@ -188,7 +188,7 @@ ExportSummary runTexturedMeshExport(const TexturedMeshExportRequest& request, Ve
             summary.wrote(fbx);
         } catch (const FbxWorkspaceExporterError& e) {
             VeskCore::logLine("Fbx export failed with error: ", e.what());
-            summary.fail("Fbx export failed. Check the log for more information.");
+            summary.fail("FBX export failed: " + std::string(e.what()));
         }
         break;
     }

@@ -194,8 +194,8 @@ TEST(BatchDialog, AddsChecksRejectsAndRemovesFiles)
     EXPECT_TRUE(log.contains(("Batch: " + good + " skipped because already present").toStdString()));
     ASSERT_EQ(app.warnings().size(), 1);
     EXPECT_EQ(app.warnings()[0].toStdString(),
-              (bad + " batch file rejected because it's not a valid batch file or it's incomplete.\nCheck the log for "
-                     "more details")
+              (bad + " batch file rejected because it's not a valid batch file or it's incomplete: `OutputDirectory` "
+                     "not found")
                   .toStdString());
     EXPECT_TRUE(dialog.goButton()->isEnabled());
     // Another spelling of the same file is another item.

@@ -252,7 +252,9 @@ TEST_F(DemViewer_, KeepsWhatItShowsOnBadFilesAndReadsWorldFilesStrictly)
         const QTransform georeference = dialog.pixelToWorld();
 
         dialog.openFile(flat);
-        EXPECT_EQ(prompts.take(), Lines{}) << "a flat model is refused without a box";
+        EXPECT_EQ(prompts.take(), Lines{"warning The DEM file " + flat.toStdString() +
+                                        " is not shown: every sample has the same altitude (7)."});
+        ASSERT_TRUE(dialog.isDemLoaded()) << "a flat model keeps what was shown";
         dialog.openFile(text);
         const Lines refused = prompts.take();
         ASSERT_EQ(refused.size(), 1u);

@@ -258,8 +258,9 @@ TEST(SettingsWidget, LoadsResetsAndSavesTheShownCategories)
     // A save that fails says so.
     prompts.files.push_back({dir.filePath("no/such/folder/x.xml")});
     triggerAction(widget, "Save to file...");
-    EXPECT_EQ(prompts.lines.back(),
-              "warning Failed to save the settings to the specified path.Check the log for more information.");
+    EXPECT_EQ(prompts.lines.back(), "warning Failed to save the settings to " +
+                                        dir.filePath("no/such/folder/x.xml").toStdString() +
+                                        ": No such file or directory");
     // Cancelled choices change nothing.
     const std::size_t asked = prompts.lines.size();
     triggerAction(widget, "Load from file...");

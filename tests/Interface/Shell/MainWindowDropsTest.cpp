@@ -300,7 +300,7 @@ TEST_F(Drops_, ModelsLoadOrMergeAndAFailureWarnsOnce)
     installTargets();
     addSampleElements();
     const std::string warning = "warning One or more models were not loaded because there was an error while "
-                                "importing them. Check the log for more information.";
+                                "importing them.";
     struct Case {
         const char* name;
         int button;

@@ -205,7 +205,7 @@ TEST_F(WorkflowWizards, DenseRunUsesTheOrientedCamerasAndTheFirstSparseCloud)
                                  "driver cannot start."));
         run->runButton()->click();
         EXPECT_EQ(prompts.take(),
-                  std::vector<std::string>{"error Computation failed to start. Check the log for more info."});
+                  std::vector<std::string>{"error Computation failed to start: the project has no sparse point cloud."});
         EXPECT_EQ(wizard.currentPage(), run);
         EXPECT_TRUE(run->runButton()->isEnabled());
         EXPECT_EQ(view.stops, 0);

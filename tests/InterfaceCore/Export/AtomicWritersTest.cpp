@@ -184,12 +184,7 @@ std::vector<WriterCase> writerCases()
                          MobImage<unsigned char> image(96, 64, 3, 1, 0);
                          for (std::size_t i = 0; i < image.elementCount(); ++i)
                              image.mData[i] = static_cast<unsigned char>((i * 7919) % 251);
-                         try {
-                             DozuViD::PhotoFile::savePlanar(image, path(folder, "texture.png"));
-                         } catch (const std::exception&) {
-                             return false;
-                         }
-                         return true;
+                         return DozuViD::PhotoFile::savePlanar(image, path(folder, "texture.png"));
                      }});
     const auto calibration = [] {
         VeskCore::Pointer0<DozuViD::CameraCalibration> k(new DozuViD::CameraCalibration);

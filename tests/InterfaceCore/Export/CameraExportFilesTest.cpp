@@ -223,6 +223,23 @@ TEST(CameraExportFiles, AFolderThatTakesNoFilesFailsEveryFileAndWritesNothing)
     QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
+TEST(CameraExportFiles, EveryFailedFileSaysWhy)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string folder = (dir.path() + "/missing").toStdString();
+    const CameraParameterFiles files(workspaceCameras({downwardCamera("a.jpg")}));
+    ExportSummary summary;
+    EXPECT_FALSE(files.writeInternalsXml(folder, summary));
+    EXPECT_FALSE(files.writeInternalsAndExternals(folder, 0, 1, 2, summary));
+    EXPECT_FALSE(files.writeProjectionMatrices(folder, summary));
+    ASSERT_EQ(summary.failures().size(), 4u) << summary.message();
+    for (const std::string& failure : summary.failures()) {
+        EXPECT_EQ(failure.rfind("Could not write " + folder + "/", 0), 0u) << failure;
+        EXPECT_NE(failure.find(": No such file or directory"), std::string::npos) << failure;
+    }
+}
+
 TEST(CameraExportFiles, NoCamerasIsAFailureNotAnEmptySuccess)
 {
     QTemporaryDir dir;
