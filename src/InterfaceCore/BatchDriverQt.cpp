@@ -11,7 +11,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QCoreApplication>
-#include <QTemporaryDir>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -22,6 +21,7 @@
 #include "DozuViD/Camera.h"
 #include "InterfaceCore/BatchFile.h"
 #include "InterfaceCore/BatchPhotoImport.h"
+#include "InterfaceCore/BatchScratchFolder.h"
 #include "InterfaceCore/GpsCameraConstraints.h"
 #include "VeskCore/Threads/BackgroundThread.h"
 
@@ -56,41 +56,6 @@ QString value(const SettingsQt& settings, const char* category, const QString& k
     const std::string k = key.toStdString();
     return settings.contains(category, k) ? QString::fromStdString(settings.getString(category, k)) : QString();
 }
-
-// The mark of a job's scratch folder: a file the job holds locked for as
-// long as it runs. A folder whose mark nobody holds is a dead job's.
-const char kScratchMark[] = "vesk-batch.lock";
-
-class ScratchMark {
-public:
-    explicit ScratchMark(const QString& folder)
-    {
-        if (folder.isEmpty())
-            return;
-        // Locked under another name first and then renamed: the mark is
-        // never seen unlocked.
-        const QByteArray path = QDir(folder).absoluteFilePath(kScratchMark).toLocal8Bit();
-        const QByteArray made = path + ".new";
-        mFd = ::open(made.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (mFd < 0)
-            return;
-        if (::flock(mFd, LOCK_EX | LOCK_NB) != 0 || ::rename(made.constData(), path.constData()) != 0) {
-            ::close(mFd);
-            ::unlink(made.constData());
-            mFd = -1;
-        }
-    }
-    ~ScratchMark()
-    {
-        if (mFd >= 0)
-            ::close(mFd);
-    }
-    ScratchMark(const ScratchMark&) = delete;
-    ScratchMark& operator=(const ScratchMark&) = delete;
-
-private:
-    int mFd = -1;
-};
 
 } // namespace
 
@@ -201,28 +166,7 @@ void BatchDriverQt::abort()
 
 QStringList BatchDriverQt::clearStaleScratchFolders(const QDir& temp)
 {
-    QStringList removed;
-    const QStringList names =
-        temp.entryList(QStringList{"vesk-batch-??????"}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks);
-    for (const QString& name : names) {
-        const QString folder = temp.absoluteFilePath(name);
-        // Ours only: a real folder of this user with the mark in it, and
-        // the mark locked by no running job.
-        struct stat info {};
-        const QByteArray folderPath = folder.toLocal8Bit();
-        if (::lstat(folderPath.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid())
-            continue;
-        const QByteArray mark = QDir(folder).absoluteFilePath(kScratchMark).toLocal8Bit();
-        const int fd = ::open(mark.constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        const bool unused = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::getuid() &&
-                            ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-        if (unused && QDir(folder).removeRecursively())
-            removed << folder;
-        ::close(fd);
-    }
-    return removed;
+    return BatchScratchFolder::clearStale(temp);
 }
 
 void BatchDriverQt::runFiles()
@@ -301,10 +245,13 @@ bool BatchDriverQt::runBatchFile(const QString& path)
     mInputFolder = QDir(base.absoluteFilePath(value(*settings, "Batch", "InputDirectory")));
     mOutputFolder = QDir(base.absoluteFilePath(value(*settings, "Batch", "OutputDirectory")));
     const QString phases = value(*settings, "Batch", "Phase");
+    if (!mOutputFolder.exists() &&
+        ::mkdir(QFile::encodeName(mOutputFolder.absolutePath()).constData(), 0777) != 0 && errno != EEXIST) // one level
+        return fail(path, "cannot create the output folder " + mOutputFolder.absolutePath() + ": " +
+                              QString::fromLocal8Bit(std::strerror(errno)));
     if (!mOutputFolder.exists())
-        QDir().mkdir(mOutputFolder.absolutePath()); // one level
-    if (!mOutputFolder.exists())
-        return fail(path, "cannot create the output folder " + mOutputFolder.absolutePath());
+        return fail(path, "cannot create the output folder " + mOutputFolder.absolutePath() + ": " +
+                              QString::fromLocal8Bit(std::strerror(ENOTDIR)));
     // A folder the project cannot be written into fails now, not after
     // the first phase has run.
     QString unwritable;
@@ -324,10 +271,9 @@ bool BatchDriverQt::runBatchFile(const QString& path)
     // its own, marked as in use for as long as the job runs and removed
     // with it: the engines' scratch files and the document's (thumbnails,
     // undistortion tables).
-    QTemporaryDir scratch(QDir::temp().absoluteFilePath("vesk-batch-XXXXXX"));
+    const BatchScratchFolder scratch(QDir::temp());
     if (!scratch.isValid())
         return fail(path, "cannot create a scratch folder in " + QDir::tempPath() + ": " + scratch.errorString());
-    const ScratchMark mark(scratch.path());
     const QString temp = scratch.path() + "/";
     settings->setQString("Workspace", "TempPath", temp);
 

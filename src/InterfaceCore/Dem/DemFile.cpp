@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "InterfaceCore/Dem/DemRaster.h"
 #include "Output/GeoTiffReader.h"
@@ -60,6 +61,16 @@ bool DemFile::read(const std::string& path, std::uint64_t maxBytes, DemRaster& d
     for (std::size_t i = 0; i < n; ++i) {
         if (mask[i] == 0.0f || std::isnan(altitude[i]))
             continue;
+        // NaN marks a missing sample; any other value is a height.
+        if (!std::isfinite(altitude[i])) {
+            const std::size_t width = static_cast<std::size_t>(dem.width());
+            error = path + ": the sample at column " + std::to_string(i % width) + ", row " + std::to_string(i / width) +
+                    " is " + (altitude[i] < 0.0f ? "-inf" : "inf") + ": a height must be finite (NaN marks no data)";
+            dem.assign();
+            lowest = 3.4028235e38f;
+            highest = -3.4028235e38f;
+            return false;
+        }
         lowest = std::min(lowest, altitude[i]);
         highest = std::max(highest, altitude[i]);
     }

@@ -20,7 +20,8 @@ struct DemFile {
     static constexpr std::uint64_t kReportMaxBytes = std::uint64_t(256) << 20;
 
     // False with the reader's message (its file and reason) when the file
-    // cannot be read or its samples exceed maxBytes; lowest > highest when
+    // cannot be read, its samples exceed maxBytes or a sample with data is
+    // infinite (NaN alone marks no data); lowest > highest when
     // no cell has data. georeference, when given, gets the file's (unset
     // without one).
     static bool read(const std::string& path, std::uint64_t maxBytes, cimg_library::CImg<float>& dem, float& lowest,

@@ -1,6 +1,7 @@
 // An elevation model read from a GeoTIFF: heights, flags, range and
 // georeference, the refusal of a model above the caller's limit, and the
-// viewer's load naming the file it cannot read.
+// viewer's load naming the file it cannot read, and the refusal of an
+// infinite height.
 #include <cmath>
 #include <limits>
 #include <string>
@@ -52,6 +53,30 @@ TEST(DemFile, ReadsHeightsFlagsRangeAndGeoreferenceWithinItsLimit)
     EXPECT_TRUE(refused.is_empty());
     EXPECT_NE(error.find(path), std::string::npos) << error;
     EXPECT_NE(error.find("exceed the limit of 47 bytes"), std::string::npos) << error;
+}
+
+TEST(DemFile, AnInfiniteHeightIsRefusedWithItsPlace)
+{
+    VeskTest::TempFolder dir("dem-infinite");
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        float sample;
+        const char* said;
+    } cases[] = {{-inf, "is -inf"}, {inf, "is inf"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.said);
+        std::vector<float> heights(12, 20.0f);
+        heights[6] = c.sample; // column 2, row 1
+        const std::string path = dir.path("dem.tif");
+        ASSERT_TRUE(GeoTiffWriter(path, 96, 96).writeDem({heights.data(), 4, 3, 1}, std::nullopt, WktParser()));
+        DemRaster dem;
+        float lowest = 0.0f, highest = 0.0f;
+        std::string error;
+        EXPECT_FALSE(DemFile::read(path, 48, dem, lowest, highest, error));
+        EXPECT_TRUE(dem.is_empty());
+        EXPECT_EQ(error, path + ": the sample at column 2, row 1 " + c.said +
+                             ": a height must be finite (NaN marks no data)");
+    }
 }
 
 TEST(DemLoad, AMissingOrUnreadableFileSaysWhichAndWhyAndHoldsNoModel)
