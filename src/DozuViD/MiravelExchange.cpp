@@ -28,6 +28,7 @@
 #include "DozuViD/internal/MiravelKeys.h"
 #include "VeskCore/Assert.h"
 #include "VeskCore/ExifReader.h"
+#include "VeskCore/InputOutput/AtomicOutputFile.h"
 #include "VeskCore/Logger.h"
 
 namespace DozuViD {
@@ -65,9 +66,7 @@ public:
     }
     bool save(const std::string& path) const
     {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(mBytes.data(), static_cast<std::streamsize>(mBytes.size()));
-        return static_cast<bool>(out);
+        return VeskCore::AtomicOutputFile::writeFile(path, mBytes.data(), mBytes.size());
     }
 
 private:

@@ -104,17 +104,19 @@ QStringList RecordingPrompts::chooseFiles(const QString& caption, const QString&
     return nextFiles(files);
 }
 
-QString RecordingPrompts::chooseSaveFile(const QString& caption, const QString&, const QString&)
+QString RecordingPrompts::chooseSaveFile(const QString& caption, const QString& folder, const QString&)
 {
     lines.push_back("savefile " + caption.toStdString());
+    lastSaveFolder = folder;
     const QStringList chosen = nextFiles(files);
     return chosen.isEmpty() ? QString() : chosen.front();
 }
 
-QString RecordingPrompts::chooseSaveFileOfType(const QString& caption, const QString&, const QString& filter,
+QString RecordingPrompts::chooseSaveFileOfType(const QString& caption, const QString& folder, const QString& filter,
                                                QString* selectedFilter)
 {
     lines.push_back("savefile " + caption.toStdString());
+    lastSaveFolder = folder;
     const QStringList chosen = nextFiles(files);
     if (selectedFilter) {
         if (chosen.size() > 1)

@@ -107,4 +107,5 @@ public:
     std::deque<int> buttons;         // askQuestion: the button pressed
     std::deque<QStringList> files;   // every file and folder choice: the first entry, or the list
     std::deque<QString> items;       // chooseItem
+    QString lastSaveFolder;          // the folder the last save question started in
 };

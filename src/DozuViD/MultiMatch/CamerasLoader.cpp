@@ -9,6 +9,7 @@
 #include "DozuViD/Camera.h"
 #include "DozuViD/CameraCalibration.h"
 #include "VeskCore/BitArray2d.h"
+#include "VeskCore/InputOutput/AtomicOutputFile.h"
 #include "VeskCore/Logger.h"
 
 namespace DozuViD {
@@ -200,8 +201,12 @@ std::int32_t CamerasLoader::loadMasks(const std::string& folder, Cameras& camera
             const VeskCore::BitArray2d undistorted =
                 mask.undistort(camera->getK(), camera->getCalibration()->getDistortion());
             camera->setUndistortedMask(undistorted);
-            std::ofstream out(base.string() + "_und.bim", std::ios::binary);
-            undistorted.save(out);
+            // Beside the masks: replaced whole or left as it was.
+            VeskCore::AtomicOutputFile out(base.string() + "_und.bim");
+            if (!undistorted.save(out.stream()) && !out.failed())
+                out.fail("the mask could not be written");
+            if (!out.commit())
+                VeskCore::logLine("CamerasLoader: ", out.error());
         }
     }
     return count;

@@ -255,9 +255,9 @@ OrthoPhotoCameraPositionPage::OrthoPhotoCameraPositionPage(OrthoPhotoKind kind, 
     if (mKind == OrthoPhotoKind::Orthophoto) {
         connect(mExportDem, &QCheckBox::toggled, mElevationAxis, &QWidget::setEnabled);
         mReference->setCurrentIndex(mReference->count() - 1);
-        onReferencePointCloudChanged(mReference->currentIndex());
+        onReferenceMeshChanged(mReference->currentIndex());
         connect(mReference, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
-                &OrthoPhotoCameraPositionPage::onReferencePointCloudChanged);
+                &OrthoPhotoCameraPositionPage::onReferenceMeshChanged);
     }
     for (QDoubleSpinBox* box : {mDistance, mX, mY, mRotation})
         connect(box, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this,
@@ -819,7 +819,7 @@ void OrthoPhotoCameraPositionPage::setLimits(double u0, double u1, double v0, do
     sizeOutputFromGsd();
 }
 
-void OrthoPhotoCameraPositionPage::onReferencePointCloudChanged(int index)
+void OrthoPhotoCameraPositionPage::onReferenceMeshChanged(int index)
 {
     const QVector<WorkspaceStereoMeshPtr> meshes = getStereoMeshes(mWizard->services().workspaceDocument(), false);
     if (mKind != OrthoPhotoKind::Orthophoto || index < 0 || index >= meshes.size())
@@ -876,9 +876,12 @@ void OrthoPhotoCameraPositionPage::generateOrthophoto()
         return;
     }
     VeskCore::Settings* settings = services.context().settings();
-    const QString folder = settings && settings->contains("Directories", "Screenshot")
-                               ? QString::fromStdString(settings->getString("Directories", "Screenshot"))
-                               : QString();
+    // The orthophotos' own folder; before it had one, they shared the
+    // screenshots' key, which a user's settings may still hold.
+    QString folder;
+    for (const char* key : {"Orthophoto", "Screenshot"})
+        if (folder.isEmpty() && settings && settings->contains("Directories", key))
+            folder = QString::fromStdString(settings->getString("Directories", key));
     const QString filters = QString("%1;;%2;;%3;;%4")
                                 .arg(tr("GeoTiff Image ( *.tif *.tiff )"), tr("Png Image ( *.png ) "),
                                      tr("Jpeg Image ( *.jpg *.jpeg )"), tr("Bitmap Image (*.bmp )"));
@@ -889,7 +892,7 @@ void OrthoPhotoCameraPositionPage::generateOrthophoto()
         return;
     mFileName = OrthoPhotoOutputFiles::withFilterSuffix(chosen, selected.isEmpty() ? filters : selected);
     if (settings)
-        settings->setValue("Directories", "Screenshot", toEnginePath(QFileInfo(mFileName).absolutePath()));
+        settings->setValue("Directories", "Orthophoto", toEnginePath(QFileInfo(mFileName).absolutePath()));
 
     OrthoPhotoOptions options;
     Eigen::Matrix4d vp;

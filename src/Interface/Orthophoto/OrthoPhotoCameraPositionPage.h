@@ -91,7 +91,8 @@ private slots:
     void onResetToDefaultClicked();
     void onSetLimitsFromControlPointsPressed();
     void onSetWithRubberBandClicked();
-    void onReferencePointCloudChanged(int index);
+    // The reference mesh chosen: the view shows it alone.
+    void onReferenceMeshChanged(int index);
     void onTextureSelectCamerasPressed();
     void showControlPointsAndDistances(bool show);
     void generateOrthophoto();

@@ -1,9 +1,11 @@
 #pragma once
-// What the orthophoto page remembers when it is left (group "Interface"):
-// the project it was used on (the cameras' centres' SHA-256), the ground
-// sample distance, the output size, the reference mode and the entries of
-// that mode: distance, turn and offsets from the control points' plane, or
-// the extent, its turn and the axis. The current view keeps no entries.
+// What the orthophoto page records in the settings when it is left (group
+// "Interface"): the project it was used on (the cameras' centres'
+// SHA-256), the ground sample distance, the output size, the reference mode
+// and the entries of that mode: distance, turn and offsets from the control
+// points' plane, or the extent, its turn and the axis. The current view
+// records no entries. A record only: nothing reads these keys back, and the
+// page starts from its own defaults each time.
 #include <string>
 
 #include "InterfaceCore/Orthophoto/OrthoCameraPlacement.h"

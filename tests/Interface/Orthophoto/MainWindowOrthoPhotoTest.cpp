@@ -759,10 +759,18 @@ TEST_F(AppOrthoPhoto, TheOrthomosaicHasNoElevationModelAndAProjectChangeClosesTh
     EXPECT_EQ(page->exportImageBox()->text(), "Export Orthomosaic");
     EXPECT_EQ(wizard->button(QWizard::FinishButton)->text(), "Generate Orthomosaic");
     fixture->prompts.take();
+    // The output's folder: the orthophotos' own, else the screenshots' one
+    // that it shared before.
+    app->settings()->setValue("Directories", "Orthophoto", std::string());
+    app->settings()->setValue("Directories", "Screenshot", std::string("/earlier/screenshots"));
     fixture->prompts.files.push_back({outputPath("mosaic")});
     QTest::mouseClick(wizard->button(QWizard::FinishButton), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return wizard.isNull(); }, 600000));
     EXPECT_EQ(QDir(output.path()).entryList(QDir::Files), QStringList{"mosaic.tif"});
+    EXPECT_EQ(fixture->prompts.lastSaveFolder.toStdString(), "/earlier/screenshots");
+    EXPECT_EQ(QDir(QString::fromStdString(app->settings()->getString("Directories", "Orthophoto"))).absolutePath(),
+              QDir(output.path()).absolutePath());
+    EXPECT_EQ(app->settings()->getString("Directories", "Screenshot"), "/earlier/screenshots");
 
     wizard = openOnAxisPlane(30, 20, 0.1);
     ASSERT_TRUE(wizard);
