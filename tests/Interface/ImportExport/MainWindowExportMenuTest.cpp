@@ -38,6 +38,7 @@
 #include "Interface/Shell/MainWindowFixture.h"
 #include "Interface/Common/ModelLoading.h"
 #include "Interface/Shell/ProjectDock.h"
+#include "VeskCore/InputOutput/AtomicOutputFile.h"
 #include "InterfaceCore/InterfaceTestSupport.h"
 #include "DozuViD/Camera.h"
 #include "DozuViD/CameraCalibration.h"
@@ -314,6 +315,20 @@ TEST_F(ExportMenu_, TheViewPageIsALandscapeA4Pdf)
     EXPECT_TRUE(std::regex_search(info, std::regex("Page size:\\s+842 x 595 pts \\(A4\\)"))) << info;
     const std::string text = VeskTest::runCommand("pdftotext '" + pdf.toStdString() + "' -", status);
     EXPECT_NE(text.find("Ovt Corvane - 12-28-2026"), std::string::npos) << text;
+
+    // A write that fails half way (the disk full) keeps the previous page
+    // and leaves nothing beside it, and says why.
+    const std::size_t size = static_cast<std::size_t>(QFileInfo(pdf).size());
+    {
+        VeskCore::AtomicOutputFile::ScopedFault full({"/view.pdf", size / 2, false, false});
+        QString reason;
+        EXPECT_FALSE(ViewPdfPage::write(QImage(view), pdf, "Other", QDate(2027, 1, 2), &reason));
+        EXPECT_EQ(reason.toStdString(), "No space left on device");
+    }
+    EXPECT_EQ(static_cast<std::size_t>(QFileInfo(pdf).size()), size);
+    EXPECT_NE(VeskTest::runCommand("pdftotext '" + pdf.toStdString() + "' -", status).find("Ovt Corvane - 12-28-2026"),
+              std::string::npos);
+    EXPECT_TRUE(QDir(QFileInfo(pdf).absolutePath()).entryList({".view*"}, QDir::Files | QDir::Hidden).isEmpty());
 
     // From the menu without a 3-D view: the error box and no file question.
     addSampleElements();
