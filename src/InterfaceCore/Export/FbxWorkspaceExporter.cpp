@@ -14,6 +14,7 @@
 #include "InterfaceCore/Export/FbxBinaryWriter.h"
 #include "VeskBramor/StereoMesh.h"
 #include "VeskBramor/StereoTexturedMesh.h"
+#include "VeskCore/InputOutput/AtomicOutputFile.h"
 
 namespace FbxWorkspaceExport {
 
@@ -173,8 +174,12 @@ void FbxWorkspaceExporter::addStereoTexturedMesh(const VeskBramor::StereoTexture
         m.uvs[std::size_t(2 * i)] = mesh->mTexCoords(0, i);
         m.uvs[std::size_t(2 * i + 1)] = 1.0 - double(mesh->mTexCoords(1, i)); // the file's v runs up
     }
-    if (!mesh->writeTextureImage(mTempFolder, kTextureName))
-        throw FbxWorkspaceExporterError("Could not write the texture of " + m.name + " into " + mTempFolder);
+    VeskCore::AtomicOutputFile::clearLastFailure();
+    if (!mesh->writeTextureImage(mTempFolder, kTextureName)) {
+        const std::string& why = VeskCore::AtomicOutputFile::lastFailureReason();
+        throw FbxWorkspaceExporterError("Could not write the texture of " + m.name + " into " + mTempFolder +
+                                        (why.empty() ? std::string() : ": " + why));
+    }
     m.texturePath = std::filesystem::absolute(std::filesystem::path(mTempFolder) / (std::string(kTextureName) + ".png"))
                         .lexically_normal()
                         .string();

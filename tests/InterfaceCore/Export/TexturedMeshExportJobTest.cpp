@@ -106,6 +106,16 @@ TEST(TexturedMeshExportJob, TheLocalFrameMovesTheFbxCamerasWithTheMesh)
     EXPECT_LT((Eigen::Vector3d(m.a4, m.b4, m.c4) - expected).norm(), 1e-3 * expected.norm());
     // The project's camera is unchanged.
     EXPECT_LT((camera->getCenter().head<3>() - C).norm(), 1e-9);
+
+    // A texture that cannot be written: the failure says which and why.
+    r.tempPath = dir.path() + "/missing/";
+    r.fileName = dir.path() + "/again";
+    const ExportSummary failed = ModelExportJobs::runTexturedMeshExport(r, nullptr);
+    ASSERT_EQ(failed.failures().size(), 1u) << failed.message();
+    EXPECT_EQ(failed.failures()[0].rfind("FBX export failed: Could not write the texture of ", 0), 0u)
+        << failed.failures()[0];
+    EXPECT_NE(failed.failures()[0].find(": No such file or directory"), std::string::npos) << failed.failures()[0];
+    EXPECT_FALSE(QFile::exists(dir.path() + "/again.fbx"));
 }
 
 } // namespace TexturedMeshExportJobTest
