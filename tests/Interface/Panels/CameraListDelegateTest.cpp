@@ -17,6 +17,7 @@
 #include "Interface/Panels/CameraListModel.h"
 #include "Interface/Panels/PanelTestSupport.h"
 #include "VeskCore/BitArray2d.h"
+#include "support/LogCapture.h"
 #include "Interface/Common/CameraWorkflow.h"
 
 namespace {
@@ -202,9 +203,16 @@ TEST(CameraDelegate, UndistortedExportAndTheCheckBeforeTheNewProject)
     const QString out = p.path("out");
     QDir().mkpath(out);
     page.select({0, 1});
+    // The format follows the camera's name: a name without an image
+    // extension gives no file (not an empty one), and the log says so.
+    s.cameras[0]->getCamera()->setName("photo_0.png");
     p.prompts.files.push_back({out});
+    VeskTest::LogCapture log;
     entry(*page.menuAt(0), "ExportUndistorted")->trigger();
-    EXPECT_EQ(QDir(out).entryList(QDir::Files), QStringList({"photo_0", "photo_1"}));
+    EXPECT_EQ(QDir(out).entryList(QDir::Files), QStringList({"photo_0.png"}));
+    EXPECT_FALSE(QImage(QDir(out).absoluteFilePath("photo_0.png")).isNull());
+    EXPECT_TRUE(log.contains("Could not write the undistorted image " + QDir(out).absoluteFilePath("photo_1").toStdString()))
+        << log.text();
 
     // The check before the wizard (which the main window's tests open).
     QFile::remove(QString::fromStdString(s.cameras[1]->getCamera()->getImagePath()));
