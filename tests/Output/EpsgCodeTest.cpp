@@ -1,4 +1,7 @@
 // EPSG codes of the coordinate-system list's systems, and their texts.
+#include <utility>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "Output/EpsgCode.h"
@@ -22,4 +25,13 @@ TEST(EpsgCode, EveryUtmZoneTextGivesItsCodeBackAndOtherCodesHaveNoText)
     moved.replace(moved.find("-117.0"), 6, "-116.0");
     EXPECT_EQ(EpsgCode::of(WktParser(moved)), 0);
     EXPECT_EQ(EpsgCode::of(WktParser()), 0);
+
+    // Any system PROJ knows, from its ESRI text as a project keeps it.
+    for (const auto& known : std::vector<std::pair<int, std::string>>{
+             {2230, "NAD83 / California zone 6 (ftUS)"}, {25832, "ETRS89 / UTM zone 32N"}, {2056, "CH1903+ / LV95"}}) {
+        std::string citation;
+        EXPECT_EQ(EpsgCode::of(WktParser(WktParser("EPSG:" + std::to_string(known.first)).wkt()), &citation),
+                  known.first);
+        EXPECT_EQ(citation, known.second);
+    }
 }
