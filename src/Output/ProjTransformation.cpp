@@ -80,6 +80,33 @@ double axisMetres(PJ_CONTEXT* context, PJ* crs)
     return factor;
 }
 
+// The EPSG system of the ESRI text's name (an alias in PROJ's database)
+// whose own ESRI text is the same text: the list's systems, which PROJ's
+// identification does not always find back. The name becomes the EPSG name.
+int sameEsriText(PJ_CONTEXT* context, ProjTransformation::Description& description, const std::string& text)
+{
+    const std::size_t open = text.find("PROJCS[\""), close = text.find('"', open + 8);
+    if (open == std::string::npos || close == std::string::npos)
+        return 0;
+    const std::string name = text.substr(open + 8, close - open - 8);
+    const PJ_TYPE projected = PJ_TYPE_PROJECTED_CRS;
+    PJ_OBJ_LIST* found = proj_create_from_name(context, "EPSG", name.c_str(), &projected, 1, 1, 32, nullptr);
+    const int count = found ? proj_list_get_count(found) : 0;
+    int code = 0;
+    for (int i = 0; i < count && code == 0; ++i) {
+        Owned candidate(proj_list_get(context, found, i));
+        const char* esri = candidate.pj ? proj_as_wkt(context, candidate.pj, PJ_WKT1_ESRI, nullptr) : nullptr;
+        const char* id = candidate.pj ? proj_get_id_code(candidate.pj, 0) : nullptr;
+        if (esri && id && text == esri) {
+            code = std::atoi(id);
+            if (const char* epsgName = proj_get_name(candidate.pj))
+                description.name = epsgName;
+        }
+    }
+    proj_list_destroy(found);
+    return code;
+}
+
 bool finite(const PJ_COORD& c) { return std::isfinite(c.xyz.x) && std::isfinite(c.xyz.y) && std::isfinite(c.xyz.z); }
 
 } // namespace
@@ -223,6 +250,8 @@ bool ProjTransformation::describe(const std::string& definition, Description& de
                 }
                 proj_int_list_destroy(confidence);
                 proj_list_destroy(found);
+                if (description.epsgCode == 0)
+                    description.epsgCode = sameEsriText(context, description, definition);
             }
         }
     }
