@@ -147,7 +147,7 @@ std::string wktTrimmed(const std::string& text)
     return text.substr(begin, end - begin);
 }
 
-// "EPSG:<code>" (any case), or the empty text.
+// Whether the text is "EPSG:<code>" (any case).
 bool wktIsEpsgCode(const std::string& text)
 {
     if (text.size() < 6 || text.size() > 15)
