@@ -172,34 +172,29 @@ double ProjTransformation::metresPerUnit() const { return ok() ? mState->metres 
 bool ProjTransformation::forward(double latitude, double longitude, double height, double& east, double& north,
                                  double& heightOut) const
 {
-    east = north = heightOut = std::numeric_limits<double>::quiet_NaN();
-    if (!ok())
-        return false;
-    std::lock_guard<std::mutex> lock(mState->mutex);
-    proj_errno_reset(mState->operation);
-    const PJ_COORD out = proj_trans(mState->operation, PJ_FWD, proj_coord(longitude, latitude, height, 0.0));
-    if (proj_errno(mState->operation) != 0 || !finite(out) || out.xyz.x == HUGE_VAL)
-        return false;
-    east = out.xyz.x;
-    north = out.xyz.y;
-    heightOut = out.xyz.z;
-    return true;
+    return run(true, longitude, latitude, height, east, north, heightOut);
 }
 
 bool ProjTransformation::inverse(double east, double north, double height, double& latitude, double& longitude,
                                  double& heightOut) const
 {
-    latitude = longitude = heightOut = std::numeric_limits<double>::quiet_NaN();
+    return run(false, east, north, height, longitude, latitude, heightOut);
+}
+
+bool ProjTransformation::run(bool forward, double x, double y, double z, double& outX, double& outY,
+                             double& outZ) const
+{
+    outX = outY = outZ = std::numeric_limits<double>::quiet_NaN();
     if (!ok())
         return false;
     std::lock_guard<std::mutex> lock(mState->mutex);
     proj_errno_reset(mState->operation);
-    const PJ_COORD out = proj_trans(mState->operation, PJ_INV, proj_coord(east, north, height, 0.0));
+    const PJ_COORD out = proj_trans(mState->operation, forward ? PJ_FWD : PJ_INV, proj_coord(x, y, z, 0.0));
     if (proj_errno(mState->operation) != 0 || !finite(out) || out.xyz.x == HUGE_VAL)
         return false;
-    longitude = out.xyz.x;
-    latitude = out.xyz.y;
-    heightOut = out.xyz.z;
+    outX = out.xyz.x;
+    outY = out.xyz.y;
+    outZ = out.xyz.z;
     return true;
 }
 

@@ -43,6 +43,10 @@ public:
                          bool identify = true);
 
 private:
+    // In: longitude, latitude, height (forward) or easting, northing,
+    // height; out the other side.
+    bool run(bool forward, double x, double y, double z, double& outX, double& outY, double& outZ) const;
+
     struct State;
     std::unique_ptr<State> mState;
 };

@@ -60,6 +60,20 @@ WorkspaceControlPointPtr addMeasuredControlPoint(PanelTest::Project& p, const Wo
     return point;
 }
 
+// Two oriented cameras, the sparse cloud, a dense cloud, a mesh, a textured
+// mesh and a control point measured in both cameras.
+void addEveryKindOfElement(PanelTest::Project& p)
+{
+    const WorkspaceCameraPtr a = p.addCamera("A", true);
+    const WorkspaceCameraPtr b = p.addCamera("B", true);
+    b->getCamera()->setTranslation(Eigen::Vector3d(-1, 0, 5));
+    p.addSparseCloud("Sparse");
+    p.addDenseCloud("Dense", true);
+    p.addMesh("Mesh", true);
+    p.addTexturedMesh("Textured");
+    addMeasuredControlPoint(p, a, b);
+}
+
 // Two oriented cameras, the sparse cloud, a dense cloud and a mesh, and the
 // alignment of vectors computed from them (as the Tools menu's job does),
 // then pushed.
@@ -178,14 +192,7 @@ TEST(OneStepEdits, EachEditIsOneStepAndUndoRedoGiveBackTheBytes)
          }},
         {"world transformation of every kind of element",
          [](PanelTest::Project& p) -> std::function<void()> {
-             const WorkspaceCameraPtr a = p.addCamera("A", true);
-             const WorkspaceCameraPtr b = p.addCamera("B", true);
-             b->getCamera()->setTranslation(Eigen::Vector3d(-1, 0, 5));
-             p.addSparseCloud("Sparse");
-             p.addDenseCloud("Dense", true);
-             p.addMesh("Mesh", true);
-             p.addTexturedMesh("Textured");
-             addMeasuredControlPoint(p, a, b);
+             addEveryKindOfElement(p);
              return [&p] {
                  p.document.pushCommand(new WorldTransformationCommand(
                      "Move", {0.3, -1.7, 2.9}, {37.0, -11.0, 71.0}, 1.37, WorldTransformationCommand::Keep, false));
@@ -193,14 +200,7 @@ TEST(OneStepEdits, EachEditIsOneStepAndUndoRedoGiveBackTheBytes)
          }},
         {"change of projected system of every kind of element",
          [](PanelTest::Project& p) -> std::function<void()> {
-             const WorkspaceCameraPtr a = p.addCamera("A", true);
-             const WorkspaceCameraPtr b = p.addCamera("B", true);
-             b->getCamera()->setTranslation(Eigen::Vector3d(-1, 0, 5));
-             p.addSparseCloud("Sparse");
-             p.addDenseCloud("Dense", true);
-             p.addMesh("Mesh", true);
-             p.addTexturedMesh("Textured");
-             addMeasuredControlPoint(p, a, b);
+             addEveryKindOfElement(p);
              p.document.setProjectionMethod("PROJCS[\"Before\"]");
              return [&p] {
                  // Into feet, with a bend no similarity follows.
