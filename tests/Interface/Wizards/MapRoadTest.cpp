@@ -38,6 +38,8 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
+#include <QSortFilterProxyModel>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QPointer>
@@ -54,6 +56,7 @@
 #include "Interface/Orthophoto/OrthoPhotoPointsSelectionPage.h"
 #include "Interface/Orthophoto/OrthoPhotoWizard.h"
 #include "Interface/ProjectSetup/PhotoListPage.h"
+#include "Interface/ProjectSetup/ProjCSSelectionDialog.h"
 #include "Interface/Shell/AppViewTest.h"
 #include "Interface/Shell/Application.h"
 #include "Interface/Shell/CentralWidget.h"
@@ -297,6 +300,15 @@ protected:
         ASSERT_EQ(wizard.currentId(), ids.run);
         auto* run = qobject_cast<ProjectWizardRunPage*>(wizard.currentPage());
         ASSERT_NE(run, nullptr);
+        if (systemCode != 0) {
+            // "Other projected system...", answered in the selection dialog
+            // (chooseListedSystem) by the code typed in its search field.
+            QComboBox* box = run->systemBox();
+            const int other = box->findText("Other projected system...");
+            ASSERT_GE(other, 0);
+            box->setCurrentIndex(other);
+            emit box->activated(other);
+        }
         systemShown = run->systemBox()->currentText();
         summary = run->summaryView()->toPlainText();
         QTest::mouseClick(run->runButton(), Qt::LeftButton);
@@ -310,8 +322,10 @@ protected:
     }
 
     // Tools > Orthophoto and Orthomosaic > Generate Orthophoto on "+Z
-    // Axis" over the scene's orthographic extent at its pixel, with its DEM.
-    void orthophoto(const QString& base)
+    // Axis" over the scene's orthographic extent at its pixel, with its DEM;
+    // or over the given map extent (west, south, east, north) and pixel.
+    void orthophoto(const QString& base, const Eigen::Vector4d& mapExtent = Eigen::Vector4d::Constant(NAN),
+                    double pixel = 0.1)
     {
         QAction* entry = window->findChild<QAction*>("ToolsMenu/OrthoPhoto");
         ASSERT_TRUE(entry && entry->isEnabled());
@@ -324,13 +338,16 @@ protected:
         QTest::mouseClick(wizard->button(QWizard::NextButton), Qt::LeftButton);
         OrthoPhotoCameraPositionPage* page = wizard->cameraPage();
         ASSERT_EQ(wizard->currentPage(), page);
-        const Eigen::Vector4d e = scene.orthoExtent;
-        page->extentBox(0)->setValue(origin.x() + e(0));
-        page->extentBox(1)->setValue(origin.x() + e(2));
-        page->extentBox(2)->setValue(origin.y() + e(1));
-        page->extentBox(3)->setValue(origin.y() + e(3));
-        page->gsdBox()->setValue(0.1);
-        ASSERT_DOUBLE_EQ(page->gsdBox()->value(), 0.1);
+        const Eigen::Vector4d e = mapExtent.allFinite()
+                                      ? mapExtent
+                                      : Eigen::Vector4d(origin.x() + scene.orthoExtent(0), origin.y() + scene.orthoExtent(1),
+                                                        origin.x() + scene.orthoExtent(2), origin.y() + scene.orthoExtent(3));
+        page->extentBox(0)->setValue(e(0));
+        page->extentBox(1)->setValue(e(2));
+        page->extentBox(2)->setValue(e(1));
+        page->extentBox(3)->setValue(e(3));
+        page->gsdBox()->setValue(pixel);
+        ASSERT_DOUBLE_EQ(page->gsdBox()->value(), pixel);
         page->exportWorldFileBox()->setChecked(true);
         fixture->prompts.files.push_back({out(base)});
         QTest::mouseClick(wizard->button(QWizard::FinishButton), Qt::LeftButton);
@@ -445,7 +462,21 @@ protected:
         return list;
     }
 
+    // The selection dialog's run: the system of systemCode found by its code.
+    bool chooseListedSystem(ProjCSSelectionDialog& selection)
+    {
+        selection.show();
+        QTest::keyClicks(selection.searchEdit(), QString("(EPSG:%1)").arg(systemCode));
+        if (selection.proxy()->rowCount() != 1) {
+            ADD_FAILURE() << "EPSG:" << systemCode << " listed " << selection.proxy()->rowCount() << " times";
+            return false;
+        }
+        selection.listView()->setCurrentIndex(selection.proxy()->index(0, 0));
+        return true;
+    }
+
     std::vector<Eigen::Vector3d> marks; // the control points' map positions
+    int systemCode = 0;                  // the system chosen on the run page, 0 for the photos' zone
     std::string folder;
     VeskTest::RenderedScene scene;
     Eigen::Vector3d origin;
@@ -731,4 +762,95 @@ TEST_F(AppMapRoad, GpsPhotosInUtmGiveFilesInTheirSystemToTheMillimetre)
             EXPECT_LE(worst, 1e-3) << name.toStdString();
         }
     }
+}
+
+// The same road in a state plane in US survey feet (NAD83 / California zone
+// 6, EPSG:2230), chosen on the run page by its code: every camera where cs2cs
+// puts its GPS position, heights in feet, and the orthophoto and DEM in that
+// system.
+TEST_F(AppMapRoad, GpsPhotosInAStatePlaneInUsSurveyFeetLandWhereCs2csPutsThem)
+{
+    const double usFoot = 1200.0 / 3937.0;
+    systemCode = 2230;
+    fixture->dialogs.onExec = [this](QDialog& dialog) {
+        if (auto* wizard = qobject_cast<ProjectWizard*>(&dialog)) {
+            driveWizard(*wizard);
+            return wizardDone;
+        }
+        if (auto* selection = qobject_cast<ProjCSSelectionDialog*>(&dialog))
+            return chooseListedSystem(*selection);
+        ADD_FAILURE() << "an unexpected dialog " << dialog.objectName().toStdString();
+        return false;
+    };
+    QAction* newProject = window->findChild<QAction*>("ProjectsMenu/NewProject");
+    ASSERT_TRUE(newProject && newProject->isEnabled());
+    newProject->trigger();
+    fixture->dialogs.onExec = nullptr;
+    ASSERT_TRUE(wizardDone);
+    EXPECT_EQ(systemShown, "NAD83 / California zone 6 (ftUS) (EPSG:2230)");
+    EXPECT_TRUE(summary.startsWith("Coordinate system: NAD83 / California zone 6 (ftUS) (EPSG:2230)\n"))
+        << summary.toStdString();
+    EXPECT_EQ(document->unitOfMeasurement(), "ft");
+    std::cout << outcome.toStdString() << std::endl;
+
+    // The true centres (UTM 11N, metres) through cs2cs; its heights stay in
+    // metres, the project's are in feet.
+    std::vector<const VeskTest::SceneCamera*> truths;
+    std::vector<Eigen::Vector3d> centres;
+    std::ostringstream lines;
+    lines.precision(17);
+    for (const WorkspaceCameraPtr& camera : document->getCameras(true)) {
+        DozuViD::Camera* c = camera->getCamera().get();
+        if (!c || !c->isOriented())
+            continue;
+        const VeskTest::SceneCamera* t = truth(c->getImagePath());
+        ASSERT_NE(t, nullptr) << c->getImagePath();
+        truths.push_back(t);
+        centres.emplace_back(c->getCenter().head<3>());
+        lines << t->centre().x() << " " << t->centre().y() << " " << t->centre().z() << "\\n";
+    }
+    EXPECT_EQ(static_cast<int>(centres.size()), photos.size());
+    int status = 0;
+    const std::string converted =
+        mapRoadRun("printf -- '" + lines.str() + "' | cs2cs -f %.6f EPSG:32611 EPSG:2230", status);
+    ASSERT_EQ(status, 0) << converted;
+    std::istringstream in(converted);
+    double worst = 0.0, worstHeight = 0.0;
+    for (const Eigen::Vector3d& centre : centres) {
+        double x = 0, y = 0, z = 0;
+        ASSERT_TRUE(static_cast<bool>(in >> x >> y >> z)) << converted;
+        worst = std::max(worst, (centre - Eigen::Vector3d(x, y, z / usFoot)).norm() * usFoot);
+        worstHeight = std::max(worstHeight, std::abs(centre.z() - z / usFoot) * usFoot);
+    }
+    std::cout << "worst camera centre " << worst << " m (height " << worstHeight
+              << " m) from its GPS position in EPSG:2230" << std::endl;
+    EXPECT_LT(worst, 0.05);
+
+    // The orthophoto and its DEM over the scene's extent in feet, at a foot.
+    const Eigen::Vector4d e = scene.orthoExtent;
+    std::ostringstream corners;
+    corners.precision(17);
+    for (const Eigen::Vector2d& c : {Eigen::Vector2d(e(0), e(1)), Eigen::Vector2d(e(2), e(1)),
+                                     Eigen::Vector2d(e(0), e(3)), Eigen::Vector2d(e(2), e(3))})
+        corners << origin.x() + c.x() << " " << origin.y() + c.y() << " 0\\n";
+    std::istringstream box(mapRoadRun("printf -- '" + corners.str() + "' | cs2cs -f %.6f EPSG:32611 EPSG:2230", status));
+    Eigen::Vector4d feet(INFINITY, INFINITY, -INFINITY, -INFINITY);
+    for (double x = 0, y = 0, z = 0; box >> x >> y >> z;)
+        feet = Eigen::Vector4d(std::min(feet(0), x), std::min(feet(1), y), std::max(feet(2), x), std::max(feet(3), y));
+    ASSERT_TRUE(feet.allFinite());
+    orthophoto("ortho", Eigen::Vector4d(std::floor(feet(0)), std::floor(feet(1)), std::ceil(feet(2)), std::ceil(feet(3))),
+               1.0);
+    ASSERT_FALSE(HasFatalFailure());
+    for (const char* name : {"ortho.tif", "ortho_dem.tiff"}) {
+        const std::string epsg = mapRoadRun("gdalsrsinfo -o epsg " + quoted(out(name)) + " 2>&1", status);
+        EXPECT_EQ(status, 0) << name << ": " << epsg;
+        EXPECT_NE(epsg.find("EPSG:2230"), std::string::npos) << name << ": " << epsg;
+    }
+    // The DEM's heights are feet: its mean against the cameras' ground.
+    const std::string stats =
+        mapRoadRun("gdalinfo -stats " + quoted(out("ortho_dem.tiff")) + " | grep -m1 STATISTICS_MEAN", status);
+    std::cout << "DEM " << stats << std::endl;
+    const double demMean = std::atof(stats.substr(stats.find('=') + 1).c_str());
+    const double groundMetres = origin.z();
+    EXPECT_NEAR(demMean * usFoot, groundMetres, 30.0) << stats;
 }
