@@ -8,7 +8,11 @@
 // user opens it in (gdalsrsinfo, gdalinfo, GDAL's Python bindings, ezdxf,
 // ogrinfo) or decoded from its format's description: the system is
 // EPSG:32611 everywhere, every exported coordinate is the project's to the
-// millimetre, and the project lies where the scene's truth puts it.
+// millimetre, and the project lies where the scene's truth puts it. The same
+// road taken in NAD83 / California zone 6 (US survey feet, EPSG:2230) and,
+// placed in zone 32N, in ETRS89 / UTM zone 32N (EPSG:25832): the cameras
+// where cs2cs puts their GPS positions, the heights and the orthophoto and
+// DEM in that system.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -239,10 +243,10 @@ protected:
                    status);
         if (status != 0)
             GTEST_SKIP() << "python3-gdal, python3-ezdxf or gdal-bin is not installed";
-        folder = std::string(VESK_SCENES_DIR) + "/aerial_grid-test-utm";
+        folder = std::string(VESK_SCENES_DIR) + "/" + sceneName();
         std::string error;
         if (!VeskTest::readRenderedScene(folder, scene, error))
-            GTEST_SKIP() << error << " (the fixture scene_aerial_grid_utm makes it)";
+            GTEST_SKIP() << error << " (the fixture scene_" << sceneName() << " makes it)";
         origin = sceneOrigin(folder);
         ASSERT_TRUE(origin.allFinite()) << "no origin in " << folder << "/scene.txt";
         for (const char* view : kMapRoadViews)
@@ -252,6 +256,8 @@ protected:
     }
 
     QString out(const QString& name) const { return output.path() + "/" + name; }
+    // The geotagged scene's folder in VESK_SCENES_DIR.
+    virtual std::string sceneName() const { return "aerial_grid-test-utm"; }
 
     // The true camera of a photo, in map coordinates.
     const VeskTest::SceneCamera* truth(const std::string& imagePath) const
@@ -460,6 +466,98 @@ protected:
         for (const WorkspaceCameraPtr& camera : document->getCameras(true))
             list.push_back(camera->getCamera()->getCenter().head<3>());
         return list;
+    }
+
+    // The road in another projected system, chosen on the run page by its
+    // code: every camera where cs2cs puts its GPS position (the scene's
+    // truth is in sceneSystem), heights in the system's unit, and the
+    // orthophoto (a pixel of one unit) and its DEM in that system.
+    void roadIn(int code, const std::string& sceneSystem, const std::string& name, double metresPerUnit,
+                const QString& unit)
+    {
+        const std::string epsg = "EPSG:" + std::to_string(code);
+        const std::string shown = name + " (" + epsg + ")";
+        systemCode = code;
+        fixture->dialogs.onExec = [this](QDialog& dialog) {
+            if (auto* wizard = qobject_cast<ProjectWizard*>(&dialog)) {
+                driveWizard(*wizard);
+                return wizardDone;
+            }
+            if (auto* selection = qobject_cast<ProjCSSelectionDialog*>(&dialog))
+                return chooseListedSystem(*selection);
+            ADD_FAILURE() << "an unexpected dialog " << dialog.objectName().toStdString();
+            return false;
+        };
+        QAction* newProject = window->findChild<QAction*>("ProjectsMenu/NewProject");
+        ASSERT_TRUE(newProject && newProject->isEnabled());
+        newProject->trigger();
+        fixture->dialogs.onExec = nullptr;
+        ASSERT_TRUE(wizardDone);
+        EXPECT_EQ(systemShown.toStdString(), shown);
+        EXPECT_TRUE(summary.startsWith(QString::fromStdString("Coordinate system: " + shown + "\n")))
+            << summary.toStdString();
+        EXPECT_EQ(document->unitOfMeasurement(), unit);
+        std::cout << outcome.toStdString() << std::endl;
+
+        // The true centres through cs2cs; its heights stay in metres.
+        std::vector<Eigen::Vector3d> centres;
+        std::ostringstream lines;
+        lines.precision(17);
+        for (const WorkspaceCameraPtr& camera : document->getCameras(true)) {
+            DozuViD::Camera* c = camera->getCamera().get();
+            if (!c || !c->isOriented())
+                continue;
+            const VeskTest::SceneCamera* t = truth(c->getImagePath());
+            ASSERT_NE(t, nullptr) << c->getImagePath();
+            centres.emplace_back(c->getCenter().head<3>());
+            lines << t->centre().x() << " " << t->centre().y() << " " << t->centre().z() << "\\n";
+        }
+        EXPECT_EQ(static_cast<int>(centres.size()), photos.size());
+        int status = 0;
+        const std::string cs2cs = "cs2cs -f %.6f " + sceneSystem + " " + epsg;
+        const std::string converted = mapRoadRun("printf -- '" + lines.str() + "' | " + cs2cs, status);
+        ASSERT_EQ(status, 0) << converted;
+        std::istringstream in(converted);
+        double worst = 0.0, worstHeight = 0.0;
+        for (const Eigen::Vector3d& centre : centres) {
+            double x = 0, y = 0, z = 0;
+            ASSERT_TRUE(static_cast<bool>(in >> x >> y >> z)) << converted;
+            worst = std::max(worst, (centre - Eigen::Vector3d(x, y, z / metresPerUnit)).norm() * metresPerUnit);
+            worstHeight = std::max(worstHeight, std::abs(centre.z() - z / metresPerUnit) * metresPerUnit);
+        }
+        std::cout << "worst camera centre " << worst << " m (height " << worstHeight << " m) from its GPS position in "
+                  << epsg << std::endl;
+        EXPECT_LT(worst, 0.05);
+
+        // The orthophoto and its DEM over the scene's extent in the system.
+        const Eigen::Vector4d e = scene.orthoExtent;
+        std::ostringstream corners;
+        corners.precision(17);
+        for (const Eigen::Vector2d& c : {Eigen::Vector2d(e(0), e(1)), Eigen::Vector2d(e(2), e(1)),
+                                         Eigen::Vector2d(e(0), e(3)), Eigen::Vector2d(e(2), e(3))})
+            corners << origin.x() + c.x() << " " << origin.y() + c.y() << " 0\\n";
+        std::istringstream box(mapRoadRun("printf -- '" + corners.str() + "' | " + cs2cs, status));
+        Eigen::Vector4d mapBox(INFINITY, INFINITY, -INFINITY, -INFINITY);
+        for (double x = 0, y = 0, z = 0; box >> x >> y >> z;)
+            mapBox = Eigen::Vector4d(std::min(mapBox(0), x), std::min(mapBox(1), y), std::max(mapBox(2), x),
+                                     std::max(mapBox(3), y));
+        ASSERT_TRUE(mapBox.allFinite());
+        orthophoto("ortho",
+                   Eigen::Vector4d(std::floor(mapBox(0)), std::floor(mapBox(1)), std::ceil(mapBox(2)),
+                                   std::ceil(mapBox(3))),
+                   1.0);
+        ASSERT_FALSE(HasFatalFailure());
+        for (const char* file : {"ortho.tif", "ortho_dem.tiff"}) {
+            const std::string read = mapRoadRun("gdalsrsinfo -o epsg " + quoted(out(file)) + " 2>&1", status);
+            EXPECT_EQ(status, 0) << file << ": " << read;
+            EXPECT_NE(read.find(epsg), std::string::npos) << file << ": " << read;
+        }
+        // The DEM's heights in the system's unit: its mean near the ground.
+        const std::string stats =
+            mapRoadRun("gdalinfo -stats " + quoted(out("ortho_dem.tiff")) + " | grep -m1 STATISTICS_MEAN", status);
+        std::cout << "DEM " << stats << std::endl;
+        const double demMean = std::atof(stats.substr(stats.find('=') + 1).c_str());
+        EXPECT_NEAR(demMean * metresPerUnit, origin.z(), 30.0) << stats;
     }
 
     // The selection dialog's run: the system of systemCode found by its code.
@@ -764,93 +862,19 @@ TEST_F(AppMapRoad, GpsPhotosInUtmGiveFilesInTheirSystemToTheMillimetre)
     }
 }
 
-// The same road in a state plane in US survey feet (NAD83 / California zone
-// 6, EPSG:2230), chosen on the run page by its code: every camera where cs2cs
-// puts its GPS position, heights in feet, and the orthophoto and DEM in that
-// system.
 TEST_F(AppMapRoad, GpsPhotosInAStatePlaneInUsSurveyFeetLandWhereCs2csPutsThem)
 {
-    const double usFoot = 1200.0 / 3937.0;
-    systemCode = 2230;
-    fixture->dialogs.onExec = [this](QDialog& dialog) {
-        if (auto* wizard = qobject_cast<ProjectWizard*>(&dialog)) {
-            driveWizard(*wizard);
-            return wizardDone;
-        }
-        if (auto* selection = qobject_cast<ProjCSSelectionDialog*>(&dialog))
-            return chooseListedSystem(*selection);
-        ADD_FAILURE() << "an unexpected dialog " << dialog.objectName().toStdString();
-        return false;
-    };
-    QAction* newProject = window->findChild<QAction*>("ProjectsMenu/NewProject");
-    ASSERT_TRUE(newProject && newProject->isEnabled());
-    newProject->trigger();
-    fixture->dialogs.onExec = nullptr;
-    ASSERT_TRUE(wizardDone);
-    EXPECT_EQ(systemShown, "NAD83 / California zone 6 (ftUS) (EPSG:2230)");
-    EXPECT_TRUE(summary.startsWith("Coordinate system: NAD83 / California zone 6 (ftUS) (EPSG:2230)\n"))
-        << summary.toStdString();
-    EXPECT_EQ(document->unitOfMeasurement(), "ft");
-    std::cout << outcome.toStdString() << std::endl;
+    roadIn(2230, "EPSG:32611", "NAD83 / California zone 6 (ftUS)", 1200.0 / 3937.0, "ft");
+}
 
-    // The true centres (UTM 11N, metres) through cs2cs; its heights stay in
-    // metres, the project's are in feet.
-    std::vector<const VeskTest::SceneCamera*> truths;
-    std::vector<Eigen::Vector3d> centres;
-    std::ostringstream lines;
-    lines.precision(17);
-    for (const WorkspaceCameraPtr& camera : document->getCameras(true)) {
-        DozuViD::Camera* c = camera->getCamera().get();
-        if (!c || !c->isOriented())
-            continue;
-        const VeskTest::SceneCamera* t = truth(c->getImagePath());
-        ASSERT_NE(t, nullptr) << c->getImagePath();
-        truths.push_back(t);
-        centres.emplace_back(c->getCenter().head<3>());
-        lines << t->centre().x() << " " << t->centre().y() << " " << t->centre().z() << "\\n";
-    }
-    EXPECT_EQ(static_cast<int>(centres.size()), photos.size());
-    int status = 0;
-    const std::string converted =
-        mapRoadRun("printf -- '" + lines.str() + "' | cs2cs -f %.6f EPSG:32611 EPSG:2230", status);
-    ASSERT_EQ(status, 0) << converted;
-    std::istringstream in(converted);
-    double worst = 0.0, worstHeight = 0.0;
-    for (const Eigen::Vector3d& centre : centres) {
-        double x = 0, y = 0, z = 0;
-        ASSERT_TRUE(static_cast<bool>(in >> x >> y >> z)) << converted;
-        worst = std::max(worst, (centre - Eigen::Vector3d(x, y, z / usFoot)).norm() * usFoot);
-        worstHeight = std::max(worstHeight, std::abs(centre.z() - z / usFoot) * usFoot);
-    }
-    std::cout << "worst camera centre " << worst << " m (height " << worstHeight
-              << " m) from its GPS position in EPSG:2230" << std::endl;
-    EXPECT_LT(worst, 0.05);
+// The road placed in UTM zone 32N (scene_aerial_grid_utm32), taken in
+// ETRS89 / UTM zone 32N.
+class AppMapRoadInZone32 : public AppMapRoad {
+protected:
+    std::string sceneName() const override { return "aerial_grid-test-utm32"; }
+};
 
-    // The orthophoto and its DEM over the scene's extent in feet, at a foot.
-    const Eigen::Vector4d e = scene.orthoExtent;
-    std::ostringstream corners;
-    corners.precision(17);
-    for (const Eigen::Vector2d& c : {Eigen::Vector2d(e(0), e(1)), Eigen::Vector2d(e(2), e(1)),
-                                     Eigen::Vector2d(e(0), e(3)), Eigen::Vector2d(e(2), e(3))})
-        corners << origin.x() + c.x() << " " << origin.y() + c.y() << " 0\\n";
-    std::istringstream box(mapRoadRun("printf -- '" + corners.str() + "' | cs2cs -f %.6f EPSG:32611 EPSG:2230", status));
-    Eigen::Vector4d feet(INFINITY, INFINITY, -INFINITY, -INFINITY);
-    for (double x = 0, y = 0, z = 0; box >> x >> y >> z;)
-        feet = Eigen::Vector4d(std::min(feet(0), x), std::min(feet(1), y), std::max(feet(2), x), std::max(feet(3), y));
-    ASSERT_TRUE(feet.allFinite());
-    orthophoto("ortho", Eigen::Vector4d(std::floor(feet(0)), std::floor(feet(1)), std::ceil(feet(2)), std::ceil(feet(3))),
-               1.0);
-    ASSERT_FALSE(HasFatalFailure());
-    for (const char* name : {"ortho.tif", "ortho_dem.tiff"}) {
-        const std::string epsg = mapRoadRun("gdalsrsinfo -o epsg " + quoted(out(name)) + " 2>&1", status);
-        EXPECT_EQ(status, 0) << name << ": " << epsg;
-        EXPECT_NE(epsg.find("EPSG:2230"), std::string::npos) << name << ": " << epsg;
-    }
-    // The DEM's heights are feet: its mean against the cameras' ground.
-    const std::string stats =
-        mapRoadRun("gdalinfo -stats " + quoted(out("ortho_dem.tiff")) + " | grep -m1 STATISTICS_MEAN", status);
-    std::cout << "DEM " << stats << std::endl;
-    const double demMean = std::atof(stats.substr(stats.find('=') + 1).c_str());
-    const double groundMetres = origin.z();
-    EXPECT_NEAR(demMean * usFoot, groundMetres, 30.0) << stats;
+TEST_F(AppMapRoadInZone32, GpsPhotosInEtrs89LandWhereCs2csPutsThem)
+{
+    roadIn(25832, "EPSG:32632", "ETRS89 / UTM zone 32N", 1.0, "m");
 }
