@@ -344,10 +344,10 @@ protected:
         QTest::mouseClick(wizard->button(QWizard::NextButton), Qt::LeftButton);
         OrthoPhotoCameraPositionPage* page = wizard->cameraPage();
         ASSERT_EQ(wizard->currentPage(), page);
-        const Eigen::Vector4d e = mapExtent.allFinite()
-                                      ? mapExtent
-                                      : Eigen::Vector4d(origin.x() + scene.orthoExtent(0), origin.y() + scene.orthoExtent(1),
-                                                        origin.x() + scene.orthoExtent(2), origin.y() + scene.orthoExtent(3));
+        const Eigen::Vector4d& local = scene.orthoExtent;
+        const Eigen::Vector4d e = mapExtent.allFinite() ? mapExtent
+                                                        : Eigen::Vector4d(origin.x() + local(0), origin.y() + local(1),
+                                                                          origin.x() + local(2), origin.y() + local(3));
         page->extentBox(0)->setValue(e(0));
         page->extentBox(1)->setValue(e(2));
         page->extentBox(2)->setValue(e(1));
