@@ -30,6 +30,15 @@ std::string coordinate(double value)
     return toChars(value, std::chars_format::general, std::max(6, std::min(17, exponent + 7)));
 }
 
+std::string exact(double value)
+{
+    if (value == 0.0)
+        value = 0.0;
+    char buffer[64];
+    const std::to_chars_result r = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return r.ec == std::errc() ? std::string(buffer, r.ptr) : std::string("nan");
+}
+
 bool writeFile(const std::string& path, const std::string& text, std::string& error)
 {
     VeskCore::AtomicOutputFile file(path);

@@ -8,18 +8,25 @@
 
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <regex>
 #include <string>
 
+#include <Eigen/Geometry>
+#include <Eigen/LU>
 #include <QBuffer>
 #include <QDir>
 #include <QTemporaryDir>
 
+#include "DozuViD/Camera.h"
+#include "DozuViD/CameraCalibration.h"
 #include "DozuViD/Point.h"
 #include "DozuViD/PointCloud.h"
 #include "InterfaceCore/ControlPoints/ControlPointsTextWriter.h"
+#include "InterfaceCore/Export/CameraParameterFiles.h"
 #include "InterfaceCore/Export/CloudExportRun.h"
+#include "InterfaceCore/Export/ExportSummary.h"
 #include "InterfaceCore/Export/ModelExportJobs.h"
 #include "InterfaceCore/Export/SfmExchangeFiles.h"
 #include "InterfaceCore/InterfaceTestSupport.h"
@@ -95,7 +102,113 @@ double mapScaleWorst(const Eigen::MatrixXd& back, const Eigen::MatrixXd& truth)
     return (back - truth).cwiseAbs().maxCoeff();
 }
 
+// Cameras 120 m above the map origin, turned every way, their centres off
+// every round number.
+QVector<WorkspaceCameraPtr> mapScaleCameras(std::vector<Eigen::Vector3d>& centres)
+{
+    QVector<WorkspaceCameraPtr> cameras;
+    for (int i = 0; i < 6; ++i) {
+        VeskCore::Pointer0<DozuViD::CameraCalibration> calibration(new DozuViD::CameraCalibration);
+        Eigen::MatrixXd K(3, 3);
+        K << 3637.123, 0, 2012.4, 0, 3637.123, 1498.7, 0, 0, 1;
+        calibration->setK(K);
+        VeskCore::Pointer0<DozuViD::Camera> camera(new DozuViD::Camera);
+        camera->setName("c" + std::to_string(i));
+        camera->setImagePath("/nonexistent/c" + std::to_string(i), 4000, 3000);
+        camera->setCalibration(calibration);
+        const Eigen::Matrix3d R =
+            (Eigen::AngleAxisd(0.7 * i + 0.123, Eigen::Vector3d::UnitZ()) *
+             Eigen::AngleAxisd(3.0 + 0.05 * i, Eigen::Vector3d::UnitX()) *
+             Eigen::AngleAxisd(0.01 * i - 0.02, Eigen::Vector3d::UnitY()))
+                .toRotationMatrix();
+        const Eigen::Vector3d C = kMapOrigin + Eigen::Vector3d(13.4567 * i, -7.6543 * i, 120.0 + 0.1234 * i);
+        camera->setRotation(R);
+        camera->setTranslation(-R * C);
+        camera->refreshProjection();
+        centres.push_back(C);
+        cameras.append(WorkspaceCameraPtr(new WorkspaceCamera(camera, nullptr, 0, 0)));
+    }
+    return cameras;
+}
+
 } // namespace
+
+// Each camera file read as its readers do gives back every centre within a
+// millimetre: Bundler's R and t, the OpenGL modelview matrix, the
+// projection matrix and the exterior table.
+TEST(MapScaleExport, CameraCentresComeBackFromEveryCameraFile)
+{
+    std::vector<Eigen::Vector3d> centres;
+    const QVector<WorkspaceCameraPtr> cameras = mapScaleCameras(centres);
+    DozuViD::PointCloud noPoints;
+    using Reader = std::function<std::vector<Eigen::Vector3d>()>;
+    const std::vector<std::pair<std::string, Reader>> files = {
+        {"Bundler",
+         [&] {
+             std::istringstream in(SfmExchangeFiles(cameras, &noPoints).bundlerText());
+             std::string header;
+             std::getline(in, header);
+             int n = 0, points = 0;
+             in >> n >> points;
+             std::vector<Eigen::Vector3d> out;
+             for (int c = 0; c < n; ++c) {
+                 double f, k1, k2;
+                 Eigen::Matrix3d R;
+                 Eigen::Vector3d t;
+                 in >> f >> k1 >> k2 >> R(0, 0) >> R(0, 1) >> R(0, 2) >> R(1, 0) >> R(1, 1) >> R(1, 2) >> R(2, 0) >>
+                     R(2, 1) >> R(2, 2) >> t.x() >> t.y() >> t.z();
+                 out.push_back(-R.transpose() * t);
+             }
+             return out;
+         }},
+        {"OpenGL",
+         [&] {
+             std::vector<Eigen::Vector3d> out;
+             for (const WorkspaceCameraPtr& camera : cameras) {
+                 std::istringstream in(CameraParameterFiles::openGLText(*camera->getCamera()));
+                 std::string line;
+                 std::getline(in, line);
+                 std::getline(in, line);
+                 Eigen::Matrix4d V; // column by column
+                 for (int c = 0; c < 4; ++c)
+                     for (int r = 0; r < 4; ++r)
+                         in >> V(r, c);
+                 out.push_back(-V.topLeftCorner<3, 3>().transpose() * V.topRightCorner<3, 1>());
+             }
+             return out;
+         }},
+        {"projection matrix",
+         [&] {
+             std::vector<Eigen::Vector3d> out;
+             for (const WorkspaceCameraPtr& camera : cameras) {
+                 std::istringstream in(CameraParameterFiles::projectionMatrixText(*camera->getCamera()));
+                 Eigen::Matrix<double, 3, 4> P;
+                 for (int r = 0; r < 3; ++r)
+                     in >> P(r, 0) >> P(r, 1) >> P(r, 2) >> P(r, 3);
+                 out.push_back(-P.leftCols<3>().inverse() * P.col(3));
+             }
+             return out;
+         }},
+        {"exterior table",
+         [&] {
+             std::vector<Eigen::Vector3d> out;
+             for (const WorkspaceCameraPtr& camera : cameras) {
+                 std::istringstream in(CameraParameterFiles::externalsLine(*camera->getCamera(), 0, 1, 2));
+                 std::string name;
+                 Eigen::Vector3d O;
+                 in >> name >> O.x() >> O.y() >> O.z();
+                 out.push_back(O);
+             }
+             return out;
+         }},
+    };
+    for (const auto& [name, read] : files) {
+        const std::vector<Eigen::Vector3d> back = read();
+        ASSERT_EQ(back.size(), centres.size()) << name;
+        for (std::size_t i = 0; i < back.size(); ++i)
+            EXPECT_LT((back[i] - centres[i]).norm(), 0.001) << name << " camera " << i;
+    }
+}
 
 TEST(MapScaleExport, EveryFormatKeepsTheMillimetre)
 {
