@@ -34,8 +34,11 @@ std::string exact(double value)
 {
     if (value == 0.0)
         value = 0.0;
-    char buffer[64];
-    const std::to_chars_result r = std::to_chars(buffer, buffer + sizeof buffer, value);
+    // Shortest digits; whole thousands and millions as digits, not "5e+05".
+    char buffer[400];
+    const bool large = std::abs(value) >= 1.0 && std::abs(value) < 1e17;
+    const std::to_chars_result r = large ? std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed)
+                                         : std::to_chars(buffer, buffer + sizeof buffer, value);
     return r.ec == std::errc() ? std::string(buffer, r.ptr) : std::string("nan");
 }
 

@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <iterator>
+#include <map>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -27,11 +30,13 @@
 #include "InterfaceCore/Export/CameraParameterFiles.h"
 #include "InterfaceCore/Export/CloudExportRun.h"
 #include "InterfaceCore/Export/ExportSummary.h"
+#include "InterfaceCore/Export/ExportText.h"
 #include "InterfaceCore/Export/ModelExportJobs.h"
 #include "InterfaceCore/Export/SfmExchangeFiles.h"
 #include "InterfaceCore/InterfaceTestSupport.h"
 #include "InterfaceCore/Orthophoto/OrthoCameraPlacement.h"
 #include "InterfaceCore/Orthophoto/OrthoPhotoOptions.h"
+#include "Output/EpsgCode.h"
 #include "Output/GeoTiffWriter.h"
 #include "Output/WktParser.h"
 #include "VeskBramor/BramorEngine.h"
@@ -207,6 +212,105 @@ TEST(MapScaleExport, CameraCentresComeBackFromEveryCameraFile)
         ASSERT_EQ(back.size(), centres.size()) << name;
         for (std::size_t i = 0; i < back.size(); ++i)
             EXPECT_LT((back[i] - centres[i]).norm(), 0.001) << name << " camera " << i;
+    }
+}
+
+// The GeoTIFF keys of a LAS file's LASF_Projection records, by key id:
+// a short as its number, a double as its value, a text as it stands.
+std::map<int, std::string> lasGeoKeys(const std::string& path, std::string& wkt)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto u16 = [&](std::size_t at) {
+        return at + 2 <= bytes.size() ? int(std::uint8_t(bytes[at])) | int(std::uint8_t(bytes[at + 1])) << 8 : -1;
+    };
+    std::map<int, std::string> records;
+    std::size_t at = std::size_t(u16(94));
+    const std::uint32_t count = std::uint32_t(u16(100)) | std::uint32_t(u16(102)) << 16;
+    for (std::uint32_t r = 0; r < count && at + 54 <= bytes.size(); ++r) {
+        const std::size_t length = std::size_t(u16(at + 20));
+        if (bytes.compare(at + 2, 16, std::string("LASF_Projection\0", 16)) == 0)
+            records[u16(at + 18)] = bytes.substr(at + 54, length);
+        at += 54 + length;
+    }
+    wkt = records[2112];
+    std::map<int, std::string> keys;
+    const std::string& directory = records[34735];
+    const auto word = [&](std::size_t i) {
+        return 2 * i + 2 <= directory.size()
+                   ? int(std::uint8_t(directory[2 * i])) | int(std::uint8_t(directory[2 * i + 1])) << 8
+                   : -1;
+    };
+    for (int k = 0; k < word(3); ++k) {
+        const int id = word(4 + 4 * k), tag = word(5 + 4 * k), n = word(6 + 4 * k), value = word(7 + 4 * k);
+        if (tag == 0) {
+            keys[id] = std::to_string(value);
+        } else if (tag == 34736 && std::size_t(8 * value + 8) <= records[34736].size()) {
+            double d = 0;
+            std::memcpy(&d, records[34736].data() + 8 * value, 8);
+            keys[id] = ExportText::exact(d);
+        } else if (tag == 34737 && std::size_t(value + n) <= records[34737].size()) {
+            keys[id] = records[34737].substr(std::size_t(value), std::size_t(n - 1)); // without its "|"
+        }
+    }
+    return keys;
+}
+
+// A LAS cloud names its system in GeoTIFF keys, as a GeoTIFF would, and in
+// its well-known text: by EPSG code, or without one in user-defined keys.
+TEST(MapScaleExport, TheLasCloudNamesItsSystemInGeoKeysAndText)
+{
+    QTemporaryDir dir;
+    // NAD83 / California zone 6 moved 123 m east: a system without a code.
+    const std::string siteGrid =
+        "PROJCS[\"Site_Grid\",GEOGCS[\"GCS_North_American_1983\","
+        "DATUM[\"D_North_American_1983\",SPHEROID[\"GRS_1980\",6378137.0,298.257222101]],PRIMEM[\"Greenwich\",0.0],"
+        "UNIT[\"Degree\",0.0174532925199433]],PROJECTION[\"Lambert_Conformal_Conic\"],PARAMETER[\"False_Easting\","
+        "2000123.0],PARAMETER[\"False_Northing\",500000.0],PARAMETER[\"Central_Meridian\",-116.25],PARAMETER["
+        "\"Standard_Parallel_1\",33.8833333333333],PARAMETER[\"Standard_Parallel_2\",32.7833333333333],PARAMETER["
+        "\"Latitude_Of_Origin\",32.1666666666667],UNIT[\"Meter\",1.0]]";
+    struct Case {
+        const char* name;
+        std::string wkt;
+        std::map<int, std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {"UTM 11N", EpsgCode::utmZoneText(32611), {{1024, "1"}, {3072, "32611"}, {3076, "9001"}}},
+        {"a Lambert grid without a code",
+         siteGrid,
+         {{1024, "1"},
+          {2048, "32767"},
+          {2049, "GCS Name = GCS_North_American_1983|Datum = D_North_American_1983|Ellipsoid = GRS_1980|"
+                 "Primem = Greenwich|"},
+          {2057, "6378137"},
+          {2059, "298.257222101"},
+          {3072, "32767"},
+          {3075, "8"}, // Lambert conformal conic, two parallels
+          {3076, "9001"},
+          {3078, "33.8833333333333"},
+          {3079, "32.7833333333333"},
+          {3084, "-116.25"},
+          {3085, "32.1666666666667"},
+          {3086, "2000123"},
+          {3087, "500000"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PointCloudExportRequest request;
+        request.fileName = dir.filePath("cloud.las");
+        request.cloud = mapScaleGround();
+        request.format = PointCloudExportFormat::Las;
+        request.coordinateSystem = QString::fromStdString(c.wkt);
+        const ExportSummary summary = ModelExportJobs::runPointCloudExport(request, nullptr);
+        ASSERT_TRUE(summary.succeeded()) << summary.message();
+        std::string wkt;
+        const std::map<int, std::string> keys = lasGeoKeys(dir.filePath("cloud.las").toStdString(), wkt);
+        EXPECT_EQ(wkt, c.wkt + std::string(1, '\0'));
+        for (const auto& [id, value] : c.expected) {
+            const auto found = keys.find(id);
+            ASSERT_NE(found, keys.end()) << id;
+            EXPECT_EQ(found->second, value) << id;
+        }
     }
 }
 
