@@ -270,11 +270,13 @@ bool PlyFileReader::complete(Eigen::Index vertices, std::int32_t faces)
     return true;
 }
 
-void PlyFileReader::holdFace(std::int32_t f, int corners, const Source& in)
+bool PlyFileReader::holdFace(std::int32_t f, int corners, const Source& in)
 {
     // Grown with the faces read, never beyond what the bytes left can hold,
     // so a file that ends early fails at the face where it ends; the faces
-    // read keep their vertices when a later one has more.
+    // read keep their vertices when a later one has more. A matrix far
+    // larger than the file (one face of many corners among many small ones)
+    // is refused.
     const Eigen::Index rows = std::max<Eigen::Index>(mFaces.rows(), corners);
     Eigen::Index cols = mFaces.cols();
     if (f >= cols) {
@@ -283,8 +285,12 @@ void PlyFileReader::holdFace(std::int32_t f, int corners, const Source& in)
         cols = static_cast<Eigen::Index>(
             std::max<std::uint64_t>(std::uint64_t(f) + 1, std::min<std::uint64_t>(wanted, std::uint64_t(mFaceCount))));
     }
-    if (rows != mFaces.rows() || cols != mFaces.cols())
-        mFaces.conservativeResizeLike(Eigen::MatrixXi::Zero(rows, cols));
+    if (rows == mFaces.rows() && cols == mFaces.cols())
+        return true;
+    if (std::uint64_t(rows) * std::uint64_t(cols) * sizeof(int) > 8 * in.size() + (std::uint64_t(1) << 20))
+        return false;
+    mFaces.conservativeResizeLike(Eigen::MatrixXi::Zero(rows, cols));
+    return true;
 }
 
 void PlyFileReader::reset()
@@ -590,7 +596,8 @@ bool PlyFileReader::readAsciiBody(Source& in)
                 if (p.name == "vertex_indices" && p.countType != Invalid) {
                     if (!t.number(k) || k < 0 || k > 255)
                         return fail(where + "unreadable vertex count.");
-                    holdFace(f, k, in);
+                    if (!holdFace(f, k, in))
+                        return fail(where + "more vertices than the file can hold.");
                     for (int j = 0; j < k; ++j) {
                         long long index = 0;
                         if (!t.number(index) || index < 0 || index >= static_cast<long long>(mVertexCount))
@@ -761,7 +768,8 @@ bool PlyFileReader::readBinaryBody(Source& in)
                     k = count;
                     if (k > 255)
                         return fail(where + "more than 255 vertices.");
-                    holdFace(f, k, in);
+                    if (!holdFace(f, k, in))
+                        return fail(where + "more vertices than the file can hold.");
                     for (int j = 0; j < k; ++j) {
                         std::int32_t index = 0;
                         if (!in.value(p.valueType, value) || !toInt32(value, index) || index < 0 ||

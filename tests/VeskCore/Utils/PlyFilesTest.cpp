@@ -282,6 +282,21 @@ TEST_F(PlyFiles, AFileCutShortFailsAtTheFaceWhereItEnds)
     ASSERT_EQ(whole.getFaces().rows(), 4);
     EXPECT_EQ(whole.getFaces().col(0), Eigen::Vector4i(0, 1, 2, 0));
     EXPECT_EQ(whole.getFaces().col(1), Eigen::Vector4i(0, 1, 2, 3));
+
+    // Many one-corner faces, then one of 255: a matrix of 255 rows for them
+    // all would be hundreds of times the file, and is refused.
+    const int points = 200000;
+    std::string many = "ply\nformat ascii 1.0\nelement vertex 1\nproperty float x\nproperty float y\n"
+                       "property float z\nelement face " + std::to_string(points + 1) +
+                       "\nproperty list uchar int vertex_indices\nend_header\n0 0 0\n";
+    for (int f = 0; f < points; ++f)
+        many += "1 0\n";
+    many += "255";
+    for (int j = 0; j < 255; ++j)
+        many += " 0";
+    many += "\n";
+    EXPECT_FALSE(whole.read(writeText("many.ply", many)));
+    EXPECT_EQ(whole.getError(), "Face " + std::to_string(points) + ": more vertices than the file can hold.");
 }
 
 TEST_F(PlyFiles, BadCountsAndIndicesFail)
