@@ -37,8 +37,9 @@ std::string exact(double value)
     // Shortest digits; whole thousands and millions as digits, not "5e+05".
     char buffer[400];
     const bool large = std::abs(value) >= 1.0 && std::abs(value) < 1e17;
-    const std::to_chars_result r = large ? std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed)
-                                         : std::to_chars(buffer, buffer + sizeof buffer, value);
+    char* const end = buffer + sizeof buffer;
+    const std::to_chars_result r = large ? std::to_chars(buffer, end, value, std::chars_format::fixed)
+                                         : std::to_chars(buffer, end, value);
     return r.ec == std::errc() ? std::string(buffer, r.ptr) : std::string("nan");
 }
 
