@@ -226,6 +226,48 @@ print("epsg", srs.GetAuthorityCode("PROJCS"))
     }
 }
 
+// A system given as its ESRI well-known text (PROJ's, as a user pastes it)
+// reads in GDAL as that EPSG system, by its code or by user-defined keys:
+// a WGS 84 UTM zone, Lambert conformal conic in metres and in US survey
+// feet, and transverse Mercator on other datums.
+TEST(GeoTiff, SystemsGivenAsWellKnownTextReadInGdalAsTheirEpsgSystems)
+{
+    int status = 0;
+    VeskTest::runCommand("command -v projinfo && command -v gdalsrsinfo", status);
+    if (status != 0 || !haveGdalPython())
+        GTEST_SKIP() << "projinfo, gdalsrsinfo or python3-gdal is not installed";
+    const std::string script = R"(
+import sys, subprocess
+from osgeo import gdal, osr
+gdal.UseExceptions()
+srs = gdal.Open(sys.argv[1]).GetSpatialRef()
+reference = osr.SpatialReference()
+reference.ImportFromEPSG(int(sys.argv[2]))
+print("same", srs is not None and srs.IsSame(reference) == 1)
+out = subprocess.run(["gdalsrsinfo", "-o", "epsg", sys.argv[1]], capture_output=True, text=True).stdout
+print("gdalsrsinfo", " ".join(out.split()))
+)";
+    VeskTest::TempFolder dir("geotiff");
+    const std::vector<float> samples(16, 1.5f);
+    for (const char* code : {"32611", "26946", "2230", "25832", "27700"}) {
+        SCOPED_TRACE(code);
+        const std::string wkt =
+            VeskTest::runCommand(std::string("projinfo -q -o WKT1_ESRI EPSG:") + code + " 2>/dev/null", status);
+        ASSERT_EQ(status, 0) << wkt;
+        const std::string path = dir.path(std::string("s") + code + ".tif");
+        GeoTiffWriter writer(path, 0, 0);
+        ASSERT_TRUE(writer.writeDem({samples.data(), 4, 4, 1}, GeoTiffWriter::Affine{1, 0, 500000, 0, -1, 400000},
+                                    WktParser(wkt.substr(0, wkt.find_last_not_of("\n") + 1))))
+            << writer.errorMessage();
+        const std::string check = dir.write("same.py", script);
+        const std::string output =
+            VeskTest::runCommand(std::string(kGeoTiffPython) + " '" + check + "' '" + path + "' " + code, status);
+        ASSERT_EQ(status, 0) << output;
+        EXPECT_NE(output.find("same True"), std::string::npos) << output;
+        EXPECT_NE(output.find(std::string("gdalsrsinfo EPSG:") + code + "\n"), std::string::npos) << output;
+    }
+}
+
 TEST(GeoTiff, OrthophotosHaveAlphaAndTheirSamplesTruncatedAndClamped)
 {
     if (!haveGdalPython())

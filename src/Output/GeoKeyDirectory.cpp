@@ -1,0 +1,219 @@
+#include "Output/GeoKeyDirectory.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <geokeys.h>
+#include <geovalues.h>
+
+#include "Output/EpsgCode.h"
+#include "Output/WktParser.h"
+#include "VeskCore/Logger.h"
+
+namespace {
+
+constexpr double kUsSurveyFoot = 1200.0 / 3937.0;
+constexpr double kFoot = 0.3048;
+
+bool sameUnit(double value, double unit) { return std::abs(value - unit) <= 1e-12 * unit; }
+
+} // namespace
+
+void GeoKeyDirectory::setShort(std::uint16_t id, std::uint16_t value)
+{
+    Key key;
+    key.id = id;
+    key.shortValue = value;
+    mKeys.push_back(key);
+}
+
+void GeoKeyDirectory::setDouble(std::uint16_t id, double value)
+{
+    Key key;
+    key.id = id;
+    key.type = Key::Type::Double;
+    key.doubleValue = value;
+    mKeys.push_back(key);
+}
+
+void GeoKeyDirectory::setText(std::uint16_t id, const std::string& value)
+{
+    Key key;
+    key.id = id;
+    key.type = Key::Type::Ascii;
+    key.text = value;
+    mKeys.push_back(key);
+}
+
+GeoKeyDirectory GeoKeyDirectory::of(const WktParser& system)
+{
+    GeoKeyDirectory out;
+    if (!system.isSupportedProjection())
+        return out;
+    std::string citation;
+    if (const int code = EpsgCode::of(system, &citation); code > 0 && code < KvUserDefined) {
+        out.setShort(GTModelTypeGeoKey, ModelTypeProjected);
+        out.setShort(GTRasterTypeGeoKey, RasterPixelIsArea);
+        out.setText(GTCitationGeoKey, citation);
+        out.setShort(ProjectedCSTypeGeoKey, static_cast<std::uint16_t>(code));
+        out.setLinearUnit(system);
+    } else {
+        // Nothing at all when GeoTIFF has no method for the projection.
+        if (!out.setProjection(system)) {
+            out.mKeys.clear();
+            return out;
+        }
+        out.setShort(GTModelTypeGeoKey, ModelTypeProjected);
+        out.setShort(GTRasterTypeGeoKey, RasterPixelIsArea);
+        out.setText(GTCitationGeoKey, system.name());
+        out.setShort(ProjectedCSTypeGeoKey, KvUserDefined);
+        out.setShort(ProjectionGeoKey, KvUserDefined);
+        out.setLinearUnit(system);
+        out.setGeographicSystem(system);
+    }
+    std::stable_sort(out.mKeys.begin(), out.mKeys.end(), [](const Key& a, const Key& b) { return a.id < b.id; });
+    return out;
+}
+
+bool GeoKeyDirectory::setProjection(const WktParser& system)
+{
+    const std::string& projection = system.projection();
+    const auto& parameters = system.parameters();
+    // Absent parameters are 0 here, a scale 1: no default of another grid.
+    const auto value = [&](const char* name, double absent) {
+        const auto found = parameters.find(name);
+        return found == parameters.end() ? absent : found->second;
+    };
+    const double falseEasting = value("False_Easting", 0.0);
+    const double falseNorthing = value("False_Northing", 0.0);
+    const double centralMeridian = value("Central_Meridian", 0.0);
+    const double origin = value("Latitude_Of_Origin", 0.0);
+    const double scale = value("Scale_Factor", 1.0);
+    if (projection.find("Transverse_Mercator") != std::string::npos ||
+        projection.find("Gauss_Kruger") != std::string::npos) {
+        setShort(ProjCoordTransGeoKey, CT_TransverseMercator);
+        setDouble(ProjNatOriginLatGeoKey, origin);
+        setDouble(ProjNatOriginLongGeoKey, centralMeridian);
+        setDouble(ProjScaleAtNatOriginGeoKey, scale);
+        setDouble(ProjFalseEastingGeoKey, falseEasting);
+        setDouble(ProjFalseNorthingGeoKey, falseNorthing);
+        return true;
+    }
+    if (projection.find("Lambert_Conformal_Conic") == std::string::npos)
+        return false;
+    const auto sp1 = parameters.find("Standard_Parallel_1");
+    const auto sp2 = parameters.find("Standard_Parallel_2");
+    if (sp1 != parameters.end() && sp2 != parameters.end() && sp1->second != sp2->second) {
+        // Two parallels carry no scale in GeoTIFF.
+        if (scale != 1.0)
+            return false;
+        setShort(ProjCoordTransGeoKey, CT_LambertConfConic_2SP);
+        setDouble(ProjStdParallel1GeoKey, sp1->second);
+        setDouble(ProjStdParallel2GeoKey, sp2->second);
+        setDouble(ProjFalseOriginLatGeoKey, origin);
+        setDouble(ProjFalseOriginLongGeoKey, centralMeridian);
+        setDouble(ProjFalseOriginEastingGeoKey, falseEasting);
+        setDouble(ProjFalseOriginNorthingGeoKey, falseNorthing);
+        return true;
+    }
+    const bool hasOrigin = parameters.count("Latitude_Of_Origin") != 0;
+    const double parallel = hasOrigin || sp1 == parameters.end() ? origin : sp1->second;
+    setShort(ProjCoordTransGeoKey, CT_LambertConfConic_1SP);
+    setDouble(ProjNatOriginLatGeoKey, parallel);
+    setDouble(ProjNatOriginLongGeoKey, centralMeridian);
+    setDouble(ProjScaleAtNatOriginGeoKey, scale);
+    setDouble(ProjFalseEastingGeoKey, falseEasting);
+    setDouble(ProjFalseNorthingGeoKey, falseNorthing);
+    return true;
+}
+
+void GeoKeyDirectory::setLinearUnit(const WktParser& system)
+{
+    const auto& units = system.units();
+    const double metres = system.linearUnit();
+    if (units.count("Meter")) {
+        setShort(ProjLinearUnitsGeoKey, Linear_Meter);
+    } else if (units.count("Foot_US") || sameUnit(metres, kUsSurveyFoot)) {
+        setShort(ProjLinearUnitsGeoKey, Linear_Foot_US_Survey);
+    } else if (units.count("Foot") || sameUnit(metres, kFoot)) {
+        setShort(ProjLinearUnitsGeoKey, Linear_Foot);
+    } else if (metres == 1.0) {
+        VeskCore::logLine("ProjCS GeoCS GeogLinearUnitsGeoKey falling back to meters...");
+        setShort(ProjLinearUnitsGeoKey, Linear_Meter);
+    } else {
+        setShort(ProjLinearUnitsGeoKey, KvUserDefined);
+        setDouble(ProjLinearUnitSizeGeoKey, metres);
+    }
+}
+
+void GeoKeyDirectory::setGeographicSystem(const WktParser& system)
+{
+    const WktParser::GeographicSystem& geographic = system.geographicSystem();
+    if (EpsgCode::isWgs84(system) && geographic.datum().name() == "D_WGS_1984") {
+        setShort(GeographicTypeGeoKey, GCS_WGS_84);
+        return;
+    }
+    const WktParser::Spheroid& spheroid = geographic.datum().spheroid();
+    setShort(GeographicTypeGeoKey, KvUserDefined);
+    // GDAL takes the names of a user-defined geographic system from this
+    // form of its citation (and finds a known datum by its name).
+    setText(GeogCitationGeoKey, "GCS Name = " + geographic.name() + "|Datum = " + geographic.datum().name() +
+                                    "|Ellipsoid = " + spheroid.name() + "|Primem = Greenwich|");
+    setShort(GeogGeodeticDatumGeoKey, KvUserDefined);
+    setShort(GeogEllipsoidGeoKey, KvUserDefined);
+    setShort(GeogPrimeMeridianGeoKey, PM_Greenwich);
+    setShort(GeogAngularUnitsGeoKey, Angular_Degree);
+    setDouble(GeogSemiMajorAxisGeoKey, spheroid.semiMajorAxis());
+    setDouble(GeogInvFlatteningGeoKey, spheroid.inverseFlattening());
+}
+
+const GeoKeyDirectory::Key* GeoKeyDirectory::find(std::uint16_t id) const
+{
+    for (const Key& key : mKeys)
+        if (key.id == id)
+            return &key;
+    return nullptr;
+}
+
+std::vector<std::uint16_t> GeoKeyDirectory::directoryTag() const
+{
+    if (mKeys.empty())
+        return {};
+    std::vector<std::uint16_t> out = {1, 1, 0, static_cast<std::uint16_t>(mKeys.size())};
+    std::uint16_t doubles = 0;
+    std::size_t ascii = 0;
+    for (const Key& key : mKeys) {
+        switch (key.type) {
+        case Key::Type::Short:
+            out.insert(out.end(), {key.id, 0, 1, key.shortValue});
+            break;
+        case Key::Type::Double:
+            out.insert(out.end(), {key.id, 34736, 1, doubles++});
+            break;
+        case Key::Type::Ascii:
+            out.insert(out.end(), {key.id, 34737, static_cast<std::uint16_t>(key.text.size() + 1),
+                                   static_cast<std::uint16_t>(ascii)});
+            ascii += key.text.size() + 1;
+            break;
+        }
+    }
+    return out;
+}
+
+std::vector<double> GeoKeyDirectory::doubleParamsTag() const
+{
+    std::vector<double> out;
+    for (const Key& key : mKeys)
+        if (key.type == Key::Type::Double)
+            out.push_back(key.doubleValue);
+    return out;
+}
+
+std::string GeoKeyDirectory::asciiParamsTag() const
+{
+    std::string out;
+    for (const Key& key : mKeys)
+        if (key.type == Key::Type::Ascii)
+            out += key.text + '|';
+    return out;
+}
