@@ -77,53 +77,62 @@ GeoKeyDirectory GeoKeyDirectory::of(const WktParser& system)
 
 bool GeoKeyDirectory::setProjection(const WktParser& system)
 {
+    // The keys say what PROJ reads from the ESRI text, which the
+    // conversions use: an absent parameter is 0, an absent scale 1.
     const std::string& projection = system.projection();
     const auto& parameters = system.parameters();
-    // Absent parameters are 0 here, a scale 1: no default of another grid.
-    const auto value = [&](const char* name, double absent) {
-        const auto found = parameters.find(name);
-        return found == parameters.end() ? absent : found->second;
+    const auto given = [&](const char* name) { return parameters.count(name) != 0; };
+    const auto value = [&](const char* name) { return system.parameter(name); };
+    const double scale = given("Scale_Factor") ? value("Scale_Factor") : 1.0;
+    const auto setFalseOrigin = [&] {
+        setDouble(ProjFalseEastingGeoKey, value("False_Easting"));
+        setDouble(ProjFalseNorthingGeoKey, value("False_Northing"));
     };
-    const double falseEasting = value("False_Easting", 0.0);
-    const double falseNorthing = value("False_Northing", 0.0);
-    const double centralMeridian = value("Central_Meridian", 0.0);
-    const double origin = value("Latitude_Of_Origin", 0.0);
-    const double scale = value("Scale_Factor", 1.0);
-    if (projection.find("Transverse_Mercator") != std::string::npos ||
-        projection.find("Gauss_Kruger") != std::string::npos) {
+    if (projection == "Transverse_Mercator" || projection == "Gauss_Kruger") {
         setShort(ProjCoordTransGeoKey, CT_TransverseMercator);
-        setDouble(ProjNatOriginLatGeoKey, origin);
-        setDouble(ProjNatOriginLongGeoKey, centralMeridian);
+        setDouble(ProjNatOriginLatGeoKey, value("Latitude_Of_Origin"));
+        setDouble(ProjNatOriginLongGeoKey, value("Central_Meridian"));
         setDouble(ProjScaleAtNatOriginGeoKey, scale);
-        setDouble(ProjFalseEastingGeoKey, falseEasting);
-        setDouble(ProjFalseNorthingGeoKey, falseNorthing);
+        setFalseOrigin();
         return true;
     }
-    if (projection.find("Lambert_Conformal_Conic") == std::string::npos)
+    if (projection == "Lambert_Conformal_Conic") {
+        if (given("Standard_Parallel_1") && given("Standard_Parallel_2")) {
+            // Two parallels with a scale other than 1 (the Michigan form)
+            // have no GeoTIFF method.
+            if (scale != 1.0)
+                return false;
+            setShort(ProjCoordTransGeoKey, CT_LambertConfConic_2SP);
+            setDouble(ProjStdParallel1GeoKey, value("Standard_Parallel_1"));
+            setDouble(ProjStdParallel2GeoKey, value("Standard_Parallel_2"));
+            setDouble(ProjFalseOriginLatGeoKey, value("Latitude_Of_Origin"));
+            setDouble(ProjFalseOriginLongGeoKey, value("Central_Meridian"));
+            setDouble(ProjFalseOriginEastingGeoKey, value("False_Easting"));
+            setDouble(ProjFalseOriginNorthingGeoKey, value("False_Northing"));
+            return true;
+        }
+        // One parallel: the natural origin's latitude is the origin's.
+        setShort(ProjCoordTransGeoKey, CT_LambertConfConic_1SP);
+        setDouble(ProjNatOriginLatGeoKey, value("Latitude_Of_Origin"));
+        setDouble(ProjNatOriginLongGeoKey, value("Central_Meridian"));
+        setDouble(ProjScaleAtNatOriginGeoKey, scale);
+        setFalseOrigin();
+        return true;
+    }
+    // Hotine: variant B (false origin at the centre) and variant A (at the
+    // natural origin); the grid's rectifying angle is the azimuth.
+    const bool atCentre = projection == "Hotine_Oblique_Mercator_Azimuth_Center";
+    if (!atCentre && projection != "Hotine_Oblique_Mercator_Azimuth_Natural_Origin")
         return false;
-    const auto sp1 = parameters.find("Standard_Parallel_1");
-    const auto sp2 = parameters.find("Standard_Parallel_2");
-    if (sp1 != parameters.end() && sp2 != parameters.end() && sp1->second != sp2->second) {
-        // Two parallels carry no scale in GeoTIFF.
-        if (scale != 1.0)
-            return false;
-        setShort(ProjCoordTransGeoKey, CT_LambertConfConic_2SP);
-        setDouble(ProjStdParallel1GeoKey, sp1->second);
-        setDouble(ProjStdParallel2GeoKey, sp2->second);
-        setDouble(ProjFalseOriginLatGeoKey, origin);
-        setDouble(ProjFalseOriginLongGeoKey, centralMeridian);
-        setDouble(ProjFalseOriginEastingGeoKey, falseEasting);
-        setDouble(ProjFalseOriginNorthingGeoKey, falseNorthing);
-        return true;
-    }
-    const bool hasOrigin = parameters.count("Latitude_Of_Origin") != 0;
-    const double parallel = hasOrigin || sp1 == parameters.end() ? origin : sp1->second;
-    setShort(ProjCoordTransGeoKey, CT_LambertConfConic_1SP);
-    setDouble(ProjNatOriginLatGeoKey, parallel);
-    setDouble(ProjNatOriginLongGeoKey, centralMeridian);
-    setDouble(ProjScaleAtNatOriginGeoKey, scale);
-    setDouble(ProjFalseEastingGeoKey, falseEasting);
-    setDouble(ProjFalseNorthingGeoKey, falseNorthing);
+    if (!given("Scale_Factor"))
+        return false;
+    setShort(ProjCoordTransGeoKey, atCentre ? CT_HotineObliqueMercatorAzimuthCenter : CT_ObliqueMercator);
+    setDouble(ProjCenterLatGeoKey, value("Latitude_Of_Center"));
+    setDouble(ProjCenterLongGeoKey, value("Longitude_Of_Center"));
+    setDouble(ProjAzimuthAngleGeoKey, value("Azimuth"));
+    setDouble(ProjRectifiedGridAngleGeoKey, value("Azimuth"));
+    setDouble(ProjScaleAtCenterGeoKey, scale);
+    setFalseOrigin();
     return true;
 }
 

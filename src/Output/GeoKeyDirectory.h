@@ -3,10 +3,12 @@
 // GeoTIFF rasters and the LAS clouds (whose LASF_Projection records hold
 // the same three tags). A system with an EPSG code gets
 // ProjectedCSTypeGeoKey with it; any other supported one user-defined keys
-// (32767) with the projection's method and parameters, its linear unit and
-// its geographic system (WGS 84 by code, any other by its datum, ellipsoid
-// and citation in the form GDAL names them from), which GDAL reads as the
-// same system. A system GeoTIFF cannot describe gets no keys.
+// (32767) with the projection's method and parameters as PROJ reads them
+// from the text (transverse Mercator, Lambert conformal conic with one or
+// two parallels, Hotine oblique Mercator of either origin), its linear
+// unit and its geographic system (WGS 84 by code, any other by its datum,
+// ellipsoid and citation in the form GDAL names them from), which GDAL
+// reads as the same system. A system GeoTIFF cannot describe gets no keys.
 // A value type; any thread.
 #include <cstdint>
 #include <string>

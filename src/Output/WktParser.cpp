@@ -307,9 +307,7 @@ void WktParser::parse(const std::string& text)
 double WktParser::parameter(const std::string& name) const
 {
     const auto found = mParameters.find(name);
-    if (found != mParameters.end())
-        return found->second;
-    return name == "Scale_Factor" ? 0.996 : 0.0;
+    return found != mParameters.end() ? found->second : 0.0;
 }
 
 double WktParser::linearUnit() const
@@ -329,7 +327,9 @@ bool WktParser::isSupportedProjection() const
     // of a text without spheroid) is no ellipsoid.
     if (!(spheroid.inverseFlattening() > 1.0) || !(spheroid.semiMajorAxis() > 0.0))
         return false;
-    if (!(parameter("Scale_Factor") > 0.0))
+    // PROJ takes an absent scale as 1, but an oblique Mercator's as 0.
+    const bool hasScale = mParameters.count("Scale_Factor") != 0;
+    if (hasScale ? !(parameter("Scale_Factor") > 0.0) : wktContains(mProjection, "Hotine_Oblique_Mercator"))
         return false;
     return wktSupportedKind(mProjection);
 }

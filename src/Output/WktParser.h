@@ -75,7 +75,7 @@ public:
     const GeographicSystem& geographicSystem() const { return mGeographicSystem; }
     const std::string& wkt() const { return mWkt; }
 
-    // The parameter's value; absent: 0.996 for "Scale_Factor", else 0.
+    // The parameter's value, 0 when absent (parameters() holds those given).
     double parameter(const std::string& name) const;
     // The metres of one projected unit: the unit's value when positive and
     // finite, else 1.

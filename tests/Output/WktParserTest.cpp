@@ -75,6 +75,8 @@ TEST(WktParser, ReadsTheAcceptedFormAndRefusesBrokenText)
     lambert.projection = "Lambert_Conformal_Conic_2SP";
     EsriSystem hotine = utm33n();
     hotine.projection = "Hotine_Oblique_Mercator_Azimuth_Natural_Origin";
+    EsriSystem hotineNoScale = noScale;
+    hotineNoScale.projection = hotine.projection;
     const std::string geographic =
         "GEOGCS[\"GCS_WGS_1984\",DATUM[\"D_WGS_1984\",SPHEROID[\"WGS_1984\",6378137.0,298.257223563]],"
         "PRIMEM[\"Greenwich\",0.0],UNIT[\"Degree\",0.0174532925199433]]";
@@ -88,6 +90,8 @@ TEST(WktParser, ReadsTheAcceptedFormAndRefusesBrokenText)
         {"by substring", south.text(), "WGS_1984_UTM_Zone_33N", "Transverse_Mercator_South_Orientated", true},
         {"Lambert 2SP", lambert.text(), "WGS_1984_UTM_Zone_33N", "Lambert_Conformal_Conic_2SP", true},
         {"oblique Mercator", hotine.text(), "WGS_1984_UTM_Zone_33N", hotine.projection, true},
+        // PROJ takes an oblique Mercator's absent scale as 0.
+        {"oblique Mercator without scale", hotineNoScale.text(), "WGS_1984_UTM_Zone_33N", hotine.projection, false},
         // Outside the accepted form: read, never past the end; without a
         // spheroid (the default's flattening is 1) nothing converts.
         {"brackets out of order", "]PROJCS[\"A\",PROJECTION[\"Transverse_Mercator\"]][", "A", "Transverse_Mercator",
@@ -125,7 +129,9 @@ TEST(WktParser, ReadsTheAcceptedFormAndRefusesBrokenText)
     const WktParser geographicOnly(geographic);
     EXPECT_EQ(geographicOnly.geographicSystem().name(), "Error");
     EXPECT_TRUE(geographicOnly.wkt().empty());
-    EXPECT_EQ(WktParser(noScale.text()).parameter("Scale_Factor"), 0.996);
+    // An absent parameter is absent: no scale of another grid.
+    EXPECT_EQ(WktParser(noScale.text()).parameters().count("Scale_Factor"), 0u);
+    EXPECT_EQ(WktParser(noScale.text()).parameter("Scale_Factor"), 0.0);
     EXPECT_EQ(WktParser().name(), "ERROR");
 
     // Numbers in the C locale; a later duplicate wins; no conversion is 0.
