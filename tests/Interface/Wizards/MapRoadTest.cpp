@@ -181,6 +181,28 @@ MapRoadLas decodeLas(const QString& path)
 
 // The XML section of an E57 file: its pages are 1,020 bytes of data and a
 // 4-byte checksum; the header gives the section's place and length.
+// The value of a GeoKey held in the directory itself (a LAS record 34735:
+// version, revision, minor, count, then id, location, count, value per
+// key); -1 when absent or held elsewhere.
+int geoKeyValue(const std::string& directory, std::uint16_t id)
+{
+    if (directory.size() < 8)
+        return -1;
+    const std::size_t keys = readAt<std::uint16_t>(directory, 6);
+    for (std::size_t k = 1; k <= keys && 8 * k + 8 <= directory.size(); ++k)
+        if (readAt<std::uint16_t>(directory, 8 * k) == id && readAt<std::uint16_t>(directory, 8 * k + 2) == 0)
+            return readAt<std::uint16_t>(directory, 8 * k + 6);
+    return -1;
+}
+
+// What GDAL identifies a well-known text as ("EPSG:32611").
+std::string gdalIdentified(const QString& path, const std::string& text)
+{
+    std::ofstream(path.toStdString()) << text;
+    int status = 0;
+    return VeskTest::runCommand("gdalsrsinfo -o epsg '" + path.toStdString() + "' 2>&1", status);
+}
+
 std::string e57Xml(const QString& path)
 {
     const std::string b = fileBytes(path);
@@ -558,6 +580,23 @@ protected:
         std::cout << "DEM " << stats << std::endl;
         const double demMean = std::atof(stats.substr(stats.find('=') + 1).c_str());
         EXPECT_NEAR(demMean * metresPerUnit, origin.z(), 30.0) << stats;
+
+        // The dense cloud as LAS names the system in its GeoKeys and its
+        // well-known text.
+        exportDense("Las", out("dense.las"));
+        ASSERT_FALSE(HasFatalFailure());
+        const MapRoadLas las = decodeLas(out("dense.las"));
+        ASSERT_TRUE(las.read);
+        std::string wkt, keys;
+        for (const auto& [id, data] : las.records) {
+            if (id == 2112)
+                wkt = data;
+            if (id == 34735)
+                keys = data;
+        }
+        EXPECT_EQ(geoKeyValue(keys, 3072), code) << "ProjectedCSTypeGeoKey";
+        const std::string lasSystem = gdalIdentified(out("las.wkt"), wkt.c_str());
+        EXPECT_NE(lasSystem.find(epsg), std::string::npos) << "LAS: " << lasSystem << wkt;
     }
 
     // The selection dialog's run: the system of systemCode found by its code.
@@ -730,20 +769,16 @@ TEST_F(AppMapRoad, GpsPhotosInUtmGiveFilesInTheirSystemToTheMillimetre)
                 lasWorst);
     EXPECT_LE(las.scale[0], 1e-3);
     EXPECT_LE(lasWorst, 0.5 * las.scale[0] + 1e-9);
-    std::string wkt;
-    bool geoKeys = false;
+    std::string wkt, keys;
     for (const auto& [id, data] : las.records) {
         if (id == 2112)
             wkt = data;
-        geoKeys = geoKeys || id == 34735;
+        if (id == 34735)
+            keys = data;
     }
-    EXPECT_TRUE(geoKeys) << "no GeoKeyDirectory record";
+    EXPECT_EQ(geoKeyValue(keys, 3072), 32611) << "ProjectedCSTypeGeoKey";
     // The system's well-known text as GDAL identifies it.
-    const auto identified = [&status](const QString& path, const std::string& text) {
-        std::ofstream(path.toStdString()) << text;
-        return mapRoadRun("gdalsrsinfo -o epsg " + quoted(path) + " 2>&1", status);
-    };
-    const std::string lasSystem = identified(out("las.wkt"), wkt.c_str());
+    const std::string lasSystem = gdalIdentified(out("las.wkt"), wkt.c_str());
     EXPECT_NE(lasSystem.find("EPSG:32611"), std::string::npos) << "LAS: " << lasSystem << wkt;
     VeskIO::MeshReader e57;
     ASSERT_TRUE(e57.read(out("dense.e57").toStdString(), 0));
@@ -758,7 +793,7 @@ TEST_F(AppMapRoad, GpsPhotosInUtmGiveFilesInTheirSystemToTheMillimetre)
     ASSERT_NE(meta, std::string::npos) << xml.substr(0, 2000);
     const std::size_t cdata = xml.find("<![CDATA[", meta), end = xml.find("]]>", cdata);
     ASSERT_TRUE(cdata != std::string::npos && end != std::string::npos) << xml.substr(meta, 400);
-    const std::string e57System = identified(out("e57.wkt"), xml.substr(cdata + 9, end - cdata - 9));
+    const std::string e57System = gdalIdentified(out("e57.wkt"), xml.substr(cdata + 9, end - cdata - 9));
     EXPECT_NE(e57System.find("EPSG:32611"), std::string::npos) << "E57: " << e57System;
 
     // Tools > Contour Lines on the mesh at its round levels, then Export >
