@@ -162,13 +162,20 @@ bool wktIsEpsgCode(const std::string& text)
 }
 
 // Well-known text PROJ reads but not in the ESRI form: WKT2, or OGC WKT 1
-// with authorities or TOWGS84.
+// with authorities or TOWGS84, or with OGC's parameter names
+// ("scale_factor" where ESRI writes "Scale_Factor").
 bool wktNeedsProj(const std::string& text)
 {
     for (const std::string keyword : {"PROJCRS[", "PROJECTEDCRS[", "AUTHORITY[", "TOWGS84[", "ID[", "BOUNDCRS["})
         for (std::size_t at = text.find(keyword); at != std::string::npos; at = text.find(keyword, at + 1))
             if (at == 0 || !std::isalnum(static_cast<unsigned char>(text[at - 1])))
                 return true;
+    const std::string parameter = "PARAMETER[\"";
+    for (std::size_t at = text.find(parameter); at != std::string::npos; at = text.find(parameter, at + 1)) {
+        const std::size_t first = at + parameter.size();
+        if (first < text.size() && std::islower(static_cast<unsigned char>(text[first])))
+            return true;
+    }
     return false;
 }
 

@@ -129,6 +129,18 @@ TEST(WktParser, ReadsTheAcceptedFormAndRefusesBrokenText)
     const WktParser geographicOnly(geographic);
     EXPECT_EQ(geographicOnly.geographicSystem().name(), "Error");
     EXPECT_TRUE(geographicOnly.wkt().empty());
+    // OGC's form without authorities reads as PROJ's ESRI text, with the
+    // parameter names the GeoTIFF keys and the checks use.
+    const WktParser ogc("PROJCS[\"Own grid\",GEOGCS[\"WGS 84\",DATUM[\"WGS_1984\",SPHEROID[\"WGS 84\",6378137,"
+                        "298.257223563]],PRIMEM[\"Greenwich\",0],UNIT[\"degree\",0.0174532925199433]],PROJECTION["
+                        "\"Transverse_Mercator\"],PARAMETER[\"latitude_of_origin\",0],PARAMETER[\"central_meridian\","
+                        "16.5],PARAMETER[\"scale_factor\",0.9999],PARAMETER[\"false_easting\",200000],PARAMETER["
+                        "\"false_northing\",-5000000],UNIT[\"metre\",1]]");
+    EXPECT_EQ(ogc.name(), "Own_grid");
+    EXPECT_EQ(ogc.parameter("Scale_Factor"), 0.9999);
+    EXPECT_EQ(ogc.parameter("Central_Meridian"), 16.5);
+    EXPECT_EQ(ogc.parameter("False_Northing"), -5000000.0);
+    EXPECT_TRUE(ogc.canConvert());
     // An absent parameter is absent: no scale of another grid.
     EXPECT_EQ(WktParser(noScale.text()).parameters().count("Scale_Factor"), 0u);
     EXPECT_EQ(WktParser(noScale.text()).parameter("Scale_Factor"), 0.0);
