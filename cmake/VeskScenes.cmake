@@ -7,6 +7,7 @@
 #   scene_sample_ring (the sample job's object ring)
 #   scene_object_ring_distorted  scene_markers_distorted
 #   scene_aerial_grid_utm (the aerial grid in UTM with GPS tags: tools/scenes/geotag-scene)
+#   scene_aerial_grid_utm32 (the same placed in UTM zone 32N)
 # A suite whose tests read a scene declares it in its suite.cmake:
 #   vesk_suite_uses_scenes(DozuViD FIXTURES scene_object_ring [MATCHING regex])
 # and reads it with tests/support/RenderedScene.h.
@@ -57,6 +58,13 @@ add_test(NAME scene.aerial_grid-test-utm
           --out "${VESK_SCENES_DIR}/aerial_grid-test-utm" --zone 11 --origin 500000 3700000 1000)
 set_tests_properties(scene.aerial_grid-test-utm PROPERTIES FIXTURES_REQUIRED scene_aerial_grid
   FIXTURES_SETUP scene_aerial_grid_utm LABELS scenes TIMEOUT 300)
+# The same in WGS 84 / UTM zone 32N (origin at E 500000, N 5550000, 150 m up):
+# ${VESK_SCENES_DIR}/aerial_grid-test-utm32, fixture scene_aerial_grid_utm32.
+add_test(NAME scene.aerial_grid-test-utm32
+  COMMAND ${Python3_EXECUTABLE} "${PROJECT_SOURCE_DIR}/tools/scenes/geotag-scene" "${VESK_SCENES_DIR}/aerial_grid-test"
+          --out "${VESK_SCENES_DIR}/aerial_grid-test-utm32" --zone 32 --origin 500000 5550000 150)
+set_tests_properties(scene.aerial_grid-test-utm32 PROPERTIES FIXTURES_REQUIRED scene_aerial_grid
+  FIXTURES_SETUP scene_aerial_grid_utm32 LABELS scenes TIMEOUT 300)
 
 # The tests of test_<LIBRARY> whose names match the expression (all by
 # default) run after the given scene fixtures. Call it after the suite exists

@@ -11,6 +11,7 @@ set(_vesk_long_tests
   tools.BatchRunsTheSampleScene 900
   tools.BatchRunsTheAerialGrid 80
   App.WizardRoadUnderXvfb 100
+  Interface.MapRoadUnderXvfb 180
   tools.BatchRunsEightViewsOfTheSample 70
   BatchRunnerOnTheObjectRing.AFailingFileStopsAloneAndEveryGoodPhaseIsSaved 35
   WizardRunOnTheObjectRing.EveryPhaseAddsItsElementAndTheResultsPageTellsWhat 120

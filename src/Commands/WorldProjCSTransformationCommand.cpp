@@ -11,6 +11,16 @@ WorldProjCSTransformationCommand::WorldProjCSTransformationCommand(const QString
 {
 }
 
+WorldProjCSTransformationCommand::WorldProjCSTransformationCommand(const QString& text, const Eigen::Matrix4d& matrix,
+                                                                   double factor, PointMap map,
+                                                                   const QString& projectionMethod,
+                                                                   const QString& unitOfMeasurement)
+    : WorldTransformationCommand(text, matrix, factor, Compensate, std::move(map)),
+      mProjectionMethod(projectionMethod),
+      mUnitOfMeasurement(unitOfMeasurement)
+{
+}
+
 WorldProjCSTransformationCommand::~WorldProjCSTransformationCommand() = default;
 
 void WorldProjCSTransformationCommand::exchangeTexts()

@@ -9,6 +9,11 @@ class WorldProjCSTransformationCommand : public WorldTransformationCommand {
 public:
     WorldProjCSTransformationCommand(const QString& text, const Eigen::Matrix4d& matrix, double factor,
                                      const QString& projectionMethod, const QString& unitOfMeasurement);
+    // The project converted point by point (map), the matrix the change's
+    // fitted similarity.
+    WorldProjCSTransformationCommand(const QString& text, const Eigen::Matrix4d& matrix, double factor,
+                                     PointMap map, const QString& projectionMethod,
+                                     const QString& unitOfMeasurement);
     ~WorldProjCSTransformationCommand() override;
 
     void redo() override;

@@ -187,6 +187,14 @@ WorldTransformationCommand::WorldTransformationCommand(const QString& text, cons
     setTransformation(matrix, factor);
 }
 
+WorldTransformationCommand::WorldTransformationCommand(const QString& text, const Eigen::Matrix4d& matrix,
+                                                       double factor, int referenceMode, PointMap map)
+    : mPointMap(std::move(map)), mWithVisibilityOnly(false), mTranslationScaled(false), mReferenceMode(referenceMode)
+{
+    setText(text);
+    setTransformation(matrix, factor);
+}
+
 WorldTransformationCommand::WorldTransformationCommand(const QString& text, std::vector<WorldStep> steps,
                                                        bool withVisibilityOnly)
     : mSteps(std::move(steps)), mWithVisibilityOnly(withVisibilityOnly), mTranslationScaled(false), mReferenceMode(Keep)
@@ -321,9 +329,108 @@ void WorldTransformationCommand::move(WorkspaceDocument& d)
         d.transformWorld(step.translation, step.rotation, step.scale, mWithVisibilityOnly);
         moveBoxAndKeyPoints(d, step.translation, step.rotation, step.scale, false);
     }
+    if (mPointMap)
+        mapMovedPositions(d);
     mAfter = std::make_unique<Geometry>(Geometry::take(d));
     for (const WorkspaceObject& element : replaced)
         d.changeElement(element, WorkspaceDocument::ElementChange::Replaced);
+}
+
+namespace {
+
+// The map's place of a position that moved (now differs from before).
+template <class V> bool mappedPlace(const WorldTransformationCommand::PointMap& map, const V& before, const V& now,
+                                    Eigen::Vector3d& place)
+{
+    if (before.size() != 3 || now.size() != 3 || before == now)
+        return false;
+    place = map(Eigen::Vector3d(before));
+    return place.allFinite();
+}
+
+template <class M> void mapColumnsFrom(const WorldTransformationCommand::PointMap& map, const M& before, M& now)
+{
+    if (before.rows() != 3 || before.cols() != now.cols() || now.rows() != 3)
+        return;
+    for (Eigen::Index i = 0; i < now.cols(); ++i) {
+        const Eigen::Vector3d place = map(Eigen::Vector3d(before.col(i)));
+        if (place.allFinite())
+            now.col(i) = place;
+    }
+}
+
+} // namespace
+
+void WorldTransformationCommand::mapMovedPositions(WorkspaceDocument& d) const
+{
+    const Geometry& before = *mBefore;
+    Eigen::Vector3d place;
+    const QVector<WorkspaceControlPointPtr> controls = d.controlPoints();
+    for (int i = 0; i < controls.size() && i < int(before.controlPositions.size()); ++i) {
+        if (mappedPlace(mPointMap, before.controlPositions[std::size_t(i)], controls[i]->position(), place))
+            controls[i]->setPosition(place);
+        if (mappedPlace(mPointMap, before.controlKnown[std::size_t(i)], controls[i]->knownCoordinates(), place))
+            controls[i]->setKnownCoordinates(place);
+    }
+    const QVector<WorkspaceCameraPtr> cameras = d.getCameras(true);
+    for (int i = 0; i < cameras.size() && i < int(before.cameras.size()); ++i) {
+        DozuViD::Camera& camera = *cameras[i]->getCamera();
+        const Geometry::Pose& pose = before.cameras[std::size_t(i)];
+        if (pose.rotation.rows() != 3 || pose.rotation.cols() != 3 || pose.translation.size() != 3 ||
+            camera.getRotation().rows() != 3 || camera.getRotation().cols() != 3)
+            continue;
+        const Eigen::Vector3d centre = -(pose.rotation.transpose() * pose.translation);
+        if (!centre.allFinite() || camera.getTranslation() == pose.translation)
+            continue;
+        place = mPointMap(centre);
+        if (place.allFinite())
+            camera.setTranslation(-(camera.getRotation() * place));
+    }
+    const QVector<WorkspacePointCloudPtr> sparse = d.pointClouds();
+    for (int i = 0; i < sparse.size() && i < int(before.sparse.size()); ++i) {
+        const std::vector<DozuViD::Point*>& points = sparse[i]->getPointCloud()->getPoints();
+        const std::vector<Eigen::MatrixXd>& old = before.sparse[std::size_t(i)].positions;
+        for (std::size_t k = 0; k < points.size() && k < old.size(); ++k)
+            if (points[k] && mappedPlace(mPointMap, old[k], points[k]->getPosition(), place))
+                points[k]->getPosition() = place;
+    }
+    // The dense clouds and meshes that moved are copies; the originals hold
+    // the places before.
+    const QVector<WorkspaceStereoPointCloudPtr> dense = d.stereoPointClouds();
+    for (int i = 0; i < dense.size() && i < int(before.clouds.size()); ++i) {
+        const auto original = before.clouds[std::size_t(i)];
+        const auto moved = dense[i]->getStereoPointCloud();
+        if (!original || !moved || original == moved)
+            continue;
+        mapColumnsFrom(mPointMap, original->positions(), moved->positions());
+        const auto& from = original->densificationPositions();
+        if (from.cols() > 0 && from.cols() == moved->densificationPositions().cols()) {
+            Eigen::Matrix<double, 3, Eigen::Dynamic> places = moved->densificationPositions().toMatrix();
+            mapColumnsFrom(mPointMap, Eigen::Matrix<double, 3, Eigen::Dynamic>(from.toMatrix()), places);
+            moved->densificationPositions() = VeskBramor::QuantisedPositions(places);
+        }
+    }
+    const QVector<WorkspaceStereoMeshPtr> meshes = d.stereoMeshes();
+    for (int i = 0; i < meshes.size() && i < int(before.meshes.size()); ++i) {
+        const auto original = before.meshes[std::size_t(i)];
+        const auto moved = meshes[i]->getStereoMesh();
+        if (original && moved && original != moved)
+            mapColumnsFrom(mPointMap, original->vertices(), moved->vertices());
+    }
+    const QVector<WorkspaceStereoTexturedMeshPtr> textured = d.stereoTexturedMeshes();
+    for (int i = 0; i < textured.size() && i < int(before.textured.size()); ++i)
+        if (const auto mesh = textured[i]->getStereoTexturedMesh())
+            mapColumnsFrom(mPointMap, before.textured[std::size_t(i)].vertices, mesh->mVertices);
+    const QVector<WorkspaceDrawingElementPtr> drawn = d.drawingElements();
+    for (int i = 0; i < drawn.size() && i < int(before.drawings.size()); ++i) {
+        const WorkspaceDrawingElement::PolylineList& lines = drawn[i]->polylines();
+        const std::vector<Drawing::Polyline::Points>& old = before.drawings[std::size_t(i)];
+        for (int l = 0; l < lines.size() && l < int(old.size()); ++l)
+            if (lines[l])
+                for (int k = 0; k < lines[l]->size() && k < int(old[std::size_t(l)].size()); ++k)
+                    if (mappedPlace(mPointMap, old[std::size_t(l)][std::size_t(k)], lines[l]->point(k), place))
+                        lines[l]->point(k) = place;
+    }
 }
 
 void WorldTransformationCommand::undo()

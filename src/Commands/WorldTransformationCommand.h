@@ -14,6 +14,7 @@
 // and later redos only put one of the two back. The moved values come from
 // the project as the command finds it, so that the command can follow
 // others in one batch.
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -35,6 +36,15 @@ public:
     // The steps applied in turn (each as WorkspaceDocument::transformWorld
     // takes it, with the box and key points); the reference system is kept.
     WorldTransformationCommand(const QString& text, std::vector<WorldStep> steps, bool withVisibilityOnly);
+    // A point's exact new place (a change of map projection).
+    using PointMap = std::function<Eigen::Vector3d(const Eigen::Vector3d&)>;
+    // Moves by the matrix as above, then puts every position the matrix
+    // moved where the map takes its old place: camera centres, control
+    // points, sparse and dense points, mesh vertices and drawings. Turns
+    // (camera orientations, normals), the box and the key points follow the
+    // matrix. A position the map gives no finite place keeps the matrix's.
+    WorldTransformationCommand(const QString& text, const Eigen::Matrix4d& matrix, double factor, int referenceMode,
+                               PointMap map);
     ~WorldTransformationCommand() override;
 
     // Rotation = factor times M's upper-left block, translation its last
@@ -62,11 +72,13 @@ public:
 private:
     struct Geometry;
     void move(WorkspaceDocument& d);
+    void mapMovedPositions(WorkspaceDocument& d) const;
 
     std::unique_ptr<Geometry> mBefore;
     std::unique_ptr<Geometry> mAfter;
     // Set: what the document moves by instead of the one similarity.
     std::vector<WorldStep> mSteps;
+    PointMap mPointMap;
     std::vector<double> mTranslation{0, 0, 0};
     std::vector<double> mEulerAngles{0, 0, 0};
     Eigen::Matrix3d mRotationMatrix = Eigen::Matrix3d::Identity();

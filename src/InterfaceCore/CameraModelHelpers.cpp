@@ -9,7 +9,6 @@
 #include <vector>
 
 #include <QByteArray>
-#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QLocale>
@@ -20,10 +19,9 @@
 #include "DozuViD/PhotoCalibration.h"
 #include "DozuViD/PhotoFile.h"
 #include "DozuViD/ScaledReprojectionThresholds.h"
-#include "InterfaceCore/InterfaceCoreResources.h"
+#include "Output/EpsgCode.h"
 #include "VeskCore/ExifReader.h"
 #include "VeskCore/Logger.h"
-#include "VeskCore/ZipArchive.h"
 #include "Workspace/ToEnginePath.h"
 
 namespace {
@@ -143,7 +141,8 @@ QString describeCameraModel(DozuViD::Camera* camera, QString* maker, QString* mo
                 *lens = QString::fromUtf8(exif.getTagValue(kFocalLength).c_str());
                 const double f35 = exif.hasTag(kFocalLength35mm) ? exifNumber(exif, kFocalLength35mm) : 0.0;
                 const double f = exifNumber(exif, kFocalLength);
-                text += QString(" - %1 mm").arg(std::round(f), 0, 'g', 6);
+                // To the hundredth: lenses of 4.49 and 4.3 mm are not one.
+                text += QString(" - %1 mm").arg(std::round(f * 100.0) / 100.0, 0, 'g', 6);
                 double millimetresPerUnit = 0.0, resolution = 0.0;
                 const bool focalPlane = f > 0.0 && exif.hasTag(kFocalPlaneUnit) && exif.hasTag(kFocalPlaneXResolution) &&
                                         exif.hasTag(kFocalPlaneYResolution);
@@ -311,44 +310,13 @@ Eigen::Vector3d readGpsPosition(DozuViD::Camera* camera)
 
 WktParser findUtmProjection(double latitude, double longitude)
 {
-    initInterfaceCoreResources();
-    QFile resource(":/PCSlist.zip");
-    if (!resource.open(QIODevice::ReadOnly))
+    if (!std::isfinite(latitude) || !std::isfinite(longitude) || std::abs(latitude) > 90.0 ||
+        std::abs(longitude) > 180.0)
         return WktParser(std::string());
-    const QByteArray zipped = resource.readAll();
-    VeskCore::ZipArchive archive(zipped.constData(), static_cast<std::size_t>(zipped.size()));
-    std::string name;
-    std::size_t size = 0;
-    unsigned char* bytes = archive.extractFile(0, name, size);
-    if (!bytes)
-        return WktParser(std::string());
-    const std::string text(reinterpret_cast<const char*>(bytes), size);
-    delete[] bytes;
-
-    WktParser best{std::string()};
-    double bestDistance = std::numeric_limits<double>::max();
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string line = text.substr(start, end - start);
-        start = end + 1;
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (line.find("PROJCS[\"WGS_1984_UTM_Zone") == std::string::npos)
-            continue;
-        WktParser zone(line);
-        const bool south = zone.parameter("False_Northing") != 0.0;
-        if (south ? latitude > 0.0 : latitude < 0.0)
-            continue;
-        const double distance = std::abs(zone.parameter("Central_Meridian") - longitude);
-        if (distance < bestDistance) {
-            bestDistance = distance;
-            best = zone;
-        }
-    }
-    return best;
+    // Zone z spans (6z - 186, 6z - 180]: its central meridian 6z - 183 is
+    // the nearest, the western one on a border.
+    const int zone = std::clamp(static_cast<int>(std::ceil((longitude + 180.0) / 6.0)), 1, 60);
+    return WktParser(EpsgCode::utmZoneText((latitude < 0.0 ? 32700 : 32600) + zone));
 }
 
 double resolutionScaleFactor(const std::vector<VeskCore::Pointer0<DozuViD::Camera>>& cameras, double maxResolution)

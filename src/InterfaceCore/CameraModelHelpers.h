@@ -69,10 +69,9 @@ bool hasGpsPosition(DozuViD::Camera* camera);
 // first: without an EXIF block the result is zero.
 Eigen::Vector3d readGpsPosition(DozuViD::Camera* camera);
 
-// The WGS 84 UTM zone of the embedded list (":/PCSlist.zip") whose central
-// meridian is nearest to the longitude, in the position's hemisphere (both
-// at latitude 0; the first of equally near zones). An empty parser when the
-// list cannot be read.
+// The WGS 84 UTM zone whose central meridian is nearest to the longitude,
+// in the position's hemisphere (north at latitude 0; the western of two
+// equally near zones). An empty parser for a position off the globe.
 WktParser findUtmProjection(double latitude, double longitude);
 
 // 0.0251 / d / 8.366666666666667e-6, d the mean longer image side of the

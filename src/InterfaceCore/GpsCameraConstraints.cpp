@@ -40,11 +40,15 @@ QString GpsCameraConstraints::defaultSystem(const std::list<CameraPtr>& cameras)
 std::vector<DozuViD::CameraConstraint> GpsCameraConstraints::inSystem(const std::list<CameraPtr>& cameras,
                                                                       const WktParser& system)
 {
-    if (!system.isSupportedProjection())
+    if (!system.canConvert())
         return {};
     std::vector<DozuViD::CameraConstraint> kept = geographic(cameras);
-    // Latitude and longitude become easting and northing in place.
+    // Latitude, longitude and altitude become easting, northing and height
+    // in the system's unit, in place.
     for (DozuViD::CameraConstraint& c : kept)
-        system.geographicToProjected(c.x, c.y);
+        system.geographicToProjected(c.x, c.y, c.z);
+    for (const DozuViD::CameraConstraint& c : kept)
+        if (!std::isfinite(c.x) || !std::isfinite(c.y) || !std::isfinite(c.z))
+            return {};
     return kept;
 }

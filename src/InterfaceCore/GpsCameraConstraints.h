@@ -2,7 +2,7 @@
 // Camera-position constraints from the photographs' EXIF GPS positions:
 // only when every photograph has a valid position and not all of them are
 // the same; latitude and longitude become easting and northing of a
-// projected system, altitudes kept. By default the system is the WGS 84 UTM
+// projected system, altitudes heights in its unit. By default the system is the WGS 84 UTM
 // zone of the first position (findUtmProjection).
 #include <list>
 #include <vector>
@@ -23,7 +23,7 @@ public:
     static std::vector<DozuViD::CameraConstraint> geographic(const std::list<CameraPtr>& cameras);
     // The default system's well-known text; empty without usable positions.
     static QString defaultSystem(const std::list<CameraPtr>& cameras);
-    // The constraints in the system; empty unless it is supported.
+    // The constraints in the system; empty unless PROJ converts into it.
     static std::vector<DozuViD::CameraConstraint> inSystem(const std::list<CameraPtr>& cameras,
                                                            const WktParser& system);
 };

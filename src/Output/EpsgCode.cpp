@@ -14,6 +14,15 @@ constexpr double kWgs84InverseFlattening = 298.257223563;
 
 bool closeTo(double value, double expected) { return std::abs(value - expected) <= 1e-9 * std::max(1.0, std::abs(expected)); }
 
+// The code PROJ identifies the system as, with certainty.
+int ofAnySystem(const WktParser& system, std::string* citation)
+{
+    const int code = system.epsgCode();
+    if (code && citation)
+        *citation = system.epsgName();
+    return code;
+}
+
 } // namespace
 
 namespace EpsgCode {
@@ -31,7 +40,7 @@ int of(const WktParser& system, std::string* citation)
     std::smatch match;
     if (!std::regex_match(system.name(), match, zoneName) || system.projection() != "Transverse_Mercator" ||
         !isWgs84(system))
-        return 0;
+        return ofAnySystem(system, citation);
     const int zone = std::stoi(match[1].str());
     const bool south = match[2].str() == "S";
     const auto unit = system.units().find("Meter");
@@ -40,7 +49,7 @@ int of(const WktParser& system, std::string* citation)
         !closeTo(system.parameter("Scale_Factor"), 0.9996) || !closeTo(system.parameter("False_Easting"), 500000.0) ||
         !closeTo(system.parameter("False_Northing"), south ? 10000000.0 : 0.0) ||
         system.parameter("Latitude_Of_Origin") != 0.0)
-        return 0;
+        return ofAnySystem(system, citation);
     if (citation)
         *citation = "WGS 84 / UTM zone " + std::to_string(zone) + (south ? "S" : "N");
     return (south ? 32700 : 32600) + zone;

@@ -2,7 +2,9 @@
 // The EPSG code of a projected system read from ESRI well-known text, for
 // the systems the code is certain for: the WGS 84 UTM zones as the
 // coordinate-system list writes them (32601-32660 north, 32701-32760
-// south), checked parameter by parameter. 0 for every other system.
+// south), checked parameter by parameter, and any other system PROJ
+// identifies with full confidence (or that was read as "EPSG:<code>").
+// 0 for every other system.
 #include <string>
 
 class WktParser;
@@ -13,7 +15,7 @@ namespace EpsgCode {
 bool isWgs84(const WktParser& system);
 
 // The code, or 0; citation (when given) receives the system's EPSG name,
-// "WGS 84 / UTM zone 11N".
+// "WGS 84 / UTM zone 11N", "NAD83 / California zone 6 (ftUS)".
 int of(const WktParser& system, std::string* citation = nullptr);
 
 // The well-known text of an EPSG code of a WGS 84 UTM zone in the list's

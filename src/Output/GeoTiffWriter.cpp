@@ -13,7 +13,7 @@
 #include <geovalues.h>
 #include <xtiffio.h>
 
-#include "Output/EpsgCode.h"
+#include "Output/GeoKeyDirectory.h"
 #include "Output/TiffHandle.h"
 #include "Output/WktParser.h"
 #include "VeskCore/InputOutput/AtomicOutputFile.h"
@@ -22,105 +22,24 @@
 
 namespace {
 
-void setShort(GTIF* keys, geokey_t key, int value) { GTIFKeySet(keys, key, TYPE_SHORT, 1, value); }
-void setDouble(GTIF* keys, geokey_t key, double value) { GTIFKeySet(keys, key, TYPE_DOUBLE, 1, value); }
-void setText(GTIF* keys, geokey_t key, const std::string& value) { GTIFKeySet(keys, key, TYPE_ASCII, 0, value.c_str()); }
-
-// The projection's keys; false when GeoTIFF has none for it.
-bool setProjectionKeys(GTIF* keys, const WktParser& system)
-{
-    const std::string& projection = system.projection();
-    const auto& parameters = system.parameters();
-    const double falseEasting = system.parameter("False_Easting");
-    const double falseNorthing = system.parameter("False_Northing");
-    const double centralMeridian = system.parameter("Central_Meridian");
-    const double scale = system.parameter("Scale_Factor");
-    if (projection.find("Transverse_Mercator") != std::string::npos ||
-        projection.find("Gauss_Kruger") != std::string::npos) {
-        setShort(keys, ProjCoordTransGeoKey, CT_TransverseMercator);
-        setDouble(keys, ProjNatOriginLatGeoKey, system.parameter("Latitude_Of_Origin"));
-        setDouble(keys, ProjNatOriginLongGeoKey, centralMeridian);
-        setDouble(keys, ProjScaleAtNatOriginGeoKey, scale);
-        setDouble(keys, ProjFalseEastingGeoKey, falseEasting);
-        setDouble(keys, ProjFalseNorthingGeoKey, falseNorthing);
-        return true;
-    }
-    if (projection.find("Lambert_Conformal_Conic") == std::string::npos)
-        return false;
-    // The parallels as WktParser's conversions take them.
-    const auto sp1 = parameters.find("Standard_Parallel_1");
-    const auto sp2 = parameters.find("Standard_Parallel_2");
-    if (sp1 != parameters.end() && sp2 != parameters.end() && sp1->second != sp2->second) {
-        // Two parallels carry no scale in GeoTIFF.
-        if (scale != 1.0)
-            return false;
-        setShort(keys, ProjCoordTransGeoKey, CT_LambertConfConic_2SP);
-        setDouble(keys, ProjStdParallel1GeoKey, sp1->second);
-        setDouble(keys, ProjStdParallel2GeoKey, sp2->second);
-        setDouble(keys, ProjFalseOriginLatGeoKey, system.parameter("Latitude_Of_Origin"));
-        setDouble(keys, ProjFalseOriginLongGeoKey, centralMeridian);
-        setDouble(keys, ProjFalseOriginEastingGeoKey, falseEasting);
-        setDouble(keys, ProjFalseOriginNorthingGeoKey, falseNorthing);
-        return true;
-    }
-    const bool hasOrigin = parameters.count("Latitude_Of_Origin") != 0;
-    const double parallel = hasOrigin || sp1 == parameters.end() ? system.parameter("Latitude_Of_Origin") : sp1->second;
-    setShort(keys, ProjCoordTransGeoKey, CT_LambertConfConic_1SP);
-    setDouble(keys, ProjNatOriginLatGeoKey, parallel);
-    setDouble(keys, ProjNatOriginLongGeoKey, centralMeridian);
-    setDouble(keys, ProjScaleAtNatOriginGeoKey, scale);
-    setDouble(keys, ProjFalseEastingGeoKey, falseEasting);
-    setDouble(keys, ProjFalseNorthingGeoKey, falseNorthing);
-    return true;
-}
-
-// The geokeys of the system; none for one GeoTIFF cannot describe.
+// The system's geokeys; none for one GeoTIFF cannot describe.
 void setSystemKeys(GTIF* keys, const WktParser& system)
 {
-    if (!system.isSupportedProjection())
-        return;
-    std::string citation;
-    if (const int code = EpsgCode::of(system, &citation)) {
-        setShort(keys, GTModelTypeGeoKey, ModelTypeProjected);
-        setShort(keys, GTRasterTypeGeoKey, RasterPixelIsArea);
-        setText(keys, GTCitationGeoKey, citation);
-        setShort(keys, ProjectedCSTypeGeoKey, code);
-        setShort(keys, ProjLinearUnitsGeoKey, Linear_Meter);
-        return;
+    const GeoKeyDirectory directory = GeoKeyDirectory::of(system);
+    for (const GeoKeyDirectory::Key& key : directory.keys()) {
+        const geokey_t id = static_cast<geokey_t>(key.id);
+        switch (key.type) {
+        case GeoKeyDirectory::Key::Type::Short:
+            GTIFKeySet(keys, id, TYPE_SHORT, 1, int(key.shortValue));
+            break;
+        case GeoKeyDirectory::Key::Type::Double:
+            GTIFKeySet(keys, id, TYPE_DOUBLE, 1, key.doubleValue);
+            break;
+        case GeoKeyDirectory::Key::Type::Ascii:
+            GTIFKeySet(keys, id, TYPE_ASCII, 0, key.text.c_str());
+            break;
+        }
     }
-    // Sets nothing when it fails, so the file then has no keys at all.
-    if (!setProjectionKeys(keys, system))
-        return;
-    setShort(keys, GTModelTypeGeoKey, ModelTypeProjected);
-    setShort(keys, GTRasterTypeGeoKey, RasterPixelIsArea);
-    setText(keys, GTCitationGeoKey, system.name());
-    setShort(keys, ProjectedCSTypeGeoKey, KvUserDefined);
-    setShort(keys, ProjectionGeoKey, KvUserDefined);
-    const auto& units = system.units();
-    if (units.count("Meter")) {
-        setShort(keys, ProjLinearUnitsGeoKey, Linear_Meter);
-    } else if (units.count("Foot_US")) {
-        setShort(keys, ProjLinearUnitsGeoKey, Linear_Foot_US_Survey);
-    } else if (system.linearUnit() == 1.0) {
-        VeskCore::logLine("ProjCS GeoCS GeogLinearUnitsGeoKey falling back to meters...");
-        setShort(keys, ProjLinearUnitsGeoKey, Linear_Meter);
-    } else {
-        setShort(keys, ProjLinearUnitsGeoKey, KvUserDefined);
-        setDouble(keys, ProjLinearUnitSizeGeoKey, system.linearUnit());
-    }
-    const WktParser::GeographicSystem& geographic = system.geographicSystem();
-    if (EpsgCode::isWgs84(system) && geographic.datum().name() == "D_WGS_1984") {
-        setShort(keys, GeographicTypeGeoKey, GCS_WGS_84);
-        return;
-    }
-    setShort(keys, GeographicTypeGeoKey, KvUserDefined);
-    setText(keys, GeogCitationGeoKey, geographic.name());
-    setShort(keys, GeogGeodeticDatumGeoKey, KvUserDefined);
-    setShort(keys, GeogEllipsoidGeoKey, KvUserDefined);
-    setShort(keys, GeogPrimeMeridianGeoKey, PM_Greenwich);
-    setShort(keys, GeogAngularUnitsGeoKey, Angular_Degree);
-    setDouble(keys, GeogSemiMajorAxisGeoKey, geographic.datum().spheroid().semiMajorAxis());
-    setDouble(keys, GeogInvFlatteningGeoKey, geographic.datum().spheroid().inverseFlattening());
 }
 
 } // namespace

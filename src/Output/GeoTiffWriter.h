@@ -6,10 +6,9 @@
 // with the pixel-to-model transformation and the coordinate system's
 // geokeys.
 //
-// Coordinate systems: a WGS 84 UTM zone of the set-up's list gets its EPSG
-// code (32601-32660 north, 32701-32760 south); any other supported system
-// user-defined keys (transverse Mercator; Lambert conformal conic with one
-// parallel, or two with the false origin); anything else no geokeys.
+// Coordinate systems: the keys of GeoKeyDirectory (the EPSG code of a
+// system that has one, else user-defined keys GDAL reads as the same
+// system; none for a system GeoTIFF cannot describe).
 //
 // A failed write returns false, says why in errorMessage() and leaves no
 // file. One writer per file; each write opens the file anew.

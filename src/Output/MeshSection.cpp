@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "Output/SectionPlane.h"
+#include "VeskCore/Utils/ExactWeld.h"
 
 namespace {
 
@@ -157,8 +158,8 @@ private:
 std::vector<Polyline3> chainSectionHits(const PlaneHits& plane)
 {
     // The hits in key order, one per key: hits of one key have one point
-    // (an edge's is computed from its lower end), so the first stands for
-    // all. Links then go through the positions.
+    // (an edge's is computed from its end of lower position), so the first
+    // stands for all. Links then go through the positions.
     const std::vector<SectionHit>& found = plane.hits;
     std::vector<std::pair<std::uint64_t, std::size_t>> order(found.size());
     for (std::size_t i = 0; i < found.size(); ++i)
@@ -234,26 +235,31 @@ public:
     }
 
     // The hit of the edge (low < high) with cut k, when it has one inside the
-    // rectangle. Computed from the lower index, so both triangles of an edge
-    // give the same point; a vertex on the plane is one hit, whichever edges
-    // reach it.
+    // rectangle. Computed from the end of the lower position (x, then y,
+    // then z), so both triangles of an edge, and a mesh whatever the order
+    // of its vertices, give the same point; a vertex on the plane is one
+    // hit, whichever edges reach it.
     bool edgeHit(std::uint32_t low, std::uint32_t high, std::size_t k, SectionHit& hit) const
     {
         const PlaneCut& cut = mCuts[k];
-        const double sLow = along(low);
-        const double sHigh = along(high);
-        const double d = sHigh - sLow;
-        const Eigen::Vector3d a(mVertices[3 * low], mVertices[3 * low + 1], mVertices[3 * low + 2]);
-        const Eigen::Vector3d b(mVertices[3 * high], mVertices[3 * high + 1], mVertices[3 * high + 2]);
-        if (cut.offset == sLow) {
-            hit = {low, low, a};
-        } else if (cut.offset == sHigh) {
-            hit = {high, high, b};
-        } else if (std::abs(d) <= kParallel || !(std::min(sLow, sHigh) <= cut.offset) ||
-                   !(cut.offset <= std::max(sLow, sHigh))) {
+        const double* pLow = &mVertices[3 * std::size_t(low)];
+        const double* pHigh = &mVertices[3 * std::size_t(high)];
+        const bool lowFirst = !std::lexicographical_compare(pHigh, pHigh + 3, pLow, pLow + 3);
+        const std::uint32_t from = lowFirst ? low : high, to = lowFirst ? high : low;
+        const double sFrom = along(from);
+        const double sTo = along(to);
+        const double d = sTo - sFrom;
+        const Eigen::Vector3d a(mVertices[3 * from], mVertices[3 * from + 1], mVertices[3 * from + 2]);
+        const Eigen::Vector3d b(mVertices[3 * to], mVertices[3 * to + 1], mVertices[3 * to + 2]);
+        if (cut.offset == sFrom) {
+            hit = {from, from, a};
+        } else if (cut.offset == sTo) {
+            hit = {to, to, b};
+        } else if (std::abs(d) <= kParallel || !(std::min(sFrom, sTo) <= cut.offset) ||
+                   !(cut.offset <= std::max(sFrom, sTo))) {
             return false;
         } else {
-            const double s = (cut.offset - sLow) / d;
+            const double s = (cut.offset - sFrom) / d;
             hit = {low, high, (1.0 - s) * a + s * b};
         }
         const Eigen::Vector3d local = hit.point - cut.centre;
@@ -395,6 +401,25 @@ MeshSections computeMeshSections(const std::vector<SectionPlane>& planes, const 
         if (triangles[t] >= vertexCount || triangles[t + 1] >= vertexCount || triangles[t + 2] >= vertexCount)
             ++result.invalidTriangles;
 
+    // Corners at one position are one vertex of the cut, so that a mesh
+    // stored with split vertices (three per triangle, or split at texture
+    // seams) gives the polylines of its welded form.
+    const std::vector<std::uint32_t>* cutTriangles = &triangles;
+    std::vector<std::uint32_t> welded;
+    {
+        const std::vector<std::uint32_t> first = VeskCore::ExactWeld::firstAtEachPosition(vertices.data(), vertexCount);
+        bool split = false;
+        for (std::size_t i = 0; i < first.size() && !split; ++i)
+            split = first[i] != i;
+        if (split) {
+            welded = triangles;
+            for (std::uint32_t& corner : welded)
+                if (corner < vertexCount)
+                    corner = first[corner];
+            cutTriangles = &welded;
+        }
+    }
+
     // Planes grouped by their exact normal; a plane without a finite,
     // non-zero normal or a finite centre cuts nothing.
     std::vector<std::size_t> order;
@@ -417,7 +442,7 @@ MeshSections computeMeshSections(const std::vector<SectionPlane>& planes, const 
             cuts.push_back({order[last], offsetAlong(normal, plane.centre.data()), plane.centre, unitOrSame(plane.uAxis),
                             unitOrSame(plane.vAxis), plane.width / 2.0, plane.height / 2.0});
         }
-        cutParallelPlanes(normal, cuts, vertices, triangles, result.polylines, onPlane);
+        cutParallelPlanes(normal, cuts, vertices, *cutTriangles, result.polylines, onPlane);
         first = last;
     }
     return result;

@@ -5,7 +5,9 @@
 // Every mesh edge that crosses a plane gives one hit, kept when it lies
 // inside the plane's rectangle (|offset along uAxis| <= width / 2 and along
 // vAxis <= height / 2, borders included; the depth is not used). A hit is
-// keyed by its edge's vertex indices, lower first: one hit per edge. A
+// keyed by its edge's vertex indices, lower first: one hit per edge, where
+// vertices at exactly one position count as one (the first of them), so a
+// mesh with split vertices cuts as its welded form does. A
 // vertex on the plane is one hit of its own (key: the index twice), so a
 // line through it passes it once; other edges parallel to the plane within
 // 2^-52 give nothing. Hits on edges or vertices of one triangle are adjacent

@@ -7,10 +7,9 @@
 #include <limits>
 #include <vector>
 
-#include <GeographicLib/LambertConformalConic.hpp>
-#include <GeographicLib/TransverseMercatorExact.hpp>
+#include <mutex>
 
-#include "VeskCore/Logger.h"
+#include "Output/ProjTransformation.h"
 
 namespace {
 
@@ -132,98 +131,131 @@ double wktNumberField(const std::vector<std::string>& fields, std::size_t index,
 
 bool wktContains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 
-enum class WktProjectionKind { TransverseMercator, Lambert, Other };
-
-WktProjectionKind wktProjectionKind(const std::string& projection)
+bool wktSupportedKind(const std::string& projection)
 {
-    if (wktContains(projection, "Transverse_Mercator") || wktContains(projection, "Gauss_Kruger"))
-        return WktProjectionKind::TransverseMercator;
-    if (wktContains(projection, "Lambert_Conformal_Conic"))
-        return WktProjectionKind::Lambert;
-    return WktProjectionKind::Other;
+    return wktContains(projection, "Transverse_Mercator") || wktContains(projection, "Gauss_Kruger") ||
+           wktContains(projection, "Lambert_Conformal_Conic") || wktContains(projection, "Hotine_Oblique_Mercator");
 }
 
-// One conversion's projection, in metres from the false origin
-// (Latitude_Of_Origin on Central_Meridian).
-class WktProjector {
-public:
-    WktProjector(const WktParser& system) : mSystem(system)
-    {
-        mKind = wktProjectionKind(system.projection());
-        if (mKind == WktProjectionKind::Other) {
-            VeskCore::logLine("Projection not supported. Assuming Transverse Mercator. ");
-            mKind = WktProjectionKind::TransverseMercator;
-        }
-        const WktParser::Spheroid& spheroid = system.geographicSystem().datum().spheroid();
-        mA = spheroid.semiMajorAxis();
-        mF = 1.0 / spheroid.inverseFlattening();
-        mK0 = system.parameter("Scale_Factor");
-        mLon0 = system.parameter("Central_Meridian");
-        mLat0 = system.parameter("Latitude_Of_Origin");
-    }
+std::string wktTrimmed(const std::string& text)
+{
+    std::size_t begin = 0, end = text.size();
+    while (begin < end && std::isspace(static_cast<unsigned char>(text[begin])))
+        ++begin;
+    while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1])))
+        --end;
+    return text.substr(begin, end - begin);
+}
 
-    bool forward(double lat, double lon, double& x, double& y) const
-    {
-        try {
-            double x0 = 0.0, y0 = 0.0;
-            if (mKind == WktProjectionKind::TransverseMercator) {
-                const GeographicLib::TransverseMercatorExact tm(mA, mF, mK0, false);
-                tm.Forward(mLon0, lat, lon, x, y);
-                tm.Forward(mLon0, mLat0, mLon0, x0, y0);
-            } else {
-                const GeographicLib::LambertConformalConic lcc = lambert();
-                lcc.Forward(mLon0, lat, lon, x, y);
-                lcc.Forward(mLon0, mLat0, mLon0, x0, y0);
-            }
-            y -= y0;
-            return std::isfinite(x) && std::isfinite(y);
-        } catch (const std::exception&) {
+// Whether the text is "EPSG:<code>" (any case).
+bool wktIsEpsgCode(const std::string& text)
+{
+    if (text.size() < 6 || text.size() > 15)
+        return false;
+    for (std::size_t i = 0; i < 5; ++i)
+        if (std::toupper(static_cast<unsigned char>(text[i])) != "EPSG:"[i])
             return false;
-        }
-    }
-
-    bool reverse(double x, double y, double& lat, double& lon) const
-    {
-        try {
-            double x0 = 0.0, y0 = 0.0;
-            if (mKind == WktProjectionKind::TransverseMercator) {
-                const GeographicLib::TransverseMercatorExact tm(mA, mF, mK0, false);
-                tm.Forward(mLon0, mLat0, mLon0, x0, y0);
-                tm.Reverse(mLon0, x, y + y0, lat, lon);
-            } else {
-                const GeographicLib::LambertConformalConic lcc = lambert();
-                lcc.Forward(mLon0, mLat0, mLon0, x0, y0);
-                lcc.Reverse(mLon0, x, y + y0, lat, lon);
-            }
-            return std::isfinite(lat) && std::isfinite(lon);
-        } catch (const std::exception&) {
+    for (std::size_t i = 5; i < text.size(); ++i)
+        if (!std::isdigit(static_cast<unsigned char>(text[i])))
             return false;
-        }
-    }
+    return true;
+}
 
-private:
-    GeographicLib::LambertConformalConic lambert() const
+// Well-known text PROJ reads but not in the ESRI form: WKT2, or OGC WKT 1
+// with authorities or TOWGS84, or with OGC's parameter names
+// ("scale_factor" where ESRI writes "Scale_Factor").
+bool wktNeedsProj(const std::string& text)
+{
+    for (const std::string keyword : {"PROJCRS[", "PROJECTEDCRS[", "AUTHORITY[", "TOWGS84[", "ID[", "BOUNDCRS["})
+        for (std::size_t at = text.find(keyword); at != std::string::npos; at = text.find(keyword, at + 1))
+            if (at == 0 || !std::isalnum(static_cast<unsigned char>(text[at - 1])))
+                return true;
+    const std::string parameter = "PARAMETER[\"";
+    for (std::size_t at = text.find(parameter); at != std::string::npos; at = text.find(parameter, at + 1)) {
+        const std::size_t first = at + parameter.size();
+        if (first < text.size() && std::islower(static_cast<unsigned char>(text[first])))
+            return true;
+    }
+    return false;
+}
+
+// What PROJ says about a text, looked up once per text for the process.
+struct WktProjCache {
+    std::mutex mutex;
+    std::map<std::string, ProjTransformation::Description> described;
+    std::map<std::string, std::shared_ptr<const ProjTransformation>> transformations;
+
+    static WktProjCache& instance()
     {
-        const auto& parameters = mSystem.parameters();
-        const auto sp1 = parameters.find("Standard_Parallel_1");
-        const auto sp2 = parameters.find("Standard_Parallel_2");
-        if (sp1 != parameters.end() && sp2 != parameters.end() && sp1->second != sp2->second)
-            return GeographicLib::LambertConformalConic(mA, mF, sp1->second, sp2->second, mK0);
-        const bool hasOrigin = parameters.count("Latitude_Of_Origin") != 0;
-        const double standard = hasOrigin || sp1 == parameters.end() ? mLat0 : sp1->second;
-        return GeographicLib::LambertConformalConic(mA, mF, standard, mK0);
+        static WktProjCache cache;
+        return cache;
     }
 
-    const WktParser& mSystem;
-    WktProjectionKind mKind;
-    double mA, mF, mK0, mLon0, mLat0;
+    // Systems of a session are few; a long run of distinct texts is cut.
+    template <class Map> static void bound(Map& map)
+    {
+        if (map.size() > 512)
+            map.clear();
+    }
+
+    ProjTransformation::Description describe(const std::string& text)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            const auto found = described.find(text);
+            if (found != described.end())
+                return found->second;
+        }
+        ProjTransformation::Description description;
+        std::string error;
+        ProjTransformation::describe(text, description, error);
+        std::lock_guard<std::mutex> lock(mutex);
+        bound(described);
+        described[text] = description;
+        return description;
+    }
+
+    std::shared_ptr<const ProjTransformation> transformation(const std::string& definition)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            const auto found = transformations.find(definition);
+            if (found != transformations.end())
+                return found->second;
+        }
+        auto made = std::make_shared<const ProjTransformation>(definition);
+        std::lock_guard<std::mutex> lock(mutex);
+        bound(transformations);
+        return transformations.emplace(definition, std::move(made)).first->second;
+    }
 };
 
 } // namespace
 
 WktParser::WktParser() { parse(std::string()); }
 
-WktParser::WktParser(const std::string& text) { parse(text); }
+WktParser::WktParser(const std::string& text)
+{
+    const std::string trimmed = wktTrimmed(text);
+    if (!wktIsEpsgCode(trimmed) && !wktNeedsProj(trimmed)) {
+        parse(text);
+        return;
+    }
+    ProjTransformation::Description description;
+    if (!ProjTransformation::describe(trimmed, description, mReadError)) {
+        parse(std::string());
+        return;
+    }
+    parse(description.esriWkt);
+    mEpsgCode = description.epsgCode;
+    mEpsgName = mEpsgCode ? description.name : std::string();
+    if (!mEpsgName.empty())
+        mDisplayName = mEpsgName;
+}
+
+WktParser::~WktParser() = default;
+WktParser::WktParser(const WktParser&) = default;
+WktParser& WktParser::operator=(const WktParser&) = default;
 
 void WktParser::parse(const std::string& text)
 {
@@ -282,9 +314,7 @@ void WktParser::parse(const std::string& text)
 double WktParser::parameter(const std::string& name) const
 {
     const auto found = mParameters.find(name);
-    if (found != mParameters.end())
-        return found->second;
-    return name == "Scale_Factor" ? 0.996 : 0.0;
+    return found != mParameters.end() ? found->second : 0.0;
 }
 
 double WktParser::linearUnit() const
@@ -301,38 +331,107 @@ bool WktParser::isSupportedProjection() const
         return false;
     const Spheroid& spheroid = mGeographicSystem.datum().spheroid();
     // A flattening of 1 or more (an inverse flattening up to 1, the default
-    // of a text without spheroid) is no ellipsoid the projections take.
+    // of a text without spheroid) is no ellipsoid.
     if (!(spheroid.inverseFlattening() > 1.0) || !(spheroid.semiMajorAxis() > 0.0))
         return false;
-    if (!(parameter("Scale_Factor") > 0.0))
+    // PROJ takes an absent scale as 1, but an oblique Mercator's as 0.
+    const bool hasScale = mParameters.count("Scale_Factor") != 0;
+    if (hasScale ? !(parameter("Scale_Factor") > 0.0) : wktContains(mProjection, "Hotine_Oblique_Mercator"))
         return false;
-    return wktProjectionKind(mProjection) != WktProjectionKind::Other;
+    return wktSupportedKind(mProjection);
+}
+
+int WktParser::epsgCode() const
+{
+    if (mEpsgCode >= 0)
+        return mEpsgCode;
+    if (!isSupportedProjection())
+        return 0;
+    return WktProjCache::instance().describe(mWkt).epsgCode;
+}
+
+std::string WktParser::epsgName() const
+{
+    if (mEpsgCode >= 0)
+        return mEpsgName;
+    if (!isSupportedProjection())
+        return {};
+    const ProjTransformation::Description description = WktProjCache::instance().describe(mWkt);
+    return description.epsgCode ? description.name : std::string();
+}
+
+void WktParser::setEpsg(int code, const std::string& name)
+{
+    mEpsgCode = code > 0 ? code : 0;
+    mEpsgName = mEpsgCode ? name : std::string();
+    if (!mEpsgName.empty())
+        mDisplayName = mEpsgName;
+    std::atomic_store(&mTransformation, std::shared_ptr<const ProjTransformation>());
+}
+
+std::shared_ptr<const ProjTransformation> WktParser::transformation() const
+{
+    std::shared_ptr<const ProjTransformation> made = std::atomic_load(&mTransformation);
+    if (made || !isSupportedProjection())
+        return made;
+    // A system PROJ knows by code converts as PROJ's own definition.
+    const int code = epsgCode();
+    made = WktProjCache::instance().transformation(code ? "EPSG:" + std::to_string(code) : mWkt);
+    std::atomic_store(&mTransformation, made);
+    return made;
+}
+
+bool WktParser::canConvert(std::string* reason) const
+{
+    std::string why;
+    if (!mReadError.empty()) {
+        why = mReadError;
+    } else if (!isSupportedProjection()) {
+        why = mName == "ERROR" || mName.empty()
+                  ? "The text is not well-known text of a projected coordinate system."
+                  : "The projection " + mProjection +
+                        " is not supported (transverse Mercator, Gauss-Kruger, Lambert conformal conic and "
+                        "oblique Mercator are).";
+    } else {
+        const std::shared_ptr<const ProjTransformation> made = transformation();
+        if (!made || !made->ok())
+            why = made ? made->error() : std::string("PROJ cannot convert into the coordinate system.");
+    }
+    if (reason)
+        *reason = why;
+    return why.empty();
 }
 
 void WktParser::geographicToProjected(double& first, double& second) const
 {
-    const WktProjector projector(*this);
-    double x = 0.0, y = 0.0;
-    if (!projector.forward(first, second, x, y)) {
-        first = second = std::numeric_limits<double>::quiet_NaN();
-        return;
-    }
-    const double unit = linearUnit();
-    first = x / unit + parameter("False_Easting");
-    second = y / unit + parameter("False_Northing");
+    double height = 0.0;
+    geographicToProjected(first, second, height);
 }
 
 void WktParser::projectedToGeographic(double& first, double& second) const
 {
-    const WktProjector projector(*this);
-    const double unit = linearUnit();
-    const double x = (first - parameter("False_Easting")) * unit;
-    const double y = (second - parameter("False_Northing")) * unit;
-    double lat = 0.0, lon = 0.0;
-    if (!projector.reverse(x, y, lat, lon)) {
-        first = second = std::numeric_limits<double>::quiet_NaN();
-        return;
-    }
-    first = lat;
-    second = lon;
+    double height = 0.0;
+    projectedToGeographic(first, second, height);
+}
+
+void WktParser::geographicToProjected(double& first, double& second, double& height) const
+{
+    const std::shared_ptr<const ProjTransformation> made = transformation();
+    double east = std::numeric_limits<double>::quiet_NaN(), north = east, up = east;
+    if (made && made->forward(first, second, height, east, north, up))
+        up /= made->metresPerUnit();
+    first = east;
+    second = north;
+    height = up;
+}
+
+void WktParser::projectedToGeographic(double& first, double& second, double& height) const
+{
+    const std::shared_ptr<const ProjTransformation> made = transformation();
+    double latitude = std::numeric_limits<double>::quiet_NaN(), longitude = latitude, up = latitude;
+    if (made)
+        made->inverse(first, second, height * made->metresPerUnit(), latitude, longitude, up);
+    first = latitude;
+    second = longitude;
+    height = up;
 }

@@ -1,22 +1,26 @@
 #pragma once
 // A projected coordinate system read from ESRI well-known text (the one-line
 // text of a ".prj" file: PROJCS holding GEOGCS, PROJECTION, PARAMETERs and
-// UNIT), kept as plain fields, with conversions between latitude/longitude
-// and projected coordinates through GeographicLib.
+// UNIT), kept as plain fields, with conversions between GPS latitude and
+// longitude (WGS 84) and projected coordinates through PROJ, datum shift
+// included (ProjTransformation). "EPSG:<code>" and well-known text in
+// another form PROJ reads (WKT2, OGC WKT with authorities) are read
+// through PROJ and kept as their ESRI text.
 //
 // Three states: parsed (a PROJCS was read), ERROR (the text failed
 // validation; name and projection read "ERROR") and empty (valid text
 // without PROJCS). Text outside the accepted form is read without reading
 // past its end; what it yields may be partly filled.
 //
-// Supported: transverse Mercator (and Gauss-Kruger), northings counted from
-// Latitude_Of_Origin, and Lambert conformal conic with one standard parallel
-// (Latitude_Of_Origin, scale Scale_Factor) or two (Standard_Parallel_1 and
-// _2 when they differ). Projected values are in the system's linear unit,
-// false easting and northing as written. No datum shift is applied.
-// A value type; any thread may use its own instance.
+// Supported: transverse Mercator (and Gauss-Kruger), Lambert conformal
+// conic and oblique Mercator, as PROJ computes them. Projected values are
+// in the system's linear unit. A value type; copies share the conversion,
+// which any thread may use.
 #include <map>
+#include <memory>
 #include <string>
+
+class ProjTransformation;
 
 class WktParser {
 public:
@@ -58,6 +62,9 @@ public:
     // The ERROR state (the empty text).
     WktParser();
     explicit WktParser(const std::string& text);
+    ~WktParser();
+    WktParser(const WktParser&);
+    WktParser& operator=(const WktParser&);
 
     const std::string& name() const { return mName; }
     const std::string& displayName() const { return mDisplayName; }
@@ -68,27 +75,41 @@ public:
     const GeographicSystem& geographicSystem() const { return mGeographicSystem; }
     const std::string& wkt() const { return mWkt; }
 
-    // The parameter's value; absent: 0.996 for "Scale_Factor", else 0.
+    // The parameter's value, 0 when absent (parameters() holds those given).
     double parameter(const std::string& name) const;
     // The metres of one projected unit: the unit's value when positive and
     // finite, else 1.
     double linearUnit() const;
 
-    // Whether the conversions can be trusted; check before converting.
+    // Whether the text holds a system of the supported projections (a
+    // check of the fields, without PROJ).
     bool isSupportedProjection() const;
+    // Whether PROJ converts GPS positions into the system; why not in
+    // reason.
+    bool canConvert(std::string* reason = nullptr) const;
 
-    // In: first latitude, second longitude (degrees). Out: first easting,
-    // second northing. Another projection than the supported ones logs
-    // "Projection not supported. Assuming Transverse Mercator. " and is
-    // computed as transverse Mercator. Parameters the projection library
-    // refuses give NaN.
+    // The EPSG code (given, or identified through PROJ once), 0 for none.
+    int epsgCode() const;
+    // The EPSG name ("NAD83 / California zone 6 (ftUS)"), empty for none.
+    std::string epsgName() const;
+    // A listed system's code and EPSG name, which becomes its display name.
+    void setEpsg(int code, const std::string& name);
+
+    // In: first latitude, second longitude (degrees, WGS 84). Out: first
+    // easting, second northing. A system not supported, or a point PROJ
+    // cannot convert, gives NaN.
     void geographicToProjected(double& first, double& second) const;
     // In: first easting, second northing. Out: first latitude, second
-    // longitude (degrees); fallback and failures as above.
+    // longitude (degrees); failures as above.
     void projectedToGeographic(double& first, double& second) const;
+    // The same with the height: metres above the WGS 84 ellipsoid on the
+    // geographic side, the system's linear unit on the projected side.
+    void geographicToProjected(double& first, double& second, double& height) const;
+    void projectedToGeographic(double& first, double& second, double& height) const;
 
 private:
     void parse(const std::string& text);
+    std::shared_ptr<const ProjTransformation> transformation() const;
 
     std::string mName;
     std::string mDisplayName;
@@ -97,4 +118,10 @@ private:
     std::map<std::string, double> mParameters;
     GeographicSystem mGeographicSystem;
     std::string mWkt;
+    // -1: not known yet (looked up through PROJ on request).
+    int mEpsgCode = -1;
+    std::string mEpsgName;
+    // Why PROJ could not read the text given (EPSG code or other WKT).
+    std::string mReadError;
+    mutable std::shared_ptr<const ProjTransformation> mTransformation;
 };

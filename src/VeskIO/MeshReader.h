@@ -67,6 +67,8 @@ public:
     bool readPly(const std::string& path);
     bool readObj(const std::string& path);
     bool readWithAssimp(const std::string& path);
+    // Joins vertices at exactly one position (normals averaged).
+    void weldEqualPositions();
     bool readText(const std::string& path);
     bool readLas(const std::string& path);
     bool readPtx(const std::string& path, int scanIndex);

@@ -1,5 +1,6 @@
-// COLLADA (".collada", ".dae", ".xml") through Assimp: the first mesh of
-// the scene, without post-processing.
+// COLLADA (".collada", ".dae", ".xml"), STL and FBX through Assimp: the
+// first mesh of the scene, corners equal in every attribute joined; an
+// STL's corners joined by position alone.
 #include "VeskIO/MeshReader.h"
 
 #include <assimp/Importer.hpp>
@@ -13,6 +14,7 @@
 
 #include "Platform/Xml.h"
 #include "VeskCore/Logger.h"
+#include "VeskCore/Utils/ExactWeld.h"
 
 namespace VeskIO {
 
@@ -132,7 +134,56 @@ bool MeshReader::readWithAssimp(const std::string& path)
             }
         }
     }
+    // STL stores three corners per triangle, each with the triangle's
+    // normal: corners at one position become one vertex.
+    if (extension == ".stl")
+        weldEqualPositions();
     return true;
+}
+
+void MeshReader::weldEqualPositions()
+{
+    const Eigen::Index n = vertices.cols();
+    const std::vector<std::uint32_t> first = VeskCore::ExactWeld::firstAtEachPosition(vertices.data(), std::size_t(n));
+    // The kept vertices in file order, and each vertex's new index.
+    std::vector<std::uint32_t> index(first.size());
+    Eigen::Index kept = 0;
+    for (std::size_t i = 0; i < first.size(); ++i)
+        index[i] = first[i] == i ? static_cast<std::uint32_t>(kept++) : index[first[i]];
+    if (kept == n)
+        return;
+    Eigen::MatrixXd keptVertices(3, kept);
+    const bool withNormals = normals.cols() == n, withColors = colors.cols() == n, withTexCoords = texCoords.cols() == n;
+    Eigen::MatrixXf keptNormals = Eigen::MatrixXf::Zero(3, withNormals ? kept : 0);
+    ByteMatrix keptColors(3, withColors ? kept : 0);
+    Eigen::MatrixXf keptTexCoords(2, withTexCoords ? kept : 0);
+    for (Eigen::Index i = 0; i < n; ++i) {
+        const Eigen::Index to = index[std::size_t(i)];
+        // A welded vertex's normal: the mean direction of its corners'.
+        if (withNormals && normals.col(i).allFinite())
+            keptNormals.col(to) += normals.col(i);
+        if (first[std::size_t(i)] != std::uint32_t(i))
+            continue;
+        keptVertices.col(to) = vertices.col(i);
+        if (withColors)
+            keptColors.col(to) = colors.col(i);
+        if (withTexCoords)
+            keptTexCoords.col(to) = texCoords.col(i);
+    }
+    for (Eigen::Index v = 0; v < keptNormals.cols(); ++v) {
+        const float length = keptNormals.col(v).norm();
+        if (length > 0)
+            keptNormals.col(v) /= length;
+    }
+    for (Eigen::Index k = 0; k < faces.rows(); ++k)
+        faces(k, 0) = index[std::size_t(faces(k, 0))];
+    vertices = std::move(keptVertices);
+    if (withNormals)
+        normals = std::move(keptNormals);
+    if (withColors)
+        colors = std::move(keptColors);
+    if (withTexCoords)
+        texCoords = std::move(keptTexCoords);
 }
 
 } // namespace VeskIO

@@ -73,10 +73,13 @@ void MeshWriter::setIntensities(const Eigen::VectorXf& i) { intensities = i; }
 
 void MeshWriter::setTextureFile(const std::string& file) { textureFile = file; }
 
-void MeshWriter::setCoordinateSystem(const std::string& wkt, int epsgCode)
+void MeshWriter::setCoordinateSystem(const std::string& wkt, std::vector<std::uint16_t> geoKeyDirectory,
+                                     std::vector<double> geoDoubleParams, std::string geoAsciiParams)
 {
     systemWkt = wkt;
-    systemEpsgCode = epsgCode > 0 && epsgCode <= 0xFFFF ? epsgCode : 0;
+    systemGeoKeys = std::move(geoKeyDirectory);
+    systemGeoDoubles = std::move(geoDoubleParams);
+    systemGeoAscii = std::move(geoAsciiParams);
 }
 
 bool MeshWriter::writeToPly(const std::string& path, bool binary) const

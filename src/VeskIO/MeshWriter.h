@@ -46,8 +46,11 @@ public:
     // Exactly as the output file is to reference it.
     void setTextureFile(const std::string& textureFile);
     // The vertices' coordinate system for the formats that record one (LAS,
-    // E57): its well-known text (empty: none) and EPSG code (0: none).
-    void setCoordinateSystem(const std::string& wkt, int epsgCode);
+    // E57): its well-known text (empty: none) and its GeoTIFF keys as the
+    // three tags hold them (GeoKeyDirectoryTag, GeoDoubleParamsTag,
+    // GeoAsciiParamsTag; an empty directory: none).
+    void setCoordinateSystem(const std::string& wkt, std::vector<std::uint16_t> geoKeyDirectory,
+                             std::vector<double> geoDoubleParams = {}, std::string geoAsciiParams = {});
     // Written by the COLLADA output only.
     void setCameras(std::vector<ExportCamera> cameras) { this->cameras = std::move(cameras); }
 
@@ -79,8 +82,9 @@ public:
     // LAS 1.2, point format 2 (colour without GPS time); coordinates stored
     // as round((v - offset) / scale) in 32 bits, intensity 0..1 as 0..65535,
     // colour bytes times 257. False when a coordinate does not fit. The
-    // coordinate system goes into LASF_Projection records: the GeoTIFF
-    // keys of its EPSG code (34735) and its well-known text (2112).
+    // coordinate system goes into LASF_Projection records: its GeoTIFF
+    // keys (34735, with 34736 and 34737 when they hold values) and its
+    // well-known text (2112).
     bool writeToLas(const std::string& path, const Eigen::Vector3d& offset, const Eigen::Vector3d& scale) const;
     // One scan of N x 1 cells, identity pose: x y z intensity [r g b].
     bool writeToPtx(const std::string& path) const;
@@ -116,8 +120,10 @@ private:
     Eigen::VectorXf intensities;
     std::string textureFile;
     std::string systemWkt;
+    std::vector<std::uint16_t> systemGeoKeys;
+    std::vector<double> systemGeoDoubles;
+    std::string systemGeoAscii;
     std::vector<ExportCamera> cameras;
-    int systemEpsgCode = 0;
     bool highPrecision;
 
     Eigen::Index count() const { return vertices.cols(); }

@@ -38,27 +38,41 @@ void appendLasRecord(std::vector<unsigned char>& out, std::uint16_t id, const st
     out.insert(out.end(), data.begin(), data.end());
 }
 
-// The coordinate system's records: the GeoKeyDirectory of a projected EPSG
-// system in metres (model type, raster type, projected system, unit), and
-// the well-known text, zero-terminated.
-std::vector<unsigned char> lasSystemRecords(const std::string& wkt, int epsgCode, std::uint32_t& count)
+// The coordinate system's records: the GeoTIFF keys' directory (34735)
+// with their doubles (34736) and texts (34737) when there are any, and the
+// well-known text, zero-terminated (2112). A record holds at most 65535
+// bytes; a longer one is left out.
+std::vector<unsigned char> lasSystemRecords(const std::string& wkt, const std::vector<std::uint16_t>& keys,
+                                            const std::vector<double>& doubles, const std::string& ascii,
+                                            std::uint32_t& count)
 {
     std::vector<unsigned char> out;
     count = 0;
-    if (epsgCode > 0) {
-        const std::uint16_t keys[] = {1, 1, 0, 4, 1024, 0, 1, 1, 1025, 0, 1, 1,
-                                      3072, 0, 1, static_cast<std::uint16_t>(epsgCode), 3076, 0, 1, 9001};
-        std::vector<unsigned char> data(sizeof keys);
-        for (std::size_t i = 0; i < sizeof keys / sizeof keys[0]; ++i)
-            internal::putLE<std::uint16_t>(data.data() + 2 * i, keys[i]);
-        appendLasRecord(out, 34735, data);
+    const auto add = [&](std::uint16_t id, const std::vector<unsigned char>& data) {
+        if (data.size() > 0xFFFF)
+            return false;
+        appendLasRecord(out, id, data);
         ++count;
+        return true;
+    };
+    if (!keys.empty() && 2 * keys.size() <= 0xFFFF && 8 * doubles.size() <= 0xFFFF && ascii.size() <= 0xFFFF) {
+        std::vector<unsigned char> data(2 * keys.size());
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            internal::putLE<std::uint16_t>(data.data() + 2 * i, keys[i]);
+        add(34735, data);
+        if (!doubles.empty()) {
+            data.assign(8 * doubles.size(), 0);
+            for (std::size_t i = 0; i < doubles.size(); ++i)
+                internal::putLE<double>(data.data() + 8 * i, doubles[i]);
+            add(34736, data);
+        }
+        if (!ascii.empty())
+            add(34737, std::vector<unsigned char>(ascii.begin(), ascii.end()));
     }
-    if (!wkt.empty() && wkt.size() < 0xFFFF) {
+    if (!wkt.empty()) {
         std::vector<unsigned char> data(wkt.begin(), wkt.end());
         data.push_back(0);
-        appendLasRecord(out, 2112, data);
-        ++count;
+        add(2112, data);
     }
     return out;
 }
@@ -105,7 +119,7 @@ bool MeshWriter::writeToLas(const std::string& path, const Eigen::Vector3d& offs
     putLE<std::uint16_t>(h + 92, static_cast<std::uint16_t>(date.tm_year + 1900));
     putLE<std::uint16_t>(h + 94, 227);
     std::uint32_t records = 0;
-    const std::vector<unsigned char> systemRecords = lasSystemRecords(systemWkt, systemEpsgCode, records);
+    const std::vector<unsigned char> systemRecords = lasSystemRecords(systemWkt, systemGeoKeys, systemGeoDoubles, systemGeoAscii, records);
     putLE<std::uint32_t>(h + 96, static_cast<std::uint32_t>(227 + systemRecords.size()));
     putLE<std::uint32_t>(h + 100, records);
     h[104] = 2;

@@ -327,13 +327,15 @@ endif()
 
 # The survey road at map scale: New Project on the aerial grid placed in UTM
 # with GPS tags, the orthophoto, DEM, LAS, E57 and DXF from the menus, read
-# by GDAL, ezdxf and ogrinfo.
-vesk_suite_uses_scenes(Interface FIXTURES scene_aerial_grid_utm MATCHING "AppMapRoad")
+# by GDAL, ezdxf and ogrinfo; the road in a foot state plane, and placed in
+# zone 32N in ETRS89.
+vesk_suite_uses_scenes(Interface FIXTURES scene_aerial_grid_utm scene_aerial_grid_utm32 MATCHING "AppMapRoad")
 if(VESK_XVFB_RUN)
   add_test(NAME Interface.MapRoadUnderXvfb
     COMMAND ${VESK_XVFB_RUN} $<TARGET_FILE:test_Interface> "--gtest_filter=AppMapRoad*")
   set_tests_properties(Interface.MapRoadUnderXvfb PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=xcb" LABELS "Interface;gl" TIMEOUT 1200 FIXTURES_REQUIRED scene_aerial_grid_utm)
+    ENVIRONMENT "QT_QPA_PLATFORM=xcb" LABELS "Interface;gl" TIMEOUT 1200
+    FIXTURES_REQUIRED "scene_aerial_grid_utm;scene_aerial_grid_utm32")
 endif()
 set_source_files_properties("${CMAKE_CURRENT_SOURCE_DIR}/Interface/Wizards/MapRoadTest.cpp"
                             PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)

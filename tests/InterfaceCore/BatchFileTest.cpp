@@ -254,7 +254,9 @@ TEST(BatchFileValidate, EveryProblemNamesItsKey)
         {with("MiravelPresetCategory", "../../../etc"), {}, "Batch/MiravelPresetCategory: `../../../etc` is not"},
         {with("MiravelPresetName", "a/b"), {}, "Batch/MiravelPresetName: `a/b` is not"},
         {with("UseMasks", "2"), {}, "Batch/UseMasks: `2` is neither 0 nor 1"},
-        {with("CoordinateSystem", "EPSG:4326"), {}, "Batch/CoordinateSystem: Unknown EPSG code \"EPSG:4326\""},
+        {with("CoordinateSystem", "EPSG:4326"), {},
+         "Batch/CoordinateSystem: The coordinate system EPSG:4326 cannot be used: The coordinate system is not a "
+         "projected system."},
         {with("CoordinateSystem", "PROJCS[oops"), {}, "Batch/CoordinateSystem: The coordinate system \"PROJCS[oops\""},
         {kComplete, {{"MaxKeypointsPerImage", "-5"}}, "Miravel/MaxKeypointsPerImage = -5 is outside its range 500 .. inf"},
         {kComplete, {{"MaxResolution", "abc"}}, "Miravel/MaxResolution = `abc` is not a whole number"},
@@ -268,8 +270,9 @@ TEST(BatchFileValidate, EveryProblemNamesItsKey)
         EXPECT_FALSE(BatchFile::validate(path, problems)) << c.problem;
         EXPECT_NE(joined(problems).find(c.problem), std::string::npos) << c.problem << "\n got: " << joined(problems);
     }
-    // The project's system: a UTM zone's code, the photographs' zone, local.
-    for (const char* system : {"EPSG:32611", "32733", "GPS", "local"}) {
+    // The project's system: any supported system's code, the photographs'
+    // zone, local.
+    for (const char* system : {"EPSG:32611", "32733", "EPSG:2230", "EPSG:25832", "27700", "GPS", "local"}) {
         writeWithEngineValues(path, with("CoordinateSystem", system), {});
         EXPECT_TRUE(BatchFile::validate(path, problems)) << system << ": " << joined(problems);
     }

@@ -73,7 +73,9 @@ TEST(CameraModelHelpers, ModelTextsAndFocalLengthsFromExif)
          "Tester - 35 mm 16 x 8 px ", 0.0},
         // (16 / 36 + 8 / 24) * 36 / 2; a three-digit value is read whole.
         {"35 mm equivalent", "plain.jpg", camera + QStringList{"-FocalLength=24.4", "-FocalLengthIn35mmFormat=36"},
-         "Tester - 24 mm 16 x 8 px ", 14.0},
+         "Tester - 24.4 mm 16 x 8 px ", 14.0},
+        {"focal length to the hundredth", "plain.jpg", camera + QStringList{"-FocalLength=4.49"},
+         "Tester - 4.49 mm 16 x 8 px ", 0.0},
         {"35 mm equivalent of 105", "plain.jpg",
          camera + QStringList{"-FocalLength=50", "-FocalLengthIn35mmFormat=105"}, "Tester - 50 mm 16 x 8 px ",
          (16.0 / 36.0 + 8.0 / 24.0) * 105.0 * 0.5},

@@ -20,6 +20,7 @@
 #include "InterfaceCore/Orthophoto/OrthoPhotoOutputFiles.h"
 #include "InterfaceCore/InterfaceTestSupport.h"
 #include "Output/EpsgCode.h"
+#include "Output/WorldFile.h"
 #include "VeskBramor/StereoMesh.h"
 #include "VeskCore/InputOutput/AtomicOutputFile.h"
 #include "VeskCore/Threads/JobResult.h"
@@ -104,8 +105,21 @@ TEST(OrthoPhotoFiles, WorldFileHasSixCLocaleLinesInItsOrder)
                                                                              5000019.975});
     std::setlocale(LC_NUMERIC, before.c_str());
     ASSERT_TRUE(written);
-    EXPECT_EQ(fileText(path), "0.050000\n-0.002000\n0.001000\n-0.050000\n499970.025000\n5000019.975000\n")
+    EXPECT_EQ(fileText(path), "0.05\n-0.002\n0.001\n-0.05\n499970.025\n5000019.975\n")
         << (comma ? "under a decimal-comma locale" : "no decimal-comma locale installed");
+    // Every term reads back as it was: the far pixel of a large raster at
+    // map scale stays where it was.
+    const std::array<double, 6> awkward = {0.1 / 3, 1e-9 / 7, 555123.45678912345, -0.2 / 3, -2.0 / 3, 3720000.1234567891};
+    ASSERT_TRUE(OrthoPhotoOutputFiles::writeWorldFile(QString::fromStdString(path), awkward));
+    WorldFileTerms terms;
+    std::string reason;
+    ASSERT_TRUE(WorldFile::read(path, terms, reason)) << reason;
+    EXPECT_EQ(terms.A, awkward[0]);
+    EXPECT_EQ(terms.B, awkward[1]);
+    EXPECT_EQ(terms.C, awkward[2]);
+    EXPECT_EQ(terms.D, awkward[3]);
+    EXPECT_EQ(terms.E, awkward[4]);
+    EXPECT_EQ(terms.F, awkward[5]);
 
     EXPECT_FALSE(OrthoPhotoOutputFiles::writeWorldFile(QString::fromStdString(temp.path("none/a.tifw")),
                                                        {1, 0, 0, 0, -1, 0}));
@@ -256,25 +270,31 @@ TEST(OrthoPhotoFiles, UnfinishedRunsAndUnwritableFilesAreReported)
 
     request.fileName = QString::fromStdString(temp.path("missing/ortho.tif"));
     const OrthoPhotoOutputFiles::Outcome failed = OrthoPhotoOutputFiles::write(builder, request);
-    EXPECT_EQ(failed.errors.size(), 5) << failed.errors.join("\n").toStdString();
-    for (const char* name : {"ortho.tif", "ortho.tifw", "ortho.tifw.wtk", "ortho.prj", "ortho_dem.tiff"})
+    EXPECT_EQ(failed.errors.size(), 8) << failed.errors.join("\n").toStdString();
+    for (const char* name : {"ortho.tif", "ortho.tifw", "ortho.tifw.wtk", "ortho.prj", "ortho_dem.tiff",
+                             "ortho_dem.tiffw", "ortho_dem.tiffw.wtk", "ortho_dem.prj"})
         EXPECT_TRUE(failed.errors.join("\n").contains(name)) << name;
     EXPECT_TRUE(std::filesystem::is_empty(temp.dir()));
 
     request.fileName = QString::fromStdString(temp.path("ortho.tif"));
     const OrthoPhotoOutputFiles::Outcome written = OrthoPhotoOutputFiles::write(builder, request);
     EXPECT_TRUE(written.succeeded()) << written.errors.join("\n").toStdString();
-    EXPECT_EQ(written.written.size(), 5);
-    // The ESRI side file beside the world file holds the system as given.
+    EXPECT_EQ(written.written.size(), 8);
+    // The ESRI side files beside the world files hold the system as given;
+    // the elevation model's world file is the image's.
     EXPECT_EQ(fileText(temp.path("ortho.prj")), request.coordinateSystem.toStdString());
+    EXPECT_EQ(fileText(temp.path("ortho_dem.prj")), request.coordinateSystem.toStdString());
+    EXPECT_EQ(fileText(temp.path("ortho_dem.tiffw.wtk")), request.coordinateSystem.toStdString());
+    EXPECT_EQ(fileText(temp.path("ortho_dem.tiffw")), fileText(temp.path("ortho.tifw")));
     // A project without a coordinate system: the world file, no side file.
     request.fileName = QString::fromStdString(temp.path("plain.tif"));
     request.coordinateSystem.clear();
     const OrthoPhotoOutputFiles::Outcome plain = OrthoPhotoOutputFiles::write(builder, request);
     EXPECT_TRUE(plain.succeeded());
     EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(temp.path("plain.tifw"))));
-    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(temp.path("plain.tifw.wtk"))));
-    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(temp.path("plain.prj"))));
+    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(temp.path("plain_dem.tiffw"))));
+    for (const char* name : {"plain.tifw.wtk", "plain.prj", "plain_dem.tiffw.wtk", "plain_dem.prj"})
+        EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(temp.path(name)))) << name;
 
     // A WGS 84 UTM zone: GDAL reads its EPSG code from both GeoTIFFs and
     // from the .prj beside the world file.
@@ -284,7 +304,7 @@ TEST(OrthoPhotoFiles, UnfinishedRunsAndUnwritableFilesAreReported)
     int status = 0;
     VeskTest::runCommand("command -v gdalsrsinfo", status);
     if (status == 0)
-        for (const char* name : {"utm.tif", "utm_dem.tiff", "utm.prj"}) {
+        for (const char* name : {"utm.tif", "utm_dem.tiff", "utm.prj", "utm_dem.prj"}) {
             const std::string out = VeskTest::runCommand("gdalsrsinfo -e -o epsg '" + temp.path(name) + "'", status);
             EXPECT_EQ(status, 0) << out;
             EXPECT_NE(out.find("EPSG:32611"), std::string::npos) << name << ": " << out;
@@ -300,7 +320,7 @@ TEST(OrthoPhotoFiles, UnfinishedRunsAndUnwritableFilesAreReported)
     const OrthoPhotoOutputFiles::Outcome noImage = OrthoPhotoOutputFiles::write(demOnly, request);
     ASSERT_EQ(noImage.errors.size(), 1);
     EXPECT_TRUE(noImage.errors.first().contains("dem_only.tif"));
-    EXPECT_EQ(noImage.written.size(), 4);
+    EXPECT_EQ(noImage.written.size(), 7);
 }
 
 // A full folder is found before the run; a write that fails part-way (the
@@ -327,7 +347,8 @@ TEST(OrthoPhotoFiles, AFullFolderFailsFirstAndAFailedWriteReplacesNothing)
     request.exportWorldFile = true;
     request.exportDem = true;
     request.coordinateSystem = "PROJCS[\"x\"]";
-    const std::vector<std::string> files = {"ortho.tif", "ortho.tifw", "ortho.tifw.wtk", "ortho.prj", "ortho_dem.tiff"};
+    const std::vector<std::string> files = {"ortho.tif",      "ortho.tifw",      "ortho.tifw.wtk",      "ortho.prj",
+                                            "ortho_dem.tiff", "ortho_dem.tiffw", "ortho_dem.tiffw.wtk", "ortho_dem.prj"};
     for (const std::string& file : files)
         std::ofstream(temp.path(file)) << "previous " << file;
     {
@@ -344,6 +365,6 @@ TEST(OrthoPhotoFiles, AFullFolderFailsFirstAndAFailedWriteReplacesNothing)
         entries += entry.is_regular_file() ? 1 : 0;
     EXPECT_EQ(entries, files.size()) << "no temporary stays";
     const OrthoPhotoOutputFiles::Outcome outcome = OrthoPhotoOutputFiles::write(builder, request);
-    EXPECT_EQ(outcome.written.size(), 5) << outcome.errors.join("\n").toStdString();
+    EXPECT_EQ(outcome.written.size(), 8) << outcome.errors.join("\n").toStdString();
     EXPECT_NE(fileText(temp.path("ortho_dem.tiff")), "previous ortho_dem.tiff");
 }

@@ -1,4 +1,7 @@
 // EPSG codes of the coordinate-system list's systems, and their texts.
+#include <utility>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "Output/EpsgCode.h"
@@ -22,4 +25,21 @@ TEST(EpsgCode, EveryUtmZoneTextGivesItsCodeBackAndOtherCodesHaveNoText)
     moved.replace(moved.find("-117.0"), 6, "-116.0");
     EXPECT_EQ(EpsgCode::of(WktParser(moved)), 0);
     EXPECT_EQ(EpsgCode::of(WktParser()), 0);
+
+    // Any system PROJ knows, from its ESRI text as a project keeps it; also
+    // those PROJ's identification alone does not find back (a south-
+    // orientated grid, a datum of a later version, one ESRI names alike).
+    for (const auto& known : std::vector<std::pair<int, std::string>>{
+             {2230, "NAD83 / California zone 6 (ftUS)"},
+             {25832, "ETRS89 / UTM zone 32N"},
+             {2056, "CH1903+ / LV95"},
+             {2053, "Hartebeesthoek94 / Lo29"},
+             {22307, "NAD83(CSRS)v3 / UTM zone 7N"},
+             {21222, "GSK-2011 / GSK 3GK zone 22"}}) {
+        std::string citation;
+        EXPECT_EQ(EpsgCode::of(WktParser(WktParser("EPSG:" + std::to_string(known.first)).wkt()), &citation),
+                  known.first);
+        EXPECT_EQ(citation, known.second);
+    }
 }
+

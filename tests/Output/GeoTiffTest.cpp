@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Output/GeoKeyDirectory.h"
 #include "Output/GeoTiffReader.h"
 #include "Output/GeoTiffWriter.h"
 #include "Output/WktParser.h"
@@ -176,12 +177,12 @@ TEST(GeoTiff, ProjectionsOtherThanUtmGetUserDefinedKeysGdalUnderstands)
              "\"Latitude_Of_Origin\",0.0],UNIT[\"metre\",1.0]]",
          {"projection Transverse_Mercator", "linear_units=1.000000", "resolution None None"},
          "ProjCS GeoCS GeogLinearUnitsGeoKey falling back to meters..."},
-        {"Hotine: no keys",
+        {"Hotine at its centre",
          "PROJCS[\"Hotine\"," + geogcs +
              ",PROJECTION[\"Hotine_Oblique_Mercator_Azimuth_Center\"],PARAMETER[\"False_Easting\",0.0],PARAMETER["
              "\"False_Northing\",0.0],PARAMETER[\"Scale_Factor\",0.99984],PARAMETER[\"Azimuth\",-36.97],PARAMETER["
              "\"Longitude_Of_Center\",18.81],PARAMETER[\"Latitude_Of_Center\",46.52],UNIT[\"Meter\",1.0]]",
-         {"projection None"}},
+         {"projection Hotine_Oblique_Mercator_Azimuth_Center", "scale_factor=0.999840"}},
         {"the empty system: no keys", "", {"projection None"}},
     };
     const std::string script = R"(
@@ -223,6 +224,111 @@ print("epsg", srs.GetAuthorityCode("PROJCS"))
         ASSERT_EQ(status, 0) << output;
         for (const std::string& line : system.expected)
             EXPECT_NE(output.find(line + "\n"), std::string::npos) << line << "\n" << output;
+    }
+}
+
+// A system given as its ESRI well-known text (PROJ's, as a user pastes it)
+// reads in GDAL as that EPSG system, by its code or by user-defined keys:
+// a WGS 84 UTM zone, Lambert conformal conic in metres and in US survey
+// feet, and transverse Mercator on other datums.
+TEST(GeoTiff, SystemsGivenAsWellKnownTextReadInGdalAsTheirEpsgSystems)
+{
+    int status = 0;
+    VeskTest::runCommand("command -v projinfo && command -v gdalsrsinfo", status);
+    if (status != 0 || !haveGdalPython())
+        GTEST_SKIP() << "projinfo, gdalsrsinfo or python3-gdal is not installed";
+    const std::string script = R"(
+import sys, subprocess
+from osgeo import gdal, osr
+gdal.UseExceptions()
+srs = gdal.Open(sys.argv[1]).GetSpatialRef()
+reference = osr.SpatialReference()
+reference.ImportFromEPSG(int(sys.argv[2]))
+print("same", srs is not None and srs.IsSame(reference) == 1)
+out = subprocess.run(["gdalsrsinfo", "-o", "epsg", sys.argv[1]], capture_output=True, text=True).stdout
+print("gdalsrsinfo", " ".join(out.split()))
+)";
+    VeskTest::TempFolder dir("geotiff");
+    const std::vector<float> samples(16, 1.5f);
+    for (const char* code : {"32611", "26946", "2230", "25832", "27700"}) {
+        SCOPED_TRACE(code);
+        const std::string wkt =
+            VeskTest::runCommand(std::string("projinfo -q -o WKT1_ESRI EPSG:") + code + " 2>/dev/null", status);
+        ASSERT_EQ(status, 0) << wkt;
+        const std::string path = dir.path(std::string("s") + code + ".tif");
+        GeoTiffWriter writer(path, 0, 0);
+        ASSERT_TRUE(writer.writeDem({samples.data(), 4, 4, 1}, GeoTiffWriter::Affine{1, 0, 500000, 0, -1, 400000},
+                                    WktParser(wkt.substr(0, wkt.find_last_not_of("\n") + 1))))
+            << writer.errorMessage();
+        const std::string check = dir.write("same.py", script);
+        const std::string output =
+            VeskTest::runCommand(std::string(kGeoTiffPython) + " '" + check + "' '" + path + "' " + code, status);
+        ASSERT_EQ(status, 0) << output;
+        EXPECT_NE(output.find("same True"), std::string::npos) << output;
+        EXPECT_NE(output.find(std::string("gdalsrsinfo EPSG:") + code + "\n"), std::string::npos) << output;
+    }
+}
+
+// A system PROJ does not identify (an EPSG system's ESRI text under a name
+// of its own) gets user-defined keys: GDAL reads the file as the EPSG
+// system, a GPS point landing where it lands in that system, datum shift
+// and unit included, for every method the keys describe.
+TEST(GeoTiff, SystemsWithoutACodeGetKeysGdalReadsAsTheSameSystem)
+{
+    int status = 0;
+    VeskTest::runCommand("command -v projinfo && command -v gdaltransform && command -v gdalsrsinfo", status);
+    if (status != 0)
+        GTEST_SKIP() << "projinfo, gdaltransform or gdalsrsinfo is not installed";
+    struct System {
+        const char* method;
+        int code;
+        double longitude, latitude; // a point in the system's area
+    };
+    const std::vector<System> systems = {
+        {"transverse Mercator", 27700, -1.5, 52.5},
+        {"Gauss-Kruger", 31468, 12.2, 48.9},
+        {"Lambert conformal conic, one parallel", 24200, -77.3, 18.1},
+        {"Lambert conformal conic, two parallels", 26946, -116.9, 33.1},
+        {"Lambert conformal conic, two parallels in US survey feet", 2230, -116.9, 33.1},
+        {"Hotine oblique Mercator at the centre", 2056, 7.9, 46.6},
+        {"Hotine oblique Mercator at the natural origin", 3078, -85.1, 44.2},
+    };
+    VeskTest::TempFolder dir("geotiff");
+    const std::vector<float> samples(16, 1.5f);
+    for (const System& system : systems) {
+        SCOPED_TRACE(system.method);
+        const std::string code = std::to_string(system.code);
+        std::string wkt = VeskTest::runCommand("projinfo -q -o WKT1_ESRI EPSG:" + code + " 2>/dev/null", status);
+        ASSERT_EQ(status, 0) << wkt;
+        wkt.erase(wkt.find_last_not_of("\n") + 1);
+        const std::size_t name = wkt.find('"') + 1;
+        wkt.replace(name, wkt.find('"', name) - name, "Own_System_" + code);
+        const WktParser parsed(wkt);
+        ASSERT_EQ(parsed.epsgCode(), 0) << wkt;
+        const GeoKeyDirectory keys = GeoKeyDirectory::of(parsed);
+        const GeoKeyDirectory::Key* projected = keys.find(3072);
+        ASSERT_TRUE(projected && projected->shortValue == 32767) << wkt;
+
+        const std::string path = dir.path("s" + code + ".tif");
+        GeoTiffWriter writer(path, 0, 0);
+        ASSERT_TRUE(writer.writeDem({samples.data(), 4, 4, 1}, GeoTiffWriter::Affine{1, 0, 500000, 0, -1, 400000},
+                                    parsed))
+            << writer.errorMessage();
+        std::ostringstream point;
+        point.precision(17);
+        point << system.longitude << " " << system.latitude << " 0";
+        const auto transformed = [&](const std::string& target) {
+            return VeskTest::runCommand("echo '" + point.str() + "' | gdaltransform -output_xy -s_srs EPSG:4326 -t_srs " +
+                                            target + " 2>&1",
+                                        status);
+        };
+        const std::string ours = transformed("\"$(gdalsrsinfo --single-line -o wkt2 '" + path + "')\""),
+                          theirs = transformed("EPSG:" + code);
+        double x = NAN, y = NAN, ex = NAN, ey = NAN;
+        std::istringstream(ours) >> x >> y;
+        std::istringstream(theirs) >> ex >> ey;
+        const double metres = system.code == 2230 ? 1200.0 / 3937.0 : 1.0;
+        EXPECT_LT(std::hypot(x - ex, y - ey) * metres, 1e-3) << "ours: " << ours << "EPSG:" << code << ": " << theirs;
     }
 }
 

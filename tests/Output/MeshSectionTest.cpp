@@ -140,6 +140,36 @@ TEST(MeshSection, SphereCutsAreClosedCirclesWithinTheChordError)
     EXPECT_TRUE(computeMeshSection(beside, sphere.vertices, sphere.triangles).empty());
 }
 
+// A mesh stored with three vertices per triangle (as STL has it) cuts into
+// the polylines of its welded form: one closed chain per circle, the same
+// points, a vertex on the plane passed once.
+TEST(MeshSection, SplitVerticesCutAsTheWeldedMesh)
+{
+    const SectionMesh sphere = sectionSphere(2.0, 30, 60);
+    SectionMesh soup;
+    for (std::uint32_t corner : sphere.triangles)
+        soup.triangles.push_back(soup.add(sphere.vertices[3 * corner], sphere.vertices[3 * corner + 1],
+                                          sphere.vertices[3 * corner + 2]));
+    const auto sorted = [](Polyline3 line) {
+        line.pop_back(); // the repeated first point
+        std::sort(line.begin(), line.end(), [](const Eigen::Vector3d& a, const Eigen::Vector3d& b) {
+            return std::lexicographical_compare(a.data(), a.data() + 3, b.data(), b.data() + 3);
+        });
+        return line;
+    };
+    const Eigen::Vector3d vertex(sphere.vertices[3 * 200], sphere.vertices[3 * 200 + 1], sphere.vertices[3 * 200 + 2]);
+    for (const SectionPlane& plane : {sectionPlaneAt({0, 0, 0.3}, {0, 0, 1}, 10.0),
+                                      sectionPlaneAt({0.2, 0.1, 0.4}, {1, 1, 1}, 10.0),
+                                      sectionPlaneAt(vertex, {0.3, -0.5, 0.8}, 10.0)}) {
+        const std::vector<Polyline3> welded = computeMeshSection(plane, sphere.vertices, sphere.triangles);
+        const std::vector<Polyline3> split = computeMeshSection(plane, soup.vertices, soup.triangles);
+        ASSERT_EQ(welded.size(), 1u);
+        ASSERT_EQ(split.size(), 1u);
+        EXPECT_EQ(split[0].front(), split[0].back());
+        EXPECT_EQ(sorted(split[0]), sorted(welded[0]));
+    }
+}
+
 TEST(MeshSection, ParaboloidLevelCurvesAreCirclesOfRadiusSqrtH)
 {
     const double step = 0.05;

@@ -75,6 +75,8 @@ TEST(WktParser, ReadsTheAcceptedFormAndRefusesBrokenText)
     lambert.projection = "Lambert_Conformal_Conic_2SP";
     EsriSystem hotine = utm33n();
     hotine.projection = "Hotine_Oblique_Mercator_Azimuth_Natural_Origin";
+    EsriSystem hotineNoScale = noScale;
+    hotineNoScale.projection = hotine.projection;
     const std::string geographic =
         "GEOGCS[\"GCS_WGS_1984\",DATUM[\"D_WGS_1984\",SPHEROID[\"WGS_1984\",6378137.0,298.257223563]],"
         "PRIMEM[\"Greenwich\",0.0],UNIT[\"Degree\",0.0174532925199433]]";
@@ -87,7 +89,9 @@ TEST(WktParser, ReadsTheAcceptedFormAndRefusesBrokenText)
         {"Mercator", mercator.text(), "WGS_1984_UTM_Zone_33N", "Mercator", false},
         {"by substring", south.text(), "WGS_1984_UTM_Zone_33N", "Transverse_Mercator_South_Orientated", true},
         {"Lambert 2SP", lambert.text(), "WGS_1984_UTM_Zone_33N", "Lambert_Conformal_Conic_2SP", true},
-        {"oblique Mercator", hotine.text(), "WGS_1984_UTM_Zone_33N", hotine.projection, false},
+        {"oblique Mercator", hotine.text(), "WGS_1984_UTM_Zone_33N", hotine.projection, true},
+        // PROJ takes an oblique Mercator's absent scale as 0.
+        {"oblique Mercator without scale", hotineNoScale.text(), "WGS_1984_UTM_Zone_33N", hotine.projection, false},
         // Outside the accepted form: read, never past the end; without a
         // spheroid (the default's flattening is 1) nothing converts.
         {"brackets out of order", "]PROJCS[\"A\",PROJECTION[\"Transverse_Mercator\"]][", "A", "Transverse_Mercator",
@@ -125,7 +129,21 @@ TEST(WktParser, ReadsTheAcceptedFormAndRefusesBrokenText)
     const WktParser geographicOnly(geographic);
     EXPECT_EQ(geographicOnly.geographicSystem().name(), "Error");
     EXPECT_TRUE(geographicOnly.wkt().empty());
-    EXPECT_EQ(WktParser(noScale.text()).parameter("Scale_Factor"), 0.996);
+    // OGC's form without authorities reads as PROJ's ESRI text, with the
+    // parameter names the GeoTIFF keys and the checks use.
+    const WktParser ogc("PROJCS[\"Own grid\",GEOGCS[\"WGS 84\",DATUM[\"WGS_1984\",SPHEROID[\"WGS 84\",6378137,"
+                        "298.257223563]],PRIMEM[\"Greenwich\",0],UNIT[\"degree\",0.0174532925199433]],PROJECTION["
+                        "\"Transverse_Mercator\"],PARAMETER[\"latitude_of_origin\",0],PARAMETER[\"central_meridian\","
+                        "16.5],PARAMETER[\"scale_factor\",0.9999],PARAMETER[\"false_easting\",200000],PARAMETER["
+                        "\"false_northing\",-5000000],UNIT[\"metre\",1]]");
+    EXPECT_EQ(ogc.name(), "Own_grid");
+    EXPECT_EQ(ogc.parameter("Scale_Factor"), 0.9999);
+    EXPECT_EQ(ogc.parameter("Central_Meridian"), 16.5);
+    EXPECT_EQ(ogc.parameter("False_Northing"), -5000000.0);
+    EXPECT_TRUE(ogc.canConvert());
+    // An absent parameter is absent: no scale of another grid.
+    EXPECT_EQ(WktParser(noScale.text()).parameters().count("Scale_Factor"), 0u);
+    EXPECT_EQ(WktParser(noScale.text()).parameter("Scale_Factor"), 0.0);
     EXPECT_EQ(WktParser().name(), "ERROR");
 
     // Numbers in the C locale; a later duplicate wins; no conversion is 0.
@@ -137,7 +155,7 @@ TEST(WktParser, ReadsTheAcceptedFormAndRefusesBrokenText)
     EXPECT_EQ(WktParser("PROJCS[\"C\",PARAMETER[\"P\", 1.5e3x]]").parameter("P"), 1500.0);
 }
 
-TEST(WktParser, UtmOriginAndTheFallbackOfAnotherProjection)
+TEST(WktParser, UtmOriginAndOtherProjectionsRefusedWithTheReason)
 {
     const WktParser utm(utm33n().text());
     double first = 0.0, second = 15.0;
@@ -147,26 +165,24 @@ TEST(WktParser, UtmOriginAndTheFallbackOfAnotherProjection)
     utm.projectedToGeographic(first, second);
     EXPECT_NEAR(first, 0.0, 1e-12);
     EXPECT_NEAR(second, 15.0, 1e-12);
+    EXPECT_TRUE(utm.canConvert());
+    EXPECT_EQ(utm.epsgCode(), 32633);
 
-    // Another projection is computed as transverse Mercator, with one log
-    // line per call in both directions.
+    // Another projection, a flattening no ellipsoid has, a code PROJ does
+    // not know: nothing converts, and the reason is given.
     EsriSystem mercator = utm33n();
     mercator.projection = "Mercator";
-    VeskTest::LogCapture log;
-    double lat = 45.0, lon = 16.0, lat2 = 45.0, lon2 = 16.0;
-    WktParser(mercator.text()).geographicToProjected(lat, lon);
-    utm.geographicToProjected(lat2, lon2);
-    EXPECT_EQ(lat, lat2);
-    EXPECT_EQ(lon, lon2);
-    WktParser(mercator.text()).projectedToGeographic(lat, lon);
-    EXPECT_EQ(log.count("Projection not supported. Assuming Transverse Mercator. "), 2);
-
-    // Parameters GeographicLib refuses give NaN, not an end of the program.
     EsriSystem flat = utm33n();
     flat.rf = 0.5;
-    double x = 45.0, y = 15.0;
-    WktParser(flat.text()).geographicToProjected(x, y);
-    EXPECT_TRUE(std::isnan(x) && std::isnan(y));
+    for (const std::string& text : {mercator.text(), flat.text(), std::string("EPSG:999999"), std::string("EPSG:4326")}) {
+        const WktParser system(text);
+        std::string reason;
+        EXPECT_FALSE(system.canConvert(&reason)) << text;
+        EXPECT_FALSE(reason.empty()) << text;
+        double x = 45.0, y = 15.0;
+        system.geographicToProjected(x, y);
+        EXPECT_TRUE(std::isnan(x) && std::isnan(y)) << text;
+    }
 }
 
 namespace {
@@ -314,5 +330,95 @@ TEST(WktParser, ConversionsAgreeWithCs2csWithinAMillimetre)
             EXPECT_NEAR(second, c.points[i].lon, 1e-3 / metresPerDegree / std::cos(c.points[i].lat * M_PI / 180.0))
                 << c.what << " point " << i;
         }
+    }
+}
+
+namespace {
+
+struct EpsgCase {
+    int code;
+    bool northFirst;    // the system's own axis order, as cs2cs prints it
+    double metres;      // of one unit
+    double lat, lon, h; // a point inside the system's area
+};
+
+// cs2cs from one system to another, the numbers of each output line.
+std::vector<std::vector<double>> cs2csLines(const std::string& from, const std::string& to,
+                                            const std::vector<std::vector<double>>& input)
+{
+    std::ostringstream lines;
+    lines.precision(17);
+    for (const auto& p : input)
+        lines << p[0] << " " << p[1] << " " << p[2] << "\\n";
+    int status = 0;
+    const std::string output =
+        VeskTest::runCommand("printf -- '" + lines.str() + "' | cs2cs -f %.10f " + from + " " + to, status);
+    std::vector<std::vector<double>> result;
+    std::istringstream in(output);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        double a = 0.0, b = 0.0, c = 0.0;
+        if (fields >> a >> b >> c)
+            result.push_back({a, b, c});
+    }
+    return result;
+}
+
+} // namespace
+
+// The systems surveyors use, known by code and kept as their ESRI text (as a
+// project keeps them): GPS positions converted with PROJ's own choice of
+// datum transformation, heights in the system's unit, both directions.
+TEST(WktParser, EpsgSystemsAgreeWithCs2csForwardAndBack)
+{
+    if (!haveCs2cs())
+        GTEST_SKIP() << "cs2cs (proj-bin) is not installed";
+    const double usFoot = 1200.0 / 3937.0;
+    const std::vector<EpsgCase> cases = {
+        {32611, false, 1.0, 34.05, -117.2, 1040.0},      // WGS 84 / UTM zone 11N
+        {32733, false, 1.0, -22.9, 14.5, 12.0},          // WGS 84 / UTM zone 33S
+        {25832, false, 1.0, 50.11, 8.68, 150.0},         // ETRS89 / UTM zone 32N
+        {27700, false, 1.0, 51.5, -0.12, 60.0},          // British National Grid
+        {31467, true, 1.0, 49.0, 9.2, 300.0},            // Gauss-Kruger zone 3
+        {26946, false, 1.0, 33.9, -117.4, 1020.0},       // NAD83 / California zone 6
+        {2230, false, usFoot, 33.9, -117.4, 1020.0},     // the same in US survey feet
+        {2056, false, 1.0, 46.95, 7.44, 600.0},          // CH1903+ / LV95
+        {2154, false, 1.0, 48.85, 2.35, 80.0},           // RGF93 / Lambert-93 (2SP)
+        {27572, false, 1.0, 46.8, 2.5, 200.0},           // NTF (Paris) / Lambert zone II (1SP)
+    };
+    for (const EpsgCase& c : cases) {
+        const std::string code = "EPSG:" + std::to_string(c.code);
+        const WktParser byCode(code);
+        ASSERT_TRUE(byCode.canConvert()) << code;
+        EXPECT_EQ(byCode.epsgCode(), c.code);
+        EXPECT_NEAR(byCode.linearUnit(), c.metres, 1e-12) << code;
+        const WktParser byText(byCode.wkt());
+        EXPECT_EQ(byText.epsgCode(), c.code) << code;
+
+        const auto projected = cs2csLines("EPSG:4326", code, {{c.lat, c.lon, c.h}});
+        ASSERT_EQ(projected.size(), 1u) << code;
+        const double east = projected[0][c.northFirst ? 1 : 0], north = projected[0][c.northFirst ? 0 : 1];
+        const double tolerance = 1e-3 / c.metres;
+        for (const WktParser* system : {&byCode, &byText}) {
+            double first = c.lat, second = c.lon, height = c.h;
+            system->geographicToProjected(first, second, height);
+            EXPECT_NEAR(first, east, tolerance) << code;
+            EXPECT_NEAR(second, north, tolerance) << code;
+            EXPECT_NEAR(height, projected[0][2] / c.metres, tolerance) << code;
+        }
+
+        // Back from a point a kilometre off, against cs2cs's inverse.
+        const double offEast = east + 1000.0 / c.metres, offNorth = north - 1000.0 / c.metres;
+        const std::vector<double> grid = c.northFirst ? std::vector<double>{offNorth, offEast, c.h}
+                                                      : std::vector<double>{offEast, offNorth, c.h};
+        const auto geographic = cs2csLines(code, "EPSG:4326", {grid});
+        ASSERT_EQ(geographic.size(), 1u) << code;
+        double first = offEast, second = offNorth, height = c.h / c.metres;
+        byText.projectedToGeographic(first, second, height);
+        const double metresPerDegree = 111320.0;
+        EXPECT_NEAR(first, geographic[0][0], 1e-3 / metresPerDegree) << code;
+        EXPECT_NEAR(second, geographic[0][1], 1e-3 / metresPerDegree / std::cos(c.lat * M_PI / 180.0)) << code;
+        EXPECT_NEAR(height, geographic[0][2], 1e-3) << code;
     }
 }

@@ -370,7 +370,7 @@ TEST(E57Test, PagesAndXmlPassIndependentChecks)
     TempFolder dir("e57");
     MeshWriter w = VeskIOTest::writerOf(VeskIOTest::cloud(5000));
     const std::string system = "PROJCS[\"WGS_1984_UTM_Zone_11N\",GEOGCS[\"GCS_WGS_1984\"]]";
-    w.setCoordinateSystem(system, 32611);
+    w.setCoordinateSystem(system, {});
     ASSERT_TRUE(w.writeToE57(dir.path("a.e57"), "Vesk <&> \"scan\""));
     const std::string script = dir.write("check.py", R"(
 import struct, sys

@@ -78,8 +78,9 @@ TEST(LasTest, RoundTripWithinThePrecisionOfTheFormat)
     EXPECT_LE((second.getIntensities() - c.intensities).cwiseAbs().maxCoeff(), 2.0f / 65535 + 1e-6f);
 }
 
-// The coordinate system's records: the GeoTIFF keys of the EPSG code and
-// the well-known text, which GDAL identifies; the points still read.
+// The coordinate system's records: the GeoTIFF key tags as given (the
+// directory, its doubles and its texts) and the well-known text, which GDAL
+// identifies; the points still read.
 TEST(LasTest, RecordsTheCoordinateSystemAsGeoKeysAndWellKnownText)
 {
     TempFolder dir("las");
@@ -91,17 +92,22 @@ TEST(LasTest, RecordsTheCoordinateSystemAsGeoKeysAndWellKnownText)
         "PARAMETER[\"Latitude_Of_Origin\",0.0],UNIT[\"Meter\",1.0]]";
     const VeskIOTest::Cloud c = VeskIOTest::cloud(50);
     MeshWriter w = VeskIOTest::writerOf(c);
-    w.setCoordinateSystem(wkt, 32611);
+    const std::string citation = "WGS 84 / UTM zone 11N|";
+    // Model type, raster type, citation, projected system, unit, and a
+    // double (the unit's size, not read with a unit code: any double here).
+    const std::vector<std::uint16_t> directory = {1,    1, 0,     5,  1024,  0, 1, 1,     1025, 0, 1, 1,
+                                                  1026, 34737, 22, 0, 3072, 0, 1, 32611, 3076,  0, 1, 9001};
+    w.setCoordinateSystem(wkt, directory, {0.25}, citation);
     ASSERT_TRUE(w.writeToLas(dir.path("s.las"), kOffset, kScale));
     const std::string bytes = TempFolder::read(dir.path("s.las"));
     const auto* h = reinterpret_cast<const unsigned char*>(bytes.data());
     ASSERT_GE(bytes.size(), 227u);
-    ASSERT_EQ(getLE<std::uint32_t>(h + 100), 2u);
+    ASSERT_EQ(getLE<std::uint32_t>(h + 100), 4u);
     const std::uint32_t pointOffset = getLE<std::uint32_t>(h + 96);
     ASSERT_EQ(bytes.size(), pointOffset + 26u * 50u);
     std::size_t at = 227;
     std::map<int, std::string> records;
-    for (int r = 0; r < 2; ++r) {
+    for (int r = 0; r < 4; ++r) {
         ASSERT_LE(at + 54, pointOffset);
         EXPECT_EQ(std::string(bytes.data() + at + 2), "LASF_Projection");
         const int id = getLE<std::uint16_t>(h + at + 18);
@@ -113,10 +119,12 @@ TEST(LasTest, RecordsTheCoordinateSystemAsGeoKeysAndWellKnownText)
     ASSERT_EQ(records.count(34735), 1u);
     ASSERT_EQ(records.count(2112), 1u);
     const auto* keys = reinterpret_cast<const unsigned char*>(records[34735].data());
-    ASSERT_EQ(records[34735].size(), 8u * 5u);
-    EXPECT_EQ(getLE<std::uint16_t>(keys + 6), 4); // key count
-    EXPECT_EQ(getLE<std::uint16_t>(keys + 24), 3072); // ProjectedCSTypeGeoKey
-    EXPECT_EQ(getLE<std::uint16_t>(keys + 30), 32611);
+    ASSERT_EQ(records[34735].size(), 2 * directory.size());
+    for (std::size_t i = 0; i < directory.size(); ++i)
+        EXPECT_EQ(getLE<std::uint16_t>(keys + 2 * i), directory[i]) << i;
+    ASSERT_EQ(records[34736].size(), 8u);
+    EXPECT_EQ(getLE<double>(reinterpret_cast<const unsigned char*>(records[34736].data())), 0.25);
+    EXPECT_EQ(records[34737], citation);
     EXPECT_EQ(records[2112], wkt + std::string(1, '\0'));
     MeshReader reader;
     ASSERT_TRUE(reader.read(dir.path("s.las"), 0));

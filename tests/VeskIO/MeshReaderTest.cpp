@@ -216,12 +216,17 @@ TEST(MeshReaderTest, ObjVertexColoursAreRead)
     EXPECT_EQ(reader.getColors().col(3).cast<int>(), Eigen::Vector3i(128, 128, 128));
 }
 
-// STL as the program, other tools and hand-written ASCII files give it.
+// STL as the program, other tools and hand-written ASCII files give it:
+// the corners STL stores per triangle are welded back into the mesh's
+// vertices, as many as its PLY holds, with unit normals.
 TEST(MeshReaderTest, BinaryAndAsciiStlAreRead)
 {
     TempFolder dir("meshreader");
     const VeskIOTest::Mesh m = VeskIOTest::sphereMesh(1);
     MeshWriter w = VeskIOTest::writerOf(m);
+    ASSERT_TRUE(w.writeToPly(dir.path("m.ply"), true));
+    MeshReader ply;
+    ASSERT_TRUE(ply.read(dir.path("m.ply"), 0)) << ply.problem();
     for (const bool binary : {true, false}) {
         SCOPED_TRACE(binary);
         const std::string path = dir.path(binary ? "b.stl" : "a.stl");
@@ -229,8 +234,12 @@ TEST(MeshReaderTest, BinaryAndAsciiStlAreRead)
         MeshReader reader;
         ASSERT_TRUE(reader.read(path, 0)) << reader.problem();
         ASSERT_EQ(reader.getFaces().rows(), m.faces.rows());
+        EXPECT_EQ(reader.getVertices().cols(), ply.getVertices().cols());
         for (Eigen::Index i = 0; i < m.faces.rows(); ++i)
             EXPECT_LT((reader.getVertices().col(reader.getFaces()(i)) - m.vertices.col(m.faces(i))).norm(), 1e-5);
+        ASSERT_EQ(reader.getNormals().cols(), reader.getVertices().cols());
+        for (Eigen::Index v = 0; v < reader.getNormals().cols(); ++v)
+            EXPECT_NEAR(reader.getNormals().col(v).norm(), 1.0f, 1e-5f) << v;
     }
     std::ofstream(dir.path("hand.stl")) << "solid t\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\n"
                                            "vertex 0 1 0\nendloop\nendfacet\nendsolid t\n";

@@ -1,7 +1,8 @@
 // Writes the generated resources of the drivers' library:
 //   vesk-make-resources pcslist OUT.zip   the projected coordinate systems
-//       (the 120 WGS 84 UTM zones, north and south, one ESRI well-known text
-//       per line) as the first member of a zip file
+//       of PROJ's EPSG database the program converts (EpsgCatalogue), one
+//       per line: ESRI well-known text, a tab, the EPSG code, a tab, the
+//       EPSG name; the first member of a zip file
 //   vesk-make-resources chime OUT.wav     the finish chime, a short bell
 //       tone (16-bit mono PCM)
 // The output is the same on every run.
@@ -15,7 +16,7 @@
 
 #include <utime.h>
 
-#include "Output/EpsgCode.h"
+#include "Output/EpsgCatalogue.h"
 #include "VeskCore/ZipArchive.h"
 
 namespace {
@@ -26,10 +27,14 @@ int writePcsList(const std::filesystem::path& out)
     std::filesystem::create_directories(folder);
     const std::filesystem::path list = folder / "PCSlist.txt";
     {
+        const std::vector<EpsgCatalogue::Entry> systems = EpsgCatalogue::projectedSystems();
+        if (systems.empty()) {
+            std::fprintf(stderr, "PROJ's EPSG database gives no projected systems\n");
+            return 1;
+        }
         std::ofstream text(list, std::ios::binary);
-        for (bool south : {false, true})
-            for (int zone = 1; zone <= 60; ++zone)
-                text << EpsgCode::utmZoneText((south ? 32700 : 32600) + zone) << "\n";
+        for (const EpsgCatalogue::Entry& system : systems)
+            text << system.esriWkt << '\t' << system.code << '\t' << system.name << "\n";
         if (!text)
             return 1;
     }

@@ -46,7 +46,7 @@ ControlPointsConstraintsTable::ControlPointsConstraintsTable(QWidget* parent) : 
 
 void ControlPointsConstraintsTable::setUpHeader()
 {
-    setHorizontalHeaderLabels({tr("Constraint"), tr("Control"), tr("Name"), tr("Position"), tr("Reproj. Error")});
+    setHorizontalHeaderLabels({tr("Constraint"), tr("Control"), tr("Name"), tr("Position"), tr("Reproj. Error (px)")});
     QHeaderView* header = horizontalHeader();
     header->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     header->setSectionResizeMode(1, QHeaderView::ResizeToContents);

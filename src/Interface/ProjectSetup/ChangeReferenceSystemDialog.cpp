@@ -23,18 +23,26 @@
 
 namespace {
 
-// The positions the change is fitted around: camera centres and control
-// points.
+// The positions the change is fitted around: the oriented cameras' centres
+// (every placed camera's in a project without oriented ones, placed from
+// known parameters) and the control points' positions and known
+// coordinates. Positions not known are left out.
 Eigen::Matrix3Xd projectPositions(const WorkspaceDocument& document)
 {
     std::vector<Eigen::Vector3d> points;
-    for (const WorkspaceCameraPtr& element : document.getCameras(true))
+    QVector<WorkspaceCameraPtr> cameras = document.getCameras(false);
+    if (cameras.isEmpty())
+        cameras = document.getCameras(true);
+    for (const WorkspaceCameraPtr& element : cameras)
         if (const auto camera = element ? element->getCamera() : nullptr)
-            if (camera->getCenter().size() == 3)
+            if (camera->getCenter().size() == 3 && camera->getCenter().allFinite())
                 points.emplace_back(camera->getCenter());
-    for (const auto& point : document.controlPoints())
+    for (const auto& point : document.controlPoints()) {
         if (point && point->position().size() == 3 && point->position().allFinite())
             points.emplace_back(point->position());
+        if (point && point->knownCoordinates().size() == 3 && point->knownCoordinates().allFinite())
+            points.emplace_back(point->knownCoordinates());
+    }
     Eigen::Matrix3Xd matrix(3, static_cast<Eigen::Index>(points.size()));
     for (std::size_t i = 0; i < points.size(); ++i)
         matrix.col(static_cast<Eigen::Index>(i)) = points[i];
@@ -106,13 +114,21 @@ void ChangeReferenceSystemDialog::accept()
     QString unit = mSelection->unitOfMeasurement().trimmed();
     if (unit.isEmpty())
         unit = document.unitOfMeasurement();
+    // A projected system measures in its own unit.
+    if (target != document.projectionMethod() && !ProjectCoordinateSystem::unitText(target).isEmpty())
+        unit = ProjectCoordinateSystem::unitText(target);
     if (target == document.projectionMethod() && unit == document.unitOfMeasurement() &&
         change.matrix.isIdentity()) {
         QDialog::accept();
         return;
     }
-    document.pushCommand(new WorldProjCSTransformationCommand(tr("Change Coordinate Reference system"), change.matrix,
-                                                              1.0 / change.scale, target, unit));
+    if (change.map)
+        document.pushCommand(new WorldProjCSTransformationCommand(tr("Change Coordinate Reference system"),
+                                                                  change.matrix, 1.0 / change.scale, change.map,
+                                                                  target, unit));
+    else
+        document.pushCommand(new WorldProjCSTransformationCommand(tr("Change Coordinate Reference system"),
+                                                                  change.matrix, 1.0 / change.scale, target, unit));
     QDialog::accept();
 }
 

@@ -1,14 +1,16 @@
 #pragma once
-// Entry of the user's own projected coordinate system as ESRI well-known
-// text: OK is on only while the text parses into a supported system;
-// accepting stores the text as Application/CustomPCS (one such system: a
-// new one replaces it).
+// Entry of the user's own projected coordinate system as well-known text
+// (ESRI or any form PROJ reads) or "EPSG:<code>": OK is on only while the
+// text is a supported system PROJ converts, and a line under the editor
+// says why not; accepting stores the text as Application/CustomPCS (one
+// such system: a new one replaces it).
 #include <QDialog>
 
 #include "Output/WktParser.h"
 
 class ApplicationContext;
 class QDialogButtonBox;
+class QLabel;
 class QPlainTextEdit;
 
 class ProjCSImportDialog : public QDialog {
@@ -19,6 +21,7 @@ public:
 
     QPlainTextEdit* editor() const { return mEditor; }
     QDialogButtonBox* buttons() const { return mButtons; }
+    QLabel* reason() const { return mReason; }
     const WktParser& system() const { return mSystem; }
 
 public slots:
@@ -27,6 +30,8 @@ public slots:
 private:
     const ApplicationContext& mContext;
     WktParser mSystem;
+    bool mConvertible = false;
     QPlainTextEdit* mEditor;
+    QLabel* mReason;
     QDialogButtonBox* mButtons;
 };

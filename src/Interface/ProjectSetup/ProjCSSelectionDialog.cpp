@@ -107,7 +107,9 @@ QString ProjCSSelectionDialog::detailsText(const WktParser& system)
     const auto text = [](const std::string& value) { return QString::fromStdString(value); };
     QString details;
     details += projCSDetailLine(tr("Projected Coordinates System"), text(system.name()));
-    details += projCSDetailLine(tr("Projected Method: "), text(system.projection()));
+    if (system.epsgCode())
+        details += projCSDetailLine(tr("EPSG Code"), QString::number(system.epsgCode()));
+    details += projCSDetailLine(tr("Projected Method"), text(system.projection()));
     for (const auto& [name, value] : system.parameters())
         details += projCSDetailLine("  " + text(name), projCSNumber(value));
     const WktParser::Spheroid& spheroid = system.geographicSystem().datum().spheroid();

@@ -1,6 +1,8 @@
 #include "Interface/ProjectSetup/ProjCSTableModel.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -18,6 +20,67 @@
 namespace {
 
 constexpr std::size_t kReservedSystems = 5000;
+
+// Text order with runs of digits compared as numbers ("zone 9N" before
+// "zone 10N"); equal numbers with more leading zeros, and then byte order,
+// decide ties.
+bool naturalLess(const std::string& a, const std::string& b)
+{
+    std::size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        const bool digitA = std::isdigit(static_cast<unsigned char>(a[i])) != 0;
+        const bool digitB = std::isdigit(static_cast<unsigned char>(b[j])) != 0;
+        if (digitA && digitB) {
+            std::size_t endA = i, endB = j;
+            while (endA < a.size() && std::isdigit(static_cast<unsigned char>(a[endA])))
+                ++endA;
+            while (endB < b.size() && std::isdigit(static_cast<unsigned char>(b[endB])))
+                ++endB;
+            std::size_t firstA = i, firstB = j;
+            while (firstA + 1 < endA && a[firstA] == '0')
+                ++firstA;
+            while (firstB + 1 < endB && b[firstB] == '0')
+                ++firstB;
+            const std::size_t lengthA = endA - firstA, lengthB = endB - firstB;
+            if (lengthA != lengthB)
+                return lengthA < lengthB;
+            const int order = a.compare(firstA, lengthA, b, firstB, lengthB);
+            if (order != 0)
+                return order < 0;
+            i = endA;
+            j = endB;
+            continue;
+        }
+        if (a[i] != b[j])
+            return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[j]);
+        ++i;
+        ++j;
+    }
+    if ((i < a.size()) != (j < b.size()))
+        return j < b.size();
+    return a < b;
+}
+
+// A list line: the well-known text, then a tab, the EPSG code, a tab and
+// the EPSG name when the system has them.
+WktParser listEntry(const std::string& line)
+{
+    const std::size_t tab = line.find('\t');
+    WktParser system(line.substr(0, tab));
+    if (tab != std::string::npos) {
+        const std::size_t second = line.find('\t', tab + 1);
+        const int code = std::atoi(line.substr(tab + 1, second == std::string::npos ? std::string::npos
+                                                                                    : second - tab - 1)
+                                       .c_str());
+        if (code > 0 && second != std::string::npos) {
+            system.setEpsg(code, line.substr(second + 1));
+            return system;
+        }
+    }
+    // A line without a code is not looked up.
+    system.setEpsg(0, std::string());
+    return system;
+}
 
 struct LoadedProjCSList {
     std::vector<WktParser> records;
@@ -46,7 +109,11 @@ QVariant ProjCSTableModel::data(const QModelIndex& index, int role) const
     const WktParser* system = record(index);
     if (!system || (role != Qt::DisplayRole && role != Qt::EditRole))
         return QVariant();
-    return QString::fromStdString(system->displayName());
+    const QString code = system->epsgCode() ? QStringLiteral("EPSG:%1").arg(system->epsgCode()) : QString();
+    if (index.column() == 1)
+        return code;
+    const QString name = QString::fromStdString(system->displayName());
+    return code.isEmpty() ? name : QStringLiteral("%1 (%2)").arg(name, code);
 }
 
 QVariant ProjCSTableModel::headerData(int section, Qt::Orientation orientation, int) const
@@ -94,13 +161,14 @@ std::vector<WktParser> ProjCSTableModel::readList(const QString& archive, bool* 
         start = end + 1;
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
-        WktParser system(line);
+        WktParser system = listEntry(line);
         if (system.isSupportedProjection())
             records.push_back(std::move(system));
     }
     // Repeated names keep their file order.
-    std::stable_sort(records.begin(), records.end(),
-                     [](const WktParser& a, const WktParser& b) { return a.name() < b.name(); });
+    std::stable_sort(records.begin(), records.end(), [](const WktParser& a, const WktParser& b) {
+        return naturalLess(a.displayName(), b.displayName());
+    });
     if (ok)
         *ok = true;
     return records;
@@ -112,14 +180,19 @@ void ProjCSTableModel::reload()
     const std::string customText =
         settings && settings->contains("Application", "CustomPCS") ? settings->getString("Application", "CustomPCS")
                                                                    : std::string();
-    const WktParser custom(customText);
+    WktParser custom(customText);
 
     LoadedProjCSList loaded;
     {
         VeskCore::ProgressScope shown(mContext.progress(), "Loading data");
         const QString archive = mArchive;
         const VeskCore::JobResult<void> read =
-            waitForJob([&loaded, archive] { loaded.records = readList(archive, &loaded.ok); });
+            waitForJob([&loaded, &custom, archive] {
+                loaded.records = readList(archive, &loaded.ok);
+                // The user's system shows its code when PROJ knows it.
+                if (custom.isSupportedProjection())
+                    custom.setEpsg(custom.epsgCode(), custom.epsgName());
+            });
         if (!read.succeeded()) {
             loaded = LoadedProjCSList();
             mContext.prompts().showError(QString::fromStdString("Cannot read the coordinate systems: " + read.error()));

@@ -1,9 +1,11 @@
 #pragma once
 // The projected coordinate systems a user can choose from: the embedded
-// list (":/PCSlist.zip", one ESRI well-known-text system per line) reduced
-// to the systems the conversions handle, sorted stably by name, then the
-// user's own system (Application/CustomPCS) as the last row. Both columns
-// show the display name (blanks for underscores).
+// list (":/PCSlist.zip", one ESRI well-known-text system per line, with
+// its EPSG code and name after tabs) reduced to the systems the
+// conversions handle, sorted stably by name with numbers as numbers, then
+// the user's own system (Application/CustomPCS) as the last row. Column 0
+// shows the name with the code ("ETRS89 / UTM zone 32N (EPSG:25832)"),
+// column 1 the code.
 #include <vector>
 
 #include <QAbstractTableModel>

@@ -143,7 +143,9 @@ void MeshMeasurementsDialog::onComputeClicked()
                 const QString suffix = unit.isEmpty() ? QString() : unit + QChar(0x00B2);
                 mServices.showInfoMessageBox(tr("Area is: %1 %2").arg(number, suffix), this);
             }
-            document.setChanged(true);
+            // An area is only shown; a volume is kept with its element.
+            if (mode == MeshMeasurement::Volume)
+                document.setChanged(true);
             accept();
         });
 }

@@ -92,9 +92,20 @@ bool ProjectWizard::replaceOpenProject()
         return true;
     if (!services().askToSaveChanges())
         return false;
-    workspaceDocument().cleanup();
+    clearProject();
     mProjectReplaced = true;
     return true;
+}
+
+void ProjectWizard::clearProject()
+{
+    WorkspaceDocument& document = workspaceDocument();
+    document.cleanup();
+    // A new project measures in its own system's unit, not the closed one's.
+    if (!document.unitOfMeasurement().isEmpty()) {
+        document.setUnitOfMeasurement(QString());
+        document.setChanged(false);
+    }
 }
 
 ProjectWizardOptions ProjectWizard::options() const

@@ -32,6 +32,8 @@ public:
     // Asks about unsaved changes and clears the project for the run; false
     // (the project kept) when the user cancels. Once per wizard.
     bool replaceOpenProject();
+    // Empties the project for a new one, its unit as well.
+    void clearProject();
 
     const ProjectWizardPageIds& pageIds() const { return mIds; }
     // The options as the route reads them.

@@ -181,6 +181,6 @@ bool ProjectWizardWelcomePage::validatePage()
         return false;
     if (!owner->services().askToSaveChanges())
         return false;
-    owner->workspaceDocument().cleanup();
+    owner->clearProject();
     return true;
 }

@@ -161,9 +161,13 @@ std::string CameraParameterFiles::projectionMatrixText(const DozuViD::Camera& ca
     Eigen::MatrixXd P = camera.getProjectionMatrix();
     if (P.rows() != 3 || P.cols() != 4)
         P = Eigen::MatrixXd::Zero(3, 4);
+    // The matrix exactly, as the modelview matrix below.
     std::string text;
-    for (int r = 0; r < 3; ++r)
-        text += fixedTerms({P(r, 0), P(r, 1), P(r, 2), P(r, 3)}) + '\n';
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 4; ++c)
+            text += ExportText::exact(P(r, c)) + ' ';
+        text += '\n';
+    }
     text += fixedTerms({distortionAt(camera, 0), distortionAt(camera, 1), distortionAt(camera, 2),
                         distortionAt(camera, 3), distortionAt(camera, 4)}) +
             '\n';
@@ -182,8 +186,11 @@ std::string CameraParameterFiles::openGLText(const DozuViD::Camera& camera)
     V = Eigen::Vector4d(1, -1, -1, 1).asDiagonal() * V;
     std::string text = "fovy " + ExportText::fixed(fovy) + " aspect " + ExportText::fixed(aspect) + " \n";
     text += "Modelview Matrix \n";
+    // Exact: six decimals of a rotation beside a translation of millions of
+    // metres move the camera centre by metres.
     for (int c = 0; c < 4; ++c)
-        text += fixedTerms({V(0, c), V(1, c), V(2, c), V(3, c)});
+        for (int r = 0; r < 4; ++r)
+            text += ExportText::exact(V(r, c)) + ' ';
     return text + '\n';
 }
 

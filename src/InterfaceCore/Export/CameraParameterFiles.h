@@ -7,7 +7,10 @@
 // text (_maya.txt) of each camera, and the undistorted photographs.
 //
 // Camera names become file names only through safeFileNameComponent, so
-// every file stays in the folder. Numbers are written in the C locale.
+// every file stays in the folder. Numbers are written in the C locale, six
+// decimals, but for the projection and OpenGL modelview matrices: their
+// numbers read back exactly (six decimals of a rotation beside millions of
+// metres move a camera centre by decimetres).
 // Every file that cannot be written adds one line to the summary and the
 // writer goes on with the next file. Reads the cameras only; any thread.
 #include <string>

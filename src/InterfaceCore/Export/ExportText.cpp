@@ -30,6 +30,19 @@ std::string coordinate(double value)
     return toChars(value, std::chars_format::general, std::max(6, std::min(17, exponent + 7)));
 }
 
+std::string exact(double value)
+{
+    if (value == 0.0)
+        value = 0.0;
+    // Shortest digits; whole thousands and millions as digits, not "5e+05".
+    char buffer[400];
+    const bool large = std::abs(value) >= 1.0 && std::abs(value) < 1e17;
+    char* const end = buffer + sizeof buffer;
+    const std::to_chars_result r = large ? std::to_chars(buffer, end, value, std::chars_format::fixed)
+                                         : std::to_chars(buffer, end, value);
+    return r.ec == std::errc() ? std::string(buffer, r.ptr) : std::string("nan");
+}
+
 bool writeFile(const std::string& path, const std::string& text, std::string& error)
 {
     return VeskCore::AtomicOutputFile::writeFile(path, text.data(), text.size(), &error);

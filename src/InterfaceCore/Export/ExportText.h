@@ -13,6 +13,9 @@ std::string general(double value);
 // "%g" with as many significant digits as keep a millionth of a unit (six
 // at least): map coordinates keep their millimetres.
 std::string coordinate(double value);
+// The shortest text that reads back as the same double: rotations and
+// translations at map scale keep a camera centre exact.
+std::string exact(double value);
 
 // Writes the text to the path (replacing the file); false with the reason.
 bool writeFile(const std::string& path, const std::string& text, std::string& error);

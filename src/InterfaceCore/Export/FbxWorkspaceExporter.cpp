@@ -12,6 +12,7 @@
 #include "DozuViD/Camera.h"
 #include "DozuViD/CameraCalibration.h"
 #include "InterfaceCore/Export/FbxBinaryWriter.h"
+#include "VeskCore/InputOutput/AtomicOutputFile.h"
 #include "VeskBramor/StereoMesh.h"
 #include "VeskBramor/StereoTexturedMesh.h"
 #include "VeskCore/InputOutput/AtomicOutputFile.h"
@@ -194,9 +195,18 @@ void FbxWorkspaceExporter::write(const std::string& path)
 {
     FbxBinaryWriter file;
     std::int64_t nextId = 1000000;
+    const std::filesystem::path target(path);
+    const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+    // Each texture is embedded and also written beside the file, under the
+    // name the file gives it: <name>_texture.png, <name>_texture_2.png, ...
+    std::vector<std::string> textureNames(mScene->meshes.size());
     std::size_t textured = 0;
-    for (const MeshObject& m : mScene->meshes)
-        textured += m.texture.empty() ? 0 : 1;
+    for (std::size_t i = 0; i < mScene->meshes.size(); ++i)
+        if (!mScene->meshes[i].texture.empty()) {
+            ++textured;
+            textureNames[i] = target.stem().string() + "_texture" +
+                              (textured > 1 ? "_" + std::to_string(textured) : std::string()) + ".png";
+        }
 
     FbxBinaryWriter::Node& header = file.add("FBXHeaderExtension");
     header.add("FBXHeaderVersion").value(std::int32_t(1003));
@@ -369,7 +379,10 @@ void FbxWorkspaceExporter::write(const std::string& path)
         numberProperty(mp, "ShininessExponent", 0.5);
         connect(materialId, model);
 
-        const std::string fileName = std::string(kTextureName) + ".png";
+        const std::string& fileName = textureNames[index];
+        std::error_code absoluteError;
+        const std::string texturePath =
+            std::filesystem::absolute(folder / fileName, absoluteError).lexically_normal().string();
         const std::int64_t textureId = nextId++;
         FbxBinaryWriter::Node& texture =
             objects.add("Texture").value(textureId).value(objectName("Diffuse Texture", "Texture")).value("");
@@ -380,7 +393,7 @@ void FbxWorkspaceExporter::write(const std::string& path)
         tp.property("UVSet", "KString", "", "").value("DiffuseUV");
         boolProperty(tp, "UseMaterial", true);
         texture.add("Media").value(objectName(kTextureName, "Video"));
-        texture.add("FileName").value(m.texturePath);
+        texture.add("FileName").value(texturePath);
         texture.add("RelativeFilename").value(fileName);
         texture.add("ModelUVTranslation").value(0.0).value(0.0);
         texture.add("ModelUVScaling").value(1.0).value(1.0);
@@ -393,20 +406,27 @@ void FbxWorkspaceExporter::write(const std::string& path)
         FbxBinaryWriter::Node& video =
             objects.add("Video").value(videoId).value(objectName(kTextureName, "Video")).value("Clip");
         video.add("Type").value("Clip");
-        video.add("Properties70").property("Path", "KString", "XRefUrl", "").value(m.texturePath);
+        video.add("Properties70").property("Path", "KString", "XRefUrl", "").value(texturePath);
         video.add("UseMipMap").value(std::int32_t(0));
-        video.add("Filename").value(m.texturePath);
+        video.add("Filename").value(texturePath);
         video.add("RelativeFilename").value(fileName);
         video.add("Content").raw(m.texture);
         connect(videoId, textureId);
     }
 
     std::string error;
-    const std::filesystem::path target(path);
     std::error_code ec;
-    const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
     if (path.empty() || !std::filesystem::is_directory(folder, ec))
         throw FbxWorkspaceExporterError("FbxExporter initialization failed with error: no folder for " + path);
     if (!file.write(path, error))
         throw FbxWorkspaceExporterError("FbxExporter initialization failed with error: " + error);
+    for (std::size_t i = 0; i < mScene->meshes.size(); ++i) {
+        if (textureNames[i].empty())
+            continue;
+        const std::vector<unsigned char>& bytes = mScene->meshes[i].texture;
+        VeskCore::AtomicOutputFile out((folder / textureNames[i]).string());
+        if (!out.write(bytes.data(), bytes.size()) || !out.commit())
+            throw FbxWorkspaceExporterError("Could not write the texture " + (folder / textureNames[i]).string() +
+                                            ": " + out.reason());
+    }
 }

@@ -1,10 +1,13 @@
 #pragma once
 // Project content as one binary FBX 7.4 scene: oriented cameras, dense
 // meshes (geometry only) and textured meshes (normals, one UV layer, a
-// Phong material and its texture embedded in the file). Objects are read
-// during the add calls only; each becomes one node under the root, in the
-// order added, named after the object. Coordinates are written as given;
-// the global settings are the format's defaults (Y up, centimetres).
+// Phong material and its texture, embedded in the file and written beside
+// it under the name the file refers to: <name>_texture.png, then
+// <name>_texture_2.png, ..., for readers that load textures from files).
+// Objects are read during the add calls only; each becomes one node under
+// the root, in the order added, named after the object. Coordinates are
+// written as given; the global settings are the format's defaults (Y up,
+// centimetres).
 //
 // Every failure throws FbxWorkspaceExporterError and leaves the scene as it
 // was before the failing call. One thread at a time.

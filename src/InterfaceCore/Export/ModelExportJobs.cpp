@@ -6,7 +6,8 @@
 
 #include <QFileInfo>
 
-#include "InterfaceCore/Transforms/ProjectCoordinateSystem.h"
+#include "Output/GeoKeyDirectory.h"
+#include "Output/WktParser.h"
 #include "VeskBramor/StereoMesh.h"
 #include "VeskBramor/StereoPointCloud.h"
 #include "VeskBramor/StereoTexturedMesh.h"
@@ -223,9 +224,11 @@ ExportSummary runPointCloudExport(const PointCloudExportRequest& request, VeskCo
         writer.setColors(cloud->getAllColors());
     if (request.normals && request.format != PointCloudExportFormat::Las)
         writer.setNormals(cloud->getAllNormals());
-    if (!request.local && !request.yUp && !request.coordinateSystem.isEmpty())
-        writer.setCoordinateSystem(request.coordinateSystem.toStdString(),
-                                   ProjectCoordinateSystem::epsgCode(request.coordinateSystem));
+    if (!request.local && !request.yUp && !request.coordinateSystem.isEmpty()) {
+        const std::string wkt = request.coordinateSystem.toStdString();
+        const GeoKeyDirectory keys = GeoKeyDirectory::of(WktParser(wkt));
+        writer.setCoordinateSystem(wkt, keys.directoryTag(), keys.doubleParamsTag(), keys.asciiParamsTag());
+    }
     switch (request.format) {
     case PointCloudExportFormat::Ply:
         check(writer.writeToPly(path, request.binary), path, summary);

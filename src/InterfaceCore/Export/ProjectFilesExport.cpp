@@ -102,7 +102,8 @@ ExportSummary ProjectFilesExport::run(const QString& prefix, VeskCore::ProgressB
         noteFile(clouds.front()->getPointCloud()->exportPly(path), path, summary);
     }
     {
-        const std::string path = p + "visibility.txt";
+        // Named as the other files are, after an underscore.
+        const std::string path = p + "_visibility.txt";
         std::string error;
         noteFile(ExportText::writeFile(path, visibilityText(), error), path, summary, error);
     }

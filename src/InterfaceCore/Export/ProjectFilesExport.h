@@ -1,7 +1,7 @@
 #pragma once
 // The whole project as plain files sharing one path prefix P: per oriented
 // camera P_<camera>.ppm, the sparse cloud P_sfm.ply, the visibility list
-// Pvisibility.txt, per dense cloud P_<name>.ply (binary, colours, normals),
+// P_visibility.txt, per dense cloud P_<name>.ply (binary, colours, normals),
 // per mesh and textured mesh <folder>/<base>_<name>.ply (textured: and its
 // .png), the drawings P_polylines.dxf and the control points P_2dpts.txt,
 // P_3dpts.txt and P_distances.txt. <folder> and <base> are the prefix's

@@ -12,6 +12,7 @@
 
 namespace {
 
+using ExportText::exact;
 using ExportText::general;
 
 bool writeSfmFile(const std::string& path, const std::string& text, ExportSummary& summary)
@@ -65,7 +66,9 @@ std::string SfmExchangeFiles::bundlerText() const
 {
     // Bundler's camera looks down its -z with y up, and its key points sit
     // about the principal point with y up: rows 2 and 3 of R and t change
-    // sign, and a pixel (u, v) is written as (u - cx, cy - v).
+    // sign, and a pixel (u, v) is written as (u - cx, cy - v). Every number
+    // reads back as written: a rotation beside a translation of millions of
+    // metres keeps the camera centre.
     std::map<const DozuViD::Camera*, int> index;
     std::map<const DozuViD::Camera*, Eigen::Vector2d> centre;
     std::string text = "# Bundle file v0.3\n";
@@ -78,24 +81,24 @@ std::string SfmExchangeFiles::bundlerText() const
         const Eigen::Vector2d f = calibration ? calibration->getFocals() : Eigen::Vector2d::Zero();
         centre.emplace(&engine, calibration ? calibration->getPrincipalPoint()
                                             : Eigen::Vector2d(0.5 * engine.getWidth(), 0.5 * engine.getHeight()));
-        text += general((f.x() + f.y()) * 0.5) + " 0 0\n";
+        text += exact((f.x() + f.y()) * 0.5) + " 0 0\n";
         const Eigen::MatrixXd& R = engine.getRotation();
         for (int r = 0; r < 3; ++r)
             for (int c = 0; c < 3; ++c) {
                 const double value = R.rows() == 3 && R.cols() == 3 ? R(r, c) : double(r == c);
-                text += general(r == 0 ? value : 0.0 - value) + (c < 2 ? ' ' : '\n');
+                text += exact(r == 0 ? value : 0.0 - value) + (c < 2 ? ' ' : '\n');
             }
         const Eigen::VectorXd& t = engine.getTranslation();
         for (int r = 0; r < 3; ++r) {
             const double value = t.size() == 3 ? t(r) : 0.0;
-            text += ExportText::coordinate(r == 0 ? value : 0.0 - value) + (r < 2 ? ' ' : '\n');
+            text += exact(r == 0 ? value : 0.0 - value) + (r < 2 ? ' ' : '\n');
         }
     }
     for (std::size_t i = 0; i < n; ++i) {
         const DozuViD::Point* point = mCloud->getPoint(std::uint32_t(i));
         const Eigen::MatrixXd& X = point->getPosition();
         for (int r = 0; r < 3; ++r)
-            text += ExportText::coordinate(X.size() > r ? X(r) : 0.0) + (r < 2 ? ' ' : '\n');
+            text += exact(X.size() > r ? X(r) : 0.0) + (r < 2 ? ' ' : '\n');
         const unsigned char* rgb = point->getColor();
         text += std::to_string(rgb[0]) + ' ' + std::to_string(rgb[1]) + ' ' + std::to_string(rgb[2]) + '\n';
         std::string views;
@@ -106,8 +109,8 @@ std::string SfmExchangeFiles::bundlerText() const
                 continue;
             ++count;
             const Eigen::Vector2d& c = centre.at(found->first);
-            views += ' ' + std::to_string(found->second) + " 0 " + general(observation.second(0) - c.x()) + ' ' +
-                     general(c.y() - observation.second(1));
+            views += ' ' + std::to_string(found->second) + " 0 " + exact(observation.second(0) - c.x()) + ' ' +
+                     exact(c.y() - observation.second(1));
         }
         text += std::to_string(count) + views + '\n';
     }

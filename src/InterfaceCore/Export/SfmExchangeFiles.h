@@ -2,9 +2,10 @@
 // The orientation result for other structure-from-motion and point-cloud
 // software: the sparse cloud as an ASCII PLY file, the points each camera
 // sees with their image positions (visibility text), and a Bundler v0.3
-// file of cameras and points. R, t and image positions are written as the
-// scene model stores them (camera looking along +z, no centring of image
-// coordinates); numbers as "%g" in the C locale.
+// file of cameras and points in Bundler's convention (camera looking down
+// its -z, image positions about the principal point with y up). Numbers in
+// the C locale: the visibility text's as "%g", the Bundler file's in the
+// shortest form that reads back as the same double.
 //
 // A file that cannot be written adds one line to the summary. Reads the
 // project only; any thread.

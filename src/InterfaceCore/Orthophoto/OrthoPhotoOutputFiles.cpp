@@ -3,9 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <iomanip>
-#include <locale>
-#include <sstream>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -16,6 +13,7 @@
 #include <QImage>
 #include <QImageWriter>
 
+#include "InterfaceCore/Export/ExportText.h"
 #include "InterfaceCore/Orthophoto/OrthoPhotoBuilder.h"
 #include "Output/GeoTiffWriter.h"
 #include "Output/WktParser.h"
@@ -125,12 +123,10 @@ QString OrthoPhotoOutputFiles::prjFileName(const QString& fileName)
 
 bool OrthoPhotoOutputFiles::writeWorldFile(const QString& path, const std::array<double, 6>& t)
 {
-    std::ostringstream text;
-    text.imbue(std::locale::classic());
-    text << std::fixed << std::setprecision(6);
+    std::string text;
     for (double v : {t[0], t[3], t[1], t[4], t[2], t[5]})
-        text << v << '\n';
-    return writeAll(path, QByteArray::fromStdString(text.str()));
+        text += ExportText::exact(v) + '\n';
+    return writeAll(path, QByteArray::fromStdString(text));
 }
 
 bool OrthoPhotoOutputFiles::writeProjectionFile(const QString& path, const QString& text)
@@ -174,13 +170,21 @@ OrthoPhotoOutputFiles::Outcome OrthoPhotoOutputFiles::write(const OrthoPhotoBuil
         }
     }
 
+    // The world file and the coordinate-system files of the image, and the
+    // same of the elevation model when there is one.
+    QStringList georeferenced;
     if (request.exportWorldFile) {
-        const QString world = worldFileName(F);
+        georeferenced << F;
+        if (request.exportDem)
+            georeferenced << demFileName(F);
+    }
+    for (const QString& raster : georeferenced) {
+        const QString world = worldFileName(raster);
         if (const QString path = staged.stage(world, outcome.errors); !path.isEmpty() &&
                                                                        !writeWorldFile(path, request.pixelToWorld))
             outcome.errors << QObject::tr("%1: the file cannot be written: %2").arg(world, staged.failure(lastReason()));
         if (!request.coordinateSystem.isEmpty())
-            for (const QString& projection : {projectionFileName(F), prjFileName(F)}) {
+            for (const QString& projection : {projectionFileName(raster), prjFileName(raster)}) {
                 if (const QString path = staged.stage(projection, outcome.errors);
                     !path.isEmpty() && !writeProjectionFile(path, request.coordinateSystem))
                     outcome.errors

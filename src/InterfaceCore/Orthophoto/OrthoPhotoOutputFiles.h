@@ -3,9 +3,11 @@
 // colour image F (a GeoTIFF when F's suffix contains "tif", else the format
 // of the suffix), the world file F + "w" with the coordinate-system files
 // F + "w.wtk" and <folder>/<base>.prj (the ESRI side file GIS programs
-// read) beside it, and the elevation model <folder>/<base>_dem.tiff
-// (base: the name up to its first dot). The GeoTIFFs carry the project's
-// coordinate system; the world file is written in the C locale. Each file is
+// read) beside it, and the elevation model D = <folder>/<base>_dem.tiff
+// (base: the name up to its first dot) with the same three beside it when
+// the world file is asked for (D + "w", D + "w.wtk", <base>_dem.prj). The
+// GeoTIFFs carry the project's coordinate system; the world file is
+// written in the C locale, each number as it reads back. Each file is
 // written beside its name and they replace the previous ones together, only
 // when every one was written: a failure leaves the folder as it was.
 #include <array>
@@ -47,8 +49,8 @@ public:
     static QString prjFileName(const QString& fileName);
     static QString demFileName(const QString& fileName);
 
-    // Six lines, fixed with six decimals: a, d, b, e, c, f. False when the
-    // file cannot be written.
+    // Six lines, a, d, b, e, c, f, each in the shortest form that reads back
+    // as the same double. False when the file cannot be written.
     static bool writeWorldFile(const QString& path, const std::array<double, 6>& pixelToWorld);
     // The text unchanged, no line end; false when it is empty or the file
     // cannot be written.

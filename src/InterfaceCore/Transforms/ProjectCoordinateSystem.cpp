@@ -30,24 +30,15 @@ bool ProjectCoordinateSystem::fromUserText(const QString& text, QString& wkt, QS
     }
     static const QRegularExpression code("^(?:EPSG:)?\\s*([0-9]+)$", QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch match = code.match(given);
-    if (match.hasMatch()) {
-        bool ok = false;
-        const int number = match.captured(1).toInt(&ok);
-        const std::string zone = ok ? EpsgCode::utmZoneText(number) : std::string();
-        if (zone.empty()) {
-            error = systemTr("Unknown EPSG code %1: the coordinate systems known by code are the WGS 84 UTM zones "
-                             "(EPSG:32601 to 32660 and 32701 to 32760); give another system as well-known text.")
-                        .arg(quoted(given));
-            return false;
-        }
-        wkt = QString::fromStdString(zone);
-        return true;
-    }
-    const WktParser system(given.toStdString());
-    if (!system.isSupportedProjection()) {
-        error = systemTr("The coordinate system %1 is not well-known text of a supported projected system "
-                         "(transverse Mercator, Gauss-Kruger or Lambert conformal conic).")
-                    .arg(quoted(given));
+    const std::string definition =
+        match.hasMatch() ? "EPSG:" + match.captured(1).toStdString() : given.toStdString();
+    const WktParser system(definition);
+    std::string reason;
+    if (!system.canConvert(&reason)) {
+        error = (match.hasMatch() ? systemTr("The coordinate system EPSG:%1 cannot be used: %2")
+                                        .arg(match.captured(1), QString::fromStdString(reason))
+                                  : systemTr("The coordinate system %1 cannot be used: %2")
+                                        .arg(quoted(given), QString::fromStdString(reason)));
         return false;
     }
     wkt = QString::fromStdString(system.wkt());

@@ -3,11 +3,11 @@
 // it. The document keeps the system as ESRI well-known text (empty: local
 // coordinates, no system).
 //
-// A user may give the system as "EPSG:<code>" or the code alone (the WGS 84
-// UTM zones, 32601-32660 and 32701-32760, the codes the coordinate-system
-// list holds), as well-known text of a supported projection, or as "local"
+// A user may give the system as "EPSG:<code>" or the code alone (any
+// projected system of PROJ's EPSG database of the supported projections),
+// as well-known text PROJ reads of a supported projection, or as "local"
 // (or nothing) for local coordinates. Anything else is refused with a
-// message that names what was given.
+// message that names what was given and why.
 #include <QString>
 
 class ProjectCoordinateSystem {

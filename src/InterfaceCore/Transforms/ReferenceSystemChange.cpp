@@ -1,6 +1,7 @@
 #include "InterfaceCore/Transforms/ReferenceSystemChange.h"
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include <Eigen/LU>
@@ -18,7 +19,7 @@ constexpr double kMinimumSide = 10.0;
 } // namespace
 
 ReferenceSystemChangeResult ReferenceSystemChange::compute(const QString& sourceWkt, const QString& targetWkt,
-                                                           const Eigen::Matrix3Xd& points, bool upIsY)
+                                                           const Eigen::Matrix3Xd& given, bool upIsY)
 {
     ReferenceSystemChangeResult r;
     if (sourceWkt.trimmed().isEmpty() || targetWkt.trimmed().isEmpty() || sourceWkt == targetWkt) {
@@ -26,11 +27,17 @@ ReferenceSystemChangeResult ReferenceSystemChange::compute(const QString& source
         return r;
     }
     const WktParser source(sourceWkt.toStdString()), target(targetWkt.toStdString());
-    if (!source.isSupportedProjection() || !target.isSupportedProjection()) {
-        r.message = changeTr("Both coordinate systems must be supported projections to convert the project.");
+    std::string reason;
+    if (!source.canConvert(&reason) || !target.canConvert(&reason)) {
+        r.message = changeTr("The project cannot be converted: %1").arg(QString::fromStdString(reason));
         return r;
     }
-    if (points.cols() == 0 || !points.allFinite()) {
+    // Positions not yet known (a camera not oriented) are left out.
+    std::vector<Eigen::Vector3d> known;
+    for (Eigen::Index i = 0; i < given.cols(); ++i)
+        if (given.col(i).allFinite())
+            known.emplace_back(given.col(i));
+    if (known.empty()) {
         r.message = changeTr("The project has no positions to convert.");
         return r;
     }
@@ -41,11 +48,23 @@ ReferenceSystemChangeResult ReferenceSystemChange::compute(const QString& source
     const auto world = [upIsY](const Eigen::Vector3d& g) {
         return upIsY ? Eigen::Vector3d(g.x(), g.z(), -g.y()) : g;
     };
+    // A world point of the source converted into the target: through
+    // latitude, longitude and height, each unit applied.
+    r.map = [source, target, ground, world](const Eigen::Vector3d& p) {
+        Eigen::Vector3d g = ground(p);
+        source.projectedToGeographic(g.x(), g.y(), g.z());
+        target.geographicToProjected(g.x(), g.y(), g.z());
+        return world(g);
+    };
     Eigen::Vector3d lo = Eigen::Vector3d::Constant(INFINITY), hi = -lo;
-    for (Eigen::Index i = 0; i < points.cols(); ++i) {
-        const Eigen::Vector3d g = ground(points.col(i));
+    for (const Eigen::Vector3d& p : known) {
+        const Eigen::Vector3d g = ground(p);
         lo = lo.cwiseMin(g);
         hi = hi.cwiseMax(g);
+        if (!r.map(p).allFinite()) {
+            r.message = changeTr("The project's positions cannot be converted into the chosen system.");
+            return r;
+        }
     }
     const Eigen::Vector3d centre = (lo + hi) / 2.0;
     Eigen::Vector2d half = ((hi - lo) / 2.0).head<2>();
@@ -59,17 +78,12 @@ ReferenceSystemChangeResult ReferenceSystemChange::compute(const QString& source
 
     Eigen::MatrixXd correspondences(6, static_cast<Eigen::Index>(samples.size()));
     for (std::size_t j = 0; j < samples.size(); ++j) {
-        double first = samples[j].x(), second = samples[j].y();
-        source.projectedToGeographic(first, second);
-        target.geographicToProjected(first, second);
-        // Heights in the target's unit.
-        const double height = samples[j].z() * source.linearUnit() / target.linearUnit();
-        const Eigen::Vector3d converted(first, second, height);
+        const Eigen::Vector3d converted = r.map(world(samples[j]));
         if (!converted.allFinite()) {
             r.message = changeTr("The project's positions cannot be converted into the chosen system.");
             return r;
         }
-        correspondences.block<3, 1>(0, j) = world(converted);
+        correspondences.block<3, 1>(0, j) = converted;
         correspondences.block<3, 1>(3, j) = world(samples[j]);
     }
     VeskCore::Absolute absolute(true);
@@ -87,7 +101,9 @@ ReferenceSystemChangeResult ReferenceSystemChange::compute(const QString& source
     }
     r.rms = std::sqrt(sum / static_cast<double>(correspondences.cols()));
     r.ok = r.scale > 0.0 && std::isfinite(r.scale);
-    if (!r.ok)
+    if (!r.ok) {
+        r.map = nullptr;
         r.message = changeTr("The change of coordinate system could not be computed.");
+    }
     return r;
 }

@@ -264,6 +264,32 @@ bool PlyFileReader::complete(Eigen::Index vertices, std::int32_t faces)
                     " vertices.");
     if (faces != mFaceCount)
         return fail("The file ends after " + std::to_string(faces) + " of " + std::to_string(mFaceCount) + " faces.");
+    // Faces after the last with vertices have none.
+    if (mFaces.rows() > 0 && mFaces.cols() != mFaceCount)
+        mFaces.conservativeResizeLike(Eigen::MatrixXi::Zero(mFaces.rows(), mFaceCount));
+    return true;
+}
+
+bool PlyFileReader::holdFace(std::int32_t f, int corners, const Source& in)
+{
+    // Grown with the faces read, never beyond what the bytes left can hold,
+    // so a file that ends early fails at the face where it ends; the faces
+    // read keep their vertices when a later one has more. A matrix far
+    // larger than the file (one face of many corners among many small ones)
+    // is refused.
+    const Eigen::Index rows = std::max<Eigen::Index>(mFaces.rows(), corners);
+    Eigen::Index cols = mFaces.cols();
+    if (f >= cols) {
+        const std::uint64_t fit = in.remaining() / std::max<std::uint64_t>(mMinFaceBytes, 1);
+        const std::uint64_t wanted = std::min<std::uint64_t>(2 * std::uint64_t(cols) + 4096, std::uint64_t(f) + 1 + fit);
+        cols = static_cast<Eigen::Index>(
+            std::max<std::uint64_t>(std::uint64_t(f) + 1, std::min<std::uint64_t>(wanted, std::uint64_t(mFaceCount))));
+    }
+    if (rows == mFaces.rows() && cols == mFaces.cols())
+        return true;
+    if (std::uint64_t(rows) * std::uint64_t(cols) * sizeof(int) > 8 * in.size() + (std::uint64_t(1) << 20))
+        return false;
+    mFaces.conservativeResizeLike(Eigen::MatrixXi::Zero(rows, cols));
     return true;
 }
 
@@ -476,6 +502,7 @@ bool PlyFileReader::prepareBuffers(const Source& in)
         faceBytes += mFormat == Ascii ? 2 : kTypeSize[p.countType == Invalid ? p.valueType : p.countType];
     if (mFaceCount < 0)
         return fail("Face count out of range.");
+    mMinFaceBytes = std::max<std::uint64_t>(faceBytes, 1);
     // One byte of slack: the last ASCII line may lack its line feed.
     const std::uint64_t required = static_cast<std::uint64_t>(mVertexCount) * std::max<std::uint64_t>(vertexBytes, 1) +
                                    static_cast<std::uint64_t>(mFaceCount) * std::max<std::uint64_t>(faceBytes, 1);
@@ -569,11 +596,8 @@ bool PlyFileReader::readAsciiBody(Source& in)
                 if (p.name == "vertex_indices" && p.countType != Invalid) {
                     if (!t.number(k) || k < 0 || k > 255)
                         return fail(where + "unreadable vertex count.");
-                    if (k > mFaces.rows()) {
-                        if (static_cast<std::uint64_t>(k) * static_cast<std::uint64_t>(mFaceCount) * 2 > in.size())
-                            return fail(where + "more vertices than the file can hold.");
-                        mFaces.setZero(k, mFaceCount);
-                    }
+                    if (!holdFace(f, k, in))
+                        return fail(where + "more vertices than the file can hold.");
                     for (int j = 0; j < k; ++j) {
                         long long index = 0;
                         if (!t.number(index) || index < 0 || index >= static_cast<long long>(mVertexCount))
@@ -744,12 +768,8 @@ bool PlyFileReader::readBinaryBody(Source& in)
                     k = count;
                     if (k > 255)
                         return fail(where + "more than 255 vertices.");
-                    if (k > mFaces.rows()) {
-                        if (static_cast<std::uint64_t>(k) * static_cast<std::uint64_t>(mFaceCount) *
-                                kTypeSize[p.valueType] > in.size())
-                            return fail(where + "more vertices than the file can hold.");
-                        mFaces.setZero(k, mFaceCount);
-                    }
+                    if (!holdFace(f, k, in))
+                        return fail(where + "more vertices than the file can hold.");
                     for (int j = 0; j < k; ++j) {
                         std::int32_t index = 0;
                         if (!in.value(p.valueType, value) || !toInt32(value, index) || index < 0 ||

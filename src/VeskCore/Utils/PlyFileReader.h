@@ -99,12 +99,16 @@ private:
     bool prepareBuffers(const Source& in);
     bool readAsciiBody(Source& in);
     bool readBinaryBody(Source& in);
+    // Room in the face matrix for face f with that many corners; false
+    // when the matrix would be far larger than the file.
+    bool holdFace(std::int32_t f, int corners, const Source& in);
     bool declaresVertex(const char* a, const char* b = nullptr, const char* c = nullptr) const;
     bool fits(Eigen::Index cols) const { return cols == mVertices.cols() && cols > 0; }
 
     int mFormat;
     std::uint32_t mVertexCount;
     std::int32_t mFaceCount;
+    std::uint64_t mMinFaceBytes = 1;
     bool mPerCornerTexCoords;
     bool mTexNumber;
     std::vector<VertexProperty> mVertexProperties;

@@ -66,9 +66,10 @@ bool STLMeshWriter::write(const std::string& path, bool binary) const
     const std::string name = solidName(path);
     const std::uint32_t triangles = static_cast<std::uint32_t>(r / 3);
     if (binary) {
+        // Not "solid ...": readers take a file that begins so for ASCII.
         char header[80] = {};
-        const std::string solid = "solid " + name;
-        std::memcpy(header, solid.data(), std::min<std::size_t>(solid.size(), sizeof header));
+        const std::string title = "binary STL " + name;
+        std::memcpy(header, title.data(), std::min<std::size_t>(title.size(), sizeof header));
         out.bytes(header, sizeof header);
         out.value(triangles);
     } else {

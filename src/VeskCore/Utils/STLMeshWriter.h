@@ -21,7 +21,8 @@ public:
 
     // True when the whole file was written; on any failure nothing is left
     // at the path. The solid name is the file name without folder and
-    // extension.
+    // extension; a binary file's header says "binary STL " and the name,
+    // never "solid", which readers take for the ASCII form.
     bool write(const std::string& path, bool binary) const;
 
     // The solid name for a path: the text after the last '/', '\' or blank

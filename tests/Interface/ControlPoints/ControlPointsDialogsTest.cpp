@@ -67,7 +67,7 @@ TEST_F(ConstraintsTable, RowsFieldsAndBoxesFollowTheConstraints)
     fill(false);
     EXPECT_EQ(table.rowCount(), 4);
     EXPECT_EQ(table.columnCount(), 5);
-    EXPECT_EQ(table.horizontalHeaderItem(4)->text(), "Reproj. Error");
+    EXPECT_EQ(table.horizontalHeaderItem(4)->text(), "Reproj. Error (px)");
     fill(true);
     ASSERT_EQ(table.rowCount(), 6);
     EXPECT_EQ(qobject_cast<QLabel*>(table.cellWidget(5, 2))->text(), "C5");

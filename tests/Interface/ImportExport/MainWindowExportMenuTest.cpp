@@ -211,7 +211,7 @@ TEST_F(ExportMenu_, TheProjectLeavesAsPlainFilesAndAsAQuintarcProject)
     prompts.files.push_back({path("out/survey.old")});
     chooseFromMenu("ExportMenu", "ExportMenu/Workspace");
     EXPECT_TRUE(errors().empty()) << errors().front();
-    for (const char* file : {"survey_photo_0.ppm", "survey_photo_3.ppm", "surveyvisibility.txt", "survey_sfm.ply",
+    for (const char* file : {"survey_photo_0.ppm", "survey_photo_3.ppm", "survey_visibility.txt", "survey_sfm.ply",
                              "survey_surface.ply", "survey_polylines.dxf", "survey_3dpts.txt"})
         EXPECT_TRUE(QFile::exists(path("out/") + file)) << file;
     EXPECT_EQ(settings.getString("Directories", "Exports"), QDir(path("out")).absolutePath().toStdString() + "/");

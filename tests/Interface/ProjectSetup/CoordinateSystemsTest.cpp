@@ -4,12 +4,14 @@
 // options and the source/target choice, whose conversions agree with PROJ's
 // cs2cs.
 #include <cmath>
+#include <map>
 #include <sstream>
 
 #include <QAbstractItemModelTester>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPlainTextEdit>
@@ -128,20 +130,33 @@ struct CoordinateSystems : ::testing::Test {
     RecordingDialogRunner dialogs{context, prompts.lines};
 };
 
-TEST_F(CoordinateSystems, TheEmbeddedListIsSortedAndEndsWithTheUsersOwnSystem)
+TEST_F(CoordinateSystems, TheEmbeddedListHoldsPROJsSystemsSortedNaturallyAndEndsWithTheUsersOwn)
 {
+    int listed = 0;
     {
         ProjCSTableModel model(context);
         EXPECT_EQ(progress.calls(), (std::vector<std::string>{"start:Loading data", "ticks:Loading data", "finish"}));
-        ASSERT_EQ(model.rowCount(), 120);
+        listed = model.rowCount();
+        EXPECT_GT(listed, 4000);
         EXPECT_EQ(model.columnCount(), 2);
-        const std::vector<std::string> all = names(model);
-        EXPECT_TRUE(std::is_sorted(all.begin(), all.end()));
-        const QModelIndex zone = model.index(static_cast<int>(std::find(all.begin(), all.end(),
-                                                                        "WGS_1984_UTM_Zone_32N") - all.begin()),
-                                             1);
-        EXPECT_EQ(model.data(zone).toString(), "WGS 1984 UTM Zone 32N");
-        EXPECT_EQ(model.data(zone, Qt::EditRole).toString(), "WGS 1984 UTM Zone 32N");
+        std::map<QString, int> rowOf;
+        for (int row = 0; row < model.rowCount(); ++row)
+            rowOf[model.data(model.index(row, 1)).toString()] = row;
+        // Transverse Mercator, Gauss-Kruger, Lambert 1SP and 2SP, oblique
+        // Mercator, in metres and feet, of many datums.
+        for (const char* code : {"EPSG:32611", "EPSG:32733", "EPSG:25832", "EPSG:27700", "EPSG:31467", "EPSG:26946",
+                                 "EPSG:2230", "EPSG:2056", "EPSG:2154", "EPSG:27572"})
+            EXPECT_EQ(rowOf.count(code), 1u) << code;
+        const QModelIndex zone = model.index(rowOf["EPSG:25832"], 0);
+        EXPECT_EQ(model.data(zone).toString(), "ETRS89 / UTM zone 32N (EPSG:25832)");
+        EXPECT_EQ(model.data(zone, Qt::EditRole).toString(), "ETRS89 / UTM zone 32N (EPSG:25832)");
+        EXPECT_EQ(model.record(zone)->epsgCode(), 25832);
+        EXPECT_EQ(model.record(zone)->name(), "ETRS_1989_UTM_Zone_32N");
+        // Numbers sort as numbers.
+        EXPECT_LT(rowOf["EPSG:32609"], rowOf["EPSG:32610"]);
+        EXPECT_LT(rowOf["EPSG:32610"], rowOf["EPSG:32660"]);
+        EXPECT_LT(rowOf["EPSG:32701"], rowOf["EPSG:32702"]);
+        EXPECT_LT(rowOf["EPSG:32702"], rowOf["EPSG:32710"]);
         EXPECT_FALSE(model.data(zone, Qt::ToolTipRole).isValid());
         EXPECT_FALSE(model.data(QModelIndex()).isValid());
         EXPECT_EQ(model.headerData(0, Qt::Horizontal).toString(), "String");
@@ -152,12 +167,17 @@ TEST_F(CoordinateSystems, TheEmbeddedListIsSortedAndEndsWithTheUsersOwnSystem)
     settings.setValue("Application", "CustomPCS", lambertGrid("AAA_Grid"));
     ProjCSTableModel model(context);
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
-    ASSERT_EQ(model.rowCount(), 121);
+    ASSERT_EQ(model.rowCount(), listed + 1);
     EXPECT_EQ(names(model).back(), "AAA_Grid");
+    // One known by code shows it.
+    settings.setValue("Application", "CustomPCS", std::string("EPSG:2230"));
+    model.reload();
+    ASSERT_EQ(model.rowCount(), listed + 1);
+    EXPECT_EQ(model.data(model.index(listed, 0)).toString(), "NAD83 / California zone 6 (ftUS) (EPSG:2230)");
     // An unsupported one is not shown.
     settings.setValue("Application", "CustomPCS", esriSystem("Mine", "Mercator", {}));
     model.reload();
-    EXPECT_EQ(model.rowCount(), 120);
+    EXPECT_EQ(model.rowCount(), listed);
 }
 
 TEST_F(CoordinateSystems, TheListKeepsTheSystemsTheConversionsHandle)
@@ -168,7 +188,6 @@ TEST_F(CoordinateSystems, TheListKeepsTheSystemsTheConversionsHandle)
         transverseMercator("Twice_Grid", 3.0),
         esriSystem("Albers_Grid", "Albers", {{"Central_Meridian", 9.0}}),
         esriSystem("Mercator_Grid", "Mercator", {{"Central_Meridian", 9.0}}),
-        // The conversions compute no oblique Mercator: not offered.
         esriSystem("Oblique_Grid", "Hotine_Oblique_Mercator_Azimuth_Natural_Origin", {{"Scale_Factor", 1.0}}),
         noScale,
         esriSystem("Zero_Scale_Grid", "Transverse_Mercator", {{"Scale_Factor", 0.0}}),
@@ -179,12 +198,12 @@ TEST_F(CoordinateSystems, TheListKeepsTheSystemsTheConversionsHandle)
     settings.setValue("Application", "CustomPCS", transverseMercator("AAA_Grid", 21.0));
     ProjCSTableModel model(context, nullptr, archive);
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
-    EXPECT_EQ(names(model), (std::vector<std::string>{"BBB_Grid", "Conic_Grid", "No_Scale_Grid", "Twice_Grid",
-                                                      "Twice_Grid", "AAA_Grid"}));
+    EXPECT_EQ(names(model), (std::vector<std::string>{"BBB_Grid", "Conic_Grid", "No_Scale_Grid", "Oblique_Grid",
+                                                      "Twice_Grid", "Twice_Grid", "AAA_Grid"}));
     // Repeated names keep their file order.
-    EXPECT_EQ(model.record(model.index(3, 0))->parameter("Central_Meridian"), 3.0);
-    EXPECT_EQ(model.record(model.index(4, 0))->parameter("Central_Meridian"), 9.0);
-    EXPECT_EQ(model.record(model.index(6, 0)), nullptr);
+    EXPECT_EQ(model.record(model.index(4, 0))->parameter("Central_Meridian"), 3.0);
+    EXPECT_EQ(model.record(model.index(5, 0))->parameter("Central_Meridian"), 9.0);
+    EXPECT_EQ(model.record(model.index(7, 0)), nullptr);
 
     // An archive that cannot be read lists nothing, not even the user's
     // system; an empty setting adds no row.
@@ -192,7 +211,7 @@ TEST_F(CoordinateSystems, TheListKeepsTheSystemsTheConversionsHandle)
     EXPECT_EQ(missing.rowCount(), 0);
     settings.setValue("Application", "CustomPCS", std::string());
     model.reload();
-    EXPECT_EQ(model.rowCount(), 5);
+    EXPECT_EQ(model.rowCount(), 6);
 }
 
 TEST_F(CoordinateSystems, TheSelectionDialogSearchesByDisplayNameAndShowsTheDetails)
@@ -211,23 +230,34 @@ TEST_F(CoordinateSystems, TheSelectionDialogSearchesByDisplayNameAndShowsTheDeta
         bool caseSensitive;
         int rows;
     };
-    for (const Search& s : {Search{"utm", false, 120}, Search{"utm", true, 0}, Search{"UTM", true, 120},
-                            Search{"WGS 1984 UTM Zone 32N", false, 1}, Search{"WGS_1984", false, 0},
-                            Search{"zone 3", false, 22}}) {
+    // Names hold their code: a system is found by either.
+    const auto containing = [&dialog](const QString& text, Qt::CaseSensitivity sensitivity) {
+        int rows = 0;
+        for (int row = 0; row < dialog.model()->rowCount(); ++row)
+            rows += dialog.model()->data(dialog.model()->index(row, 0)).toString().contains(text, sensitivity);
+        return rows;
+    };
+    const int utm = containing("utm", Qt::CaseInsensitive);
+    EXPECT_GT(utm, 1000);
+    EXPECT_EQ(containing("UTM", Qt::CaseSensitive), utm);
+    for (const Search& s : {Search{"utm", false, utm}, Search{"utm", true, 0}, Search{"UTM", true, utm},
+                            Search{"WGS 84 / UTM zone 32N", false, 1}, Search{"WGS_1984", false, 0},
+                            Search{"25832", false, 1}, Search{"(epsg:2230)", false, 1}}) {
         SCOPED_TRACE(s.text);
         dialog.caseSensitiveBox()->setChecked(s.caseSensitive);
         dialog.searchEdit()->setText(s.text);
         EXPECT_EQ(dialog.proxy()->rowCount(), s.rows);
     }
     dialog.caseSensitiveBox()->setChecked(false);
-    dialog.searchEdit()->setText("Zone 32N");
+    dialog.searchEdit()->setText("EPSG:32632");
     ASSERT_EQ(dialog.proxy()->rowCount(), 1);
     selectRow(dialog, 0);
     EXPECT_TRUE(ok->isEnabled());
     EXPECT_EQ(dialog.selectedProjCS()->name(), "WGS_1984_UTM_Zone_32N");
     EXPECT_EQ(dialog.detailsView()->toPlainText().toStdString(),
               "Projected Coordinates System: WGS_1984_UTM_Zone_32N\n"
-              "Projected Method: : Transverse_Mercator\n"
+              "EPSG Code: 32632\n"
+              "Projected Method: Transverse_Mercator\n"
               "  Central Meridian: 9.000000\n"
               "  False Easting: 500000.000000\n"
               "  False Northing: 0.000000\n"
@@ -260,11 +290,18 @@ TEST_F(CoordinateSystems, ImportingAValidTextMakesItTheUsersSystem)
         };
         for (const Text& t : {Text{"", false}, Text{"PROJCS[\"A\",", false},
                               Text{esriSystem("Merc", "Mercator", {{"Central_Meridian", 9.0}}), false},
+                              Text{"EPSG:4326", false}, Text{"EPSG:2230", true},
                               Text{lambertGrid("Conic_Grid"), true}}) {
             SCOPED_TRACE(t.text);
             import.editor()->setPlainText(QString::fromStdString(t.text));
             EXPECT_EQ(ok->isEnabled(), t.accepted);
+            // A text refused says why.
+            EXPECT_EQ(import.reason()->text().isEmpty(), t.accepted || t.text.empty())
+                << import.reason()->text().toStdString();
         }
+        import.editor()->setPlainText(QString::fromStdString(esriSystem("Merc", "Mercator", {})));
+        EXPECT_TRUE(import.reason()->text().contains("Mercator is not supported"))
+            << import.reason()->text().toStdString();
         // Cancel stores nothing; an unsupported text is never stored.
         import.reject();
         EXPECT_EQ(settings.getString("Application", "CustomPCS"), "");
@@ -286,22 +323,23 @@ TEST_F(CoordinateSystems, ImportingAValidTextMakesItTheUsersSystem)
         import->accept();
         return import->result() == QDialog::Accepted;
     };
+    const int listed = dialog.model()->rowCount();
     dialog.searchEdit()->setText("Zone");
     dialog.importButton()->click();
     EXPECT_EQ(prompts.take(), std::vector<std::string>{"dialog ProjCSImportDialog"});
     EXPECT_EQ(settings.getString("Application", "CustomPCS"), text);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_TRUE(dialog.searchEdit()->text().isEmpty());
-    ASSERT_EQ(dialog.model()->rowCount(), 121);
+    ASSERT_EQ(dialog.model()->rowCount(), listed + 1);
     EXPECT_EQ(dialog.selectedProjCS()->name(), "AAA_Conic_Grid");
-    EXPECT_EQ(dialog.proxy()->mapToSource(dialog.listView()->currentIndex()).row(), 120);
+    EXPECT_EQ(dialog.proxy()->mapToSource(dialog.listView()->currentIndex()).row(), listed);
 
     // A cancelled import changes nothing.
     dialogs.onExec = [](QDialog&) { return false; };
     dialog.setResult(QDialog::Rejected);
     dialog.importButton()->click();
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
-    EXPECT_EQ(dialog.model()->rowCount(), 121);
+    EXPECT_EQ(dialog.model()->rowCount(), listed + 1);
 }
 
 TEST_F(CoordinateSystems, TheOverlayOptionsAreReadAndWrittenAtOnce)
@@ -458,7 +496,7 @@ TEST_F(CoordinateSystems, SourceAndTargetConvertAsCs2csDoes)
     // UTM 32N to UTM 33N.
     answerSelection("WGS_1984_UTM_Zone_32N");
     widget.sourceBox()->setCurrentIndex(widget.sourceBox()->count() - 1);
-    EXPECT_EQ(widget.sourceBox()->currentText(), "WGS 1984 UTM Zone 32N");
+    EXPECT_EQ(widget.sourceBox()->currentText(), "WGS 84 / UTM zone 32N");
     answerSelection("WGS_1984_UTM_Zone_33N");
     widget.targetBox()->setCurrentIndex(widget.targetBox()->count() - 1);
     ASSERT_TRUE(widget.isValid());

@@ -1,7 +1,8 @@
 // "Change Coordinate Reference system" from the Tools menu over the main
-// window: an unknown code is refused naming it, a UTM zone's neighbour
-// converts the project to the millimetre as one undoable step, a local
-// project is only named; the docks show the project's system.
+// window: an unknown code is refused naming it, a UTM zone's neighbour and
+// a state plane in US survey feet convert the project to the millimetre of
+// cs2cs as one undoable step each, a local project is only named; the
+// docks show the project's system.
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -23,6 +24,9 @@
 #include "Workspace/UndoStack.h"
 #include "Workspace/WorkspaceCamera.h"
 #include "Workspace/WorkspaceDocumentKinds.h"
+#include "support/ExternalTools.h"
+
+#include <sstream>
 
 namespace {
 
@@ -101,7 +105,7 @@ TEST_F(ChangeReferenceSystem_, AUtmZoneConvertsTheProjectAsOneUndoableStepAndAnU
     EXPECT_EQ(lines.front(), "dialog ChangeReferenceSystemDialog");
     bool refused = false;
     for (const std::string& line : lines)
-        refused = refused || (line.rfind("warning Unknown EPSG code \"EPSG:4326\"", 0) == 0);
+        refused = refused || (line.rfind("warning The coordinate system EPSG:4326 cannot be used", 0) == 0);
     EXPECT_TRUE(refused) << lines.back();
 
     EXPECT_EQ(document.projectionMethod(), zoneText(32612));
@@ -132,7 +136,7 @@ TEST_F(ChangeReferenceSystem_, ALocalProjectIsOnlyNamedAndWellKnownTextThatDoesN
     EXPECT_FALSE(changeTo({"PROJCS[\"nothing\""}));
     bool refused = false;
     for (const std::string& line : prompts.take())
-        refused = refused || line.rfind("warning The coordinate system \"PROJCS[\"nothing\"\" is not", 0) == 0;
+        refused = refused || line.rfind("warning The coordinate system \"PROJCS[\"nothing\"\" cannot be used", 0) == 0;
     EXPECT_TRUE(refused);
     EXPECT_EQ(document.undoStack()->count(), 0);
 
@@ -141,4 +145,87 @@ TEST_F(ChangeReferenceSystem_, ALocalProjectIsOnlyNamedAndWellKnownTextThatDoesN
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(centreOf(i), centres[i]) << "named, not moved";
     EXPECT_EQ(document.undoStack()->count(), 1);
+}
+
+namespace {
+
+// cs2cs from one system to another over "x y z" points.
+std::vector<Eigen::Vector3d> changeCs2cs(const std::string& from, const std::string& to,
+                                         const std::vector<Eigen::Vector3d>& points)
+{
+    std::ostringstream lines;
+    lines.precision(17);
+    for (const Eigen::Vector3d& p : points)
+        lines << p.x() << " " << p.y() << " " << p.z() << "\\n";
+    int status = 0;
+    const std::string output =
+        VeskTest::runCommand("printf -- '" + lines.str() + "' | cs2cs -f %.10f " + from + " " + to, status);
+    std::vector<Eigen::Vector3d> result;
+    std::istringstream in(output);
+    double x = 0, y = 0, z = 0;
+    std::string line;
+    while (std::getline(in, line))
+        if (std::istringstream(line) >> x >> y >> z)
+            result.emplace_back(x, y, z);
+    return result;
+}
+
+} // namespace
+
+TEST_F(ChangeReferenceSystem_, IntoUsSurveyFeetAndBackEveryCameraFollowsCs2csAndUndoGivesBackThePoses)
+{
+    int status = 0;
+    VeskTest::runCommand("command -v cs2cs", status);
+    if (status != 0)
+        GTEST_SKIP() << "cs2cs (proj-bin) is not installed";
+    // The cameras over Riverside (UTM 11N, California zone 6), turned, at
+    // about 1040 m; one without a place yet.
+    const WktParser zone11(EpsgCode::utmZoneText(32611));
+    const Eigen::Matrix3d turn = Eigen::AngleAxisd(0.3, Eigen::Vector3d(0.2, 0.1, 1).normalized()).toRotationMatrix();
+    for (int i = 0; i < 3; ++i) {
+        double e = 33.95 + 0.002 * i, n = -117.39 + 0.003 * (i % 2);
+        zone11.geographicToProjected(e, n);
+        centres[std::size_t(i)] = Eigen::Vector3d(e, n, 1040.0 + 7 * i);
+        DozuViD::Camera& camera = *document.getCameras(true)[i]->getCamera();
+        camera.setRotation(turn);
+        camera.setTranslation(-(turn * centres[std::size_t(i)]));
+    }
+    addCamera(document, PhotoViewsTest::makeSyntheticCamera("IMG_late", Eigen::Matrix3d::Identity(),
+                                                            Eigen::Matrix3d::Identity(),
+                                                            Eigen::Vector3d::Constant(std::nan(""))));
+    document.setProjectionMethod(zoneText(32611));
+    std::vector<Eigen::MatrixXd> rotations;
+    std::vector<Eigen::VectorXd> translations;
+    for (int i = 0; i < 3; ++i) {
+        rotations.push_back(document.getCameras(true)[i]->getCamera()->getRotation());
+        translations.push_back(document.getCameras(true)[i]->getCamera()->getTranslation());
+    }
+
+    ASSERT_TRUE(changeTo({"EPSG:2230"}));
+    EXPECT_EQ(projectDockText(), "Coordinate system: NAD83 / California zone 6 (ftUS) (EPSG:2230), unit: ft");
+    EXPECT_EQ(document.unitOfMeasurement(), "ft");
+    const std::vector<Eigen::Vector3d> feet = changeCs2cs("EPSG:32611", "EPSG:2230", centres);
+    ASSERT_EQ(feet.size(), 3u);
+    const double usFoot = 1200.0 / 3937.0;
+    for (int i = 0; i < 3; ++i) {
+        // cs2cs keeps the height in metres; the project's is in feet.
+        const Eigen::Vector3d expected(feet[std::size_t(i)].x(), feet[std::size_t(i)].y(),
+                                       feet[std::size_t(i)].z() / usFoot);
+        EXPECT_LT((centreOf(i) - expected).norm() * usFoot, 1e-3) << i;
+    }
+
+    ASSERT_TRUE(changeTo({"EPSG:32611"}));
+    EXPECT_EQ(document.unitOfMeasurement(), "m");
+    for (int i = 0; i < 3; ++i)
+        EXPECT_LT((centreOf(i) - centres[std::size_t(i)]).norm(), 1e-3) << i;
+    ASSERT_EQ(document.undoStack()->count(), 2);
+
+    document.undoStack()->undo();
+    document.undoStack()->undo();
+    EXPECT_EQ(document.projectionMethod(), zoneText(32611));
+    EXPECT_EQ(document.unitOfMeasurement(), "m");
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(document.getCameras(true)[i]->getCamera()->getRotation(), rotations[std::size_t(i)]) << i;
+        EXPECT_EQ(document.getCameras(true)[i]->getCamera()->getTranslation(), translations[std::size_t(i)]) << i;
+    }
 }

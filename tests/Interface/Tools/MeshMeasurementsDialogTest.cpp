@@ -1,5 +1,6 @@
 // The mesh measurements dialog without a screen: the list of elements, the
-// boxes with the project's unit, what a volume adds to the project, and a
+// boxes with the project's unit, what a volume adds to the project (an
+// area adds nothing and leaves the project unmodified), and a
 // failure that adds nothing and keeps the dialog open.
 #include <gtest/gtest.h>
 
@@ -65,7 +66,10 @@ TEST_F(MeshMeasurementsDialog_, VolumeOfACloudAddsItsMeshAndAreaNeedsNoUnit)
     area.show();
     ASSERT_EQ(area.findChild<QComboBox*>("elements")->count(), 2); // both meshes, no cloud
     EXPECT_EQ(area.findChild<QCheckBox*>("saveVolumeMesh"), nullptr);
+    // Measuring an area changes nothing: the project stays unmodified.
+    document.setChanged(false);
     EXPECT_EQ(compute(area, 0), (std::vector<std::string>{"info Area is: 52 "}));
+    EXPECT_FALSE(document.isChanged());
 }
 
 TEST_F(MeshMeasurementsDialog_, AVolumeWithoutVisibilityFailsAndAddsNothing)

@@ -16,6 +16,7 @@
 #include "Commands/StereoMeshSelection.h"
 #include "Commands/StereoPointCloudNewObjCommand.h"
 #include "Commands/StereoPointCloudSelection.h"
+#include "Commands/WorldProjCSTransformationCommand.h"
 #include "Commands/WorldTransformationCommand.h"
 #include "DozuViD/Point.h"
 #include "DozuViD/PointCloud.h"
@@ -57,6 +58,20 @@ WorkspaceControlPointPtr addMeasuredControlPoint(PanelTest::Project& p, const Wo
     point->setKnownCoordinates(known);
     addControlPoint(p.document, point);
     return point;
+}
+
+// Two oriented cameras, the sparse cloud, a dense cloud, a mesh, a textured
+// mesh and a control point measured in both cameras.
+void addEveryKindOfElement(PanelTest::Project& p)
+{
+    const WorkspaceCameraPtr a = p.addCamera("A", true);
+    const WorkspaceCameraPtr b = p.addCamera("B", true);
+    b->getCamera()->setTranslation(Eigen::Vector3d(-1, 0, 5));
+    p.addSparseCloud("Sparse");
+    p.addDenseCloud("Dense", true);
+    p.addMesh("Mesh", true);
+    p.addTexturedMesh("Textured");
+    addMeasuredControlPoint(p, a, b);
 }
 
 // Two oriented cameras, the sparse cloud, a dense cloud and a mesh, and the
@@ -177,17 +192,25 @@ TEST(OneStepEdits, EachEditIsOneStepAndUndoRedoGiveBackTheBytes)
          }},
         {"world transformation of every kind of element",
          [](PanelTest::Project& p) -> std::function<void()> {
-             const WorkspaceCameraPtr a = p.addCamera("A", true);
-             const WorkspaceCameraPtr b = p.addCamera("B", true);
-             b->getCamera()->setTranslation(Eigen::Vector3d(-1, 0, 5));
-             p.addSparseCloud("Sparse");
-             p.addDenseCloud("Dense", true);
-             p.addMesh("Mesh", true);
-             p.addTexturedMesh("Textured");
-             addMeasuredControlPoint(p, a, b);
+             addEveryKindOfElement(p);
              return [&p] {
                  p.document.pushCommand(new WorldTransformationCommand(
                      "Move", {0.3, -1.7, 2.9}, {37.0, -11.0, 71.0}, 1.37, WorldTransformationCommand::Keep, false));
+             };
+         }},
+        {"change of projected system of every kind of element",
+         [](PanelTest::Project& p) -> std::function<void()> {
+             addEveryKindOfElement(p);
+             p.document.setProjectionMethod("PROJCS[\"Before\"]");
+             return [&p] {
+                 // Into feet, with a bend no similarity follows.
+                 const auto map = [](const Eigen::Vector3d& q) {
+                     return Eigen::Vector3d(3.2 * q.x() + 0.01 * q.y() * q.y(), 3.2 * q.y(), 3.3 * q.z());
+                 };
+                 Eigen::Matrix4d similarity = Eigen::Matrix4d::Identity();
+                 similarity.topLeftCorner<3, 3>() *= 3.2;
+                 p.document.pushCommand(new WorldProjCSTransformationCommand("Change", similarity, 1.0 / 3.2, map,
+                                                                             "PROJCS[\"After\"]", "ft"));
              };
          }},
         {"alignment of the up vector onto a picked direction",

@@ -8,7 +8,11 @@
 // user opens it in (gdalsrsinfo, gdalinfo, GDAL's Python bindings, ezdxf,
 // ogrinfo) or decoded from its format's description: the system is
 // EPSG:32611 everywhere, every exported coordinate is the project's to the
-// millimetre, and the project lies where the scene's truth puts it.
+// millimetre, and the project lies where the scene's truth puts it. The same
+// road taken in NAD83 / California zone 6 (US survey feet, EPSG:2230) and,
+// placed in zone 32N, in ETRS89 / UTM zone 32N (EPSG:25832): the cameras
+// where cs2cs puts their GPS positions, the heights and the orthophoto and
+// DEM in that system.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -38,6 +42,8 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
+#include <QSortFilterProxyModel>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QPointer>
@@ -54,6 +60,7 @@
 #include "Interface/Orthophoto/OrthoPhotoPointsSelectionPage.h"
 #include "Interface/Orthophoto/OrthoPhotoWizard.h"
 #include "Interface/ProjectSetup/PhotoListPage.h"
+#include "Interface/ProjectSetup/ProjCSSelectionDialog.h"
 #include "Interface/Shell/AppViewTest.h"
 #include "Interface/Shell/Application.h"
 #include "Interface/Shell/CentralWidget.h"
@@ -174,6 +181,28 @@ MapRoadLas decodeLas(const QString& path)
 
 // The XML section of an E57 file: its pages are 1,020 bytes of data and a
 // 4-byte checksum; the header gives the section's place and length.
+// The value of a GeoKey held in the directory itself (a LAS record 34735:
+// version, revision, minor, count, then id, location, count, value per
+// key); -1 when absent or held elsewhere.
+int geoKeyValue(const std::string& directory, std::uint16_t id)
+{
+    if (directory.size() < 8)
+        return -1;
+    const std::size_t keys = readAt<std::uint16_t>(directory, 6);
+    for (std::size_t k = 1; k <= keys && 8 * k + 8 <= directory.size(); ++k)
+        if (readAt<std::uint16_t>(directory, 8 * k) == id && readAt<std::uint16_t>(directory, 8 * k + 2) == 0)
+            return readAt<std::uint16_t>(directory, 8 * k + 6);
+    return -1;
+}
+
+// What GDAL identifies a well-known text as ("EPSG:32611").
+std::string gdalIdentified(const QString& path, const std::string& text)
+{
+    std::ofstream(path.toStdString()) << text;
+    int status = 0;
+    return VeskTest::runCommand("gdalsrsinfo -o epsg '" + path.toStdString() + "' 2>&1", status);
+}
+
 std::string e57Xml(const QString& path)
 {
     const std::string b = fileBytes(path);
@@ -236,10 +265,10 @@ protected:
                    status);
         if (status != 0)
             GTEST_SKIP() << "python3-gdal, python3-ezdxf or gdal-bin is not installed";
-        folder = std::string(VESK_SCENES_DIR) + "/aerial_grid-test-utm";
+        folder = std::string(VESK_SCENES_DIR) + "/" + sceneName();
         std::string error;
         if (!VeskTest::readRenderedScene(folder, scene, error))
-            GTEST_SKIP() << error << " (the fixture scene_aerial_grid_utm makes it)";
+            GTEST_SKIP() << error << " (the fixture scene_" << sceneName() << " makes it)";
         origin = sceneOrigin(folder);
         ASSERT_TRUE(origin.allFinite()) << "no origin in " << folder << "/scene.txt";
         for (const char* view : kMapRoadViews)
@@ -249,6 +278,8 @@ protected:
     }
 
     QString out(const QString& name) const { return output.path() + "/" + name; }
+    // The geotagged scene's folder in VESK_SCENES_DIR.
+    virtual std::string sceneName() const { return "aerial_grid-test-utm"; }
 
     // The true camera of a photo, in map coordinates.
     const VeskTest::SceneCamera* truth(const std::string& imagePath) const
@@ -297,6 +328,15 @@ protected:
         ASSERT_EQ(wizard.currentId(), ids.run);
         auto* run = qobject_cast<ProjectWizardRunPage*>(wizard.currentPage());
         ASSERT_NE(run, nullptr);
+        if (systemCode != 0) {
+            // "Other projected system...", answered in the selection dialog
+            // (chooseListedSystem) by the code typed in its search field.
+            QComboBox* box = run->systemBox();
+            const int other = box->findText("Other projected system...");
+            ASSERT_GE(other, 0);
+            box->setCurrentIndex(other);
+            emit box->activated(other);
+        }
         systemShown = run->systemBox()->currentText();
         summary = run->summaryView()->toPlainText();
         QTest::mouseClick(run->runButton(), Qt::LeftButton);
@@ -310,8 +350,10 @@ protected:
     }
 
     // Tools > Orthophoto and Orthomosaic > Generate Orthophoto on "+Z
-    // Axis" over the scene's orthographic extent at its pixel, with its DEM.
-    void orthophoto(const QString& base)
+    // Axis" over the scene's orthographic extent at its pixel, with its DEM;
+    // or over the given map extent (west, south, east, north) and pixel.
+    void orthophoto(const QString& base, const Eigen::Vector4d& mapExtent = Eigen::Vector4d::Constant(NAN),
+                    double pixel = 0.1)
     {
         QAction* entry = window->findChild<QAction*>("ToolsMenu/OrthoPhoto");
         ASSERT_TRUE(entry && entry->isEnabled());
@@ -324,13 +366,16 @@ protected:
         QTest::mouseClick(wizard->button(QWizard::NextButton), Qt::LeftButton);
         OrthoPhotoCameraPositionPage* page = wizard->cameraPage();
         ASSERT_EQ(wizard->currentPage(), page);
-        const Eigen::Vector4d e = scene.orthoExtent;
-        page->extentBox(0)->setValue(origin.x() + e(0));
-        page->extentBox(1)->setValue(origin.x() + e(2));
-        page->extentBox(2)->setValue(origin.y() + e(1));
-        page->extentBox(3)->setValue(origin.y() + e(3));
-        page->gsdBox()->setValue(0.1);
-        ASSERT_DOUBLE_EQ(page->gsdBox()->value(), 0.1);
+        const Eigen::Vector4d& local = scene.orthoExtent;
+        const Eigen::Vector4d e = mapExtent.allFinite() ? mapExtent
+                                                        : Eigen::Vector4d(origin.x() + local(0), origin.y() + local(1),
+                                                                          origin.x() + local(2), origin.y() + local(3));
+        page->extentBox(0)->setValue(e(0));
+        page->extentBox(1)->setValue(e(2));
+        page->extentBox(2)->setValue(e(1));
+        page->extentBox(3)->setValue(e(3));
+        page->gsdBox()->setValue(pixel);
+        ASSERT_DOUBLE_EQ(page->gsdBox()->value(), pixel);
         page->exportWorldFileBox()->setChecked(true);
         fixture->prompts.files.push_back({out(base)});
         QTest::mouseClick(wizard->button(QWizard::FinishButton), Qt::LeftButton);
@@ -445,7 +490,130 @@ protected:
         return list;
     }
 
+    // The road in another projected system, chosen on the run page by its
+    // code: every camera where cs2cs puts its GPS position (the scene's
+    // truth is in sceneSystem), heights in the system's unit, and the
+    // orthophoto (a pixel of one unit) and its DEM in that system.
+    void roadIn(int code, const std::string& sceneSystem, const std::string& name, double metresPerUnit,
+                const QString& unit)
+    {
+        const std::string epsg = "EPSG:" + std::to_string(code);
+        const std::string shown = name + " (" + epsg + ")";
+        systemCode = code;
+        fixture->dialogs.onExec = [this](QDialog& dialog) {
+            if (auto* wizard = qobject_cast<ProjectWizard*>(&dialog)) {
+                driveWizard(*wizard);
+                return wizardDone;
+            }
+            if (auto* selection = qobject_cast<ProjCSSelectionDialog*>(&dialog))
+                return chooseListedSystem(*selection);
+            ADD_FAILURE() << "an unexpected dialog " << dialog.objectName().toStdString();
+            return false;
+        };
+        QAction* newProject = window->findChild<QAction*>("ProjectsMenu/NewProject");
+        ASSERT_TRUE(newProject && newProject->isEnabled());
+        newProject->trigger();
+        fixture->dialogs.onExec = nullptr;
+        ASSERT_TRUE(wizardDone);
+        EXPECT_EQ(systemShown.toStdString(), shown);
+        EXPECT_TRUE(summary.startsWith(QString::fromStdString("Coordinate system: " + shown + "\n")))
+            << summary.toStdString();
+        EXPECT_EQ(document->unitOfMeasurement(), unit);
+        std::cout << outcome.toStdString() << std::endl;
+
+        // The true centres through cs2cs; its heights stay in metres.
+        std::vector<Eigen::Vector3d> centres;
+        std::ostringstream lines;
+        lines.precision(17);
+        for (const WorkspaceCameraPtr& camera : document->getCameras(true)) {
+            DozuViD::Camera* c = camera->getCamera().get();
+            if (!c || !c->isOriented())
+                continue;
+            const VeskTest::SceneCamera* t = truth(c->getImagePath());
+            ASSERT_NE(t, nullptr) << c->getImagePath();
+            centres.emplace_back(c->getCenter().head<3>());
+            lines << t->centre().x() << " " << t->centre().y() << " " << t->centre().z() << "\\n";
+        }
+        EXPECT_EQ(static_cast<int>(centres.size()), photos.size());
+        int status = 0;
+        const std::string cs2cs = "cs2cs -f %.6f " + sceneSystem + " " + epsg;
+        const std::string converted = mapRoadRun("printf -- '" + lines.str() + "' | " + cs2cs, status);
+        ASSERT_EQ(status, 0) << converted;
+        std::istringstream in(converted);
+        double worst = 0.0, worstHeight = 0.0;
+        for (const Eigen::Vector3d& centre : centres) {
+            double x = 0, y = 0, z = 0;
+            ASSERT_TRUE(static_cast<bool>(in >> x >> y >> z)) << converted;
+            worst = std::max(worst, (centre - Eigen::Vector3d(x, y, z / metresPerUnit)).norm() * metresPerUnit);
+            worstHeight = std::max(worstHeight, std::abs(centre.z() - z / metresPerUnit) * metresPerUnit);
+        }
+        std::cout << "worst camera centre " << worst << " m (height " << worstHeight << " m) from its GPS position in "
+                  << epsg << std::endl;
+        EXPECT_LT(worst, 0.05);
+
+        // The orthophoto and its DEM over the scene's extent in the system.
+        const Eigen::Vector4d e = scene.orthoExtent;
+        std::ostringstream corners;
+        corners.precision(17);
+        for (const Eigen::Vector2d& c : {Eigen::Vector2d(e(0), e(1)), Eigen::Vector2d(e(2), e(1)),
+                                         Eigen::Vector2d(e(0), e(3)), Eigen::Vector2d(e(2), e(3))})
+            corners << origin.x() + c.x() << " " << origin.y() + c.y() << " 0\\n";
+        std::istringstream box(mapRoadRun("printf -- '" + corners.str() + "' | " + cs2cs, status));
+        Eigen::Vector4d mapBox(INFINITY, INFINITY, -INFINITY, -INFINITY);
+        for (double x = 0, y = 0, z = 0; box >> x >> y >> z;)
+            mapBox = Eigen::Vector4d(std::min(mapBox(0), x), std::min(mapBox(1), y), std::max(mapBox(2), x),
+                                     std::max(mapBox(3), y));
+        ASSERT_TRUE(mapBox.allFinite());
+        orthophoto("ortho",
+                   Eigen::Vector4d(std::floor(mapBox(0)), std::floor(mapBox(1)), std::ceil(mapBox(2)),
+                                   std::ceil(mapBox(3))),
+                   1.0);
+        ASSERT_FALSE(HasFatalFailure());
+        for (const char* file : {"ortho.tif", "ortho_dem.tiff"}) {
+            const std::string read = mapRoadRun("gdalsrsinfo -o epsg " + quoted(out(file)) + " 2>&1", status);
+            EXPECT_EQ(status, 0) << file << ": " << read;
+            EXPECT_NE(read.find(epsg), std::string::npos) << file << ": " << read;
+        }
+        // The DEM's heights in the system's unit: its mean near the ground.
+        const std::string stats =
+            mapRoadRun("gdalinfo -stats " + quoted(out("ortho_dem.tiff")) + " | grep -m1 STATISTICS_MEAN", status);
+        std::cout << "DEM " << stats << std::endl;
+        const double demMean = std::atof(stats.substr(stats.find('=') + 1).c_str());
+        EXPECT_NEAR(demMean * metresPerUnit, origin.z(), 30.0) << stats;
+
+        // The dense cloud as LAS names the system in its GeoKeys and its
+        // well-known text.
+        exportDense("Las", out("dense.las"));
+        ASSERT_FALSE(HasFatalFailure());
+        const MapRoadLas las = decodeLas(out("dense.las"));
+        ASSERT_TRUE(las.read);
+        std::string wkt, keys;
+        for (const auto& [id, data] : las.records) {
+            if (id == 2112)
+                wkt = data;
+            if (id == 34735)
+                keys = data;
+        }
+        EXPECT_EQ(geoKeyValue(keys, 3072), code) << "ProjectedCSTypeGeoKey";
+        const std::string lasSystem = gdalIdentified(out("las.wkt"), wkt.c_str());
+        EXPECT_NE(lasSystem.find(epsg), std::string::npos) << "LAS: " << lasSystem << wkt;
+    }
+
+    // The selection dialog's run: the system of systemCode found by its code.
+    bool chooseListedSystem(ProjCSSelectionDialog& selection)
+    {
+        selection.show();
+        QTest::keyClicks(selection.searchEdit(), QString("(EPSG:%1)").arg(systemCode));
+        if (selection.proxy()->rowCount() != 1) {
+            ADD_FAILURE() << "EPSG:" << systemCode << " listed " << selection.proxy()->rowCount() << " times";
+            return false;
+        }
+        selection.listView()->setCurrentIndex(selection.proxy()->index(0, 0));
+        return true;
+    }
+
     std::vector<Eigen::Vector3d> marks; // the control points' map positions
+    int systemCode = 0;                  // the system chosen on the run page, 0 for the photos' zone
     std::string folder;
     VeskTest::RenderedScene scene;
     Eigen::Vector3d origin;
@@ -601,20 +769,16 @@ TEST_F(AppMapRoad, GpsPhotosInUtmGiveFilesInTheirSystemToTheMillimetre)
                 lasWorst);
     EXPECT_LE(las.scale[0], 1e-3);
     EXPECT_LE(lasWorst, 0.5 * las.scale[0] + 1e-9);
-    std::string wkt;
-    bool geoKeys = false;
+    std::string wkt, keys;
     for (const auto& [id, data] : las.records) {
         if (id == 2112)
             wkt = data;
-        geoKeys = geoKeys || id == 34735;
+        if (id == 34735)
+            keys = data;
     }
-    EXPECT_TRUE(geoKeys) << "no GeoKeyDirectory record";
+    EXPECT_EQ(geoKeyValue(keys, 3072), 32611) << "ProjectedCSTypeGeoKey";
     // The system's well-known text as GDAL identifies it.
-    const auto identified = [&status](const QString& path, const std::string& text) {
-        std::ofstream(path.toStdString()) << text;
-        return mapRoadRun("gdalsrsinfo -o epsg " + quoted(path) + " 2>&1", status);
-    };
-    const std::string lasSystem = identified(out("las.wkt"), wkt.c_str());
+    const std::string lasSystem = gdalIdentified(out("las.wkt"), wkt.c_str());
     EXPECT_NE(lasSystem.find("EPSG:32611"), std::string::npos) << "LAS: " << lasSystem << wkt;
     VeskIO::MeshReader e57;
     ASSERT_TRUE(e57.read(out("dense.e57").toStdString(), 0));
@@ -629,7 +793,7 @@ TEST_F(AppMapRoad, GpsPhotosInUtmGiveFilesInTheirSystemToTheMillimetre)
     ASSERT_NE(meta, std::string::npos) << xml.substr(0, 2000);
     const std::size_t cdata = xml.find("<![CDATA[", meta), end = xml.find("]]>", cdata);
     ASSERT_TRUE(cdata != std::string::npos && end != std::string::npos) << xml.substr(meta, 400);
-    const std::string e57System = identified(out("e57.wkt"), xml.substr(cdata + 9, end - cdata - 9));
+    const std::string e57System = gdalIdentified(out("e57.wkt"), xml.substr(cdata + 9, end - cdata - 9));
     EXPECT_NE(e57System.find("EPSG:32611"), std::string::npos) << "E57: " << e57System;
 
     // Tools > Contour Lines on the mesh at its round levels, then Export >
@@ -731,4 +895,21 @@ TEST_F(AppMapRoad, GpsPhotosInUtmGiveFilesInTheirSystemToTheMillimetre)
             EXPECT_LE(worst, 1e-3) << name.toStdString();
         }
     }
+}
+
+TEST_F(AppMapRoad, GpsPhotosInAStatePlaneInUsSurveyFeetLandWhereCs2csPutsThem)
+{
+    roadIn(2230, "EPSG:32611", "NAD83 / California zone 6 (ftUS)", 1200.0 / 3937.0, "ft");
+}
+
+// The road placed in UTM zone 32N (scene_aerial_grid_utm32), taken in
+// ETRS89 / UTM zone 32N.
+class AppMapRoadInZone32 : public AppMapRoad {
+protected:
+    std::string sceneName() const override { return "aerial_grid-test-utm32"; }
+};
+
+TEST_F(AppMapRoadInZone32, GpsPhotosInEtrs89LandWhereCs2csPutsThem)
+{
+    roadIn(25832, "EPSG:32632", "ETRS89 / UTM zone 32N", 1.0, "m");
 }

@@ -231,18 +231,22 @@ TEST_F(ProjectWizardRunPages, GpsTagsOfEveryPhotographBecomeUtmCameraConstraints
         emit systems->activated(systems->findText("WGS 84 / UTM zone 32N (EPSG:32632)"));
         ASSERT_EQ(wizard->cameraConstraints().size(), 3u);
         EXPECT_NEAR(wizard->cameraConstraints()[0].x, x, 1e-6);
-        dialogs.onExec = [](QDialog& dialog) {
-            auto* selection = qobject_cast<ProjCSSelectionDialog*>(&dialog);
-            if (!selection)
-                return false;
-            ProjCSTableModel* model = selection->model();
-            for (int r = 0; r < model->rowCount(); ++r)
-                if (model->record(model->index(r, 0))->name() == "WGS_1984_UTM_Zone_33N")
-                    selection->listView()->setCurrentIndex(selection->proxy()->mapFromSource(model->index(r, 0)));
-            return true;
+        // "Other projected system...", the listed system of the code chosen.
+        const auto chooseListed = [&](int code) {
+            dialogs.onExec = [code](QDialog& dialog) {
+                auto* selection = qobject_cast<ProjCSSelectionDialog*>(&dialog);
+                if (!selection)
+                    return false;
+                ProjCSTableModel* model = selection->model();
+                for (int r = 0; r < model->rowCount(); ++r)
+                    if (model->record(model->index(r, 0))->epsgCode() == code)
+                        selection->listView()->setCurrentIndex(selection->proxy()->mapFromSource(model->index(r, 0)));
+                return true;
+            };
+            emit systems->activated(systems->findText("Other projected system..."));
+            dialogs.onExec = nullptr;
         };
-        emit systems->activated(systems->findText("Other projected system..."));
-        dialogs.onExec = nullptr;
+        chooseListed(32633);
         EXPECT_EQ(systems->currentText(), "WGS 84 / UTM zone 33N (EPSG:32633)");
         ASSERT_EQ(wizard->cameraConstraints().size(), 3u);
         const WktParser zone33 = findUtmProjection(46.5, 15.0);
@@ -251,6 +255,13 @@ TEST_F(ProjectWizardRunPages, GpsTagsOfEveryPhotographBecomeUtmCameraConstraints
         EXPECT_NEAR(wizard->cameraConstraints()[0].x, e, 1e-6);
         EXPECT_NEAR(wizard->cameraConstraints()[0].y, n, 1e-6);
         EXPECT_EQ(wizard->projectionMethod().toStdString(), zone33.wkt());
+
+        // A system in US survey feet takes the heights into feet too.
+        chooseListed(2230);
+        EXPECT_EQ(systems->currentText(), "NAD83 / California zone 6 (ftUS) (EPSG:2230)");
+        ASSERT_EQ(wizard->cameraConstraints().size(), 3u);
+        EXPECT_NEAR(wizard->cameraConstraints()[0].z, 1200 / 0.3048006096012192, 1e-6);
+        EXPECT_NEAR(wizard->cameraConstraints()[1].z, 1210 / 0.3048006096012192, 1e-6);
     }
     struct Case {
         const char* name;
@@ -270,6 +281,16 @@ TEST_F(ProjectWizardRunPages, GpsTagsOfEveryPhotographBecomeUtmCameraConstraints
         EXPECT_FALSE(runPage(*wizard).summaryView()->toPlainText().contains("Camera constraints:"));
     }
     settings.setValue("Application", "AllowZuZToUseGPS", true);
+}
+
+TEST_F(ProjectWizardRunPages, ANewProjectDoesNotKeepTheClosedProjectsUnit)
+{
+    document.setUnitOfMeasurement("ft");
+    document.setChanged(false);
+    ProjectWizard wizard(window->services(), false);
+    ASSERT_TRUE(wizard.replaceOpenProject());
+    EXPECT_TRUE(document.unitOfMeasurement().isEmpty());
+    EXPECT_FALSE(document.isChanged());
 }
 
 // Three photographs of nothing: the orientation finds no feature and fails

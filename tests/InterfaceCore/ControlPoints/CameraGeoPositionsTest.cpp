@@ -9,6 +9,8 @@
 
 #include "DozuViD/Camera.h"
 #include "InterfaceCore/ControlPoints/CameraGeoPositions.h"
+#include "InterfaceCore/ControlPoints/CameraMapPage.h"
+#include "Output/WktParser.h"
 #include "InterfaceSettings/SettingsQt.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/WorkspaceCamera.h"
@@ -96,6 +98,38 @@ TEST(CameraGeoPositions, Utm33nCentresMatchCs2csForEitherUpAxis)
             EXPECT_NEAR(cameras[static_cast<int>(i)].longitude, truth[i].second, 1e-7) << i;
         }
     }
+}
+
+// Sixteen cameras of a survey in US survey feet (a Lambert system, heights
+// in feet): each lands on its GPS position and the map places every one.
+TEST(CameraGeoPositions, AFootLambertProjectsCamerasLandOnTheirPositionsAndAllAreOnTheMap)
+{
+    std::ostringstream lines;
+    lines.precision(15);
+    std::vector<std::pair<double, double>> latLon;
+    for (int i = 0; i < 16; ++i) {
+        latLon.emplace_back(33.95 + 0.0004 * (i / 4), -117.39 + 0.0005 * (i % 4));
+        lines << latLon.back().first << " " << latLon.back().second << " 1040\\n";
+    }
+    int status = 0;
+    const std::string output =
+        VeskTest::runCommand("printf -- '" + lines.str() + "' | cs2cs -f %.10f EPSG:4326 EPSG:2230", status);
+    ASSERT_EQ(status, 0) << output;
+    Project project;
+    project.settings.setValue("Application", "UpAxis", "Z");
+    project.document.setProjectionMethod(QString::fromStdString(WktParser("EPSG:2230").wkt()));
+    std::istringstream in(output);
+    double e = 0.0, n = 0.0, h = 0.0;
+    for (int i = 0; in >> e >> n >> h; ++i)
+        addCamera(project.document, cameraAt("C" + std::to_string(i), Eigen::Vector3d(e, n, h / 0.3048006096012192)));
+    QVector<CameraGpsEntry> cameras;
+    ASSERT_TRUE(CameraGeoPositions::collect(project.document, cameras));
+    ASSERT_EQ(cameras.size(), 16);
+    for (int i = 0; i < 16; ++i) {
+        EXPECT_NEAR(cameras[i].latitude, latLon[std::size_t(i)].first, 1e-8) << i;
+        EXPECT_NEAR(cameras[i].longitude, latLon[std::size_t(i)].second, 1e-8) << i;
+    }
+    EXPECT_EQ(CameraMapPage(cameras, QString()).placedCount(), 16);
 }
 
 TEST(CameraGeoPositions, TakesTheEmbeddedThumbnailOrNone)

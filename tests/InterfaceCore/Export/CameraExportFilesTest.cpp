@@ -153,7 +153,7 @@ TEST(CameraExportFiles, WritesTheTablesThePpmAndOpenGLFilesWithTheirOrders)
 
     const auto ppm = lines(readText(folder + "/a.jpg.ppm"));
     ASSERT_EQ(ppm.size(), 4u);
-    EXPECT_EQ(ppm[0], "3000.000000 0.000000 -2000.000000 17000.000000 ");
+    EXPECT_EQ(ppm[0], "3000 0 -2000 17000 ");
     EXPECT_EQ(ppm[3], "0.100000 0.200000 0.300000 0.400000 0.500000 ");
 
     const auto gl = lines(readText(folder + "/a.jpg.opengl"));
@@ -161,8 +161,7 @@ TEST(CameraExportFiles, WritesTheTablesThePpmAndOpenGLFilesWithTheirOrders)
     EXPECT_EQ(gl[0], "fovy 53.130102 aspect 1.333333 ");
     EXPECT_EQ(gl[1], "Modelview Matrix ");
     // V = diag(1, -1, -1, 1) [R t]: the identity rotation and -O... column by column.
-    EXPECT_EQ(gl[2], "1.000000 0.000000 0.000000 0.000000 0.000000 1.000000 0.000000 0.000000 0.000000 0.000000 "
-                     "1.000000 0.000000 -1.000000 -2.000000 -10.000000 1.000000 ");
+    EXPECT_EQ(gl[2], "1 0 0 0 0 1 0 0 0 0 1 0 -1 -2 -10 1 ");
 
     // The unsafe name stays one component inside the folder.
     const QStringList inside = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);

@@ -6,6 +6,8 @@
 #include <cmath>
 
 #include <Eigen/Geometry>
+#include <QDir>
+#include <QImage>
 #include <QTemporaryDir>
 #include <assimp/Importer.hpp>
 #include <assimp/postprocess.h>
@@ -17,6 +19,7 @@
 #include "VeskBramor/StereoMesh.h"
 #include "VeskBramor/StereoTexturedMesh.h"
 #include "VeskIO/MeshReader.h"
+#include "support/ExternalTools.h"
 
 namespace FbxWorkspaceExporterTest {
 
@@ -207,6 +210,35 @@ TEST(FbxWorkspaceExporter, TheModelReaderReadsTheWrittenMeshBack)
                       .norm(),
                   1e-5)
             << i;
+}
+
+// The texture is found by the name the file gives it, beside the file,
+// by the program's own model reader and by assimp's command-line tool, the
+// atlas' temporary folder being elsewhere; two textured meshes get two.
+TEST(FbxWorkspaceExporter, TexturesAreFoundBesideTheFileByTheNameItGives)
+{
+    QTemporaryDir dir;
+    const std::string folder = dir.path().toStdString() + "/";
+    ASSERT_TRUE(QDir(dir.path()).mkpath("temp") && QDir(dir.path()).mkpath("out"));
+    const auto textured = quad();
+    FbxWorkspaceExporter exporter(folder + "temp/");
+    exporter.addStereoTexturedMesh(textured.get());
+    exporter.addStereoTexturedMesh(textured.get());
+    exporter.write(folder + "out/site.fbx");
+
+    VeskIO::MeshReader reader;
+    ASSERT_TRUE(reader.read(folder + "out/site.fbx", 0)) << reader.problem();
+    EXPECT_EQ(reader.getTextureFile(), "site_texture.png");
+    for (const char* name : {"site_texture.png", "site_texture_2.png"}) {
+        const QImage image(QString::fromStdString(folder + "out/" + name));
+        EXPECT_EQ(image.size(), QSize(4, 2)) << name;
+    }
+    int status = 0;
+    const std::string info = VeskTest::runCommand("assimp info '" + folder + "out/site.fbx' 2>&1", status);
+    if (info.find("not found") != std::string::npos && status != 0)
+        GTEST_SKIP() << "assimp is not installed";
+    EXPECT_EQ(status, 0) << info;
+    EXPECT_NE(info.find("site_texture.png"), std::string::npos) << info;
 }
 
 TEST(FbxWorkspaceExporter, FailuresThrowWithTheirMessage)

@@ -7,24 +7,36 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <iterator>
+#include <map>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <regex>
 #include <string>
 
+#include <Eigen/Geometry>
+#include <Eigen/LU>
 #include <QBuffer>
 #include <QDir>
 #include <QTemporaryDir>
 
+#include "DozuViD/Camera.h"
+#include "DozuViD/CameraCalibration.h"
 #include "DozuViD/Point.h"
 #include "DozuViD/PointCloud.h"
 #include "InterfaceCore/ControlPoints/ControlPointsTextWriter.h"
+#include "InterfaceCore/Export/CameraParameterFiles.h"
 #include "InterfaceCore/Export/CloudExportRun.h"
+#include "InterfaceCore/Export/ExportSummary.h"
+#include "InterfaceCore/Export/ExportText.h"
 #include "InterfaceCore/Export/ModelExportJobs.h"
 #include "InterfaceCore/Export/SfmExchangeFiles.h"
 #include "InterfaceCore/InterfaceTestSupport.h"
 #include "InterfaceCore/Orthophoto/OrthoCameraPlacement.h"
 #include "InterfaceCore/Orthophoto/OrthoPhotoOptions.h"
+#include "Output/EpsgCode.h"
 #include "Output/GeoTiffWriter.h"
 #include "Output/WktParser.h"
 #include "VeskBramor/BramorEngine.h"
@@ -95,7 +107,212 @@ double mapScaleWorst(const Eigen::MatrixXd& back, const Eigen::MatrixXd& truth)
     return (back - truth).cwiseAbs().maxCoeff();
 }
 
+// Cameras 120 m above the map origin, turned every way, their centres off
+// every round number.
+QVector<WorkspaceCameraPtr> mapScaleCameras(std::vector<Eigen::Vector3d>& centres)
+{
+    QVector<WorkspaceCameraPtr> cameras;
+    for (int i = 0; i < 6; ++i) {
+        VeskCore::Pointer0<DozuViD::CameraCalibration> calibration(new DozuViD::CameraCalibration);
+        Eigen::MatrixXd K(3, 3);
+        K << 3637.123, 0, 2012.4, 0, 3637.123, 1498.7, 0, 0, 1;
+        calibration->setK(K);
+        VeskCore::Pointer0<DozuViD::Camera> camera(new DozuViD::Camera);
+        camera->setName("c" + std::to_string(i));
+        camera->setImagePath("/nonexistent/c" + std::to_string(i), 4000, 3000);
+        camera->setCalibration(calibration);
+        const Eigen::Matrix3d R =
+            (Eigen::AngleAxisd(0.7 * i + 0.123, Eigen::Vector3d::UnitZ()) *
+             Eigen::AngleAxisd(3.0 + 0.05 * i, Eigen::Vector3d::UnitX()) *
+             Eigen::AngleAxisd(0.01 * i - 0.02, Eigen::Vector3d::UnitY()))
+                .toRotationMatrix();
+        const Eigen::Vector3d C = kMapOrigin + Eigen::Vector3d(13.4567 * i, -7.6543 * i, 120.0 + 0.1234 * i);
+        camera->setRotation(R);
+        camera->setTranslation(-R * C);
+        camera->refreshProjection();
+        centres.push_back(C);
+        cameras.append(WorkspaceCameraPtr(new WorkspaceCamera(camera, nullptr, 0, 0)));
+    }
+    return cameras;
+}
+
 } // namespace
+
+// Each camera file read as its readers do gives back every centre within a
+// millimetre: Bundler's R and t, the OpenGL modelview matrix, the
+// projection matrix and the exterior table.
+TEST(MapScaleExport, CameraCentresComeBackFromEveryCameraFile)
+{
+    std::vector<Eigen::Vector3d> centres;
+    const QVector<WorkspaceCameraPtr> cameras = mapScaleCameras(centres);
+    DozuViD::PointCloud noPoints;
+    using Reader = std::function<std::vector<Eigen::Vector3d>()>;
+    const std::vector<std::pair<std::string, Reader>> files = {
+        {"Bundler",
+         [&] {
+             std::istringstream in(SfmExchangeFiles(cameras, &noPoints).bundlerText());
+             std::string header;
+             std::getline(in, header);
+             int n = 0, points = 0;
+             in >> n >> points;
+             std::vector<Eigen::Vector3d> out;
+             for (int c = 0; c < n; ++c) {
+                 double f, k1, k2;
+                 Eigen::Matrix3d R;
+                 Eigen::Vector3d t;
+                 in >> f >> k1 >> k2 >> R(0, 0) >> R(0, 1) >> R(0, 2) >> R(1, 0) >> R(1, 1) >> R(1, 2) >> R(2, 0) >>
+                     R(2, 1) >> R(2, 2) >> t.x() >> t.y() >> t.z();
+                 out.push_back(-R.transpose() * t);
+             }
+             return out;
+         }},
+        {"OpenGL",
+         [&] {
+             std::vector<Eigen::Vector3d> out;
+             for (const WorkspaceCameraPtr& camera : cameras) {
+                 std::istringstream in(CameraParameterFiles::openGLText(*camera->getCamera()));
+                 std::string line;
+                 std::getline(in, line);
+                 std::getline(in, line);
+                 Eigen::Matrix4d V; // column by column
+                 for (int c = 0; c < 4; ++c)
+                     for (int r = 0; r < 4; ++r)
+                         in >> V(r, c);
+                 out.push_back(-V.topLeftCorner<3, 3>().transpose() * V.topRightCorner<3, 1>());
+             }
+             return out;
+         }},
+        {"projection matrix",
+         [&] {
+             std::vector<Eigen::Vector3d> out;
+             for (const WorkspaceCameraPtr& camera : cameras) {
+                 std::istringstream in(CameraParameterFiles::projectionMatrixText(*camera->getCamera()));
+                 Eigen::Matrix<double, 3, 4> P;
+                 for (int r = 0; r < 3; ++r)
+                     in >> P(r, 0) >> P(r, 1) >> P(r, 2) >> P(r, 3);
+                 out.push_back(-P.leftCols<3>().inverse() * P.col(3));
+             }
+             return out;
+         }},
+        {"exterior table",
+         [&] {
+             std::vector<Eigen::Vector3d> out;
+             for (const WorkspaceCameraPtr& camera : cameras) {
+                 std::istringstream in(CameraParameterFiles::externalsLine(*camera->getCamera(), 0, 1, 2));
+                 std::string name;
+                 Eigen::Vector3d O;
+                 in >> name >> O.x() >> O.y() >> O.z();
+                 out.push_back(O);
+             }
+             return out;
+         }},
+    };
+    for (const auto& [name, read] : files) {
+        const std::vector<Eigen::Vector3d> back = read();
+        ASSERT_EQ(back.size(), centres.size()) << name;
+        for (std::size_t i = 0; i < back.size(); ++i)
+            EXPECT_LT((back[i] - centres[i]).norm(), 0.001) << name << " camera " << i;
+    }
+}
+
+// The GeoTIFF keys of a LAS file's LASF_Projection records, by key id:
+// a short as its number, a double as its value, a text as it stands.
+std::map<int, std::string> lasGeoKeys(const std::string& path, std::string& wkt)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto u16 = [&](std::size_t at) {
+        return at + 2 <= bytes.size() ? int(std::uint8_t(bytes[at])) | int(std::uint8_t(bytes[at + 1])) << 8 : -1;
+    };
+    std::map<int, std::string> records;
+    std::size_t at = std::size_t(u16(94));
+    const std::uint32_t count = std::uint32_t(u16(100)) | std::uint32_t(u16(102)) << 16;
+    for (std::uint32_t r = 0; r < count && at + 54 <= bytes.size(); ++r) {
+        const std::size_t length = std::size_t(u16(at + 20));
+        if (bytes.compare(at + 2, 16, std::string("LASF_Projection\0", 16)) == 0)
+            records[u16(at + 18)] = bytes.substr(at + 54, length);
+        at += 54 + length;
+    }
+    wkt = records[2112];
+    std::map<int, std::string> keys;
+    const std::string& directory = records[34735];
+    const auto word = [&](std::size_t i) {
+        return 2 * i + 2 <= directory.size()
+                   ? int(std::uint8_t(directory[2 * i])) | int(std::uint8_t(directory[2 * i + 1])) << 8
+                   : -1;
+    };
+    for (int k = 0; k < word(3); ++k) {
+        const int id = word(4 + 4 * k), tag = word(5 + 4 * k), n = word(6 + 4 * k), value = word(7 + 4 * k);
+        if (tag == 0) {
+            keys[id] = std::to_string(value);
+        } else if (tag == 34736 && std::size_t(8 * value + 8) <= records[34736].size()) {
+            double d = 0;
+            std::memcpy(&d, records[34736].data() + 8 * value, 8);
+            keys[id] = ExportText::exact(d);
+        } else if (tag == 34737 && std::size_t(value + n) <= records[34737].size()) {
+            keys[id] = records[34737].substr(std::size_t(value), std::size_t(n - 1)); // without its "|"
+        }
+    }
+    return keys;
+}
+
+// A LAS cloud names its system in GeoTIFF keys, as a GeoTIFF would, and in
+// its well-known text: by EPSG code, or without one in user-defined keys.
+TEST(MapScaleExport, TheLasCloudNamesItsSystemInGeoKeysAndText)
+{
+    QTemporaryDir dir;
+    // NAD83 / California zone 6 moved 123 m east: a system without a code.
+    const std::string siteGrid =
+        "PROJCS[\"Site_Grid\",GEOGCS[\"GCS_North_American_1983\","
+        "DATUM[\"D_North_American_1983\",SPHEROID[\"GRS_1980\",6378137.0,298.257222101]],PRIMEM[\"Greenwich\",0.0],"
+        "UNIT[\"Degree\",0.0174532925199433]],PROJECTION[\"Lambert_Conformal_Conic\"],PARAMETER[\"False_Easting\","
+        "2000123.0],PARAMETER[\"False_Northing\",500000.0],PARAMETER[\"Central_Meridian\",-116.25],PARAMETER["
+        "\"Standard_Parallel_1\",33.8833333333333],PARAMETER[\"Standard_Parallel_2\",32.7833333333333],PARAMETER["
+        "\"Latitude_Of_Origin\",32.1666666666667],UNIT[\"Meter\",1.0]]";
+    struct Case {
+        const char* name;
+        std::string wkt;
+        std::map<int, std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {"UTM 11N", EpsgCode::utmZoneText(32611), {{1024, "1"}, {3072, "32611"}, {3076, "9001"}}},
+        {"a Lambert grid without a code",
+         siteGrid,
+         {{1024, "1"},
+          {2048, "32767"},
+          {2049, "GCS Name = GCS_North_American_1983|Datum = D_North_American_1983|Ellipsoid = GRS_1980|"
+                 "Primem = Greenwich|"},
+          {2057, "6378137"},
+          {2059, "298.257222101"},
+          {3072, "32767"},
+          {3075, "8"}, // Lambert conformal conic, two parallels
+          {3076, "9001"},
+          {3078, "33.8833333333333"},
+          {3079, "32.7833333333333"},
+          {3084, "-116.25"},
+          {3085, "32.1666666666667"},
+          {3086, "2000123"},
+          {3087, "500000"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PointCloudExportRequest request;
+        request.fileName = dir.filePath("cloud.las");
+        request.cloud = mapScaleGround();
+        request.format = PointCloudExportFormat::Las;
+        request.coordinateSystem = QString::fromStdString(c.wkt);
+        const ExportSummary summary = ModelExportJobs::runPointCloudExport(request, nullptr);
+        ASSERT_TRUE(summary.succeeded()) << summary.message();
+        std::string wkt;
+        const std::map<int, std::string> keys = lasGeoKeys(dir.filePath("cloud.las").toStdString(), wkt);
+        EXPECT_EQ(wkt, c.wkt + std::string(1, '\0'));
+        for (const auto& [id, value] : c.expected) {
+            const auto found = keys.find(id);
+            ASSERT_NE(found, keys.end()) << id;
+            EXPECT_EQ(found->second, value) << id;
+        }
+    }
+}
 
 TEST(MapScaleExport, EveryFormatKeepsTheMillimetre)
 {

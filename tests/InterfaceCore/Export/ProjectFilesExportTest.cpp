@@ -144,12 +144,12 @@ TEST(ProjectFilesExport, ThePrefixAndTheBaseNameOfDottedNames)
     };
     const Case cases[] = {
         {"survey.old", "survey",
-         {"survey_left.ppm", "surveyvisibility.txt", "survey_sfm.ply", "survey_dense.ply", "survey_surface.ply",
+         {"survey_left.ppm", "survey_visibility.txt", "survey_sfm.ply", "survey_dense.ply", "survey_surface.ply",
           "survey_skin.ply", "survey_skin.png", "survey_polylines.dxf", "survey_2dpts.txt", "survey_3dpts.txt",
           "survey_distances.txt"}},
         // The clouds and the other files keep the prefix, the meshes take the base name.
         {"survey.old.final", "survey.old",
-         {"survey.old_left.ppm", "survey.oldvisibility.txt", "survey.old_dense.ply", "survey_surface.ply",
+         {"survey.old_left.ppm", "survey.old_visibility.txt", "survey.old_dense.ply", "survey_surface.ply",
           "survey_skin.ply", "survey.old_polylines.dxf"}},
     };
     for (const Case& c : cases) {

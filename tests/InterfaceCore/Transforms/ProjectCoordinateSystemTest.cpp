@@ -1,5 +1,7 @@
 // The project's coordinate system as a user gives it, as it is shown, and
 // the similarity that carries a project from one system into another.
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include <Eigen/Geometry>
@@ -33,9 +35,13 @@ TEST(ProjectCoordinateSystem, CodesAndTextsAreTakenOrRefusedNamingWhatWasGiven)
         {"32601", true, 32601, ""},
         {"local", true, 0, ""},
         {"", true, 0, ""},
-        {"EPSG:4326", false, 0, "Unknown EPSG code \"EPSG:4326\""},
-        {"EPSG:32661", false, 0, "Unknown EPSG code \"EPSG:32661\""},
-        {"PROJCS[\"broken\"", false, 0, "The coordinate system \"PROJCS[\"broken\"\" is not"},
+        {"EPSG:2230", true, 2230, ""},
+        {"25832", true, 25832, ""},
+        {"epsg:27700", true, 27700, ""},
+        {"EPSG:4326", false, 0, "EPSG:4326 cannot be used: The coordinate system is not a projected system."},
+        {"EPSG:32661", false, 0, "EPSG:32661 cannot be used: The projection Polar_Stereographic is not supported"},
+        {"EPSG:999999", false, 0, "EPSG:999999 cannot be used: PROJ cannot read"},
+        {"PROJCS[\"broken\"", false, 0, "The coordinate system \"PROJCS[\"broken\"\" cannot be used"},
         {"WGS 84", false, 0, "\"WGS 84\""},
     };
     for (const Case& c : cases) {
@@ -104,4 +110,25 @@ TEST(ReferenceSystemChange, AdjacentZonesConvertToTheMillimetreAndLocalChangesMo
         ReferenceSystemChange::compute(utmText(32611), utmText(32612), Eigen::Matrix3Xd(3, 0), false);
     EXPECT_FALSE(none.ok);
     EXPECT_FALSE(none.message.isEmpty());
+
+    // A position not known yet (a camera not oriented) is left out; the
+    // exact conversion carries heights into the target's unit.
+    Eigen::Matrix3Xd withUnknown(3, points.cols() + 1);
+    withUnknown << points, Eigen::Vector3d::Constant(std::nan(""));
+    const QString feet = QString::fromStdString(WktParser("EPSG:2230").wkt());
+    const ReferenceSystemChangeResult toFeet = ReferenceSystemChange::compute(utmText(32611), feet, withUnknown, false);
+    ASSERT_TRUE(toFeet.ok) << toFeet.message.toStdString();
+    ASSERT_TRUE(toFeet.map);
+    const WktParser stateFeet(feet.toStdString());
+    for (Eigen::Index i = 0; i < points.cols(); ++i) {
+        double e = points(0, i), n = points(1, i), h = points(2, i);
+        zone11.projectedToGeographic(e, n, h);
+        stateFeet.geographicToProjected(e, n, h);
+        EXPECT_LT((toFeet.map(points.col(i)) - Eigen::Vector3d(e, n, h)).norm(), 1e-6) << i;
+        EXPECT_NEAR(h, points(2, i) / 0.3048006096012192, 1e-6) << "heights in US survey feet";
+    }
+    const ReferenceSystemChangeResult refused =
+        ReferenceSystemChange::compute(utmText(32611), "PROJCS[\"broken\"", points, false);
+    EXPECT_FALSE(refused.ok);
+    EXPECT_TRUE(refused.message.contains("cannot be converted")) << refused.message.toStdString();
 }

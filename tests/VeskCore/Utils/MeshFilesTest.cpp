@@ -132,8 +132,9 @@ TEST(STLMeshWriterTest, BinaryLayoutAndSize)
     ASSERT_TRUE(stlWriter(t).write(folder.path("tri.stl"), true));
     const std::string b = TempFolder::read(folder.path("tri.stl"));
     ASSERT_EQ(b.size(), 134u);
-    EXPECT_EQ(b.substr(0, 9), "solid tri");
-    EXPECT_EQ(b.substr(9, 71), std::string(71, '\0'));
+    // Not "solid": readers would take the file for ASCII.
+    EXPECT_EQ(b.substr(0, 14), "binary STL tri");
+    EXPECT_EQ(b.substr(14, 66), std::string(66, '\0'));
     std::uint32_t count;
     float record[12];
     std::uint16_t attributes;
@@ -152,7 +153,7 @@ TEST(STLMeshWriterTest, BinaryLayoutAndSize)
     ASSERT_TRUE(stlWriter(box).write(folder.path(longName + ".stl"), true));
     const std::string big = TempFolder::read(folder.path(longName + ".stl"));
     EXPECT_EQ(big.size(), 84u + 50u * static_cast<std::size_t>(box.indexes.rows() / 3));
-    EXPECT_EQ(big.substr(0, 80), "solid " + longName.substr(0, 74));
+    EXPECT_EQ(big.substr(0, 80), "binary STL " + longName.substr(0, 69));
 }
 
 TEST(STLMeshWriterTest, AsciiTextAndSolidNames)

@@ -235,6 +235,70 @@ TEST_F(PlyFiles, UnsupportedPropertiesAreSkippedByType)
     EXPECT_FALSE(reader.hasColors());
 }
 
+// A file cut short fails at the face where it ends, in either format; a
+// face with more corners than the ones before keeps those.
+TEST_F(PlyFiles, AFileCutShortFailsAtTheFaceWhereItEnds)
+{
+    const int faces = 5000;
+    std::string binary = "ply\nformat binary_little_endian 1.0\nelement vertex 3\nproperty float x\nproperty float y\n"
+                         "property float z\nelement face " + std::to_string(faces) +
+                         "\nproperty list uchar int vertex_indices\nend_header\n";
+    std::string ascii = "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\n"
+                        "property float z\nelement face " + std::to_string(faces) +
+                        "\nproperty list uchar int vertex_indices\nend_header\n0 0 0\n1 0 0\n0 1 0\n";
+    const float corners[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+    binary.append(reinterpret_cast<const char*>(corners), sizeof corners);
+    for (int f = 0; f < faces; ++f) {
+        const unsigned char three = 3;
+        const std::int32_t indices[3] = {0, 1, f % 3};
+        binary.append(reinterpret_cast<const char*>(&three), 1).append(reinterpret_cast<const char*>(indices), 12);
+        ascii += "3 0 1 " + std::to_string(f % 3) + "\n";
+    }
+    const std::size_t binaryBody = binary.size() - std::size_t(faces) * 13;
+    const std::size_t asciiFace4125 = ascii.size() - std::size_t(faces - 4125) * 8; // "3 0 1 i\n" a face
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* message;
+    } cases[] = {
+        {"binary, cut inside face 4125", binary.substr(0, binaryBody + 4125 * 13 + 6),
+         "Face 4125: the file ends inside it."},
+        {"ascii, cut before face 4125", ascii.substr(0, asciiFace4125), "Face 4125 is missing."},
+    };
+    for (const Case& c : cases) {
+        PlyFileReader reader;
+        EXPECT_FALSE(reader.read(writeText("cut.ply", c.text))) << c.what;
+        EXPECT_EQ(reader.getError(), c.message) << c.what;
+    }
+    PlyFileReader whole;
+    ASSERT_TRUE(whole.read(writeText("whole.ply", binary))) << whole.getError();
+    EXPECT_EQ(whole.getFaceCount(), faces);
+    EXPECT_EQ(whole.getFaces().col(faces - 1), Eigen::Vector3i(0, 1, (faces - 1) % 3));
+
+    const std::string mixed = "ply\nformat ascii 1.0\nelement vertex 4\nproperty float x\nproperty float y\n"
+                              "property float z\nelement face 2\nproperty list uchar int vertex_indices\nend_header\n"
+                              "0 0 0\n1 0 0\n1 1 0\n0 1 0\n3 0 1 2\n4 0 1 2 3\n";
+    ASSERT_TRUE(whole.read(writeText("mixed.ply", mixed))) << whole.getError();
+    ASSERT_EQ(whole.getFaces().rows(), 4);
+    EXPECT_EQ(whole.getFaces().col(0), Eigen::Vector4i(0, 1, 2, 0));
+    EXPECT_EQ(whole.getFaces().col(1), Eigen::Vector4i(0, 1, 2, 3));
+
+    // Many one-corner faces, then one of 255: a matrix of 255 rows for them
+    // all would be hundreds of times the file, and is refused.
+    const int points = 200000;
+    std::string many = "ply\nformat ascii 1.0\nelement vertex 1\nproperty float x\nproperty float y\n"
+                       "property float z\nelement face " + std::to_string(points + 1) +
+                       "\nproperty list uchar int vertex_indices\nend_header\n0 0 0\n";
+    for (int f = 0; f < points; ++f)
+        many += "1 0\n";
+    many += "255";
+    for (int j = 0; j < 255; ++j)
+        many += " 0";
+    many += "\n";
+    EXPECT_FALSE(whole.read(writeText("many.ply", many)));
+    EXPECT_EQ(whole.getError(), "Face " + std::to_string(points) + ": more vertices than the file can hold.");
+}
+
 TEST_F(PlyFiles, BadCountsAndIndicesFail)
 {
     const std::string head = "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\n"

@@ -1,0 +1,255 @@
+#include "Output/ProjTransformation.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <mutex>
+
+#include <proj.h>
+
+namespace {
+
+constexpr const char* kGps = "EPSG:4326";
+
+// A context of its own, quiet: PROJ's messages come back as errors.
+PJ_CONTEXT* quietContext()
+{
+    PJ_CONTEXT* context = proj_context_create();
+    if (context)
+        proj_log_level(context, PJ_LOG_NONE);
+    return context;
+}
+
+std::string lastError(PJ_CONTEXT* context, const char* fallback)
+{
+    const int code = proj_context_errno(context);
+    const char* text = code ? proj_context_errno_string(context, code) : nullptr;
+    return text && *text ? std::string(text) : std::string(fallback);
+}
+
+// Frees a PJ on leaving a scope.
+struct Owned {
+    PJ* pj = nullptr;
+    explicit Owned(PJ* p = nullptr) : pj(p) {}
+    ~Owned()
+    {
+        if (pj)
+            proj_destroy(pj);
+    }
+    Owned(const Owned&) = delete;
+    Owned& operator=(const Owned&) = delete;
+    void reset(PJ* p)
+    {
+        if (pj)
+            proj_destroy(pj);
+        pj = p;
+    }
+    PJ* release()
+    {
+        PJ* p = pj;
+        pj = nullptr;
+        return p;
+    }
+};
+
+// The projected system of a definition (a bound system's base), or null
+// with the reason.
+PJ* projectedSystem(PJ_CONTEXT* context, const std::string& definition, std::string& error)
+{
+    Owned crs(proj_create(context, definition.c_str()));
+    if (!crs.pj) {
+        error = "PROJ cannot read the coordinate system: " + lastError(context, "unknown definition");
+        return nullptr;
+    }
+    if (proj_get_type(crs.pj) == PJ_TYPE_BOUND_CRS)
+        crs.reset(proj_get_source_crs(context, crs.pj));
+    if (!crs.pj || proj_get_type(crs.pj) != PJ_TYPE_PROJECTED_CRS) {
+        error = "The coordinate system is not a projected system.";
+        return nullptr;
+    }
+    return crs.release();
+}
+
+double axisMetres(PJ_CONTEXT* context, PJ* crs)
+{
+    Owned cs(proj_crs_get_coordinate_system(context, crs));
+    double factor = 0.0;
+    if (!cs.pj || !proj_cs_get_axis_info(context, cs.pj, 0, nullptr, nullptr, nullptr, &factor, nullptr, nullptr,
+                                         nullptr))
+        return 0.0;
+    return factor;
+}
+
+// The EPSG system of the ESRI text's name (an alias in PROJ's database)
+// whose own ESRI text is the same text: the list's systems, which PROJ's
+// identification does not always find back. The name becomes the EPSG name.
+int sameEsriText(PJ_CONTEXT* context, ProjTransformation::Description& description, const std::string& text)
+{
+    const std::size_t open = text.find("PROJCS[\""), close = text.find('"', open + 8);
+    if (open == std::string::npos || close == std::string::npos)
+        return 0;
+    const std::string name = text.substr(open + 8, close - open - 8);
+    const PJ_TYPE projected = PJ_TYPE_PROJECTED_CRS;
+    PJ_OBJ_LIST* found = proj_create_from_name(context, "EPSG", name.c_str(), &projected, 1, 1, 32, nullptr);
+    const int count = found ? proj_list_get_count(found) : 0;
+    int code = 0;
+    for (int i = 0; i < count && code == 0; ++i) {
+        Owned candidate(proj_list_get(context, found, i));
+        const char* esri = candidate.pj ? proj_as_wkt(context, candidate.pj, PJ_WKT1_ESRI, nullptr) : nullptr;
+        const char* id = candidate.pj ? proj_get_id_code(candidate.pj, 0) : nullptr;
+        if (esri && id && text == esri) {
+            code = std::atoi(id);
+            if (const char* epsgName = proj_get_name(candidate.pj))
+                description.name = epsgName;
+        }
+    }
+    proj_list_destroy(found);
+    return code;
+}
+
+bool finite(const PJ_COORD& c) { return std::isfinite(c.xyz.x) && std::isfinite(c.xyz.y) && std::isfinite(c.xyz.z); }
+
+} // namespace
+
+struct ProjTransformation::State {
+    std::mutex mutex;
+    PJ_CONTEXT* context = nullptr;
+    PJ* operation = nullptr;
+    std::string error;
+    double metres = 1.0;
+
+    ~State()
+    {
+        if (operation)
+            proj_destroy(operation);
+        if (context)
+            proj_context_destroy(context);
+    }
+};
+
+ProjTransformation::ProjTransformation(const std::string& definition) : mState(std::make_unique<State>())
+{
+    State& s = *mState;
+    s.context = quietContext();
+    if (!s.context) {
+        s.error = "PROJ is not available.";
+        return;
+    }
+    Owned target(projectedSystem(s.context, definition, s.error));
+    if (!target.pj)
+        return;
+    const double metres = axisMetres(s.context, target.pj);
+    if (!(metres > 0.0) || !std::isfinite(metres)) {
+        s.error = "The coordinate system has no linear unit.";
+        return;
+    }
+    Owned source(proj_create(s.context, kGps));
+    Owned operation(source.pj ? proj_create_crs_to_crs_from_pj(s.context, source.pj, target.pj, nullptr, nullptr)
+                              : nullptr);
+    if (!operation.pj) {
+        s.error = "PROJ finds no conversion from GPS coordinates (WGS 84) into the coordinate system: " +
+                  lastError(s.context, "no operation");
+        return;
+    }
+    // Longitude, latitude in; easting, northing out.
+    Owned normalised(proj_normalize_for_visualization(s.context, operation.pj));
+    if (!normalised.pj) {
+        s.error = "PROJ cannot order the coordinate system's axes: " + lastError(s.context, "no operation");
+        return;
+    }
+    s.operation = normalised.release();
+    s.metres = metres;
+}
+
+ProjTransformation::~ProjTransformation() = default;
+
+bool ProjTransformation::ok() const { return mState->operation != nullptr; }
+
+const std::string& ProjTransformation::error() const { return mState->error; }
+
+double ProjTransformation::metresPerUnit() const { return ok() ? mState->metres : 1.0; }
+
+bool ProjTransformation::forward(double latitude, double longitude, double height, double& east, double& north,
+                                 double& heightOut) const
+{
+    return run(true, longitude, latitude, height, east, north, heightOut);
+}
+
+bool ProjTransformation::inverse(double east, double north, double height, double& latitude, double& longitude,
+                                 double& heightOut) const
+{
+    return run(false, east, north, height, longitude, latitude, heightOut);
+}
+
+bool ProjTransformation::run(bool forward, double x, double y, double z, double& outX, double& outY,
+                             double& outZ) const
+{
+    outX = outY = outZ = std::numeric_limits<double>::quiet_NaN();
+    if (!ok())
+        return false;
+    std::lock_guard<std::mutex> lock(mState->mutex);
+    proj_errno_reset(mState->operation);
+    const PJ_COORD out = proj_trans(mState->operation, forward ? PJ_FWD : PJ_INV, proj_coord(x, y, z, 0.0));
+    if (proj_errno(mState->operation) != 0 || !finite(out) || out.xyz.x == HUGE_VAL)
+        return false;
+    outX = out.xyz.x;
+    outY = out.xyz.y;
+    outZ = out.xyz.z;
+    return true;
+}
+
+bool ProjTransformation::describe(const std::string& definition, Description& description, std::string& error,
+                                  bool identify)
+{
+    description = Description();
+    PJ_CONTEXT* context = quietContext();
+    if (!context) {
+        error = "PROJ is not available.";
+        return false;
+    }
+    bool ok = false;
+    {
+        Owned crs(projectedSystem(context, definition, error));
+        const char* esri = crs.pj ? proj_as_wkt(context, crs.pj, PJ_WKT1_ESRI, nullptr) : nullptr;
+        if (crs.pj && !esri)
+            error = "PROJ cannot write the coordinate system as ESRI well-known text: " +
+                    lastError(context, "unsupported");
+        if (esri) {
+            ok = true;
+            description.esriWkt = esri;
+            if (const char* name = proj_get_name(crs.pj))
+                description.name = name;
+            Owned conversion(proj_crs_get_coordoperation(context, crs.pj));
+            const char* method = nullptr;
+            if (conversion.pj &&
+                proj_coordoperation_get_method_info(context, conversion.pj, &method, nullptr, nullptr) && method)
+                description.method = method;
+            const char* authority = proj_get_id_auth_name(crs.pj, 0);
+            const char* code = proj_get_id_code(crs.pj, 0);
+            if (authority && code && std::string(authority) == "EPSG") {
+                description.epsgCode = std::atoi(code);
+            } else if (identify) {
+                int* confidence = nullptr;
+                PJ_OBJ_LIST* found = proj_identify(context, crs.pj, "EPSG", nullptr, &confidence);
+                const int count = found ? proj_list_get_count(found) : 0;
+                for (int i = 0; i < count && description.epsgCode == 0; ++i) {
+                    if (confidence[i] < 100)
+                        continue;
+                    Owned candidate(proj_list_get(context, found, i));
+                    const char* id = candidate.pj ? proj_get_id_code(candidate.pj, 0) : nullptr;
+                    if (id) {
+                        description.epsgCode = std::atoi(id);
+                        if (const char* name = proj_get_name(candidate.pj))
+                            description.name = name;
+                    }
+                }
+                proj_int_list_destroy(confidence);
+                proj_list_destroy(found);
+                if (description.epsgCode == 0)
+                    description.epsgCode = sameEsriText(context, description, definition);
+            }
+        }
+    }
+    proj_context_destroy(context);
+    return ok;
+}

@@ -1,0 +1,52 @@
+#pragma once
+// The conversion between GPS coordinates (WGS 84 latitude, longitude and
+// height, EPSG:4326) and one projected coordinate system, through PROJ with
+// the transformation PROJ chooses for the point (datum shifts included).
+// Projected coordinates come as easting, northing whatever the system's
+// axis order, in the system's linear unit; heights pass through as PROJ
+// gives them (metres). A definition PROJ cannot read or convert leaves
+// ok() false with the reason in error().
+//
+// One object may be used from several threads: its calls are serialised.
+#include <memory>
+#include <string>
+
+class ProjTransformation {
+public:
+    // definition: "EPSG:<code>" or well-known text in any form PROJ reads.
+    explicit ProjTransformation(const std::string& definition);
+    ~ProjTransformation();
+    ProjTransformation(const ProjTransformation&) = delete;
+    ProjTransformation& operator=(const ProjTransformation&) = delete;
+
+    bool ok() const;
+    const std::string& error() const;
+    // Metres of one unit of the projected axes (1 when not ok).
+    double metresPerUnit() const;
+
+    // False (outputs NaN) when not ok or PROJ cannot convert the point.
+    bool forward(double latitude, double longitude, double height, double& east, double& north,
+                 double& heightOut) const;
+    bool inverse(double east, double north, double height, double& latitude, double& longitude,
+                 double& heightOut) const;
+
+    // The projected system's ESRI well-known text, its EPSG code (0 when it
+    // has none PROJ is sure of) and name; false with the reason in error
+    // when PROJ cannot read the definition as a projected system.
+    struct Description {
+        std::string esriWkt;
+        int epsgCode = 0;
+        std::string name;
+        std::string method;
+    };
+    static bool describe(const std::string& definition, Description& description, std::string& error,
+                         bool identify = true);
+
+private:
+    // In: longitude, latitude, height (forward) or easting, northing,
+    // height; out the other side.
+    bool run(bool forward, double x, double y, double z, double& outX, double& outY, double& outZ) const;
+
+    struct State;
+    std::unique_ptr<State> mState;
+};
