@@ -175,14 +175,6 @@ QAction* SectionsDrawingDialog::addAction(const QString& text, const QString& ic
     return action;
 }
 
-QAction* SectionsDrawingDialog::action(const QString& name) const
-{
-    for (QAction* a : mActions)
-        if (a->objectName() == name)
-            return a;
-    return nullptr;
-}
-
 void SectionsDrawingDialog::setSlices(WorkspaceStereoPointCloud* cloud, const std::vector<SectionPlane>& planes,
                                       SectionSliceKind kind)
 {
@@ -592,5 +584,5 @@ void SectionsDrawingDialog::onAutoMagicActionTriggered()
             mSlicePolylines[int(i)] = *(*traced.value)[i];
     setCurrentStep(int(mSlicePlanes.size()) - 1);
     if (importAfter)
-        action("SectionsImport")->trigger();
+        action(Action::Import)->trigger();
 }

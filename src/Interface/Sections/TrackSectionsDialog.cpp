@@ -105,14 +105,6 @@ TrackSectionsDialog::TrackSectionsDialog(const InterfaceServices& services, QWid
 
 TrackSectionsDialog::~TrackSectionsDialog() = default;
 
-QPushButton* TrackSectionsDialog::button(const QString& text) const
-{
-    for (QPushButton* b : mButtons)
-        if (b->text() == text)
-            return b;
-    return nullptr;
-}
-
 QPushButton* TrackSectionsDialog::okButton() const { return mBox->button(QDialogButtonBox::Ok); }
 
 QString TrackSectionsDialog::controlPointLabel(const WorkspaceControlPoint& point)

@@ -37,7 +37,8 @@ public:
     const QVector<WorkspaceControlPointPtr>& track() const { return mTrack; }
     const std::vector<SectionPlane>& trackSections() const { return mTrackSections; }
     QListWidget* list() const { return mList; }
-    QPushButton* button(const QString& text) const;
+    enum class Button { AddAll, RemoveAll, Add, Remove, MoveUp, MoveDown };
+    QPushButton* button(Button which) const { return mButtons.value(int(which)); }
     QPushButton* okButton() const;
     QSpinBox* countBox() const { return mCount; }
     QDoubleSpinBox* widthBox() const { return mWidth; }

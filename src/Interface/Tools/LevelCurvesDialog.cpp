@@ -118,9 +118,10 @@ LevelCurvesDialog::~LevelCurvesDialog()
     mGhost.remove();
 }
 
-QDoubleSpinBox* LevelCurvesDialog::field(const char* name) const
+QDoubleSpinBox* LevelCurvesDialog::field(Field which) const
 {
-    return findChild<QDoubleSpinBox*>(QString::fromLatin1(name));
+    QDoubleSpinBox* const fields[] = {mU0, mV0, mU1, mV1, mMin, mMax, mDepth, mStep};
+    return fields[int(which)];
 }
 
 void LevelCurvesDialog::updateTrack()

@@ -29,7 +29,8 @@ public:
     ~LevelCurvesDialog() override;
 
     QComboBox* targetBox() const { return mTarget; }
-    QDoubleSpinBox* field(const char* name) const;  // "U0", "V0", "U1", "V1", "Min", "Max", "Depth", "Step"
+    enum class Field { U0, V0, U1, V1, Min, Max, Depth, Step };
+    QDoubleSpinBox* field(Field which) const;
     QSpinBox* sectionsBox() const { return mSections; }
     const std::vector<SectionPlane>& track() const { return mTrack; }
     int upAxis() const { return mUpAxis; }
