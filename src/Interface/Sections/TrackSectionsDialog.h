@@ -21,6 +21,7 @@ class QListWidget;
 class QPushButton;
 class QSpinBox;
 class RenderDocument;
+class SelectionToolSnapshot;
 class SectionsRenderObject;
 
 class TrackSectionsDialog : public QDialog {
@@ -52,6 +53,8 @@ signals:
 
 public slots:
     void accept() override;
+    // Gives back the visibility (and selection) the dialog found.
+    void reject() override;
     void onAddAllClicked();
     void onRemoveAllClicked();
     void onAddClicked();
@@ -73,6 +76,7 @@ private:
     void moveRow(int offset);
 
     InterfaceServices mServices;
+    SelectionToolSnapshot* mBefore;
     // Null once the view is gone (its ghosts went with it).
     QPointer<RenderDocument> mRender;
     QVector<WorkspaceControlPointPtr> mTrack;

@@ -12,6 +12,7 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 
+#include "Interface/Common/SelectionToolSnapshot.h"
 #include "Interface/Common/JobRunner.h"
 #include "Interface/Common/SectionTargets.h"
 #include "InterfaceCore/Measurements/LevelCurves.h"
@@ -55,7 +56,7 @@ QDoubleSpinBox* levelBox(double minimum, const char* name, QWidget* parent)
 } // namespace
 
 LevelCurvesDialog::LevelCurvesDialog(const InterfaceServices& services, QWidget* parent)
-    : QDialog(parent), mServices(services)
+    : QDialog(parent), mServices(services), mBefore(new SelectionToolSnapshot(services, this))
 {
     setObjectName("Interface/LevelCurvesDialog");
     setWindowTitle(tr("Contour Lines"));
@@ -292,6 +293,12 @@ void LevelCurvesDialog::hideEvent(QHideEvent* event)
     releaseGizmo();
     mGhost.remove();
     QDialog::hideEvent(event);
+}
+
+void LevelCurvesDialog::reject()
+{
+    mBefore->restore();
+    QDialog::reject();
 }
 
 void LevelCurvesDialog::accept()

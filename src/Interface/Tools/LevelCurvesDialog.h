@@ -20,6 +20,7 @@ class QDoubleSpinBox;
 class QPushButton;
 class QSpinBox;
 class RenderDocument;
+class SelectionToolSnapshot;
 class TransformsRenderTool;
 
 class LevelCurvesDialog : public QDialog {
@@ -48,6 +49,8 @@ public:
 
 public slots:
     void accept() override;
+    // Gives back the visibility (and selection) the dialog found.
+    void reject() override;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -71,6 +74,7 @@ private:
     void applyGizmoChange();
 
     InterfaceServices mServices;
+    SelectionToolSnapshot* mBefore;
     RenderDocument* mRender = nullptr;
     SectionsGhost mGhost;
     ViewGizmo mGizmo;

@@ -17,6 +17,7 @@
 #include "Commands/StereoPointCloudSelection.h"
 #include "Commands/StereoTexturedMeshSelection.h"
 #include "Interface/Common/CoordinatesWidget.h"
+#include "Interface/Common/SelectionToolSnapshot.h"
 #include "Interface/Tools/PlaneGhostGizmo.h"
 #include "InterfaceCore/SelectionCriteria.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
@@ -26,7 +27,8 @@
 
 SelectByPlaneDialog::SelectByPlaneDialog(const SelectionToolContext& context, const InterfaceServices& services,
                                          QWidget* parent)
-    : QDialog(parent), mContext(context), mServices(services), mRender(context.renderDocument)
+    : QDialog(parent), mContext(context), mServices(services), mRender(context.renderDocument),
+      mBefore(new SelectionToolSnapshot(context, this))
 {
     setWindowTitle(tr("Select by plane"));
     mPosition = new CoordinatesWidget(this);
@@ -36,7 +38,7 @@ SelectByPlaneDialog::SelectByPlaneDialog(const SelectionToolContext& context, co
         w->setDecimals(4);
     }
     mOrientation->setLabels(QString::fromUtf8("\u03b1"), QString::fromUtf8("\u03b2"), QString::fromUtf8("\u03b3"));
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     mTimer = new QTimer(this);
     mTimer->setInterval(200);
     mTimer->setSingleShot(true);
@@ -64,6 +66,22 @@ SelectByPlaneDialog::SelectByPlaneDialog(const SelectionToolContext& context, co
 }
 
 SelectByPlaneDialog::~SelectByPlaneDialog() = default;
+
+void SelectByPlaneDialog::accept()
+{
+    if (mTimer->isActive()) {
+        mTimer->stop();
+        updateSelection();
+    }
+    QDialog::accept();
+}
+
+void SelectByPlaneDialog::reject()
+{
+    mTimer->stop();
+    mBefore->restore();
+    QDialog::reject();
+}
 
 SectionsRenderObject* SelectByPlaneDialog::ghost() const { return mPlaneView->ghost(); }
 
