@@ -60,5 +60,8 @@ private:
     QTimer* mTimer;
     PlaneGhostGizmo* mPlaneView;
     SelectionToolSnapshot* mBefore;
+    // The updates: one overtaken by a later one while it waited for its
+    // job is dropped.
+    int mRuns = 0;
     bool mPlaced = false;
 };
