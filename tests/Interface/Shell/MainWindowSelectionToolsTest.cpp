@@ -166,33 +166,22 @@ protected:
         return mask;
     }
 
-    // The menu bar's Edit, its Select sub-menu, then the entry; or the
-    // entry of another menu of the bar.
+    // The menu bar's Edit (another menu of the bar when given), the Edit
+    // menu's Select sub-menu unless the entry is Undo or Redo, then the
+    // entry.
     void choose(QAction* entry, QMenu* top = nullptr)
     {
-        if (top) {
-            ASSERT_TRUE(entry->isVisible() && entry->isEnabled()) << entry->objectName().toStdString();
-            window->activateWindow();
-            QApplication::setActiveWindow(window);
-            ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-            QMenuBar* bar = window->menuBar();
-            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(top->menuAction()).center());
-            ASSERT_TRUE(VeskTest::processEventsUntil([top] { return top->isVisible(); }));
-            QTest::mouseMove(top, top->actionGeometry(entry).center());
-            QTest::mouseClick(top, Qt::LeftButton, {}, top->actionGeometry(entry).center());
-            ASSERT_TRUE(VeskTest::processEventsUntil([top] { return !top->isVisible(); }));
-            return;
-        }
         ASSERT_TRUE(entry->isVisible() && entry->isEnabled()) << entry->objectName().toStdString();
         window->activateWindow();
         QApplication::setActiveWindow(window);
         ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        QMenu* menu = top ? top : edit;
         QMenuBar* bar = window->menuBar();
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(edit->menuAction()).center());
-        ASSERT_TRUE(VeskTest::processEventsUntil([this] { return edit->isVisible(); }));
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
+        ASSERT_TRUE(VeskTest::processEventsUntil([menu] { return menu->isVisible(); }));
         QMenu* sub = edit->selectMenu();
-        QMenu* holder = edit;
-        if (entry != edit->undoAction() && entry != edit->redoAction()) {
+        QMenu* holder = menu;
+        if (!top && entry != edit->undoAction() && entry != edit->redoAction()) {
             const QPoint onSub = edit->actionGeometry(sub->menuAction()).center();
             QTest::mouseMove(edit, onSub);
             if (!QTest::qWaitFor([sub] { return sub->isVisible(); }, 1000)) {
@@ -204,7 +193,7 @@ protected:
         }
         QTest::mouseMove(holder, holder->actionGeometry(entry).center());
         QTest::mouseClick(holder, Qt::LeftButton, {}, holder->actionGeometry(entry).center());
-        ASSERT_TRUE(VeskTest::processEventsUntil([this, sub] { return !sub->isVisible() && !edit->isVisible(); }));
+        ASSERT_TRUE(VeskTest::processEventsUntil([menu, sub] { return !sub->isVisible() && !menu->isVisible(); }));
     }
 
     // Clicks the vertices, moves back onto the first and closes there with
