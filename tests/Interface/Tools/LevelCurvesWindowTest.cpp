@@ -90,7 +90,8 @@ TEST_F(LevelCurvesWindow_, TheSlotOpensTheWindowAndOkAddsTheConesCurves)
     EXPECT_TRUE(window->toolBar(MainWindow::HelpToolBarId)->isEnabled());
     EXPECT_TRUE(window->toolBar(MainWindow::ExportToolBarId)->isEnabled());
     // Right after showing: Step = |Max - Min| / 4, Depth = Step / 4, 5 planes.
-    const double range = dialog->field(LevelCurvesDialog::Field::Max)->value() - dialog->field(LevelCurvesDialog::Field::Min)->value();
+    const double range =
+        dialog->field(LevelCurvesDialog::Field::Max)->value() - dialog->field(LevelCurvesDialog::Field::Min)->value();
     EXPECT_NEAR(dialog->field(LevelCurvesDialog::Field::Step)->value(), range / 4, 1e-3);
     EXPECT_NEAR(dialog->field(LevelCurvesDialog::Field::Depth)->value(), range / 16, 1e-3);
     EXPECT_EQ(dialog->sectionsBox()->value(), 5);
