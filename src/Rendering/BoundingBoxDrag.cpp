@@ -5,12 +5,12 @@
 #include <limits>
 
 #include "Rendering/GizmoShapes.h"
+#include "Rendering/TransformsGizmo.h"
 
 namespace {
 
 using DragRay = BoundingBoxDrag::Ray;
 
-constexpr double kDragHalfPi = M_PI / 2.0;
 constexpr double kDragAxisLineOrigin = 1000.0;
 
 // Entry distance of the ray into the box [lo, hi]; 0 when it starts inside.
@@ -138,35 +138,12 @@ Eigen::Vector3d BoundingBoxDrag::derivedScale() const
     return scaling.diagonal().cwiseProduct(mSize);
 }
 
-Eigen::Quaterniond BoundingBoxDrag::ringRotation(int ring)
-{
-    switch (ring) {
-    case 0: return Eigen::Quaterniond(Eigen::AngleAxisd(-kDragHalfPi, Eigen::Vector3d::UnitZ()));
-    case 1: return Eigen::Quaterniond(Eigen::AngleAxisd(kDragHalfPi, Eigen::Vector3d::UnitY()));
-    case 2: return Eigen::Quaterniond(Eigen::AngleAxisd(kDragHalfPi, Eigen::Vector3d::UnitX()));
-    default: return Eigen::Quaterniond::Identity();
-    }
-}
+// The box's rings and handles stand as the gizmo's rails and arrows.
+Eigen::Quaterniond BoundingBoxDrag::ringRotation(int ring) { return TransformsGizmo::railRotation(ring); }
 
-Eigen::Quaterniond BoundingBoxDrag::handleRotation(int handle)
-{
-    switch (handle) {
-    case 0: return Eigen::Quaterniond(Eigen::AngleAxisd(-kDragHalfPi, Eigen::Vector3d::UnitZ()));
-    case 1: return Eigen::Quaterniond(Eigen::AngleAxisd(kDragHalfPi, Eigen::Vector3d::UnitZ()));
-    case 3: return Eigen::Quaterniond(Eigen::AngleAxisd(M_PI, Eigen::Vector3d::UnitX()));
-    case 4: return Eigen::Quaterniond(Eigen::AngleAxisd(kDragHalfPi, Eigen::Vector3d::UnitX()));
-    case 5: return Eigen::Quaterniond(Eigen::AngleAxisd(-kDragHalfPi, Eigen::Vector3d::UnitX()));
-    default: return Eigen::Quaterniond::Identity();
-    }
-}
+Eigen::Quaterniond BoundingBoxDrag::handleRotation(int handle) { return TransformsGizmo::arrowRotation(handle); }
 
-Eigen::Vector3d BoundingBoxDrag::handleOffset(int handle)
-{
-    if (handle < 0 || handle > 5)
-        return Eigen::Vector3d::Zero();
-    Eigen::Vector3d e = Eigen::Vector3d::Unit(handle / 2);
-    return handle % 2 == 0 ? e : Eigen::Vector3d(-e);
-}
+Eigen::Vector3d BoundingBoxDrag::handleOffset(int handle) { return TransformsGizmo::handleDirection(handle); }
 
 int BoundingBoxDrag::faceAxis(int face)
 {

@@ -8,6 +8,7 @@
 // as the project file stores them; the writer re-expresses them when the
 // main points changed since.
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -224,6 +225,10 @@ private:
             computeAverageSpacing();
     }
     void rebuildFromWholeCloudIndices(const std::vector<std::uint64_t>& kept);
+    // Keeps count main points, the a-th being the one at indexOf(a), with
+    // their normals, colours and visibility lists; the densification points
+    // are left as they are.
+    void keepMainPoints(Eigen::Index count, const std::function<Eigen::Index(Eigen::Index)>& indexOf);
 
     Matrix3Xd mPositions;
     Matrix3Xf mNormals;

@@ -54,26 +54,7 @@ void StereoPointCloud::decimate(std::uint32_t targetCount)
     reducer.reduce(targetCount);
     const std::vector<std::uint64_t>& kept = reducer.getIndices();
     const Eigen::Index k = static_cast<Eigen::Index>(kept.size());
-    const bool withNormals = mNormals.cols() == n;
-    const bool withColors = mColors.cols() == n;
-    Matrix3Xd positions(3, k);
-    Matrix3Xf normals(3, withNormals ? k : 0);
-    Matrix3Xb colors(3, withColors ? k : 0);
-    std::vector<VisibilityList> lists(static_cast<std::size_t>(k));
-    for (Eigen::Index a = 0; a < k; ++a) {
-        const Eigen::Index i = static_cast<Eigen::Index>(kept[static_cast<std::size_t>(a)]);
-        positions.col(a) = mPositions.col(i);
-        if (static_cast<std::size_t>(i) < mVisibility.size())
-            lists[static_cast<std::size_t>(a)] = mVisibility[static_cast<std::size_t>(i)];
-        if (withNormals)
-            normals.col(a) = mNormals.col(i);
-        if (withColors)
-            colors.col(a) = mColors.col(i);
-    }
-    mPositions.swap(positions);
-    mNormals.swap(normals);
-    mColors.swap(colors);
-    mVisibility.swap(lists);
+    keepMainPoints(k, [&kept](Eigen::Index a) { return static_cast<Eigen::Index>(kept[std::size_t(a)]); });
     computeAverageSpacing();
 }
 

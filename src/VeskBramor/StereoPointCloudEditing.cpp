@@ -326,14 +326,26 @@ void StereoPointCloud::removeDuplicates()
     }
 
     const Eigen::Index k = static_cast<Eigen::Index>(kept.size());
+    keepMainPoints(k, [&kept](Eigen::Index a) { return kept[static_cast<std::size_t>(a)]; });
+    VeskCore::logLine("Point after removed duplicates: ", static_cast<long long>(k));
+    mDensificationPositions.resize(3, 0);
+    mDensificationColors.resize(3, 0);
+    mDensificationParents.clear();
+    computeAverageSpacing();
+    VeskCore::logLine("Mean point distance after removed duplicates: ", mAverageSpacing);
+}
+
+void StereoPointCloud::keepMainPoints(Eigen::Index count, const std::function<Eigen::Index(Eigen::Index)>& indexOf)
+{
+    const Eigen::Index n = mPositions.cols();
     const bool withNormals = mNormals.cols() == n;
     const bool withColors = mColors.cols() == n;
-    Matrix3Xd positions(3, k);
-    Matrix3Xf normals(3, withNormals ? k : 0);
-    Matrix3Xb colors(3, withColors ? k : 0);
-    std::vector<VisibilityList> lists(static_cast<std::size_t>(k));
-    for (Eigen::Index a = 0; a < k; ++a) {
-        const Eigen::Index i = kept[static_cast<std::size_t>(a)];
+    Matrix3Xd positions(3, count);
+    Matrix3Xf normals(3, withNormals ? count : 0);
+    Matrix3Xb colors(3, withColors ? count : 0);
+    std::vector<VisibilityList> lists(static_cast<std::size_t>(count));
+    for (Eigen::Index a = 0; a < count; ++a) {
+        const Eigen::Index i = indexOf(a);
         positions.col(a) = mPositions.col(i);
         if (static_cast<std::size_t>(i) < mVisibility.size())
             lists[static_cast<std::size_t>(a)] = mVisibility[static_cast<std::size_t>(i)];
@@ -346,12 +358,6 @@ void StereoPointCloud::removeDuplicates()
     mNormals.swap(normals);
     mColors.swap(colors);
     mVisibility.swap(lists);
-    VeskCore::logLine("Point after removed duplicates: ", static_cast<long long>(k));
-    mDensificationPositions.resize(3, 0);
-    mDensificationColors.resize(3, 0);
-    mDensificationParents.clear();
-    computeAverageSpacing();
-    VeskCore::logLine("Mean point distance after removed duplicates: ", mAverageSpacing);
 }
 
 void StereoPointCloud::setCameras(const CameraList& cameras, const std::vector<VisibilityList>& visibility)

@@ -32,6 +32,7 @@
 #include "support/ExternalTools.h"
 #include "support/LogCapture.h"
 #include "support/RenderedScene.h"
+#include "support/RingSubsets.h"
 #include "support/SharedMatching.h"
 #include "support/TempFolder.h"
 #include "support/TestPaths.h"
@@ -432,27 +433,8 @@ TEST(RenderedSelfCalibration, AerialGridWithoutExifFocal)
 
 namespace {
 
-// Views first, first + step, ... up to last of the object ring (the plain
-// or the distorted render), as vesk-orient gets them: the photos with their
-// EXIF focal length, the import's calibration, the engine's defaults.
-struct RingSubset {
-    const char* name;
-    bool distorted;
-    int first, last, step;
-    // Largest focal length error, per cent. The eight views 00-07 span 105
-    // degrees of the ring and determine the focal length to one standard
-    // deviation of 7.5 px (1.05 %); the others to well under 1 %.
-    double focalBound = 1.0;
-};
-
-const RingSubset kRingSubsets[] = {
-    {"Views00To07", false, 0, 7, 1, 2.0}, {"Views00To11", false, 0, 11, 1}, {"Views08To15", false, 8, 15, 1},
-    {"Views16To23", false, 16, 23, 1}, {"EveryThirdView", false, 0, 23, 3}, {"AllViews", false, 0, 23, 1},
-    {"DistortedAllViews", true, 0, 23, 1},
-};
-
-// Named in the test list by its name.
-void PrintTo(const RingSubset& subset, std::ostream* out) { *out << subset.name; }
+using VeskTest::RingSubset;
+using VeskTest::kRingSubsets;
 
 class RenderedRingSubsets : public ::testing::TestWithParam<RingSubset> {};
 
@@ -493,11 +475,7 @@ TEST_P(RenderedRingSubsets, SelfCalibrationStaysNearTheTruth)
     std::printf("[%s] oriented %d of %d, focal %.2f px (%+.2f %%), principal point %.2f %.2f px, k1 %.4f k2 %.4f\n",
                 subset.name, oriented, views, f(0), 100.0 * (f(0) / truth.K(0, 0) - 1.0), pp(0), pp(1), d(0), d(1));
     EXPECT_EQ(oriented, views);
-    EXPECT_NEAR(f(0), truth.K(0, 0), 0.01 * subset.focalBound * truth.K(0, 0));
-    EXPECT_NEAR(pp(0), truth.K(0, 2), 0.02 * scene.width);
-    EXPECT_NEAR(pp(1), truth.K(1, 2), 0.02 * scene.height);
-    EXPECT_NEAR(d(0), truth.distortion(0), 0.01);
-    EXPECT_NEAR(d(1), truth.distortion(1), 0.01);
+    VeskTest::expectNearTheTruth(subset, scene, *k);
 }
 
 INSTANTIATE_TEST_SUITE_P(ObjectRing, RenderedRingSubsets, ::testing::ValuesIn(kRingSubsets),

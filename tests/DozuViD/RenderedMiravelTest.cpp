@@ -31,6 +31,7 @@
 #include "VeskCore/Settings/SettingsXml.h"
 #include "VeskCore/Utils/PlyFileReader.h"
 #include "support/LogCapture.h"
+#include "support/MeshShapes.h"
 #include "support/RenderedScene.h"
 #include "support/SharedMatching.h"
 #include "support/TempFolder.h"
@@ -277,35 +278,6 @@ TEST(RenderedMiravel, OrientsTheObjectRingGlobally)
 
 namespace {
 
-// Distance from p to the triangle (a, b, c).
-double pointTriangleDistance(const Eigen::Vector3d& p, const Eigen::Vector3d& a, const Eigen::Vector3d& b,
-                             const Eigen::Vector3d& c)
-{
-    const Eigen::Vector3d ab = b - a, ac = c - a, ap = p - a;
-    const double d1 = ab.dot(ap), d2 = ac.dot(ap);
-    if (d1 <= 0 && d2 <= 0)
-        return ap.norm();
-    const Eigen::Vector3d bp = p - b;
-    const double d3 = ab.dot(bp), d4 = ac.dot(bp);
-    if (d3 >= 0 && d4 <= d3)
-        return bp.norm();
-    const double vc = d1 * d4 - d3 * d2;
-    if (vc <= 0 && d1 >= 0 && d3 <= 0)
-        return (p - (a + ab * (d1 / (d1 - d3)))).norm();
-    const Eigen::Vector3d cp = p - c;
-    const double d5 = ab.dot(cp), d6 = ac.dot(cp);
-    if (d6 >= 0 && d5 <= d6)
-        return cp.norm();
-    const double vb = d5 * d2 - d1 * d6;
-    if (vb <= 0 && d2 >= 0 && d6 <= 0)
-        return (p - (a + ac * (d2 / (d2 - d6)))).norm();
-    const double va = d3 * d6 - d5 * d4;
-    if (va <= 0 && (d4 - d3) >= 0 && (d5 - d6) >= 0)
-        return (p - (b + (c - b) * ((d4 - d3) / ((d4 - d3) + (d5 - d6))))).norm();
-    const double denom = 1.0 / (va + vb + vc);
-    return (p - (a + ab * (vb * denom) + ac * (vc * denom))).norm();
-}
-
 std::string middleburyFolder(const std::string& set)
 {
     const char* shared = std::getenv("VESK_SHARED_DATA");
@@ -339,7 +311,8 @@ TEST(RenderedMiravel, TriangulatesTheRingFromItsTrueCameras)
         const Eigen::Vector3d x(p->getPosition()(0), p->getPosition()(1), p->getPosition()(2));
         double best = std::numeric_limits<double>::max();
         for (Eigen::Index f = 0; f < F.cols(); ++f)
-            best = std::min(best, pointTriangleDistance(x, V.col(F(0, f)), V.col(F(1, f)), V.col(F(2, f))));
+            best = std::min(best,
+                            VeskTest::pointTriangleDistance(x, V.col(F(0, f)), V.col(F(1, f)), V.col(F(2, f))));
         distances.push_back(best);
     }
     const double m = median(distances);

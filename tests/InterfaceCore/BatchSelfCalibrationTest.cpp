@@ -21,29 +21,13 @@
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/WorkspaceDocument.h"
 #include "support/RenderedScene.h"
+#include "support/RingSubsets.h"
 #include "support/SharedMatching.h"
 
 namespace {
 
-// Views first, first + step, ... up to last.
-struct RingSubset {
-    const char* name;
-    bool distorted;
-    int first, last, step;
-    // Largest focal length error, per cent. The eight views 00-07 span 105
-    // degrees of the ring and determine the focal length to one standard
-    // deviation of 7.5 px (1.05 %); the others to well under 1 %.
-    double focalBound = 1.0;
-};
-
-const RingSubset kRingSubsets[] = {
-    {"Views00To07", false, 0, 7, 1, 2.0}, {"Views00To11", false, 0, 11, 1}, {"Views08To15", false, 8, 15, 1},
-    {"Views16To23", false, 16, 23, 1}, {"EveryThirdView", false, 0, 23, 3}, {"AllViews", false, 0, 23, 1},
-    {"DistortedAllViews", true, 0, 23, 1},
-};
-
-// Named in the test list by its name.
-void PrintTo(const RingSubset& subset, std::ostream* out) { *out << subset.name; }
+using VeskTest::RingSubset;
+using VeskTest::kRingSubsets;
 
 class SelfCalibrationOnTheObjectRing : public ::testing::TestWithParam<RingSubset> {};
 
@@ -100,11 +84,7 @@ TEST_P(SelfCalibrationOnTheObjectRing, StaysNearTheTruth)
                 subset.name, oriented, views, f(0), 100.0 * (f(0) / truth.K(0, 0) - 1.0), pp(0), pp(1), d(0), d(1),
                 summary.line().c_str());
     EXPECT_EQ(oriented, views);
-    EXPECT_NEAR(f(0), truth.K(0, 0), 0.01 * subset.focalBound * truth.K(0, 0));
-    EXPECT_NEAR(pp(0), truth.K(0, 2), 0.02 * scene.width);
-    EXPECT_NEAR(pp(1), truth.K(1, 2), 0.02 * scene.height);
-    EXPECT_NEAR(d(0), truth.distortion(0), 0.01);
-    EXPECT_NEAR(d(1), truth.distortion(1), 0.01);
+    VeskTest::expectNearTheTruth(subset, scene, *k);
     // A principal point held at the centre is named in the summary.
     if (pp(0) == (scene.width - 1) / 2.0 && pp(1) == (scene.height - 1) / 2.0) {
         EXPECT_NE(summary.message.find("principal point held: "), std::string::npos) << summary.message;

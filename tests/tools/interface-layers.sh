@@ -2,13 +2,15 @@
 # scripts/check-interface-layers on small trees: the shell may include any
 # folder and a feature Common/ and the folders below it; a feature that
 # includes the shell or another feature fails, named with its line. Only the
-# shell looks tool bars and docks up, downcasts the viewport or uses the
-# application object; elsewhere each fails, named with its line.
+# shell looks children up, casts to itself or the render document, climbs to
+# the main window or uses the application object and its windows; elsewhere
+# each fails, named with its line.
 set -euo pipefail
 script="$1"
 tree="$(mktemp -d)"
 trap 'rm -rf "$tree"' EXIT
 mkdir -p "$tree"/src/Interface/{Shell,Common,Panels,Wizards,ProjectSetup,PhotoViews}
+printf 'class MainWindow : public QMainWindow {\n    struct Options {};\n};\n' > "$tree/src/Interface/Shell/MainWindow.h"
 printf '#include "Interface/Panels/A.h"\n#include "Interface/Common/B.h"\n' > "$tree/src/Interface/Shell/S.cpp"
 printf '#include "Interface/Common/B.h"\n#include "Interface/PhotoViews/V.h"\n' > "$tree/src/Interface/Panels/A.cpp"
 printf '#include "Interface/ProjectSetup/P.h"\n' > "$tree/src/Interface/Wizards/W.cpp"
@@ -32,6 +34,24 @@ shellOnly=(
   'qApp->setStyleSheet(sheet);'
   'QCoreApplication::instance()->installEventFilter(this);'
   'qobject_cast<QApplication*>(QApplication::instance())->setFont(font);'
+  'auto* render = static_cast<RenderDocument*>(&services.context().viewport());'
+  'auto* render = (RenderDocument*)&context.viewport();'
+  'if (auto* main = qobject_cast<QMainWindow*>(window())) main->statusBar();'
+  'auto* main = dynamic_cast<const QMainWindow *>(parent);'
+  'auto* shell = static_cast<MainWindow*>(services.window());'
+  'QWidget* bar = services.window()->findChild<QWidget*>("ToolsToolBar");'
+  'auto* menus = window()->findChild<QMenuBar*>();'
+  'for (auto* dialog : parent->findChildren<QDialog*>()) dialog->close();'
+  'auto* shown = findChild<QObject *>(QStringLiteral("StatsWindow"));'
+  'if (action->objectName() == name) return action;'
+  'QWidget* top = QApplication::activeWindow();'
+  'for (QWidget* w : QApplication::topLevelWidgets()) w->hide();'
+  'QWidget* focus = QApplication::focusWidget();'
+  'connect(qGuiApp, &QGuiApplication::lastWindowClosed, this, &X::stop);'
+  'QWidget* main = parentWidget()->parentWidget();'
+  'QWidget* main = parentWidget() ? parentWidget()->window() : nullptr;'
+  'const QWidget* owner = window()->parentWidget();'
+  'QMetaObject::invokeMethod(wizard()->parentWidget(), "close");'
 )
 for line in "${shellOnly[@]}"; do
   printf '%s\n' "$line" > "$tree/src/Interface/Shell/S.cpp"
@@ -46,4 +66,19 @@ for line in "${shellOnly[@]}"; do
     rm "$tree/src/Interface/$folder/Bad.cpp"
   done
 done
+
+# A feature may name a shell class's nested type, use its own widgets and
+# parents, and ask the application for what is no window.
+allowed=(
+  'Options options = Options::defaults(); auto* spin = static_cast<QSpinBox*>(widget);'
+  'auto* layout = static_cast<QVBoxLayout*>(mTable->parentWidget()->layout());'
+  'auto* dialog = qobject_cast<QDialog*>(parentWidget());'
+  'QString name = QCoreApplication::applicationName(); QApplication::clipboard()->setText(text);'
+  'const int mode = modeOf(QGuiApplication::keyboardModifiers());'
+)
+for line in "${allowed[@]}"; do
+  printf '#include <QWidget>\n  %s\n' "$line" > "$tree/src/Interface/Panels/Bad.cpp"
+  python3 "$script" "$tree" 2> "$tree/err" > /dev/null || { echo "refused in Panels/: $line" >&2; cat "$tree/err" >&2; exit 1; }
+done
+rm "$tree/src/Interface/Panels/Bad.cpp"
 echo ok

@@ -65,7 +65,7 @@ void CamerasStatsWidget::keyPressEvent(QKeyEvent* event)
 void CamerasStatsWidget::open(const InterfaceServices& services)
 {
     QWidget* window = services.window();
-    if (auto* shown = window ? window->findChild<CamerasStatsWidget*>() : nullptr) {
+    if (auto* shown = services.shownWindow<CamerasStatsWidget>()) {
         shown->show();
         shown->raise();
         shown->activateWindow();

@@ -94,6 +94,20 @@ public:
     }
     void setToolWindowOpener(ToolWindowOpener opener) { mToolWindowOpener = std::move(opener); }
 
+    // The window of this type the shell holds (a tool's own window, made
+    // with the shell's window as its parent), so that a second opening
+    // raises it; null when there is none or no shell.
+    QWidget* shownWindow(const QMetaObject& type) const { return mShownWindow ? mShownWindow(type) : nullptr; }
+    template <class Window>
+    Window* shownWindow() const
+    {
+        return static_cast<Window*>(shownWindow(Window::staticMetaObject));
+    }
+    void setShownWindowFinder(std::function<QWidget*(const QMetaObject&)> finder)
+    {
+        mShownWindow = std::move(finder);
+    }
+
     // The 3-D view's tools (its picking rays, overlay, tool manager and the
     // selection); empty (no tool manager) when there is no view.
     const SelectionToolContext& viewTools() const { return mViewTools; }
@@ -146,6 +160,7 @@ private:
     std::function<void(bool)> mAutosave;
     std::function<bool(bool)> mWarnIfPhotosMissing;
     ToolWindowOpener mToolWindowOpener;
+    std::function<QWidget*(const QMetaObject&)> mShownWindow;
     COCmanager* mCalibrationExchange = nullptr;
     SettingsQt* mSettingsStore = nullptr;
     SelectionToolContext mViewTools;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Commands/SelectionManager.h"
+#include "Interface/Common/InterfaceServices.h"
 #include "Rendering/AbstractRenderObject.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
 #include "Rendering/RenderDocument/RenderScene.h"
@@ -20,6 +21,25 @@ SelectionToolSnapshot::SelectionToolSnapshot(const SelectionToolContext& context
         connect(mContext.document, &WorkspaceDocument::changed, this, [this](bool changed) {
             mProjectChanged = mProjectChanged || changed;
         });
+}
+
+namespace {
+
+SelectionToolContext contextOf(const InterfaceServices& services)
+{
+    SelectionToolContext context = services.viewTools();
+    if (!context.document)
+        context.document = &services.workspaceDocument();
+    if (!context.renderDocument)
+        context.renderDocument = services.renderDocument();
+    return context;
+}
+
+} // namespace
+
+SelectionToolSnapshot::SelectionToolSnapshot(const InterfaceServices& services, QObject* parent)
+    : SelectionToolSnapshot(contextOf(services), parent)
+{
 }
 
 void SelectionToolSnapshot::restore() const

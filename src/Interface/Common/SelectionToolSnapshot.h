@@ -1,9 +1,10 @@
 #pragma once
-// What a selection dialog changes before its OK: the current selection and
-// which objects the 3-D view shows, as they were when it opened. restore()
-// gives both back (its Cancel); objects made since keep their state, and
-// the selection stays as it is once the project has changed (its elements
-// may be gone).
+// What a tool dialog changes before its OK (a selection it previews, the
+// objects it shows or hides): the current selection and which objects the
+// 3-D view shows, as they were when it opened. restore() gives both back
+// (its Cancel and Escape); objects made since keep their state, and the
+// selection stays as it is once the project has changed (its elements may
+// be gone).
 #include <utility>
 #include <vector>
 
@@ -13,10 +14,13 @@
 #include "Interface/Common/SelectionToolContext.h"
 
 class AbstractRenderObject;
+class InterfaceServices;
 
 class SelectionToolSnapshot : public QObject {
 public:
     SelectionToolSnapshot(const SelectionToolContext& context, QObject* parent);
+    // The services' project, view and selection.
+    SelectionToolSnapshot(const InterfaceServices& services, QObject* parent);
 
     void restore() const;
 

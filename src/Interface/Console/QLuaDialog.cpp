@@ -23,6 +23,7 @@ QLuaDialog::QLuaDialog(const InterfaceServices& services, QWidget* parent)
     environment.document = &services.workspaceDocument();
     environment.askToSaveChanges = [services] { return services.askToSaveChanges(); };
     mConsole = new QtLuaConsole(nullptr, welcomeText(), std::move(environment));
+    mConsole->setOwner(parent ? parent : services.window());
     mStop = new QPushButton(tr("Stop"));
     mStop->setObjectName(QStringLiteral("StopScript"));
     mStop->setToolTip(tr("Stop the running script (Ctrl+C in the console)"));

@@ -23,8 +23,9 @@ bool QtLuaConsole::runScriptLine(const QString& line) { return runLine(line, fal
 
 void QtLuaConsole::setConsoleOpacity(double opacity)
 {
-    if (QWidget* window = parentWidget() ? parentWidget()->window() : nullptr)
-        window->setWindowOpacity(opacity);
+    // The console's own window: its dialog.
+    if (parentWidget())
+        window()->setWindowOpacity(opacity);
 }
 
 void QtLuaConsole::interruptScript() { mSession->engine().interrupt(); }
@@ -34,8 +35,7 @@ void QtLuaConsole::keepAlive()
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     // The program's window closed: the script stops so that the program can
     // end.
-    const QWidget* owner = window()->parentWidget();
-    if (owner && !owner->isVisible())
+    if (mOwner && !mOwner->isVisible())
         interruptScript();
 }
 

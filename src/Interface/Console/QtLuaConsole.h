@@ -5,8 +5,10 @@
 //
 // A running line keeps the program's windows answering (the engine's hook
 // processes events) and takes no input but Ctrl+C, which stops it; it
-// stops as well when the window its dialog belongs to closes.
+// stops as well when its owner (the window its dialog belongs to) closes.
 #include <memory>
+
+#include <QPointer>
 
 #include "Interface/Console/QConsole.h"
 #include "InterfaceCore/Console/ConsoleEnvironment.h"
@@ -26,6 +28,7 @@ public:
     void appendParagraph(const QString& text) override;
     bool runScriptLine(const QString& line) override;
     void setConsoleOpacity(double opacity) override;
+    void setOwner(QWidget* owner) { mOwner = owner; }
 
 public slots:
     // Stops the running line at its next Lua instruction.
@@ -46,4 +49,5 @@ private:
 
     std::unique_ptr<ConsoleSession> mSession;
     bool mRunning = false;
+    QPointer<QWidget> mOwner;
 };

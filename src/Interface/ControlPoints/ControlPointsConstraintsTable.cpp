@@ -17,18 +17,16 @@
 
 namespace {
 
-const char* const kFieldNames[3] = {"X", "Y", "Z"};
-
-QWidget* centredBox(bool checked)
+QWidget* centredBox(bool checked, QCheckBox** made)
 {
     auto* cell = new QWidget;
     auto* layout = new QHBoxLayout(cell);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setAlignment(Qt::AlignCenter);
     auto* box = new QCheckBox;
-    box->setObjectName(QStringLiteral("CheckBox"));
     box->setChecked(checked);
     layout->addWidget(box);
+    *made = box;
     return cell;
 }
 
@@ -57,14 +55,13 @@ void ControlPointsConstraintsTable::setUpHeader()
 
 QLineEdit* ControlPointsConstraintsTable::coordinateField(int row, int axis) const
 {
-    QWidget* cell = cellWidget(row, 3);
-    return cell && axis >= 0 && axis < 3 ? cell->findChild<QLineEdit*>(kFieldNames[axis]) : nullptr;
+    return row >= 0 && row < int(mRows.size()) && axis >= 0 && axis < 3 ? mRows[size_t(row)].fields[axis] : nullptr;
 }
 
 QCheckBox* ControlPointsConstraintsTable::checkBox(int row, int column) const
 {
-    QWidget* cell = column == 0 || column == 1 ? cellWidget(row, column) : nullptr;
-    return cell ? cell->findChild<QCheckBox*>(QStringLiteral("CheckBox")) : nullptr;
+    return row >= 0 && row < int(mRows.size()) && (column == 0 || column == 1) ? mRows[size_t(row)].boxes[column]
+                                                                              : nullptr;
 }
 
 void ControlPointsConstraintsTable::setShowCameraConstraints(bool value)
@@ -78,6 +75,7 @@ void ControlPointsConstraintsTable::updateTableContent(QString xLabel, QString y
 {
     clear();
     setRowCount(0);
+    mRows.clear();
     int rows = 0;
     for (const ControlPointConstraint& c : constraints)
         if (mShowCameraConstraints || !c.isCameraConstraint())
@@ -85,6 +83,7 @@ void ControlPointsConstraintsTable::updateTableContent(QString xLabel, QString y
     setRowCount(rows);
     setColumnCount(5);
     setUpHeader();
+    mRows.resize(size_t(rows));
 
     const QString labels[3] = {xLabel, yLabel, zLabel};
     int r = 0;
@@ -100,7 +99,7 @@ void ControlPointsConstraintsTable::updateTableContent(QString xLabel, QString y
         for (int k = 0; k < 3; ++k) {
             layout->addWidget(new QLabel(labels[k]));
             auto* field = new QLineEdit;
-            field->setObjectName(kFieldNames[k]);
+            mRows[size_t(r)].fields[k] = field;
             field->setPlaceholderText(tr("N/A"));
             field->setValidator(new QDoubleValidator(this));
             field->installEventFilter(this);
@@ -112,8 +111,8 @@ void ControlPointsConstraintsTable::updateTableContent(QString xLabel, QString y
         for (int k = 0; k < 3; ++k)
             connect(coordinateField(r, k), &QLineEdit::textChanged, this, [this, r] { onCoordinatesEdited(r); });
 
-        setCellWidget(r, 0, centredBox(c.useToAlign));
-        setCellWidget(r, 1, centredBox(c.useAsControl));
+        setCellWidget(r, 0, centredBox(c.useToAlign, &mRows[size_t(r)].boxes[0]));
+        setCellWidget(r, 1, centredBox(c.useAsControl, &mRows[size_t(r)].boxes[1]));
         connect(checkBox(r, 1), &QCheckBox::toggled, this, [this, r](bool value) { onUseAsControl(r, value); });
         connect(checkBox(r, 0), &QCheckBox::toggled, this, [this, r](bool value) { onUseToAlign(r, value); });
 

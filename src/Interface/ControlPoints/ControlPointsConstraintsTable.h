@@ -7,6 +7,8 @@
 #include <QTableWidget>
 #include <QVector>
 
+#include <vector>
+
 #include "InterfaceCore/ControlPoints/ControlPointConstraint.h"
 
 class QCheckBox;
@@ -55,4 +57,10 @@ private:
     void setColumnChecked(int column, bool checked);
 
     bool mShowCameraConstraints = false;
+    // The fields and boxes each row's cells hold (owned by the cells).
+    struct RowWidgets {
+        QLineEdit* fields[3] = {};
+        QCheckBox* boxes[2] = {};
+    };
+    std::vector<RowWidgets> mRows;
 };

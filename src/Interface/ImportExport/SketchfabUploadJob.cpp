@@ -1,7 +1,6 @@
 #include "Interface/ImportExport/SketchfabUploadJob.h"
 
 #include <QFile>
-#include <QGuiApplication>
 
 #include "Interface/Common/DialogRunner.h"
 #include "Interface/Common/InterfaceServices.h"
@@ -27,7 +26,6 @@ bool SketchfabUploadJob::run(const InterfaceServices& services, QWidget* dialog,
         return false;
     auto* uploader = new SketchfabUploader(services.context());
     uploader->setModelInfo(details.modelName(), details.modelDescription(), details.modelTags());
-    QObject::connect(qGuiApp, &QGuiApplication::lastWindowClosed, uploader, &SketchfabUploader::cancel);
     ApplicationContext* context = &services.context();
     ExportJobRunner::run(services, dialog, title, false, files.value(0),
                          [write, files, uploader, context](VeskCore::ProgressBar* progress) {

@@ -115,7 +115,9 @@ QualityIndexDialog::~QualityIndexDialog()
     // Work still running: its results find no watcher (children go with
     // the window); the photos not started yet are dropped, and the
     // progress display closes with the connections that hold its scope.
-    for (QFutureWatcherBase* watcher : findChildren<QFutureWatcherBase*>()) {
+    for (QFutureWatcherBase* watcher : mWatchers) {
+        if (!watcher)
+            continue;
         watcher->disconnect(this);
         watcher->cancel();
     }
@@ -178,6 +180,7 @@ void QualityIndexDialog::addImages(const QStringList& paths)
     mFailures->hide();
 
     auto* watcher = new QFutureWatcher<Detail::ProcessResult>(this);
+    mWatchers.append(watcher);
     connect(watcher, &QFutureWatcherBase::resultReadyAt, this, [this, watcher](int index) {
         const Detail::ProcessResult result = watcher->resultAt(index);
         if (result.ok) {
@@ -257,6 +260,7 @@ void QualityIndexDialog::showScoreMap(QTableWidgetItem* item)
                                                           tr("Computing distance transform image...").toStdString());
     const QImage map = compute ? QImage() : cached.value<QImage>();
     auto* watcher = new QFutureWatcher<QImage>(this);
+    mWatchers.append(watcher);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, picture, path, key, column, shown] {
         const QImage result = watcher->result();
         watcher->deleteLater();

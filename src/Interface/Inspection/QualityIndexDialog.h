@@ -8,10 +8,13 @@
 #include <functional>
 
 #include <QDialog>
+#include <QList>
+#include <QPointer>
 #include <QStringList>
 
 #include "Interface/Common/InterfaceServices.h"
 
+class QFutureWatcherBase;
 class QLabel;
 class QPushButton;
 class QTableWidget;
@@ -74,4 +77,6 @@ private:
     int mScoring = 0;
     qulonglong mNextKey = 1;
     QStringList mFailed;
+    // The work still running, cancelled when the window goes.
+    QList<QPointer<QFutureWatcherBase>> mWatchers;
 };

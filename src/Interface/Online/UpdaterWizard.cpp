@@ -9,7 +9,8 @@
 #include "Interface/Online/UpdaterWizardNotAvailablePage.h"
 #include "InterfaceCore/UpdateManager.h"
 
-UpdaterWizard::UpdaterWizard(QWidget* parent, UpdateManager& manager, const QString& downloadPage)
+UpdaterWizard::UpdaterWizard(QWidget* parent, UpdateManager& manager, const QString& downloadPage,
+                             std::function<void()> closeProgram)
     : QWizard(parent), mManager(manager)
 {
     setObjectName("Interface/UpdaterWizard");
@@ -23,7 +24,7 @@ UpdaterWizard::UpdaterWizard(QWidget* parent, UpdateManager& manager, const QStr
     setPage(CheckPage, new UpdaterWizardCheckPage(manager, this));
     setPage(AvailablePage, new UpdaterWizardAvailablePage(manager, downloadPage, this));
     setPage(NotAvailablePage, new UpdaterWizardNotAvailablePage(this));
-    setPage(DownloadPage, new UpdaterWizardDownloadPage(manager, this));
+    setPage(DownloadPage, new UpdaterWizardDownloadPage(manager, std::move(closeProgram), this));
     setPage(NetworkErrorPage, new UpdaterWizardNetworkErrorPage(manager, this));
 }
 

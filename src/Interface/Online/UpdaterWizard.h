@@ -3,6 +3,8 @@
 // size, then the installer's download and start, which closes the program.
 // It only follows the update manager's signals. Closing it at any page
 // aborts a running transfer.
+#include <functional>
+
 #include <QWizard>
 
 class UpdateManager;
@@ -12,8 +14,10 @@ class UpdaterWizard : public QWizard {
 public:
     enum PageId { CheckPage = 0, AvailablePage = 1, NotAvailablePage = 2, DownloadPage = 3, NetworkErrorPage = 4 };
 
-    // downloadPage: the address shown for a manual download.
-    UpdaterWizard(QWidget* parent, UpdateManager& manager, const QString& downloadPage);
+    // downloadPage: the address shown for a manual download; closeProgram
+    // closes the program once the installer has started.
+    UpdaterWizard(QWidget* parent, UpdateManager& manager, const QString& downloadPage,
+                  std::function<void()> closeProgram);
 
 public slots:
     void reject() override;

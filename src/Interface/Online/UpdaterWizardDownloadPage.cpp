@@ -8,8 +8,9 @@
 
 #include "Interface/Online/UpdaterWizard.h"
 
-UpdaterWizardDownloadPage::UpdaterWizardDownloadPage(UpdateManager& manager, QWidget* parent)
-    : StyledWizardPage(parent), mManager(manager)
+UpdaterWizardDownloadPage::UpdaterWizardDownloadPage(UpdateManager& manager, std::function<void()> closeProgram,
+                                                     QWidget* parent)
+    : StyledWizardPage(parent), mManager(manager), mCloseProgram(std::move(closeProgram))
 {
     setStyledTitle(QCoreApplication::translate("QCoreApplication", "Download latest version"));
     setStyledSubTitle(QCoreApplication::translate("QCoreApplication", "Downloading..."));
@@ -61,6 +62,6 @@ void UpdaterWizardDownloadPage::launchInstaller() const
     // verified download starts anything.
     if (!mManager.launchInstaller())
         return;
-    if (QWidget* window = wizard() ? wizard()->parentWidget() : nullptr)
-        QMetaObject::invokeMethod(window->window(), "close", Qt::QueuedConnection);
+    if (mCloseProgram)
+        mCloseProgram();
 }

@@ -1,6 +1,8 @@
 #pragma once
 // The installer's download; after a good one Next starts the installer,
 // which closes the program. A failed download keeps Next disabled.
+#include <functional>
+
 #include "Interface/Common/StyledWizardPage.h"
 #include "InterfaceCore/UpdateManager.h"
 
@@ -11,7 +13,7 @@ class UpdaterWizardDownloadPage : public StyledWizardPage {
 public:
     enum State { Pending, Failed, Complete };
 
-    UpdaterWizardDownloadPage(UpdateManager& manager, QWidget* parent = nullptr);
+    UpdaterWizardDownloadPage(UpdateManager& manager, std::function<void()> closeProgram, QWidget* parent = nullptr);
 
     void initializePage() override;
     bool isComplete() const override { return mState == Complete; }
@@ -28,6 +30,7 @@ private:
     void launchInstaller() const;
 
     UpdateManager& mManager;
+    std::function<void()> mCloseProgram;
     QProgressBar* mBar;
     State mState = Pending;
 };

@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "Interface/Common/ExponentialStepSpinBox.h"
+#include "Interface/Common/JobRunner.h"
 #include "VeskBramor/StereoPointCloud.h"
 #include "VeskCore/Logger.h"
 
@@ -96,20 +97,29 @@ void FilterPointCloudDecimatorDialog::onCurrentIndexChanged(int index)
     const WorkspaceStereoPointCloudPtr element = cloudAt(index);
     if (!element || !element->getStereoPointCloud())
         return;
-    VeskBramor::StereoPointCloud& cloud = *element->getStereoPointCloud();
+    const VeskCore::Pointer0<VeskBramor::StereoPointCloud> cloud = element->getStereoPointCloud();
     const int count = int(std::min<std::uint64_t>(
-        std::uint64_t(cloud.getNumPoints()) + cloud.getNumDensificationPoints(), std::uint64_t(INT32_MAX)));
+        std::uint64_t(cloud->getNumPoints()) + cloud->getNumDensificationPoints(), std::uint64_t(INT32_MAX)));
     mTargetPointsSpin->setRange(100, count);
     mTargetPointsSpin->setValue(mTargetPointsSpin->maximum());
 
-    double side = 0.0;
-    if (cloud.getNumPoints() > 0) {
-        const Eigen::Vector3d extent =
-            cloud.positions().rowwise().maxCoeff() - cloud.positions().rowwise().minCoeff();
-        side = extent.maxCoeff();
-    }
-    mTargetDistanceSpin->setMinimum(cloud.getAverageSpacing());
-    mTargetDistanceSpin->setMaximum(side);
+    // The longest side of the box and the mean spacing visit every point: a
+    // job while this thread waits.
+    struct Spacing {
+        double side = 0.0;
+        double mean = 0.0;
+    };
+    const auto measured = JobRunner(services(), tr("Measuring the point cloud...")).wait([cloud] {
+        Spacing spacing;
+        if (cloud->getNumPoints() > 0)
+            spacing.side = (cloud->positions().rowwise().maxCoeff() - cloud->positions().rowwise().minCoeff())
+                               .maxCoeff();
+        spacing.mean = cloud->getAverageSpacing();
+        return spacing;
+    });
+    const Spacing spacing = measured.value ? *measured.value : Spacing();
+    mTargetDistanceSpin->setMinimum(spacing.mean);
+    mTargetDistanceSpin->setMaximum(spacing.side);
     mTargetDistanceSpin->setValue(mTargetDistanceSpin->minimum());
 
     mOctreeSizeSpin->setRange(8, 1024);

@@ -532,12 +532,26 @@ void OrthoPhotoCameraPositionPage::setUpCamera()
         return;
     mFrame = *frame;
     if (mode() == OrthoPhotoReferenceMode::Axis) {
-        VeskCore::AABB box;
+        // The box of the reference mesh, or of the project, visits every
+        // vertex: a job while this thread waits.
         const WorkspaceStereoMesh* mesh = referenceMesh();
-        if (mesh && mesh->getStereoMesh() && mesh->getStereoMesh()->vertices().cols() > 0)
-            box.compute(mesh->getStereoMesh()->vertices());
-        else
-            box = boundingBox(mWizard->services().workspaceDocument());
+        const auto engine = mesh && mesh->getStereoMesh() && mesh->getStereoMesh()->vertices().cols() > 0
+                                ? mesh->getStereoMesh()
+                                : VeskCore::Pointer0<VeskBramor::StereoMesh>();
+        const WorkspaceDocument* document = &mWizard->services().workspaceDocument();
+        const auto measured = JobRunner(mWizard->services(), tr("Measuring the extent"))
+                                  .inCallersProgress()
+                                  .wait([engine, document] {
+                                      VeskCore::AABB box;
+                                      if (engine)
+                                          box.compute(engine->vertices());
+                                      else
+                                          box = boundingBox(*document);
+                                      return box;
+                                  });
+        if (!measured.value)
+            return;
+        const VeskCore::AABB& box = *measured.value;
         const OrthoCameraPlacement::Extent e =
             OrthoCameraPlacement::extentOfBox(axis(), box.min.col(0).head<3>(), box.max.col(0).head<3>());
         setExtentQuietly(e.u0, e.u1, e.v0, e.v1, e.depth);

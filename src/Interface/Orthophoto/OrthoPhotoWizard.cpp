@@ -90,7 +90,7 @@ OrthoPhotoWizard* OrthoPhotoWizard::open(OrthoPhotoKind kind, const InterfaceSer
         return nullptr;
     QWidget* parent = services.window();
     // One wizard at a time owns the view.
-    if (auto* shown = parent ? parent->findChild<OrthoPhotoWizard*>() : nullptr; shown && shown->isVisible()) {
+    if (auto* shown = services.shownWindow<OrthoPhotoWizard>(); shown && shown->isVisible()) {
         shown->raise();
         shown->activateWindow();
         return shown;

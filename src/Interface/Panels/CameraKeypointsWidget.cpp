@@ -13,6 +13,7 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
+#include "Commands/CameraKeyPointsCommand.h"
 #include "Interface/Panels/KeyPointCamera.h"
 #include "Interface/Panels/KeyPointEditDialog.h"
 #include "Rendering/CameraKeyPointConversions.h"
@@ -215,6 +216,35 @@ void CameraKeypointsWidget::onKeypointEditDialogClosed() { mIsEditing = false; }
 
 void CameraKeypointsWidget::onEditDialogFinished() { mEditDialog = nullptr; }
 
+void CameraKeypointsWidget::onEditDialogAccepted()
+{
+    if (mTracker)
+        pushKeyPoints(tr("Edit Key Point"), mBeforeEditing, mTracker->keyPoints());
+}
+
+void CameraKeypointsWidget::editKeyPoints(const QString& text,
+                                          const std::function<void(CameraKeyPointsTracker&)>& edit)
+{
+    if (!mTracker)
+        return;
+    CameraKeyPointsTracker copy;
+    copy.setKeyPoints(mTracker->keyPoints());
+    edit(copy);
+    pushKeyPoints(text, mTracker->keyPoints(), copy.keyPoints());
+}
+
+void CameraKeypointsWidget::pushKeyPoints(const QString& text, const QVector<CameraKeyPoint>& before,
+                                          const QVector<CameraKeyPoint>& after)
+{
+    if (before == after)
+        return;
+    document().pushCommand(new CameraKeyPointsCommand(text, before, after));
+    // The tracker follows the document when a view links them; without one
+    // it takes the list here.
+    mTracker->setKeyPoints(after);
+    showDuration();
+}
+
 void CameraKeypointsWidget::updateKeypointsTable()
 {
     // The selected row stays selected while it exists.
@@ -265,9 +295,8 @@ void CameraKeypointsWidget::addKeypoint()
     Eigen::Quaterniond orientation;
     if (!mTracker || !mCamera || !mCamera->cameraPose(position, orientation))
         return;
-    mTracker->addKeyPoint(position, orientation);
-    showDuration();
-    document().setChanged(true);
+    editKeyPoints(tr("Add Key Point"),
+                  [&](CameraKeyPointsTracker& points) { points.addKeyPoint(position, orientation); });
 }
 
 void CameraKeypointsWidget::editCurrentKeypoint()
@@ -281,6 +310,10 @@ void CameraKeypointsWidget::editCurrentKeypoint()
         [&] { return new KeyPointEditDialog(parent, mTracker, row, mCamera); }, true, false, false);
     if (!dialog)
         return;
+    // OK makes the dialog's edit one step (Cancel has put the key point
+    // back); the list it starts from is taken when it opens.
+    if (mEditDialog != dialog)
+        mBeforeEditing = mTracker->keyPoints();
     mEditDialog = dialog;
     connect(dialog, &KeyPointEditDialog::moveCameraToPoint, this, &CameraKeypointsWidget::moveCameraToKeypoint,
             Qt::UniqueConnection);
@@ -288,17 +321,17 @@ void CameraKeypointsWidget::editCurrentKeypoint()
             &CameraKeypointsWidget::onKeypointEditDialogClosed, Qt::UniqueConnection);
     connect(dialog, &QDialog::accepted, this, &CameraKeypointsWidget::onEditDialogFinished, Qt::UniqueConnection);
     connect(dialog, &QDialog::rejected, this, &CameraKeypointsWidget::onEditDialogFinished, Qt::UniqueConnection);
+    connect(dialog, &QDialog::accepted, this, &CameraKeypointsWidget::onEditDialogAccepted, Qt::UniqueConnection);
     mIsEditing = true;
     showDuration();
-    document().setChanged(true);
 }
 
 void CameraKeypointsWidget::removeAllKeypoints()
 {
-    while (mTracker && !mTracker->isEmpty())
-        mTracker->removeKeyPoint(0);
-    showDuration();
-    document().setChanged(true);
+    editKeyPoints(tr("Remove All Key Points"), [](CameraKeyPointsTracker& points) {
+        while (!points.isEmpty())
+            points.removeKeyPoint(0);
+    });
 }
 
 void CameraKeypointsWidget::removeCurrentKeypoint()
@@ -306,9 +339,8 @@ void CameraKeypointsWidget::removeCurrentKeypoint()
     const QModelIndexList rows = mTable->selectionModel()->selectedRows();
     if (!mTracker || rows.isEmpty() || rows.first().row() >= mTable->rowCount())
         return;
-    mTracker->removeKeyPoint(rows.first().row());
-    showDuration();
-    document().setChanged(true);
+    const int row = rows.first().row();
+    editKeyPoints(tr("Remove Key Point"), [row](CameraKeyPointsTracker& points) { points.removeKeyPoint(row); });
 }
 
 void CameraKeypointsWidget::setAnimationDuration()
@@ -325,10 +357,11 @@ void CameraKeypointsWidget::setAnimationDuration()
         return;
     }
     const QVector<float> times = timesForDuration(mTracker->keyPoints(), duration);
-    for (int i = 0; i < times.size(); ++i)
-        mTracker->setKeyPointTime(times[i], i);
     mDurationEdited = false;
-    document().setChanged(true);
+    editKeyPoints(tr("Set Animation Duration"), [&times](CameraKeyPointsTracker& points) {
+        for (int i = 0; i < times.size(); ++i)
+            points.setKeyPointTime(times[i], i);
+    });
 }
 
 void CameraKeypointsWidget::playStopAnimation(bool checked)

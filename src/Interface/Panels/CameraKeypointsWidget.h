@@ -88,11 +88,17 @@ public slots:
 
 private slots:
     void onEditDialogFinished();
+    void onEditDialogAccepted();
 
 private:
     void showDuration();
     int keyPointCount() const;
     void setAnimationControlsEnabled(bool enabled);
+    // An edit of the key points, made on a copy of the list, pushed as one
+    // step; nothing when it changes nothing.
+    void editKeyPoints(const QString& text, const std::function<void(CameraKeyPointsTracker&)>& edit);
+    void pushKeyPoints(const QString& text, const QVector<CameraKeyPoint>& before,
+                       const QVector<CameraKeyPoint>& after);
 
     CameraKeyPointsTracker* mTracker;
     KeyPointCamera* mCamera;
@@ -110,6 +116,9 @@ private:
     QPushButton* mLoopButton = nullptr;
     QPushButton* mShowKeypointsButton = nullptr;
     QPointer<QObject> mEditDialog;
+    // The list as the edit dialog found it (the dialog edits the tracker
+    // as the user types; its OK makes the step).
+    QVector<CameraKeyPoint> mBeforeEditing;
     QMenu* mContextMenu = nullptr;
     bool mIsEditing = false;
     // The duration was changed since the panel last showed it.

@@ -17,6 +17,8 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include "Interface/Common/InterfaceServices.h"
+#include "Interface/Common/JobRunner.h"
 #include "Interface/Common/LogViewDialog.h"
 #include "Interface/Common/TupleDisplayWidget.h"
 #include "InterfaceSettings/SettingsQt.h"
@@ -221,6 +223,17 @@ void ElementPropertiesDialog::Extents::addColumns(const double* xyz, std::ptrdif
 {
     for (std::ptrdiff_t i = 0; i < columns; ++i)
         add(xyz[3 * i], xyz[3 * i + 1], xyz[3 * i + 2]);
+}
+
+ElementPropertiesDialog::Extents ElementPropertiesDialog::extentsOf(const double* xyz, std::ptrdiff_t columns) const
+{
+    const InterfaceServices services(*mDocument, const_cast<ElementPropertiesDialog*>(this));
+    auto run = JobRunner(services, tr("Reading the extents...")).wait([xyz, columns] {
+        Extents extents;
+        extents.addColumns(xyz, columns);
+        return extents;
+    });
+    return run.value ? *run.value : Extents();
 }
 
 void ElementPropertiesDialog::showExtents(TupleDisplayWidget* minimum, TupleDisplayWidget* maximum,

@@ -83,6 +83,9 @@ protected:
         double low[3];
         double high[3];
     };
+    // The extents of a column-major 3 x columns matrix, read in a job while
+    // this thread waits (a cloud of millions of points takes a while).
+    Extents extentsOf(const double* xyz, std::ptrdiff_t columns) const;
     // Each bound "%1" with field width 5, under the captions X, Y, Z.
     static void showExtents(TupleDisplayWidget* minimum, TupleDisplayWidget* maximum, const Extents& extents);
 

@@ -46,7 +46,7 @@ void StereoMeshPropertiesDialog::fill()
     animateCount(mTriangles, mesh ? mesh->getNumTriangles() : 0);
     Extents extents;
     if (mesh && mesh->vertices().rows() == 3)
-        extents.addColumns(mesh->vertices().data(), mesh->vertices().cols());
+        extents = extentsOf(mesh->vertices().data(), mesh->vertices().cols());
     showExtents(mMinimum, mMaximum, extents);
     const QString volume = QString::fromStdString(mMesh->getProperty("Volume"));
     if (!volume.isEmpty()) {

@@ -62,9 +62,7 @@ void StereoPointCloudPropertiesDialog::fill()
     if (cloud) {
         animateCount(mPoints, static_cast<std::uint32_t>(cloud->getNumPoints() + cloud->getNumDensificationPoints()));
         animateCount(mCameras, cloud->cameras().size());
-        const auto& positions = cloud->positions();
-        for (Eigen::Index i = 0; i < positions.cols(); ++i)
-            extents.add(positions(0, i), positions(1, i), positions(2, i));
+        extents = extentsOf(cloud->positions().data(), cloud->positions().cols());
     } else {
         animateCount(mPoints, 0);
         animateCount(mCameras, 0);

@@ -49,7 +49,7 @@ void StereoTexturedMeshPropertiesDialog::fill()
     animateCount(mTriangles, mesh ? mesh->getNumTriangles() : 0);
     Extents extents;
     if (mesh && mesh->mVertices.rows() == 3)
-        extents.addColumns(mesh->mVertices.data(), mesh->mVertices.cols());
+        extents = extentsOf(mesh->mVertices.data(), mesh->mVertices.cols());
     showExtents(mMinimum, mMaximum, extents);
     fillGenerationInfo(mMesh->getProperties());
 }

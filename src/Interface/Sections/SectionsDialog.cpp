@@ -14,6 +14,7 @@
 #include <OgreSceneManager.h>
 #include <OgreSceneNode.h>
 
+#include "Interface/Common/SelectionToolSnapshot.h"
 #include "Interface/Common/SectionTargets.h"
 #include "Interface/Common/VectorWidget.h"
 #include "Interface/Sections/SectionsTarget.h"
@@ -46,7 +47,7 @@ QDoubleSpinBox* coordinateBox(double minimum)
 } // namespace
 
 SectionsDialog::SectionsDialog(const InterfaceServices& services, QWidget* parent)
-    : QDialog(parent), mServices(services)
+    : QDialog(parent), mServices(services), mBefore(new SelectionToolSnapshot(services, this))
 {
     setWindowTitle(tr("Sections"));
     mRender = services.renderDocument();
@@ -368,6 +369,12 @@ void SectionsDialog::onTargetObjectChanged(int)
 {
     SectionTargets::showOnlyCurrent(mServices, *mTarget);
     mExport->setEnabled(isMeshSectionsTarget(mServices.workspaceDocument(), mTarget->currentText()));
+}
+
+void SectionsDialog::reject()
+{
+    mBefore->restore();
+    QDialog::reject();
 }
 
 void SectionsDialog::accept()

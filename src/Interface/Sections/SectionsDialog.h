@@ -23,6 +23,7 @@ class QDoubleSpinBox;
 class QPushButton;
 class QSpinBox;
 class RenderDocument;
+class SelectionToolSnapshot;
 class SectionsRenderObject;
 class TransformsRenderTool;
 class VectorWidget;
@@ -61,6 +62,8 @@ public:
 
 public slots:
     void accept() override;
+    // Gives back the visibility (and selection) the dialog found.
+    void reject() override;
     void onValueChanged();
     void onTargetObjectChanged(int index);
     void onStepChanged(double value);
@@ -95,6 +98,7 @@ private:
     double worldScale() const;
 
     InterfaceServices mServices;
+    SelectionToolSnapshot* mBefore;
     // Null once the view is gone (its ghosts went with it).
     QPointer<RenderDocument> mRender;
     QComboBox* mTarget;

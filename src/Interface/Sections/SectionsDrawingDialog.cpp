@@ -175,14 +175,6 @@ QAction* SectionsDrawingDialog::addAction(const QString& text, const QString& ic
     return action;
 }
 
-QAction* SectionsDrawingDialog::action(const QString& name) const
-{
-    for (QAction* a : mActions)
-        if (a->objectName() == name)
-            return a;
-    return nullptr;
-}
-
 void SectionsDrawingDialog::setSlices(WorkspaceStereoPointCloud* cloud, const std::vector<SectionPlane>& planes,
                                       SectionSliceKind kind)
 {
@@ -259,9 +251,15 @@ void SectionsDrawingDialog::projectCloudPoints()
         mSourceCloud ? mSourceCloud->getStereoPointCloud() : VeskCore::Pointer0<VeskBramor::StereoPointCloud>();
     if (!cloud)
         return;
-    const auto& positions = cloud->positions();
+    // Every point is projected in a job while this thread waits; the
+    // scene's items are made here.
+    const auto projected = JobRunner(mServices, tr("Projecting the points"))
+                               .inCallersProgress()
+                               .wait([cloud, plane] { return projectIntoSlice(plane, cloud->positions()); });
+    if (!projected.value)
+        return;
+    const SliceProjection& projection = *projected.value;
     const auto& colours = cloud->colors();
-    const SliceProjection projection = projectIntoSlice(plane, positions);
     for (int i = 0; i < projection.points.size(); ++i) {
         const Eigen::Index c = projection.indices[i];
         const QColor colour = c < colours.cols() ? QColor(colours(0, c), colours(1, c), colours(2, c), 255)
@@ -592,5 +590,5 @@ void SectionsDrawingDialog::onAutoMagicActionTriggered()
             mSlicePolylines[int(i)] = *(*traced.value)[i];
     setCurrentStep(int(mSlicePlanes.size()) - 1);
     if (importAfter)
-        action("SectionsImport")->trigger();
+        action(Action::Import)->trigger();
 }

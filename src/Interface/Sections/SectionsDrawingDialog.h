@@ -50,8 +50,23 @@ public:
     double viewScale() const { return mViewScale; }
     SectionsDrawingGraphicsScene* scene() const { return mScene; }
     QGraphicsView* view() const { return mView; }
-    // An action by its untranslated name ("SectionsNext", "SectionsImport"...).
-    QAction* action(const QString& name) const;
+    // The commands, in the order of the tool bars.
+    enum class Action {
+        Create,
+        Remove,
+        Move,
+        Split,
+        Clear,
+        ClosePolylines,
+        SmoothPolylines,
+        AutocomputeCurrent,
+        AutocomputeAll,
+        Previous,
+        Next,
+        Export,
+        Import
+    };
+    QAction* action(Action which) const { return mActions.value(int(which)); }
     QDial* orientationDial() const { return mDial; }
     QSlider* zoomSlider() const { return mZoomSlider; }
     WorkspaceDrawingElement* previewElement() const { return mPreviewElement; }

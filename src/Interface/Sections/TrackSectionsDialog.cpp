@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "Interface/Common/SelectionToolSnapshot.h"
 #include "Interface/Common/SectionTargets.h"
 #include "Interface/Sections/SectionsTarget.h"
 #include "InterfaceCore/Sections/TrackSections.h"
@@ -38,7 +39,7 @@ QDoubleSpinBox* sizeBox(double minimum, double maximum)
 } // namespace
 
 TrackSectionsDialog::TrackSectionsDialog(const InterfaceServices& services, QWidget* parent)
-    : QDialog(parent), mServices(services)
+    : QDialog(parent), mServices(services), mBefore(new SelectionToolSnapshot(services, this))
 {
     setObjectName("Interface/TrackSectionDialog");
     setWindowTitle(tr("Track Sections"));
@@ -104,14 +105,6 @@ TrackSectionsDialog::TrackSectionsDialog(const InterfaceServices& services, QWid
 }
 
 TrackSectionsDialog::~TrackSectionsDialog() = default;
-
-QPushButton* TrackSectionsDialog::button(const QString& text) const
-{
-    for (QPushButton* b : mButtons)
-        if (b->text() == text)
-            return b;
-    return nullptr;
-}
 
 QPushButton* TrackSectionsDialog::okButton() const { return mBox->button(QDialogButtonBox::Ok); }
 
@@ -235,6 +228,12 @@ void TrackSectionsDialog::onMoveUpClicked() { moveRow(-1); }
 void TrackSectionsDialog::onMoveDownClicked() { moveRow(1); }
 
 void TrackSectionsDialog::onTargetObjectChanged(int) { SectionTargets::showOnlyCurrent(mServices, *mTarget); }
+
+void TrackSectionsDialog::reject()
+{
+    mBefore->restore();
+    QDialog::reject();
+}
 
 void TrackSectionsDialog::accept()
 {

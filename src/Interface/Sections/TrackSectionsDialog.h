@@ -21,6 +21,7 @@ class QListWidget;
 class QPushButton;
 class QSpinBox;
 class RenderDocument;
+class SelectionToolSnapshot;
 class SectionsRenderObject;
 
 class TrackSectionsDialog : public QDialog {
@@ -37,7 +38,8 @@ public:
     const QVector<WorkspaceControlPointPtr>& track() const { return mTrack; }
     const std::vector<SectionPlane>& trackSections() const { return mTrackSections; }
     QListWidget* list() const { return mList; }
-    QPushButton* button(const QString& text) const;
+    enum class Button { AddAll, RemoveAll, Add, Remove, MoveUp, MoveDown };
+    QPushButton* button(Button which) const { return mButtons.value(int(which)); }
     QPushButton* okButton() const;
     QSpinBox* countBox() const { return mCount; }
     QDoubleSpinBox* widthBox() const { return mWidth; }
@@ -51,6 +53,8 @@ signals:
 
 public slots:
     void accept() override;
+    // Gives back the visibility (and selection) the dialog found.
+    void reject() override;
     void onAddAllClicked();
     void onRemoveAllClicked();
     void onAddClicked();
@@ -72,6 +76,7 @@ private:
     void moveRow(int offset);
 
     InterfaceServices mServices;
+    SelectionToolSnapshot* mBefore;
     // Null once the view is gone (its ghosts went with it).
     QPointer<RenderDocument> mRender;
     QVector<WorkspaceControlPointPtr> mTrack;

@@ -390,8 +390,13 @@ void Application::checkForUpdatesOnStart()
                               disconnect(*connection);
                               if (response != UpdateManager::UpdateAvailable || !mMainWindow)
                                   return;
+                              const QPointer<QWidget> window(mMainWindow);
                               UpdaterWizard wizard(mMainWindow, *mUpdateManager,
-                                                   QString::fromStdString(downloadPageUrl()));
+                                                   QString::fromStdString(downloadPageUrl()), [window] {
+                                                       if (window)
+                                                           QMetaObject::invokeMethod(window, "close",
+                                                                                     Qt::QueuedConnection);
+                                                   });
                               wizard.setStartId(UpdaterWizard::AvailablePage);
                               DialogRunner::run(mContext, wizard);
                           });

@@ -110,7 +110,11 @@ void HelpMenu::checkVersion()
 {
     if (!mUpdateManager)
         return;
-    UpdaterWizard wizard(mWindow, *mUpdateManager, mDownloadPage);
+    const QPointer<QWidget> window(mWindow);
+    UpdaterWizard wizard(mWindow, *mUpdateManager, mDownloadPage, [window] {
+        if (window)
+            QMetaObject::invokeMethod(window, "close", Qt::QueuedConnection);
+    });
     DialogRunner::run(mWindow->context(), wizard);
 }
 

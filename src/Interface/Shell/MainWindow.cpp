@@ -353,6 +353,12 @@ InterfaceServices MainWindow::services()
                                         bool placeAtBottomRight, bool modal, bool closeOnWorkspaceChange) {
         return openToolWindow(type, create, placeAtBottomRight, modal, closeOnWorkspaceChange);
     });
+    services.setShownWindowFinder([this](const QMetaObject& type) -> QWidget* {
+        for (QWidget* child : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            if (child->isWindow() && type.cast(child))
+                return child;
+        return nullptr;
+    });
     if (Application* application = mApplication) {
         services.setAutosave([application](bool onSeparateThread) { application->autosave(onSeparateThread); });
         services.setWarnIfPhotosMissing(

@@ -12,6 +12,7 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 
+#include "Interface/Common/SelectionToolSnapshot.h"
 #include "Interface/Common/JobRunner.h"
 #include "Interface/Common/SectionTargets.h"
 #include "InterfaceCore/Measurements/LevelCurves.h"
@@ -55,7 +56,7 @@ QDoubleSpinBox* levelBox(double minimum, const char* name, QWidget* parent)
 } // namespace
 
 LevelCurvesDialog::LevelCurvesDialog(const InterfaceServices& services, QWidget* parent)
-    : QDialog(parent), mServices(services)
+    : QDialog(parent), mServices(services), mBefore(new SelectionToolSnapshot(services, this))
 {
     setObjectName("Interface/LevelCurvesDialog");
     setWindowTitle(tr("Contour Lines"));
@@ -118,9 +119,10 @@ LevelCurvesDialog::~LevelCurvesDialog()
     mGhost.remove();
 }
 
-QDoubleSpinBox* LevelCurvesDialog::field(const char* name) const
+QDoubleSpinBox* LevelCurvesDialog::field(Field which) const
 {
-    return findChild<QDoubleSpinBox*>(QString::fromLatin1(name));
+    QDoubleSpinBox* const fields[] = {mU0, mV0, mU1, mV1, mMin, mMax, mDepth, mStep};
+    return fields[int(which)];
 }
 
 void LevelCurvesDialog::updateTrack()
@@ -293,6 +295,12 @@ void LevelCurvesDialog::hideEvent(QHideEvent* event)
     QDialog::hideEvent(event);
 }
 
+void LevelCurvesDialog::reject()
+{
+    mBefore->restore();
+    QDialog::reject();
+}
+
 void LevelCurvesDialog::accept()
 {
     const WorkspaceObject element = mTarget->currentData().value<WorkspaceObject>();
@@ -301,24 +309,30 @@ void LevelCurvesDialog::accept()
         mCloudDrawing(*this, mButtons->button(QDialogButtonBox::Ok), mTarget->currentText(), mTrack);
         return;
     }
-    // A mesh or a textured mesh is cut here, on copies of its geometry.
-    std::vector<double> vertices;
-    std::vector<std::uint32_t> triangles;
-    const auto copy = [&](const auto& mesh) {
-        vertices.assign(mesh.vertices().data(), mesh.vertices().data() + mesh.vertices().size());
-        triangles.assign(mesh.triangles().data(), mesh.triangles().data() + mesh.triangles().size());
+    // A mesh or a textured mesh is cut, on copies of its geometry made in
+    // the job (the job holds the engine object).
+    using Geometry = std::function<void(std::vector<double>&, std::vector<std::uint32_t>&)>;
+    const auto copyOf = [](const auto& engine) -> Geometry {
+        return [engine](std::vector<double>& vertices, std::vector<std::uint32_t>& triangles) {
+            vertices.assign(engine->vertices().data(), engine->vertices().data() + engine->vertices().size());
+            triangles.assign(engine->triangles().data(), engine->triangles().data() + engine->triangles().size());
+        };
     };
+    Geometry geometry;
     if (element.isStereoMesh() && element.toStereoMesh()->getStereoMesh())
-        copy(*element.toStereoMesh()->getStereoMesh());
+        geometry = copyOf(element.toStereoMesh()->getStereoMesh());
     else if (element.isStereoTexturedMesh() && element.toStereoTexturedMesh()->getStereoTexturedMesh())
-        copy(*element.toStereoTexturedMesh()->getStereoTexturedMesh());
+        geometry = copyOf(element.toStereoTexturedMesh()->getStereoTexturedMesh());
     else
         return;
     const std::vector<SectionPlane> planes = mTrack;
-    // The cut on private copies; what it throws (memory exhausted) is
-    // reported and nothing is added.
+    // What the cut throws (memory exhausted) is reported and nothing is
+    // added.
     const JobRunner runner = JobRunner(mServices, tr("Computing Polylines")).abortable();
-    const auto cuts = runner.wait([planes, vertices, triangles] {
+    const auto cuts = runner.wait([planes, geometry] {
+        std::vector<double> vertices;
+        std::vector<std::uint32_t> triangles;
+        geometry(vertices, triangles);
         return computeMeshSections(planes, vertices, triangles);
     });
     if (runner.reportFailure(cuts, tr("The contour lines were not computed"), this))

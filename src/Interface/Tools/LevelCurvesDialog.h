@@ -20,6 +20,7 @@ class QDoubleSpinBox;
 class QPushButton;
 class QSpinBox;
 class RenderDocument;
+class SelectionToolSnapshot;
 class TransformsRenderTool;
 
 class LevelCurvesDialog : public QDialog {
@@ -29,7 +30,8 @@ public:
     ~LevelCurvesDialog() override;
 
     QComboBox* targetBox() const { return mTarget; }
-    QDoubleSpinBox* field(const char* name) const;  // "U0", "V0", "U1", "V1", "Min", "Max", "Depth", "Step"
+    enum class Field { U0, V0, U1, V1, Min, Max, Depth, Step };
+    QDoubleSpinBox* field(Field which) const;
     QSpinBox* sectionsBox() const { return mSections; }
     const std::vector<SectionPlane>& track() const { return mTrack; }
     int upAxis() const { return mUpAxis; }
@@ -47,6 +49,8 @@ public:
 
 public slots:
     void accept() override;
+    // Gives back the visibility (and selection) the dialog found.
+    void reject() override;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -70,6 +74,7 @@ private:
     void applyGizmoChange();
 
     InterfaceServices mServices;
+    SelectionToolSnapshot* mBefore;
     RenderDocument* mRender = nullptr;
     SectionsGhost mGhost;
     ViewGizmo mGizmo;

@@ -151,9 +151,8 @@ void MakeStructuredDialog::run()
         outcome = std::move(*run.value);
     else
         outcome.allSucceeded = false;
-    for (std::unique_ptr<UndoCommand>& command : outcome.commands)
-        document.pushCommand(command.release());
-    MakeStructured::attachControlPoints(document, outcome.structured);
+    if (std::unique_ptr<UndoCommand> step = MakeStructured::step(document, outcome))
+        document.pushCommand(step.release());
     mSummary = outcome.summary;
 
     if (outcome.allSucceeded) {

@@ -2,8 +2,8 @@
 // "Make structured": visibility for the chosen dense clouds or meshes from
 // the project's cameras (or a cloud's own bubble-view cameras), with
 // optional new colours and normals. The run happens in accept on a worker
-// thread; its commands are pushed in order, and the dialog closes whatever
-// the outcome.
+// thread; its commands and the re-pointing of the elements' control points
+// are pushed as one step, and the dialog closes whatever the outcome.
 #include <QDialog>
 #include <QVector>
 

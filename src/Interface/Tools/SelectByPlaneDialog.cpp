@@ -3,6 +3,9 @@
 
 
 #include <cmath>
+#include <functional>
+#include <utility>
+#include <vector>
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
@@ -17,6 +20,8 @@
 #include "Commands/StereoPointCloudSelection.h"
 #include "Commands/StereoTexturedMeshSelection.h"
 #include "Interface/Common/CoordinatesWidget.h"
+#include "Interface/Common/JobRunner.h"
+#include "Interface/Common/SelectionToolSnapshot.h"
 #include "Interface/Tools/PlaneGhostGizmo.h"
 #include "InterfaceCore/SelectionCriteria.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
@@ -26,7 +31,8 @@
 
 SelectByPlaneDialog::SelectByPlaneDialog(const SelectionToolContext& context, const InterfaceServices& services,
                                          QWidget* parent)
-    : QDialog(parent), mContext(context), mServices(services), mRender(context.renderDocument)
+    : QDialog(parent), mContext(context), mServices(services), mRender(context.renderDocument),
+      mBefore(new SelectionToolSnapshot(context, this))
 {
     setWindowTitle(tr("Select by plane"));
     mPosition = new CoordinatesWidget(this);
@@ -36,7 +42,7 @@ SelectByPlaneDialog::SelectByPlaneDialog(const SelectionToolContext& context, co
         w->setDecimals(4);
     }
     mOrientation->setLabels(QString::fromUtf8("\u03b1"), QString::fromUtf8("\u03b2"), QString::fromUtf8("\u03b3"));
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     mTimer = new QTimer(this);
     mTimer->setInterval(200);
     mTimer->setSingleShot(true);
@@ -65,6 +71,22 @@ SelectByPlaneDialog::SelectByPlaneDialog(const SelectionToolContext& context, co
 
 SelectByPlaneDialog::~SelectByPlaneDialog() = default;
 
+void SelectByPlaneDialog::accept()
+{
+    if (mTimer->isActive()) {
+        mTimer->stop();
+        updateSelection();
+    }
+    QDialog::accept();
+}
+
+void SelectByPlaneDialog::reject()
+{
+    mTimer->stop();
+    mBefore->restore();
+    QDialog::reject();
+}
+
 SectionsRenderObject* SelectByPlaneDialog::ghost() const { return mPlaneView->ghost(); }
 
 Eigen::Vector3d SelectByPlaneDialog::origin() const { return mPosition->value(); }
@@ -92,39 +114,66 @@ void SelectByPlaneDialog::updateSelection()
 {
     if (!mContext.isComplete() || !mPlaced)
         return;
-    mContext.selections->clearSelection();
-    VeskCore::Pointer0<MultipleSelection> selection(new MultipleSelection);
     const Eigen::Vector3d p0 = origin(), n = normal();
     const auto shown = [this](const WorkspaceObject& element) {
         const AbstractRenderObject* object = mContext.renderDocument->scene().renderObject(element);
         return object && mContext.renderDocument->scene().isRenderObjectVisible(object);
     };
+    // The shown elements are taken here (each test holds its element's
+    // engine object); every item is tested in a job while this thread waits.
+    using Mask = std::vector<std::uint8_t>;
     using Part = VeskCore::Pointer0<Selection>;
+    // Per element: its items' test, and its part of the selection.
+    std::vector<std::pair<std::function<Mask()>, std::function<Part(const Mask&)>>> parts;
     for (const auto& cloud : getStereoPointClouds(*mContext.document, true)) {
-        if (!cloud->getStereoPointCloud() || !shown(WorkspaceObject(cloud)))
+        const auto engine = cloud->getStereoPointCloud();
+        if (!engine || !shown(WorkspaceObject(cloud)))
             continue;
-        const auto& engine = *cloud->getStereoPointCloud();
-        auto mask = SelectionCriteria::abovePlane(engine.positions().data(), engine.positions().cols(), p0, n);
-        const Eigen::Matrix3Xd extra = engine.densificationPositions().toMatrix();
-        const auto more = SelectionCriteria::abovePlane(extra.data(), extra.cols(), p0, n);
-        mask.insert(mask.end(), more.begin(), more.end());
-        selection->add(Part(new StereoPointCloudSelection(cloud, mask)));
+        parts.emplace_back(
+            [engine, p0, n] {
+                Mask mask =
+                    SelectionCriteria::abovePlane(engine->positions().data(), engine->positions().cols(), p0, n);
+                const Eigen::Matrix3Xd extra = engine->densificationPositions().toMatrix();
+                const Mask more = SelectionCriteria::abovePlane(extra.data(), extra.cols(), p0, n);
+                mask.insert(mask.end(), more.begin(), more.end());
+                return mask;
+            },
+            [cloud](const Mask& mask) { return Part(new StereoPointCloudSelection(cloud, mask)); });
     }
     for (const auto& mesh : getStereoMeshes(*mContext.document, true)) {
-        if (!mesh->getStereoMesh() || !shown(WorkspaceObject(mesh)))
+        const auto engine = mesh->getStereoMesh();
+        if (!engine || !shown(WorkspaceObject(mesh)))
             continue;
-        const auto& v = mesh->getStereoMesh()->vertices();
-        selection->add(Part(new StereoMeshSelection(mesh, SelectionCriteria::abovePlane(v.data(), v.cols(), p0, n))));
+        parts.emplace_back(
+            [engine, p0, n] {
+                return SelectionCriteria::abovePlane(engine->vertices().data(), engine->vertices().cols(), p0, n);
+            },
+            [mesh](const Mask& mask) { return Part(new StereoMeshSelection(mesh, mask)); });
     }
     for (const auto& mesh : mContext.document->stereoTexturedMeshes()) {
-        if (!mesh->getStereoTexturedMesh() || !shown(WorkspaceObject(mesh)))
+        const auto engine = mesh->getStereoTexturedMesh();
+        if (!engine || !shown(WorkspaceObject(mesh)) || engine->vertices().rows() != 3)
             continue;
-        const Eigen::MatrixXd& v = mesh->getStereoTexturedMesh()->vertices();
-        if (v.rows() != 3)
-            continue;
-        selection->add(
-            Part(new StereoTexturedMeshSelection(mesh, SelectionCriteria::abovePlane(v.data(), v.cols(), p0, n))));
+        parts.emplace_back(
+            [engine, p0, n] {
+                return SelectionCriteria::abovePlane(engine->vertices().data(), engine->vertices().cols(), p0, n);
+            },
+            [mesh](const Mask& mask) { return Part(new StereoTexturedMeshSelection(mesh, mask)); });
     }
+    const int run = ++mRuns;
+    auto masks = JobRunner(mServices, windowTitle()).inCallersProgress().wait([&parts] {
+        std::vector<Mask> out;
+        for (const auto& part : parts)
+            out.push_back(part.first());
+        return out;
+    });
+    // A later change ran its own update meanwhile.
+    if (!masks.value || run != mRuns)
+        return;
+    VeskCore::Pointer0<MultipleSelection> selection(new MultipleSelection);
+    for (std::size_t k = 0; k < parts.size(); ++k)
+        selection->add(parts[k].second((*masks.value)[k]));
+    mContext.selections->clearSelection();
     mContext.selections->setSelection(selection);
 }
 

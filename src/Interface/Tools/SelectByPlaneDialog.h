@@ -3,9 +3,9 @@
 // strictly on the normal's side of a plane placed by a position, three
 // angles in degrees (Rx Ry Rz) and a gizmo on a translucent ghost in the
 // 3-D view. The selection follows 200 ms after the last change of the
-// plane and at once when an element is shown or hidden; it stays when the
-// dialog closes. While shown, the menu bar and the files and project tool
-// bars are off.
+// plane and at once when an element is shown or hidden; OK keeps it, Cancel
+// and Escape give back the selection and visibility the dialog found. While
+// shown, the menu bar and the files and project tool bars are off.
 #include <QDialog>
 #include <QPointer>
 
@@ -19,6 +19,7 @@ class RenderDocument;
 class QTimer;
 class PlaneGhostGizmo;
 class SectionsRenderObject;
+class SelectionToolSnapshot;
 
 class SelectByPlaneDialog : public QDialog {
     Q_OBJECT
@@ -35,6 +36,10 @@ public:
     // The plane's origin and unit normal.
     Eigen::Vector3d origin() const;
     Eigen::Vector3d normal() const;
+
+public slots:
+    void accept() override;
+    void reject() override;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -54,5 +59,9 @@ private:
     CoordinatesWidget* mOrientation;
     QTimer* mTimer;
     PlaneGhostGizmo* mPlaneView;
+    SelectionToolSnapshot* mBefore;
+    // The updates: one overtaken by a later one while it waited for its
+    // job is dropped.
+    int mRuns = 0;
     bool mPlaced = false;
 };

@@ -12,6 +12,8 @@
 
 #include "Commands/SelectionManager.h"
 #include "Commands/StereoMeshSelection.h"
+#include "Interface/Common/InterfaceServices.h"
+#include "Interface/Common/JobRunner.h"
 #include "Interface/Common/SelectionToolSnapshot.h"
 #include "InterfaceCore/SelectionCriteria.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
@@ -145,9 +147,18 @@ void SelectByTriangleDialog::updateThreshold()
     if (mContext.renderDocument)
         if (auto* object = mContext.renderDocument->scene().stereoMeshRenderObject(mesh.get()))
             mContext.renderDocument->showOnly(object);
-    const auto& engine = *mesh->getStereoMesh();
-    const double mean = SelectionCriteria::meanCriterion(engine.vertices(), engine.triangles(), mMethod->currentIndex());
-    const SelectionCriteria::Threshold t = SelectionCriteria::threshold(mean);
+    // Every triangle is measured in a job while this thread waits.
+    const auto engine = mesh->getStereoMesh();
+    const int method = mMethod->currentIndex();
+    const int run = ++mRuns;
+    const auto mean = JobRunner(InterfaceServices(*mContext.document, this), windowTitle())
+                          .inCallersProgress()
+                          .wait([engine, method] {
+                              return SelectionCriteria::meanCriterion(engine->vertices(), engine->triangles(), method);
+                          });
+    if (!mean.value || run != mRuns)
+        return;
+    const SelectionCriteria::Threshold t = SelectionCriteria::threshold(*mean.value);
     {
         const QSignalBlocker blocker(mThreshold);
         mThreshold->setDecimals(t.decimals);
@@ -161,8 +172,18 @@ void SelectByTriangleDialog::updateSelection()
     const WorkspaceStereoMeshPtr mesh = meshAt(mContext.document, mObject->currentIndex());
     if (!mesh || !mContext.selections)
         return;
-    const auto& engine = *mesh->getStereoMesh();
-    const auto mask = SelectionCriteria::triangleMask(engine.vertices(), engine.triangles(), mMethod->currentIndex(),
-                                                      mThreshold->value());
-    mContext.selections->setSelection(VeskCore::Pointer0<Selection>(new StereoMeshSelection(mesh, mask)));
+    const auto engine = mesh->getStereoMesh();
+    const int method = mMethod->currentIndex();
+    const double threshold = mThreshold->value();
+    const int run = ++mRuns;
+    auto mask = JobRunner(InterfaceServices(*mContext.document, this), windowTitle())
+                    .inCallersProgress()
+                    .wait([engine, method, threshold] {
+                        return SelectionCriteria::triangleMask(engine->vertices(), engine->triangles(), method,
+                                                               threshold);
+                    });
+    if (!mask.value || run != mRuns)
+        return;
+    mContext.selections->setSelection(
+        VeskCore::Pointer0<Selection>(new StereoMeshSelection(mesh, std::move(*mask.value))));
 }

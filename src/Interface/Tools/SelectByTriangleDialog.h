@@ -51,4 +51,7 @@ private:
     QTimer* mTimer;
     QDialogButtonBox* mButtons;
     SelectionToolSnapshot* mBefore;
+    // The runs of the criteria: a run overtaken by a later one while it
+    // waited for its job is dropped.
+    int mRuns = 0;
 };

@@ -322,10 +322,10 @@ void ProjectWizardRunPage::onRunButtonClicked()
 
 bool ProjectWizardRunPage::beforePhase(ReconstructionChain::Phase phase)
 {
-    // The project is saved between phases (on this thread, before the next
-    // driver reads the document).
+    // The project is saved between phases, written on a worker while this
+    // thread waits (the next driver reads the document after it).
     if (phase != ReconstructionChain::Phase::Orientation)
-        autosave(false);
+        autosave(true);
     mDocument->context().viewport().stopRendering();
     return true;
 }

@@ -11,6 +11,7 @@
 #include "Commands/BatchCommand.h"
 #include "Commands/FilterStereoMeshCommand.h"
 #include "Commands/FilterStereoPointsCommand.h"
+#include "Commands/RelateControlPointsCommand.h"
 #include "DozuViD/Camera.h"
 #include "DozuViD/Point.h"
 #include "DozuViD/PointCloud.h"
@@ -206,13 +207,17 @@ void MakeStructured::addBubbleViewTiePoints(const VeskBramor::StereoPointCloud& 
     }
 }
 
-void MakeStructured::attachControlPoints(WorkspaceDocument& document, const std::vector<WorkspaceObject>& structured)
+std::unique_ptr<UndoCommand> MakeStructured::step(const WorkspaceDocument& document, Outcome& outcome)
 {
-    for (const WorkspaceControlPointPtr& point : document.controlPoints()) {
-        if (!point)
-            continue;
-        const WorkspaceObject related = point->toWorkspaceObject();
-        if (std::find(structured.begin(), structured.end(), related) != structured.end())
-            point->setWorkspaceObject(WorkspaceObject::meta());
-    }
+    if (outcome.commands.empty())
+        return nullptr;
+    auto batch = std::make_unique<BatchCommand>(tr("Make Structured"), false);
+    for (std::unique_ptr<UndoCommand>& command : outcome.commands)
+        batch->addCommand(command.release());
+    outcome.commands.clear();
+    auto relate = std::make_unique<RelateControlPointsCommand>(tr("Make Structured"), document.controlPoints(),
+                                                              outcome.structured, WorkspaceObject::meta());
+    if (relate->changesAny())
+        batch->addCommand(relate.release());
+    return batch;
 }

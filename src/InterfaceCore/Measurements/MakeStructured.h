@@ -3,7 +3,8 @@
 // from files): computed on a copy of each element from the chosen project
 // cameras, or for a cloud from its own panoramic ("bubble view") cameras,
 // which then join the project with a few tie points each. Runs on a pool
-// thread and yields the commands to push on the GUI thread, in order; an
+// thread and yields the commands, which step() makes one undo step on the
+// GUI thread with the re-pointing of the elements' control points; an
 // element the engine cannot structure keeps its data.
 #include <cstdint>
 #include <memory>
@@ -53,7 +54,7 @@ public:
         Outcome& operator=(Outcome&&) noexcept;
         ~Outcome();
 
-        // The commands to push, in order (owned until taken).
+        // The commands of the step, in order (owned until taken).
         std::vector<std::unique_ptr<UndoCommand>> commands;
         // The elements structured: their control points move to "All
         // structured objects".
@@ -75,7 +76,8 @@ public:
     static void addBubbleViewTiePoints(const VeskBramor::StereoPointCloud& cloud, DozuViD::PointCloud& sparse,
                                        unsigned randomSeed);
 
-    // GUI thread: the control points placed on the structured elements now
-    // belong to "All structured objects".
-    static void attachControlPoints(WorkspaceDocument& document, const std::vector<WorkspaceObject>& structured);
+    // GUI thread: the outcome's commands as one step (they are taken), and
+    // the control points placed on the structured elements re-pointed to
+    // "All structured objects"; null when there is nothing to do.
+    static std::unique_ptr<UndoCommand> step(const WorkspaceDocument& document, Outcome& outcome);
 };

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QHttpMultiPart>
@@ -64,7 +65,12 @@ QString logged(const QByteArray& body)
 } // namespace
 
 SketchfabUploader::SketchfabUploader(ApplicationContext& context, QObject* parent) : QObject(parent), mContext(context)
-{}
+{
+    // The program's last window closed: the upload and its processing wait
+    // stop, before the context they read goes.
+    if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        connect(application, &QGuiApplication::lastWindowClosed, this, &SketchfabUploader::cancel);
+}
 
 SketchfabUploader::~SketchfabUploader() = default;
 

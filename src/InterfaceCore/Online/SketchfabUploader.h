@@ -12,7 +12,7 @@
 //
 // upload blocks its calling thread in a local event loop; the processing
 // wait runs on the global thread pool and ends with deleteLater. cancel may
-// be called from any thread.
+// be called from any thread; the program's last window closing calls it.
 #include <atomic>
 #include <condition_variable>
 #include <mutex>

@@ -42,6 +42,8 @@
 #include "Rendering/RenderDocument/ViewportController.h"
 #include "Rendering/TransformsRenderTool.h"
 #include "Rendering/Viewport/Viewport.h"
+#include "Workspace/UndoStack.h"
+#include "Workspace/WorkspaceDocument.h"
 #include "support/ConditionWait.h"
 #include "support/ScreenGrabs.h"
 
@@ -134,9 +136,9 @@ protected:
 } // namespace
 
 // The add button follows the project's contents; each press adds the view's
-// pose 3 s after the last (the same pose twice is one key point, the panel
-// refreshed and the project marked anyway); the animation controls wait
-// for two key points.
+// pose 3 s after the last as one undo step (the same pose twice is one key
+// point: no step, the project unchanged); the animation controls wait for
+// two key points.
 TEST_F(KeypointsPanel, AddsTheViewsPoseAsKeyPoints)
 {
     EXPECT_EQ(panel->keypointsTable()->columnCount(), 2);
@@ -155,10 +157,12 @@ TEST_F(KeypointsPanel, AddsTheViewsPoseAsKeyPoints)
     EXPECT_EQ(tracker.keyPoint(0).position, Eigen::Vector3d(1, 2, 3));
     EXPECT_EQ(tracker.keyPoint(0).orientation.coeffs(), camera.orientation.coeffs());
     EXPECT_FALSE(panel->animationGroup()->isEnabled());
+    EXPECT_EQ(document.undoStack()->count(), 1);
     document.setChanged(false);
     addAt(Eigen::Vector3d(1, 2, 3));
     EXPECT_EQ(tracker.size(), 1);
-    EXPECT_TRUE(document.isChanged());
+    EXPECT_FALSE(document.isChanged());
+    EXPECT_EQ(document.undoStack()->count(), 1);
     addAt(Eigen::Vector3d(4, 2, 3));
     ASSERT_EQ(panel->keypointsTable()->rowCount(), 2);
     EXPECT_EQ(cell(0, 0), "Point 0");
@@ -339,7 +343,8 @@ TEST_F(KeypointsPanel, ContextMenuMovesEditsAndRemoves)
     EXPECT_EQ(dialog->keyPointIndex(), 1);
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_TRUE(panel->isEditing());
-    EXPECT_TRUE(document.isChanged());
+    EXPECT_FALSE(document.isChanged()) << "opening the editor changes nothing";
+    const int steps = document.undoStack()->count();
     ASSERT_TRUE(panel->prepareContextMenu(rowPoint(1)));
     EXPECT_FALSE(panel->editAction()->isEnabled());
     EXPECT_FALSE(panel->removeAction()->isEnabled());
@@ -354,6 +359,11 @@ TEST_F(KeypointsPanel, ContextMenuMovesEditsAndRemoves)
     EXPECT_EQ(panel->editDialog(), nullptr);
     EXPECT_EQ(window->currentToolWindow(), nullptr);
     EXPECT_EQ(tracker.keyPoint(1).position, Eigen::Vector3d(7, 0, 0));
+    // OK made the edit one step.
+    ASSERT_EQ(document.undoStack()->count(), steps + 1);
+    EXPECT_EQ(document.cameraKeyPoints().value(1).position, Eigen::Vector3d(7, 0, 0));
+    document.undoStack()->undo();
+    EXPECT_NE(document.cameraKeyPoints().value(1).position, Eigen::Vector3d(7, 0, 0));
 }
 
 namespace {

@@ -3,6 +3,7 @@
 // view, and what removals of elements do to an open dialog.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <fstream>
 
@@ -286,10 +287,19 @@ TEST_F(PropertiesDialogs, GenerationInfoShowsTheFirstValuesAndResetsForTheNextEl
 
 TEST_F(PropertiesDialogs, CountsAndExtentsOfEachKind)
 {
+    // The extents of each element are read in a job, off this thread.
+    InterfaceTest::ProgressRecorder jobs;
+    VeskCore::ProgressBar* const shown = &document.context().progress();
+    document.context().setProgress(&jobs);
+    const auto readInAJob = [&jobs](std::size_t runs) {
+        const std::vector<std::string> calls = jobs.calls();
+        return std::size_t(std::count(calls.begin(), calls.end(), "start:Reading the extents...")) >= runs;
+    };
     // The dense cloud counts its densification points, its extents ignore them.
     StereoPointCloudPropertiesDialog dense(document);
     dense.setStereoPointCloud(addDenseCloud("Dense", 1200, 300));
     settle(dense);
+    EXPECT_TRUE(readInAJob(1));
     EXPECT_EQ(text(dense, "Points"), count(1500));
     EXPECT_EQ(text(dense, "Cameras"), "3");
     EXPECT_EQ(tuple(dense, "ExtendsMax"), QStringList({" 1199", "    0", "599.5"}));
@@ -321,6 +331,8 @@ TEST_F(PropertiesDialogs, CountsAndExtentsOfEachKind)
     EXPECT_EQ(text(textured, "Triangles"), "3");
     EXPECT_EQ(tuple(textured, "ExtendsMax"), QStringList({"    0", "    0", "    0"}));
     EXPECT_GE(textured.width(), 700);
+    EXPECT_TRUE(readInAJob(6)) << "the cloud, four times a mesh and the textured mesh";
+    document.context().setProgress(shown);
 }
 
 TEST_F(PropertiesDialogs, TheMeshTableAlwaysListsShapeFromSilhouette)

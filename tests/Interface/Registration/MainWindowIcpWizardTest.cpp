@@ -93,21 +93,7 @@ protected:
     // Tools, Registration, ICP with the mouse.
     void chooseIcpEntry()
     {
-        auto* tools = window->findChild<QMenu*>("ToolsMenu");
-        auto* registration = window->findChild<QMenu*>("ToolsMenu/RegistrationMenu");
-        QAction* entry = static_cast<ToolsMenu*>(window->menu(MainWindow::ToolsMenuId))->action("ICP");
-        ASSERT_TRUE(tools && registration && entry);
-        ASSERT_TRUE(registration->menuAction()->isVisible());
-        ASSERT_TRUE(entry->isVisible() && entry->isEnabled());
-        QMenuBar* bar = window->menuBar();
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(tools->menuAction()).center());
-        ASSERT_TRUE(VeskTest::processEventsUntil([tools] { return tools->isVisible(); }));
-        const QPoint onSub = tools->actionGeometry(registration->menuAction()).center();
-        QTest::mouseMove(tools, onSub);
-        QTest::mouseClick(tools, Qt::LeftButton, {}, onSub);
-        ASSERT_TRUE(VeskTest::processEventsUntil([registration] { return registration->isVisible(); }));
-        QTest::mouseClick(registration, Qt::LeftButton, {}, registration->actionGeometry(entry).center());
-        QApplication::processEvents();
+        chooseFromSubMenu("ToolsMenu", "ToolsMenu/RegistrationMenu", "ToolsMenu/ICP");
     }
 
     static void click(QAbstractButton* button)

@@ -385,8 +385,8 @@ TEST_F(SectionsOnTheRing, DrawingWindowTracesExportsAndImportsTheCloudsSlices)
         return true;
     };
     fixture->prompts.buttons = {QMessageBox::No};
-    drawing->action("SectionsPrevious")->trigger();
-    drawing->action("SectionsAutocomputeAll")->trigger();
+    drawing->action(SectionsDrawingDialog::Action::Previous)->trigger();
+    drawing->action(SectionsDrawingDialog::Action::AutocomputeAll)->trigger();
     const auto asked = [](const std::vector<std::string>& lines) {
         return std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
             return line.rfind("question Import data to workspace", 0) == 0;
@@ -412,10 +412,10 @@ TEST_F(SectionsOnTheRing, DrawingWindowTracesExportsAndImportsTheCloudsSlices)
         << "the slice's points are drawn";
 
     // Autocompute Current traces the slice shown on a worker.
-    drawing->action("SectionsPrevious")->trigger();
+    drawing->action(SectionsDrawingDialog::Action::Previous)->trigger();
     const int shown = drawing->currentStep();
     const SectionPolylines tracedBefore = drawing->slicePolylines()[shown];
-    drawing->action("SectionsAutocomputeCurrent")->trigger();
+    drawing->action(SectionsDrawingDialog::Action::AutocomputeCurrent)->trigger();
     EXPECT_TRUE(drawing->slicePolylines()[shown].isEmpty()) << "cleared until the trace is in";
     ASSERT_TRUE(VeskTest::processEventsUntil([&] { return !drawing->slicePolylines()[shown].isEmpty(); }));
     EXPECT_EQ(drawing->slicePolylines()[shown], tracedBefore) << "the same distance traces the same lines";
@@ -424,7 +424,7 @@ TEST_F(SectionsOnTheRing, DrawingWindowTracesExportsAndImportsTheCloudsSlices)
     const QString dxf = dir.filePath("ring.dxf");
     fixture->prompts.files = {{dxf}};
     fixture->prompts.take();
-    drawing->action("SectionsExport")->trigger();
+    drawing->action(SectionsDrawingDialog::Action::Export)->trigger();
     EXPECT_TRUE(drawing->exportDone());
     expectDxfLayers(dxf, drawing->slicePlanes());
 
@@ -432,7 +432,7 @@ TEST_F(SectionsOnTheRing, DrawingWindowTracesExportsAndImportsTheCloudsSlices)
     UndoStack& stack = *document->undoStack();
     const int steps = stack.count();
     fixture->prompts.buttons = {QMessageBox::Yes};
-    drawing->action("SectionsImport")->trigger();
+    drawing->action(SectionsDrawingDialog::Action::Import)->trigger();
     ASSERT_TRUE(VeskTest::processEventsUntil([&] { return !shownTopLevel<SectionsDrawingDialog>(); }));
     EXPECT_TRUE(VeskTest::processEventsUntil([&] { return !shownTopLevel<SectionsDialog>(); }));
     EXPECT_EQ(stack.count(), steps + 1);

@@ -121,25 +121,25 @@ TEST_F(SectionsDialogs, TrackListEditsTheTrackAndItsButtons)
     EXPECT_EQ(dialog.list()->item(0)->text(), "One @ ( 1.000 2.500 -3.250 )");
     EXPECT_EQ(dialog.trackSections().size(), 11u) << "5 + 5 + 1";
     EXPECT_TRUE(dialog.okButton()->isEnabled());
-    EXPECT_FALSE(dialog.button("Add")->isEnabled()) << "every point is in the track";
-    EXPECT_FALSE(dialog.button("Move Up")->isEnabled()) << "row 0";
+    EXPECT_FALSE(dialog.button(TrackSectionsDialog::Button::Add)->isEnabled()) << "every point is in the track";
+    EXPECT_FALSE(dialog.button(TrackSectionsDialog::Button::MoveUp)->isEnabled()) << "row 0";
 
     dialog.list()->setCurrentRow(2);
-    EXPECT_FALSE(dialog.button("Move Down")->isEnabled()) << "last row";
-    QTest::mouseClick(dialog.button("Move Up"), Qt::LeftButton);
+    EXPECT_FALSE(dialog.button(TrackSectionsDialog::Button::MoveDown)->isEnabled()) << "last row";
+    QTest::mouseClick(dialog.button(TrackSectionsDialog::Button::MoveUp), Qt::LeftButton);
     EXPECT_EQ(dialog.track()[1]->getName(), "Three");
     EXPECT_EQ(dialog.list()->currentRow(), 1);
     EXPECT_EQ(dialog.list()->item(1)->text().left(5), "Three");
 
-    QTest::mouseClick(dialog.button("Remove"), Qt::LeftButton);
+    QTest::mouseClick(dialog.button(TrackSectionsDialog::Button::Remove), Qt::LeftButton);
     EXPECT_EQ(dialog.track().size(), 2);
-    EXPECT_TRUE(dialog.button("Add")->isEnabled());
+    EXPECT_TRUE(dialog.button(TrackSectionsDialog::Button::Add)->isEnabled());
     prompts.items = {"Three @ ( 11.000 12.500 -3.250 )"};
-    QTest::mouseClick(dialog.button("Add"), Qt::LeftButton);
+    QTest::mouseClick(dialog.button(TrackSectionsDialog::Button::Add), Qt::LeftButton);
     EXPECT_EQ(dialog.track().size(), 3);
     EXPECT_EQ(dialog.track().last()->getName(), "Three");
 
-    QTest::mouseClick(dialog.button("Remove All"), Qt::LeftButton);
+    QTest::mouseClick(dialog.button(TrackSectionsDialog::Button::RemoveAll), Qt::LeftButton);
     EXPECT_TRUE(dialog.track().isEmpty());
     EXPECT_TRUE(dialog.trackSections().empty());
     EXPECT_FALSE(dialog.okButton()->isEnabled());

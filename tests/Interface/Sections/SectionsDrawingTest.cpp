@@ -221,29 +221,29 @@ protected:
 TEST_F(SectionsWindow, SlicesKeepTheirLinesAndTheEndsStop)
 {
     EXPECT_EQ(window->currentStep(), 0);
-    window->action("SectionsPrevious")->trigger();
+    window->action(SectionsDrawingDialog::Action::Previous)->trigger();
     EXPECT_EQ(window->currentStep(), 0);
 
     // A line of two points being drawn stays on the slice left; one of a
     // single point is dropped.
     SectionsDrawingGraphicsScene& scene = *window->scene();
-    window->action("SectionsCreate")->trigger();
+    window->action(SectionsDrawingDialog::Action::Create)->trigger();
     click(scene, QPointF(1, 1));
     click(scene, QPointF(2, 1));
-    window->action("SectionsNext")->trigger();
+    window->action(SectionsDrawingDialog::Action::Next)->trigger();
     EXPECT_EQ(window->slicePolylines()[0], (Lines{{{1, 1}, {2, 1}}}));
-    window->action("SectionsCreate")->trigger();
+    window->action(SectionsDrawingDialog::Action::Create)->trigger();
     click(scene, QPointF(3, 3));
-    window->action("SectionsNext")->trigger();
+    window->action(SectionsDrawingDialog::Action::Next)->trigger();
     EXPECT_TRUE(window->slicePolylines()[1].isEmpty());
     EXPECT_EQ(window->currentStep(), 2);
-    window->action("SectionsNext")->trigger();
+    window->action(SectionsDrawingDialog::Action::Next)->trigger();
     EXPECT_EQ(window->currentStep(), 2);
     window->copyToNextSlice();
     EXPECT_EQ(window->currentStep(), 2) << "nothing after the last slice";
 
-    window->action("SectionsPrevious")->trigger();
-    window->action("SectionsPrevious")->trigger();
+    window->action(SectionsDrawingDialog::Action::Previous)->trigger();
+    window->action(SectionsDrawingDialog::Action::Previous)->trigger();
     window->copyToNextSlice();
     EXPECT_EQ(window->currentStep(), 1);
     EXPECT_EQ(window->slicePolylines()[1], window->slicePolylines()[0]);
@@ -269,7 +269,7 @@ TEST_F(SectionsWindow, ExportsByExtensionAndImportsAsOneStep)
     const QString txt = dir.filePath("lines.TXT"), dxf = dir.filePath("lines.dxf");
     prompts.files = {{txt}, {dir.filePath("lines.csv")}, {dxf}, {dir.filePath("none/lines.dxf")}};
     for (int i = 0; i < 4; ++i)
-        window->action("SectionsExport")->trigger();
+        window->action(SectionsDrawingDialog::Action::Export)->trigger();
     EXPECT_TRUE(QFileInfo::exists(txt));
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("lines.csv")));
     EXPECT_TRUE(QFileInfo::exists(dxf));
@@ -285,7 +285,7 @@ TEST_F(SectionsWindow, ExportsByExtensionAndImportsAsOneStep)
               lines.end());
 
     prompts.buttons = {QMessageBox::No};
-    window->action("SectionsImport")->trigger();
+    window->action(SectionsDrawingDialog::Action::Import)->trigger();
     EXPECT_TRUE(window->importDone());
     EXPECT_TRUE(window->isVisible()) << "No keeps the window";
     ASSERT_EQ(getNumberOfDrawingElements(document), 1);
@@ -299,7 +299,7 @@ TEST_F(SectionsWindow, ClosingWithUnsavedLinesAsks)
 {
     EXPECT_TRUE(window->close()) << "nothing drawn: no question";
     window->show();
-    window->action("SectionsNext")->trigger();
+    window->action(SectionsDrawingDialog::Action::Next)->trigger();
     window->scene()->setSections({{{0, 0}, {1, 0}}});
     prompts.take();
     prompts.buttons = {QMessageBox::No, QMessageBox::Yes};

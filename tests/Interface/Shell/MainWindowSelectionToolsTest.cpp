@@ -32,6 +32,9 @@
 #include "Interface/Shell/MainWindow.h"
 #include "Interface/Shell/OgreRenderWidget.h"
 #include "Interface/Shell/ToolManager.h"
+#include "Interface/Shell/ToolsMenu.h"
+#include "Interface/Sections/SectionsDialog.h"
+#include "Interface/Tools/LevelCurvesDialog.h"
 #include "InterfaceSettings/SettingsQt.h"
 #include "Interface/Tools/PolySelectionTool.h"
 #include "Interface/Tools/SelectByColorDialog.h"
@@ -163,19 +166,22 @@ protected:
         return mask;
     }
 
-    // The menu bar's Edit, its Select sub-menu, then the entry.
-    void choose(QAction* entry)
+    // The menu bar's Edit (another menu of the bar when given), the Edit
+    // menu's Select sub-menu unless the entry is Undo or Redo, then the
+    // entry.
+    void choose(QAction* entry, QMenu* top = nullptr)
     {
         ASSERT_TRUE(entry->isVisible() && entry->isEnabled()) << entry->objectName().toStdString();
         window->activateWindow();
         QApplication::setActiveWindow(window);
         ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        QMenu* menu = top ? top : edit;
         QMenuBar* bar = window->menuBar();
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(edit->menuAction()).center());
-        ASSERT_TRUE(VeskTest::processEventsUntil([this] { return edit->isVisible(); }));
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
+        ASSERT_TRUE(VeskTest::processEventsUntil([menu] { return menu->isVisible(); }));
         QMenu* sub = edit->selectMenu();
-        QMenu* holder = edit;
-        if (entry != edit->undoAction() && entry != edit->redoAction()) {
+        QMenu* holder = menu;
+        if (!top && entry != edit->undoAction() && entry != edit->redoAction()) {
             const QPoint onSub = edit->actionGeometry(sub->menuAction()).center();
             QTest::mouseMove(edit, onSub);
             if (!QTest::qWaitFor([sub] { return sub->isVisible(); }, 1000)) {
@@ -187,7 +193,7 @@ protected:
         }
         QTest::mouseMove(holder, holder->actionGeometry(entry).center());
         QTest::mouseClick(holder, Qt::LeftButton, {}, holder->actionGeometry(entry).center());
-        ASSERT_TRUE(VeskTest::processEventsUntil([this, sub] { return !sub->isVisible() && !edit->isVisible(); }));
+        ASSERT_TRUE(VeskTest::processEventsUntil([menu, sub] { return !sub->isVisible() && !menu->isVisible(); }));
     }
 
     // Clicks the vertices, moves back onto the first and closes there with
@@ -693,8 +699,9 @@ TEST_F(AppViewSelection, SelectByColourAndByTriangleFromTheMenu)
     triangle->reject();
 }
 
-// A selection dialog previews its selection; Escape gives back the
-// selection and the visibility from before it, OK keeps what it selected.
+// A selection dialog previews its selection, a sections dialog shows only
+// its target; Escape gives back the selection and the visibility from before
+// it, OK keeps what it selected.
 TEST_F(AppViewSelection, CancelGivesBackTheSelectionAndVisibilityFromBeforeTheDialog)
 {
     // Before: the whole mesh selected, the cloud and the mesh shown.
@@ -710,10 +717,19 @@ TEST_F(AppViewSelection, CancelGivesBackTheSelectionAndVisibilityFromBeforeTheDi
         render->setRenderObjectVisible(render->scene().renderObject(element), true);
     const VeskCore::Pointer0<Selection> before = selections().selection();
 
+    auto* tools = static_cast<ToolsMenu*>(window->menu(MainWindow::ToolsMenuId));
+    const auto onlyTargetShown = [this] {
+        const auto shown = [this](const WorkspaceObject& element) {
+            return render->scene().renderObject(element)->isVisible();
+        };
+        EXPECT_NE(shown(WorkspaceObject(dense)), shown(WorkspaceObject(mesh))) << "only the target shown";
+    };
     struct Case {
         const char* name;
         QAction* entry;
         std::function<void()> act;
+        QMenu* menu = nullptr;
+        bool selects = true;
     } cases[] = {
         {"colour", edit->byColorAction(),
          [this] {
@@ -730,19 +746,39 @@ TEST_F(AppViewSelection, CancelGivesBackTheSelectionAndVisibilityFromBeforeTheDi
              triangle->thresholdSpinBox()->setValue(100.0);
              ASSERT_TRUE(VeskTest::processEventsUntil([this] { return selections().selection()->count() == 0u; }));
          }},
+        {"plane", edit->byPlaneAction(),
+         [this] {
+             ASSERT_TRUE(VeskTest::processEventsUntil(
+                 [this] { return selections().selection()->kind() == Selection::Multiple; }));
+         }},
+        {"sections", tools->action("SingleSection"),
+         onlyTargetShown,
+         tools, false},
+        {"contour lines", tools->action("LevelCurves"),
+         onlyTargetShown,
+         tools, false},
+    };
+    const auto open = [this]() -> QDialog* {
+        for (QDialog* d : {static_cast<QDialog*>(window->findChild<SelectByColorDialog*>()),
+                           static_cast<QDialog*>(window->findChild<SelectByTriangleDialog*>()),
+                           static_cast<QDialog*>(window->findChild<SelectByPlaneDialog*>()),
+                           static_cast<QDialog*>(window->findChild<SectionsDialog*>()),
+                           static_cast<QDialog*>(window->findChild<LevelCurvesDialog*>())})
+            if (d && d->isVisible())
+                return d;
+        return nullptr;
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        choose(c.entry);
-        QDialog* dialog = c.entry == edit->byColorAction() ? static_cast<QDialog*>(window->findChild<SelectByColorDialog*>())
-                                                           : window->findChild<SelectByTriangleDialog*>();
-        ASSERT_TRUE(dialog && dialog->isVisible());
+        choose(c.entry, c.menu);
+        ASSERT_TRUE(VeskTest::processEventsUntil([&] { return open() != nullptr; }));
+        QDialog* dialog = open();
+        ASSERT_TRUE(dialog);
         c.act();
-        EXPECT_NE(selections().selection().get(), before.get()) << "no preview";
+        if (c.selects)
+            EXPECT_NE(selections().selection().get(), before.get()) << "no preview";
         QTest::keyClick(dialog, Qt::Key_Escape);
-        ASSERT_TRUE(VeskTest::processEventsUntil([this] {
-            return !window->findChild<SelectByColorDialog*>() && !window->findChild<SelectByTriangleDialog*>();
-        }));
+        ASSERT_TRUE(VeskTest::processEventsUntil([&] { return open() == nullptr; }));
         EXPECT_EQ(selections().selection().get(), before.get());
         EXPECT_EQ(selections().selection()->count(), 25u);
         for (const WorkspaceObject element : {WorkspaceObject(dense), WorkspaceObject(mesh)})

@@ -90,16 +90,17 @@ TEST_F(LevelCurvesWindow_, TheSlotOpensTheWindowAndOkAddsTheConesCurves)
     EXPECT_TRUE(window->toolBar(MainWindow::HelpToolBarId)->isEnabled());
     EXPECT_TRUE(window->toolBar(MainWindow::ExportToolBarId)->isEnabled());
     // Right after showing: Step = |Max - Min| / 4, Depth = Step / 4, 5 planes.
-    const double range = dialog->field("Max")->value() - dialog->field("Min")->value();
-    EXPECT_NEAR(dialog->field("Step")->value(), range / 4, 1e-3);
-    EXPECT_NEAR(dialog->field("Depth")->value(), range / 16, 1e-3);
+    const double range =
+        dialog->field(LevelCurvesDialog::Field::Max)->value() - dialog->field(LevelCurvesDialog::Field::Min)->value();
+    EXPECT_NEAR(dialog->field(LevelCurvesDialog::Field::Step)->value(), range / 4, 1e-3);
+    EXPECT_NEAR(dialog->field(LevelCurvesDialog::Field::Depth)->value(), range / 16, 1e-3);
     EXPECT_EQ(dialog->sectionsBox()->value(), 5);
     InterfaceTest::screenshot(*dialog, "level-curves");
 
     // Planes at 2, 4, 6 and 8 over the whole cone.
-    dialog->field("Min")->setValue(2);
-    dialog->field("Max")->setValue(8);
-    dialog->field("Step")->setValue(2);
+    dialog->field(LevelCurvesDialog::Field::Min)->setValue(2);
+    dialog->field(LevelCurvesDialog::Field::Max)->setValue(8);
+    dialog->field(LevelCurvesDialog::Field::Step)->setValue(2);
     ASSERT_EQ(dialog->sectionsBox()->value(), 4);
     ASSERT_EQ(dialog->track().size(), 4u);
     const QPointer<LevelCurvesDialog> gone(dialog);
@@ -121,10 +122,10 @@ TEST_F(LevelCurvesWindow_, TheStartingLevelsAreMultiplesOfARoundStep)
     addStereoMesh(document, levelCurvesWindowCone(-4.881));
     auto* dialog = openLevelCurves();
     ASSERT_TRUE(dialog) << "no contour-lines window";
-    EXPECT_DOUBLE_EQ(dialog->field("Step")->value(), 2.5);
-    EXPECT_DOUBLE_EQ(dialog->field("Min")->value(), -2.5);
-    EXPECT_DOUBLE_EQ(dialog->field("Max")->value(), 5.0);
-    EXPECT_DOUBLE_EQ(dialog->field("Depth")->value(), 0.625);
+    EXPECT_DOUBLE_EQ(dialog->field(LevelCurvesDialog::Field::Step)->value(), 2.5);
+    EXPECT_DOUBLE_EQ(dialog->field(LevelCurvesDialog::Field::Min)->value(), -2.5);
+    EXPECT_DOUBLE_EQ(dialog->field(LevelCurvesDialog::Field::Max)->value(), 5.0);
+    EXPECT_DOUBLE_EQ(dialog->field(LevelCurvesDialog::Field::Depth)->value(), 0.625);
     ASSERT_EQ(dialog->track().size(), 4u);
     for (std::size_t i = 0; i < 4; ++i)
         EXPECT_NEAR(dialog->track()[i].centre.z(), -2.5 + 2.5 * double(i), 1e-12) << i;
@@ -183,9 +184,9 @@ TEST_F(LevelCurvesWindow_, ATexturedMeshIsListedAndCut)
     ASSERT_EQ(dialog->targetBox()->count(), 1);
     EXPECT_EQ(dialog->targetBox()->currentText(), "Textured cone");
 
-    dialog->field("Min")->setValue(2);
-    dialog->field("Max")->setValue(8);
-    dialog->field("Step")->setValue(3);
+    dialog->field(LevelCurvesDialog::Field::Min)->setValue(2);
+    dialog->field(LevelCurvesDialog::Field::Max)->setValue(8);
+    dialog->field(LevelCurvesDialog::Field::Step)->setValue(3);
     ASSERT_EQ(dialog->track().size(), 3u);
     const QPointer<LevelCurvesDialog> gone(dialog);
     QTest::mouseClick(dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);

@@ -344,9 +344,10 @@ TEST_F(AppViewPlaneTools, ContourLinesGizmoMovesTheLimits)
         [&] { return !dialog->frameGeometry().intersects(QRect(widget->mapToGlobal(QPoint()), widget->size())); }));
     ASSERT_TRUE(dialog->gizmo());
     EXPECT_EQ(render->transformsTools().tool(), dialog->gizmo());
-    const auto value = [&](const char* name) { return dialog->field(name)->value(); };
-    const double u0 = value("U0"), u1 = value("U1"), v0 = value("V0"), v1 = value("V1"), low = value("Min"),
-                 high = value("Max");
+    using Field = LevelCurvesDialog::Field;
+    const auto value = [&](Field name) { return dialog->field(name)->value(); };
+    const double u0 = value(Field::U0), u1 = value(Field::U1), v0 = value(Field::V0), v1 = value(Field::V1),
+                 low = value(Field::Min), high = value(Field::Max);
     const int sections = dialog->sectionsBox()->value();
     EXPECT_NEAR(dialog->gizmo()->size().x(), u1 - u0, 1e-9);
     EXPECT_NEAR(dialog->gizmo()->size().z(), high - low, 1e-9);
@@ -355,10 +356,10 @@ TEST_F(AppViewPlaneTools, ContourLinesGizmoMovesTheLimits)
     EXPECT_GT(changedNear(shown, before, pixelOf(Eigen::Vector3d(1, 1.5, 2)), 6), 20) << "no ghost or gizmo drawn";
 
     dialog->gizmo()->setTargetPosition(dialog->gizmo()->targetPosition() + Eigen::Vector3d(0.5, 0, 0));
-    EXPECT_NEAR(value("U0"), u0 + 0.5, 1e-6);
-    EXPECT_NEAR(value("U1"), u1 + 0.5, 1e-6);
-    for (const auto& [now, was] : {std::pair<double, double>{value("V0"), v0}, {value("V1"), v1},
-                                   {value("Min"), low}, {value("Max"), high}})
+    EXPECT_NEAR(value(Field::U0), u0 + 0.5, 1e-6);
+    EXPECT_NEAR(value(Field::U1), u1 + 0.5, 1e-6);
+    for (const auto& [now, was] : {std::pair<double, double>{value(Field::V0), v0}, {value(Field::V1), v1},
+                                   {value(Field::Min), low}, {value(Field::Max), high}})
         EXPECT_NEAR(now, was, 1e-6);
     EXPECT_EQ(dialog->sectionsBox()->value(), sections);
     ASSERT_FALSE(dialog->track().empty());

@@ -9,6 +9,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QTimeEdit>
 
 #include "Commands/AlignWorldCommand.h"
 #include "Commands/BundleAdjustmentCommand.h"
@@ -22,13 +25,19 @@
 #include "DozuViD/PointCloud.h"
 #include "Interface/Common/CoordinatesWidget.h"
 #include "Interface/Inspection/ConfidenceRun.h"
+#include "Interface/Panels/CameraKeypointsWidget.h"
+#include "Interface/Panels/KeyPointCamera.h"
 #include "Interface/Panels/PanelTestSupport.h"
+#include "Interface/PhotoViews/CameraSelectionWidget.h"
+#include "Interface/Tools/MakeStructuredDialog.h"
 #include "Interface/Tools/VolumePlaneProjectionDialog.h"
+#include "Rendering/CameraKeyPointsTracker.h"
 #include "InterfaceCore/ConfidenceComputation.h"
 #include "VeskCore/Threads/JobControl.h"
 #include "InterfaceCore/InterfaceTestSupport.h"
 #include "InterfaceCore/Measurements/MeasurementFixtures.h"
 #include "Workspace/UndoStack.h"
+#include "Workspace/WorkspaceCamera.h"
 #include "Workspace/WorkspaceControlPoint.h"
 #include "Workspace/WorkspaceDocumentKinds.h"
 
@@ -89,6 +98,48 @@ std::function<void()> alignmentOfWholeProject(PanelTest::Project& p, const Align
         p.document.pushCommand(
             AlignWorldCommand::computeEdit(&p.document, AlignWorldCommand::input(p.document), vectors).release());
     };
+}
+
+// The animation panel over a tracker that follows the project, as the 3-D
+// view links them, with a view whose pose the case sets.
+struct AnimationPanel {
+    struct View : KeyPointCamera {
+        bool cameraPose(Eigen::Vector3d& p, Eigen::Quaterniond& q) const override
+        {
+            p = position;
+            q = Eigen::Quaterniond::Identity();
+            return true;
+        }
+        void moveCamera(const Eigen::Vector3d&, const Eigen::Quaterniond&) override {}
+        bool playAnimation() override { return false; }
+        void stopAnimation() override {}
+        void showKeyPoints(bool) override {}
+        Eigen::Vector3d position = Eigen::Vector3d::Zero();
+    };
+
+    explicit AnimationPanel(PanelTest::Project& p) : panel(&tracker, InterfaceServices(p.document), &view)
+    {
+        tracker.followDocument(&p.document);
+    }
+    void addAt(const Eigen::Vector3d& at)
+    {
+        view.position = at;
+        panel.addKeypoint();
+    }
+
+    CameraKeyPointsTracker tracker;
+    View view;
+    CameraKeypointsWidget panel;
+};
+
+// A panel with two key points, and the edit made on it.
+std::function<void()> onTwoKeyPoints(PanelTest::Project& p, const std::function<void(AnimationPanel&)>& edit)
+{
+    auto panel = std::make_shared<AnimationPanel>(p);
+    panel->addAt(Eigen::Vector3d(1, 2, 3));
+    panel->addAt(Eigen::Vector3d(4, 2, 3));
+    EXPECT_EQ(p.document.cameraKeyPoints().size(), 2);
+    return [panel, edit] { edit(*panel); };
 }
 
 } // namespace
@@ -228,6 +279,51 @@ TEST(OneStepEdits, EachEditIsOneStepAndUndoRedoGiveBackTheBytes)
              vectors.secondDirection = Eigen::Vector3d(0, 1, 0.2).normalized();
              vectors.threeVectors = true;
              return alignmentOfWholeProject(p, vectors);
+         }},
+        {"make structured of a mesh, its control point re-pointed",
+         [](PanelTest::Project& p) -> std::function<void()> {
+             for (const auto& camera : MeasurementFixtures::measurementCameras(Eigen::Vector3d(1, 1.5, 2)))
+                 addCamera(p.document, WorkspaceCameraPtr(new WorkspaceCamera(camera, nullptr, 0, 0)));
+             const WorkspaceStereoMeshPtr mesh = MeasurementFixtures::measuredBox();
+             mesh->getStereoMesh()->clearVisibility();
+             addStereoMesh(p.document, mesh);
+             WorkspaceControlPointPtr point(new WorkspaceControlPoint);
+             point->setName("On the mesh");
+             point->setWorkspaceObject(WorkspaceObject(mesh));
+             addControlPoint(p.document, point);
+             return [&p, mesh, point] {
+                 MakeStructuredDialog dialog(InterfaceServices(p.document), QVector<WorkspaceStereoMeshPtr>{mesh});
+                 dialog.seedPointsBox()->setValue(10000);
+                 dialog.computeColorsBox()->setChecked(false);
+                 // The cameras observe no tie point, so none counts as oriented.
+                 dialog.cameraSelection()->setSelectedCameras(p.document.getCameras(true));
+                 dialog.accept();
+                 EXPECT_TRUE(dialog.lastSummary().succeeded()) << dialog.lastSummary().line();
+                 EXPECT_TRUE(mesh->getStereoMesh()->hasVisibility());
+                 EXPECT_TRUE(point->toWorkspaceObject().isMeta());
+             };
+         }},
+        {"a camera key point added from the animation panel",
+         [](PanelTest::Project& p) {
+             return onTwoKeyPoints(p, [](AnimationPanel& a) { a.addAt(Eigen::Vector3d(4, 5, 3)); });
+         }},
+        {"a camera key point removed from the animation panel",
+         [](PanelTest::Project& p) {
+             return onTwoKeyPoints(p, [](AnimationPanel& a) {
+                 a.panel.keypointsTable()->selectRow(0);
+                 a.panel.removeCurrentKeypoint();
+             });
+         }},
+        {"every camera key point removed",
+         [](PanelTest::Project& p) {
+             return onTwoKeyPoints(p, [](AnimationPanel& a) { a.panel.removeAllKeypoints(); });
+         }},
+        {"the key points retimed by the animation's duration",
+         [](PanelTest::Project& p) {
+             return onTwoKeyPoints(p, [](AnimationPanel& a) {
+                 a.panel.durationEdit()->setTime(QTime(0, 0, 9));
+                 a.panel.setAnimationDuration();
+             });
          }},
     };
     for (const Case& c : cases) {

@@ -804,10 +804,10 @@ TEST_F(AppMapRoad, GpsPhotosInUtmGiveFilesInTheirSystemToTheMillimetre)
     QPointer<LevelCurvesDialog> curves = window->findChild<LevelCurvesDialog*>();
     ASSERT_TRUE(curves);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(curves));
-    const double step = curves->field("Step")->value();
-    std::printf("contour lines from %.3f to %.3f by %.3f\n", curves->field("Min")->value(),
-                curves->field("Max")->value(), step);
-    EXPECT_NEAR(std::remainder(curves->field("Min")->value(), step), 0, 1e-9);
+    const double step = curves->field(LevelCurvesDialog::Field::Step)->value();
+    std::printf("contour lines from %.3f to %.3f by %.3f\n", curves->field(LevelCurvesDialog::Field::Min)->value(),
+                curves->field(LevelCurvesDialog::Field::Max)->value(), step);
+    EXPECT_NEAR(std::remainder(curves->field(LevelCurvesDialog::Field::Min)->value(), step), 0, 1e-9);
     QTest::mouseClick(curves->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
     ASSERT_TRUE(VeskTest::processEventsUntil([&] { return curves.isNull(); }, std::chrono::minutes(5)));
     const auto drawings = document->drawingElements();

@@ -197,10 +197,10 @@ TEST_F(WizardRunOnTheObjectRing, EveryPhaseAddsItsElementAndTheResultsPageTellsW
         expected.push_back(key);
     EXPECT_EQ(keys, expected);
 
-    // Saved after each phase that another follows, on this thread, and
-    // once more on a worker at the end; the view stopped for every driver
-    // and drawing again.
-    EXPECT_EQ(saves, (std::vector<bool>{false, false, false, true}));
+    // Saved after each phase that another follows and once more at the end,
+    // each written on a worker; the view stopped for every driver and
+    // drawing again.
+    EXPECT_EQ(saves, (std::vector<bool>{true, true, true, true}));
     EXPECT_EQ(ringView.stops, 4);
     EXPECT_EQ(ringView.starts, 4);
     EXPECT_FALSE(ringView.stopped);
@@ -288,7 +288,7 @@ TEST_F(WizardRunOnTheObjectRing, AnAbortedDenseCloudEndsTheChainOnTheResultsPage
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "start:Multi-View Stereo"), 1);
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "start:Computing Mesh"), 0);
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "start:Calculating Stereo Textured Mesh"), 0);
-    EXPECT_EQ(saves, std::vector<bool>{false});
+    EXPECT_EQ(saves, std::vector<bool>{true});
     EXPECT_EQ(document.getNumberOfPointClouds(), 1);
     EXPECT_EQ(getNumberOfStereoPointClouds(document, true), 0);
     EXPECT_EQ(document.undoStack()->count(), 1);

@@ -28,10 +28,12 @@ namespace {
 
 const Eigen::Vector3d kBoxCentre(1, 1.5, 2);
 
+// The outcome pushed as its one step.
 void pushAll(WorkspaceDocument& document, MakeStructured::Outcome& outcome)
 {
-    for (auto& command : outcome.commands)
-        document.pushCommand(command.release());
+    std::unique_ptr<UndoCommand> step = MakeStructured::step(document, outcome);
+    ASSERT_TRUE(step);
+    document.pushCommand(step.release());
 }
 
 } // namespace
@@ -115,13 +117,13 @@ TEST(MakeStructuredTest, CloudFromWorkspaceCamerasIsOneUndoStep)
     ASSERT_EQ(outcome.commands.size(), 1u);
     EXPECT_EQ(outcome.commands[0]->text().toStdString(), "Structure Point Cloud");
     pushAll(document, outcome);
-    MakeStructured::attachControlPoints(document, outcome.structured);
     const auto after = cloud->getStereoPointCloud();
     ASSERT_TRUE(after->hasVisibility());
     EXPECT_EQ(after->positions().cols() + after->densificationPositions().cols(), total);
     EXPECT_TRUE(point->toWorkspaceObject().isMeta());
     document.undoStack()->undo();
     EXPECT_EQ(cloud->getStereoPointCloud(), before);
+    EXPECT_EQ(point->toWorkspaceObject(), WorkspaceObject(cloud)) << "undo leaves the control point re-pointed";
 }
 
 TEST(MakeStructuredTest, BubbleViewsBringTheirCamerasAndTiePoints)

@@ -55,17 +55,10 @@ bool COCmanager::pushCalibration(const DozuViD::CameraCalibration& calibration, 
         delete messages;
         return false;
     }
-    messages->setObjectName("pushCalibration");
+    ++mPending;
+    connect(messages, &QObject::destroyed, this, [this] { --mPending; });
     connect(reply, &QNetworkReply::finished, messages, &QObject::deleteLater);
     QTimer::singleShot(mTimeoutMs, messages, [reply] { reply->abort(); });
     return true;
 }
 
-int COCmanager::pendingMessages() const
-{
-    int count = 0;
-    for (const QObject* child : children())
-        if (child->objectName() == QLatin1String("pushCalibration"))
-            ++count;
-    return count;
-}

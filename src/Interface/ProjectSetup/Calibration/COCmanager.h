@@ -46,11 +46,12 @@ public:
 
     void setTimeout(int milliseconds) { mTimeoutMs = milliseconds; }
     // Messages still waiting for their reply.
-    int pendingMessages() const;
+    int pendingMessages() const { return mPending; }
 
 private:
     VeskCore::Settings* settings() const;
 
     VeskCore::Settings* mSettings;
     int mTimeoutMs = 30000;
+    int mPending = 0;
 };
