@@ -272,16 +272,6 @@ TEST(StereoMeshVolume, TheClosedCheckCountsWhatKeepsASurfaceFromBeingASolid)
         edit(s);
         return s;
     };
-    // The box twice, the second shifted by `by`.
-    const auto twice = [&](const Eigen::Vector3f& by) {
-        VeskTest::Shape s = box;
-        s.vertices.conservativeResize(3, 2 * box.vertices.cols());
-        s.vertices.rightCols(box.vertices.cols()) = box.vertices.colwise() + by;
-        s.triangles.conservativeResize(3, 2 * box.triangles.cols());
-        s.triangles.rightCols(box.triangles.cols()) =
-            box.triangles.array() + static_cast<std::uint32_t>(box.vertices.cols());
-        return s;
-    };
     const struct {
         const char* name;
         VeskTest::Shape shape;
@@ -298,8 +288,8 @@ TEST(StereoMeshVolume, TheClosedCheckCountsWhatKeepsASurfaceFromBeingASolid)
          }), 1, 0, 3, 0, false, "has 3 edges of more than two triangles"},
         {"a triangle turned over", edited([](VeskTest::Shape& s) { std::swap(s.triangles(1, 7), s.triangles(2, 7)); }),
          1, 0, 0, 3, false, "has 3 edges whose two triangles face opposite ways"},
-        {"two boxes apart", twice(Eigen::Vector3f(5, 0, 0)), 2, 0, 0, 0, false, "has 2 separate parts"},
-        {"two boxes through each other", twice(Eigen::Vector3f(1, 1, 1)), 2, 0, 0, 0, true, "meets itself in "},
+        {"two boxes apart", VeskTest::withShiftedCopy(box, Eigen::Vector3f(5, 0, 0)), 2, 0, 0, 0, false, "has 2 separate parts"},
+        {"two boxes through each other", VeskTest::withShiftedCopy(box, Eigen::Vector3f(1, 1, 1)), 2, 0, 0, 0, true, "meets itself in "},
     };
     const std::string python = VeskTest::open3dPython();
     VeskTest::TempFolder folder("closed-check");

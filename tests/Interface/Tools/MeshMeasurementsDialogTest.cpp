@@ -79,12 +79,7 @@ TEST_F(MeshMeasurementsDialog_, AVolumeOfSeparatePartsSaysSo)
 {
     const Eigen::Vector3d size(2, 3, 4);
     const VeskTest::Shape box = VeskTest::box(size.cast<float>(), 24);
-    VeskTest::Shape both = box;
-    both.vertices.conservativeResize(3, 2 * box.vertices.cols());
-    both.vertices.rightCols(box.vertices.cols()) = box.vertices.colwise() + Eigen::Vector3f(5, 0, 0);
-    both.triangles.conservativeResize(3, 2 * box.triangles.cols());
-    both.triangles.rightCols(box.triangles.cols()) =
-        box.triangles.array() + static_cast<std::uint32_t>(box.vertices.cols());
+    const VeskTest::Shape both = VeskTest::withShiftedCopy(box, Eigen::Vector3f(5, 0, 0));
     addStereoMesh(document, MeasurementFixtures::measuredMesh(both, size, false, size));
     MeshMeasurementsDialog volume(MeshMeasurementsDialog::VolumeMode, InterfaceServices(document));
     volume.show();

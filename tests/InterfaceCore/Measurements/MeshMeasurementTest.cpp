@@ -103,22 +103,13 @@ TEST(MeshMeasurementTest, AVolumeOnASurfaceThatIsNotOneSolidSaysSo)
 {
     const Eigen::Vector3d size(2, 3, 4);
     const VeskTest::Shape box = VeskTest::box(size.cast<float>(), 24);
-    const auto twice = [&](const Eigen::Vector3f& by) {
-        VeskTest::Shape s = box;
-        s.vertices.conservativeResize(3, 2 * box.vertices.cols());
-        s.vertices.rightCols(box.vertices.cols()) = box.vertices.colwise() + by;
-        s.triangles.conservativeResize(3, 2 * box.triangles.cols());
-        s.triangles.rightCols(box.triangles.cols()) =
-            box.triangles.array() + static_cast<std::uint32_t>(box.vertices.cols());
-        return s;
-    };
     const struct {
         const char* name;
         VeskTest::Shape shape;
         const char* says;
     } cases[] = {
-        {"two boxes apart", twice(Eigen::Vector3f(5, 0, 0)), "The surface has 2 separate parts: "},
-        {"two boxes through each other", twice(Eigen::Vector3f(1, 1, 1)),
+        {"two boxes apart", VeskTest::withShiftedCopy(box, Eigen::Vector3f(5, 0, 0)), "The surface has 2 separate parts: "},
+        {"two boxes through each other", VeskTest::withShiftedCopy(box, Eigen::Vector3f(1, 1, 1)),
          "The surface has 2 separate parts and meets itself in "},
     };
     for (const auto& c : cases) {
