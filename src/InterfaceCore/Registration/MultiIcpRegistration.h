@@ -97,7 +97,7 @@ public:
     static constexpr double kMinimumOverlap = 0.1;
     static constexpr double kMaximumResidualSpacings = 1.0;
     static constexpr double kProbeSpacings = 3.0;
-    static constexpr double kMinimumRise = 1.3;
+    static constexpr double kMinimumRise = 1.35;
     static constexpr int kMaxChecks = 3;
 
     struct ObjectCheck {

@@ -249,9 +249,19 @@ TEST_F(MultiIcp_, TheStagesBringMovedStripsBackOntoTheReference)
         ASSERT_EQ(s.transformations.size(), 3u);
         EXPECT_TRUE(s.transformations[0].isIdentity()) << c.what << ": the reference never moves";
         EXPECT_EQ(s.pairwiseFailures, 0) << c.what;
+        // Every strip the check registers lies on its truth; one it does not
+        // is named and left where it was, and then the run did not converge.
+        // Q, held by P all round, is registered.
+        EXPECT_TRUE(!c.converged || s.objects[1].registered) << c.what << ": " << s.message.toStdString();
         for (int i : {1, 2}) {
             if (!c.converged)
                 break;
+            if (!s.objects[static_cast<std::size_t>(i)].registered) {
+                EXPECT_FALSE(s.converged) << c.what;
+                EXPECT_TRUE(s.transformations[i].isIdentity()) << c.what << " " << i;
+                EXPECT_FALSE(s.objects[static_cast<std::size_t>(i)].reason.isEmpty()) << c.what << " " << i;
+                continue;
+            }
             const Eigen::Matrix4d truth = (i == 1 ? MQ : MR).inverse();
             EXPECT_LT(IcpTest::rotationDifferenceDegrees(s.transformations[i].topLeftCorner<3, 3>(),
                                                          truth.topLeftCorner<3, 3>()),
