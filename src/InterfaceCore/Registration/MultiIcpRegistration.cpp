@@ -301,7 +301,6 @@ MultiIcpRegistration::Summary MultiIcpRegistration::solve(const std::vector<Eige
         const auto exclude = [&](int i, const QString& reason) {
             excluded[static_cast<std::size_t>(i)] = 1;
             summary.objects[static_cast<std::size_t>(i)].reason = reason;
-            transformations[static_cast<std::size_t>(i)] = Eigen::MatrixXd::Identity(4, 4);
         };
         VeskCore::logLine("Starting global Minimization");
         bool settled = false, checked = false;
@@ -316,10 +315,8 @@ MultiIcpRegistration::Summary MultiIcpRegistration::solve(const std::vector<Eige
             }
             Eigen::MatrixXi active = neighbours;
             for (int i = 0; i < n; ++i)
-                if (excluded[static_cast<std::size_t>(i)]) {
+                if (excluded[static_cast<std::size_t>(i)])
                     active.row(i).setZero();
-                    active.col(i).setZero();
-                }
             double from = pass == 0 ? parameters.distance : floor;
             std::vector<Rounds> stages;
             if (pass == 0 && thinned && coarseFloor > floor) {
@@ -418,8 +415,10 @@ MultiIcpRegistration::Summary MultiIcpRegistration::solve(const std::vector<Eige
             else
                 left << tr("%1: %2").arg(nameOf(i), c.reason.isEmpty() ? tr("its check did not settle") : c.reason);
         }
-        for (const Eigen::MatrixXd& T : transformations)
-            summary.transformations.push_back(T);
+        for (int i = 0; i < n; ++i)
+            summary.transformations.push_back(excluded[static_cast<std::size_t>(i)]
+                                                  ? Eigen::Matrix4d::Identity()
+                                                  : Eigen::Matrix4d(transformations[static_cast<std::size_t>(i)]));
         summary.converged = settled && checked && left.isEmpty();
         summary.succeeded = moving == 0 || registered > 0;
         if (!summary.succeeded)

@@ -93,7 +93,8 @@ public:
     // weakest motion (from the optimiser's firmness), either way, the
     // distances to its partners grow at least kMinimumRise times.
     // An object that fails stays where it was; the others are registered
-    // again without it, at most kMaxChecks times.
+    // again with it held where the run left it (still a target, no longer
+    // moved), at most kMaxChecks times.
     static constexpr double kMinimumOverlap = 0.1;
     static constexpr double kMaximumResidualSpacings = 1.0;
     static constexpr double kProbeSpacings = 3.0;
