@@ -42,7 +42,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -55,6 +57,7 @@
 #include "InterfaceCore/Registration/MultiIcpPairing.h"
 #include "InterfaceCore/Registration/MultiIcpRegistration.h"
 #include "ProcessMemory.h"
+#include "VeskCore/Logger.h"
 #include "VeskSBA/ICPBundleOptimizer.h"
 
 namespace {
@@ -338,7 +341,7 @@ int defaultRun(const std::string& dir, int reference)
     // is counted as wrongly registered.
     const Eigen::Matrix4d base = summary.transformations[static_cast<std::size_t>(reference)].inverse();
     double rotation = 0, translation = 0;
-    int registered = 0, refused = 0, wrong = 0;
+    int registered = 0, refused = 0, wrong = 0, misses = 0;
     std::string each;
     for (int k = 0; k < clouds; ++k) {
         const auto& check = summary.objects[static_cast<std::size_t>(k)];
@@ -353,6 +356,15 @@ int defaultRun(const std::string& dir, int reference)
         const double t = (ours - truthPoints).colwise().norm().maxCoeff();
         if (check.moving && !check.registered) {
             ++refused;
+            // Where the run had left it: a refused piece on its truth is a miss.
+            const Eigen::Matrix4d atRun = base * check.reached * truths[k];
+            const double rr = Eigen::AngleAxisd(Eigen::Matrix3d(atRun.topLeftCorner<3, 3>())).angle() * 180 / M_PI;
+            const Eigen::MatrixXd runPoints =
+                (atRun.topLeftCorner<3, 3>() * truthPoints).colwise() + atRun.topRightCorner<3, 1>();
+            const double rt = (runPoints - truthPoints).colwise().norm().maxCoeff();
+            const bool miss = rr <= 0.01 && rt <= 1e-3 * diagonal;
+            misses += miss;
+            std::printf("piece %d as the run left it: %.4f deg, %.5f%s\n", k, rr, rt, miss ? " (a miss)" : "");
         } else {
             registered += check.moving;
             rotation = std::max(rotation, r);
@@ -369,7 +381,7 @@ int defaultRun(const std::string& dir, int reference)
     for (const auto& p : pairing.pairs)
         pairText += std::to_string(p.first) + ">" + std::to_string(p.second) + " ";
     std::printf("pairs %s\n%s", pairText.c_str(), each.c_str());
-    std::printf("succeeded 1\nregistered %d\nrefused %d\nwrongly_registered %d\n", registered, refused, wrong);
+    std::printf("succeeded 1\nregistered %d\nrefused %d\nwrongly_registered %d\nmissed %d\n", registered, refused, wrong, misses);
     std::printf("distance %.6g\npairing_seconds %.6f\nseconds %.6f\nrounds %d\nconverged %d\n", pairing.distance,
                 pairingSeconds, total, summary.rounds, summary.converged ? 1 : 0);
     std::printf("rotation_error_deg %.6g\ntranslation_error %.6g\nscene_size %.6g\npeak_bytes %.0f\n", rotation,
@@ -382,6 +394,12 @@ int defaultRun(const std::string& dir, int reference)
 int main(int argc, char** argv)
 {
     const std::string mode = argc > 1 ? argv[1] : "";
+    // MULTI_ICP_LOG=1: the registration's log lines, timed, on standard error.
+    static VeskCore::LogListenerOStream errorLog(&std::cerr);
+    if (std::getenv("MULTI_ICP_LOG")) {
+        VeskCore::Logger::instance().setShowTime(true);
+        VeskCore::Logger::instance().addListener(&errorLog, 0);
+    }
     if (mode == "make" && argc == 4)
         return make(std::atol(argv[2]), argv[3]);
     if (mode == "pieces" && argc == 4)

@@ -152,19 +152,29 @@ struct Rounds {
     int iterations = 0;
     QString termination;
     std::vector<ViewFit> fits; // of the last round, per object
+    // Per object, how far the last round moved it (degrees, shift).
+    std::vector<std::pair<double, double>> lastMoves;
+    // Per object, still moving when the rounds stopped after every other
+    // had settled.
+    std::vector<char> sliding;
 };
 
 // Rounds over a distance halving from `from` down to `floor`, then at the
 // floor until no object moves by more than the tolerances between two
 // rounds. One minimisation stops short when its distance leaves pairs out
-// that the next round, from closer poses, keeps.
+// that the next round, from closer poses, keeps. With stopSliding the
+// rounds also stop once every object has settled but those that moved in
+// each of the last kSlidingRounds rounds at the floor: those are marked
+// sliding and the rounds are not settled.
 Rounds globalRounds(const std::vector<Eigen::MatrixXd>& pointSets, std::vector<Eigen::MatrixXd>& transformations,
                     const Eigen::MatrixXi& neighbours, double from, double floor,
                     const MultiIcpRegistration::Parameters& parameters, const std::vector<Eigen::Vector3d>& centroids,
-                    double sceneSize, double probe, VeskCore::ProgressBar* progress)
+                    double sceneSize, double probe, bool stopSliding, VeskCore::ProgressBar* progress)
 {
     Rounds out;
     double distance = from;
+    std::vector<int> movingRounds(pointSets.size(), 0);
+    out.sliding.assign(pointSets.size(), 0);
     for (int round = 1; round <= MultiIcpRegistration::kMaxRounds; ++round) {
         const std::vector<Eigen::MatrixXd> before = transformations;
         VeskSBA::ICPBundleOptimizer optimizer(static_cast<VeskSBA::ICPBundleOptimizer::Mode>(parameters.upAxisCode),
@@ -188,19 +198,34 @@ Rounds globalRounds(const std::vector<Eigen::MatrixXd>& pointSets, std::vector<E
             return out;
         }
         double turned = 0, shifted = 0;
+        out.lastMoves.clear();
         for (std::size_t i = 0; i < transformations.size(); ++i) {
             const auto moved = change(before[i], transformations[i], centroids[i]);
+            out.lastMoves.push_back(moved);
             turned = std::max(turned, moved.first);
             shifted = std::max(shifted, moved.second);
         }
+        std::string each;
+        for (std::size_t i = 0; i < out.lastMoves.size(); ++i)
+            each += " " + std::to_string(out.lastMoves[i].first);
         VeskCore::logLine("Multi-ICP round ", round, " distance ", distance, " on ", pointSets.empty() ? 0 : pointSets[0].cols(),
-                          " points: moved by ", turned, " deg, ", shifted);
+                          " points: moved by ", turned, " deg, ", shifted, "; each (deg)", each);
         const bool atFloor = distance <= floor;
         const bool settled =
             atFloor && turned <= MultiIcpRegistration::kSettledDegrees &&
             shifted <= MultiIcpRegistration::kSettledShare * sceneSize;
-        if (settled || round == MultiIcpRegistration::kMaxRounds) {
+        bool onlySliders = stopSliding && atFloor && !settled;
+        for (std::size_t i = 0; i < out.lastMoves.size(); ++i) {
+            const bool still = out.lastMoves[i].first <= MultiIcpRegistration::kSettledDegrees &&
+                               out.lastMoves[i].second <= MultiIcpRegistration::kSettledShare * sceneSize;
+            movingRounds[i] = atFloor && !still ? movingRounds[i] + 1 : 0;
+            onlySliders = onlySliders && (still || movingRounds[i] >= MultiIcpRegistration::kSlidingRounds);
+        }
+        if (settled || onlySliders || round == MultiIcpRegistration::kMaxRounds) {
             out.settled = settled;
+            if (onlySliders)
+                for (std::size_t i = 0; i < movingRounds.size(); ++i)
+                    out.sliding[i] = movingRounds[i] > 0;
             for (int v = 0; v < static_cast<int>(pointSets.size()); ++v)
                 out.fits.push_back(optimizer.viewFit(v, probe));
             break;
@@ -321,13 +346,13 @@ MultiIcpRegistration::Summary MultiIcpRegistration::solve(const std::vector<Eige
             std::vector<Rounds> stages;
             if (pass == 0 && thinned && coarseFloor > floor) {
                 stages.push_back(globalRounds(coarse, transformations, active, parameters.distance, coarseFloor,
-                                              parameters, centroids, sceneSize, 0.0, progress));
+                                              parameters, centroids, sceneSize, 0.0, false, progress));
                 from = coarseFloor;
             }
             if (stages.empty() || stages.back().ran)
                 stages.push_back(
                     globalRounds(pointSets, transformations, active, from, floor, parameters, centroids, sceneSize,
-                                 kProbeSpacings * spacing, progress));
+                                 kProbeSpacings * spacing, true, progress));
             for (const Rounds& r : stages) {
                 summary.globalIterations += r.iterations;
                 summary.rounds += r.rounds;
@@ -352,11 +377,19 @@ MultiIcpRegistration::Summary MultiIcpRegistration::solve(const std::vector<Eige
                 c.residual = fit.residual;
                 c.firmness = fit.firmness;
                 c.rise = fit.rise;
+                c.reached = transformations[static_cast<std::size_t>(i)];
                 VeskCore::logLine("Multi-ICP check of ", i, ": overlap ", c.overlap, ", residual ", c.residual,
-                                  ", firmness ", c.firmness, ", rise ", c.rise);
+                                  ", firmness ", c.firmness, ", rise ", c.rise, ", last move ",
+                                  last.lastMoves[static_cast<std::size_t>(i)].first, " deg ",
+                                  last.lastMoves[static_cast<std::size_t>(i)].second);
                 QString reason;
                 if (!transformations[static_cast<std::size_t>(i)].allFinite())
                     reason = tr("its transformation is not finite");
+                else if (last.sliding[static_cast<std::size_t>(i)])
+                    reason = tr("it still moved in each of the last %1 rounds (by %2 degrees in the last one) when "
+                                "the other objects had settled")
+                                 .arg(kSlidingRounds)
+                                 .arg(last.lastMoves[static_cast<std::size_t>(i)].first, 0, 'g', 2);
                 else if (c.overlap < kMinimumOverlap)
                     reason = tr("only %1 % of it lies on the objects it is paired with (%2 % needed)")
                                  .arg(100 * c.overlap, 0, 'f', 1)

@@ -81,7 +81,11 @@ public:
     static constexpr double kFloorSpacings = 3.0;
     static constexpr double kSettledDegrees = 1e-3;
     static constexpr double kSettledShare = 1e-5;
-    static constexpr std::uint32_t kCoarseSamples = 10000;
+    static constexpr std::uint32_t kCoarseSamples = 25000;
+    // At the floor, an object still moving after kSlidingRounds rounds in a
+    // row while every other object has settled ends the rounds; it is not
+    // registered.
+    static constexpr int kSlidingRounds = 3;
     // The least iterations of a round after the first.
     static constexpr unsigned int kLaterRoundMinimum = 2;
 
@@ -109,6 +113,8 @@ public:
         double firmness = 0;
         double rise = 0;
         QString reason; // why a moving object is not registered
+        // Where the run left it when it was last checked.
+        Eigen::Matrix4d reached = Eigen::Matrix4d::Identity();
     };
 
     struct Summary {
