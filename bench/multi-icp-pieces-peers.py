@@ -17,7 +17,10 @@ those pairings optimised by global_optimization (Levenberg-Marquardt), with
 the normals' estimation timed too. Each runs in a process of its own with
 OMP_NUM_THREADS=T (8), R times (3) alternating; the times are the medians.
 The errors are the worst piece's rotation and its worst point's
-displacement against the truth, relative to the reference. Goals: errors
+displacement against the truth, relative to the reference (ours: of the
+pieces its check registered; the others it names and leaves where they
+were). A real cloud's pieces: bench/multi-icp-cut-cloud.py CLOUD DIR, then
+pass DIR as WORK_DIR. Goals: errors
 within 0.01 degrees and 1e-4 of the scene's diagonal, wall at most 1.0x
 Open3D's.
 """
@@ -126,7 +129,10 @@ def main():
         tra = max(r["translation_error"] for r in rs)
         print(f"| {name} | {wall:.2f} s | {rot:.5f} deg | {tra:.6f} | {tra / size:.2e} |")
     print(f"ours: {int(ours[0]['rounds'])} rounds, converged {bool(ours[0]['converged'])}, "
-          f"pairing {statistics.median(r['pairing_seconds'] for r in ours):.2f} s of the wall")
+          f"pairing {statistics.median(r['pairing_seconds'] for r in ours):.2f} s of the wall; "
+          f"{int(ours[0].get('registered', 0))} pieces registered, {int(ours[0].get('refused', 0))} named as not "
+          f"registered (left where they were), {int(max(r.get('wrongly_registered', 0) for r in ours))} registered "
+          f"off their truth; our errors are of the registered pieces")
     ratio = statistics.median(r["seconds"] for r in ours) / statistics.median(r["seconds"] for r in peer)
     rot = max(r["rotation_error_deg"] for r in ours)
     tra = max(r["translation_error"] for r in ours) / size

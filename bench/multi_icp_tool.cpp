@@ -31,13 +31,20 @@
 //       parameters; writes DIR/pairs.txt (moving target, a line) and
 //       DIR/distance.txt for the peer and prints "pairing_seconds",
 //       "seconds" (pairing and registration), "rounds", "converged",
-//       "rotation_error_deg", "translation_error" and "scene_size" (the
-//       diagonal of the samples' bounding box) and "peak_bytes"
+//       "rotation_error_deg", "translation_error" (the worst piece that
+//       the check did not refuse), "scene_size" (the diagonal of the
+//       samples' bounding box) and "peak_bytes"; then each piece's error
+//       and check, the counts "registered", "refused" and
+//       "wrongly_registered" (passed the check, yet off its truth by more
+//       than 0.01 degrees or 0.1 % of the diagonal), "succeeded" and the
+//       run's message
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -50,6 +57,7 @@
 #include "InterfaceCore/Registration/MultiIcpPairing.h"
 #include "InterfaceCore/Registration/MultiIcpRegistration.h"
 #include "ProcessMemory.h"
+#include "VeskCore/Logger.h"
 #include "VeskSBA/ICPBundleOptimizer.h"
 
 namespace {
@@ -312,8 +320,11 @@ int defaultRun(const std::string& dir, int reference)
     const MultiIcpRegistration::Summary summary =
         MultiIcpRegistration::solve(points, pairing.pairs, parameters, nullptr);
     const double total = seconds(start);
-    if (!summary.succeeded)
-        return 3;
+    std::printf("message %s\n", summary.message.toStdString().c_str());
+    if (!summary.succeeded) {
+        std::printf("succeeded 0\n");
+        return 0;
+    }
     std::ofstream pairs(dir + "/pairs.txt");
     for (const auto& p : pairing.pairs)
         pairs << p.first << " " << p.second << "\n";
@@ -323,11 +334,17 @@ int defaultRun(const std::string& dir, int reference)
         low = low.cwiseMin(p.rowwise().minCoeff());
         high = high.cwiseMax(p.rowwise().maxCoeff());
     }
+    const double diagonal = (high - low).norm();
     // Relative to the reference's pose: the truth leaves it where it is.
+    // The errors are of the registered pieces; a piece off its truth by
+    // more than 0.01 degrees or 0.1 % of the diagonal that the check passed
+    // is counted as wrongly registered.
     const Eigen::Matrix4d base = summary.transformations[static_cast<std::size_t>(reference)].inverse();
     double rotation = 0, translation = 0;
+    int registered = 0, refused = 0, wrong = 0, misses = 0;
     std::string each;
     for (int k = 0; k < clouds; ++k) {
+        const auto& check = summary.objects[static_cast<std::size_t>(k)];
         const Eigen::Matrix4d residual = base * summary.transformations[static_cast<std::size_t>(k)] * truths[k];
         const double r = Eigen::AngleAxisd(Eigen::Matrix3d(residual.topLeftCorner<3, 3>())).angle() * 180 / M_PI;
         // The worst point's displacement over the piece.
@@ -337,15 +354,34 @@ int defaultRun(const std::string& dir, int reference)
         const Eigen::MatrixXd ours = (residual.topLeftCorner<3, 3>() * truthPoints).colwise() +
                                      residual.topRightCorner<3, 1>();
         const double t = (ours - truthPoints).colwise().norm().maxCoeff();
-        rotation = std::max(rotation, r);
-        translation = std::max(translation, t);
-        each += std::to_string(r) + "/" + std::to_string(t) + " ";
+        if (check.moving && !check.registered) {
+            ++refused;
+            // Where the run had left it: a refused piece on its truth is a miss.
+            const Eigen::Matrix4d atRun = base * check.reached * truths[k];
+            const double rr = Eigen::AngleAxisd(Eigen::Matrix3d(atRun.topLeftCorner<3, 3>())).angle() * 180 / M_PI;
+            const Eigen::MatrixXd runPoints =
+                (atRun.topLeftCorner<3, 3>() * truthPoints).colwise() + atRun.topRightCorner<3, 1>();
+            const double rt = (runPoints - truthPoints).colwise().norm().maxCoeff();
+            const bool miss = rr <= 0.01 && rt <= 1e-3 * diagonal;
+            misses += miss;
+            std::printf("piece %d as the run left it: %.4f deg, %.5f%s\n", k, rr, rt, miss ? " (a miss)" : "");
+        } else {
+            registered += check.moving;
+            rotation = std::max(rotation, r);
+            translation = std::max(translation, t);
+            wrong += r > 0.01 || t > 1e-3 * diagonal;
+        }
+        char line[256];
+        std::snprintf(line, sizeof line, "piece %d %s: %.4f deg, %.5f; overlap %.3f residual %.3g firmness %.3g rise %.3g\n", k,
+                      !check.moving ? "fixed" : check.registered ? "registered" : "refused", r, t, check.overlap,
+                      check.residual, check.firmness, check.rise);
+        each += line;
     }
     std::string pairText;
     for (const auto& p : pairing.pairs)
         pairText += std::to_string(p.first) + ">" + std::to_string(p.second) + " ";
-    std::printf("pairs %s\neach %s\n", pairText.c_str(), each.c_str());
-    std::printf("message %s\n", summary.message.toStdString().c_str());
+    std::printf("pairs %s\n%s", pairText.c_str(), each.c_str());
+    std::printf("succeeded 1\nregistered %d\nrefused %d\nwrongly_registered %d\nmissed %d\n", registered, refused, wrong, misses);
     std::printf("distance %.6g\npairing_seconds %.6f\nseconds %.6f\nrounds %d\nconverged %d\n", pairing.distance,
                 pairingSeconds, total, summary.rounds, summary.converged ? 1 : 0);
     std::printf("rotation_error_deg %.6g\ntranslation_error %.6g\nscene_size %.6g\npeak_bytes %.0f\n", rotation,
@@ -358,6 +394,12 @@ int defaultRun(const std::string& dir, int reference)
 int main(int argc, char** argv)
 {
     const std::string mode = argc > 1 ? argv[1] : "";
+    // MULTI_ICP_LOG=1: the registration's log lines, timed, on standard error.
+    static VeskCore::LogListenerOStream errorLog(&std::cerr);
+    if (std::getenv("MULTI_ICP_LOG")) {
+        VeskCore::Logger::instance().setShowTime(true);
+        VeskCore::Logger::instance().addListener(&errorLog, 0);
+    }
     if (mode == "make" && argc == 4)
         return make(std::atol(argv[2]), argv[3]);
     if (mode == "pieces" && argc == 4)

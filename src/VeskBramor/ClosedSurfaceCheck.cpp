@@ -52,7 +52,11 @@ void checkEdgesAndComponents(const ClosedSurfaceCheck::Indices& t, std::int64_t 
             parent[std::max(a, b)] = std::min(a, b);
             ++j;
         }
-        closed = closed && j - i == 2 && !edges[i].reversed && edges[i + 1].reversed;
+        const bool paired = j - i == 2 && !edges[i].reversed && edges[i + 1].reversed;
+        check.boundaryEdges += j - i == 1;
+        check.nonManifoldEdges += j - i > 2;
+        check.misorientedEdges += j - i == 2 && !paired;
+        closed = closed && paired;
         i = j;
     }
     std::int64_t components = 0;
@@ -152,11 +156,17 @@ std::string ClosedSurfaceCheck::defects() const
         return {};
     if (triangles == 0)
         return "The surface has no triangles.";
-    std::string text = "The closed surface";
+    std::string text = "The surface";
     std::vector<std::string> parts;
     if (components != 1)
         parts.push_back("has " + std::to_string(components) + " separate parts");
-    if (!closed)
+    if (boundaryEdges > 0)
+        parts.push_back("has " + std::to_string(boundaryEdges) + " open edges");
+    if (nonManifoldEdges > 0)
+        parts.push_back("has " + std::to_string(nonManifoldEdges) + " edges of more than two triangles");
+    if (misorientedEdges > 0)
+        parts.push_back("has " + std::to_string(misorientedEdges) + " edges whose two triangles face opposite ways");
+    if (!closed && boundaryEdges + nonManifoldEdges + misorientedEdges == 0)
         parts.push_back("has open or non-manifold edges");
     if (intersectingPairs > 0)
         parts.push_back("meets itself in " + std::to_string(intersectingPairs) + " pairs of triangles");

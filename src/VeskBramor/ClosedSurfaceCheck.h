@@ -18,6 +18,11 @@ struct ClosedSurfaceCheck {
     std::int64_t triangles = 0;
     std::int64_t components = 0;
     bool closed = false;
+    // Edges of one triangle only, of more than two, and of two that run
+    // along it the same way.
+    std::int64_t boundaryEdges = 0;
+    std::int64_t nonManifoldEdges = 0;
+    std::int64_t misorientedEdges = 0;
     std::int64_t intersectingPairs = 0;
 
     // triangles: three indices per triangle, into vertices.

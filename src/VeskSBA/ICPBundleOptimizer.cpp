@@ -70,12 +70,22 @@ ICPBundleOptimizer::ICPBundleOptimizer(Mode mode_, const std::vector<Eigen::Matr
     } catch (const std::exception& e) {
         VeskCore::logLine("Warning: Registration set-up failed: ", e.what());
         valid = false;
+        setupFailure = e.what();
     } catch (...) {
         valid = false;
+        setupFailure = "an unknown error";
     }
+    if (!valid && setupFailure.empty())
+        setupFailure = "the input was rejected";
 }
 
 ICPBundleOptimizer::~ICPBundleOptimizer() = default;
+
+void ICPBundleOptimizer::noteFailure(bool ok, const char* text)
+{
+    if (!ok && setupFailure.empty())
+        setupFailure = text;
+}
 
 void ICPBundleOptimizer::construct()
 {
@@ -83,22 +93,26 @@ void ICPBundleOptimizer::construct()
     const int views = static_cast<int>(poses.size());
     bool consistent = points.size() == poses.size();
     VESK_ASSERT(consistent, "Invalid views parameters or points vector length");
+    noteFailure(consistent, "Invalid views parameters or points vector length");
     poseVectors.assign(static_cast<std::size_t>(views), Eigen::VectorXd());
     for (int v = 0; v < views; ++v) {
         const Eigen::MatrixXd& pose = poses[static_cast<std::size_t>(v)];
         const bool square = pose.rows() == 4 && pose.cols() == 4;
         VESK_ASSERT(square, "Invalid RT Matrices");
+        noteFailure(square, "Invalid RT Matrices");
         consistent = consistent && square;
         if (v < static_cast<int>(points.size())) {
             const Eigen::MatrixXd& p = points[static_cast<std::size_t>(v)];
             const bool cloud = p.rows() == 3 && p.cols() >= 1;
             VESK_ASSERT(cloud, "Invalid point vector");
+            noteFailure(cloud, "Invalid point vector");
             consistent = consistent && cloud;
         }
         poseVectors[static_cast<std::size_t>(v)] = poseFromMatrix(pose);
     }
     const bool pairs = neighbours.rows() == views && neighbours.cols() == views;
     VESK_ASSERT(pairs, "Invalid neighbors matrix size");
+    noteFailure(pairs, "Invalid neighbors matrix size");
     if (!consistent || !pairs)
         return;
 
@@ -107,6 +121,7 @@ void ICPBundleOptimizer::construct()
         for (int k = 0; k < views; ++k)
             if (i != k && neighbours(i, k) > 0)
                 count += points[static_cast<std::size_t>(i)].cols();
+    noteFailure(count > 7 * static_cast<std::int64_t>(views), "Not enough measurement. Invalid measurement or view matrix");
     VESK_CHECK(count > 7 * static_cast<std::int64_t>(views), , "Not enough measurement. Invalid measurement or view matrix");
     if (count > std::numeric_limits<int>::max())
         throw std::length_error("too many measurements");
@@ -571,6 +586,101 @@ double ICPBundleOptimizer::getParameterNorm()
         if (blockIndex[v] >= 0)
             sum += poseVectors[v].norm();
     return sum;
+}
+
+ICPBundleOptimizer::ViewFit ICPBundleOptimizer::viewFit(int v, double probe) const
+{
+    ViewFit fit;
+    if (!valid || v < 0 || v >= static_cast<int>(points.size()))
+        return fit;
+    const int n = static_cast<int>(points[static_cast<std::size_t>(v)].cols());
+    fit.points = n;
+    std::vector<char> matched(static_cast<std::size_t>(n), 0);
+    std::vector<std::pair<Eigen::Vector3d, Eigen::Vector3d>> planes; // point, normal
+    double sum = 0.0;
+    int residuals = 0;
+    for (const auto& seg : segments) {
+        if (measurements[static_cast<std::size_t>(seg.first)].view != v)
+            continue;
+        for (int m = seg.first; m < seg.first + seg.second; ++m) {
+            const Measurement& ms = measurements[static_cast<std::size_t>(m)];
+            if (ms.match < 0)
+                continue;
+            matched[static_cast<std::size_t>(ms.point)] = 1;
+            double r = 0.0;
+            Eigen::Vector3d normal;
+            if (planeResidual(ms, r) && normalAt(ms, normal))
+                planes.emplace_back(worldPoint(v, ms.point),
+                                    forwardPoses[static_cast<std::size_t>(ms.neighbourView)].topLeftCorner<3, 3>() *
+                                        normal);
+            else
+                r = (worldPoint(ms.neighbourView, ms.match) - worldPoint(v, ms.point)).norm();
+            sum += r * r;
+            ++residuals;
+        }
+    }
+    fit.matched = static_cast<int>(std::count(matched.begin(), matched.end(), 1));
+    fit.residual = residuals ? std::sqrt(sum / residuals) : 0.0;
+    if (planes.size() < 6)
+        return fit;
+    Eigen::Vector3d c = Eigen::Vector3d::Zero();
+    for (const auto& p : planes)
+        c += p.first;
+    c /= static_cast<double>(planes.size());
+    double spread = 0.0;
+    for (const auto& p : planes)
+        spread += (p.first - c).squaredNorm();
+    const double L = std::sqrt(spread / static_cast<double>(planes.size()));
+    if (!(L > 0.0))
+        return fit;
+    Eigen::Matrix<double, 6, 6> H = Eigen::Matrix<double, 6, 6>::Zero();
+    for (const auto& p : planes) {
+        Eigen::Matrix<double, 6, 1> row;
+        row << (p.first - c).cross(p.second) / L, p.second;
+        H.noalias() += row * row.transpose();
+    }
+    H /= static_cast<double>(planes.size());
+    const Eigen::SelfAdjointEigenSolver<Eigen::Matrix<double, 6, 6>> eigen(H);
+    if (eigen.info() != Eigen::Success)
+        return fit;
+    fit.firmness = std::max(0.0, eigen.eigenvalues()[0]);
+    const Eigen::Matrix<double, 6, 1> weakest = eigen.eigenvectors().col(0);
+    fit.weakestTurns = weakest.head<3>().squaredNorm() > weakest.tail<3>().squaredNorm();
+    if (!(probe > 0.0))
+        return fit;
+    // Nearest-neighbour distances of the matched points, each view moved by
+    // a small motion about c: X + w x (X - c) + t.
+    const auto rms = [&](const Eigen::Matrix<double, 6, 1>& motion) {
+        const Eigen::Vector3d w = motion.head<3>() / L, t = motion.tail<3>();
+        double total = 0.0;
+        long long count = 0;
+        for (const auto& seg : segments) {
+            if (measurements[static_cast<std::size_t>(seg.first)].view != v)
+                continue;
+            const int k = measurements[static_cast<std::size_t>(seg.first)].neighbourView;
+            const Eigen::Matrix4d& inv = inversePoses[static_cast<std::size_t>(k)];
+            const VeskCore::NFKdTree<double, 3>& tree = trees[static_cast<std::size_t>(k)]->tree;
+#pragma omp parallel for schedule(dynamic, 1024) reduction(+ : total, count) if (seg.second > 20000)
+            for (int m = seg.first; m < seg.first + seg.second; ++m) {
+                const Measurement& ms = measurements[static_cast<std::size_t>(m)];
+                if (ms.match < 0)
+                    continue;
+                const Eigen::Vector3d X = worldPoint(v, ms.point);
+                const Eigen::Vector3d Y =
+                    inv.topLeftCorner<3, 3>() * (X + w.cross(X - c) + t) + inv.block<3, 1>(0, 3);
+                double squared = 0.0;
+                if (VeskCore::nearestWithin(tree, Y.data(), std::numeric_limits<double>::max(), -1, squared) >= 0) {
+                    total += squared;
+                    ++count;
+                }
+            }
+        }
+        return count ? std::sqrt(total / static_cast<double>(count)) : 0.0;
+    };
+    const double rest = rms(Eigen::Matrix<double, 6, 1>::Zero());
+    if (rest > 0.0)
+        fit.rise = std::min(rms(probe * weakest), rms(-probe * weakest)) / rest;
+    return fit;
 }
 
 int ICPBundleOptimizer::matchedCount() const

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -54,6 +55,9 @@ public:
     ICPBundleOptimizer& operator=(const ICPBundleOptimizer&) = delete;
 
     bool isValid() const { return valid; }
+    // Why construction left the optimiser invalid (its first failed check or
+    // the exception's text); empty when valid.
+    const std::string& getSetupFailure() const { return setupFailure; }
     Mode getMode() const { return mode; }
 
     // Residual of every measurement (signed along the matched point's normal
@@ -76,6 +80,30 @@ public:
     // Unit normal of the local plane at each point of view v (in its own
     // coordinates); a zero column where the neighbourhood is not planar.
     const Eigen::Matrix3Xf& getNormals(int v) const { return normals[static_cast<std::size_t>(v)]; }
+
+    // How view v's points lie on the views they are compared with, from the
+    // current matches: the points with a match in some view, the root mean
+    // square of their residuals, and how firmly those matches fix its pose
+    // (the smallest eigenvalue of the mean of J J^T over the matches with a
+    // normal, J = ((X - c) x n / L, n) by the rotation and the translation,
+    // X the point, n the match's normal, c and L the matched points'
+    // centroid and root mean square distance from it: about 0 when the
+    // matched surface lets the view slide or turn without leaving it).
+    struct ViewFit {
+        int points = 0;
+        int matched = 0;
+        double residual = 0;
+        double firmness = 0;
+        // The weakest motion is a turn (else a shift).
+        bool weakestTurns = false;
+        // With probe > 0: the view moved by probe along its weakest motion
+        // (a turn by probe / L about c, or a shift by probe), either way,
+        // the smaller ratio of the matched points' root mean square distance
+        // to their nearest neighbours to that at rest; about 1 or below when
+        // the view can slide or lies off the minimum.
+        double rise = 0;
+    };
+    ViewFit viewFit(int v, double probe = 0) const;
 
     const std::vector<Measurement>& getMeasurements() const { return measurements; }
     const std::vector<short>& getBlockIndex() const { return blockIndex; }
@@ -103,6 +131,8 @@ private:
     struct ViewTree;
     struct PairFrame;
     void construct();
+    // Keeps the first failed check's text.
+    void noteFailure(bool ok, const char* text);
     void estimateNormals();
     // The measured point in the matched view's coordinates.
     Eigen::Vector3d matchedViewPoint(const Measurement& ms) const;
@@ -145,6 +175,7 @@ private:
     int measurementCount;
     double maxDistance;
     bool valid;
+    std::string setupFailure;
     VeskCore::ProgressBar* progress;
     // Contiguous measurements of one view pair: first index, count.
     std::vector<std::pair<int, int>> segments;

@@ -150,16 +150,20 @@ bool LMOptimizerBase::optimize()
     status = 0;
     summary = LMSummary();
     bool ran = false;
+    std::string failure;
     try {
         ran = runLoop();
     } catch (const std::exception& e) {
         VeskCore::logLine("Warning: Optimisation stopped: ", e.what());
+        failure = e.what();
     } catch (...) {
         VeskCore::logLine("Warning: Optimisation stopped");
+        failure = "an unknown error";
     }
     if (!ran) {
         status = 0;
         summary.termination = Termination::Failed;
+        summary.failure = failure;
     }
     try {
         endRun();

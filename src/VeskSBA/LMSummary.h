@@ -32,6 +32,8 @@ struct LMSummary {
     // Damping of the first iteration and when the run ended.
     double initialLambda = 0.0;
     double finalLambda = 0.0;
+    // Failed: what stopped it (the exception's text), when it said.
+    std::string failure;
 
     // The base's status value for a termination: 0, 1 or 2.
     static int statusOf(Termination termination);

@@ -262,6 +262,62 @@ std::string open3dSolid(const StereoMesh& mesh, const VeskTest::TempFolder& fold
 
 } // namespace
 
+// The check's counts on a box and its broken forms, and its verdict the
+// one Open3D's is_watertight gives.
+TEST(StereoMeshVolume, TheClosedCheckCountsWhatKeepsASurfaceFromBeingASolid)
+{
+    const VeskTest::Shape box = VeskTest::box(Eigen::Vector3f(2, 3, 4), 4);
+    const auto edited = [&](const std::function<void(VeskTest::Shape&)>& edit) {
+        VeskTest::Shape s = box;
+        edit(s);
+        return s;
+    };
+    const struct {
+        const char* name;
+        VeskTest::Shape shape;
+        std::int64_t components, boundary, nonManifold, misoriented;
+        bool meets;
+        const char* says;
+    } cases[] = {
+        {"closed", box, 1, 0, 0, 0, false, ""},
+        {"a hole", edited([](VeskTest::Shape& s) { s.triangles.conservativeResize(3, s.triangles.cols() - 1); }), 1,
+         3, 0, 0, false, "has 3 open edges"},
+        {"a triangle twice", edited([](VeskTest::Shape& s) {
+             s.triangles.conservativeResize(3, s.triangles.cols() + 1);
+             s.triangles.col(s.triangles.cols() - 1) = s.triangles.col(0);
+         }), 1, 0, 3, 0, false, "has 3 edges of more than two triangles"},
+        {"a triangle turned over", edited([](VeskTest::Shape& s) { std::swap(s.triangles(1, 7), s.triangles(2, 7)); }),
+         1, 0, 0, 3, false, "has 3 edges whose two triangles face opposite ways"},
+        {"two boxes apart", VeskTest::withShiftedCopy(box, Eigen::Vector3f(5, 0, 0)), 2, 0, 0, 0, false, "has 2 separate parts"},
+        {"two boxes through each other", VeskTest::withShiftedCopy(box, Eigen::Vector3f(1, 1, 1)), 2, 0, 0, 0, true, "meets itself in "},
+    };
+    const std::string python = VeskTest::open3dPython();
+    VeskTest::TempFolder folder("closed-check");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const StereoMesh mesh = shapeMesh(c.shape);
+        const VeskBramor::ClosedSurfaceCheck check =
+            VeskBramor::ClosedSurfaceCheck::of(mesh.vertices(), mesh.triangles());
+        EXPECT_EQ(check.components, c.components);
+        EXPECT_EQ(check.boundaryEdges, c.boundary);
+        EXPECT_EQ(check.nonManifoldEdges, c.nonManifold);
+        EXPECT_EQ(check.misorientedEdges, c.misoriented);
+        EXPECT_EQ(check.intersectingPairs > 0, c.meets);
+        EXPECT_NE(check.defects().find(c.says), std::string::npos) << check.defects();
+        if (!python.empty()) {
+            // Open3D's watertight needs no orientation and takes separate
+            // closed parts; ours is one solid.
+            std::istringstream theirs(open3dSolid(mesh, folder, python));
+            std::int64_t components = -1, pairs = -1;
+            int watertight = -1;
+            theirs >> components >> watertight >> pairs;
+            EXPECT_EQ(components, check.components);
+            EXPECT_EQ(pairs > 0, c.meets);
+            EXPECT_EQ(watertight == 1, check.boundaryEdges + check.nonManifoldEdges == 0 && !c.meets);
+        }
+    }
+}
+
 // A closed sphere with a hole, seen from all round: the rebuild is one
 // closed component that meets itself nowhere, by our check and by Open3D's,
 // and holds the closed sphere's volume.

@@ -75,6 +75,18 @@ inline Shape icosphere(int levels, float radius = 1.0f)
     return s;
 }
 
+// The shape and a copy of it shifted by `by`, as one shape of two parts.
+inline Shape withShiftedCopy(const Shape& shape, const Eigen::Vector3f& by)
+{
+    Shape s = shape;
+    s.vertices.conservativeResize(3, 2 * shape.vertices.cols());
+    s.vertices.rightCols(shape.vertices.cols()) = shape.vertices.colwise() + by;
+    s.triangles.conservativeResize(3, 2 * shape.triangles.cols());
+    s.triangles.rightCols(shape.triangles.cols()) =
+        shape.triangles.array() + static_cast<std::uint32_t>(shape.vertices.cols());
+    return s;
+}
+
 // Axis-aligned box [0, size] with every face cut into n x n squares, each
 // split into two triangles; vertices along the edges are shared.
 inline Shape box(const Eigen::Vector3f& size, int n)

@@ -74,6 +74,8 @@ void ICPWizardResultPage::initializePage()
         data.converged ? tr("Converged after %1 iterations.").arg(data.globalIterations)
                        : tr("Did not converge: run again or add pairs.");
     QString html = QString("<div style=\"text-align: center\"><b>%1</b></div><br>").arg(convergence.toHtmlEscaped());
+    if (!data.registrationMessage.isEmpty())
+        html += QString("<div>%1</div><br>").arg(data.registrationMessage.toHtmlEscaped().replace("\n", "<br>"));
     html += QString("<div style=\"text-align: center\"><b>%1</b></div><br>").arg(tr("Pairs error summary:"));
     for (const PairResult& r : results.pairs)
         html += QString("%1 - %2 ---> <i>%3 %4</i>: <b>%5</b> - <i>%6</i>: <b>%7</b><br>")

@@ -92,16 +92,16 @@ void ICPWizardRunPage::start()
                 return out;
             });
     if (!run.value || !run.value->first.succeeded) {
-        // Also what the worker threw (its reason added): nothing is applied.
-        QString failure = MultiIcpRegistration::failureText();
-        if (!run.succeeded())
-            failure += "\n" + QString::fromStdString(run.error());
+        // The run's own reason, or what the worker threw: nothing is applied.
+        const QString failure = run.value ? run.value->first.message
+                                          : tr("The registration stopped: %1").arg(QString::fromStdString(run.error()));
         mWizard->services().showWarningMessageBox(failure);
         mStart->setEnabled(true);
         return;
     }
     const Result& result = *run.value;
     mWizard->sharedData()->converged = result.first.converged;
+    mWizard->sharedData()->registrationMessage = result.first.message;
     mWizard->sharedData()->globalIterations = result.first.globalIterations;
     document.pushCommand(MultiIcpRegistration::makeCommand(problem, result.first.transformations,
                                                            data.structuredObjects, data.referenceName,

@@ -24,8 +24,10 @@ struct ICPWizardSharedData {
     double distance = 0.0;
     int randomSamplingLimit = 100000;
     bool forceVerticalAxis = false;
-    // The last applied run: whether its transformations settled, and the
-    // minimisation's iterations.
+    // The last applied run: whether its transformations settled with every
+    // moving object registered, the minimisation's iterations, and which
+    // objects it left where they were and why (empty when none).
     bool converged = false;
     int globalIterations = 0;
+    QString registrationMessage;
 };

@@ -133,7 +133,11 @@ void MeshMeasurementsDialog::onComputeClicked()
             const QString number = QString::number(outcome.value, 'g', 6);
             if (mode == MeshMeasurement::Volume) {
                 const QString suffix = unit.isEmpty() ? QString() : unit + QChar(0x00B3);
-                mServices.showInfoMessageBox(tr("Volume is: %1 %2").arg(number, suffix), this);
+                const QString volume = tr("Volume is: %1 %2").arg(number, suffix);
+                if (outcome.warning.empty())
+                    mServices.showInfoMessageBox(volume, this);
+                else
+                    mServices.showWarningMessageBox(volume + "\n" + QString::fromStdString(outcome.warning), this);
                 if (element.isStereoMesh()) {
                     WorkspaceView& view = mServices.context().viewport();
                     view.showOnly(element);

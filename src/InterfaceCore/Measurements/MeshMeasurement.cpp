@@ -10,6 +10,7 @@
 #include "Commands/AddStereoMeshCommand.h"
 #include "Commands/BatchCommand.h"
 #include "Commands/SetPointCloudVolumeCommand.h"
+#include "VeskBramor/ClosedSurfaceCheck.h"
 #include "VeskBramor/StereoMesh.h"
 #include "VeskBramor/StereoPointCloud.h"
 #include "VeskCore/Logger.h"
@@ -86,6 +87,19 @@ MeshMeasurement::Outcome MeshMeasurement::compute(Mode mode, const WorkspaceObje
             return outcome;
         if (!std::isfinite(outcome.value) || (mode == Volume && !(outcome.value > 0)))
             return failure("The computation gave " + std::to_string(outcome.value));
+        if (mode == Volume) {
+            // The surface the volume was measured on.
+            const VeskCore::Pointer0<VeskBramor::StereoMesh> surface =
+                outcome.volumeMesh ? outcome.volumeMesh
+                : element.isStereoMesh() ? element.toStereoMesh()->getStereoMesh()
+                                         : VeskCore::Pointer0<VeskBramor::StereoMesh>();
+            if (surface) {
+                const VeskBramor::ClosedSurfaceCheck check =
+                    VeskBramor::ClosedSurfaceCheck::of(surface->vertices(), surface->triangles());
+                if (!check.isSolid())
+                    outcome.warning = check.defects() + " The volume is measured on it as it is.";
+            }
+        }
         return outcome;
     } catch (const std::exception& error) {
         return failure(error.what());

@@ -3,7 +3,8 @@
 // computed on a pool thread from the element alone, then applied on the GUI
 // thread by one command (the volume record, and the closed volume mesh as
 // a new element). A measurement that is not a finite number, or a volume
-// that is not above 0 (an element without visibility), is a failure.
+// that is not above 0 (an element without visibility), is a failure; a
+// volume whose surface is not one closed solid comes with a warning.
 #include <string>
 
 #include <Eigen/Core>
@@ -28,6 +29,10 @@ public:
         std::string cloudVolume, cloudSha;
         // The closed surface of a volume, to add as an element.
         VeskCore::Pointer0<VeskBramor::StereoMesh> volumeMesh;
+        // A volume measured on a surface that does not enclose one solid:
+        // what it is (its parts, open, non-manifold and misoriented edges,
+        // meeting triangles); empty otherwise.
+        std::string warning;
 
         bool succeeded() const { return value >= 0; }
     };

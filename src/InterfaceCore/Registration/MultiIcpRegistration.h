@@ -6,6 +6,7 @@
 // pairings with VeskSBA::ICPBundleOptimizer) and the one undo step that
 // applies the result. Objects are resolved on the GUI thread; sampling, the
 // stages and the moved copies only read points and run on the thread pool.
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include <QMap>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 #include "Commands/TransformWorkspaceObjectCommand.h"
@@ -72,39 +74,79 @@ public:
     // The global stage's rounds: at most kMaxRounds; the distance halves
     // from the given one down to kFloorSpacings sample spacings; settled
     // when no object turns by more than kSettledDegrees or shifts by more
-    // than kSettledShare of the scene's diagonal between two rounds.
+    // than kSettledShare of the scene's diagonal between two rounds. The
+    // rounds run first on samples of kCoarseSamples points per object, then
+    // on the whole samples from the coarse floor down.
     static constexpr int kMaxRounds = 10;
     static constexpr double kFloorSpacings = 3.0;
     static constexpr double kSettledDegrees = 1e-3;
     static constexpr double kSettledShare = 1e-5;
+    static constexpr std::uint32_t kCoarseSamples = 25000;
+    // At the floor, an object still moving after kSlidingRounds rounds in a
+    // row while every other object has settled ends the rounds; it is not
+    // registered.
+    static constexpr int kSlidingRounds = 3;
     // The least iterations of a round after the first.
     static constexpr unsigned int kLaterRoundMinimum = 2;
 
+    // The check of the result, per moving object at the final poses: at
+    // least kMinimumOverlap of its sample within the floor distance of the
+    // objects it is paired with, their root mean square residual at most
+    // kMaximumResidualSpacings sample spacings, and matches that fix all
+    // six motions: moved by kProbeSpacings sample spacings along its
+    // weakest motion (from the optimiser's firmness), either way, the
+    // distances to its partners grow at least kMinimumRise times.
+    // An object that fails stays where it was; the others are registered
+    // again with it held where the run left it (still a target, no longer
+    // moved), at most kMaxChecks times.
+    static constexpr double kMinimumOverlap = 0.1;
+    static constexpr double kMaximumResidualSpacings = 1.0;
+    static constexpr double kProbeSpacings = 3.0;
+    static constexpr double kMinimumRise = 1.35;
+    static constexpr int kMaxChecks = 3;
+
+    struct ObjectCheck {
+        bool moving = false;     // moved by some pairing (else it stays)
+        bool registered = false; // moving and passed the check
+        double overlap = 0;      // share of its sample on its partners
+        double residual = 0;
+        double firmness = 0;
+        double rise = 0;
+        QString reason; // why a moving object is not registered
+        // Where the run left it when it was last checked.
+        Eigen::Matrix4d reached = Eigen::Matrix4d::Identity();
+    };
+
     struct Summary {
+        // Something to apply: at least one moving object registered.
         bool succeeded = false;
+        // Why the run failed, or which objects it left where they were.
         QString message;
-        // One rigid transformation per object of the problem.
+        // One rigid transformation per object of the problem; the identity
+        // for an object that is not registered.
         std::vector<Eigen::Matrix4d> transformations;
+        std::vector<ObjectCheck> objects;
         int pairwiseFailures = 0; // pairings whose ICP kept the identity
         int globalIterations = 0;
         QString globalTermination;
-        // Rounds of the global stage run, and whether the transformations
-        // settled before the round limit.
+        // Rounds of the global stage run; converged: they settled and every
+        // moving object is registered.
         int rounds = 0;
         bool converged = false;
     };
-    // The pairwise stage then the global one. Fails (nothing to apply) when
-    // the minimisation cannot run or throws, memory exhausted among them.
+    // The pairwise stage then the global one, then the check. Fails
+    // (nothing to apply) with the reason when the minimisation cannot run
+    // or throws, memory exhausted among them, or no moving object passes.
     // progress (may be null) gets one global step per pairing.
     static Summary run(const Problem& problem, const QVector<Pairing>& pairings, const Parameters& parameters,
                        VeskCore::ProgressBar* progress);
     // The same on the samples themselves: pairs of (moving, target)
-    // indices into pointSets, in the order run() takes them.
+    // indices into pointSets, in the order run() takes them; names (may be
+    // empty) name the objects in the message.
     using IndexPair = std::pair<int, int>;
     static Summary solve(const std::vector<Eigen::MatrixXd>& pointSets, const std::vector<IndexPair>& pairs,
-                         const Parameters& parameters, VeskCore::ProgressBar* progress);
-    // The user's text of a failed run.
-    static QString failureText();
+                         const Parameters& parameters, VeskCore::ProgressBar* progress,
+                         const QStringList& names = {});
 
     // The moved copy of every unstructured object of the problem by its
     // transformation (any thread), then the undo step "Apply ICP

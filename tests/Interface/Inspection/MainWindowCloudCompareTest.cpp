@@ -157,6 +157,11 @@ TEST_F(AppViewRingCompare, TheWindowColoursByDistanceAndClosingRestoresEveryClou
         EXPECT_TRUE(summary.contains(figure)) << figure << ": " << summary.toStdString();
     EXPECT_TRUE(summary.contains(" regular points of Reference (the reference) and ")) << summary.toStdString();
     EXPECT_TRUE(summary.contains(" kept, the outliers beyond ")) << summary.toStdString();
+    // How to measure the same in CloudCompare (FiguresMatchCloudCompare
+    // checks the figures agree).
+    EXPECT_TRUE(summary.contains("with Cloud/Cloud Dist. (local model: Least Square Plane, 6 neighbours), run each "
+                                 "way, keeping the distances below the cut."))
+        << summary.toStdString();
     EXPECT_TRUE(dialog->plot()->itemList().size() == 1);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
     dialog->move(window->frameGeometry().right() + 10, 0);

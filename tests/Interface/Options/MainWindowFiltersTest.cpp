@@ -660,7 +660,7 @@ TEST_F(FiltersOnTheRing, WatertightFillingOnTheSeenMeshAppliesOneStep)
         element, "FillHolesWaterTight", "Fill Holes - WaterTight", names,
         [](const Mesh& a, const Mesh& b) { EXPECT_NE(b.getNumTriangles(), a.getNumTriangles()); }, false,
         "filters-ring-watertight", nullptr,
-        "The holes were filled, but not into one solid. The closed surface has ");
+        "The holes were filled, but not into one solid. The surface has ");
 }
 
 namespace {

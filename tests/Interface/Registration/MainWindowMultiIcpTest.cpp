@@ -420,8 +420,7 @@ TEST_F(MultiIcpOnTheRing, ARunWhoseWorkerRunsOutOfMemorySaysSoAndChangesNothing)
         context.setProgress(&progress);
         EXPECT_EQ(wizard.currentId(), ICPWizard::RunPageId) << "the page stays";
         // The box carries what the worker threw.
-        EXPECT_EQ(prompts.take(), std::vector<std::string>{"warning Bundle adjustment failed. Try to lower the points "
-                                                           "number.\nThere is not enough memory."});
+        EXPECT_EQ(prompts.take(), std::vector<std::string>{"warning The registration stopped: There is not enough memory."});
         EXPECT_EQ(document.undoStack()->count(), 0);
         for (int k = 0; k < 4; ++k)
             EXPECT_TRUE(positions(clouds[k]) == before[k]) << "C" << k;

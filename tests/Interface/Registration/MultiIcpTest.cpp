@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <new>
 #include <string>
+
+#include <QRegularExpression>
 
 #include "Commands/BatchCommand.h"
 #include "Interface/Registration/IcpScene.h"
@@ -246,9 +249,19 @@ TEST_F(MultiIcp_, TheStagesBringMovedStripsBackOntoTheReference)
         ASSERT_EQ(s.transformations.size(), 3u);
         EXPECT_TRUE(s.transformations[0].isIdentity()) << c.what << ": the reference never moves";
         EXPECT_EQ(s.pairwiseFailures, 0) << c.what;
+        // Every strip the check registers lies on its truth; one it does not
+        // is named and left where it was, and then the run did not converge.
+        // Q, held by P all round, is registered.
+        EXPECT_TRUE(!c.converged || s.objects[1].registered) << c.what << ": " << s.message.toStdString();
         for (int i : {1, 2}) {
             if (!c.converged)
                 break;
+            if (!s.objects[static_cast<std::size_t>(i)].registered) {
+                EXPECT_FALSE(s.converged) << c.what;
+                EXPECT_TRUE(s.transformations[i].isIdentity()) << c.what << " " << i;
+                EXPECT_FALSE(s.objects[static_cast<std::size_t>(i)].reason.isEmpty()) << c.what << " " << i;
+                continue;
+            }
             const Eigen::Matrix4d truth = (i == 1 ? MQ : MR).inverse();
             EXPECT_LT(IcpTest::rotationDifferenceDegrees(s.transformations[i].topLeftCorner<3, 3>(),
                                                          truth.topLeftCorner<3, 3>()),
@@ -263,7 +276,8 @@ TEST_F(MultiIcp_, TheStagesBringMovedStripsBackOntoTheReference)
     }
 
     // With the up axis (Z) fixed no pairwise or global step moves along Z:
-    // a strip lifted straight up stays lifted.
+    // a strip lifted straight up stays lifted, off its partner, so it is
+    // named and left where it was.
     IcpTest::addCloud(document, "Q lifted", IcpTest::moved(IcpTest::similarity({0, 0, 1}, 0, {0.3, 0, 0.2}), pqr[1]));
     const WorkspaceObject P2 = P, Q2 = object("Q lifted");
     Pairings lifted{{Q2, P2}};
@@ -272,21 +286,82 @@ TEST_F(MultiIcp_, TheStagesBringMovedStripsBackOntoTheReference)
         MultiIcpRegistration::Parameters parameters;
         parameters.upAxisCode = code;
         const MultiIcpRegistration::Summary s = MultiIcpRegistration::run(up, lifted, parameters, nullptr);
-        ASSERT_TRUE(s.succeeded);
-        const double dz = s.transformations[1](2, 3);
-        if (code == 4)
-            EXPECT_NEAR(dz, 0.0, 1e-6) << "fixed Z";
-        else
-            EXPECT_NEAR(dz, -0.2, 0.05) << "free";
+        if (code == 4) {
+            EXPECT_FALSE(s.succeeded) << "fixed Z";
+            EXPECT_NE(s.message.indexOf("Q lifted: "), -1) << s.message.toStdString();
+            continue;
+        }
+        ASSERT_TRUE(s.succeeded) << s.message.toStdString();
+        EXPECT_NEAR(s.transformations[1](2, 3), -0.2, 0.05) << "free";
     }
 
-    // A worker that throws: the failure's text, no transformation.
+    // Failing runs carry their own reason, and no transformation: a worker
+    // that throws, and too few points for the minimisation to start.
     ThrowingProgress throwing;
     const MultiIcpRegistration::Summary failed =
         MultiIcpRegistration::run(up, lifted, MultiIcpRegistration::Parameters(), &throwing);
     EXPECT_FALSE(failed.succeeded);
-    EXPECT_EQ(failed.message, "Bundle adjustment failed. Try to lower the points number.");
+    EXPECT_EQ(failed.message.toStdString(), "The registration stopped: " + std::string(std::bad_alloc().what()));
     EXPECT_TRUE(failed.transformations.empty());
+    MultiIcpRegistration::Parameters near;
+    near.distance = 0.5;
+    const MultiIcpRegistration::Summary tiny = MultiIcpRegistration::solve(
+        {pqr[0].leftCols(5), pqr[1].leftCols(5)}, {{1, 0}}, near, nullptr);
+    EXPECT_FALSE(tiny.succeeded);
+    EXPECT_EQ(tiny.message, "The global minimisation could not run: Not enough measurement. Invalid measurement or "
+                            "view matrix");
+    EXPECT_TRUE(tiny.transformations.empty());
+}
+
+// A cloud bumpy for x below 5 and flat beyond 6, cut into A [0, 5] (the
+// reference), B [3, 8] (its bumps fix it) and C [6.5, 12] (on the flat part
+// only: it can slide), B and C moved by known motions; and a piece far from
+// the others. A piece either lands on its truth or is named, left where it
+// was, and the run does not say it converged.
+TEST(MultiIcpCheck_, APieceThatCanSlideIsNamedAndLeftWhereItWas)
+{
+    std::uint64_t state = 7;
+    const auto uniform = [&state] {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<double>(state >> 11) / 9007199254740992.0;
+    };
+    Eigen::Matrix3Xd cloud(3, 60000);
+    for (Eigen::Index i = 0; i < cloud.cols(); ++i) {
+        const double x = 12 * uniform(), y = 4 * uniform();
+        const double bump = std::max(0.0, std::min(1.0, 6.0 - x));
+        cloud.col(i) << x, y, bump * 0.3 * std::sin(2.1 * x) * std::cos(1.7 * y);
+    }
+    const Eigen::Matrix4d MB = IcpTest::similarity({1, 2, 3}, 2.0, {0.1, -0.08, 0.05});
+    const Eigen::Matrix4d MC = IcpTest::similarity({-1, 1, 2}, 2.5, {-0.08, 0.1, 0.04});
+    const std::vector<Eigen::MatrixXd> truth = {strip(cloud, 0, 5), strip(cloud, 3, 8), strip(cloud, 6.5, 12)};
+    const std::vector<Eigen::MatrixXd> pieces = {truth[0], IcpTest::moved(MB, truth[1]), IcpTest::moved(MC, truth[2])};
+    MultiIcpRegistration::Parameters parameters;
+    parameters.distance = 0.3;
+    const MultiIcpRegistration::Summary s =
+        MultiIcpRegistration::solve(pieces, {{1, 0}, {2, 1}}, parameters, nullptr, {"A", "B", "C"});
+    ASSERT_TRUE(s.succeeded) << s.message.toStdString();
+    ASSERT_EQ(s.objects.size(), 3u);
+    EXPECT_FALSE(s.converged);
+    EXPECT_FALSE(s.objects[0].moving);
+    EXPECT_TRUE(s.objects[1].registered) << s.objects[1].reason.toStdString();
+    EXPECT_LT((IcpTest::moved(s.transformations[1], pieces[1]) - truth[1]).colwise().norm().maxCoeff(), 0.01);
+    EXPECT_FALSE(s.objects[2].registered);
+    EXPECT_TRUE(s.transformations[2].isIdentity());
+    // On a plane the weakest of its free motions, a shift or a turn, is
+    // a matter of noise.
+    EXPECT_NE(s.objects[2].reason.indexOf(QRegularExpression("lets it (slide|turn) without leaving them")), -1)
+        << s.objects[2].reason.toStdString();
+    EXPECT_TRUE(s.message.startsWith("1 of 2 objects were not registered")) << s.message.toStdString();
+    EXPECT_NE(s.message.indexOf("C: "), -1) << s.message.toStdString();
+
+    // No overlap at all: refused with its reason, nothing moved.
+    const std::vector<Eigen::MatrixXd> apart = {truth[0], IcpTest::moved(MC, truth[2])};
+    const MultiIcpRegistration::Summary far =
+        MultiIcpRegistration::solve(apart, {{1, 0}}, parameters, nullptr, {"A", "C"});
+    EXPECT_FALSE(far.succeeded);
+    EXPECT_FALSE(far.converged);
+    EXPECT_TRUE(far.transformations.empty());
+    EXPECT_TRUE(far.message.startsWith("No object was registered; none was moved.\nC: ")) << far.message.toStdString();
 }
 
 TEST_F(MultiIcp_, TheUndoStepMovesTheUnstructuredObjectsAndTheStructuredGroupUnlessItIsTheReference)

@@ -19,6 +19,7 @@
 #include "Workspace/WorkspaceDocument.h"
 #include "Workspace/WorkspaceDocumentKinds.h"
 #include "support/ConditionWait.h"
+#include "support/MeshShapes.h"
 
 class MeshMeasurementsDialog_ : public ::testing::Test {
 protected:
@@ -55,8 +56,12 @@ TEST_F(MeshMeasurementsDialog_, VolumeOfACloudAddsItsMeshAndAreaNeedsNoUnit)
     ASSERT_FALSE(volume.findChild<QCheckBox*>("saveVolumeMesh")->isChecked());
     const std::vector<std::string> lines = compute(volume, 1);
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].rfind("info Volume is: 2", 0), 0u) << lines[0];
-    EXPECT_EQ(lines[0].substr(lines[0].size() - 4), " m\u00b3");
+    // The cloud's reconstructed surface folds over itself at the box's
+    // edges: the volume comes with what the surface is.
+    const std::string first = lines[0].substr(0, lines[0].find('\n'));
+    EXPECT_EQ(first.rfind("warning Volume is: 2", 0), 0u) << lines[0];
+    EXPECT_EQ(first.substr(first.size() - 4), " m\u00b3");
+    EXPECT_NE(lines[0].find("\nThe surface meets itself in "), std::string::npos) << lines[0];
     ASSERT_EQ(getNumberOfStereoMeshes(document, true), 2);
     EXPECT_EQ(getStereoMeshes(document, true).back()->getName(), "Cloud 1 volume");
     EXPECT_EQ(volume.result(), QDialog::Accepted);
@@ -70,6 +75,21 @@ TEST_F(MeshMeasurementsDialog_, VolumeOfACloudAddsItsMeshAndAreaNeedsNoUnit)
     document.setChanged(false);
     EXPECT_EQ(compute(area, 0), (std::vector<std::string>{"info Area is: 52 "}));
     EXPECT_FALSE(document.isChanged());
+}
+
+// Two closed boxes apart: one volume of both, and a warning that names the
+// parts.
+TEST_F(MeshMeasurementsDialog_, AVolumeOfSeparatePartsSaysSo)
+{
+    const Eigen::Vector3d size(2, 3, 4);
+    const VeskTest::Shape box = VeskTest::box(size.cast<float>(), 24);
+    const VeskTest::Shape both = VeskTest::withShiftedCopy(box, Eigen::Vector3f(5, 0, 0));
+    addStereoMesh(document, MeasurementFixtures::measuredMesh(both, size, false, size));
+    MeshMeasurementsDialog volume(MeshMeasurementsDialog::VolumeMode, InterfaceServices(document));
+    volume.show();
+    EXPECT_EQ(compute(volume, 0),
+              (std::vector<std::string>{"warning Volume is: 48 \nThe surface has 2 separate parts: it does not enclose "
+                                        "one solid. The volume is measured on it as it is."}));
 }
 
 TEST_F(MeshMeasurementsDialog_, AVolumeWithoutVisibilityFailsAndAddsNothing)

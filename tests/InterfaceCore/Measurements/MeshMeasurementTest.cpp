@@ -91,6 +91,36 @@ TEST(MeshMeasurementTest, ClosedMeshesAreExactOthersAreReconstructed)
         const bool ownSurface = outcome.volumeMesh->triangles() == element->getStereoMesh()->triangles();
         EXPECT_EQ(ownSurface, c.exact);
         EXPECT_NEAR(outcome.value, 24.0, c.exact ? 1e-12 : 0.002 * 24.0);
+        // The reconstruction folds over itself along the box's sharp edges
+        // (Open3D finds the same 210 meeting pairs in it): the volume says so.
+        EXPECT_EQ(outcome.warning.empty(), c.exact) << outcome.warning;
+    }
+}
+
+// Closed surfaces that are not one solid are measured as they are, and the
+// volume says what they are.
+TEST(MeshMeasurementTest, AVolumeOnASurfaceThatIsNotOneSolidSaysSo)
+{
+    const Eigen::Vector3d size(2, 3, 4);
+    const VeskTest::Shape box = VeskTest::box(size.cast<float>(), 24);
+    const struct {
+        const char* name;
+        VeskTest::Shape shape;
+        const char* says;
+    } cases[] = {
+        {"two boxes apart", VeskTest::withShiftedCopy(box, Eigen::Vector3f(5, 0, 0)), "The surface has 2 separate parts: "},
+        {"two boxes through each other", VeskTest::withShiftedCopy(box, Eigen::Vector3f(1, 1, 1)),
+         "The surface has 2 separate parts and meets itself in "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const WorkspaceStereoMeshPtr element = measuredMesh(c.shape, size, false, size);
+        const MeshMeasurement::Outcome outcome = MeshMeasurement::compute(MeshMeasurement::Volume, WorkspaceObject(element));
+        ASSERT_TRUE(outcome.succeeded()) << outcome.message;
+        EXPECT_NEAR(outcome.value, 48.0, 1e-9) << "both boxes, as they are";
+        EXPECT_EQ(outcome.warning.rfind(c.says, 0), 0u) << outcome.warning;
+        EXPECT_NE(outcome.warning.find("The volume is measured on it as it is."), std::string::npos)
+            << outcome.warning;
     }
 }
 
