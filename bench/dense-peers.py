@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """The dense cloud's operations beside Open3D.
 
-    bench/dense-peers.py BUILD_DIR [WORK_DIR] [--points N] [--threads T] [--cpus LIST]
+    bench/dense-peers.py BUILD_DIR [WORK_DIR] [--points N] [--steps LIST] [--threads T] [--cpus LIST]
 
 computeAverageSpacing and reindex on N points (10,000,000 by default;
 reindex with a quarter of them main points), normal estimation with 30
@@ -11,7 +11,8 @@ written and read beside Open3D's writer and reader. Every side runs in a
 process of its own with OMP_NUM_THREADS=T (1 by default), pinned to the
 same T cores (--cpus, else the first T this process may use), three times,
 the sides in turn; times are the steps alone, medians, and every ratio is
-ours / Open3D of the time (below 1: ours is faster).
+ours / Open3D of the time (below 1: ours is faster). --steps picks some of
+spacing, reindex, normals, ply (all by default).
 """
 import argparse
 import os
@@ -68,6 +69,7 @@ def main():
     ap.add_argument("build")
     ap.add_argument("work", nargs="?")
     ap.add_argument("--points", type=int, default=10_000_000)
+    ap.add_argument("--steps", default="spacing,reindex,normals,ply")
     peer_runs.add_options(ap)
     args = peer_runs.resolve(ap.parse_args())
     build, n, threads, cpus = args.build, args.points, args.threads, args.cpus
@@ -81,35 +83,20 @@ def main():
     def peer(script, *a):
         return peer_runs.run([PYTHON, "-c", script, *map(str, a)], threads, cpus=cpus)
 
+    steps = set(args.steps.split(","))
     rows = []
-    say("spacing and reindex on %d points" % n)
-    spacing = median([tool("spacing", n)["seconds"] for _ in range(RUNS)])
-    rows.append(("computeAverageSpacing %d points" % n, spacing, None))
-    reindex = median([tool("reindex", n // 4, n - n // 4)["seconds"] for _ in range(RUNS)])
-    rows.append(("reindex %d + %d points" % (n // 4, n - n // 4), reindex, None))
-
-    k = n // 10
-    say("normals on %d points, 30 nearest neighbours" % k)
-    normals = peer_runs.alternate({"ours": lambda: tool("normals", k), "Open3D": lambda: peer(NORMALS, k)}, RUNS)
-    rows.append(("normals %d points, 30 neighbours (mean error ours %.4f deg, Open3D %.4f deg)"
-                 % (k, normals["ours"][0]["mean_error_deg"], normals["Open3D"][0]["mean_error_deg"]),
-                 median([o["seconds"] for o in normals["ours"]]), median([o["seconds"] for o in normals["Open3D"]])))
-
-    say("PLY files of %d points in %s" % (n, work))
-    ours_ply, peer_ply = os.path.join(work, "ours.ply"), os.path.join(work, "open3d.ply")
-
-    def ours_files():
-        export = tool("export", n, ours_ply)
-        return dict(export, read_seconds=tool("import", ours_ply)["seconds"])
-
-    files = peer_runs.alternate({"ours": ours_files, "Open3D": lambda: peer(PLY, n, peer_ply)}, RUNS)
-    size, peer_size = files["ours"][0]["bytes"] / 1e6, files["Open3D"][0]["bytes"] / 1e6
-    write = median([f["seconds"] for f in files["ours"]]), median([f["write_seconds"] for f in files["Open3D"]])
-    read = median([f["read_seconds"] for f in files["ours"]]), median([f["read_seconds"] for f in files["Open3D"]])
-    rows.append(("PLY write (ours %.0f MB at %.0f MB/s, Open3D %.0f MB at %.0f MB/s)"
-                 % (size, size / write[0], peer_size, peer_size / write[1]), *write))
-    rows.append(("PLY read (ours %.0f MB/s, Open3D %.0f MB/s)" % (size / read[0], peer_size / read[1]), *read))
-
+    if "spacing" in steps:
+        say("spacing on %d points" % n)
+        spacing = median([tool("spacing", n)["seconds"] for _ in range(RUNS)])
+        rows.append(("computeAverageSpacing %d points" % n, spacing, None))
+    if "reindex" in steps:
+        say("reindex on %d points" % n)
+        reindex = median([tool("reindex", n // 4, n - n // 4)["seconds"] for _ in range(RUNS)])
+        rows.append(("reindex %d + %d points" % (n // 4, n - n // 4), reindex, None))
+    if "normals" in steps:
+        normals(rows, n // 10, tool, peer)
+    if "ply" in steps:
+        files(rows, n, work, tool, peer)
     print("%s, medians of %d runs" % (peer_runs.setting(args), RUNS))
     print("| operation | ours s | Open3D s | ours / Open3D |")
     print("|---|---|---|---|")
@@ -118,6 +105,31 @@ def main():
             print("| %s | %.3f | | |" % (name, value))
         else:
             print("| %s | %.3f | %.3f | %.2f |" % (name, value, other, peer_runs.ratio(value, other)))
+
+
+def normals(rows, k, tool, peer):
+    say("normals on %d points, 30 nearest neighbours" % k)
+    runs = peer_runs.alternate({"ours": lambda: tool("normals", k), "Open3D": lambda: peer(NORMALS, k)}, RUNS)
+    rows.append(("normals %d points, 30 neighbours (mean error ours %.4f deg, Open3D %.4f deg)"
+                 % (k, runs["ours"][0]["mean_error_deg"], runs["Open3D"][0]["mean_error_deg"]),
+                 median([o["seconds"] for o in runs["ours"]]), median([o["seconds"] for o in runs["Open3D"]])))
+
+
+def files(rows, n, work, tool, peer):
+    say("PLY files of %d points in %s" % (n, work))
+    ours_ply, peer_ply = os.path.join(work, "ours.ply"), os.path.join(work, "open3d.ply")
+
+    def ours_files():
+        export = tool("export", n, ours_ply)
+        return dict(export, read_seconds=tool("import", ours_ply)["seconds"])
+
+    runs = peer_runs.alternate({"ours": ours_files, "Open3D": lambda: peer(PLY, n, peer_ply)}, RUNS)
+    size, peer_size = runs["ours"][0]["bytes"] / 1e6, runs["Open3D"][0]["bytes"] / 1e6
+    write = median([f["seconds"] for f in runs["ours"]]), median([f["write_seconds"] for f in runs["Open3D"]])
+    read = median([f["read_seconds"] for f in runs["ours"]]), median([f["read_seconds"] for f in runs["Open3D"]])
+    rows.append(("PLY write (ours %.0f MB at %.0f MB/s, Open3D %.0f MB at %.0f MB/s)"
+                 % (size, size / write[0], peer_size, peer_size / write[1]), *write))
+    rows.append(("PLY read (ours %.0f MB/s, Open3D %.0f MB/s)" % (size / read[0], peer_size / read[1]), *read))
 
 
 if __name__ == "__main__":
