@@ -112,12 +112,24 @@ inline bool sortedPairs(const Value* g, std::ptrdiff_t m)
     return ok;
 }
 
+// pairedGroup for a group past eight entries or of an odd count; sorts
+// the group.
+template <class Value>
+[[gnu::noinline]] bool pairedLargeGroup(Value* first, Value* last)
+{
+    if ((last - first) % 2 != 0)
+        return false;
+    // A repeated entry breaks a pair.
+    std::sort(first, last);
+    return sortedPairs(first, last - first);
+}
+
 // True when the half-edges of one vertex's group come in pairs: sorted,
 // the group is a run of (2w, 2w + 1) with distinct w, each edge once each
 // way. Groups of up to eight, the rule, go through sorting networks
 // without branches; a pair is two entries apart in their lowest bit alone.
 template <class Value>
-bool pairedGroup(Value* first, Value* last)
+[[gnu::always_inline]] inline bool pairedGroup(Value* first, Value* last)
 {
     static constexpr std::uint8_t kFour[5][2] = {{0, 1}, {2, 3}, {0, 2}, {1, 3}, {1, 2}};
     static constexpr std::uint8_t kSix[12][2] = {{1, 2}, {4, 5}, {0, 2}, {3, 5}, {0, 1}, {3, 4},
@@ -142,13 +154,8 @@ bool pairedGroup(Value* first, Value* last)
         std::copy(first, last, g);
         sortNetwork<Value, 8>(g, kEight);
         return sortedPairs(g, 8);
-    default: break;
+    default: return pairedLargeGroup(first, last);
     }
-    if (m % 2 != 0)
-        return false;
-    // A repeated entry breaks a pair.
-    std::sort(first, last);
-    return sortedPairs(first, m);
 }
 
 // Half-edges filed in place per vertex; the rest of a vertex's go to a
