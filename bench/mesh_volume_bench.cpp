@@ -15,7 +15,9 @@
 // which PMP::volume takes as a precondition). Each time is the median of
 // five runs in the same process.
 //
-//   mesh_volume_bench [rings] [--threads T]
+// --ours runs ours alone, in this process, for a profiler.
+//
+//   mesh_volume_bench [rings] [--threads T] [--ours]
 #include "ChildProcessMeasure.h"
 #include "DozuViD/Camera.h"
 #include "DozuViD/CameraCalibration.h"
@@ -203,20 +205,29 @@ VolumeMeasure cgal(int rings)
 int main(int argc, char** argv)
 {
     int rings = 2236, threads = 1;
+    bool oursAlone = false;
     for (int i = 1; i < argc; ++i) {
         if (std::string(argv[i]) == "--threads" && i + 1 < argc)
             threads = std::atoi(argv[++i]);
+        else if (std::string(argv[i]) == "--ours")
+            oursAlone = true;
         else
             rings = std::atoi(argv[i]);
     }
     if (rings < 2 || threads < 1) {
-        std::fprintf(stderr, "usage: mesh_volume_bench [rings] [--threads T]\n");
+        std::fprintf(stderr, "usage: mesh_volume_bench [rings] [--threads T] [--ours]\n");
         return 2;
     }
     const double triangles = 2.0 * rings * rings;
     std::printf("volume of a UV sphere of %d x %d vertices (%.2f M triangles), truth %.5f\n", rings, rings,
                 triangles / 1e6, 4.0 / 3.0 * M_PI);
     omp_set_num_threads(threads);
+    if (oursAlone) {
+        const VolumeMeasure m = ours(rings, false);
+        std::printf("StereoMesh::closedVolume on %d thread%s: %.3f s, volume %.6f\n", threads, threads == 1 ? "" : "s",
+                    m.seconds, m.volume);
+        return m.ok ? 0 : 1;
+    }
     std::printf("ours on %d thread%s, CGAL on 1; %d rounds of a child each, in turn, each the median of %d runs; the "
                 "median round\n",
                 threads, threads == 1 ? "" : "s", kRounds, kRuns);

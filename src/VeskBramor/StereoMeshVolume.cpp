@@ -159,42 +159,93 @@ template <class Value>
 }
 
 // Half-edges filed in place per vertex; the rest of a vertex's go to a
-// list beside them.
+// list beside them, as full keys (larger end << 1 | direction).
 constexpr std::uint8_t kSlots = 8;
-// A vertex whose slots ran over.
-constexpr std::uint8_t kOverflowed = kSlots + 1;
+// The count's bit of a vertex that ran over; the count of its slots stays
+// beside it.
+constexpr std::uint8_t kOverflowed = 0x80;
+using Overflow = std::vector<std::pair<std::uint32_t, std::uint64_t>>;
+
+// The ends' difference a 16-bit entry holds: its entries stay below the
+// fillers of a group's empty slots.
+constexpr std::uint32_t kNearLimit = 0x7ff0;
 
 // A half-edge past its vertex's slots, out of the filing loop's way.
-template <class Entry>
-[[gnu::noinline, gnu::cold]] void fileBeside(std::vector<std::pair<std::uint32_t, Entry>>& overflow,
-                                             std::uint32_t vertex, Entry entry)
+[[gnu::noinline, gnu::cold]] inline void fileBeside(Overflow& overflow, std::uint32_t vertex, std::uint64_t key)
 {
-    overflow.emplace_back(vertex, entry);
+    overflow.emplace_back(vertex, key);
 }
 
 // Files the half-edge (u, v) under its smaller end as (larger end << 1 |
-// u > v).
+// u > v); a 16-bit entry holds the ends' difference instead of the larger
+// end, and an edge of ends too far apart goes to the list.
 template <class Entry>
-inline void fileHalfEdge(std::uint32_t u, std::uint32_t v, Entry* slots, std::uint8_t* filled,
-                         std::vector<std::pair<std::uint32_t, Entry>>& overflow)
+inline void fileHalfEdge(std::uint32_t u, std::uint32_t v, Entry* slots, std::uint8_t* filled, Overflow& overflow)
 {
-    const std::uint32_t low = u < v ? u : v;
-    const Entry entry = (Entry(u < v ? v : u) << 1) | Entry(u > v);
+    const std::uint32_t low = u < v ? u : v, high = u < v ? v : u;
+    constexpr bool kNear = sizeof(Entry) == 2;
+    const Entry entry = (Entry(kNear ? high - low : high) << 1) | Entry(u > v);
     std::uint8_t* count = filled + low;
     const std::uint8_t k = *count;
-    if (__builtin_expect(k < kSlots, 1)) {
+    if (__builtin_expect(k < kSlots && (!kNear || high - low < kNearLimit), 1)) {
         slots[std::size_t(low) * kSlots + k] = entry;
         *count = std::uint8_t(k + 1);
     } else {
-        *count = kOverflowed;
-        fileBeside(overflow, low, entry);
+        *count = std::uint8_t(k | kOverflowed);
+        fileBeside(overflow, low, (std::uint64_t(high) << 1) | std::uint64_t(u > v));
     }
 }
 
+// pairedGroup for the eight 16-bit slots of a vertex holding m of its
+// entries, m even, without sorting or branches: every entry differs from
+// the others and its reverse is among them. The empty slots take fillers
+// that pair among themselves.
+inline bool pairedNearGroup(const std::uint16_t* slots, unsigned m)
+{
+#ifdef __SSE2__
+    alignas(16) static const std::uint16_t kKeep[5][8] = {
+        {0, 0, 0, 0, 0, 0, 0, 0},
+        {0xffff, 0xffff, 0, 0, 0, 0, 0, 0},
+        {0xffff, 0xffff, 0xffff, 0xffff, 0, 0, 0, 0},
+        {0xffff, 0xffff, 0xffff, 0xffff, 0xffff, 0xffff, 0, 0},
+        {0xffff, 0xffff, 0xffff, 0xffff, 0xffff, 0xffff, 0xffff, 0xffff}};
+    alignas(16) static const std::uint16_t kFill[8] = {0xfff0, 0xfff1, 0xfff2, 0xfff3,
+                                                       0xfff4, 0xfff5, 0xfff6, 0xfff7};
+    const __m128i keep = _mm_load_si128(reinterpret_cast<const __m128i*>(kKeep[m / 2]));
+    const __m128i r0 = _mm_or_si128(_mm_and_si128(keep, _mm_load_si128(reinterpret_cast<const __m128i*>(slots))),
+                                    _mm_andnot_si128(keep, _mm_load_si128(reinterpret_cast<const __m128i*>(kFill))));
+    // The group turned by one to seven slots.
+    const __m128i r1 = _mm_or_si128(_mm_srli_si128(r0, 2), _mm_slli_si128(r0, 14));
+    const __m128i r2 = _mm_shuffle_epi32(r0, _MM_SHUFFLE(0, 3, 2, 1));
+    const __m128i r4 = _mm_shuffle_epi32(r0, _MM_SHUFFLE(1, 0, 3, 2));
+    const __m128i r6 = _mm_shuffle_epi32(r0, _MM_SHUFFLE(2, 1, 0, 3));
+    const __m128i r3 = _mm_shuffle_epi32(r1, _MM_SHUFFLE(0, 3, 2, 1));
+    const __m128i r5 = _mm_shuffle_epi32(r1, _MM_SHUFFLE(1, 0, 3, 2));
+    const __m128i r7 = _mm_shuffle_epi32(r1, _MM_SHUFFLE(2, 1, 0, 3));
+    const __m128i twice = _mm_or_si128(
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(r0, r1), _mm_cmpeq_epi16(r0, r2)),
+                     _mm_or_si128(_mm_cmpeq_epi16(r0, r3), _mm_cmpeq_epi16(r0, r4))),
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(r0, r5), _mm_cmpeq_epi16(r0, r6)), _mm_cmpeq_epi16(r0, r7)));
+    const __m128i reverse = _mm_xor_si128(r0, _mm_set1_epi16(1));
+    const __m128i paired = _mm_or_si128(
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(reverse, r1), _mm_cmpeq_epi16(reverse, r2)),
+                     _mm_or_si128(_mm_cmpeq_epi16(reverse, r3), _mm_cmpeq_epi16(reverse, r4))),
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(reverse, r5), _mm_cmpeq_epi16(reverse, r6)),
+                     _mm_cmpeq_epi16(reverse, r7)));
+    return _mm_movemask_epi8(twice) == 0 && _mm_movemask_epi8(paired) == 0xffff;
+#else
+    std::uint16_t g[8];
+    std::copy(slots, slots + m, g);
+    return pairedGroup(g, g + m);
+#endif
+}
+
 // The volume's sum and the check of the closed mesh with group entries of
-// type Entry; none for a triangle with a bad or repeated index.
+// type Entry; none for a triangle with a bad or repeated index, and none
+// with `tooFar` set when 16-bit entries sent more than an eighth of the
+// half-edges to the list.
 template <class Entry>
-std::optional<double> slottedClosedVolume(const StereoMesh::Matrix3Xd& vertices, const std::uint32_t* corners,
+std::optional<double> slottedClosedVolume(bool& tooFar, const StereoMesh::Matrix3Xd& vertices, const std::uint32_t* corners,
                                           std::int64_t triangleCount)
 {
     const std::uint64_t n = static_cast<std::uint64_t>(vertices.cols());
@@ -206,14 +257,16 @@ std::optional<double> slottedClosedVolume(const StereoMesh::Matrix3Xd& vertices,
     VeskCore::ScratchArray<Entry> slots(std::size_t(n) * kSlots);
     std::vector<std::uint8_t> filled(std::size_t(n), 0);
     std::vector<CompensatedSum> partial(static_cast<std::size_t>(slices));
-    std::vector<std::pair<std::uint32_t, Entry>> overflow;
+    Overflow overflow;
+    tooFar = false;
+    const std::size_t farLimit = sizeof(Entry) == 2 ? std::size_t(triangleCount) * 3 / 8 : SIZE_MAX;
     bool valid = true;
     // The triangles [first, last): with Sum, their signed tetrahedra into
     // partial[slice] and false on a bad triangle; with File, their
     // half-edges of the vertices [low, high) filed.
     const auto pass = [&](auto sumFlag, auto fileFlag, std::int64_t first, std::int64_t last, std::int64_t slice,
                           std::uint64_t low, std::uint64_t high,
-                          std::vector<std::pair<std::uint32_t, Entry>>& over) {
+                          Overflow& over) {
         constexpr bool kSum = decltype(sumFlag)::value, kFile = decltype(fileFlag)::value;
         constexpr bool kAll = kSum && kFile; // one thread: every vertex is its own
         // Locals, which the byte-wide counts cannot alias: no reloads
@@ -258,15 +311,17 @@ std::optional<double> slottedClosedVolume(const StereoMesh::Matrix3Xd& vertices,
     using Yes = std::true_type;
     using No = std::false_type;
     if (threads == 1) {
-        for (std::int64_t s = 0; s < slices && valid; ++s)
+        for (std::int64_t s = 0; s < slices && valid && !tooFar; ++s) {
             valid = pass(Yes(), Yes(), sliceBegin(s), sliceBegin(s + 1), s, 0, n, overflow);
+            tooFar = overflow.size() > farLimit;
+        }
     } else {
         // The sum by slices of the triangles, then every thread over all
         // the triangles for the half-edges of its own range of vertices:
         // no two threads write one vertex's slots.
 #pragma omp parallel num_threads(threads) reduction(&& : valid)
         {
-            std::vector<std::pair<std::uint32_t, Entry>> over;
+            Overflow over;
 #pragma omp for schedule(dynamic, 1) nowait
             for (std::int64_t s = 0; s < slices; ++s)
                 if (valid)
@@ -277,7 +332,8 @@ std::optional<double> slottedClosedVolume(const StereoMesh::Matrix3Xd& vertices,
             overflow.insert(overflow.end(), over.begin(), over.end());
         }
     }
-    if (!valid)
+    tooFar = tooFar || overflow.size() > farLimit;
+    if (!valid || tooFar)
         return std::nullopt;
 
     // Every vertex's group pairs up; those that ran over with their list.
@@ -285,19 +341,24 @@ std::optional<double> slottedClosedVolume(const StereoMesh::Matrix3Xd& vertices,
 #pragma omp parallel for schedule(static, 65536) reduction(&& : closed)
     for (std::int64_t v = 0; v < std::int64_t(n); ++v) {
         const std::uint8_t count = filled[std::size_t(v)];
-        if (closed && count <= kSlots) {
-            Entry* first = slots.data() + std::size_t(v) * kSlots;
+        Entry* first = slots.data() + std::size_t(v) * kSlots;
+        if constexpr (sizeof(Entry) == 2) {
+            if (count <= kSlots)
+                closed &= count % 2 == 0 && pairedNearGroup(first, count);
+        } else if (closed && count <= kSlots) {
             closed = pairedGroup(first, first + count);
         }
     }
     if (!closed)
         return std::nullopt;
     std::sort(overflow.begin(), overflow.end());
-    std::vector<Entry> group;
+    std::vector<std::uint64_t> group;
     for (std::size_t i = 0; i < overflow.size();) {
         const std::uint32_t v = overflow[i].first;
         const Entry* first = slots.data() + std::size_t(v) * kSlots;
-        group.assign(first, first + kSlots);
+        group.clear();
+        for (const Entry* e = first; e != first + (filled[v] & ~kOverflowed); ++e)
+            group.push_back(sizeof(Entry) == 2 ? ((std::uint64_t(v) + (*e >> 1)) << 1) | (*e & 1u) : *e);
         for (; i < overflow.size() && overflow[i].first == v; ++i)
             group.push_back(overflow[i].second);
         if (!pairedGroup(group.data(), group.data() + group.size()))
@@ -331,9 +392,14 @@ std::optional<double> closedMeshVolume(const StereoMesh::Matrix3Xd& vertices, co
     const std::uint64_t n = static_cast<std::uint64_t>(vertices.cols());
     if (triangleCount == 0 || triangles.size() % 3 != 0 || n < 4)
         return std::nullopt;
+    bool tooFar = false;
+    const std::optional<double> near = slottedClosedVolume<std::uint16_t>(tooFar, vertices, triangles.data(),
+                                                                          triangleCount);
+    if (!tooFar)
+        return near;
     if (n <= (std::uint64_t(1) << 31))
-        return slottedClosedVolume<std::uint32_t>(vertices, triangles.data(), triangleCount);
-    return slottedClosedVolume<std::uint64_t>(vertices, triangles.data(), triangleCount);
+        return slottedClosedVolume<std::uint32_t>(tooFar, vertices, triangles.data(), triangleCount);
+    return slottedClosedVolume<std::uint64_t>(tooFar, vertices, triangles.data(), triangleCount);
 }
 
 StereoMesh::IndexVector flatten(const Eigen::MatrixXi& t)
