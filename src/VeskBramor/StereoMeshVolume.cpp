@@ -379,11 +379,14 @@ std::optional<double> slottedClosedVolume(bool& tooFar, const StereoMesh::Matrix
 // On one thread, one pass over the triangles sums the signed tetrahedra
 // from a vertex of the mesh and files each half-edge into eight slots of
 // its vertex (a list beside them takes the rest: the vertices of many
-// edges); on several, the sum goes by slices of the triangles and each
-// thread files the half-edges of its own range of vertices, so that no
-// slot is shared. A second pass checks the groups vertex by vertex. An
-// entry is 32 bits while the vertices' indices leave room for the
-// direction bit, else 64. The sum, compensated per slice of 1/256 of the
+// edges, and edges whose ends an entry cannot hold); on several, the sum
+// goes by slices of the triangles and each thread files the half-edges of
+// its own range of vertices, so that no slot is shared. A second pass
+// checks the groups vertex by vertex. An entry is 16 bits, holding the
+// ends' difference in place of the larger end, unless more than an eighth
+// of the half-edges join ends too far apart: then the filing starts again
+// with 32 bits while the vertices' indices leave room for the direction
+// bit, else 64. The sum, compensated per slice of 1/256 of the
 // triangles and added in slice order, depends neither on the thread count
 // nor on the entries' width.
 std::optional<double> closedMeshVolume(const StereoMesh::Matrix3Xd& vertices, const StereoMesh::IndexVector& triangles)
