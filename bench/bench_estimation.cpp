@@ -453,6 +453,51 @@ void BM_OpenCV_Refine200(benchmark::State& state)
 }
 BENCHMARK(BM_OpenCV_Refine200)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
 
+// PnP (DLS) with its refinement beside solvePnP ITERATIVE on the same 200 or
+// 400 correspondences (0.5 pixel noise, one intrinsic matrix): the pair for
+// a side-by-side run with --benchmark_enable_random_interleaving; rms_px is
+// the reprojection error of each result.
+const Eigen::MatrixXd& poseSet(std::int64_t n) { return n > data().pose.cols() ? manyPoses() : data().pose; }
+
+void BM_PnpRefine(benchmark::State& state)
+{
+    const Eigen::MatrixXd& pose = poseSet(state.range(0));
+    VeskCore::Pnp p(data().K);
+    for (auto _ : state) {
+        p.compute(pose);
+        p.refine(pose);
+        benchmark::DoNotOptimize(p.getProjectionMatrix().data());
+    }
+    state.counters["rms_px"] = rmsPixels(p.getProjectionMatrix(), pose);
+}
+BENCHMARK(BM_PnpRefine)->Arg(200)->Arg(400)->Unit(benchmark::kMicrosecond);
+
+void BM_OpenCV_PnpIterative(benchmark::State& state)
+{
+    const Eigen::MatrixXd& pose = poseSet(state.range(0));
+    const std::vector<cv::Point3f> obj = points3(pose);
+    const std::vector<cv::Point2f> img = points2(pose, 3);
+    cv::Mat K(3, 3, CV_64F);
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            K.at<double>(r, c) = data().K(r, c);
+    cv::Mat rvec, tvec;
+    for (auto _ : state) {
+        cv::solvePnP(obj, img, K, cv::noArray(), rvec, tvec, false, cv::SOLVEPNP_ITERATIVE);
+        benchmark::DoNotOptimize(rvec.data);
+    }
+    cv::Mat R;
+    cv::Rodrigues(rvec, R);
+    Eigen::MatrixXd Rt(3, 4);
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 3; ++c)
+            Rt(r, c) = R.at<double>(r, c);
+        Rt(r, 3) = tvec.at<double>(r);
+    }
+    state.counters["rms_px"] = rmsPixels(data().K * Rt, pose);
+}
+BENCHMARK(BM_OpenCV_PnpIterative)->Arg(200)->Arg(400)->Unit(benchmark::kMicrosecond);
+
 BENCHMARK(BM_OpenCV_SolvePnP)
     ->Args({4, cv::SOLVEPNP_P3P})
     ->Args({6, cv::SOLVEPNP_EPNP})

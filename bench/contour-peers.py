@@ -1,21 +1,24 @@
 #!/usr/bin/python3
 """Contours of a terrain beside gdal_contour.
 
-    bench/contour-peers.py BUILD_DIR [WORK_DIR] [SIDE] [STEP]
+    bench/contour-peers.py BUILD_DIR [WORK_DIR] [--side SIDE] [--step STEP]
+                           [--threads T] [--cpus LIST]
 
 One elevation GeoTIFF of SIDE x SIDE float samples (4000 by default; 1 m
 cells at a UTM easting and northing; hills, valleys and ripples between
 about 100 and 400 m) contoured every STEP metres (5 by default): ours is
 bench/dem_contour_tool (read, cut, DXF written), the peer gdal_contour
 writing an ESRI shapefile and a GeoPackage. Each side runs in its own
-process; wall times are medians of three interleaved runs, and the lines
-of every output are read back through OGR to show they are the same.
+process with OMP_NUM_THREADS=T (1 by default) pinned to the same T cores
+(--cpus, else the first T this process may use), so that our writer
+thread shares them; wall times are medians of three runs, the sides in
+turn, printed as ours / side, and the lines of every output are read back
+through OGR to show they are the same.
 """
+import argparse
 import os
 import statistics
-import subprocess
 import sys
-import time
 
 import numpy as np
 from osgeo import gdal, ogr
@@ -57,15 +60,6 @@ def lines_of(path):
     return count, points, length
 
 
-def timed(command):
-    start = time.perf_counter()
-    done = subprocess.run(command, capture_output=True, text=True)
-    if done.returncode != 0:
-        sys.exit("%s failed with status %d: %s" % (" ".join(command), done.returncode,
-                                                    (done.stderr or done.stdout).strip()))
-    return time.perf_counter() - start, done.stdout
-
-
 def remove(path):
     suffixes = (".shp", ".shx", ".dbf", ".prj", ".cpg") if path.endswith(".shp") else (os.path.splitext(path)[1],)
     for suffix in suffixes:
@@ -75,15 +69,18 @@ def remove(path):
 
 
 def main():
-    if len(sys.argv) < 2:
-        sys.exit(__doc__)
-    build = sys.argv[1]
-    tool = os.path.join(build, "bench", "dem_contour_tool")
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument("build")
+    ap.add_argument("work", nargs="?")
+    ap.add_argument("--side", type=int, default=4000)
+    ap.add_argument("--step", type=float, default=5.0)
+    peer_runs.add_options(ap)
+    args = peer_runs.resolve(ap.parse_args())
+    tool = os.path.join(args.build, "bench", "dem_contour_tool")
     if not os.path.isfile(tool):
-        sys.exit("contour-peers: %s has no bench/dem_contour_tool: build the target first" % build)
-    work = peer_runs.work_folder("contour-peers", sys.argv, 2)
-    side = int(sys.argv[3]) if len(sys.argv) > 3 else 4000
-    step = float(sys.argv[4]) if len(sys.argv) > 4 else 5.0
+        sys.exit("contour-peers: %s has no bench/dem_contour_tool: build the target first" % args.build)
+    work = peer_runs.make_work("contour-peers", args.work)
+    side, step = args.side, args.step
     dem = os.path.join(work, "terrain.tif")
     say("terrain %d x %d in %s" % (side, side, dem))
     terrain(dem, side)
@@ -91,32 +88,35 @@ def main():
     outputs = {"ours (DXF)": os.path.join(work, "ours.dxf"),
                "gdal_contour (shapefile)": os.path.join(work, "peer.shp"),
                "gdal_contour (GeoPackage)": os.path.join(work, "peer.gpkg")}
-    times = {name: [] for name in outputs}
     phases = {}
-    for run in range(RUNS):
-        for name, path in outputs.items():
-            say("run %d: %s" % (run + 1, name))
+
+    def side_of(name, path):
+        def once():
             remove(path)
             if name.startswith("ours"):
-                seconds, printed = timed([tool, dem, str(step), path])
+                seconds, printed = peer_runs.timed([tool, dem, str(step), path], args.threads, args.cpus)
                 for line in printed.splitlines():
                     key, _, value = line.partition(" ")
                     if key.endswith("_seconds"):
                         phases.setdefault(key[:-len("_seconds")], []).append(float(value))
-            else:
-                fmt = "ESRI Shapefile" if path.endswith(".shp") else "GPKG"
-                seconds, _ = timed(["gdal_contour", "-q", "-a", "elev", "-i", str(step), "-f", fmt, dem, path])
-            times[name].append(seconds)
+                return seconds
+            fmt = "ESRI Shapefile" if path.endswith(".shp") else "GPKG"
+            command = ["gdal_contour", "-q", "-a", "elev", "-i", str(step), "-f", fmt, dem, path]
+            return peer_runs.timed(command, args.threads, args.cpus, dict(os.environ, GDAL_NUM_THREADS=str(args.threads)))[0]
+        return once
 
-    print("contours every %g m of a %d x %d terrain (load %.1f), medians of %d runs" %
-          (step, side, side, os.getloadavg()[0], RUNS))
+    times = peer_runs.alternate({name: side_of(name, path) for name, path in outputs.items()}, RUNS)
+
+    print("contours every %g m of a %d x %d terrain, %s, medians of %d alternating runs" %
+          (step, side, side, peer_runs.setting(args), RUNS))
     print("| side | wall s | lines | points | length m | ours / side |")
     print("|---|---|---|---|---|---|")
     ours = statistics.median(times["ours (DXF)"])
     for name, path in outputs.items():
         count, points, length = lines_of(path)
         wall = statistics.median(times[name])
-        print("| %s | %.3f | %d | %d | %.1f | %.2f |" % (name, wall, count, points, length, ours / wall))
+        print("| %s | %.3f | %d | %d | %.1f | %.2f |" % (name, wall, count, points, length,
+                                                        peer_runs.ratio(ours, wall)))
     # The tool's own phases: the levels are written beside the cut; write is
     # what was left once it ended, close the sync and the rename.
     print("ours, medians: " + ", ".join("%s %.3f s" % (key, statistics.median(values))

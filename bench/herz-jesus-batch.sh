@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # The whole batch job (orientation, dense cloud, mesh, texture) on the
 # Herz-Jesus photographs alone (Strecha, ../shared/data), THREADS threads
-# (default 8): each phase's time and counts from the job's summary, the
+# (default 4), pinned to the cores CPUS (a taskset list, e.g. 4-7; default
+# the first THREADS cores this shell may use): each phase's time and counts from the job's summary, the
 # dense cloud's seconds per megapixel-view, the peak RSS, and the textured
 # mesh after merging identical positions (Open3D): its components, the
 # largest one's share of the triangles and its non-manifold edges and
-# vertices. Ends with the goals (dense at most 0.7 s per megapixel-view,
+# vertices. Ends with the goals (dense at most 0.35 s per megapixel-view,
 # peak at most 3 GB, largest component at least 99.5 % with no
 # non-manifold edge, the job at most 2 min), each met or not; exits 1 when
 # one is not met. KEEP=FOLDER keeps the job's output (project, exports,
-# batch.log) there.
+# batch.log) there. The build folder is only read: build vesk-batch first.
 #   bench/herz-jesus-batch.sh [DATA_FOLDER] [BUILD_FOLDER]
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -17,16 +18,17 @@ root="$(cd "$here/.." && pwd)"
 . "$here/full-job-support.sh"
 data="${1:-$root/../shared/data/strecha/Herz-Jesus-P8}"
 build="$(cd "${2:-$root/build}" && pwd)"
-threads="${THREADS:-8}"
+threads="${THREADS:-4}"
+cpus="${CPUS:-$(python3 -c "import os, sys; print(','.join(map(str, sorted(os.sched_getaffinity(0))[:int(sys.argv[1])])))" "$threads")}"
 [ -d "$data/images" ] || { echo "no Herz-Jesus photographs in $data: nothing to measure"; exit 0; }
-cmake --build "$build" --target vesk-batch >/dev/null
+[ -x "$build/tools/batch/vesk-batch" ] || { echo "no $build/tools/batch/vesk-batch: build the target vesk-batch first"; exit 1; }
 full_job_scratch
 # The photographs alone (K.txt is not one).
 mkdir "$work/photos"
 for f in "$data"/images/*.jpg; do ln -s "$(readlink -f "$f")" "$work/photos/"; done
 full_job_file "$work/run/hj.xml" "$work/photos" "$threads"
-full_job_run "$work/run/hj.xml"
-echo "Herz-Jesus-P8, $(nproc) CPUs, $threads threads, exit status $status"
+full_job_run "$work/run/hj.xml" taskset -c "$cpus"
+echo "Herz-Jesus-P8, $(nproc) CPUs, $threads threads on cores $cpus, load $(cut -d' ' -f1 /proc/loadavg), exit status $status"
 grep -E '^  (phase|cameras|sparse cloud|dense cloud|mesh|textured mesh)' "$work/stdout" || true
 # Megapixel-views of the dense cloud: every photograph at its full size.
 mpviews=$(python3 -c "
@@ -61,7 +63,7 @@ else
   echo "no textured mesh or no Open3D: its components are not measured"
 fi
 echo "goals:"
-verdict "$(echo "${dense:-1e9} <= 0.7 * $mpviews" | bc -l)" "dense cloud at most 0.7 s per megapixel-view ($(echo "${dense:-0} / $mpviews" | bc -l | xargs printf '%.2f'))"
+verdict "$(echo "${dense:-1e9} <= 0.35 * $mpviews" | bc -l)" "dense cloud at most 0.35 s per megapixel-view ($(echo "${dense:-0} / $mpviews" | bc -l | xargs printf '%.2f'))"
 verdict "$(echo "$peak <= 3072" | bc -l)" "peak memory at most 3 GB"
 verdict "$(echo "$largest >= 99.5 && $nonmanifold == 0" | bc -l)" "largest component at least 99.5 %, no non-manifold edge"
 verdict "$(echo "$wall <= 120" | bc -l)" "the whole job at most 2 min"

@@ -1,8 +1,9 @@
 // The volume of a closed mesh of about 10 M triangles (a UV sphere of
 // radius 1) as the measurement tools compute it, beside CGAL's
 // Polygon_mesh_processing::volume, in one run, each side in its own child
-// process, which gives its peak RSS; 8 threads unless OMP_NUM_THREADS says
-// otherwise. Ours is StereoMesh::closedVolume, which the volume command and
+// process, which gives its peak RSS. Ours runs on --threads T threads (1
+// by default, as CGAL's volume and is_closed run on one); run it under
+// taskset to pin it. Ours is StereoMesh::closedVolume, which the volume command and
 // the report run first: the check of its edges (each directed edge once, its
 // reverse once) and the signed sum of its tetrahedra, in a child of its own
 // holding the mesh alone, as CGAL's child holds its Surface_mesh;
@@ -14,7 +15,9 @@
 // which PMP::volume takes as a precondition). Each time is the median of
 // five runs in the same process.
 //
-//   mesh_volume_bench [rings]
+// --ours runs ours alone, in this process, for a profiler.
+//
+//   mesh_volume_bench [rings] [--threads T] [--ours]
 #include "ChildProcessMeasure.h"
 #include "DozuViD/Camera.h"
 #include "DozuViD/CameraCalibration.h"
@@ -34,6 +37,7 @@
 #include <cstdlib>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include <omp.h>
@@ -54,6 +58,7 @@ struct VolumeMeasure {
 };
 
 constexpr int kRuns = 5;
+constexpr int kRounds = 3;
 
 // The median time of kRuns calls of f.
 template <class F>
@@ -199,16 +204,60 @@ VolumeMeasure cgal(int rings)
 
 int main(int argc, char** argv)
 {
-    const int rings = argc > 1 ? std::atoi(argv[1]) : 2236;
+    int rings = 2236, threads = 1;
+    bool oursAlone = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--threads" && i + 1 < argc)
+            threads = std::atoi(argv[++i]);
+        else if (std::string(argv[i]) == "--ours")
+            oursAlone = true;
+        else
+            rings = std::atoi(argv[i]);
+    }
+    if (rings < 2 || threads < 1) {
+        std::fprintf(stderr, "usage: mesh_volume_bench [rings] [--threads T] [--ours]\n");
+        return 2;
+    }
     const double triangles = 2.0 * rings * rings;
     std::printf("volume of a UV sphere of %d x %d vertices (%.2f M triangles), truth %.5f\n", rings, rings,
                 triangles / 1e6, 4.0 / 3.0 * M_PI);
-    if (!std::getenv("OMP_NUM_THREADS"))
-        omp_set_num_threads(8);
-    std::printf("%d threads, median of %d runs\n", omp_get_max_threads(), kRuns);
-    const ChildOutcome<VolumeMeasure> a = measureInChild<VolumeMeasure>([&] { return ours(rings, false); });
+    omp_set_num_threads(threads);
+    if (oursAlone) {
+        const VolumeMeasure m = ours(rings, false);
+        std::printf("StereoMesh::closedVolume on %d thread%s: %.3f s, volume %.6f\n", threads, threads == 1 ? "" : "s",
+                    m.seconds, m.volume);
+        return m.ok ? 0 : 1;
+    }
+    std::printf("ours on %d thread%s, CGAL on 1; %d rounds of a child each, in turn, each the median of %d runs; the "
+                "median round\n",
+                threads, threads == 1 ? "" : "s", kRounds, kRuns);
+    // Rounds of ours and CGAL in turn; the round of the median ratio is
+    // shown.
+    std::vector<ChildOutcome<VolumeMeasure>> oursRounds, cgalRounds;
+    for (int r = 0; r < kRounds; ++r) {
+        oursRounds.push_back(measureInChild<VolumeMeasure>([&] { return ours(rings, false); }));
+        cgalRounds.push_back(measureInChild<VolumeMeasure>([&] { return cgal(rings); }));
+    }
+    const auto peerSeconds = [](const ChildOutcome<VolumeMeasure>& c) {
+        return c.measure.closedSeconds + c.measure.seconds;
+    };
+    std::vector<int> order(kRounds);
+    for (int r = 0; r < kRounds; ++r)
+        order[std::size_t(r)] = r;
+    std::sort(order.begin(), order.end(), [&](int x, int y) {
+        return oursRounds[std::size_t(x)].measure.seconds / peerSeconds(cgalRounds[std::size_t(x)]) <
+               oursRounds[std::size_t(y)].measure.seconds / peerSeconds(cgalRounds[std::size_t(y)]);
+    });
+    const ChildOutcome<VolumeMeasure>& a = oursRounds[std::size_t(order[kRounds / 2])];
+    const ChildOutcome<VolumeMeasure>& b = cgalRounds[std::size_t(order[kRounds / 2])];
     const ChildOutcome<VolumeMeasure> full = measureInChild<VolumeMeasure>([&] { return ours(rings, true); });
-    const ChildOutcome<VolumeMeasure> b = measureInChild<VolumeMeasure>([&] { return cgal(rings); });
+    bool allOk = true;
+    for (int r = 0; r < kRounds; ++r) {
+        allOk = allOk && oursRounds[std::size_t(r)].measure.ok && cgalRounds[std::size_t(r)].measure.ok;
+        std::printf("round %d: ours %.3f s, CGAL %.3f s, ours / CGAL %.2f\n", r + 1,
+                    oursRounds[std::size_t(r)].measure.seconds, peerSeconds(cgalRounds[std::size_t(r)]),
+                    oursRounds[std::size_t(r)].measure.seconds / peerSeconds(cgalRounds[std::size_t(r)]));
+    }
     std::printf("%-34s %10s %10s %10s %12s %10s\n", "", "build s", "closed s", "volume s", "volume", "peak MiB");
     std::printf("%-34s %10s %10s %10.3f %12.6f %10.0f\n", "StereoMesh::closedVolume", "-", "-", a.measure.seconds,
                 a.measure.volume, a.peakMiB);
@@ -217,7 +266,7 @@ int main(int argc, char** argv)
                 full.peakMiB);
     std::printf("%-34s %10.2f %10.3f %10.3f %12.6f %10.0f\n", "CGAL PMP::volume", b.measure.buildSeconds,
                 b.measure.closedSeconds, b.measure.seconds, b.measure.volume, b.peakMiB);
-    if (!a.measure.ok || !full.measure.ok || !b.measure.ok) {
+    if (!allOk || !full.measure.ok) {
         std::printf("a run failed (ours %d, computeVolume %d, CGAL %d)\n", a.measure.ok, full.measure.ok, b.measure.ok);
         return 1;
     }

@@ -47,7 +47,9 @@ void SmoothNormalEstimator::estimate(int mode, int neighbourCount)
     VeskCore::WorkerThreadPool pool(VeskCore::WorkerThreadPool::Schedule::Static);
     std::vector<VeskCore::WorkerThread*> jobs;
     jobs.reserve(static_cast<std::size_t>(n));
-    for (Eigen::Index i = 0; i < n; ++i) {
+    // The jobs in the order of the tree's leaves: neighbouring jobs query
+    // neighbouring points, so each thread's searches share cached nodes.
+    for (const std::size_t i : tree.index.vAcc) {
         auto* job = new SmoothNormalEstimatorWorkerThread(static_cast<int>(i), this, &tree, mode, k);
         job->setAutoDelete(true);
         jobs.push_back(job);
@@ -82,9 +84,8 @@ void SmoothNormalEstimator::SmoothNormalEstimatorWorkerThread::run()
         // normal does not depend on the thread that computed it.
         normal = robustPlaneNormal(neighbours, 1000, 2.5, 1u);
     } else {
-        Eigen::Vector4d plane;
-        VeskCore::Math::fitPlane(neighbours, plane);
-        normal = plane.head<3>();
+        // The sign is free: the callers orient the normals.
+        normal = VeskCore::Math::fitPlaneNormal(neighbours);
     }
     mEstimator->mNormals.col(mPointIndex) = normal.cast<float>();
 }

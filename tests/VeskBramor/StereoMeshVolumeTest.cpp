@@ -232,6 +232,68 @@ TEST(StereoMeshVolume, ClosedVolumeDoesNotDependOnTheThreadCount)
     EXPECT_NEAR(*one, 4.0 / 3.0 * M_PI, 0.01);
 }
 
+// A mesh whose edges join vertices far apart in their order (past what a
+// small entry holds), in part or throughout, is checked as well: the same
+// volume on one thread and on four, and a fault still found.
+TEST(StereoMeshVolume, ClosedVolumeOfEdgesBetweenFarVertices)
+{
+    const VeskTest::Shape sphere = VeskTest::icosphere(6); // 40962 vertices
+    const auto renumbered = [](VeskTest::Shape s, std::uint32_t stride) {
+        const std::uint32_t n = std::uint32_t(s.vertices.cols());
+        VeskTest::Vertices v(3, n);
+        for (std::uint32_t i = 0; i < n; ++i)
+            v.col(Eigen::Index(std::uint64_t(i) * stride % n)) = s.vertices.col(i);
+        for (Eigen::Index k = 0; k < s.triangles.size(); ++k)
+            s.triangles.data()[k] = std::uint32_t(std::uint64_t(s.triangles.data()[k]) * stride % n);
+        s.vertices = v;
+        return s;
+    };
+    const auto flipped = [](VeskTest::Shape s) {
+        std::swap(s.triangles(1, 100), s.triangles(2, 100));
+        return s;
+    };
+    const auto fourOnAnEdge = [](VeskTest::Shape s) {
+        const Eigen::Index t = s.triangles.cols();
+        s.triangles.conservativeResize(3, t + 2);
+        s.triangles.col(t) << s.triangles(0, 0), s.triangles(1, 0), s.triangles(2, 1);
+        s.triangles.col(t + 1) << s.triangles(1, 0), s.triangles(0, 0), s.triangles(2, 1);
+        return s;
+    };
+    // 40961 is the stride that reverses the order; 20483 scatters it.
+    const VeskTest::Shape scattered = renumbered(sphere, 20483);
+    const struct {
+        const char* name;
+        VeskTest::Shape shape;
+        bool closed;
+    } cases[] = {
+        {"in order", sphere, true},
+        {"reversed", renumbered(sphere, 40961), true},
+        {"scattered", scattered, true},
+        {"scattered, a triangle turned over", flipped(scattered), false},
+        {"scattered, an edge of four triangles", fourOnAnEdge(scattered), false},
+        {"in order, a triangle turned over", flipped(sphere), false},
+    };
+    const int threads = omp_get_max_threads();
+    std::optional<double> reference;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const StereoMesh mesh = shapeMesh(c.shape);
+        omp_set_num_threads(1);
+        const std::optional<double> one = mesh.closedVolume();
+        omp_set_num_threads(4);
+        const std::optional<double> four = mesh.closedVolume();
+        omp_set_num_threads(threads);
+        ASSERT_EQ(one.has_value(), c.closed);
+        ASSERT_EQ(four.has_value(), c.closed);
+        if (one) {
+            EXPECT_EQ(*one, *four);
+            if (!reference)
+                reference = one;
+            EXPECT_NEAR(*one, *reference, 1e-12 * *reference);
+        }
+    }
+}
+
 namespace {
 
 // Open3D's reading of a surface: "components watertight selfIntersectingPairs".

@@ -5,6 +5,8 @@
 
 #include "VeskCore/Math/DenseDecompositions.h"
 
+#include <Eigen/Eigenvalues>
+
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -332,6 +334,19 @@ void fitPlane(const Eigen::MatrixXd& points, Eigen::Vector4d& plane)
     Plane p;
     p.fit(points);
     plane = p.getCoefficients();
+}
+
+Eigen::Vector3d fitPlaneNormal(const Eigen::MatrixXd& points)
+{
+    const Eigen::Vector3d m = points.topRows(3).rowwise().mean();
+    Eigen::Matrix3d scatter = Eigen::Matrix3d::Zero();
+    for (Eigen::Index i = 0; i < points.cols(); ++i) {
+        const Eigen::Vector3d x = points.col(i).head<3>() - m;
+        scatter.noalias() += x * x.transpose();
+    }
+    // Eigenvalues in increasing order: the first vector is the normal.
+    const Eigen::SelfAdjointEigenSolver<Eigen::Matrix3d> solver(scatter);
+    return solver.eigenvectors().col(0).normalized();
 }
 
 namespace {

@@ -129,6 +129,9 @@ inline double signedDistanceToPlane(const Eigen::Vector4d& plane, const Eigen::V
 Eigen::MatrixXd planeFromPointAndNormal(const Eigen::Vector3d& p, const Eigen::Vector3d& n);
 // Least-squares plane of the columns (unit normal).
 void fitPlane(const Eigen::MatrixXd& points, Eigen::Vector4d& plane);
+// The unit normal of the columns' least-squares plane with no fixed sign,
+// from a symmetric eigensolver: for callers that orient normals themselves.
+Eigen::Vector3d fitPlaneNormal(const Eigen::MatrixXd& points);
 // Projections of the points strictly above (or below) the plane, with their
 // column indices; the 2-D form gives coordinates in the plane's basis.
 Eigen::MatrixXd projectToPlane(const Eigen::Vector4d& plane, const Eigen::MatrixXd& points, bool above,
