@@ -14,7 +14,7 @@ import scenegeometry as g
 SIZES = {"test": (640, 480), "medium": (1536, 1024), "full": (3072, 2048)}
 
 # Focal lengths as 35 mm equivalents (36 mm across the image width).
-FOCAL_35MM = {"object_ring": 40.0, "sample_ring": 40.0, "facade_walk": 35.0, "aerial_grid": 35.0, "markers": 40.0,
+FOCAL_35MM = {"object_ring": 40.0, "sample_ring": 40.0, "large_ring": 40.0, "facade_walk": 35.0, "aerial_grid": 35.0, "markers": 40.0,
               "coded_targets": 40.0}
 # The virtual sensor is 23.5 mm wide (the EXIF focal length follows from it).
 SENSOR_WIDTH_MM = 23.5
@@ -124,14 +124,17 @@ def non_overlapping(rng, count, region, size_lo, size_hi, gap, tries=400):
 SAMPLE_LEAST_SIZE = {"granite": 0.4, "agate": 0.35}
 
 
-def object_ring(width, height, name="object_ring", least=None):
+def object_ring(width, height, name="object_ring", least=None, rings=((22.0, 0.0, 12),
+                                                                      (48.0, 15.0, 12))):
     """least (pattern -> size): the parts' patterns at least that large,
-    with the same colours, draws and layout."""
+    with the same colours, draws and layout. rings: (elevation, azimuth of
+    the first view, views) per ring, the views evenly spaced in azimuth."""
     seed = 2701
     rng = random.Random(seed)
     s = Scene(name, seed, width, height,
               "a textured object of relief blocks, spheres, cylinders and a ramp on a textured ground disc, "
-              "24 views on two rings" + (", its textures resolvable in the views" if least else ""))
+              "%d views on %s rings" % (sum(r[2] for r in rings), "two" if len(rings) == 2 else len(rings))
+              + (", its textures resolvable in the views" if least else ""))
 
     def size(pattern, drawn):
         return max(drawn, least.get(pattern, 0.0)) if least else drawn
@@ -160,15 +163,28 @@ def object_ring(width, height, name="object_ring", least=None):
     s.add(g.wedge((-0.5, -0.65, 0), (0.1, -0.45, 0.12), step), texture("agate", PALETTES[3], size("agate", 0.05), 0.5))
     s.lights = ['light_source { <3, -4, 7> rgb 1.0 }', 'light_source { <-5, 3, 4> rgb 0.35 shadowless }']
     target = (0.0, 0.0, 0.18)
-    for ring, (elevation, offset) in enumerate(((22.0, 0.0), (48.0, 15.0))):
-        for k in range(12):
-            az = math.radians(offset + 30.0 * k)
+    first = 0
+    for elevation, offset, count in rings:
+        for k in range(count):
+            az = math.radians(offset + 360.0 / count * k)
             el = math.radians(elevation)
             radius = 2.6
             c = (radius * math.cos(el) * math.cos(az), radius * math.cos(el) * math.sin(az),
                  target[2] + radius * math.sin(el))
-            s.views.append(g.View.looking_at("view_%02d" % (ring * 12 + k), c, target))
+            s.views.append(g.View.looking_at("view_%02d" % (first + k) if len(rings) == 2 else
+                                             "view_%03d" % (first + k), c, target))
+        first += count
     return s
+
+
+# The large ring: 192 views on three rings of 64 (5.625° apart), each ring
+# turned by a third of that against the one below.
+LARGE_RING_RINGS = ((18.0, 0.0, 64), (34.0, 1.875, 64), (50.0, 3.75, 64))
+
+
+def large_ring(width, height):
+    """The sample ring's object and textures seen by many views."""
+    return object_ring(width, height, "large_ring", SAMPLE_LEAST_SIZE, LARGE_RING_RINGS)
 
 
 def sample_ring(width, height):
@@ -538,5 +554,5 @@ def coded_targets(width, height):
     return s
 
 
-SCENES = {"object_ring": object_ring, "sample_ring": sample_ring, "facade_walk": facade_walk, "aerial_grid": aerial_grid,
+SCENES = {"object_ring": object_ring, "sample_ring": sample_ring, "large_ring": large_ring, "facade_walk": facade_walk, "aerial_grid": aerial_grid,
           "markers": markers, "coded_targets": coded_targets}
