@@ -6,6 +6,9 @@
 
 #include <cmath>
 #include <csignal>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QAction>
 #include <QDir>
@@ -162,27 +165,52 @@ TEST(Program, NoOpenGl14ExitsWithOneAndItsBoxFromAnEmptyApplication)
     EXPECT_FALSE(QDir(folders.root()).exists()); // nothing of the application was made
 }
 
-TEST(Program, AMissingLogFolderExitsWithTwentyAndTheFolderBox)
+// The text of the program's log files.
+QByteArray logText(const UserFolders& folders)
 {
-    UserFolders folders;
-    // The data folder is a file: no log folder can be made in it.
-    QDir(folders.data()).removeRecursively();
-    QFile(folders.data()).open(QIODevice::WriteOnly);
-    FakeProbe probe(true);
-    RecordingPrompts prompts;
-    ProgramSeams seams;
-    seams.crashReport = false;
-    seams.openGL = &probe;
-    seams.prompts = &prompts;
-    RecordingDialogRunner dialogs{prompts.lines};
-    seams.dialogs = &dialogs;
-    seams.showSplash = false;
-    Arguments args({"vesk"});
-    EXPECT_EQ(runProgram(args.argc(), args.argv(), seams), 20);
-    std::vector<std::string> lines = prompts.take();
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].rfind("error Ovt Corvane couldn't write to the filesystem", 0), 0u) << lines[0];
-    EXPECT_NE(lines[0].find("directories.\n\nPlease check"), std::string::npos);
+    QByteArray text;
+    QDirIterator logs(folders.data() + "/Ovt Corvane/Log", {"*.txt"}, QDir::Files);
+    while (logs.hasNext()) {
+        QFile log(logs.next());
+        if (log.open(QIODevice::ReadOnly))
+            text += log.readAll();
+    }
+    return text;
+}
+
+TEST(Program, AFolderThatCannotBeMadeIsNamedWithTheReasonAndExitsWithTwenty)
+{
+    // The data folder (of the log) or the cache folder (of the temporary
+    // root) is a file: nothing can be made in it.
+    struct Case {
+        const char* broken;
+        const char* what;
+    } cases[] = {{"data", "its log folder"}, {"cache", "its temporary folder"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.broken);
+        UserFolders folders;
+        const QString broken = std::string(c.broken) == "data" ? folders.data() : folders.cache();
+        QDir(broken).removeRecursively();
+        QFile(broken).open(QIODevice::WriteOnly);
+        FakeProbe probe(true);
+        RecordingPrompts prompts;
+        ProgramSeams seams;
+        seams.crashReport = false;
+        seams.openGL = &probe;
+        seams.prompts = &prompts;
+        RecordingDialogRunner dialogs{prompts.lines};
+        seams.dialogs = &dialogs;
+        seams.showSplash = false;
+        Arguments args({"vesk"});
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(runProgram(args.argc(), args.argv(), seams), 20);
+        testing::internal::GetCapturedStderr();
+        std::vector<std::string> lines = prompts.take();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0], "error Ovt Corvane cannot start: it cannot make " + std::string(c.what) + ".\n\n" +
+                                broken.toStdString() + ": is not a folder");
+        EXPECT_FALSE(logText(folders).contains("Assert failed"));
+    }
 }
 
 // The centres of the pure green spots of the picture (4-connected).
@@ -316,6 +344,83 @@ TEST(ProgramBinary, AMissingLogFolderShowsTheBoxAndExitsWithTwenty)
     QFile::copy(shot, shotPath("vesk-folder-box.png"));
 }
 
+// The owner and the permission bits of a path (lstat: a link is not followed).
+std::pair<uid_t, mode_t> ownerAndMode(const QString& path)
+{
+    struct stat info {};
+    if (::lstat(path.toLocal8Bit().constData(), &info) != 0)
+        return {uid_t(-1), 0};
+    return {info.st_uid, info.st_mode & 07777};
+}
+
+TEST(ProgramBinary, AnotherUserStartsAfterRootLeftTheSharedFolderAndGetsPrivateOnes)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "runs the program as another user, which needs root";
+    const passwd* nobody = ::getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    // Beside the program, where the other user reaches (the tests'
+    // temporary folder is closed to others).
+    UserFolders folders(QFileInfo(VESK_BINARY).absolutePath() + "/other-user-XXXXXX");
+    // What an earlier version run by root left: its folder in the shared
+    // temporary folder (world-writable, as /tmp), open to all to read, and
+    // the settings pointing at it.
+    ASSERT_EQ(::chmod(folders.dir.path().toLocal8Bit().constData(), 0755), 0);
+    ASSERT_EQ(::chmod(folders.temp().toLocal8Bit().constData(), 01777), 0);
+    const QString shared = folders.temp() + "/Ovt Corvane";
+    ASSERT_TRUE(QDir().mkdir(shared));
+    ASSERT_EQ(::chmod(shared.toLocal8Bit().constData(), 0755), 0);
+    folders.seed({"[Application]", "LastVersion=3.100", "IgnoreCudaWarnings=1", "[Directories]",
+                  "Temp=" + shared + "/"});
+    // The other user's own home, runtime and user folders.
+    const QString home = folders.dir.path() + "/home";
+    const QString runtime = folders.dir.path() + "/run";
+    QDir().mkpath(home);
+    QDir().mkpath(runtime);
+    ASSERT_EQ(::chmod(runtime.toLocal8Bit().constData(), 0700), 0);
+    for (const QString& own : {folders.data(), folders.config(), folders.cache(), home, runtime}) {
+        QDirIterator it(own, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+        ASSERT_EQ(::chown(own.toLocal8Bit().constData(), nobody->pw_uid, nobody->pw_gid), 0);
+        while (it.hasNext())
+            ASSERT_EQ(::chown(it.next().toLocal8Bit().constData(), nobody->pw_uid, nobody->pw_gid), 0);
+    }
+    const QString pidFile = folders.dir.path() + "/vesk.pid";
+    QProcess vesk;
+    startVesk(vesk, {},
+              QString("HOME='%1' XDG_RUNTIME_DIR='%2' setpriv --reuid=nobody --regid=nogroup --clear-groups \"$@\" & "
+                      "echo $! > '%3'; wait")
+                  .arg(home, runtime, pidFile));
+    // It starts: its instance folder appears in its own cache.
+    const QString root = folders.root();
+    QString instance;
+    ASSERT_TRUE(VeskTest::processEventsUntil([&] {
+        const QStringList names = QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        if (!names.isEmpty() && QFile::exists(root + "/" + names.first() + "/instance.lock"))
+            instance = root + "/" + names.first();
+        return !instance.isEmpty() || vesk.state() == QProcess::NotRunning;
+    })) << "no instance folder";
+    ASSERT_FALSE(instance.isEmpty()) << "vesk ended with " << vesk.exitCode() << ":\n" << logText(folders).toStdString();
+    for (const QString& made : {root, instance}) {
+        SCOPED_TRACE(made.toStdString());
+        const auto [owner, mode] = ownerAndMode(made);
+        EXPECT_EQ(owner, nobody->pw_uid);
+        EXPECT_EQ(mode, 0700u);
+    }
+    // Nothing of the program in the shared folder.
+    EXPECT_TRUE(QDir(shared).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+    QDirIterator inShared(folders.temp(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                          QDirIterator::Subdirectories);
+    while (inShared.hasNext()) {
+        const QString path = inShared.next();
+        EXPECT_NE(ownerAndMode(path).first, nobody->pw_uid) << path.toStdString();
+    }
+    EXPECT_FALSE(logText(folders).contains("Assert failed"));
+    QFile pid(pidFile);
+    ASSERT_TRUE(pid.open(QIODevice::ReadOnly));
+    ASSERT_EQ(::kill(pid.readAll().trimmed().toInt(), SIGKILL), 0);
+    ASSERT_TRUE(vesk.waitForFinished(30000));
+}
+
 TEST(ProgramBinary, ACrashLeavesADumpAndTheNextStartRestoresTheAutosave)
 {
     // A fault on a worker, an exception that leaves a worker thread (the
@@ -428,19 +533,6 @@ TEST(ProgramBinary, TwoInstancesKeepTheirFoldersAndAKilledOnesIsCleaned)
     EXPECT_EQ(runAndInspect(args, prompts, [](Application&) {}), 0);
     EXPECT_FALSE(QDir(firstFolder).exists());
     EXPECT_TRUE(root.exists("1234567890123"));
-}
-
-// The text of the program's log files.
-QByteArray logText(const UserFolders& folders)
-{
-    QByteArray text;
-    QDirIterator logs(folders.data() + "/Ovt Corvane/Log", {"*.txt"}, QDir::Files);
-    while (logs.hasNext()) {
-        QFile log(logs.next());
-        if (log.open(QIODevice::ReadOnly))
-            text += log.readAll();
-    }
-    return text;
 }
 
 TEST(ProgramBinary, AnExceptionInAnEventHandlerShowsTheReportAndExitsWithOne)

@@ -54,6 +54,7 @@
 #include "Rendering/RenderDocument/ViewportController.h"
 #include "Platform/Device/DeviceRuntime.h"
 #include "Platform/InstanceLock.h"
+#include "Platform/PrivateFolder.h"
 #include "Platform/SystemInfo.h"
 #include "VeskCore/Logger.h"
 #include "VeskCore/SystemUtils.h"
@@ -626,22 +627,42 @@ void Application::markInstanceFolder(const QString& folder)
 
 bool Application::setupTemporaryFolders()
 {
+    mTemporaryFolderProblem.clear();
     if (!mSettings)
         return false;
-    QString root = qtext(mSettings->getString("Directories", "Temp"));
+    QString root = QDir::cleanPath(qtext(mSettings->getString("Directories", "Temp")));
+    // A folder chosen in the options serves when it is this user's and no
+    // one else writes into it; the shared folder earlier versions used in
+    // the system's temporary folder never does.
+    const QString legacy = QDir::cleanPath(QDir::tempPath() + "/" + ApplicationInfo::kName);
+    const bool chosen = !root.isEmpty() && root != "." && root != legacy;
+    const bool serves = chosen && isUsableFolder(root) && Platform::PrivateFolder::isOwnAndClosed(utf8(root));
+    if (chosen && !serves)
+        VeskCore::logLine("The temporary folder ", utf8(root),
+                          " is not this user's own or others may write into it: the default one is used.");
     bool systemRoot = false;
-    if (!isUsableFolder(root)) {
-        QDir system(QDir::tempPath());
-        system.mkdir(ApplicationInfo::kName);
-        root = system.filePath(ApplicationInfo::kName);
+    if (!serves) {
+        root = ApplicationInfo::defaultTemporaryRoot();
+        std::string problem = Platform::PrivateFolder::makePath(utf8(QFileInfo(root).absolutePath()));
+        if (problem.empty())
+            problem = Platform::PrivateFolder::make(utf8(root));
+        if (!problem.empty()) {
+            mTemporaryFolderProblem = qtext(problem);
+            return false;
+        }
         systemRoot = true;
     }
-    if (!isUsableFolder(root))
-        return false;
     QDir rootDir(root);
     QString folder = rootDir.filePath(mInstanceId);
-    if (QFileInfo::exists(folder) || !rootDir.mkdir(mInstanceId))
+    if (QFileInfo::exists(folder)) {
+        mTemporaryFolderProblem = folder + ": " + tr("already exists");
         return false;
+    }
+    const std::string made = Platform::PrivateFolder::make(utf8(folder));
+    if (!made.empty()) {
+        mTemporaryFolderProblem = qtext(made);
+        return false;
+    }
 
     QString previous =
         mSettings->contains("Workspace", "TempPath") ? qtext(mSettings->getString("Workspace", "TempPath")) : QString();
