@@ -651,6 +651,78 @@ void writeCloudProject(const QString& path)
 // A restore on the screen: the folder a crashed instance left (its marker
 // and its autosave, a project of one cloud) and the seams of a run that
 // answers the session question Yes.
+// The text colour of a menu entry as drawn: the grey of its pixel that
+// stands out most from the entry's background (the grey at its right end).
+int entryTextGrey(const QImage& menu, const QRect& entry)
+{
+    const int background = qGray(menu.pixel(entry.right() - 2, entry.center().y()));
+    int text = background;
+    for (int y = entry.top(); y <= entry.bottom(); ++y)
+        for (int x = entry.left(); x < entry.left() + entry.width() * 2 / 3; ++x) {
+            const int grey = qGray(menu.pixel(x, y));
+            if (std::abs(grey - background) > std::abs(text - background))
+                text = grey;
+        }
+    return text;
+}
+
+TEST(ProgramOnScreen, ADisabledEntryIsDrawnDimmerThanAnEnabledOneAndSaysWhy)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "needs a screen (runs under Xvfb as App.OnScreenUnderXvfb)";
+    UserFolders folders;
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    RecordingPrompts prompts;
+    ProgramSeams seams;
+    seams.crashReport = false;
+    seams.prompts = &prompts;
+    RecordingDialogRunner dialogs{prompts.lines};
+    seams.dialogs = &dialogs;
+    Arguments args({"vesk"});
+    int enabledGrey = -1, disabledGrey = -1;
+    QString reason;
+    seams.beforeEventLoop = [&](Application& app) {
+        QTimer::singleShot(0, &app, [&] {
+            MainWindow* window = app.mainWindow();
+            QMenu* menu = window->menu(MainWindow::ExportMenuId);
+            QMenuBar* bar = window->menuBar();
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
+            EXPECT_TRUE(VeskTest::processEventsUntil([menu] { return menu->isVisible(); })) << "Export did not open";
+            QAction* points = nullptr;
+            QAction* screenshot = nullptr;
+            for (QAction* action : menu->actions()) {
+                if (action->objectName() == "ExportMenu/ControlPoints")
+                    points = action;
+                if (action->objectName() == "ExportMenu/Screenshot")
+                    screenshot = action;
+            }
+            if (points && screenshot) {
+                const VeskTest::Picture grab = VeskTest::grabWindow(*menu);
+                EXPECT_TRUE(grab.usable());
+                grab.image().save(shotPath("vesk-export-menu.png"));
+                EXPECT_FALSE(points->isEnabled());
+                EXPECT_TRUE(screenshot->isEnabled());
+                const qreal scale = grab.image().width() / qreal(menu->width());
+                auto onPicture = [scale](const QRect& r) {
+                    return QRect((r.topLeft() * scale), (r.size() * scale));
+                };
+                disabledGrey = entryTextGrey(grab.image(), onPicture(menu->actionGeometry(points)));
+                enabledGrey = entryTextGrey(grab.image(), onPicture(menu->actionGeometry(screenshot)));
+                reason = points->toolTip();
+            } else {
+                ADD_FAILURE() << "no Export Control Points or Take Screenshot entry";
+            }
+            menu->close();
+            QCoreApplication::exit(0);
+        });
+    };
+    EXPECT_EQ(runProgram(args.argc(), args.argv(), seams), 0);
+    // The dark look: light text for what acts, a dimmer grey for what does not.
+    EXPECT_GT(enabledGrey, 180);
+    EXPECT_GE(enabledGrey - disabledGrey, 60) << "enabled " << enabledGrey << ", disabled " << disabledGrey;
+    EXPECT_EQ(reason, "The project has no control points.");
+}
+
 struct SessionRestoreRun {
     explicit SessionRestoreRun(const UserFolders& folders) : crashed(folders.root() + "/1000")
     {

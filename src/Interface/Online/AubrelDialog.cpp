@@ -28,12 +28,15 @@ AubrelDialog::AubrelDialog(const InterfaceServices& services, QWidget* parent)
     setObjectName("AubrelDialog");
     setWindowTitle(tr("Ovt Aubrel - Corvane in the cloud"));
     mServices.context().viewport().stopRendering();
-    setStyleSheet("background-color:white; color:#202020; font-family: Arial; font-size: 12px; ");
+    setStyleSheet("QWidget { background-color:white; color:#202020; font-family: Arial; font-size: 12px; } "
+                  "QWidget:disabled { color:#8c8c8c; }");
 
     auto* layout = new QVBoxLayout(this);
     mBrowser = new QPushButton(tr("Open Aubrel in Web Browser"), this);
     mBrowser->setObjectName("OpenInBrowser");
     mBrowser->setEnabled(!mSite.isEmpty());
+    if (mSite.isEmpty())
+        mBrowser->setToolTip(tr("The address of the cloud service is not set."));
     layout->addWidget(mBrowser);
     connect(mBrowser, &QPushButton::clicked, this, [this] { QDesktopServices::openUrl(mSite); });
 
