@@ -91,29 +91,33 @@ bool RecordingPrompts::askToSave(const QString& text, const QString&)
     return nextAnswer(answers);
 }
 
-QString RecordingPrompts::chooseFile(const QString& caption, const QString&, const QString&)
+QString RecordingPrompts::chooseFile(const QString& caption, const QString& initialSelection, const QString&)
 {
+    startFolders.push_back(initialSelection);
     lines.push_back("file " + caption.toStdString());
     const QStringList chosen = nextFiles(files);
     return chosen.isEmpty() ? QString() : chosen.front();
 }
 
-QStringList RecordingPrompts::chooseFiles(const QString& caption, const QString&, const QString&)
+QStringList RecordingPrompts::chooseFiles(const QString& caption, const QString& folder, const QString&)
 {
+    startFolders.push_back(folder);
     lines.push_back("files " + caption.toStdString());
     return nextFiles(files);
 }
 
-QString RecordingPrompts::chooseSaveFile(const QString& caption, const QString&, const QString&)
+QString RecordingPrompts::chooseSaveFile(const QString& caption, const QString& folder, const QString&)
 {
+    startFolders.push_back(folder);
     lines.push_back("savefile " + caption.toStdString());
     const QStringList chosen = nextFiles(files);
     return chosen.isEmpty() ? QString() : chosen.front();
 }
 
-QString RecordingPrompts::chooseSaveFileOfType(const QString& caption, const QString&, const QString& filter,
+QString RecordingPrompts::chooseSaveFileOfType(const QString& caption, const QString& folder, const QString& filter,
                                                QString* selectedFilter)
 {
+    startFolders.push_back(folder);
     lines.push_back("savefile " + caption.toStdString());
     const QStringList chosen = nextFiles(files);
     if (selectedFilter) {
@@ -125,8 +129,9 @@ QString RecordingPrompts::chooseSaveFileOfType(const QString& caption, const QSt
     return chosen.isEmpty() ? QString() : chosen.front();
 }
 
-QString RecordingPrompts::chooseFolder(const QString& caption, const QString&)
+QString RecordingPrompts::chooseFolder(const QString& caption, const QString& folder)
 {
+    startFolders.push_back(folder);
     lines.push_back("folder " + caption.toStdString());
     const QStringList chosen = nextFiles(files);
     return chosen.isEmpty() ? QString() : chosen.front();

@@ -107,4 +107,5 @@ public:
     std::deque<int> buttons;         // askQuestion: the button pressed
     std::deque<QStringList> files;   // every file and folder choice: the first entry, or the list
     std::deque<QString> items;       // chooseItem
+    std::vector<QString> startFolders; // the folder (or file) each file or folder choice was given
 };

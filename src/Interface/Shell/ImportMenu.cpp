@@ -1,5 +1,7 @@
 #include "Interface/Shell/ImportMenu.h"
 
+#include "InterfaceCore/StartFolder.h"
+
 #include <memory>
 
 #include <QDir>
@@ -105,9 +107,7 @@ void ImportMenu::importModels(const QString& caption, const QString& step)
         return;
     ApplicationContext& context = mWindow->context();
     VeskCore::Settings* settings = context.settings();
-    const QString folder = settings && settings->contains("Directories", "Imports")
-                               ? QString::fromStdString(settings->getString("Directories", "Imports"))
-                               : QString();
+    const QString folder = projectStartFolder(mWindow->workspaceDocument().filePath(), settings, "Imports");
     const QStringList files = context.prompts().chooseFiles(caption, folder, modelFileFilter());
     if (files.isEmpty())
         return;
