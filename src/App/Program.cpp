@@ -284,6 +284,7 @@ int runProgram(int argc, char** argv, const ProgramSeams& seams)
     options.prompts = prompts;
     options.dialogs = dialogs;
     options.showSplash = seams.showSplash;
+    options.commandLineAction = early.restore();
     char image[4096];
     const ssize_t length = ::readlink("/proc/self/exe", image, sizeof image - 1);
     if (seams.crashReport && length > 0)

@@ -321,10 +321,17 @@ TEST(Program, MaxCpuCoresLimitsTheThreadCount)
 
 TEST(ProgramBinary, RestoreExitsWithZeroAndPrintsTwoLines)
 {
-    UserFolders folders;
-    QByteArray out;
-    EXPECT_EQ(runVesk({"--restore"}, &out), 0);
-    EXPECT_EQ(out.toStdString(), "Restoring default settings...\nDone! Please restart the application.\n");
+    // Also on an account without settings, whose start-up notices (no GPU
+    // device) would otherwise wait for an answer.
+    for (bool settings : {true, false}) {
+        SCOPED_TRACE(settings ? "with settings" : "without settings");
+        UserFolders folders;
+        if (!settings)
+            QFile::remove(folders.config() + "/Pelvar s.r.l./Ovt Corvane.ini");
+        QByteArray out;
+        EXPECT_EQ(runVesk({"--restore"}, &out), 0);
+        EXPECT_EQ(out.toStdString(), "Restoring default settings...\nDone! Please restart the application.\n");
+    }
 }
 
 TEST(ProgramBinary, AMissingLogFolderShowsTheBoxAndExitsWithTwenty)

@@ -382,7 +382,8 @@ void Application::checkMachine()
 
 void Application::checkForUpdatesOnStart()
 {
-    if (!mMainWindow || !mUpdateManager->hasEndpoint() || !mSettings->getBool("Application", "CheckForUpdatesOnStart"))
+    if (!mMainWindow || mOptions.commandLineAction || !mUpdateManager->hasEndpoint() ||
+        !mSettings->getBool("Application", "CheckForUpdatesOnStart"))
         return;
     auto connection = std::make_shared<QMetaObject::Connection>();
     *connection = connect(mUpdateManager, &UpdateManager::versionChecked, this,
@@ -951,16 +952,16 @@ void Application::checkCudaDevices()
                      "computation.<br>Please enable Cuda from the Tools -> Options -> Cuda menu for a faster "
                      "computation.");
     else
-        message = tr("No compatible Cuda video cards has been found.<br>The computation will run in cpu mode and it "
-                     "can be considerably slower.<br>If you have an Nvidia video card, please update your graphics "
-                     "drivers at the website:<br>") +
-                  linkTo(kDriverPage);
-    showWarning(message, "IgnoreCudaWarnings", true);
+        message = tr("No GPU device was found.<br>The computation runs on the CPU, which can be considerably "
+                     "slower.");
+    // A command-line action that ends by itself waits on no notice.
+    if (!mOptions.commandLineAction)
+        showWarning(message, "IgnoreCudaWarnings", true);
 }
 
 void Application::checkSse42()
 {
-    if (!mSettings || mSettings->getBool("Application", "IgnoreSSEWarnings"))
+    if (!mSettings || mOptions.commandLineAction || mSettings->getBool("Application", "IgnoreSSEWarnings"))
         return;
     bool supported = mOptions.hasSse42 ? mOptions.hasSse42() : VeskCore::hasSse42();
     if (supported)

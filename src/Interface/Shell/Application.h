@@ -72,6 +72,9 @@ public:
         // The folder of the settings files (tests give a temporary one);
         // empty: the user's configuration folder.
         std::string settingsFolder;
+        // The command line asks for an action that ends the program by
+        // itself (--restore): no start-up notice waits for the user.
+        bool commandLineAction = false;
     };
 
     Application(int& argc, char** argv);
