@@ -158,11 +158,17 @@ QString folderProblem(const Application& application)
     return {};
 }
 
-bool askSessionRestore(UserPrompts& prompts)
+bool askSessionRestore(UserPrompts& prompts, const QString& autosave)
 {
+    QString project;
+    QFile nameFile(Application::autosaveNamePath(autosave));
+    if (nameFile.open(QIODevice::ReadOnly))
+        project = QString::fromUtf8(nameFile.readAll()).trimmed();
+    const QString which = project.isEmpty() ? QObject::tr("It had a project that was never saved.")
+                                            : QObject::tr("It had the project %1 open.").arg(project);
     return prompts.askYesNo(QObject::tr("Session Restore"),
-                            QObject::tr("The previous session was terminated unexpectedly. Do you want to restore "
-                                        "your previous session?"));
+                            QObject::tr("The previous session was terminated unexpectedly.") + " " + which + " " +
+                                QObject::tr("Do you want to restore your previous session?"));
 }
 
 int runCrashReport(int argc, char** argv, bool autoClose)
@@ -316,7 +322,7 @@ int runProgram(int argc, char** argv, const ProgramSeams& seams)
         tell(problem);
     const QString autosave = app.findOrphanedAutosave();
     bool restored = false;
-    if (!autosave.isEmpty() && askSessionRestore(*prompts)) {
+    if (!autosave.isEmpty() && askSessionRestore(*prompts, autosave)) {
         restored = restoreSession(app, autosave);
         if (!line.file().isEmpty())
             tell(QObject::tr("Not opened: %1; the previous session was restored instead.").arg(line.file()));

@@ -69,8 +69,9 @@ void RecordingPrompts::showBox(Box kind, const QString& text)
     lines.push_back(prefix + text.toStdString());
 }
 
-int RecordingPrompts::askQuestion(const QString& text, const QString&, int offered, Box)
+int RecordingPrompts::askQuestion(const QString& text, const QString& informativeText, int offered, Box)
 {
+    informativeTexts.push_back(informativeText);
     lines.push_back("question " + text.toStdString());
     if (buttons.empty())
         return quietAnswer(offered);
@@ -79,14 +80,16 @@ int RecordingPrompts::askQuestion(const QString& text, const QString&, int offer
     return answer;
 }
 
-bool RecordingPrompts::askYesNo(const QString& text, const QString&)
+bool RecordingPrompts::askYesNo(const QString& text, const QString& informativeText)
 {
+    informativeTexts.push_back(informativeText);
     lines.push_back("yesno " + text.toStdString());
     return nextAnswer(answers);
 }
 
-bool RecordingPrompts::askToSave(const QString& text, const QString&)
+bool RecordingPrompts::askToSave(const QString& text, const QString& informativeText)
 {
+    informativeTexts.push_back(informativeText);
     lines.push_back("save " + text.toStdString());
     return nextAnswer(answers);
 }

@@ -778,7 +778,7 @@ TEST(ProgramOnScreen, ARestoredSessionIsKeptUntilTheUserSavesIt)
 
             prompts.buttons = {QMessageBox::Cancel};
             clickFileEntry(window, "Clear...");
-            EXPECT_EQ(prompts.take(), std::vector<std::string>{"question Workspace was never saved."});
+            EXPECT_EQ(prompts.take(), std::vector<std::string>{"question The workspace has been modified."});
             EXPECT_EQ(document.getNumberOfPointClouds(), 1);
             EXPECT_TRUE(document.isChanged());
 
@@ -831,6 +831,9 @@ TEST(ProgramOnScreen, ARestoredSessionOfASavedProjectKeepsItsName)
             WorkspaceDocument& document = *app.workspaceDocument();
             MainWindow& window = *app.mainWindow();
             EXPECT_EQ(run.prompts.take(), std::vector<std::string>{"yesno Session Restore"});
+            ASSERT_EQ(run.prompts.informativeTexts.size(), 1u);
+            EXPECT_TRUE(run.prompts.informativeTexts[0].contains("It had the project " + site + " open."))
+                << run.prompts.informativeTexts[0].toStdString();
             EXPECT_EQ(QFileInfo(document.filePath()), QFileInfo(site));
             EXPECT_TRUE(document.isChanged());
             EXPECT_TRUE(window.windowTitle().contains("(site)")) << window.windowTitle().toStdString();

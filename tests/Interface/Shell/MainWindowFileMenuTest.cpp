@@ -66,7 +66,7 @@ protected:
 };
 
 const std::string modified = "question The workspace has been modified.";
-const std::string neverSaved = "question Workspace was never saved.";
+const std::string neverSaved = "question The workspace has been modified.";
 
 } // namespace
 
