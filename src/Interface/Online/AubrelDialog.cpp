@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "Interface/Common/WebViews.h"
+#include "VeskCore/Logger.h"
 #include "VeskCore/Settings/Settings.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/WorkspaceView.h"
@@ -38,7 +39,13 @@ AubrelDialog::AubrelDialog(const InterfaceServices& services, QWidget* parent)
     if (mSite.isEmpty())
         mBrowser->setToolTip(tr("The address of the cloud service is not set."));
     layout->addWidget(mBrowser);
-    connect(mBrowser, &QPushButton::clicked, this, [this] { QDesktopServices::openUrl(mSite); });
+    connect(mBrowser, &QPushButton::clicked, this, [this] {
+        if (QDesktopServices::openUrl(mSite))
+            return;
+        const QString text = tr("No web browser could be started to open %1.").arg(mSite.toString());
+        VeskCore::logLine(text.toStdString());
+        mServices.showWarningMessageBox(text, this);
+    });
 
     if (mSite.isEmpty()) {
         auto* notice = new QLabel(tr("The address of the cloud service is not set, or is not an https address."), this);
