@@ -397,6 +397,18 @@ TEST(ProgramBinary, AnotherUserStartsAfterRootLeftTheSharedFolderAndGetsPrivateO
               QString("HOME='%1' XDG_RUNTIME_DIR='%2' setpriv --reuid=nobody --regid=nogroup --clear-groups \"$@\" & "
                       "echo $! > '%3'; wait")
                   .arg(home, runtime, pidFile));
+    // Whatever the checks find, the other user's program ends with the test.
+    struct EndsWithTheTest {
+        QString pidFile;
+        QProcess& vesk;
+        ~EndsWithTheTest()
+        {
+            QFile pid(pidFile);
+            if (pid.open(QIODevice::ReadOnly))
+                ::kill(pid.readAll().trimmed().toInt(), SIGKILL);
+            vesk.waitForFinished(30000);
+        }
+    } ends{pidFile, vesk};
     // It starts: its instance folder appears in its own cache.
     const QString root = folders.root();
     QString instance;
@@ -422,10 +434,6 @@ TEST(ProgramBinary, AnotherUserStartsAfterRootLeftTheSharedFolderAndGetsPrivateO
         EXPECT_NE(ownerAndMode(path).first, nobody->pw_uid) << path.toStdString();
     }
     EXPECT_FALSE(logText(folders).contains("Assert failed"));
-    QFile pid(pidFile);
-    ASSERT_TRUE(pid.open(QIODevice::ReadOnly));
-    ASSERT_EQ(::kill(pid.readAll().trimmed().toInt(), SIGKILL), 0);
-    ASSERT_TRUE(vesk.waitForFinished(30000));
 }
 
 TEST(ProgramBinary, ACrashLeavesADumpAndTheNextStartRestoresTheAutosave)
