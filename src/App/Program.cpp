@@ -30,6 +30,7 @@
 #include "Interface/Shell/UserDialogs.h"
 #include "Workspace/UserPrompts.h"
 #include "InterfaceSettings/SettingsQt.h"
+#include "Platform/PrivateFolder.h"
 #include "VeskCore/Logger.h"
 #include "VeskCore/ObjectSystems/InitTerm.h"
 #include "VeskCore/Threads/Threads.h"
@@ -134,20 +135,40 @@ void throwOnWorkerThread(Application& app)
 
 } // namespace
 
-bool checkTemporaryFolders(const SettingsQt& settings, const Application& application)
+QString folderProblem(const Application& application)
 {
-    QFileInfo temp(nativeText(settings.getString("Workspace", "TempPath")));
-    if (!temp.exists() || !temp.isDir())
-        return false;
-    QFileInfo log(nativeText(application.logFolder()));
-    return log.exists() && log.isDir();
+    const QString name = QCoreApplication::applicationName();
+    if (!application.settings())
+        return QObject::tr("%1 cannot start: its settings could not be read.").arg(name);
+    const SettingsQt& settings = *application.settings();
+    const QString temp =
+        settings.contains("Workspace", "TempPath") ? nativeText(settings.getString("Workspace", "TempPath")) : QString();
+    if (temp.isEmpty() || !QFileInfo(temp).isDir()) {
+        const QString why = application.temporaryFolderProblem();
+        return QObject::tr("%1 cannot start: it cannot make its temporary folder.\n\n%2")
+            .arg(name, why.isEmpty() ? temp : why);
+    }
+    const std::string log = application.logFolder();
+    if (!QFileInfo(nativeText(log)).isDir()) {
+        std::string why = Platform::PrivateFolder::makePath(log);
+        if (why.empty())
+            why = log;
+        return QObject::tr("%1 cannot start: it cannot make its log folder.\n\n%2").arg(name, nativeText(why));
+    }
+    return {};
 }
 
-bool askSessionRestore(UserPrompts& prompts)
+bool askSessionRestore(UserPrompts& prompts, const QString& autosave)
 {
+    QString project;
+    QFile nameFile(Application::autosaveNamePath(autosave));
+    if (nameFile.open(QIODevice::ReadOnly))
+        project = QString::fromUtf8(nameFile.readAll()).trimmed();
+    const QString which = project.isEmpty() ? QObject::tr("It had a project that was never saved.")
+                                            : QObject::tr("It had the project %1 open.").arg(project);
     return prompts.askYesNo(QObject::tr("Session Restore"),
-                            QObject::tr("The previous session was terminated unexpectedly. Do you want to restore "
-                                        "your previous session?"));
+                            QObject::tr("The previous session was terminated unexpectedly.") + " " + which + " " +
+                                QObject::tr("Do you want to restore your previous session?"));
 }
 
 int runCrashReport(int argc, char** argv, bool autoClose)
@@ -269,6 +290,7 @@ int runProgram(int argc, char** argv, const ProgramSeams& seams)
     options.prompts = prompts;
     options.dialogs = dialogs;
     options.showSplash = seams.showSplash;
+    options.commandLineAction = early.restore();
     char image[4096];
     const ssize_t length = ::readlink("/proc/self/exe", image, sizeof image - 1);
     if (seams.crashReport && length > 0)
@@ -277,22 +299,16 @@ int runProgram(int argc, char** argv, const ProgramSeams& seams)
     Application app(argc, argv, options);
 
     // The early boxes are not hidden behind the splash.
-    if ((!app.isOpenGLSupported() || !app.settings() || !checkTemporaryFolders(*app.settings(), app)) && app.splash())
+    const QString problem = app.isOpenGLSupported() ? folderProblem(app) : QString();
+    if ((!app.isOpenGLSupported() || !problem.isEmpty()) && app.splash())
         app.splash()->hide();
     if (!app.isOpenGLSupported()) {
         prompts->showBox(UserPrompts::Box::Error, QObject::tr("OpenGL 1.4 is not supported by your system."));
         return 1;
     }
-    if (!app.settings() || !checkTemporaryFolders(*app.settings(), app)) {
-        const QString n = QCoreApplication::applicationName();
-        prompts->showBox(UserPrompts::Box::Error, 
-            n +
-            QObject::tr(" couldn't write to the filesystem, most likely due to another application running in "
-                        "background, preventing ") +
-            n +
-            QObject::tr(" to create its required temporary directories.\n\nPlease check your system for third party "
-                        "applications (i.e. antivirus and/or similar software) that may be blocking ") +
-            n + QObject::tr(" or try restarting it as Administrator."));
+    if (!problem.isEmpty()) {
+        tell(problem);
+        prompts->showBox(UserPrompts::Box::Error, problem);
         return 20;
     }
 
@@ -306,7 +322,7 @@ int runProgram(int argc, char** argv, const ProgramSeams& seams)
         tell(problem);
     const QString autosave = app.findOrphanedAutosave();
     bool restored = false;
-    if (!autosave.isEmpty() && askSessionRestore(*prompts)) {
+    if (!autosave.isEmpty() && askSessionRestore(*prompts, autosave)) {
         restored = restoreSession(app, autosave);
         if (!line.file().isEmpty())
             tell(QObject::tr("Not opened: %1; the previous session was restored instead.").arg(line.file()));

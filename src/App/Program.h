@@ -8,6 +8,7 @@
 
 class Application;
 class OpenGLProbe;
+class QString;
 class SettingsQt;
 class DialogRunner;
 class UserPrompts;
@@ -26,9 +27,11 @@ struct ProgramSeams {
 // The exit code of the program.
 int runProgram(int argc, char** argv, const ProgramSeams& seams = ProgramSeams());
 
-// The temporary folder and the log folder are existing folders.
-bool checkTemporaryFolders(const SettingsQt& settings, const Application& application);
-// Asks whether to restore the previous session's autosave.
-bool askSessionRestore(UserPrompts& prompts);
+// Empty when the instance's temporary folder and the log folder exist, else
+// the box's text: which folder could not be made and the system's reason.
+QString folderProblem(const Application& application);
+// Asks whether to restore the previous session's autosave, naming its
+// project.
+bool askSessionRestore(UserPrompts& prompts, const QString& autosave);
 // The report of a crash dump; returns 1.
 int runCrashReport(int argc, char** argv, bool autoClose);

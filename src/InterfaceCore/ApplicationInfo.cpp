@@ -1,6 +1,8 @@
 #include "InterfaceCore/ApplicationInfo.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QStandardPaths>
 #include <QString>
 
 namespace ApplicationInfo {
@@ -14,5 +16,11 @@ void identify()
 }
 
 QString nameAndVersion() { return QString("%1 %2").arg(kName, kVersion); }
+
+QString defaultTemporaryRoot()
+{
+    return QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + "/" + kName +
+                           "/Temp");
+}
 
 } // namespace ApplicationInfo

@@ -25,4 +25,7 @@ constexpr const char* kMarkerFileName = ".ovt-instance";
 void identify();
 // "Ovt Corvane 3.100": the first line of either host's --version.
 QString nameAndVersion();
+// Where the desktop program's instance folders go unless the options name
+// another: a folder in this user's cache, never a shared one.
+QString defaultTemporaryRoot();
 } // namespace ApplicationInfo

@@ -14,6 +14,16 @@ QString startFolder(const VeskCore::Settings* settings, const char* key)
                                                                                             : QDir::homePath();
 }
 
+QString projectStartFolder(const QString& projectFile, const VeskCore::Settings* settings, const char* key)
+{
+    if (!projectFile.isEmpty()) {
+        const QFileInfo project(projectFile);
+        if (project.isAbsolute() && project.absoluteDir().exists())
+            return project.absolutePath();
+    }
+    return startFolder(settings, key);
+}
+
 QString usableStartPath(const QString& path) { return usableStartPath(path, QString()); }
 
 QString usableStartPath(const QString& path, const QString& fallbackFolder)

@@ -69,8 +69,9 @@ void RecordingPrompts::showBox(Box kind, const QString& text)
     lines.push_back(prefix + text.toStdString());
 }
 
-int RecordingPrompts::askQuestion(const QString& text, const QString&, int offered, Box)
+int RecordingPrompts::askQuestion(const QString& text, const QString& informativeText, int offered, Box)
 {
+    informativeTexts.push_back(informativeText);
     lines.push_back("question " + text.toStdString());
     if (buttons.empty())
         return quietAnswer(offered);
@@ -79,35 +80,39 @@ int RecordingPrompts::askQuestion(const QString& text, const QString&, int offer
     return answer;
 }
 
-bool RecordingPrompts::askYesNo(const QString& text, const QString&)
+bool RecordingPrompts::askYesNo(const QString& text, const QString& informativeText)
 {
+    informativeTexts.push_back(informativeText);
     lines.push_back("yesno " + text.toStdString());
     return nextAnswer(answers);
 }
 
-bool RecordingPrompts::askToSave(const QString& text, const QString&)
+bool RecordingPrompts::askToSave(const QString& text, const QString& informativeText)
 {
+    informativeTexts.push_back(informativeText);
     lines.push_back("save " + text.toStdString());
     return nextAnswer(answers);
 }
 
-QString RecordingPrompts::chooseFile(const QString& caption, const QString&, const QString&)
+QString RecordingPrompts::chooseFile(const QString& caption, const QString& initialSelection, const QString&)
 {
+    startFolders.push_back(initialSelection);
     lines.push_back("file " + caption.toStdString());
     const QStringList chosen = nextFiles(files);
     return chosen.isEmpty() ? QString() : chosen.front();
 }
 
-QStringList RecordingPrompts::chooseFiles(const QString& caption, const QString&, const QString&)
+QStringList RecordingPrompts::chooseFiles(const QString& caption, const QString& folder, const QString&)
 {
+    startFolders.push_back(folder);
     lines.push_back("files " + caption.toStdString());
     return nextFiles(files);
 }
 
 QString RecordingPrompts::chooseSaveFile(const QString& caption, const QString& folder, const QString&)
 {
+    startFolders.push_back(folder);
     lines.push_back("savefile " + caption.toStdString());
-    lastSaveFolder = folder;
     const QStringList chosen = nextFiles(files);
     return chosen.isEmpty() ? QString() : chosen.front();
 }
@@ -115,8 +120,8 @@ QString RecordingPrompts::chooseSaveFile(const QString& caption, const QString& 
 QString RecordingPrompts::chooseSaveFileOfType(const QString& caption, const QString& folder, const QString& filter,
                                                QString* selectedFilter)
 {
+    startFolders.push_back(folder);
     lines.push_back("savefile " + caption.toStdString());
-    lastSaveFolder = folder;
     const QStringList chosen = nextFiles(files);
     if (selectedFilter) {
         if (chosen.size() > 1)
@@ -127,8 +132,9 @@ QString RecordingPrompts::chooseSaveFileOfType(const QString& caption, const QSt
     return chosen.isEmpty() ? QString() : chosen.front();
 }
 
-QString RecordingPrompts::chooseFolder(const QString& caption, const QString&)
+QString RecordingPrompts::chooseFolder(const QString& caption, const QString& folder)
 {
+    startFolders.push_back(folder);
     lines.push_back("folder " + caption.toStdString());
     const QStringList chosen = nextFiles(files);
     return chosen.isEmpty() ? QString() : chosen.front();

@@ -43,7 +43,7 @@ public:
     }
     // A question with Yes and No; true for Yes.
     virtual bool askYesNo(const QString& /*text*/, const QString& /*informativeText*/) { return false; }
-    // A question with Save (the default) and Cancel; true for Save.
+    // A question with Save (the default), Discard and Cancel; true for Save.
     virtual bool askToSave(const QString& /*text*/, const QString& /*informativeText*/) { return false; }
     // One existing file; empty when cancelled.
     virtual QString chooseFile(const QString& /*caption*/, const QString& /*initialSelection*/,
@@ -107,5 +107,6 @@ public:
     std::deque<int> buttons;         // askQuestion: the button pressed
     std::deque<QStringList> files;   // every file and folder choice: the first entry, or the list
     std::deque<QString> items;       // chooseItem
-    QString lastSaveFolder;          // the folder the last save question started in
+    std::vector<QString> startFolders; // the folder (or file) each file or folder choice was given
+    std::vector<QString> informativeTexts; // each question's informative text
 };

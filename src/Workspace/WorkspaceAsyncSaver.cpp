@@ -413,7 +413,7 @@ SaveResult WorkspaceAsyncSaver::write(std::ifstream*& projectStream)
             progress->finish();
     };
     if (mOnASeparateThread) {
-        progress->start("Loading Workspace", false, false);
+        progress->start("Saving Workspace", false, false);
         progress->resetTicks(0, "Saving Workspace...");
         progress->update("Saving Workspace...");
     }

@@ -6,6 +6,9 @@
 
 #include <cmath>
 #include <csignal>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QAction>
 #include <QDir>
@@ -162,27 +165,52 @@ TEST(Program, NoOpenGl14ExitsWithOneAndItsBoxFromAnEmptyApplication)
     EXPECT_FALSE(QDir(folders.root()).exists()); // nothing of the application was made
 }
 
-TEST(Program, AMissingLogFolderExitsWithTwentyAndTheFolderBox)
+// The text of the program's log files.
+QByteArray logText(const UserFolders& folders)
 {
-    UserFolders folders;
-    // The data folder is a file: no log folder can be made in it.
-    QDir(folders.data()).removeRecursively();
-    QFile(folders.data()).open(QIODevice::WriteOnly);
-    FakeProbe probe(true);
-    RecordingPrompts prompts;
-    ProgramSeams seams;
-    seams.crashReport = false;
-    seams.openGL = &probe;
-    seams.prompts = &prompts;
-    RecordingDialogRunner dialogs{prompts.lines};
-    seams.dialogs = &dialogs;
-    seams.showSplash = false;
-    Arguments args({"vesk"});
-    EXPECT_EQ(runProgram(args.argc(), args.argv(), seams), 20);
-    std::vector<std::string> lines = prompts.take();
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].rfind("error Ovt Corvane couldn't write to the filesystem", 0), 0u) << lines[0];
-    EXPECT_NE(lines[0].find("directories.\n\nPlease check"), std::string::npos);
+    QByteArray text;
+    QDirIterator logs(folders.data() + "/Ovt Corvane/Log", {"*.txt"}, QDir::Files);
+    while (logs.hasNext()) {
+        QFile log(logs.next());
+        if (log.open(QIODevice::ReadOnly))
+            text += log.readAll();
+    }
+    return text;
+}
+
+TEST(Program, AFolderThatCannotBeMadeIsNamedWithTheReasonAndExitsWithTwenty)
+{
+    // The data folder (of the log) or the cache folder (of the temporary
+    // root) is a file: nothing can be made in it.
+    struct Case {
+        const char* broken;
+        const char* what;
+    } cases[] = {{"data", "its log folder"}, {"cache", "its temporary folder"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.broken);
+        UserFolders folders;
+        const QString broken = std::string(c.broken) == "data" ? folders.data() : folders.cache();
+        QDir(broken).removeRecursively();
+        QFile(broken).open(QIODevice::WriteOnly);
+        FakeProbe probe(true);
+        RecordingPrompts prompts;
+        ProgramSeams seams;
+        seams.crashReport = false;
+        seams.openGL = &probe;
+        seams.prompts = &prompts;
+        RecordingDialogRunner dialogs{prompts.lines};
+        seams.dialogs = &dialogs;
+        seams.showSplash = false;
+        Arguments args({"vesk"});
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(runProgram(args.argc(), args.argv(), seams), 20);
+        testing::internal::GetCapturedStderr();
+        std::vector<std::string> lines = prompts.take();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0], "error Ovt Corvane cannot start: it cannot make " + std::string(c.what) + ".\n\n" +
+                                broken.toStdString() + ": is not a folder");
+        EXPECT_FALSE(logText(folders).contains("Assert failed"));
+    }
 }
 
 // The centres of the pure green spots of the picture (4-connected).
@@ -293,10 +321,17 @@ TEST(Program, MaxCpuCoresLimitsTheThreadCount)
 
 TEST(ProgramBinary, RestoreExitsWithZeroAndPrintsTwoLines)
 {
-    UserFolders folders;
-    QByteArray out;
-    EXPECT_EQ(runVesk({"--restore"}, &out), 0);
-    EXPECT_EQ(out.toStdString(), "Restoring default settings...\nDone! Please restart the application.\n");
+    // Also on an account without settings, whose start-up notices (no GPU
+    // device) would otherwise wait for an answer.
+    for (bool settings : {true, false}) {
+        SCOPED_TRACE(settings ? "with settings" : "without settings");
+        UserFolders folders;
+        if (!settings)
+            QFile::remove(folders.config() + "/Pelvar s.r.l./Ovt Corvane.ini");
+        QByteArray out;
+        EXPECT_EQ(runVesk({"--restore"}, &out), 0);
+        EXPECT_EQ(out.toStdString(), "Restoring default settings...\nDone! Please restart the application.\n");
+    }
 }
 
 TEST(ProgramBinary, AMissingLogFolderShowsTheBoxAndExitsWithTwenty)
@@ -314,6 +349,91 @@ TEST(ProgramBinary, AMissingLogFolderShowsTheBoxAndExitsWithTwenty)
     EXPECT_TRUE(QFile::exists(shot));
     QFile::remove(shotPath("vesk-folder-box.png"));
     QFile::copy(shot, shotPath("vesk-folder-box.png"));
+}
+
+// The owner and the permission bits of a path (lstat: a link is not followed).
+std::pair<uid_t, mode_t> ownerAndMode(const QString& path)
+{
+    struct stat info {};
+    if (::lstat(path.toLocal8Bit().constData(), &info) != 0)
+        return {uid_t(-1), 0};
+    return {info.st_uid, info.st_mode & 07777};
+}
+
+TEST(ProgramBinary, AnotherUserStartsAfterRootLeftTheSharedFolderAndGetsPrivateOnes)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "runs the program as another user, which needs root";
+    const passwd* nobody = ::getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    // Beside the program, where the other user reaches (the tests'
+    // temporary folder is closed to others).
+    UserFolders folders(QFileInfo(VESK_BINARY).absolutePath() + "/other-user-XXXXXX");
+    // What an earlier version run by root left: its folder in the shared
+    // temporary folder (world-writable, as /tmp), open to all to read, and
+    // the settings pointing at it.
+    ASSERT_EQ(::chmod(folders.dir.path().toLocal8Bit().constData(), 0755), 0);
+    ASSERT_EQ(::chmod(folders.temp().toLocal8Bit().constData(), 01777), 0);
+    const QString shared = folders.temp() + "/Ovt Corvane";
+    ASSERT_TRUE(QDir().mkdir(shared));
+    ASSERT_EQ(::chmod(shared.toLocal8Bit().constData(), 0755), 0);
+    folders.seed({"[Application]", "LastVersion=3.100", "IgnoreCudaWarnings=1", "[Directories]",
+                  "Temp=" + shared + "/"});
+    // The other user's own home, runtime and user folders.
+    const QString home = folders.dir.path() + "/home";
+    const QString runtime = folders.dir.path() + "/run";
+    QDir().mkpath(home);
+    QDir().mkpath(runtime);
+    ASSERT_EQ(::chmod(runtime.toLocal8Bit().constData(), 0700), 0);
+    for (const QString& own : {folders.data(), folders.config(), folders.cache(), home, runtime}) {
+        QDirIterator it(own, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+        ASSERT_EQ(::chown(own.toLocal8Bit().constData(), nobody->pw_uid, nobody->pw_gid), 0);
+        while (it.hasNext())
+            ASSERT_EQ(::chown(it.next().toLocal8Bit().constData(), nobody->pw_uid, nobody->pw_gid), 0);
+    }
+    const QString pidFile = folders.dir.path() + "/vesk.pid";
+    QProcess vesk;
+    startVesk(vesk, {},
+              QString("HOME='%1' XDG_RUNTIME_DIR='%2' setpriv --reuid=nobody --regid=nogroup --clear-groups \"$@\" & "
+                      "echo $! > '%3'; wait")
+                  .arg(home, runtime, pidFile));
+    // Whatever the checks find, the other user's program ends with the test.
+    struct EndsWithTheTest {
+        QString pidFile;
+        QProcess& vesk;
+        ~EndsWithTheTest()
+        {
+            QFile pid(pidFile);
+            if (pid.open(QIODevice::ReadOnly))
+                ::kill(pid.readAll().trimmed().toInt(), SIGKILL);
+            vesk.waitForFinished(30000);
+        }
+    } ends{pidFile, vesk};
+    // It starts: its instance folder appears in its own cache.
+    const QString root = folders.root();
+    QString instance;
+    ASSERT_TRUE(VeskTest::processEventsUntil([&] {
+        const QStringList names = QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        if (!names.isEmpty() && QFile::exists(root + "/" + names.first() + "/instance.lock"))
+            instance = root + "/" + names.first();
+        return !instance.isEmpty() || vesk.state() == QProcess::NotRunning;
+    })) << "no instance folder";
+    ASSERT_FALSE(instance.isEmpty()) << "vesk ended with " << vesk.exitCode() << ":\n" << logText(folders).toStdString();
+    for (const QString& made : {root, instance}) {
+        SCOPED_TRACE(made.toStdString());
+        const auto [owner, mode] = ownerAndMode(made);
+        EXPECT_EQ(owner, nobody->pw_uid);
+        EXPECT_EQ(mode, 0700u);
+    }
+    // Nothing of the program in the shared folder.
+    EXPECT_TRUE(QDir(shared).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+    QDirIterator inShared(folders.temp(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                          QDirIterator::Subdirectories);
+    while (inShared.hasNext()) {
+        const QString path = inShared.next();
+        EXPECT_NE(ownerAndMode(path).first, nobody->pw_uid) << path.toStdString();
+    }
+    EXPECT_FALSE(logText(folders).contains("Assert failed"));
 }
 
 TEST(ProgramBinary, ACrashLeavesADumpAndTheNextStartRestoresTheAutosave)
@@ -428,19 +548,6 @@ TEST(ProgramBinary, TwoInstancesKeepTheirFoldersAndAKilledOnesIsCleaned)
     EXPECT_EQ(runAndInspect(args, prompts, [](Application&) {}), 0);
     EXPECT_FALSE(QDir(firstFolder).exists());
     EXPECT_TRUE(root.exists("1234567890123"));
-}
-
-// The text of the program's log files.
-QByteArray logText(const UserFolders& folders)
-{
-    QByteArray text;
-    QDirIterator logs(folders.data() + "/Ovt Corvane/Log", {"*.txt"}, QDir::Files);
-    while (logs.hasNext()) {
-        QFile log(logs.next());
-        if (log.open(QIODevice::ReadOnly))
-            text += log.readAll();
-    }
-    return text;
 }
 
 TEST(ProgramBinary, AnExceptionInAnEventHandlerShowsTheReportAndExitsWithOne)
@@ -559,6 +666,78 @@ void writeCloudProject(const QString& path)
 // A restore on the screen: the folder a crashed instance left (its marker
 // and its autosave, a project of one cloud) and the seams of a run that
 // answers the session question Yes.
+// The text colour of a menu entry as drawn: the grey of its pixel that
+// stands out most from the entry's background (the grey at its right end).
+int entryTextGrey(const QImage& menu, const QRect& entry)
+{
+    const int background = qGray(menu.pixel(entry.right() - 2, entry.center().y()));
+    int text = background;
+    for (int y = entry.top(); y <= entry.bottom(); ++y)
+        for (int x = entry.left(); x < entry.left() + entry.width() * 2 / 3; ++x) {
+            const int grey = qGray(menu.pixel(x, y));
+            if (std::abs(grey - background) > std::abs(text - background))
+                text = grey;
+        }
+    return text;
+}
+
+TEST(ProgramOnScreen, ADisabledEntryIsDrawnDimmerThanAnEnabledOneAndSaysWhy)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "needs a screen (runs under Xvfb as App.OnScreenUnderXvfb)";
+    UserFolders folders;
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    RecordingPrompts prompts;
+    ProgramSeams seams;
+    seams.crashReport = false;
+    seams.prompts = &prompts;
+    RecordingDialogRunner dialogs{prompts.lines};
+    seams.dialogs = &dialogs;
+    Arguments args({"vesk"});
+    int enabledGrey = -1, disabledGrey = -1;
+    QString reason;
+    seams.beforeEventLoop = [&](Application& app) {
+        QTimer::singleShot(0, &app, [&] {
+            MainWindow* window = app.mainWindow();
+            QMenu* menu = window->menu(MainWindow::ExportMenuId);
+            QMenuBar* bar = window->menuBar();
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
+            EXPECT_TRUE(VeskTest::processEventsUntil([menu] { return menu->isVisible(); })) << "Export did not open";
+            QAction* points = nullptr;
+            QAction* screenshot = nullptr;
+            for (QAction* action : menu->actions()) {
+                if (action->objectName() == "ExportMenu/ControlPoints")
+                    points = action;
+                if (action->objectName() == "ExportMenu/Screenshot")
+                    screenshot = action;
+            }
+            if (points && screenshot) {
+                const VeskTest::Picture grab = VeskTest::grabWindow(*menu);
+                EXPECT_TRUE(grab.usable());
+                grab.image().save(shotPath("vesk-export-menu.png"));
+                EXPECT_FALSE(points->isEnabled());
+                EXPECT_TRUE(screenshot->isEnabled());
+                const qreal scale = grab.image().width() / qreal(menu->width());
+                auto onPicture = [scale](const QRect& r) {
+                    return QRect((r.topLeft() * scale), (r.size() * scale));
+                };
+                disabledGrey = entryTextGrey(grab.image(), onPicture(menu->actionGeometry(points)));
+                enabledGrey = entryTextGrey(grab.image(), onPicture(menu->actionGeometry(screenshot)));
+                reason = points->toolTip();
+            } else {
+                ADD_FAILURE() << "no Export Control Points or Take Screenshot entry";
+            }
+            menu->close();
+            QCoreApplication::exit(0);
+        });
+    };
+    EXPECT_EQ(runProgram(args.argc(), args.argv(), seams), 0);
+    // The dark look: light text for what acts, a dimmer grey for what does not.
+    EXPECT_GT(enabledGrey, 180);
+    EXPECT_GE(enabledGrey - disabledGrey, 60) << "enabled " << enabledGrey << ", disabled " << disabledGrey;
+    EXPECT_EQ(reason, "The project has no control points.");
+}
+
 struct SessionRestoreRun {
     explicit SessionRestoreRun(const UserFolders& folders) : crashed(folders.root() + "/1000")
     {
@@ -607,7 +786,7 @@ TEST(ProgramOnScreen, ARestoredSessionIsKeptUntilTheUserSavesIt)
 
             prompts.buttons = {QMessageBox::Cancel};
             clickFileEntry(window, "Clear...");
-            EXPECT_EQ(prompts.take(), std::vector<std::string>{"question Workspace was never saved."});
+            EXPECT_EQ(prompts.take(), std::vector<std::string>{"question The workspace has been modified."});
             EXPECT_EQ(document.getNumberOfPointClouds(), 1);
             EXPECT_TRUE(document.isChanged());
 
@@ -660,6 +839,9 @@ TEST(ProgramOnScreen, ARestoredSessionOfASavedProjectKeepsItsName)
             WorkspaceDocument& document = *app.workspaceDocument();
             MainWindow& window = *app.mainWindow();
             EXPECT_EQ(run.prompts.take(), std::vector<std::string>{"yesno Session Restore"});
+            ASSERT_EQ(run.prompts.informativeTexts.size(), 1u);
+            EXPECT_TRUE(run.prompts.informativeTexts[0].contains("It had the project " + site + " open."))
+                << run.prompts.informativeTexts[0].toStdString();
             EXPECT_EQ(QFileInfo(document.filePath()), QFileInfo(site));
             EXPECT_TRUE(document.isChanged());
             EXPECT_TRUE(window.windowTitle().contains("(site)")) << window.windowTitle().toStdString();

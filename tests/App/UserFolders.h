@@ -6,24 +6,45 @@
 #include <QFile>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <utility>
+#include <vector>
 
 namespace AppTest {
 
 struct UserFolders {
-    UserFolders()
+    // In the system's temporary folder, or made from the template given.
+    explicit UserFolders(const QString& templatePath = QString())
+        : dir(templatePath.isEmpty() ? QDir::tempPath() + "/vesk-user-XXXXXX" : templatePath)
     {
         QDir().mkpath(data());
         QDir().mkpath(config() + "/Pelvar s.r.l.");
         QDir().mkpath(temp());
         QDir().mkpath(cache());
         seed({"[Application]", "LastVersion=3.100", "IgnoreCudaWarnings=1"});
-        qputenv("XDG_DATA_HOME", data().toUtf8());
-        qputenv("XDG_CONFIG_HOME", config().toUtf8());
-        qputenv("XDG_CACHE_HOME", cache().toUtf8());
-        qputenv("TMPDIR", temp().toUtf8());
-        qputenv("XDG_RUNTIME_DIR", temp().toUtf8());
+        set("XDG_DATA_HOME", data());
+        set("XDG_CONFIG_HOME", config());
+        set("XDG_CACHE_HOME", cache());
+        set("TMPDIR", temp());
+        set("XDG_RUNTIME_DIR", temp());
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    // The environment as it was: the next folders are made where the
+    // tests' own temporary folder is, not in these removed ones.
+    ~UserFolders()
+    {
+        for (const auto& [name, value] : kept)
+            if (value.isNull())
+                qunsetenv(name);
+            else
+                qputenv(name, value);
+    }
+    UserFolders(const UserFolders&) = delete;
+    UserFolders& operator=(const UserFolders&) = delete;
+    void set(const char* name, const QString& value)
+    {
+        kept.emplace_back(name, qEnvironmentVariableIsSet(name) ? qgetenv(name) : QByteArray());
+        qputenv(name, value.toUtf8());
     }
     // The settings file's lines.
     void seed(const QStringList& lines)
@@ -36,8 +57,10 @@ struct UserFolders {
     QString config() const { return dir.path() + "/config"; }
     QString cache() const { return dir.path() + "/cache"; }
     QString temp() const { return dir.path() + "/tmp"; }
-    QString root() const { return temp() + "/Ovt Corvane"; }
+    // The instance folders' root: the user's own, in the cache folder.
+    QString root() const { return cache() + "/Ovt Corvane/Temp"; }
     QTemporaryDir dir;
+    std::vector<std::pair<const char*, QByteArray>> kept;
 };
 
 } // namespace AppTest

@@ -6,11 +6,12 @@ set_source_files_properties("${CMAKE_CURRENT_SOURCE_DIR}/Interface/Shell/GlxOpen
                             "${CMAKE_CURRENT_SOURCE_DIR}/Interface/ImportExport/AppViewExportDialogsTest.cpp"
                             "${CMAKE_CURRENT_SOURCE_DIR}/Interface/ProjectSetup/MainWindowChangeReferenceSystemTest.cpp"
                             PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-# The job runner's, the one-step edits' and the menu walk's tests compile alone too: the batches stay as
+# The job runner's, the one-step edits', the menu walk's and the manual's tests compile alone too: the batches stay as
 # they were.
 set_source_files_properties("${CMAKE_CURRENT_SOURCE_DIR}/Interface/Common/JobRunnerTest.cpp"
                                      "${CMAKE_CURRENT_SOURCE_DIR}/Interface/Tools/OneStepEditsTest.cpp"
                                      "${CMAKE_CURRENT_SOURCE_DIR}/Interface/Shell/MainWindowMenuWalkTest.cpp"
+                                     "${CMAKE_CURRENT_SOURCE_DIR}/Interface/Shell/AppViewHelpTest.cpp"
                             PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 target_link_libraries(test_Interface PRIVATE VeskInterfaceTestSupport)
 

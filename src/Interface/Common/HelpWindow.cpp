@@ -10,6 +10,8 @@ HelpWindow::HelpWindow(QWidget* parent) : QDialog(parent), mBrowser(new QTextBro
     setObjectName("HelpWindow");
     setWindowTitle(tr("User Manual"));
     mBrowser->setOpenExternalLinks(true);
+    // The pages are written for a light page whatever the program's look.
+    mBrowser->setStyleSheet(QStringLiteral("QTextBrowser { background-color: #ffffff; color: #222222; }"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(mBrowser);

@@ -1,5 +1,8 @@
 #include "Interface/Common/MasksChange.h"
 
+#include "InterfaceCore/StartFolder.h"
+#include "VeskCore/Settings/Settings.h"
+
 #include <algorithm>
 #include <exception>
 #include <fstream>
@@ -160,11 +163,14 @@ MasksChange::Result MasksChange::load(const QString& folder, const std::vector<P
 
 void MasksChange::run(const InterfaceServices& services)
 {
-    const QString folder =
-        services.context().prompts().chooseFolder(tr("Locate Masks Directory"), QString());
+    WorkspaceDocument& document = services.workspaceDocument();
+    VeskCore::Settings* settings = services.context().settings();
+    const QString folder = services.context().prompts().chooseFolder(
+        tr("Locate Masks Directory"), projectStartFolder(document.filePath(), settings, "Masks"));
     if (folder.isEmpty())
         return;
-    WorkspaceDocument& document = services.workspaceDocument();
+    if (settings)
+        settings->setValue("Directories", "Masks", folder.toStdString());
     const QVector<WorkspaceCameraPtr> cameras = document.getCameras(false);
     std::vector<Photo> photos;
     for (const WorkspaceCameraPtr& camera : cameras)

@@ -24,4 +24,8 @@ public:
     // Whether a failure was already shown to the user, so that the caller
     // adds no second box about it.
     virtual bool failureReported() const { return false; }
+    // The files loaded between these two join the project as one undo step
+    // of that name (nothing is pushed when none was loaded).
+    virtual void beginOneStep(const QString& text) { (void)text; }
+    virtual void endOneStep() {}
 };

@@ -175,6 +175,7 @@ void ProgressDialog::doStart(const QString& windowTitle, bool showGlobalProgress
     mPauseButton->setEnabled(true);
     mShowGlobalProgress = showGlobalProgress;
     setWindowTitle(QCoreApplication::applicationName() + tr(" Task: ") + windowTitle);
+    mTaskTitle = windowTitle;
     mCancelButton->setVisible(showCancelButton);
     mPauseButton->setVisible(showCancelButton);
     mShowLogButton->setVisible(true);
@@ -287,7 +288,12 @@ QString ProgressDialog::taskText() const { return mTaskLabel->text(); }
 
 QString ProgressDialog::globalText() const { return mGlobalLabel->text(); }
 
-void ProgressDialog::cancelPressed() { mConfirmation->ask(); }
+void ProgressDialog::cancelPressed()
+{
+    // The question says which task it would abort.
+    mConfirmation->setWindowTitle(mTaskTitle.isEmpty() ? tr("Abort") : tr("Abort %1").arg(mTaskTitle));
+    mConfirmation->ask();
+}
 
 void ProgressDialog::abort()
 {

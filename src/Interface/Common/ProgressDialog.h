@@ -99,6 +99,7 @@ private:
     QPushButton* mMinimizeButton;
     int mRemainingSteps = 0;
     bool mShowGlobalProgress = false;
+    QString mTaskTitle; // what runs, for the abort question's title
     std::atomic<bool> mAborted{false};
     bool mPaused = false;
     bool mProcessing = false;

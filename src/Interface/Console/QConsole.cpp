@@ -232,9 +232,16 @@ void QConsole::keyPressEvent(QKeyEvent* event)
     }
     switch (event->key()) {
     case Qt::Key_Escape:
+        // Escape clears the line being typed (the prompt stays); on an empty
+        // line it goes on to the window, which closes.
+        if (currentLine().isEmpty()) {
+            event->ignore();
+            return;
+        }
+        replaceCurrentLine(QString());
+        event->accept();
+        return;
     case Qt::Key_Tab:
-        // Escape keeps the prompt: text and length always describe the
-        // prompt that is shown.
         event->accept();
         return;
     case Qt::Key_Backspace:

@@ -6,6 +6,10 @@
 #include <QFileInfo>
 #include <QMessageBox>
 
+#include "Commands/AddStereoMeshCommand.h"
+#include "Commands/AddStereoPointCloudCommand.h"
+#include "Commands/AddStereoTexturedMeshCommand.h"
+#include "Commands/BatchCommand.h"
 #include "DozuViD/Camera.h"
 #include "Interface/Common/JobRunner.h"
 #include "DozuViD/PhotoFile.h"
@@ -79,6 +83,15 @@ bool varies(const Matrix& values)
 ModelLoader::ModelLoader(const InterfaceServices& services, QObject* parent) : QObject(parent), mServices(services) {}
 
 ModelLoader::~ModelLoader() = default;
+
+void ModelLoader::beginOneStep(const QString& text) { mStep = std::make_unique<BatchCommand>(text, false); }
+
+void ModelLoader::endOneStep()
+{
+    std::unique_ptr<BatchCommand> step = std::move(mStep);
+    if (step && step->childCount() > 0)
+        mServices.workspaceDocument().pushCommand(step.release());
+}
 
 VeskCore::Pointer0<WorkspaceStereoPointCloud> ModelLoader::lastPointCloud() const { return mLastCloud; }
 VeskCore::Pointer0<WorkspaceStereoMesh> ModelLoader::lastMesh() const { return mLastMesh; }
@@ -224,18 +237,27 @@ bool ModelLoader::loadFile(const QString& path, bool quiet)
         case ModelScan::Kind::PointCloud:
             mLastCloud = VeskCore::Pointer0<WorkspaceStereoPointCloud>(new WorkspaceStereoPointCloud(scan.cloud()));
             mLastCloud->setName(baseName);
-            addStereoPointCloud(document, mLastCloud);
+            if (mStep)
+                mStep->addCommand(new AddStereoPointCloudCommand(&document, mLastCloud));
+            else
+                addStereoPointCloud(document, mLastCloud);
             break;
         case ModelScan::Kind::Mesh:
             mLastMesh = VeskCore::Pointer0<WorkspaceStereoMesh>(new WorkspaceStereoMesh(scan.mesh()));
             mLastMesh->setName(baseName);
-            addStereoMesh(document, mLastMesh);
+            if (mStep)
+                mStep->addCommand(new AddStereoMeshCommand(&document, mLastMesh));
+            else
+                addStereoMesh(document, mLastMesh);
             break;
         case ModelScan::Kind::TexturedMesh:
             mLastTexturedMesh =
                 VeskCore::Pointer0<WorkspaceStereoTexturedMesh>(new WorkspaceStereoTexturedMesh(scan.texturedMesh()));
             mLastTexturedMesh->setName(baseName);
-            addStereoTexturedMesh(document, mLastTexturedMesh);
+            if (mStep)
+                mStep->addCommand(new AddStereoTexturedMeshCommand(&document, mLastTexturedMesh));
+            else
+                addStereoTexturedMesh(document, mLastTexturedMesh);
             break;
         }
         mLoaded.push_back(scan.kind() == ModelScan::Kind::PointCloud ? WorkspaceObject(mLastCloud)

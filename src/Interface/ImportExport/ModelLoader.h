@@ -5,6 +5,7 @@
 // answer to the very-big-coordinates question and the offset of the
 // shifted scans hold for every file the same loader handles.
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include <QObject>
@@ -17,6 +18,7 @@
 #include "Workspace/WorkspaceObject.h"
 
 class WorkspaceStereoMesh;
+class BatchCommand;
 class WorkspaceStereoPointCloud;
 class WorkspaceStereoTexturedMesh;
 namespace VeskCore {
@@ -54,6 +56,8 @@ public:
     // An unreadable file was reported in a box (once per loader; later
     // ones go to the log only).
     bool failureReported() const override { return mReported; }
+    void beginOneStep(const QString& text) override;
+    void endOneStep() override;
 
     // The file dialog's filter; selectedFilter receives the all-formats entry.
     static QString fileFilter(bool detailed, QString* selectedFilter = nullptr);
@@ -82,4 +86,6 @@ private:
     VeskCore::Pointer0<WorkspaceStereoTexturedMesh> mLastTexturedMesh;
     // Every element this loader added, in order.
     std::vector<WorkspaceObject> mLoaded;
+    // The additions of an import, pushed as one step at its end.
+    std::unique_ptr<BatchCommand> mStep;
 };

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "Interface/Common/WebViews.h"
+#include "VeskCore/Logger.h"
 #include "VeskCore/Settings/Settings.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/WorkspaceView.h"
@@ -28,14 +29,23 @@ AubrelDialog::AubrelDialog(const InterfaceServices& services, QWidget* parent)
     setObjectName("AubrelDialog");
     setWindowTitle(tr("Ovt Aubrel - Corvane in the cloud"));
     mServices.context().viewport().stopRendering();
-    setStyleSheet("background-color:white; color:#202020; font-family: Arial; font-size: 12px; ");
+    setStyleSheet("QWidget { background-color:white; color:#202020; font-family: Arial; font-size: 12px; } "
+                  "QWidget:disabled { color:#8c8c8c; }");
 
     auto* layout = new QVBoxLayout(this);
     mBrowser = new QPushButton(tr("Open Aubrel in Web Browser"), this);
     mBrowser->setObjectName("OpenInBrowser");
     mBrowser->setEnabled(!mSite.isEmpty());
+    if (mSite.isEmpty())
+        mBrowser->setToolTip(tr("The address of the cloud service is not set."));
     layout->addWidget(mBrowser);
-    connect(mBrowser, &QPushButton::clicked, this, [this] { QDesktopServices::openUrl(mSite); });
+    connect(mBrowser, &QPushButton::clicked, this, [this] {
+        if (QDesktopServices::openUrl(mSite))
+            return;
+        const QString text = tr("No web browser could be started to open %1.").arg(mSite.toString());
+        VeskCore::logLine(text.toStdString());
+        mServices.showWarningMessageBox(text, this);
+    });
 
     if (mSite.isEmpty()) {
         auto* notice = new QLabel(tr("The address of the cloud service is not set, or is not an https address."), this);

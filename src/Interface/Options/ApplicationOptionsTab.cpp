@@ -23,6 +23,7 @@
 #include "Interface/Common/ClampingSpinBox.h"
 #include "InterfaceCore/Options/LogCache.h"
 #include "InterfaceCore/Options/WavFileCheck.h"
+#include "InterfaceCore/ApplicationInfo.h"
 #include "InterfaceCore/StartFolder.h"
 #include "InterfaceSettings/SettingsQt.h"
 #include "VeskCore/Assert.h"
@@ -196,10 +197,7 @@ void ApplicationOptionsTab::setLanguage(const QString& name)
 
 QString ApplicationOptionsTab::defaultTempDirectory() const
 {
-    QString path = QDir::tempPath() + "/" + QCoreApplication::applicationName() + "/";
-    path.replace('\\', '/');
-    path.replace(QRegularExpression("/{2,}"), "/");
-    return path;
+    return ApplicationInfo::defaultTemporaryRoot() + "/";
 }
 
 void ApplicationOptionsTab::initializeValues()
@@ -208,7 +206,7 @@ void ApplicationOptionsTab::initializeValues()
     mAutosave->setChecked(mStore.getBool("Temp", "Autosave"));
     const QString temp = QString::fromStdString(mStore.getString("Directories", "Temp"));
     mTempDirectory->setText(temp.isEmpty() || temp == defaultTempDirectory()
-                                ? tr("Default system temporary directory")
+                                ? tr("Default temporary folder")
                                 : temp);
     const int iconSize = mIconSize->findData(mStore.getInt(kApp, "ToolbarIconSize"));
     if (iconSize >= 0)
@@ -362,12 +360,19 @@ void ApplicationOptionsTab::onTempDirectoryPushButtonPressed()
     if (dir.isEmpty())
         return;
     mStore.setValue("Directories", "Temp", toEnginePath(dir));
-    if (mHooks.applyTemporaryFolder && mHooks.applyTemporaryFolder()) {
+    // The set-up takes the default folder in place of one that is not the
+    // user's own or that others may write into.
+    const auto taken = [this, &dir] {
+        return QDir::cleanPath(QString::fromStdString(mStore.getString("Directories", "Temp"))) == QDir::cleanPath(dir);
+    };
+    if (mHooks.applyTemporaryFolder && mHooks.applyTemporaryFolder() && taken()) {
         mTempDirectory->setText(dir);
         return;
     }
-    mServices.showErrorMessageBox(
-        tr("Error changing temp folder. Please check write permission on the selected folder."), this);
+    mServices.showErrorMessageBox(tr("Error changing temp folder: %1 must be a folder of yours that you may write "
+                                     "into and other users may not.")
+                                      .arg(QDir::toNativeSeparators(dir)),
+                                  this);
     mStore.setValue("Directories", "Temp", toEnginePath(old));
     if (mHooks.applyTemporaryFolder)
         mHooks.applyTemporaryFolder();

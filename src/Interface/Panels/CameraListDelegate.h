@@ -68,6 +68,7 @@ protected slots:
 protected:
     void rename(const WorkspaceObject& element, const QString& name) override;
     QString menuName() const override { return "CameraListDelegate"; }
+    void removeSelection() override { removeTriggered(); }
 
 private:
     void rotate(float angle);

@@ -1,5 +1,7 @@
 #include "Interface/Panels/ElementListDelegate.h"
 
+#include <QKeyEvent>
+
 #include <QAbstractItemView>
 #include <QCoreApplication>
 #include <QCursor>
@@ -27,9 +29,26 @@ ElementListDelegate::ElementListDelegate(WorkspaceDocument* document, QAbstractI
     connect(view, &QWidget::customContextMenuRequested, this, &ElementListDelegate::handleContextMenu);
     connect(view, &QAbstractItemView::doubleClicked, this, &ElementListDelegate::onDoubleClicked);
     view->setEditTriggers(QAbstractItemView::SelectedClicked);
+    view->installEventFilter(this);
 }
 
 ElementListDelegate::~ElementListDelegate() = default;
+
+bool ElementListDelegate::eventFilter(QObject* watched, QEvent* event)
+{
+    const bool override = event->type() == QEvent::ShortcutOverride;
+    if (watched == mView && (override || event->type() == QEvent::KeyPress)) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Delete && key->modifiers() == Qt::NoModifier && selectionCount() > 0) {
+            // The view takes the key before any shortcut of the window.
+            event->accept();
+            if (!override)
+                removeSelection();
+            return true;
+        }
+    }
+    return QItemDelegate::eventFilter(watched, event);
+}
 
 QAbstractItemView* ElementListDelegate::view() const { return mView; }
 

@@ -72,6 +72,10 @@ protected slots:
     void propertiesTriggered();
 
 protected:
+    // Delete on the view with a selection: what the menu's Remove does
+    // (nothing where the list has no Remove).
+    virtual void removeSelection() {}
+    bool eventFilter(QObject* watched, QEvent* event) override;
     // Pushes the element's rename command.
     virtual void rename(const WorkspaceObject& element, const QString& name) = 0;
     // The class name that prefixes the entries' object names.

@@ -34,4 +34,5 @@ protected slots:
 protected:
     void rename(const WorkspaceObject& element, const QString& name) override;
     QString menuName() const override { return "StereoMeshListDelegate"; }
+    void removeSelection() override { removeTriggered(); }
 };

@@ -31,4 +31,5 @@ protected slots:
 protected:
     void rename(const WorkspaceObject& element, const QString& name) override;
     QString menuName() const override { return "StereoPointCloudListDelegate"; }
+    void removeSelection() override { removeTriggered(); }
 };

@@ -27,4 +27,5 @@ protected slots:
 protected:
     void rename(const WorkspaceObject& element, const QString& name) override;
     QString menuName() const override { return "StereoTexturedMeshListDelegate"; }
+    void removeSelection() override { removeTriggered(); }
 };

@@ -54,6 +54,7 @@
 #include "Rendering/RenderDocument/ViewportController.h"
 #include "Platform/Device/DeviceRuntime.h"
 #include "Platform/InstanceLock.h"
+#include "Platform/PrivateFolder.h"
 #include "Platform/SystemInfo.h"
 #include "VeskCore/Logger.h"
 #include "VeskCore/SystemUtils.h"
@@ -381,7 +382,8 @@ void Application::checkMachine()
 
 void Application::checkForUpdatesOnStart()
 {
-    if (!mMainWindow || !mUpdateManager->hasEndpoint() || !mSettings->getBool("Application", "CheckForUpdatesOnStart"))
+    if (!mMainWindow || mOptions.commandLineAction || !mUpdateManager->hasEndpoint() ||
+        !mSettings->getBool("Application", "CheckForUpdatesOnStart"))
         return;
     auto connection = std::make_shared<QMetaObject::Connection>();
     *connection = connect(mUpdateManager, &UpdateManager::versionChecked, this,
@@ -631,22 +633,42 @@ void Application::markInstanceFolder(const QString& folder)
 
 bool Application::setupTemporaryFolders()
 {
+    mTemporaryFolderProblem.clear();
     if (!mSettings)
         return false;
-    QString root = qtext(mSettings->getString("Directories", "Temp"));
+    QString root = QDir::cleanPath(qtext(mSettings->getString("Directories", "Temp")));
+    // A folder chosen in the options serves when it is this user's and no
+    // one else writes into it; the shared folder earlier versions used in
+    // the system's temporary folder never does.
+    const QString legacy = QDir::cleanPath(QDir::tempPath() + "/" + ApplicationInfo::kName);
+    const bool chosen = !root.isEmpty() && root != "." && root != legacy;
+    const bool serves = chosen && isUsableFolder(root) && Platform::PrivateFolder::isOwnAndClosed(utf8(root));
+    if (chosen && !serves)
+        VeskCore::logLine("The temporary folder ", utf8(root),
+                          " is not this user's own or others may write into it: the default one is used.");
     bool systemRoot = false;
-    if (!isUsableFolder(root)) {
-        QDir system(QDir::tempPath());
-        system.mkdir(ApplicationInfo::kName);
-        root = system.filePath(ApplicationInfo::kName);
+    if (!serves) {
+        root = ApplicationInfo::defaultTemporaryRoot();
+        std::string problem = Platform::PrivateFolder::makePath(utf8(QFileInfo(root).absolutePath()));
+        if (problem.empty())
+            problem = Platform::PrivateFolder::make(utf8(root));
+        if (!problem.empty()) {
+            mTemporaryFolderProblem = qtext(problem);
+            return false;
+        }
         systemRoot = true;
     }
-    if (!isUsableFolder(root))
-        return false;
     QDir rootDir(root);
     QString folder = rootDir.filePath(mInstanceId);
-    if (QFileInfo::exists(folder) || !rootDir.mkdir(mInstanceId))
+    if (QFileInfo::exists(folder)) {
+        mTemporaryFolderProblem = folder + ": " + tr("already exists");
         return false;
+    }
+    const std::string made = Platform::PrivateFolder::make(utf8(folder));
+    if (!made.empty()) {
+        mTemporaryFolderProblem = qtext(made);
+        return false;
+    }
 
     QString previous =
         mSettings->contains("Workspace", "TempPath") ? qtext(mSettings->getString("Workspace", "TempPath")) : QString();
@@ -935,16 +957,16 @@ void Application::checkCudaDevices()
                      "computation.<br>Please enable Cuda from the Tools -> Options -> Cuda menu for a faster "
                      "computation.");
     else
-        message = tr("No compatible Cuda video cards has been found.<br>The computation will run in cpu mode and it "
-                     "can be considerably slower.<br>If you have an Nvidia video card, please update your graphics "
-                     "drivers at the website:<br>") +
-                  linkTo(kDriverPage);
-    showWarning(message, "IgnoreCudaWarnings", true);
+        message = tr("No GPU device was found.<br>The computation runs on the CPU, which can be considerably "
+                     "slower.");
+    // A command-line action that ends by itself waits on no notice.
+    if (!mOptions.commandLineAction)
+        showWarning(message, "IgnoreCudaWarnings", true);
 }
 
 void Application::checkSse42()
 {
-    if (!mSettings || mSettings->getBool("Application", "IgnoreSSEWarnings"))
+    if (!mSettings || mOptions.commandLineAction || mSettings->getBool("Application", "IgnoreSSEWarnings"))
         return;
     bool supported = mOptions.hasSse42 ? mOptions.hasSse42() : VeskCore::hasSse42();
     if (supported)

@@ -72,6 +72,9 @@ public:
         // The folder of the settings files (tests give a temporary one);
         // empty: the user's configuration folder.
         std::string settingsFolder;
+        // The command line asks for an action that ends the program by
+        // itself (--restore): no start-up notice waits for the user.
+        bool commandLineAction = false;
     };
 
     Application(int& argc, char** argv);
@@ -125,7 +128,13 @@ public:
     std::string downloadPageUrl() const;
 
     // ---- Temporary folders, autosave, instances ----
+    // Makes this instance's private folder under the temporary root (the
+    // one set in Directories/Temp when it is this user's and closed to
+    // others, else the default one in the user's cache folder); false, with
+    // temporaryFolderProblem() naming the folder and the reason, when it
+    // cannot.
     bool setupTemporaryFolders();
+    const QString& temporaryFolderProblem() const { return mTemporaryFolderProblem; }
     // Whether the instance with this id, under the temporary root, runs.
     bool isInstanceRunning(const QString& instanceId) const;
     static bool isInstanceFolderInUse(const QString& folder);
@@ -245,11 +254,12 @@ private:
     std::unique_ptr<Platform::InstanceLock> mInstanceLock;
     std::string mLogFolder;
     QString mInstanceId;
-    // The instance folder the last set-up made, and the program's folder in
-    // the system's temporary folder when the set-up fell back to it: a clean
-    // exit removes both (the second only when empty).
+    // The instance folder the last set-up made, and the default root when
+    // the set-up used it: a clean exit removes both (the second only when
+    // empty).
     QString mInstanceFolder;
     QString mSystemTempRoot;
+    QString mTemporaryFolderProblem;
     QString mInstanceEventName;
     bool mOpenGLSupported = false;
     bool mFontApplied = false;

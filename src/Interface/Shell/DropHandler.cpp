@@ -161,8 +161,10 @@ void DropHandler::loadModels(const QStringList& paths, bool workspaceEmpty)
         for (int i = 1; allLoaded && i < paths.size(); ++i)
             allLoaded = loader->loadFile(paths[i]);
     } else {
+        loader->beginOneStep(QObject::tr("Import models"));
         for (const QString& path : paths)
             allLoaded = loader->loadFile(path) && allLoaded;
+        loader->endOneStep();
     }
     if (allLoaded)
         loader->updateRenderOptions();

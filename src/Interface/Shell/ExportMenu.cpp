@@ -97,7 +97,11 @@ void ExportMenu::onWorkspaceChanged(bool)
     PendingActions::setEnabled(mMesh, getNumberOfStereoMeshes(document, true) > 0);
     PendingActions::setEnabled(mTexturedMesh, getNumberOfStereoTexturedMeshes(document) > 0);
     PendingActions::setEnabled(mDenseCloud, getNumberOfStereoPointClouds(document, true) > 0);
-    PendingActions::setEnabled(mControlPoints, getNumberOfControlPoints(document) > 0);
+    const bool points = getNumberOfControlPoints(document) > 0;
+    PendingActions::setEnabled(mControlPoints, points);
+    const QString none = tr("The project has no control points.");
+    mControlPoints->setToolTip(points ? QString() : none);
+    mControlPoints->setStatusTip(points ? tr("Export Control Points and Distances") : none);
 }
 
 void ExportMenu::exportCamerasPPMsAndPoints()

@@ -114,7 +114,10 @@ void FileMenu::setSetting(const char* category, const char* key, const QString& 
         settings->setValue(category, key, value.toStdString());
 }
 
-QString FileMenu::startFolder(const char* key) const { return startFolder(mWindow->context().settings(), key); }
+QString FileMenu::startFolder(const char* key) const
+{
+    return projectStartFolder(mWindow->workspaceDocument().filePath(), mWindow->context().settings(), key);
+}
 
 QString FileMenu::startFolder(const VeskCore::Settings* settings, const char* key)
 {

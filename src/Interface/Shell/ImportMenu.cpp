@@ -1,5 +1,7 @@
 #include "Interface/Shell/ImportMenu.h"
 
+#include "InterfaceCore/StartFolder.h"
+
 #include <memory>
 
 #include <QDir>
@@ -91,20 +93,21 @@ void ImportMenu::workspaceChanged(bool)
     PendingActions::setEnabled(mMesh, haveModelLoader());
 }
 
-void ImportMenu::importPointCloud() { importModels(tr("Select one or more point clouds to import")); }
+void ImportMenu::importPointCloud()
+{
+    importModels(tr("Select one or more point clouds to import"), tr("Import point cloud"));
+}
 
-void ImportMenu::importMesh() { importModels(tr("Select one or more meshes to import")); }
+void ImportMenu::importMesh() { importModels(tr("Select one or more meshes to import"), tr("Import mesh")); }
 
-void ImportMenu::importModels(const QString& caption)
+void ImportMenu::importModels(const QString& caption, const QString& step)
 {
     const auto& factory = mWindow->dropHandler().targets().modelLoader;
     if (!factory)
         return;
     ApplicationContext& context = mWindow->context();
     VeskCore::Settings* settings = context.settings();
-    const QString folder = settings && settings->contains("Directories", "Imports")
-                               ? QString::fromStdString(settings->getString("Directories", "Imports"))
-                               : QString();
+    const QString folder = projectStartFolder(mWindow->workspaceDocument().filePath(), settings, "Imports");
     const QStringList files = context.prompts().chooseFiles(caption, folder, modelFileFilter());
     if (files.isEmpty())
         return;
@@ -121,6 +124,8 @@ void ImportMenu::importModels(const QString& caption)
     if (ProgressBarQt* bar = ProgressBarQt::of(&context))
         abort = connect(bar, &ProgressBarQt::aborted, this, [&aborted] { aborted = true; });
     bool failed = false;
+    // The files read before a failure or an abort stay, as one step.
+    loader->beginOneStep(step);
     for (const QString& file : files) {
         // Inside this progress: the loader starts none of its own and shows
         // nothing; a failure ends the selection.
@@ -130,6 +135,7 @@ void ImportMenu::importModels(const QString& caption)
         progress.updateGlobal("Loading...");
     }
     disconnect(abort);
+    loader->endOneStep();
     if (!failed)
         loader->updateRenderOptions();
     // The progress is gone before the one box about the failure opens.

@@ -36,7 +36,8 @@ private slots:
     void importFromVistrelApp();
 
 private:
-    void importModels(const QString& caption);
+    // The chosen files are loaded as one undo step of that name.
+    void importModels(const QString& caption, const QString& step);
     bool haveModelLoader() const;
 
     MainWindow* mWindow;

@@ -495,8 +495,10 @@ int MainWindow::askSaveModifiedWorkspace(QWidget* parent, const QString& path)
 
 int MainWindow::askSaveUnsavedWorkspace(QWidget* parent)
 {
-    return context().prompts().askQuestion(tr("Workspace was never saved."), tr("Do you want to save the workspace?"),
-                                           QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+    // The same question as for a saved project, for one without a file yet.
+    return context().prompts().askQuestion(tr("The workspace has been modified."),
+                                           tr("The workspace was never saved. Do you want to save it?"),
+                                           QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
                                            UserPrompts::Box::Question);
 }
 

@@ -45,10 +45,13 @@ void setCheckedQuietly(QAction* action, bool checked)
     action->blockSignals(blocked);
 }
 
+// The rendering states' wish is kept: an entry with nothing to act on
+// ("lacking") stays disabled whatever the state.
 void setState(QAction* action, bool checked, bool enabled)
 {
     action->setChecked(checked);
-    PendingActions::setEnabled(action, enabled);
+    action->setProperty("stateEnabled", enabled);
+    PendingActions::setEnabled(action, enabled && !action->property("lacking").toBool());
 }
 
 } // namespace
@@ -645,14 +648,36 @@ void SceneMenu::stopRenderingStates()
 {
     mRenderingState = 0;
     mPendingToggles.clear();
-    for (QAction* action : {mLight, mMeshColor, mUniformColor})
+    for (QAction* action : {mLight, mMeshColor, mUniformColor}) {
+        action->setProperty("stateEnabled", false);
         action->setEnabled(false);
+    }
+}
+
+void SceneMenu::updateColourings()
+{
+    // Both colour meshes and dense point clouds; the mesh colouring also
+    // shows or hides a textured mesh's texture.
+    const bool plain =
+        getNumberOfStereoMeshes(mDocument, true) > 0 || getNumberOfStereoPointClouds(mDocument, true) > 0;
+    const bool textured = getNumberOfStereoTexturedMeshes(mDocument) > 0;
+    const std::pair<QAction*, bool> acts[] = {{mMeshColor, plain || textured}, {mUniformColor, plain}};
+    for (const auto& [action, acting] : acts) {
+        const QString none = action == mMeshColor
+                                 ? tr("Colours meshes, dense point clouds and textured meshes: the project has none.")
+                                 : tr("Colours meshes and dense point clouds: the project has none.");
+        action->setProperty("lacking", !acting);
+        PendingActions::setEnabled(action, acting && action->property("stateEnabled").toBool());
+        action->setToolTip(acting ? QString() : none);
+        action->setStatusTip(acting ? QString() : none);
+    }
 }
 
 void SceneMenu::documentChangedForRenderingStates()
 {
     // Stopped by a clean: the next change starts again in state 1. State 1
     // entered on an empty workspace is entered again once it has content.
+    updateColourings();
     if (mRenderingState == 0 || (mRenderingState == 1 && mEnteredEmpty && !::isEmpty(mDocument)))
         enterRenderingState(1);
 }

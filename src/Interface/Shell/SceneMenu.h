@@ -106,6 +106,8 @@ private:
     void enterRenderingState(int state);
     void renderingToggled(QAction* sender, bool value);
     void stopRenderingStates();
+    // Disables the colourings while nothing they colour is in the project.
+    void updateColourings();
     void documentChangedForRenderingStates();
 
     MainWindow* mWindow;

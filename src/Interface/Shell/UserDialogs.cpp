@@ -105,8 +105,9 @@ bool UserDialogs::askYesNo(const QString& text, const QString& informativeText)
 
 bool UserDialogs::askToSave(const QString& text, const QString& informativeText)
 {
-    return question(QMessageBox::Question, text, informativeText, QMessageBox::Save | QMessageBox::Cancel,
-                    QMessageBox::Save) == QMessageBox::Save;
+    // The buttons of every save question; only Save saves.
+    return question(QMessageBox::Question, text, informativeText,
+                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save) == QMessageBox::Save;
 }
 
 QString UserDialogs::startPath(const QString& given) const

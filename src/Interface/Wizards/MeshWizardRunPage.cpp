@@ -48,7 +48,7 @@ void MeshWizardRunPage::initializePage()
     QTextStream out(&text);
     out.setFieldWidth(0);
     out.setPadChar(' ');
-    out << tr("Dense Reconstruction\n\n") << tr("\tSelected dense point cloud: %1\n").arg(cloudName)
+    out << tr("Mesh reconstruction\n\n") << tr("\tSelected dense point cloud: %1\n").arg(cloudName)
         << tr("\tPreset type: %1\n").arg(QString::fromStdString(mSettings.getString("Surface", "PresetCategory")))
         << tr("\tPreset name: %1\n").arg(QString::fromStdString(mSettings.getString("Surface", "Preset")))
         << "\n\n";

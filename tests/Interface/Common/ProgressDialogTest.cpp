@@ -177,6 +177,7 @@ TEST_F(ProgressFixture, PauseResumeAndAbortReachTheWorkerInOrderAndCancelAsksFir
     VeskCore::Logger::instance().addListener(&log, 0);
     emit cancel->pressed();
     EXPECT_TRUE(confirmation->isVisible());
+    EXPECT_EQ(confirmation->windowTitle(), "Abort job");
     for (int i = 0; i < 6; ++i)
         QMetaObject::invokeMethod(confirmation, "timerTimedOut");
     VeskCore::Logger::instance().removeListener(&log);

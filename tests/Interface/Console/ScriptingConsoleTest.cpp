@@ -241,6 +241,29 @@ TEST_F(ToolsMenuScriptingConsole, ACommandTypedShowsItsOutput)
     EXPECT_TRUE(VeskTest::processEventsUntil([tools] { return tools->console() == nullptr; }));
 }
 
+// Escape clears the typed line and keeps the prompt; on an empty line it
+// closes the console as any window.
+TEST_F(ToolsMenuScriptingConsole, EscapeClearsTheLineThenClosesTheConsole)
+{
+    chooseFromMenu("ToolsMenu", "ToolsMenu/ScriptingConsole");
+    auto* tools = static_cast<ToolsMenu*>(window->menu(MainWindow::ToolsMenuId));
+    auto* dialog = qobject_cast<QLuaDialog*>(tools->console());
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(VeskTest::processEventsUntil([dialog] { return dialog->isVisible(); }));
+    QtLuaConsole& console = *dialog->console();
+    dialog->activateWindow();
+    console.setFocus();
+    const QString before = console.toPlainText();
+    QTest::keyClicks(&console, "x = 1");
+    ASSERT_EQ(console.toPlainText(), before + "x = 1");
+    QTest::keyClick(&console, Qt::Key_Escape);
+    EXPECT_EQ(console.toPlainText(), before);
+    EXPECT_TRUE(dialog->isVisible());
+    QTest::keyClick(&console, Qt::Key_Escape);
+    EXPECT_TRUE(VeskTest::processEventsUntil([tools] { return tools->console() == nullptr; }))
+        << "Escape on an empty line did not close the console";
+}
+
 namespace {
 
 // The console of Tools > Scripting Console, shown and with the focus.

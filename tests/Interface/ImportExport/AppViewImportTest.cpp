@@ -2,7 +2,8 @@
 // Xvfb, with its real progress window). Bad files: the progress ends before
 // the one box that names the file and the reader's reason, the program
 // keeps answering, the progress window's lines stay clean, and the view it
-// covered is drawn again once it closes. Several good clouds chosen
+// covered is drawn again once it closes. An import is one undo step.
+// Several good clouds chosen
 // together: all of them are shown, and their names read on the window's
 // dark style.
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #include <QMenu>
 #include <QTest>
 
+#include "Commands/AddStereoPointCloudCommand.h"
 #include "Interface/Common/ProgressDialog.h"
 #include "Interface/Panels/ProjectTabWidget.h"
 #include "Interface/Shell/AppViewTest.h"
@@ -32,6 +34,7 @@
 #include "Rendering/Viewport/Viewport.h"
 #include "Workspace/WorkspaceDocument.h"
 #include "Workspace/WorkspaceDocumentKinds.h"
+#include "VeskBramor/StereoPointCloud.h"
 #include "Workspace/WorkspaceStereoPointCloud.h"
 #include "support/LogCapture.h"
 #include "support/PixelChecks.h"
@@ -178,6 +181,50 @@ TEST_F(AppView3DImports, EachBadFileEndsItsProgressThenOneBoxNamesItAndTheReason
     prompts.files = {QStringList()};
     choose(import, entry);
     EXPECT_TRUE(VeskTest::processEventsUntil([&] { return !prompts.lines.empty(); }));
+}
+
+// An import is one undo step: Edit > Undo takes back the imported clouds
+// (both files of the selection) and leaves the dense cloud computed
+// before; Redo brings them back.
+TEST_F(AppView3DImports, UndoAfterAnImportTakesBackTheImportOnly)
+{
+    VeskCore::Pointer0<VeskBramor::StereoPointCloud> computed(new VeskBramor::StereoPointCloud);
+    computed->positions().resize(3, 3);
+    computed->colors().resize(3, 3);
+    computed->positions() << 0, 1, 0, 0, 0, 1, 0, 0, 0;
+    computed->colors().setConstant(200);
+    WorkspaceStereoPointCloudPtr dense(new WorkspaceStereoPointCloud(computed));
+    dense->setName("Computed");
+    document->pushCommand(new AddStereoPointCloudCommand(document, dense));
+    ASSERT_EQ(getNumberOfStereoPointClouds(*document, true), 1);
+
+    const QString first = write("first.xyz", "0 0 0\n1 0 0\n0 1 0\n");
+    const QString second = write("second.xyz", "0 0 1\n1 0 1\n0 1 1\n");
+    QMenu* import = window->menu(MainWindow::ImportMenuId);
+    QMenu* edit = window->menu(MainWindow::EditMenuId);
+    QAction* entry = window->findChild<QAction*>("ImportMenu/PointCloud");
+    QAction* undo = window->findChild<QAction*>("EditMenu/Undo");
+    QAction* redo = window->findChild<QAction*>("EditMenu/Redo");
+    ASSERT_TRUE(undo && redo);
+    ProgressDialog* progress = app->progressDialog();
+    fixture->prompts.files = {{first, second}};
+    choose(import, entry);
+    ASSERT_TRUE(VeskTest::processEventsUntil(
+        [&] { return getNumberOfStereoPointClouds(*document, true) == 3 && !progress->isProcessing(); }));
+    auto names = [&] {
+        std::vector<std::string> out;
+        for (const WorkspaceStereoPointCloudPtr& cloud : getStereoPointClouds(*document, true))
+            out.push_back(cloud->getName());
+        return out;
+    };
+    EXPECT_EQ(names(), (std::vector<std::string>{"Computed", "first", "second"}));
+
+    choose(edit, undo);
+    ASSERT_TRUE(VeskTest::processEventsUntil([&] { return getNumberOfStereoPointClouds(*document, true) != 3; }));
+    EXPECT_EQ(names(), std::vector<std::string>{"Computed"});
+    choose(edit, redo);
+    ASSERT_TRUE(VeskTest::processEventsUntil([&] { return getNumberOfStereoPointClouds(*document, true) == 3; }));
+    EXPECT_EQ(names(), (std::vector<std::string>{"Computed", "first", "second"}));
 }
 
 // Three clouds chosen in one Import > Point Cloud: red, green and blue

@@ -21,6 +21,7 @@
 #include "Interface/ImportExport/ExportMVSPointDialog.h"
 #include "Interface/Common/RecordingDialogRunner.h"
 #include "Interface/ImportExport/ExportSketchfabDialog.h"
+#include "Interface/Common/WebViews.h"
 #include "Interface/Online/AubrelDialog.h"
 #include "Interface/Common/GoogleLoginDialog.h"
 #include "Interface/Online/SteamWorkshopDialog.h"
@@ -167,6 +168,35 @@ TEST_F(OnlineDialogs_, CloudSiteRefusesAddressesThatAreNotHttps)
         }
         EXPECT_FALSE(viewport.stopped);
     }
+}
+
+// Without a desktop browser (the offscreen platform has none) the button
+// says so instead of doing nothing.
+TEST_F(OnlineDialogs_, CloudSiteWithoutABrowserSaysSo)
+{
+    if (QGuiApplication::platformName() != "offscreen")
+        GTEST_SKIP() << "another platform than offscreen may start a browser";
+    // No web engine under the offscreen platform: with the sandbox kept, a
+    // user who is root gets the page as a label.
+    const QByteArray sandbox = qgetenv("QTWEBENGINE_DISABLE_SANDBOX");
+    const QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    qunsetenv("QTWEBENGINE_DISABLE_SANDBOX");
+    qunsetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (WebViews::unavailableReason().isEmpty()) {
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", sandbox);
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+        GTEST_SKIP() << "web views are available to this user: the dialog would start the web engine";
+    }
+    settings.setValue("Aubrel", "SiteUrl", std::string("https://cloud.example/"));
+    AubrelDialog dialog(services);
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", sandbox);
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+    ASSERT_EQ(dialog.webView()->metaObject()->className(), std::string("QLabel"));
+    ASSERT_TRUE(dialog.browserButton()->isEnabled());
+    prompts.take();
+    QTest::mouseClick(dialog.browserButton(), Qt::LeftButton);
+    EXPECT_EQ(prompts.take(),
+              std::vector<std::string>{"warning No web browser could be started to open https://cloud.example/."});
 }
 
 TEST_F(OnlineDialogs_, CloudSiteShowsAnHttpsAddressInItsView)

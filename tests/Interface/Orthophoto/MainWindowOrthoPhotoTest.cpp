@@ -767,7 +767,8 @@ TEST_F(AppOrthoPhoto, TheOrthomosaicHasNoElevationModelAndAProjectChangeClosesTh
     QTest::mouseClick(wizard->button(QWizard::FinishButton), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return wizard.isNull(); }, 600000));
     EXPECT_EQ(QDir(output.path()).entryList(QDir::Files), QStringList{"mosaic.tif"});
-    EXPECT_EQ(fixture->prompts.lastSaveFolder.toStdString(), "/earlier/screenshots");
+    ASSERT_FALSE(fixture->prompts.startFolders.empty());
+    EXPECT_EQ(fixture->prompts.startFolders.back().toStdString(), "/earlier/screenshots");
     EXPECT_EQ(QDir(QString::fromStdString(app->settings()->getString("Directories", "Orthophoto"))).absolutePath(),
               QDir(output.path()).absolutePath());
     EXPECT_EQ(app->settings()->getString("Directories", "Screenshot"), "/earlier/screenshots");

@@ -15,6 +15,7 @@ ApplicationFixture::ApplicationFixture()
     QDir().mkpath(tempHome());
     qputenv("XDG_DATA_HOME", dataHome().toUtf8());
     qputenv("XDG_CONFIG_HOME", configHome().toUtf8());
+    qputenv("XDG_CACHE_HOME", cacheHome().toUtf8());
     qputenv("TMPDIR", tempHome().toUtf8());
     options.settingsFolder = configHome().toStdString();
     options.openGL = &openGL;

@@ -1,6 +1,6 @@
 #pragma once
-// An Application over temporary user folders (data, settings, temporary
-// root), with a fake OpenGL probe, recording prompts and a CPU that has
+// An Application over temporary user folders (data, settings, cache with
+// the temporary root), with a fake OpenGL probe, recording prompts and a CPU that has
 // SSE4.2; the settings file is seeded so that the run is not a first start.
 #include <memory>
 #include <string>
@@ -34,8 +34,9 @@ public:
     QString dataHome() const { return mRoot.path() + "/data"; }
     QString configHome() const { return mRoot.path() + "/config"; }
     QString tempHome() const { return mRoot.path() + "/tmp"; }
-    // The temporary root the application uses ($TMPDIR/Ovt Corvane).
-    QString tempRoot() const { return tempHome() + "/Ovt Corvane"; }
+    QString cacheHome() const { return mRoot.path() + "/cache"; }
+    // The temporary root the application uses, in the user's cache.
+    QString tempRoot() const { return cacheHome() + "/Ovt Corvane/Temp"; }
 
     Application::Options options;
     FakeOpenGL openGL;

@@ -386,7 +386,8 @@ TEST(ApplicationNotices, TheCudaNoticeOfTheNullRuntimeShowsOnceOnly)
     {
         Application& app = fixture.start();
         EXPECT_EQ(fixture.prompts.take(), std::vector<std::string>{"dialog IgnorableWarningDialog"});
-        EXPECT_TRUE(message.startsWith("No compatible Cuda video cards has been found."));
+        EXPECT_EQ(message, "No GPU device was found.<br>The computation runs on the CPU, which can be considerably "
+                           "slower.");
         EXPECT_TRUE(ignoreSetBefore);
         EXPECT_EQ(str(*app.settings(), "Cuda", "DeviceList"), "-1");
     }
@@ -413,8 +414,8 @@ TEST(ApplicationNotices, DeviceListCasesOfTheCudaCheck)
         {"two devices, four listed", 2, "0 1 2 3", 12000, false, false, "0 1", ""},
         {"two devices, none listed", 2, "-1", 12000, false, false, "-1",
          "A compatible Cuda device was found on the system, but it has not been selected"},
-        {"an erroring runtime", 2, "0 1", 12000, true, false, "-1", "No compatible Cuda video cards"},
-        {"unreadable device listed twice", 1, "0 0", 12000, false, true, "0", "No compatible Cuda video cards"},
+        {"an erroring runtime", 2, "0 1", 12000, true, false, "-1", "No GPU device was found."},
+        {"unreadable device listed twice", 1, "0 0", 12000, false, true, "0", "No GPU device was found."},
         {"an outdated driver", 1, "0", 7050, false, false, "-1",
          "A compatible Cuda device was found on the system, but your drivers are not updated."},
         {"a text entry reads as 0 and stays", 1, "x", 12000, false, false, "x",

@@ -7,13 +7,16 @@
 #include <QTest>
 #include <QToolBar>
 
+#include "Interface/Panels/ProjectTabWidget.h"
 #include "Interface/Shell/EditMenu.h"
+#include "Interface/Shell/ProjectDock.h"
 #include "Interface/Shell/HistoryDock.h"
 #include "Interface/Shell/MainWindowFixture.h"
 #include "Commands/RenamePointCloudCommand.h"
 #include "Workspace/UndoCommand.h"
 #include "Workspace/UndoStack.h"
 #include "support/ConditionWait.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 namespace {
 
@@ -154,4 +157,29 @@ TEST_F(EditMenu_, WhileAStepFromTheMenuTheToolBarOrTheHistoryRunsTheEntriesAndTh
     EXPECT_EQ(during, std::vector<std::string>(4, "-- no view"));
     EXPECT_TRUE(view->isEnabled());
     EXPECT_EQ(entries(), "-+");
+}
+
+// Delete on a selected row of the project panel removes it as the row's
+// Remove does, as one step; Delete with no row selected removes nothing.
+TEST_F(EditMenu_, DeleteOnASelectedProjectPanelRowRemovesIt)
+{
+    showWindow();
+    addSampleElements();
+    ProjectTabWidget* panel = static_cast<ProjectDock*>(window->dockWidget(MainWindow::ProjectDockId))->tabWidget();
+    window->dockWidget(MainWindow::ProjectDockId)->raise();
+    panel->setCurrentIndex(ProjectTabWidget::DensePage);
+    QListView* view = panel->view(ProjectTabWidget::DensePage);
+    ASSERT_TRUE(VeskTest::processEventsUntil([view] { return view->isVisible() && view->model()->rowCount() == 1; }));
+    const int steps = document.undoStack()->count();
+    view->setFocus();
+    view->clearSelection();
+    QTest::keyClick(view, Qt::Key_Delete);
+    EXPECT_EQ(getNumberOfStereoPointClouds(document, true), 1) << "nothing selected, nothing removed";
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(0, 0)).center());
+    ASSERT_EQ(view->selectionModel()->selectedRows().size(), 1);
+    QTest::keyClick(view, Qt::Key_Delete);
+    EXPECT_EQ(getNumberOfStereoPointClouds(document, true), 0);
+    EXPECT_EQ(document.undoStack()->count(), steps + 1);
+    document.undoStack()->undo();
+    EXPECT_EQ(getNumberOfStereoPointClouds(document, true), 1);
 }

@@ -66,7 +66,7 @@ protected:
 };
 
 const std::string modified = "question The workspace has been modified.";
-const std::string neverSaved = "question Workspace was never saved.";
+const std::string neverSaved = "question The workspace has been modified.";
 
 } // namespace
 
@@ -86,6 +86,52 @@ TEST_F(FileMenu_, SaveAsAppendsTheExtensionUnlessTheNameEndsInIt)
     }
     EXPECT_EQ(settings.getString("Directories", "SaveProject"), folder.dir().string());
     EXPECT_EQ(InterfaceTest::shownTitle(*window), "Ovt Corvane 3.100 (notes)");
+}
+
+// The project's file dialogs start in the open project's folder, else in
+// the last folder used, each from its menu entry.
+TEST_F(FileMenu_, FileDialogsStartInTheProjectsFolderElseTheLastOneUsed)
+{
+    addSampleElements();
+    const QString last = path("last");
+    const QString project = path("project");
+    ASSERT_TRUE(QDir().mkpath(last) && QDir().mkpath(project));
+    for (const char* key : {"OpenProject", "LoadModel", "SaveProject", "Imports", "Masks"})
+        settings.setValue("Directories", key, last.toStdString());
+    struct Entry {
+        const char* menu;
+        const char* sub;
+        const char* action;
+    } entries[] = {{"FileMenu", nullptr, "FileMenu/Open"},
+                   {"FileMenu", nullptr, "FileMenu/LoadModel"},
+                   {"FileMenu", nullptr, "FileMenu/SaveAs"},
+                   {"ImportMenu", nullptr, "ImportMenu/PointCloud"},
+                   {"ToolsMenu", "ToolsMenu/WorkspaceMenu", "ToolsMenu/ChangeMasks"}};
+    QString saveDialogFolder;
+    dialogs.onExec = [&saveDialogFolder](QDialog& dialog) {
+        if (auto* save = qobject_cast<SaveProjectDialog*>(&dialog))
+            saveDialogFolder = save->directory().absolutePath();
+        return false;
+    };
+    for (const QString& expected : {last, project}) {
+        if (expected == project) {
+            ASSERT_TRUE(document.save(project + "/site.cvn", true, false));
+            document.setChanged(false);
+        }
+        for (const Entry& e : entries) {
+            SCOPED_TRACE(std::string(e.action) + (expected == project ? " with the project" : " without one"));
+            prompts.startFolders.clear();
+            saveDialogFolder.clear();
+            prompts.files = {QStringList()};
+            if (e.sub)
+                chooseFromSubMenu(e.menu, e.sub, e.action);
+            else
+                chooseFromMenu(e.menu, e.action);
+            const QString started = prompts.startFolders.empty() ? saveDialogFolder : prompts.startFolders.front();
+            EXPECT_EQ(QDir(started).absolutePath(), expected);
+            prompts.take();
+        }
+    }
 }
 
 TEST_F(FileMenu_, SaveIsDisabledAfterASaveUntilTheNextChange)

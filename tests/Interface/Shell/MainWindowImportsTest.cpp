@@ -86,7 +86,7 @@ TEST_F(Imports_, AResultFolderBecomesTheProjectAfterTheSaveQuestion)
     prompts.buttons = {QMessageBox::Cancel};
     chooseFromMenu("FileMenu", "FileMenu/LoadFromMiravel");
     EXPECT_EQ(prompts.take(), (Lines{"folder Select a directory containing a Miravel Workspace",
-                                     "question Workspace was never saved."}));
+                                     "question The workspace has been modified."}));
     EXPECT_TRUE(document.isChanged());
     EXPECT_FALSE(settings.contains("Directories", "MiravelImporting") &&
                  directory("MiravelImporting") == folder);
@@ -164,8 +164,8 @@ TEST_F(Imports_, PhotosOfKnownParametersKeepTheProjectUntilTheWizardRuns)
     // On to the run: the question, and Cancel keeps the project; No gives it up.
     buttons = {QMessageBox::Cancel, QMessageBox::No};
     chooseFromMenu("FileMenu", "FileMenu/LoadPhotos");
-    EXPECT_EQ(prompts.take(), (Lines{"dialog ProjectWizard", "question Workspace was never saved.",
-                                     "question Workspace was never saved."}));
+    EXPECT_EQ(prompts.take(), (Lines{"dialog ProjectWizard", "question The workspace has been modified.",
+                                     "question The workspace has been modified."}));
     EXPECT_TRUE(isEmpty(document));
     dialogs.onExec = nullptr;
 }

@@ -106,7 +106,7 @@ TEST_F(MessageBoxes_, AFatalErrorWhoseCloseIsCancelledKeepsTheProject)
     window->show();
     boxes.buttons = {QMessageBox::Cancel};
     window->showFatalErrorMessageBoxAndQuit("fatal");
-    EXPECT_EQ(boxes.take(), (std::vector<std::string>{"fatal fatal", "question Workspace was never saved."}));
+    EXPECT_EQ(boxes.take(), (std::vector<std::string>{"fatal fatal", "question The workspace has been modified."}));
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(document.getNumberOfPointClouds(), 1);
 }

@@ -422,6 +422,7 @@ TEST_F(SceneMenu_, RenderingButtonsMoveThroughTheirStates)
     EXPECT_FALSE(a("MeshColor")->isEnabled());
     EXPECT_TRUE(a("MeshColor")->isChecked());
     addSparse();
+    addDense("Dense");
 
     // checked and enabled of Light, Colour, Uniform: "Ll" is checked and
     // enabled, "L-" checked and disabled, "l" unchecked enabled, "." and
@@ -469,7 +470,43 @@ TEST_F(SceneMenu_, RenderingButtonsMoveThroughTheirStates)
     document.cleanup();
     EXPECT_EQ(states(), "x..") << "stopped: the three off, the marks as they were";
     addSparse();
+    addDense("Dense");
     EXPECT_EQ(states(), "ox.");
+}
+
+// The colourings stay disabled, saying why, while the project has nothing
+// they colour: a sparse cloud has its own colours, a textured mesh only
+// loses or gets back its texture.
+TEST_F(SceneMenu_, TheColouringsWaitForWhatTheyColour)
+{
+    open();
+    struct Case {
+        const char* name;
+        std::function<void()> fill;
+        bool meshColour, uniform;
+    };
+    const std::vector<Case> cases = {
+        {"sparse only", [this] { addSparse(); }, false, false},
+        {"textured mesh", [this] { addSparse(), addTextured(); }, true, false},
+        {"dense", [this] { addSparse(), addDense("Dense"); }, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        document.cleanup();
+        c.fill();
+        if (!a("Light")->isChecked())
+            click("Light");
+        EXPECT_EQ(a("MeshColor")->isEnabled(), c.meshColour);
+        EXPECT_EQ(a("UniformColor")->isEnabled(), c.uniform);
+        EXPECT_EQ(a("UniformColor")->toolTip().contains("the project has none"), !c.uniform);
+    }
+    // The next dense cloud enables them at once.
+    document.cleanup();
+    addSparse();
+    click("Light");
+    EXPECT_FALSE(a("UniformColor")->isEnabled());
+    addDense("Dense");
+    EXPECT_TRUE(a("UniformColor")->isEnabled());
 }
 
 // A project that starts empty (photos not yet oriented) gets usable

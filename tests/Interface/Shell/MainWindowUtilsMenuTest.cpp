@@ -219,11 +219,11 @@ TEST_F(Utils_, BatchOffersToSaveFirst)
     document.setChanged(true);
     prompts.buttons = {QMessageBox::Cancel};
     chooseFromMenu("UtilsMenu", "UtilsMenu/Batch");
-    EXPECT_EQ(prompts.take(), Lines{"question Workspace was never saved."});
+    EXPECT_EQ(prompts.take(), Lines{"question The workspace has been modified."});
 
     prompts.buttons = {QMessageBox::No};
     chooseFromMenu("UtilsMenu", "UtilsMenu/Batch");
-    EXPECT_EQ(prompts.take(), (Lines{"question Workspace was never saved.", "dialog BatchDialog"}));
+    EXPECT_EQ(prompts.take(), (Lines{"question The workspace has been modified.", "dialog BatchDialog"}));
     InterfaceTest::screenshot(*window, "utilities-window");
 }
 

@@ -108,6 +108,7 @@ TEST(ProgramView, OpensAProjectAndShowsItsPoints)
     environment.insert("HOME", root);
     environment.insert("XDG_CONFIG_HOME", root + "/config");
     environment.insert("XDG_DATA_HOME", root + "/data");
+    environment.insert("XDG_CACHE_HOME", root + "/cache");
     environment.insert("TMPDIR", root);
     vesk.setProcessEnvironment(environment);
     vesk.setWorkingDirectory(root);

@@ -353,8 +353,8 @@ TEST_F(WorkflowWizards, MeshInputIsAListedDenseCloudAndTheFirstSparseCloud)
     wizard.next();
     auto* run = qobject_cast<MeshWizardRunPage*>(wizard.currentPage());
     ASSERT_NE(run, nullptr);
-    EXPECT_TRUE(run->summary()->toPlainText().contains(
-        "\tSelected dense point cloud: " + QString::fromStdString(second->getName()) + "\n"));
+    EXPECT_TRUE(run->summary()->toPlainText().startsWith(
+        "Mesh reconstruction\n\n\tSelected dense point cloud: " + QString::fromStdString(second->getName()) + "\n"));
     EXPECT_EQ(run->driver(), nullptr) << "the driver is made when Run is pressed";
 
     wizard.back();
