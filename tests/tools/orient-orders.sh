@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Whether the orientation depends on the photographs' order or names: the
-# sample ring's views 00-07 in view order and in four others (one sorting
-# 00, 03, 01, 02, 04, 05, 07, 06 as plain names, one with spaces, quotes and
-# non-Latin letters); it passes when every run orients 8 of 8 with the same
-# cameras. Not in the suite, since the orientation still depends on the
-# order; run by hand (SCENE: build/scenes/sample_ring-test):
+# sample ring's views 00-07 in view order and in five others (reversed, two
+# shuffled, one sorting 00, 03, 01, 02, 04, 05, 07, 06 as plain names, names
+# with spaces, quotes and non-Latin letters); it passes when every run
+# orients 8 of 8 with the same cameras. Not in the suite, since the
+# orientation still depends on the order; run by hand (SCENE:
+# build/scenes/sample_ring-test):
 #   orient-orders.sh VESK_ORIENT SCENE
 set -euo pipefail
 tool="$1" scene="$2"
@@ -32,6 +33,7 @@ orient "n" 00 03 01 02 04 05 07 06
 orient "Ansicht \"Süd\" Ω " 03 04 05 06 07 00 01 02
 orient "z" 07 06 05 04 03 02 01 00
 orient "m" 04 00 06 02 01 07 03 05
+orient "кадр № " 02 07 05 00 03 06 04 01
 # Every run: 8 of 8 oriented, each view's rotation and centre those of the
 # first run (to 1e-5; the threads' sums may differ in the last digits).
 /usr/bin/python3 - "$out" "$run" <<'PY'
@@ -42,7 +44,7 @@ def cameras(k):
     views = dict(line.rstrip("\n").split("\t") for line in open(f"{out}/names-{k}", encoding="utf-8"))
     found = {}
     for line in open(f"{out}/run-{k}/cameras.txt", encoding="utf-8"):
-        if line.startswith("#"):
+        if line.startswith("#") or not line.strip():
             continue
         # A name with blanks or quotes is quoted (tools/orient/README.md).
         name, *fields = shlex.split(line)
