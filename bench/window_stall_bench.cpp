@@ -314,7 +314,7 @@ int main(int argc, char** argv)
         return true;
     };
     prompts.buttons = {QMessageBox::No};
-    QAction* autocomputeAll = drawing.action("SectionsAutocomputeAll");
+    QAction* autocomputeAll = drawing.action(SectionsDrawingDialog::Action::AutocomputeAll);
     if (!autocomputeAll) {
         std::printf("| Autocompute All | no such action in the section drawing | | |\n");
         return 1;
