@@ -19,6 +19,7 @@
 
 #include "Commands/DeleteLowConfidencePointsCommand.h"
 #include "Interface/Common/ConfidenceHistogram.h"
+#include "Interface/Common/SelectionToolSnapshot.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
 #include "Rendering/RenderDocument/DisplayOptions.h"
 #include "Rendering/RenderDocument/RenderScene.h"
@@ -135,6 +136,11 @@ bool StereoPointCloudConfidenceStatisticsDialog::setPointCloud(WorkspaceStereoPo
     }
     if (!candidate)
         return false;
+    // What the window found when it is shown again.
+    if (!isVisible()) {
+        delete mBefore;
+        mBefore = new SelectionToolSnapshot(mServices, this);
+    }
     if (RenderDocument* render = renderDocument())
         if (AbstractRenderObject* object = render->scene().stereoPointCloudRenderObject(candidate.get()))
             render->showOnly(object);
@@ -279,4 +285,6 @@ void StereoPointCloudConfidenceStatisticsDialog::reject()
 {
     emit closeSignal();
     ConfidenceDialog::reject();
+    if (mBefore)
+        mBefore->restore();
 }

@@ -17,6 +17,7 @@ class QLabel;
 class QPushButton;
 class QSlider;
 class QwtPlot;
+class SelectionToolSnapshot;
 
 class StereoPointCloudConfidenceStatisticsDialog : public ConfidenceDialog {
     Q_OBJECT
@@ -64,6 +65,8 @@ private:
     double upper(int bin) const;
 
     InterfaceServices mServices;
+    // What the window found when it was shown; given back when it closes.
+    SelectionToolSnapshot* mBefore = nullptr;
     static constexpr int kBins = 255;
     std::vector<QwtIntervalSample> mSamples;
     QComboBox* mClouds;

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "Interface/Common/SelectionToolSnapshot.h"
 #include "InterfaceCore/ProgressBarQt.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
 #include "VeskCore/Assert.h"
@@ -15,7 +16,7 @@
 
 FilterDialogFrame::FilterDialogFrame(const InterfaceServices& services, const Setup& setup, const QStringList& names,
                                      QWidget* parent)
-    : QDialog(parent), mServices(services), mSetup(setup)
+    : QDialog(parent), mServices(services), mSetup(setup), mBefore(new SelectionToolSnapshot(services, this))
 {
     mRender = services.renderDocument();
     if (mRender && !mRender->ogreScene())
@@ -58,6 +59,12 @@ void FilterDialogFrame::pause() { mPauseRequested = true; }
 void FilterDialogFrame::resume() { mPauseRequested = false; }
 void FilterDialogFrame::onAcceptButton() { run(); }
 void FilterDialogFrame::onElementIndexChanged(int index) { showElement(index); }
+
+void FilterDialogFrame::reject()
+{
+    mBefore->restore();
+    QDialog::reject();
+}
 
 void FilterDialogFrame::setRendering(bool on)
 {

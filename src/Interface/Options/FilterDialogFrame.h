@@ -20,6 +20,7 @@ class QHBoxLayout;
 class QPushButton;
 class QVBoxLayout;
 class RenderDocument;
+class SelectionToolSnapshot;
 
 class FilterDialogFrame : public QDialog {
     Q_OBJECT
@@ -53,6 +54,11 @@ public:
     // The last run: Success with a step pushed, Failed when the filter
     // changed nothing or threw (message), NotRun before one.
     const VeskCore::RunSummary& lastSummary() const { return mSummary; }
+
+public slots:
+    // Cancel, Escape or closing: gives back the visibility (and selection)
+    // the dialog found.
+    void reject() override;
 
 protected:
     // Shows the element at the list's index alone in the 3-D view.
@@ -89,6 +95,7 @@ protected slots:
 private:
     InterfaceServices mServices;
     Setup mSetup;
+    SelectionToolSnapshot* mBefore;
     RenderDocument* mRender;
     QComboBox* mElementList;
 };

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "Interface/Common/JobRunner.h"
+#include "Interface/Common/SelectionToolSnapshot.h"
 #include "InterfaceCore/Transforms/MoveObjects.h"
 #include "Rendering/AbstractRenderObject.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
@@ -30,7 +31,7 @@ constexpr int kAllStructuredRole = Qt::UserRole + 1;
 QString MoveObjectsDialog::allStructuredText() { return tr("All structured objects"); }
 
 MoveObjectsDialog::MoveObjectsDialog(const InterfaceServices& services, QWidget* parent)
-    : QDialog(parent), mServices(services)
+    : QDialog(parent), mServices(services), mBefore(new SelectionToolSnapshot(services, this))
 {
     setWindowTitle(tr("Match objects center"));
     auto* layout = new QVBoxLayout(this);
@@ -113,6 +114,12 @@ void MoveObjectsDialog::onMovingListSelectionChanged()
         show(mMoving->item(i), false);
     for (const QListWidgetItem* item : mMoving->selectedItems())
         show(item, true);
+}
+
+void MoveObjectsDialog::reject()
+{
+    mBefore->restore();
+    QDialog::reject();
 }
 
 void MoveObjectsDialog::accept()

@@ -11,6 +11,7 @@ class QCheckBox;
 class QComboBox;
 class QListWidget;
 class QPushButton;
+class SelectionToolSnapshot;
 
 class MoveObjectsDialog : public QDialog {
     Q_OBJECT
@@ -28,6 +29,8 @@ public:
 
 public slots:
     void accept() override;
+    // Gives back the visibility (and selection) the dialog found.
+    void reject() override;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -38,6 +41,7 @@ private slots:
 
 private:
     InterfaceServices mServices;
+    SelectionToolSnapshot* mBefore;
     QComboBox* mDestination;
     QListWidget* mMoving;
     QCheckBox* mScale;

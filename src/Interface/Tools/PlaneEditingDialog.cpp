@@ -10,6 +10,7 @@
 #include <Eigen/Geometry>
 
 #include "Interface/Common/CoordinatesWidget.h"
+#include "Interface/Common/SelectionToolSnapshot.h"
 #include "Interface/Tools/PlaneGhostGizmo.h"
 #include "InterfaceCore/SelectionCriteria.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
@@ -19,7 +20,7 @@
 #include "Workspace/WorkspaceDocumentKinds.h"
 
 PlaneEditingDialog::PlaneEditingDialog(const InterfaceServices& services, QWidget* parent)
-    : QDialog(parent), mServices(services)
+    : QDialog(parent), mServices(services), mBefore(new SelectionToolSnapshot(services, this))
 {
     mPlaneView = new PlaneGhostGizmo(services.renderDocument(),
                                      "StereoMeshProjectionDialogGhost", this);
@@ -61,6 +62,12 @@ PlaneEditingDialog::PlaneEditingDialog(const InterfaceServices& services, QWidge
 }
 
 PlaneEditingDialog::~PlaneEditingDialog() = default;
+
+void PlaneEditingDialog::reject()
+{
+    mBefore->restore();
+    QDialog::reject();
+}
 
 void PlaneEditingDialog::fillObjects()
 {

@@ -16,6 +16,7 @@ class QComboBox;
 class QDialogButtonBox;
 class QGridLayout;
 class PlaneGhostGizmo;
+class SelectionToolSnapshot;
 
 class PlaneEditingDialog : public QDialog {
     Q_OBJECT
@@ -45,6 +46,10 @@ public:
     double planeHeight() const { return planeWidth(); }
     // ---- end of aliases ----
 
+public slots:
+    // Gives back the visibility (and selection) the dialog found.
+    void reject() override;
+
 signals:
     void planeChanged();
     void objectChanged(WorkspaceObject object);
@@ -66,6 +71,7 @@ private:
     Eigen::Matrix3d rotation() const;
 
     InterfaceServices mServices;
+    SelectionToolSnapshot* mBefore;
     PlaneGhostGizmo* mPlaneView;
     QComboBox* mObjects;
     CoordinatesWidget* mPosition;

@@ -6,6 +6,8 @@
 // structured gives a mesh loaded from a file its visibility.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -458,7 +460,8 @@ TEST_F(FiltersOnTheRing, LaplacianSmootherFromTheMenuAppliesOneStep)
 }
 
 // Tools > Point Cloud Filters > Decimation opens on the first cloud, shown
-// alone; the dense-cloud list's Decimate opens on the row's cloud.
+// alone while the window is; the dense-cloud list's Decimate opens on the
+// row's cloud.
 TEST_F(FiltersOnTheRing, DecimationOpensWithTheCloudChosen)
 {
     const WorkspaceStereoPointCloudPtr first = addCloud("Ring cloud", 1, 200);
@@ -469,6 +472,9 @@ TEST_F(FiltersOnTheRing, DecimationOpensWithTheCloudChosen)
     QString chosen;
     bool alone = false;
     int count = -1;
+    // The view while the window shows; closing it gives both clouds back.
+    QString grabName = "filters-ring-decimation-first-cloud";
+    std::optional<VeskTest::Picture> seen;
     fixture->dialogs.onExec = [&](QDialog& d) {
         auto* dialog = qobject_cast<FilterPointCloudDecimatorDialog*>(&d);
         EXPECT_TRUE(dialog);
@@ -480,6 +486,7 @@ TEST_F(FiltersOnTheRing, DecimationOpensWithTheCloudChosen)
         const WorkspaceStereoPointCloudPtr element = chosen == "Ring cloud" ? first : second;
         alone = shownAlone(render->scene().stereoPointCloudRenderObject(element.get()));
         count = dialog->targetPointsSpin()->value();
+        seen = frames->grab(grabName);
         dialog->close();
         return false;
     };
@@ -489,18 +496,22 @@ TEST_F(FiltersOnTheRing, DecimationOpensWithTheCloudChosen)
     EXPECT_TRUE(alone) << "the chosen cloud is shown alone";
     EXPECT_EQ(count, int(first->getStereoPointCloud()->getNumPoints() +
                          first->getStereoPointCloud()->getNumDensificationPoints()));
-    const Picture onlyFirst = frames->grab("filters-ring-decimation-first-cloud");
+    ASSERT_TRUE(seen);
+    const Picture onlyFirst = *seen;
     EXPECT_TRUE(onlyFirst.usable());
 
     // The dense-cloud list: right click on the second row, then Decimate.
     chosen.clear();
+    seen.reset();
+    grabName = "filters-ring-decimation-second-cloud";
     chooseListEntry(ProjectTabWidget::DensePage, 1, "StereoPointCloudListDelegate/Decimate");
     ASSERT_TRUE(VeskTest::processEventsUntil([&] { return !chosen.isEmpty() && !window->hasToolWindow(); }));
     EXPECT_EQ(chosen, "Sparse ring cloud");
     EXPECT_TRUE(alone);
     EXPECT_EQ(count, int(second->getStereoPointCloud()->getNumPoints() +
                          second->getStereoPointCloud()->getNumDensificationPoints()));
-    const Picture onlySecond = frames->grab("filters-ring-decimation-second-cloud");
+    ASSERT_TRUE(seen);
+    const Picture onlySecond = *seen;
     ASSERT_TRUE(onlySecond.usable());
     EXPECT_GT(VeskTest::changedPixels(onlySecond, onlyFirst.image()), 100) << "the other cloud is shown";
 }

@@ -35,6 +35,7 @@
 #include "Interface/Shell/ToolsMenu.h"
 #include "Interface/Sections/SectionsDialog.h"
 #include "Interface/Tools/LevelCurvesDialog.h"
+#include "Interface/Options/FilterPointCloudDecimatorDialog.h"
 #include "InterfaceSettings/SettingsQt.h"
 #include "Interface/Tools/PolySelectionTool.h"
 #include "Interface/Tools/SelectByColorDialog.h"
@@ -167,8 +168,8 @@ protected:
     }
 
     // The menu bar's Edit (another menu of the bar when given), the Edit
-    // menu's Select sub-menu unless the entry is Undo or Redo, then the
-    // entry.
+    // menu's Select sub-menu unless the entry is Undo or Redo (of the other
+    // menu, the sub-menu that holds the entry), then the entry.
     void choose(QAction* entry, QMenu* top = nullptr)
     {
         ASSERT_TRUE(entry->isVisible() && entry->isEnabled()) << entry->objectName().toStdString();
@@ -180,12 +181,18 @@ protected:
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
         ASSERT_TRUE(VeskTest::processEventsUntil([menu] { return menu->isVisible(); }));
         QMenu* sub = edit->selectMenu();
+        if (top) {
+            sub = nullptr;
+            for (QAction* item : top->actions())
+                if (item->menu() && item->menu()->actions().contains(entry))
+                    sub = item->menu();
+        }
         QMenu* holder = menu;
-        if (!top && entry != edit->undoAction() && entry != edit->redoAction()) {
-            const QPoint onSub = edit->actionGeometry(sub->menuAction()).center();
-            QTest::mouseMove(edit, onSub);
+        if (top ? sub != nullptr : entry != edit->undoAction() && entry != edit->redoAction()) {
+            const QPoint onSub = menu->actionGeometry(sub->menuAction()).center();
+            QTest::mouseMove(menu, onSub);
             if (!QTest::qWaitFor([sub] { return sub->isVisible(); }, 1000)) {
-                QTest::mouseClick(edit, Qt::LeftButton, {}, onSub);
+                QTest::mouseClick(menu, Qt::LeftButton, {}, onSub);
                 ASSERT_TRUE(VeskTest::processEventsUntil([sub] { return sub->isVisible(); }));
             }
             ASSERT_TRUE(QTest::qWaitForWindowExposed(sub));
@@ -193,7 +200,8 @@ protected:
         }
         QTest::mouseMove(holder, holder->actionGeometry(entry).center());
         QTest::mouseClick(holder, Qt::LeftButton, {}, holder->actionGeometry(entry).center());
-        ASSERT_TRUE(VeskTest::processEventsUntil([menu, sub] { return !sub->isVisible() && !menu->isVisible(); }));
+        ASSERT_TRUE(VeskTest::processEventsUntil(
+            [menu, sub] { return (!sub || !sub->isVisible()) && !menu->isVisible(); }));
     }
 
     // Clicks the vertices, moves back onto the first and closes there with
@@ -699,8 +707,7 @@ TEST_F(AppViewSelection, SelectByColourAndByTriangleFromTheMenu)
     triangle->reject();
 }
 
-// A selection dialog previews its selection, a sections dialog shows only
-// its target; Escape gives back the selection and the visibility from before
+// A selection dialog previews its selection, a sections or filter dialog shows only its target; Escape gives back the selection and the visibility from before
 // it, OK keeps what it selected.
 TEST_F(AppViewSelection, CancelGivesBackTheSelectionAndVisibilityFromBeforeTheDialog)
 {
@@ -763,7 +770,8 @@ TEST_F(AppViewSelection, CancelGivesBackTheSelectionAndVisibilityFromBeforeTheDi
                            static_cast<QDialog*>(window->findChild<SelectByTriangleDialog*>()),
                            static_cast<QDialog*>(window->findChild<SelectByPlaneDialog*>()),
                            static_cast<QDialog*>(window->findChild<SectionsDialog*>()),
-                           static_cast<QDialog*>(window->findChild<LevelCurvesDialog*>())})
+                           static_cast<QDialog*>(window->findChild<LevelCurvesDialog*>()),
+})
             if (d && d->isVisible())
                 return d;
         return nullptr;
@@ -784,6 +792,30 @@ TEST_F(AppViewSelection, CancelGivesBackTheSelectionAndVisibilityFromBeforeTheDi
         for (const WorkspaceObject element : {WorkspaceObject(dense), WorkspaceObject(mesh)})
             EXPECT_TRUE(render->scene().renderObject(element)->isVisible());
     }
+
+    // A filter window (modal, run by the fixture's dialog hook) shows its
+    // cloud alone; Escape gives the mesh back.
+    bool escaped = false;
+    fixture->dialogs.onExec = [&](QDialog& d) {
+        auto* filter = qobject_cast<FilterPointCloudDecimatorDialog*>(&d);
+        EXPECT_TRUE(filter);
+        if (!filter)
+            return false;
+        filter->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(filter));
+        filter->elementList()->setCurrentIndex(-1);
+        filter->elementList()->setCurrentIndex(0);
+        EXPECT_FALSE(render->scene().renderObject(WorkspaceObject(mesh))->isVisible()) << "the cloud alone";
+        QTest::keyClick(filter, Qt::Key_Escape);
+        escaped = !filter->isVisible();
+        return false;
+    };
+    choose(tools->action("CloudDecimation"), tools);
+    ASSERT_TRUE(VeskTest::processEventsUntil([&] { return escaped && !window->hasToolWindow(); }));
+    fixture->dialogs.onExec = nullptr;
+    EXPECT_EQ(selections().selection().get(), before.get());
+    for (const WorkspaceObject element : {WorkspaceObject(dense), WorkspaceObject(mesh)})
+        EXPECT_TRUE(render->scene().renderObject(element)->isVisible());
 }
 
 // Select by plane from the menu: placed at the box centre with no turn, the
