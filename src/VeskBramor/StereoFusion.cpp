@@ -192,14 +192,15 @@ bool StereoFusion::cleanTiles(int bins, int tileBins, bool finalPass, unsigned t
     partitionPoints(partitions, mPoints, bins, tileBins, largest);
     std::vector<VolumePoint>().swap(mPoints); // the partitions hold them now
     // Tiles are cleaned independently of each other: several at once when
-    // there are several (each cleaning on one thread).
+    // there are several (each cleaning on one thread). A single tile is
+    // cleaned outside any parallel region, so that the cleaning's own
+    // regions run on the thread pool instead of starting nested teams.
     const long count = static_cast<long>(partitions.size());
     std::atomic<bool> stopped{false};
-#pragma omp parallel for schedule(dynamic, 1) if (count > 1)
-    for (long k = 0; k < count; ++k) {
+    const auto clean = [&](long k) {
         if (stopped.load() || aborted()) {
             stopped = true;
-            continue;
+            return;
         }
         waitWhilePaused();
         VeskCore::logLine("Processing partition " + std::to_string(k + 1) + "/" + std::to_string(count));
@@ -213,6 +214,13 @@ bool StereoFusion::cleanTiles(int bins, int tileBins, bool finalPass, unsigned t
                 mProgress->update("Cleaning final point cloud");
         if (mProgress)
             mProgress->update("Cleaning final point cloud");
+    };
+    if (count == 1) {
+        clean(0);
+    } else {
+#pragma omp parallel for schedule(dynamic, 1)
+        for (long k = 0; k < count; ++k)
+            clean(k);
     }
     if (stopped.load() || aborted())
         return false;
