@@ -45,9 +45,11 @@ def cameras(k):
     for line in open(f"{out}/run-{k}/cameras.txt", encoding="utf-8"):
         if line.startswith("#") or not line.strip():
             continue
-        # The name, however written, then 22 fields: oriented, rotation,
-        # centre, calibration.
+        # The name, however written, then "0", or "1" and 21 fields:
+        # rotation, centre, calibration.
         parts = line.rstrip("\n").rsplit(None, 22)
+        if len(parts) != 23 or parts[1] != "1":
+            parts = line.rstrip("\n").rsplit(None, 1)
         name = parts[0].strip().strip('"').replace('\\', '')
         fields = parts[1:]
         found[views[name].zfill(2)] = (fields[0] == "1", [float(x) for x in fields[1:13]])
@@ -57,7 +59,7 @@ bad = 0
 for k in range(1, runs + 1):
     got = cameras(k)
     oriented = sum(1 for o, _ in got.values() if o)
-    worst = max(abs(a - b) for v in first for a, b in zip(got[v][1], first[v][1]))
+    worst = max((abs(a - b) for v in first for a, b in zip(got[v][1], first[v][1])), default=0.0)
     print(f"run {k}: {oriented} of {len(got)} oriented, largest difference from run 1: {worst:.3g}")
     bad += oriented != 8 or len(got) != 8 or worst > 1e-5
 sys.exit(1 if bad else 0)
