@@ -55,7 +55,7 @@ bad = 0
 for k in range(1, runs + 1):
     got = cameras(k)
     oriented = sum(1 for o, _ in got.values() if o)
-    worst = max(abs(a - b) for v in first for a, b in zip(got[v][1], first[v][1]))
+    worst = max((abs(a - b) for v in first for a, b in zip(got[v][1], first[v][1])), default=0.0)
     print(f"run {k}: {oriented} of {len(got)} oriented, largest difference from run 1: {worst:.3g}")
     bad += oriented != 8 or len(got) != 8 or worst > 1e-5
 sys.exit(1 if bad else 0)
