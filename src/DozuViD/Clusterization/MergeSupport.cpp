@@ -209,8 +209,8 @@ ViewCluster::MergeAdjustmentOptions adjustmentOf(const Settings& s, Model model,
 // cameras held; the whole linked cluster is adjusted again once it has grown
 // by kRegrowth since its last such adjustment.
 constexpr std::size_t kWindowFrom = 40;
-constexpr std::size_t kWindowCameras = 12;
-constexpr double kRegrowth = 1.15;
+constexpr std::size_t kWindowCameras = 6;
+constexpr double kRegrowth = 1.2;
 
 // Holds every camera of the joined list but the single view and its
 // neighbours sharing the most of the given tracks with it; false (nothing
