@@ -24,7 +24,7 @@ overlap="${OVERLAP:-20}"
 if [ "${PEER:-1}" = 1 ] && ! command -v colmap >/dev/null; then
   DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends colmap
 fi
-cmake --build "$build" --target vesk-orient score_cameras vesk-scene-photos >/dev/null
+cmake --build "$build" -j "$threads" --target vesk-orient score_cameras vesk-scene-photos >/dev/null
 if [ -n "${2:-}" ]; then
   folder="$(cd "$2" && pwd)"
 else

@@ -223,13 +223,79 @@ void configure(const BundleAdjustmentOptions& options, const Problem& problem, V
     optimizer.setUseSchurComplement(true);
 }
 
+// The problem's cameras with the held poses first (stable), and where each
+// camera went; empty when they are first already, all held or the
+// intrinsics are refined.
+std::vector<int> heldFirst(const Problem& problem)
+{
+    if (problem.adjustFocal || problem.adjustPrincipalPoint || problem.adjustRadial || problem.adjustK3 ||
+        problem.adjustTangential)
+        return {};
+    const int n = static_cast<int>(problem.cameras.size());
+    std::vector<int> to(static_cast<std::size_t>(n));
+    int held = 0;
+    for (const VeskSBA::BundleCamera& c : problem.cameras)
+        held += c.fixed ? 1 : 0;
+    if (held == 0 || held == n)
+        return {};
+    int nextHeld = 0, nextFree = held;
+    bool moved = false;
+    for (int i = 0; i < n; ++i) {
+        to[static_cast<std::size_t>(i)] = problem.cameras[static_cast<std::size_t>(i)].fixed ? nextHeld++ : nextFree++;
+        moved = moved || to[static_cast<std::size_t>(i)] != i;
+    }
+    return moved ? to : std::vector<int>();
+}
+
+template <typename T>
+void permute(std::vector<T>& v, const std::vector<int>& to, bool back)
+{
+    std::vector<T> out(v.size());
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        const std::size_t j = static_cast<std::size_t>(to[i]);
+        if (back)
+            out[i] = std::move(v[j]);
+        else
+            out[j] = std::move(v[i]);
+    }
+    v.swap(out);
+}
+
 int runProblem(const BundleAdjustmentOptions& options, Problem& problem, VeskSBA::LMSummary* summary)
 {
+    // Held poses leading: the optimiser then leaves them out of its reduced
+    // camera system instead of carrying zero blocks for them.
+    const std::vector<int> to = heldFirst(problem);
+    int leadingHeld = 0;
+    if (!to.empty()) {
+        for (const VeskSBA::BundleCamera& c : problem.cameras)
+            leadingHeld += c.fixed ? 1 : 0;
+        permute(problem.cameras, to, false);
+        permute(problem.distortions, to, false);
+        permute(problem.groups, to, false);
+        for (int& c : problem.cameraIndex)
+            c = to[static_cast<std::size_t>(c)];
+    }
     VeskSBA::BundleOptimizer optimizer(problem.distortions, problem.cameras, problem.points,
                                        problem.fixedPointCount, problem.observations, problem.cameraIndex,
                                        problem.pointIndex, problem.groups, problem.groupCount);
     configure(options, problem, optimizer);
+    if (leadingHeld > 0) {
+        int cameras = 0, points = 0, intrinsics = 0;
+        optimizer.getFixedCounts(cameras, points, intrinsics);
+        optimizer.setFixedCounts(leadingHeld, points, intrinsics);
+    }
     optimizer.optimize();
+    if (!to.empty()) {
+        std::vector<int> from(to.size());
+        for (std::size_t i = 0; i < to.size(); ++i)
+            from[static_cast<std::size_t>(to[i])] = static_cast<int>(i);
+        permute(problem.cameras, to, true);
+        permute(problem.distortions, to, true);
+        permute(problem.groups, to, true);
+        for (int& c : problem.cameraIndex)
+            c = from[static_cast<std::size_t>(c)];
+    }
     if (summary)
         *summary = optimizer.getSummary();
     return optimizer.getIterations();

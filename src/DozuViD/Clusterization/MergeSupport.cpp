@@ -204,6 +204,54 @@ ViewCluster::MergeAdjustmentOptions adjustmentOf(const Settings& s, Model model,
             refinement.principalPoint};
 }
 
+// A view joining a cluster of at least kWindowFrom cameras is adjusted with
+// its kWindowCameras neighbours sharing the most tracks with it, the other
+// cameras held; the whole linked cluster is adjusted again once it has grown
+// by kRegrowth since its last such adjustment.
+constexpr std::size_t kWindowFrom = 40;
+constexpr std::size_t kWindowCameras = 6;
+constexpr double kRegrowth = 1.2;
+
+// Holds every camera of the joined list but the single view and its
+// neighbours sharing the most of the given tracks with it; false (nothing
+// changed) when no camera is the single view.
+bool holdOutsideWindow(const ViewCluster::CameraVector& cameras, const Camera* view, const ViewCluster::PointList& points,
+                       ViewCluster::CameraFlags& fixed)
+{
+    std::map<const Camera*, std::size_t> position;
+    for (std::size_t i = 0; i < cameras.size(); ++i)
+        position[cameras[i].get()] = i;
+    const auto self = position.find(view);
+    if (self == position.end())
+        return false;
+    std::vector<std::size_t> shared(cameras.size(), 0);
+    for (const Point* p : points) {
+        const auto& seen = p->getObservations();
+        if (seen.find(const_cast<Camera*>(view)) == seen.end())
+            continue;
+        for (const auto& o : seen) {
+            const auto at = position.find(o.first);
+            if (at != position.end())
+                ++shared[at->second];
+        }
+    }
+    std::vector<std::size_t> order;
+    for (std::size_t i = 0; i < cameras.size(); ++i)
+        if (i != self->second && shared[i] > 0)
+            order.push_back(i);
+    // Most shared tracks first, ties by position so the window is the same
+    // in every run.
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return shared[a] > shared[b]; });
+    ViewCluster::CameraFlags window(cameras.size(), 1);
+    window[self->second] = 0;
+    for (std::size_t k = 0; k < order.size() && k < kWindowCameras; ++k)
+        window[order[k]] = 0;
+    for (std::size_t i = 0; i < cameras.size(); ++i)
+        fixed[i] = static_cast<char>(fixed[i] || window[i]);
+    return true;
+}
+
 bool completeMerge(ViewCluster& F, ViewCluster& G, Model model, const Settings& s, const Refinement& refinement,
                    JoinedCameras& joined, const Completion& completion)
 {
@@ -218,7 +266,8 @@ bool completeMerge(ViewCluster& F, ViewCluster& G, Model model, const Settings& 
     // the other cluster.
     ViewCluster::CameraFlags fixed(count, 0);
     const std::vector<int> groups = groupsOf(joined.sources);
-    if (model == Model::Euclidean ? s.localBa : s.localBaOnAutocalibration)
+    const bool local = model == Model::Euclidean ? s.localBa : s.localBaOnAutocalibration;
+    if (local)
         F.markUnlinkedCameras(G, fixed, cameras);
     if (model == Model::Projective && !upgradeToMetric(joined))
         return false;
@@ -226,6 +275,16 @@ bool completeMerge(ViewCluster& F, ViewCluster& G, Model model, const Settings& 
     // The working set: the tracks of both clusters that the joined cameras
     // can use.
     ViewCluster::PointList points = unionTracks(F.getPoints(), G.getPoints());
+    const ViewCluster& larger = F.size() >= G.size() ? F : G;
+    const ViewCluster& single = &larger == &F ? G : F;
+    std::size_t fullyAdjusted = std::max(F.getFullyAdjustedSize(), G.getFullyAdjustedSize());
+    if (local && model == Model::Euclidean && single.size() == 1 && larger.size() >= kWindowFrom &&
+        static_cast<double>(count) < kRegrowth * static_cast<double>(fullyAdjusted) &&
+        holdOutsideWindow(cameras, single.getCameras().front().get(), points, fixed))
+        logLine("Local adjustment of ", static_cast<unsigned long>(std::count(fixed.begin(), fixed.end(), 0)),
+                " of ", static_cast<unsigned long>(count), " cameras.");
+    else
+        fullyAdjusted = count;
     const MergePointFilter unusable(cameras, fixed);
     const HeldPositions held = heldPositions(*completion.reference, points, unusable, model);
     points.erase(std::remove_if(points.begin(), points.end(), unusable), points.end());
@@ -269,6 +328,7 @@ bool completeMerge(ViewCluster& F, ViewCluster& G, Model model, const Settings& 
         points[j]->setClusterPosition(&F, X.col(static_cast<Eigen::Index>(j)));
     restoreHeldPositions(held, F);
     writeBack(F, G, model, refinement, cameras, P, K, D);
+    F.setFullyAdjustedSize(fullyAdjusted);
     return true;
 }
 

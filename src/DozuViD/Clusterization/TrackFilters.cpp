@@ -31,15 +31,27 @@ void ViewCluster::markUnlinkedCameras(const ViewCluster& other, CameraFlags& mas
     }
 }
 
+MergePointFilter::MergePointFilter(const std::vector<VeskCore::Pointer0<Camera>>& joined,
+                                   const std::vector<char>& mask)
+    : mMask(&mask)
+{
+    for (std::size_t l = 0; l < joined.size(); ++l)
+        mPositions[joined[l].get()].push_back(l);
+}
+
+// By the track's observations: a track is seen by few of many cameras.
 void MergePointFilter::count(const Point* track, int& seen, int& free) const
 {
     seen = free = 0;
-    for (std::size_t l = 0; l < mJoined->size(); ++l) {
-        if (!track->hasObservation((*mJoined)[l].get()))
+    for (const auto& o : track->getObservations()) {
+        const auto at = mPositions.find(o.first);
+        if (at == mPositions.end())
             continue;
-        ++seen;
-        if (l >= mMask->size() || (*mMask)[l] == 0)
-            ++free;
+        for (std::size_t l : at->second) {
+            ++seen;
+            if (l >= mMask->size() || (*mMask)[l] == 0)
+                ++free;
+        }
     }
 }
 

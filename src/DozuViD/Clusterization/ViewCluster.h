@@ -99,6 +99,10 @@ public:
     void setEuclidean(bool euclidean) { mEuclidean = euclidean; }
     bool hasVaryingIntrinsics() const { return mVaryingIntrinsics; }
     void setVaryingIntrinsics(bool varying) { mVaryingIntrinsics = varying; }
+    // Cameras of the cluster at its last merge adjusted over every linked
+    // camera (0 before one).
+    std::size_t getFullyAdjustedSize() const { return mFullyAdjustedSize; }
+    void setFullyAdjustedSize(std::size_t n) { mFullyAdjustedSize = n; }
 
     CalibrationMap& getCalibrationCopies() { return mCalibrationCopies; }
     const CalibrationMap& getCalibrationCopies() const { return mCalibrationCopies; }
@@ -292,6 +296,7 @@ private:
     CalibrationMap mCalibrationCopies;
     bool mVaryingIntrinsics = false;
     bool mEuclidean = true;
+    std::size_t mFullyAdjustedSize = 0;
     std::int32_t mReconstructedPointCount = 0;
     double mReprojectionError = 0.0;
     std::vector<std::string> mIntrinsicsRefusals;

@@ -101,6 +101,30 @@ TEST(BundleAdjust, DefaultOptionsMoveOnlyPosesAndPoints)
         EXPECT_EQ(p.K[c], K0[c]);
 }
 
+// Held poses anywhere in the list (the optimiser works on them first):
+// they stay, and every other camera and point reaches the truth in the
+// caller's order.
+TEST(BundleAdjust, HeldCamerasBetweenFreeOnesStayAndTheOthersConverge)
+{
+    Problem p;
+    p.fixedCameras.assign(p.P.size(), 0);
+    for (std::size_t c : {std::size_t(1), std::size_t(4)}) {
+        p.fixedCameras[c] = 1;
+        p.P[c] = p.truth.cameras[c].projection();
+    }
+    const std::vector<Eigen::MatrixXd> held = p.P;
+    ASSERT_GT(p.meanError(), 1.0);
+    p.run(BundleAdjustmentOptions());
+    EXPECT_LT(p.meanError(), 1e-4);
+    for (std::size_t c = 0; c < p.P.size(); ++c) {
+        if (p.fixedCameras[c])
+            EXPECT_TRUE(p.P[c].isApprox(held[c], 1e-12)) << "held camera " << c << " moved";
+        else
+            EXPECT_TRUE(p.P[c].isApprox(p.truth.cameras[c].projection(), 1e-6)) << "camera " << c;
+    }
+    EXPECT_TRUE(p.X.isApprox(p.truth.pointMatrix(), 1e-6));
+}
+
 TEST(BundleAdjust, WritesBackInTheCallersLayout)
 {
     Problem p(0.0, 0.0);
