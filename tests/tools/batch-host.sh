@@ -26,6 +26,7 @@
 #                with status 2, and neither writes a log
 #   batch-host.sh VESK_BATCH CASE [SCENE]
 set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/batch-file.sh"
 batch="$1" case="$2" scene="${3:-}"
 work="$(mktemp -d)"
 cleanup() {
@@ -39,20 +40,7 @@ export TMPDIR="$work/tmp"
 
 # A batch file of the orientation phase (or PHASE) with the shipped presets.
 job() {
-  cat > "$work/job.xml" <<XML
-<?xml version="1.0"?>
-<Settings>
- <Category name="Batch">
-  <Entry key="InputDirectory" value="photos"/>
-  <Entry key="OutputDirectory" value="out"/>
-  <Entry key="Phase" value="${PHASE:-Miravel}"/>
-  <Entry key="Threads" value="2"/>
-  <Entry key="MiravelPresetCategory" value="Close Range"/>
-  <Entry key="MiravelPresetName" value="Default"/>
-  $1
- </Category>
-</Settings>
-XML
+  batch_file "$work/job.xml" "${PHASE:-Miravel}" "$1"
 }
 photos() {
   for i in 02 03 04; do cp "$scene/images/view_$i.jpg" "$work/photos/"; done

@@ -9,6 +9,7 @@
 #           the project, its exports and batch.log
 #   trace-writers.sh VESK_TOOL CASE SCENE
 set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/batch-file.sh"
 tool="$1" case="$2" scene="$3"
 command -v strace > /dev/null || { echo "strace is not installed"; exit 77; }
 work="$(mktemp -d)"
@@ -69,19 +70,7 @@ assert sorted(names) == sorted(os.listdir(sys.argv[2])), names
 PY
   ;;
 batch)
-  cat > "$work/job.xml" <<XML
-<?xml version="1.0"?>
-<Settings>
- <Category name="Batch">
-  <Entry key="InputDirectory" value="photos"/>
-  <Entry key="OutputDirectory" value="out"/>
-  <Entry key="Phase" value="MiravelStereo"/>
-  <Entry key="Threads" value="2"/>
-  <Entry key="MiravelPresetCategory" value="Close Range"/>
-  <Entry key="MiravelPresetName" value="Default"/>
- </Category>
-</Settings>
-XML
+  batch_file "$work/job.xml" MiravelStereo
   # Twice: the second run replaces every file.
   for run in 1 2; do
     traced "$tool" "$work/job.xml"

@@ -1,0 +1,20 @@
+# Sourced by the batch host's test scripts.
+# batch_file FILE [PHASE] [ENTRIES]: a batch file of PHASE (default the
+# orientation) on photos/ into out/ with two threads and the shipped
+# close-range presets, with ENTRIES (more <Entry> lines) in its category.
+batch_file() {
+  cat > "$1" <<XML
+<?xml version="1.0"?>
+<Settings>
+ <Category name="Batch">
+  <Entry key="InputDirectory" value="photos"/>
+  <Entry key="OutputDirectory" value="out"/>
+  <Entry key="Phase" value="${2:-Miravel}"/>
+  <Entry key="Threads" value="2"/>
+  <Entry key="MiravelPresetCategory" value="Close Range"/>
+  <Entry key="MiravelPresetName" value="Default"/>
+  ${3:-}
+ </Category>
+</Settings>
+XML
+}
