@@ -16,6 +16,7 @@
 #include <QWizard>
 
 #include "Interface/Common/InterfaceServices.h"
+#include "Interface/Wizards/PhaseSettingsMode.h"
 #include "Interface/Wizards/PhaseWizardRules.h"
 #include "Interface/Common/RadioButtonRow.h"
 #include "Interface/ProjectSetup/SettingsModeWidget.h"
@@ -100,9 +101,7 @@ MeshWizardSettingsPage::MeshWizardSettingsPage(QWizard* wizard, const InterfaceS
     refinementLayout->addLayout(grid);
     refinementLayout->addWidget(mSymmetricPairs);
 
-    mModeSwitch = new SettingsModeWidget(SettingsModeWidget::AdvancedMode, false, nullptr);
-    auto* modeRow = new QHBoxLayout;
-    modeRow->addWidget(mModeSwitch, 0, Qt::AlignRight);
+    QHBoxLayout* modeRow = settingsModeRow(mModeSwitch);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(modeRow);
@@ -184,10 +183,7 @@ void MeshWizardSettingsPage::initializePage()
 
 bool MeshWizardSettingsPage::validatePage()
 {
-    if (mSettings) {
-        mSettings->setQString(surfaceGroup, "PresetCategory", QStringLiteral("Custom settings used"));
-        mSettings->setQString(surfaceGroup, "Preset", QStringLiteral("Custom settings used"));
-    }
+    markCustomSettings(mSettings, surfaceGroup);
     return isComplete();
 }
 
@@ -228,17 +224,7 @@ void MeshWizardSettingsPage::onReconstructionTypeChanged(int id)
         button->setEnabled(id == 0);
 }
 
-void MeshWizardSettingsPage::onSettingsModeChanged(int mode)
-{
-    if (mSettings) {
-        mSettings->setValue("Presets", "WasPresetsChoosen", mode == 0);
-        mSettings->setValue("Presets", "SettingsMode", mode);
-    }
-    if (QWizard* host = wizard()) {
-        host->back();
-        host->next();
-    }
-}
+void MeshWizardSettingsPage::onSettingsModeChanged(int mode) { applySettingsMode(mSettings, wizard(), mode); }
 
 void MeshWizardSettingsPage::onPCChanged(int)
 {

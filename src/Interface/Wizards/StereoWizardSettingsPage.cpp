@@ -15,6 +15,7 @@
 
 #include "DozuViD/Camera.h"
 #include "Interface/Common/InterfaceServices.h"
+#include "Interface/Wizards/PhaseSettingsMode.h"
 #include "Interface/Wizards/PhaseWizardRules.h"
 #include "Interface/Common/RadioButtonRow.h"
 #include "Interface/ProjectSetup/SettingsModeWidget.h"
@@ -87,9 +88,7 @@ StereoWizardSettingsPage::StereoWizardSettingsPage(QWizard* wizard, const Interf
     looseness->addWidget(mLoosenessLabel);
     silhouetteRows->addLayout(looseness);
 
-    mModeSwitch = new SettingsModeWidget(SettingsModeWidget::AdvancedMode, false, nullptr);
-    auto* modeRow = new QHBoxLayout;
-    modeRow->addWidget(mModeSwitch, 0, Qt::AlignRight);
+    QHBoxLayout* modeRow = settingsModeRow(mModeSwitch);
 
     auto* form = new QFormLayout;
     form->addRow(tr("Number of nearest Cameras"), mNearestCameras);
@@ -179,10 +178,7 @@ void StereoWizardSettingsPage::initializePage()
 
 bool StereoWizardSettingsPage::validatePage()
 {
-    if (mSettings) {
-        mSettings->setQString(stereoGroup, "PresetCategory", QStringLiteral("Custom settings used"));
-        mSettings->setQString(stereoGroup, "Preset", QStringLiteral("Custom settings used"));
-    }
+    markCustomSettings(mSettings, stereoGroup);
     return isComplete();
 }
 
@@ -263,14 +259,4 @@ void StereoWizardSettingsPage::onShapeFromSilhouetteChanged(int)
     }
 }
 
-void StereoWizardSettingsPage::onSettingsModeChanged(int mode)
-{
-    if (mSettings) {
-        mSettings->setValue("Presets", "WasPresetsChoosen", mode == 0);
-        mSettings->setValue("Presets", "SettingsMode", mode);
-    }
-    if (QWizard* host = wizard()) {
-        host->back();
-        host->next();
-    }
-}
+void StereoWizardSettingsPage::onSettingsModeChanged(int mode) { applySettingsMode(mSettings, wizard(), mode); }
