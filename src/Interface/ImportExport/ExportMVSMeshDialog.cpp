@@ -12,6 +12,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "Interface/ImportExport/ExportCheckBox.h"
 #include "Interface/ImportExport/ExportJobRunner.h"
 #include "Interface/ImportExport/SketchfabUploadJob.h"
 #include "InterfaceCore/Export/ModelExportJobs.h"
@@ -50,14 +51,6 @@ const MeshFormat& meshFormatAt(int index)
     return kMeshFormats[index >= 0 && index < n ? index : 0];
 }
 
-QCheckBox* meshCheckBox(const QString& text, const char* name, bool checked, QWidget* parent)
-{
-    auto* box = new QCheckBox(text, parent);
-    box->setObjectName(name);
-    box->setChecked(checked);
-    return box;
-}
-
 } // namespace
 
 ExportMVSMeshDialog::ExportMVSMeshDialog(const InterfaceServices& services, int meshIndex, QWidget* parent)
@@ -84,11 +77,11 @@ ExportMVSMeshDialog::ExportMVSMeshDialog(const InterfaceServices& services, int 
     grid->addWidget(new QLabel(tr("Export format: "), frame), row, 0);
     grid->addWidget(mFormats, row++, 1);
 
-    mColors = meshCheckBox(tr("Export Colors"), "Colors", true, frame);
-    mNormals = meshCheckBox(tr("Export Normals"), "Normals", true, frame);
-    mBinary = meshCheckBox(tr("Use Binary Encoding"), "Binary", true, frame);
-    mLocal = meshCheckBox(tr("Local Rendering Reference System"), "Local", false, frame);
-    mRemesh = meshCheckBox(tr("Remesh before exporting"), "Remesh", false, frame);
+    mColors = exportCheckBox(tr("Export Colors"), "Colors", true, frame);
+    mNormals = exportCheckBox(tr("Export Normals"), "Normals", true, frame);
+    mBinary = exportCheckBox(tr("Use Binary Encoding"), "Binary", true, frame);
+    mLocal = exportCheckBox(tr("Local Rendering Reference System"), "Local", false, frame);
+    mRemesh = exportCheckBox(tr("Remesh before exporting"), "Remesh", false, frame);
     for (QCheckBox* box : {mColors, mNormals, mBinary, mLocal, mRemesh})
         grid->addWidget(box, row++, 0, 1, 2);
     mVerticesLabel = new QLabel(tr("Number Of Vertices: "), frame);
@@ -100,7 +93,7 @@ ExportMVSMeshDialog::ExportMVSMeshDialog(const InterfaceServices& services, int 
     mVertices->setEnabled(false);
     grid->addWidget(mVerticesLabel, row, 0);
     grid->addWidget(mVertices, row++, 1);
-    mAddComment = meshCheckBox(tr("Add Comment"), "AddComment", false, frame);
+    mAddComment = exportCheckBox(tr("Add Comment"), "AddComment", false, frame);
     mAddComment->setEnabled(false);
     grid->addWidget(mAddComment, row++, 0, 1, 2);
     mCommentLabel = new QLabel(tr("Comment"), frame);

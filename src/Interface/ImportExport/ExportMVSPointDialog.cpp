@@ -15,6 +15,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "Interface/ImportExport/ExportCheckBox.h"
 #include "Interface/ImportExport/ExportJobRunner.h"
 #include "Interface/ImportExport/SketchfabUploadJob.h"
 #include "InterfaceCore/Export/ModelExportJobs.h"
@@ -55,14 +56,6 @@ const CloudFormat& cloudFormatAt(int index)
     return kCloudFormats[index >= 0 && index < n ? index : 0];
 }
 
-QCheckBox* cloudCheckBox(const QString& text, const char* name, bool checked, QWidget* parent)
-{
-    auto* box = new QCheckBox(text, parent);
-    box->setObjectName(name);
-    box->setChecked(checked);
-    return box;
-}
-
 int pointCountOf(const VeskCore::Pointer0<VeskBramor::StereoPointCloud>& cloud)
 {
     if (!cloud)
@@ -96,10 +89,10 @@ ExportMVSPointDialog::ExportMVSPointDialog(const InterfaceServices& services, in
     grid->addWidget(new QLabel(tr("Export format: "), frame), row, 0);
     grid->addWidget(mFormats, row++, 1);
 
-    mColors = cloudCheckBox(tr("Export Colors"), "Colors", true, frame);
-    mNormals = cloudCheckBox(tr("Export Normals"), "Normals", true, frame);
-    mBinary = cloudCheckBox(tr("Use Binary Encoding"), "Binary", true, frame);
-    mDecimate = cloudCheckBox(tr("Decimate"), "Decimate", false, frame);
+    mColors = exportCheckBox(tr("Export Colors"), "Colors", true, frame);
+    mNormals = exportCheckBox(tr("Export Normals"), "Normals", true, frame);
+    mBinary = exportCheckBox(tr("Use Binary Encoding"), "Binary", true, frame);
+    mDecimate = exportCheckBox(tr("Decimate"), "Decimate", false, frame);
     for (QCheckBox* box : {mColors, mNormals, mBinary, mDecimate})
         grid->addWidget(box, row++, 0, 1, 2);
     mMaxPoints = new QSpinBox(frame);
@@ -110,7 +103,7 @@ ExportMVSPointDialog::ExportMVSPointDialog(const InterfaceServices& services, in
     mMaxPoints->setEnabled(false);
     grid->addWidget(new QLabel(tr("Max Point Count: "), frame), row, 0);
     grid->addWidget(mMaxPoints, row++, 1);
-    mLocal = cloudCheckBox(tr("Local Rendering Reference System"), "Local", false, frame);
+    mLocal = exportCheckBox(tr("Local Rendering Reference System"), "Local", false, frame);
     grid->addWidget(mLocal, row++, 0, 1, 2);
     mButtons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, frame);
     mButtons->button(QDialogButtonBox::Ok)->setText(tr("Export"));

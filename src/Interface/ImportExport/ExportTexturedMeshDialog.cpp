@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "Interface/ImportExport/ExportCheckBox.h"
 #include "Interface/ImportExport/ExportJobRunner.h"
 #include "Interface/ImportExport/SketchfabUploadJob.h"
 #include "InterfaceCore/Export/ModelExportJobs.h"
@@ -54,14 +55,6 @@ bool withTextureFile(TexturedMeshExportFormat f)
            f == TexturedMeshExportFormat::Collada;
 }
 
-QCheckBox* texturedCheckBox(const QString& text, const char* name, bool checked, QWidget* parent)
-{
-    auto* box = new QCheckBox(text, parent);
-    box->setObjectName(name);
-    box->setChecked(checked);
-    return box;
-}
-
 } // namespace
 
 ExportTexturedMeshDialog::ExportTexturedMeshDialog(const InterfaceServices& services, const QString& meshName,
@@ -95,8 +88,8 @@ ExportTexturedMeshDialog::ExportTexturedMeshDialog(const InterfaceServices& serv
     grid->addWidget(new QLabel(tr("Texture type: "), frame), row, 2);
     grid->addWidget(mTextureType, row++, 3);
 
-    mNormals = texturedCheckBox(tr("Export Normals"), "Normals", true, frame);
-    mBinary = texturedCheckBox(tr("Use Binary Encoding"), "Binary", true, frame);
+    mNormals = exportCheckBox(tr("Export Normals"), "Normals", true, frame);
+    mBinary = exportCheckBox(tr("Use Binary Encoding"), "Binary", true, frame);
     grid->addWidget(mNormals, row++, 0, 1, 4);
     grid->addWidget(mBinary, row++, 0, 1, 4);
     mRescale = new QComboBox(frame);
@@ -107,10 +100,10 @@ ExportTexturedMeshDialog::ExportTexturedMeshDialog(const InterfaceServices& serv
         mRescale->addItem(QString::number(size), size);
     grid->addWidget(new QLabel(tr("Rescale Texture to: "), frame), row, 0);
     grid->addWidget(mRescale, row++, 1, 1, 3);
-    mCameras = texturedCheckBox(tr("Export Cameras"), "Cameras", true, frame);
+    mCameras = exportCheckBox(tr("Export Cameras"), "Cameras", true, frame);
     mCameras->setEnabled(false);
-    mLocal = texturedCheckBox(tr("Local Rendering Reference System"), "Local", false, frame);
-    mAddComment = texturedCheckBox(tr("Add Comment"), "AddComment", false, frame);
+    mLocal = exportCheckBox(tr("Local Rendering Reference System"), "Local", false, frame);
+    mAddComment = exportCheckBox(tr("Add Comment"), "AddComment", false, frame);
     mAddComment->setEnabled(false);
     for (QCheckBox* box : {mCameras, mLocal, mAddComment})
         grid->addWidget(box, row++, 0, 1, 4);
