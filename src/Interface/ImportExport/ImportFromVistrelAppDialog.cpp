@@ -14,9 +14,9 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include "Interface/Common/DialogRunner.h"
+#include "Interface/Common/JobRunner.h"
 #include "InterfaceCore/MobileImport/PortableDevices.h"
 #include "VeskCore/Logger.h"
 #include "VeskCore/ProgressBar.h"
@@ -76,15 +76,9 @@ ImportFromVistrelAppDialog::ImportFromVistrelAppDialog(const InterfaceServices& 
     connect(mButtons, &QDialogButtonBox::accepted, this, &ImportFromVistrelAppDialog::accept);
     connect(mButtons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(browse, &QPushButton::pressed, this, &ImportFromVistrelAppDialog::selectOutputDirectory);
-    connect(&mScanWatcher, &QFutureWatcherBase::finished, this, &ImportFromVistrelAppDialog::onTableInitialized);
-    connect(&mTransferWatcher, &QFutureWatcherBase::finished, this, &ImportFromVistrelAppDialog::onTransferFinished);
 }
 
-ImportFromVistrelAppDialog::~ImportFromVistrelAppDialog()
-{
-    mScanWatcher.waitForFinished();
-    mTransferWatcher.waitForFinished();
-}
+ImportFromVistrelAppDialog::~ImportFromVistrelAppDialog() = default;
 
 void ImportFromVistrelAppDialog::run()
 {
@@ -92,9 +86,8 @@ void ImportFromVistrelAppDialog::run()
     mTransferErrors.clear();
     mProjects.clear();
     const DeviceManagerFactory devices = mDevices;
-    mShown.emplace(mServices.context().progress(), "Searching for devices");
     // What the scan throws is one of its lines, logged.
-    mScanWatcher.setFuture(QtConcurrent::run([devices] {
+    JobRunner(mServices, QStringLiteral("Searching for devices")).start(this, [devices] {
         VistrelDeviceImport::ScanResult result;
         try {
             const std::unique_ptr<PortableDeviceManager> manager =
@@ -105,7 +98,9 @@ void ImportFromVistrelAppDialog::run()
             VeskCore::logLine(result.skipped.back());
         }
         return result;
-    }));
+    }, [this](VeskCore::JobResult<VistrelDeviceImport::ScanResult> scan) {
+        onTableInitialized(scan.value ? std::move(*scan.value) : VistrelDeviceImport::ScanResult());
+    });
 }
 
 int ImportFromVistrelAppDialog::currentProject() const
@@ -143,10 +138,9 @@ void ImportFromVistrelAppDialog::fillTable()
     mTable->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
 }
 
-void ImportFromVistrelAppDialog::onTableInitialized()
+void ImportFromVistrelAppDialog::onTableInitialized(VistrelDeviceImport::ScanResult scan)
 {
-    mShown.reset();
-    mProjects = mScanWatcher.result().projects;
+    mProjects = std::move(scan.projects);
     if (mProjects.empty()) {
         mServices.showErrorMessageBox(tr("No compatible device was found, or it holds no project. The log says which."));
         emit ended();
@@ -166,10 +160,10 @@ void ImportFromVistrelAppDialog::onTableInitialized()
         if (settings->contains("Vistrel", "PhotoKey"))
             options.key = settings->getString("Vistrel", "PhotoKey");
     const DeviceManagerFactory devices = mDevices;
-    VeskCore::ProgressBar* progress = &mServices.context().progress();
-    mShown.emplace(*progress, "Transferring files from device");
     // What the transfer throws is one of its errors, logged.
-    mTransferWatcher.setFuture(QtConcurrent::run([devices, project, options, progress] {
+    JobRunner(mServices, QStringLiteral("Transferring files from device"))
+        .start(this, [devices, project, options](VeskCore::JobControl& control) {
+        VeskCore::ProgressBar* progress = &control.progress();
         VistrelDeviceImport::TransferResult result;
         try {
             const std::unique_ptr<PortableDeviceManager> manager =
@@ -181,13 +175,13 @@ void ImportFromVistrelAppDialog::onTableInitialized()
             VeskCore::logLine(result.errors.back());
         }
         return result;
-    }));
+    }, [this](VeskCore::JobResult<VistrelDeviceImport::TransferResult> transfer) {
+        onTransferFinished(transfer.value ? std::move(*transfer.value) : VistrelDeviceImport::TransferResult());
+    });
 }
 
-void ImportFromVistrelAppDialog::onTransferFinished()
+void ImportFromVistrelAppDialog::onTransferFinished(const VistrelDeviceImport::TransferResult& result)
 {
-    mShown.reset();
-    const VistrelDeviceImport::TransferResult result = mTransferWatcher.result();
     mTransferredFiles = result.files;
     mTransferErrors = result.errors;
     if (mTransferFinished)

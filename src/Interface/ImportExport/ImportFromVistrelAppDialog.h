@@ -7,15 +7,12 @@
 // it says so. ended() follows every way the dialog finishes.
 #include <functional>
 #include <memory>
-#include <optional>
 #include <vector>
 
 #include <QDialog>
-#include <QFutureWatcher>
 #include <QStringList>
 
 #include "Interface/Common/InterfaceServices.h"
-#include "VeskCore/ProgressScope.h"
 #include "InterfaceCore/MobileImport/VistrelDeviceImport.h"
 
 class PortableDeviceManager;
@@ -55,10 +52,10 @@ public slots:
 
 private slots:
     void selectOutputDirectory();
-    void onTableInitialized();
-    void onTransferFinished();
 
 private:
+    void onTableInitialized(VistrelDeviceImport::ScanResult scan);
+    void onTransferFinished(const VistrelDeviceImport::TransferResult& result);
     int currentProject() const;
     void fillTable();
 
@@ -68,10 +65,6 @@ private:
     QStringList mTransferredFiles;
     std::vector<std::string> mTransferErrors;
     std::vector<VistrelProjectInfo> mProjects;
-    QFutureWatcher<VistrelDeviceImport::ScanResult> mScanWatcher;
-    QFutureWatcher<VistrelDeviceImport::TransferResult> mTransferWatcher;
-    // Shown while the scan or the transfer runs.
-    std::optional<VeskCore::ProgressScope> mShown;
     QTableWidget* mTable;
     QLineEdit* mFolder;
     QCheckBox* mCreateFolder;

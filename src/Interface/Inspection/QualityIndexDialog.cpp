@@ -19,10 +19,10 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWheelEvent>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include "Interface/Common/DialogRunner.h"
 #include "Interface/Common/ImageFileFormats.h"
+#include "Interface/Common/JobRunner.h"
 #include "Interface/Inspection/QualityIndexThresholdDialog.h"
 #include "InterfaceCore/QualityIndex.h"
 #include "VeskCore/ProgressBar.h"
@@ -254,36 +254,29 @@ void QualityIndexDialog::showScoreMap(QTableWidgetItem* item)
     // copies.
     const QVariant cached = item->data(ScoreMapRole);
     const bool compute = !cached.isValid();
-    std::shared_ptr<VeskCore::ProgressScope> shown;
-    if (compute)
-        shown = std::make_shared<VeskCore::ProgressScope>(mServices.context().progress(),
-                                                          tr("Computing distance transform image...").toStdString());
     const QImage map = compute ? QImage() : cached.value<QImage>();
-    auto* watcher = new QFutureWatcher<QImage>(this);
-    mWatchers.append(watcher);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, picture, path, key, column, shown] {
-        const QImage result = watcher->result();
-        watcher->deleteLater();
-        if (shown)
-            shown->finish();
-        // A row removed meanwhile gets nothing.
-        QTableWidgetItem* target = itemOfKey(key);
-        if (target && target->column() != column)
-            target = mTable->item(target->row(), column);
-        if (!target)
-            return;
-        target->setData(ScoreMapRole, result);
-        mPreviewLabel->setPixmap(QPixmap::fromImage(mShowPhotograph ? picture : result));
-        mPreview->setWindowTitle(path);
-        mPreview->setFixedSize(result.size());
-        mPreview->adjustSize();
-        mPreview->show();
-        mPreview->raise();
-        mPreview->activateWindow();
-    });
-    watcher->setFuture(QtConcurrent::run([picture, map, compute] {
-        return compute ? QualityIndex::computeScoreMap(picture) : map;
-    }));
+    // The display shows only while a map is computed.
+    JobRunner(mServices, tr("Computing distance transform image..."))
+        .inCallersProgress(!compute)
+        .start(
+            this, [picture, map, compute] { return compute ? QualityIndex::computeScoreMap(picture) : map; },
+            [this, picture, path, key, column](VeskCore::JobResult<QImage> job) {
+                const QImage result = job.value ? *job.value : QImage();
+                // A row removed meanwhile gets nothing.
+                QTableWidgetItem* target = itemOfKey(key);
+                if (target && target->column() != column)
+                    target = mTable->item(target->row(), column);
+                if (!target)
+                    return;
+                target->setData(ScoreMapRole, result);
+                mPreviewLabel->setPixmap(QPixmap::fromImage(mShowPhotograph ? picture : result));
+                mPreview->setWindowTitle(path);
+                mPreview->setFixedSize(result.size());
+                mPreview->adjustSize();
+                mPreview->show();
+                mPreview->raise();
+                mPreview->activateWindow();
+            });
 }
 
 void QualityIndexDialog::showRow(int row)

@@ -2,12 +2,13 @@
 
 #include <QWizard>
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
 #include <fstream>
 #include <stdexcept>
 
 #include <QFileInfo>
-#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QIcon>
@@ -18,13 +19,14 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include "DozuViD/Camera.h"
 #include "Interface/Common/ImageFileFormats.h"
 #include "Interface/Common/ExternalMaskingTool.h"
 #include "Interface/Common/InterfaceServices.h"
+#include "Interface/Common/JobRunner.h"
 #include "Interface/Common/MasksChange.h"
 #include "Interface/ProjectSetup/ProjectSetupState.h"
 #include "InterfaceCore/InstallRegistry.h"
@@ -71,7 +73,6 @@ ProjectWizardMaskPage::ProjectWizardMaskPage(ProjectSetupState& state, QWidget* 
     setObjectName("ProjectWizardMaskPage");
     setStyledTitle(tr("Masking"));
     setStyledSubTitle(tr("Setup images mask"));
-    mLoads.setCancelOnWait(false);
 
     mTable = new QTableWidget(this);
     mTable->setObjectName("MaskTable");
@@ -109,11 +110,7 @@ ProjectWizardMaskPage::ProjectWizardMaskPage(ProjectSetupState& state, QWidget* 
     updateMaskingEntries();
 }
 
-ProjectWizardMaskPage::~ProjectWizardMaskPage()
-{
-    // Loads still running finish; their watchers die with the page.
-    mLoads.waitForFinished();
-}
+ProjectWizardMaskPage::~ProjectWizardMaskPage() = default;
 
 void ProjectWizardMaskPage::setInstallRegistry(std::unique_ptr<InstallRegistry> registry)
 {
@@ -207,39 +204,44 @@ void ProjectWizardMaskPage::startLoad(int row, const QString& maskPath)
     const std::uint32_t width = camera->getWidth();
     const std::uint32_t height = camera->getHeight();
     const QString photo = QString::fromStdString(camera->getImagePath());
-    const QFuture<VeskCore::BitArray2d> future = QtConcurrent::run(
-        [cameraMask, width, height, maskPath, photo] { return loadMask(cameraMask, width, height, maskPath, photo); });
-
-    auto* watcher = new QFutureWatcher<VeskCore::BitArray2d>(this);
+    // A load dropped before it started reads nothing; one dropped while it
+    // ran hands over nothing.
+    auto dropped = std::make_shared<std::atomic_bool>(false);
     if (QWizard* owner = wizard())
-        connect(owner, &QDialog::rejected, watcher, [wizardClosed] { *wizardClosed = true; });
+        connect(owner, &QDialog::rejected, this, [wizardClosed] { *wizardClosed = true; });
     const auto current = [this, index, ticket] { return index < mRowLoads.size() && mRowLoads[index] == ticket; };
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, camera, row, current] {
-        if (!watcher->future().isCanceled() && current()) {
-            const VeskCore::BitArray2d mask = watcher->future().result();
-            if (mask.getWidth() != 0) {
-                camera->setMask(mask);
-                setStatus(row, tr("Loaded"), Qt::green);
-            } else {
-                setStatus(row, tr("Not found"), Qt::red);
-            }
-        }
-        watcher->deleteLater();
-        // Next goes on only once every result is on its camera: a finished
-        // future whose result has not been handed over yet still counts.
-        if (--mLoadsPending == 0 && mNextWhenLoaded) {
-            mNextWhenLoaded = false;
-            if (QWizard* owner = wizard())
-                owner->next();
-        }
-    });
-    connect(watcher, &QFutureWatcherBase::canceled, this, [this, row, current, wizardClosed] {
-        if (!*wizardClosed && current())
-            setStatus(row, tr("Failed"), Qt::red);
-    });
+    mLoads.push_back({dropped, [this, row, current, wizardClosed] {
+                          if (!*wizardClosed && current())
+                              setStatus(row, tr("Failed"), Qt::red);
+                      }});
     ++mLoadsPending;
-    watcher->setFuture(future);
-    mLoads.addFuture(future);
+    JobRunner(mOwner->services(), tr("Loading masks"))
+        .inCallersProgress()
+        .start(
+            this,
+            [cameraMask, width, height, maskPath, photo, dropped] {
+                return *dropped ? VeskCore::BitArray2d() : loadMask(cameraMask, width, height, maskPath, photo);
+            },
+            [this, camera, row, current, dropped](VeskCore::JobResult<VeskCore::BitArray2d> load) {
+                mLoads.erase(std::remove_if(mLoads.begin(), mLoads.end(),
+                                            [&dropped](const PendingLoad& pending) { return pending.dropped == dropped; }),
+                             mLoads.end());
+                if (!*dropped && current()) {
+                    const VeskCore::BitArray2d mask = load.value ? *load.value : VeskCore::BitArray2d();
+                    if (mask.getWidth() != 0) {
+                        camera->setMask(mask);
+                        setStatus(row, tr("Loaded"), Qt::green);
+                    } else {
+                        setStatus(row, tr("Not found"), Qt::red);
+                    }
+                }
+                // Next goes on only once every result is on its camera.
+                if (--mLoadsPending == 0 && mNextWhenLoaded) {
+                    mNextWhenLoaded = false;
+                    if (QWizard* owner = wizard())
+                        owner->next();
+                }
+            });
 }
 
 VeskCore::BitArray2d ProjectWizardMaskPage::loadMask(const VeskCore::BitArray2d& cameraMask, std::uint32_t photoWidth,
@@ -291,9 +293,18 @@ void ProjectWizardMaskPage::cleanupPage()
 {
     mNextWhenLoaded = false;
     mWaitShown.reset();
-    QList<QFuture<VeskCore::BitArray2d>> futures = mLoads.futures();
-    for (QFuture<VeskCore::BitArray2d>& future : futures)
-        future.cancel();
+    // The rows of the dropped loads say so once the events queued now are
+    // handled (a closing wizard has said so by then).
+    std::vector<std::function<void()>> shown;
+    for (PendingLoad& load : mLoads) {
+        *load.dropped = true;
+        shown.push_back(std::move(load.showDropped));
+    }
+    mLoads.clear();
+    QTimer::singleShot(0, this, [shown] {
+        for (const std::function<void()>& show : shown)
+            show();
+    });
 }
 
 bool ProjectWizardMaskPage::validatePage()

@@ -6,12 +6,12 @@
 // program (named in the install registry; its entries are hidden when none
 // is configured), which runs while the page waits without blocking the
 // interface. Next waits for the loads still running.
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
-#include <QFuture>
-#include <QFutureSynchronizer>
 #include <QString>
 
 #include "Interface/Common/StyledWizardPage.h"
@@ -93,7 +93,13 @@ private:
     // (or a refresh has outlived) changes nothing when it ends.
     std::vector<unsigned> mRowLoads;
     unsigned mLoadCount = 0;
-    QFutureSynchronizer<VeskCore::BitArray2d> mLoads;
+    // The loads not ended yet: the flag that drops one, and what its row
+    // shows when it is dropped.
+    struct PendingLoad {
+        std::shared_ptr<std::atomic_bool> dropped;
+        std::function<void()> showDropped;
+    };
+    std::vector<PendingLoad> mLoads;
     std::unique_ptr<InstallRegistry> mRegistry;
     std::unique_ptr<ExternalMaskingTool> mTool;
     bool mToolRunning = false;
