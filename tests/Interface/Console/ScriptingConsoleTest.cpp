@@ -209,18 +209,26 @@ class ToolsMenuScriptingConsole : public ::testing::Test, public InterfaceTest::
 protected:
     ToolsMenuScriptingConsole() { showWindow(); }
     ~ToolsMenuScriptingConsole() override { window.reset(); }
+
+    // Tools › Scripting Console, shown and with the focus.
+    void openConsole(ToolsMenu*& tools, QLuaDialog*& dialog)
+    {
+        chooseFromMenu("ToolsMenu", "ToolsMenu/ScriptingConsole");
+        tools = static_cast<ToolsMenu*>(window->menu(MainWindow::ToolsMenuId));
+        dialog = qobject_cast<QLuaDialog*>(tools->console());
+        ASSERT_TRUE(dialog);
+        ASSERT_TRUE(VeskTest::processEventsUntil([dialog] { return dialog->isVisible(); }));
+        dialog->activateWindow();
+        dialog->console()->setFocus();
+    }
 };
 
 TEST_F(ToolsMenuScriptingConsole, ACommandTypedShowsItsOutput)
 {
-    chooseFromMenu("ToolsMenu", "ToolsMenu/ScriptingConsole");
-    auto* tools = static_cast<ToolsMenu*>(window->menu(MainWindow::ToolsMenuId));
-    auto* dialog = qobject_cast<QLuaDialog*>(tools->console());
-    ASSERT_TRUE(dialog);
-    ASSERT_TRUE(VeskTest::processEventsUntil([dialog] { return dialog->isVisible(); }));
+    ToolsMenu* tools = nullptr;
+    QLuaDialog* dialog = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openConsole(tools, dialog));
     QtLuaConsole& console = *dialog->console();
-    dialog->activateWindow();
-    console.setFocus();
     const VeskTest::Picture empty = VeskTest::grabWindow(console);
 
     QTest::keyClicks(&console, "print('The answer is', 6 * 7)");
@@ -245,14 +253,10 @@ TEST_F(ToolsMenuScriptingConsole, ACommandTypedShowsItsOutput)
 // closes the console as any window.
 TEST_F(ToolsMenuScriptingConsole, EscapeClearsTheLineThenClosesTheConsole)
 {
-    chooseFromMenu("ToolsMenu", "ToolsMenu/ScriptingConsole");
-    auto* tools = static_cast<ToolsMenu*>(window->menu(MainWindow::ToolsMenuId));
-    auto* dialog = qobject_cast<QLuaDialog*>(tools->console());
-    ASSERT_TRUE(dialog);
-    ASSERT_TRUE(VeskTest::processEventsUntil([dialog] { return dialog->isVisible(); }));
+    ToolsMenu* tools = nullptr;
+    QLuaDialog* dialog = nullptr;
+    ASSERT_NO_FATAL_FAILURE(openConsole(tools, dialog));
     QtLuaConsole& console = *dialog->console();
-    dialog->activateWindow();
-    console.setFocus();
     const QString before = console.toPlainText();
     QTest::keyClicks(&console, "x = 1");
     ASSERT_EQ(console.toPlainText(), before + "x = 1");
