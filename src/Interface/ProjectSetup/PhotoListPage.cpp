@@ -1,10 +1,13 @@
 #include "Interface/ProjectSetup/PhotoListPage.h"
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
-#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -14,21 +17,47 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWizard>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include "DozuViD/Camera.h"
-#include "VeskCore/ProgressScope.h"
 #include "Interface/Common/ImageFileFormats.h"
 #include "Interface/Common/DialogIcons.h"
 #include "Interface/Common/DragAndDropWatcher.h"
 #include "Interface/Common/InterfaceServices.h"
+#include "Interface/Common/JobRunner.h"
 #include "Interface/ProjectSetup/PhotoListRules.h"
 #include "InterfaceCore/CameraModelHelpers.h"
-#include "InterfaceCore/ProgressBarQt.h"
 #include "VeskCore/ProgressBar.h"
 #include "VeskCore/Settings/Settings.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/UserPrompts.h"
+
+// One run of Next: dropped by the page (the work stops after its current
+// photo), finished once its result is handed over, and the end of its work
+// for the page's destructor to wait on.
+class PhotoListPage::LoadingRun {
+public:
+    std::atomic<bool> dropped{false};
+    bool finished = false;
+
+    void workEnded()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            mWorkEnded = true;
+        }
+        mEnded.notify_all();
+    }
+    void waitForWork()
+    {
+        std::unique_lock<std::mutex> lock(mMutex);
+        mEnded.wait(lock, [this] { return mWorkEnded; });
+    }
+
+private:
+    std::mutex mMutex;
+    std::condition_variable mEnded;
+    bool mWorkEnded = false;
+};
 
 PhotoListPage::PhotoListPage(const InterfaceServices& services, int minimumPhotos, bool uniqueNames, QWidget* parent)
     : StyledWizardPage(parent), mServices(services), mMinimumPhotos(minimumPhotos), mUniqueNames(uniqueNames)
@@ -74,17 +103,14 @@ PhotoListPage::PhotoListPage(const InterfaceServices& services, int minimumPhoto
     auto* watcher = new DragAndDropWatcher(mPhotoList->viewport(), this);
     connect(watcher, &DragAndDropWatcher::dragEntered, this, &PhotoListPage::userIsDraggingFiles);
     connect(watcher, &DragAndDropWatcher::dropped, this, &PhotoListPage::userDroppedFiles);
-    // The run reads the flag on its thread: set it at once, whichever thread
-    // presses abort.
-    if (ProgressBarQt* progress = ProgressBarQt::of(&services.context()))
-        connect(progress, &ProgressBarQt::aborted, this, &PhotoListPage::aborted, Qt::DirectConnection);
 }
 
 PhotoListPage::~PhotoListPage()
 {
-    if (mLoadingWatcher) {
-        mAbortRequested = true;
-        mLoadingWatcher->waitForFinished();
+    if (const std::shared_ptr<LoadingRun> run = mRun) {
+        dropLoadingRun();
+        if (!run->finished)
+            run->waitForWork();
     }
 }
 
@@ -200,42 +226,61 @@ void PhotoListPage::userDroppedFiles(QDropEvent* event)
     listChanged();
 }
 
-void PhotoListPage::aborted() { mAbortRequested = true; }
-
 bool PhotoListPage::validatePage()
 {
-    if (mLoadingWatcher) {
+    if (mRun) {
         // A second Next while the run is still going changes nothing.
-        if (!mLoadingWatcher->isFinished())
+        if (!mRun->finished)
             return false;
         endLoadingRun();
         return true;
     }
     if (!beginLoading())
         return false;
-    mAbortRequested = false;
-    const QStringList paths = photoPaths();
-    mLoadingWatcher = new QFutureWatcher<LoadingResult>(this);
-    connect(mLoadingWatcher, &QFutureWatcherBase::finished, this, &PhotoListPage::onRunFinished);
-    mLoadingWatcher->setFuture(QtConcurrent::run(&PhotoListPage::loadPhotos, paths, mUniqueNames, progressTitle(),
-                                                 &mServices.context().progress(), &mAbortRequested));
+    const auto run = std::make_shared<LoadingRun>();
+    mRun = run;
+    if (QWizard* owner = wizard())
+        connect(owner, &QDialog::rejected, this, &PhotoListPage::dropLoadingRun, Qt::UniqueConnection);
+    JobRunner(mServices, progressTitle())
+        .abortable()
+        .start(
+            this,
+            [paths = photoPaths(), uniqueNames = mUniqueNames, run](VeskCore::JobControl& control) {
+                struct Ended {
+                    LoadingRun& run;
+                    ~Ended() { run.workEnded(); }
+                } ended{*run};
+                return loadPhotos(paths, uniqueNames, control, *run);
+            },
+            [this, run](VeskCore::JobResult<LoadingResult> loaded) {
+                if (mRun != run)
+                    return;
+                run->finished = true;
+                if (!loaded.value) {
+                    endLoadingRun();
+                    mServices.showErrorMessageBox(
+                        tr("The photos could not be read: %1").arg(QString::fromStdString(loaded.error())), this);
+                    return;
+                }
+                loadingFinished(*loaded.value);
+            });
     return false;
 }
 
-void PhotoListPage::endLoadingRun()
+void PhotoListPage::cleanupPage()
 {
-    if (!mLoadingWatcher)
-        return;
-    mLoadingWatcher->deleteLater();
-    mLoadingWatcher = nullptr;
+    dropLoadingRun();
+    StyledWizardPage::cleanupPage();
 }
 
-void PhotoListPage::onRunFinished()
+void PhotoListPage::dropLoadingRun()
 {
-    if (!mLoadingWatcher)
-        return;
-    loadingFinished(mLoadingWatcher->result());
+    if (mRun)
+        mRun->dropped = true;
+    endLoadingRun();
 }
+
+void PhotoListPage::endLoadingRun() { mRun.reset(); }
 
 void PhotoListPage::loadingFinished(const LoadingResult& result)
 {
@@ -253,15 +298,16 @@ QString PhotoListPage::uniqueName(const QString& fileName, QSet<QString>& given)
     return name;
 }
 
-PhotoListPage::LoadingResult PhotoListPage::loadPhotos(QStringList paths, bool uniqueNames, QString title,
-                                                       VeskCore::ProgressBar* progress,
-                                                       const std::atomic<bool>* abortRequested)
+PhotoListPage::LoadingResult PhotoListPage::loadPhotos(const QStringList& paths, bool uniqueNames,
+                                                       VeskCore::JobControl& control, const LoadingRun& run)
 {
     LoadingResult result;
-    VeskCore::ProgressScope shown(*progress, title.toStdString(), true);
+    VeskCore::ProgressBar* progress = &control.progress();
     progress->resetTicks(static_cast<unsigned>(paths.size()), "");
     QSet<QString> given;
     for (const QString& path : paths) {
+        if (run.dropped)
+            break;
         const QString fileName = QFileInfo(path).fileName();
         const QSize size = readImageSize(path);
         if (size.width() > 0 && size.height() > 0) {
@@ -273,7 +319,7 @@ PhotoListPage::LoadingResult PhotoListPage::loadPhotos(QStringList paths, bool u
             result.cameras.push_back(camera);
         }
         progress->update(fileName.toLatin1().constData());
-        if (abortRequested->load()) {
+        if (control.cancelled() || run.dropped) {
             result.aborted = true;
             break;
         }

@@ -1,22 +1,23 @@
 #pragma once
 // The wizard page on which the user collects the photographs of a
 // reconstruction: a list of image paths (the file dialog, drops, removal,
-// a context menu), read on Next on the thread pool into one engine camera
-// per file whose pixel size reads (headers only), before the wizard goes
-// on. Next is a two-phase validatePage: the first call starts the run and
-// keeps the wizard on the page; the run's end calls the wizard's next(),
-// whose second call lets it go. The progress display shows the run; its
-// abort ends the run with the cameras made so far.
+// a context menu), read on Next as a job of Common/JobRunner into one
+// engine camera per file whose pixel size reads (headers only), before the
+// wizard goes on. Next is a two-phase validatePage: the first call starts
+// the run and keeps the wizard on the page (a Next during the run changes
+// nothing); the run's end calls the wizard's next(), whose second call lets
+// it go. The progress display shows the run; its abort ends the run with the
+// cameras made so far. Going back or closing the wizard during a run drops
+// it: it stops after its current photo and hands nothing over.
 //
 // The new-project and add-photos wizards' pages derive from it: they decide
 // which paths are listed, how many are needed, the texts, whether camera
 // names are made unique within a run, and what the end of a run does.
 // Cameras are named after their file names in UTF-8. A line under the
 // list says why Next is disabled.
-#include <atomic>
+#include <memory>
 #include <vector>
 
-#include <QFuture>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -31,13 +32,11 @@ class QLabel;
 class QListWidget;
 class QPushButton;
 class QVBoxLayout;
-template <class T>
-class QFutureWatcher;
 namespace DozuViD {
 class Camera;
 }
 namespace VeskCore {
-class ProgressBar;
+class JobControl;
 }
 
 class PhotoListPage : public StyledWizardPage {
@@ -53,12 +52,14 @@ public:
         bool aborted = false;
     };
 
-    // Waits for a run still going.
+    // Drops a run still going and waits until it has stopped.
     ~PhotoListPage() override;
 
     // At least the page's minimum of photos listed.
     bool isComplete() const override;
     bool validatePage() override;
+    // Going back drops a run still going.
+    void cleanupPage() override;
 
     QListWidget* photoList() const { return mPhotoList; }
     QPushButton* addButton() const { return mAddButton; }
@@ -68,7 +69,7 @@ public:
     QLabel* nextBlockedLabel() const { return mNextBlocked; }
     // The listed paths in list order.
     QStringList photoPaths() const;
-    bool isLoading() const { return mLoadingWatcher != nullptr; }
+    bool isLoading() const { return mRun != nullptr; }
 
     // "%1 image(s) will be used during computation", or the empty list's
     // text.
@@ -83,8 +84,6 @@ public slots:
     void showContextMenu(const QPoint& position);
     void userIsDraggingFiles(QDragEnterEvent* event);
     void userDroppedFiles(QDropEvent* event);
-    // The progress display's abort: the run ends after the current photo.
-    void aborted();
 
 protected:
     // minimumPhotos: what isComplete needs; uniqueNames: cameras of one run
@@ -123,9 +122,11 @@ protected:
     void endLoadingRun();
 
 private:
-    static LoadingResult loadPhotos(QStringList paths, bool uniqueNames, QString title,
-                                    VeskCore::ProgressBar* progress, const std::atomic<bool>* abortRequested);
-    void onRunFinished();
+    class LoadingRun;
+
+    static LoadingResult loadPhotos(const QStringList& paths, bool uniqueNames, VeskCore::JobControl& control,
+                                    const LoadingRun& run);
+    void dropLoadingRun();
 
     InterfaceServices mServices;
     int mMinimumPhotos;
@@ -137,6 +138,6 @@ private:
     QPushButton* mAddButton;
     QPushButton* mRemoveButton;
     QLabel* mNextBlocked;
-    QFutureWatcher<LoadingResult>* mLoadingWatcher = nullptr;
-    std::atomic<bool> mAbortRequested{false};
+    // The run started by the last Next, until it is ended or dropped.
+    std::shared_ptr<LoadingRun> mRun;
 };

@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 
 #include <QApplication>
 #include <QComboBox>
@@ -71,17 +74,42 @@ bool hasOrangeTitle(const QImage& shot)
 }
 
 // Records the progress calls; presses abort after the given number of
-// photos (0: never).
+// photos (0: never); holds the run after holdAfter photos until release().
 class PagesProgressDisplay : public InterfaceTest::ProgressRecorder {
 public:
     void update(const char*) override
     {
-        if (++updates == abortAfter && bar)
+        const int done = ++updates;
+        if (done == abortAfter && bar)
             bar->pressAbort();
+        if (done == holdAfter) {
+            std::unique_lock<std::mutex> lock(mHold);
+            held = true;
+            mReleased.wait(lock, [this] { return !held; });
+        }
+    }
+    void release()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mHold);
+            held = false;
+        }
+        mReleased.notify_all();
+    }
+    bool isHeld()
+    {
+        std::lock_guard<std::mutex> lock(mHold);
+        return held;
     }
     ProgressBarQt* bar = nullptr;
     std::atomic<int> updates{0};
     int abortAfter = 0;
+    std::atomic<int> holdAfter{0};
+
+private:
+    std::mutex mHold;
+    std::condition_variable mReleased;
+    bool held = false;
 };
 
 struct WizardPagesFixture : ::testing::Test, InterfaceTest::WindowFixture, WizardEditedSettings {
@@ -346,6 +374,72 @@ TEST_F(PhotoListPage_, AbortEndsTheRunWithTheCamerasMadeSoFar)
     wizard.back();
     loadPhotos(wizard);
     EXPECT_EQ(wizard.cameras().size(), 6u);
+}
+
+TEST_F(PhotoListPage_, GoingBackOrClosingDuringALoadDropsTheRun)
+{
+    const QStringList photos = scenePhotos(6);
+    ProjectWizard wizard(window->services(), false, photos);
+    edit(wizard);
+    toPhotos(wizard);
+    ProjectWizardAddPhotosPage* page = photoPage(wizard);
+    const auto holdALoad = [&] {
+        display.updates = 0;
+        display.holdAfter = 2;
+        wizard.next();
+        QTRY_VERIFY_WITH_TIMEOUT(display.isHeld(), 20000);
+    };
+    const auto runEnded = [&] { return !display.calls().empty() && display.calls().back() == "finish"; };
+
+    // A Next during the run keeps the page.
+    holdALoad();
+    EXPECT_TRUE(page->isLoading());
+    wizard.next();
+    EXPECT_FALSE(page->validatePage());
+    EXPECT_EQ(wizard.currentId(), wizard.pageIds().photos);
+
+    // Back during the run: the run ends and hands nothing over, and the
+    // wizard stays where the user took it.
+    wizard.back();
+    const int previous = wizard.currentId();
+    ASSERT_NE(previous, wizard.pageIds().photos);
+    EXPECT_FALSE(page->isLoading());
+    display.release();
+    QTRY_VERIFY_WITH_TIMEOUT(runEnded(), 20000);
+    QApplication::processEvents();
+    EXPECT_EQ(wizard.currentId(), previous);
+    EXPECT_TRUE(wizard.cameras().empty());
+
+    // Next again loads every listed photo.
+    display.holdAfter = 0;
+    wizard.next();
+    ASSERT_EQ(wizard.currentId(), wizard.pageIds().photos);
+    loadPhotos(wizard);
+    EXPECT_EQ(wizard.currentId(), wizard.pageIds().calibration);
+    EXPECT_EQ(wizard.cameras().size(), 6u);
+
+    // Closing the wizard during a run: nothing is handed over.
+    wizard.back();
+    holdALoad();
+    wizard.reject();
+    display.release();
+    QTRY_VERIFY_WITH_TIMEOUT(runEnded(), 20000);
+    QApplication::processEvents();
+    EXPECT_TRUE(wizard.cameras().empty());
+    EXPECT_FALSE(page->isLoading());
+
+    // A wizard deleted during a run waits for it to stop.
+    auto other = std::make_unique<ProjectWizard>(window->services(), false, photos);
+    edit(*other);
+    toPhotos(*other);
+    display.updates = 0;
+    display.holdAfter = 2;
+    other->next();
+    QTRY_VERIFY_WITH_TIMEOUT(display.isHeld(), 20000);
+    display.release();
+    other.reset();
+    QTRY_VERIFY_WITH_TIMEOUT(runEnded(), 20000);
+    display.holdAfter = 0;
 }
 
 // ----------------------------------------------------------- calibration
