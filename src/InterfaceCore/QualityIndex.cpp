@@ -197,14 +197,23 @@ Detail::ProcessResult processImage(const QString& path, VeskCore::ProgressBar* p
     return failed(path, Status::OutOfMemory, QStringLiteral("not enough memory"));
 }
 
-QFuture<Detail::ProcessResult> processImages(const QStringList& paths, VeskCore::ProgressBar* progress)
+QFuture<Detail::ProcessResult> processImages(const QStringList& paths, VeskCore::ProgressBar* progress,
+                                             std::function<bool()> stopped)
 {
     // The photos that run at once share the thread budget: each task's
     // row-parallel image operations use its part of it.
     const int atOnce = std::max(1, std::min<int>(paths.size(), QThreadPool::globalInstance()->maxThreadCount()));
     const int share = std::max(1, VeskCore::Threads::workerThreads() / atOnce);
     // Qt 5's map needs the result type spelled out.
-    const std::function<Detail::ProcessResult(const QString&)> task = [progress, share](const QString& path) {
+    const std::function<Detail::ProcessResult(const QString&)> task = [progress, share,
+                                                                        stopped](const QString& path) {
+        if (stopped && stopped()) {
+            Detail::ProcessResult skipped;
+            skipped.status = Detail::ProcessResult::Status::Stopped;
+            skipped.path = path;
+            skipped.error = QStringLiteral("stopped");
+            return skipped;
+        }
         const VeskCore::Threads::ScopedOpenMpThreads threads(share);
         return processImage(path, progress);
     };

@@ -4,6 +4,8 @@
 // from its EXIF data (sensor pixels per millimetre, 0.0251 without), and
 // the score map that shows where a picture is sharp (green, near strong
 // edges) or blurred or bare (red). Widget-free; any thread.
+#include <functional>
+
 #include <QFuture>
 #include <QImage>
 #include <QString>
@@ -19,7 +21,8 @@ namespace Detail {
 
 // One photograph's task result.
 struct ProcessResult {
-    enum class Status { Scored, Unreadable, OutOfMemory };
+    // Stopped: not read, the run was stopped before it.
+    enum class Status { Scored, Unreadable, OutOfMemory, Stopped };
     Status status = Status::Unreadable;
     bool ok = false;   // scored
     QString path;      // the file, whatever the status
@@ -43,8 +46,11 @@ constexpr float kDefaultPixelDensity = 0.0251f;
 // An unreadable file, or memory running out on the way, gives a result
 // that is not ok with the reason; nothing escapes.
 Detail::ProcessResult processImage(const QString& path, VeskCore::ProgressBar* progress = nullptr);
-// processImage mapped over the paths on Qt's global thread pool.
-QFuture<Detail::ProcessResult> processImages(const QStringList& paths, VeskCore::ProgressBar* progress = nullptr);
+// processImage mapped over the paths on Qt's global thread pool; once
+// stopped (may be empty) returns true, the photos not started yet give a
+// Stopped result at once.
+QFuture<Detail::ProcessResult> processImages(const QStringList& paths, VeskCore::ProgressBar* progress = nullptr,
+                                             std::function<bool()> stopped = {});
 
 // FocalPlaneX/YResolution (the larger) over the millimetres of
 // FocalPlaneResolutionUnit ("Inch" 25.4, "Centimeter" 10), when those and

@@ -8,7 +8,6 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
-#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -16,17 +15,18 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QThreadPool>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
 #include "Interface/Common/DialogRunner.h"
+#include "Interface/Common/GuiThreadPost.h"
 #include "Interface/Common/ImageFileFormats.h"
 #include "Interface/Common/JobRunner.h"
 #include "Interface/Inspection/QualityIndexThresholdDialog.h"
 #include "InterfaceCore/QualityIndex.h"
 #include "VeskCore/ProgressBar.h"
-#include "VeskCore/ProgressScope.h"
 #include "VeskCore/Settings/Settings.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/ToEnginePath.h"
@@ -112,15 +112,9 @@ QualityIndexDialog::QualityIndexDialog(const InterfaceServices& services,
 
 QualityIndexDialog::~QualityIndexDialog()
 {
-    // Work still running: its results find no watcher (children go with
-    // the window); the photos not started yet are dropped, and the
-    // progress display closes with the connections that hold its scope.
-    for (QFutureWatcherBase* watcher : mWatchers) {
-        if (!watcher)
-            continue;
-        watcher->disconnect(this);
-        watcher->cancel();
-    }
+    // Scoring still running starts no further photo; its results are
+    // dropped with the window.
+    *mClosed = true;
 }
 
 void QualityIndexDialog::chooseImages()
@@ -169,35 +163,48 @@ void QualityIndexDialog::addImages(const QStringList& paths)
         if (!isImageListed(path))
             kept.append(path);
 
-    VeskCore::ProgressBar& progress = mServices.context().progress();
-    const std::string title = tr("Computing image quality index (blur)...").toStdString();
-    // Shown until the last photo is scored or the window goes.
-    auto shown = std::make_shared<VeskCore::ProgressScope>(progress, title);
-    progress.resetTicks(static_cast<unsigned>(kept.size()), title.c_str());
     ++mScoring;
     mFailed.clear();
     mFailures->clear();
     mFailures->hide();
 
-    auto* watcher = new QFutureWatcher<Detail::ProcessResult>(this);
-    mWatchers.append(watcher);
-    connect(watcher, &QFutureWatcherBase::resultReadyAt, this, [this, watcher](int index) {
-        const Detail::ProcessResult result = watcher->resultAt(index);
-        if (result.ok) {
-            addRow(result.path, result.image, result.score);
-            return;
-        }
-        mFailed.append(tr("%1: %2").arg(QDir::toNativeSeparators(result.path),
-                                        result.error.isEmpty() ? tr("cannot be read") : result.error));
-        mFailures->setText(tr("Not scored:") + "\n" + mFailed.join("\n"));
-        mFailures->show();
-    });
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, shown] {
-        --mScoring;
-        shown->finish();
-        watcher->deleteLater();
-    });
-    watcher->setFuture(QualityIndex::processImages(kept, &progress));
+    const QString title = tr("Computing image quality index (blur)...");
+    const GuiThreadPost toWindow(this);
+    JobRunner(mServices, title)
+        .abortable()
+        .start(
+            this,
+            [this, kept, title, toWindow, closed = mClosed](VeskCore::JobControl& control) {
+                VeskCore::ProgressBar& progress = control.progress();
+                progress.resetTicks(static_cast<unsigned>(kept.size()), title.toStdString().c_str());
+                QFuture<Detail::ProcessResult> scoring = QualityIndex::processImages(
+                    kept, &progress, [&control, closed] { return control.cancelled() || *closed; });
+                // This thread waits for the pool's tasks: it lends them its
+                // place in the pool meanwhile.
+                struct Lent {
+                    Lent() { QThreadPool::globalInstance()->releaseThread(); }
+                    ~Lent() { QThreadPool::globalInstance()->reserveThread(); }
+                } lent;
+                for (int i = 0; i < kept.size(); ++i) {
+                    Detail::ProcessResult result = scoring.resultAt(i);
+                    // The window is reached only on the GUI thread, while it lives.
+                    if (result.status != Detail::ProcessResult::Status::Stopped)
+                        toWindow.post([this, result] { showScored(result); });
+                }
+            },
+            [this](VeskCore::JobResult<void>) { --mScoring; });
+}
+
+void QualityIndexDialog::showScored(const Detail::ProcessResult& result)
+{
+    if (result.ok) {
+        addRow(result.path, result.image, result.score);
+        return;
+    }
+    mFailed.append(tr("%1: %2").arg(QDir::toNativeSeparators(result.path),
+                                    result.error.isEmpty() ? tr("cannot be read") : result.error));
+    mFailures->setText(tr("Not scored:") + "\n" + mFailed.join("\n"));
+    mFailures->show();
 }
 
 void QualityIndexDialog::addRow(const QString& path, const QImage& picture, float score)

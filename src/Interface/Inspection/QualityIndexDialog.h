@@ -1,24 +1,27 @@
 #pragma once
 // The image quality index utility: photographs added by the file dialog or
 // by dropping are scored in the background and listed by score (best
-// first); a double click shows a photograph's score map in a preview
+// first, each as it is scored; the progress display's Abort stops the
+// photos not started yet); a double click shows a photograph's score map in a preview
 // window (the wheel steps through the rows, Space flips between the map
 // and the photograph), and the best photographs, above a threshold, start
 // a new project. Files that cannot be scored are named with the reason.
+#include <atomic>
 #include <functional>
+#include <memory>
 
 #include <QDialog>
-#include <QList>
-#include <QPointer>
 #include <QStringList>
 
 #include "Interface/Common/InterfaceServices.h"
 
-class QFutureWatcherBase;
 class QLabel;
 class QPushButton;
 class QTableWidget;
 class QTableWidgetItem;
+namespace Detail {
+struct ProcessResult;
+}
 
 class QualityIndexDialog : public QDialog {
     Q_OBJECT
@@ -61,6 +64,8 @@ protected:
 private:
     void chooseImages();
     void removeSelected();
+    // A row for a scored photo, or its file named under the table.
+    void showScored(const Detail::ProcessResult& result);
     QTableWidgetItem* itemOfKey(qulonglong key) const;
     void showRow(int row);
 
@@ -77,6 +82,6 @@ private:
     int mScoring = 0;
     qulonglong mNextKey = 1;
     QStringList mFailed;
-    // The work still running, cancelled when the window goes.
-    QList<QPointer<QFutureWatcherBase>> mWatchers;
+    // Set when the window goes: the scoring still running stops.
+    std::shared_ptr<std::atomic<bool>> mClosed = std::make_shared<std::atomic<bool>>(false);
 };

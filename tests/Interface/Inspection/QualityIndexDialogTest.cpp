@@ -1,7 +1,8 @@
 // The quality index window's table and preview without a screen: scores
 // sorted by value, the removal of selected rows, the preview's wheel
-// wrapping round the rows, and a window closed while its photos are scored
-// getting none of the late results, with the progress display closed.
+// wrapping round the rows, Abort stopping the photos not started yet, and a
+// window closed while its photos are scored getting none of the late
+// results, with the progress display closed.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -16,6 +17,7 @@
 #include "Interface/Inspection/QualityIndexDialog.h"
 #include "Interface/Common/RecordingDialogRunner.h"
 #include "InterfaceCore/InterfaceTestSupport.h"
+#include "InterfaceCore/ProgressBarQt.h"
 #include "InterfaceSettings/SettingsQt.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/UserPrompts.h"
@@ -122,4 +124,38 @@ TEST_F(QualityIndexDialog_, AWindowClosedWhileScoringGetsNoLateResults)
     const std::vector<std::string> calls = progress.calls();
     EXPECT_EQ(std::count(calls.begin(), calls.end(), std::string("finish")), 1);
     EXPECT_EQ(calls.front(), "start:Computing image quality index (blur)...");
+}
+
+TEST_F(QualityIndexDialog_, AbortStopsThePhotosNotStartedYet)
+{
+    QTemporaryDir dir;
+    QStringList paths;
+    for (int i = 0; i < 3; ++i) {
+        paths.append(dir.filePath(QString("p%1.png").arg(i)));
+        ASSERT_TRUE(picture(40 * i).save(paths.last()));
+    }
+    ProgressBarQt bar;
+    bar.setDisplay(&progress);
+    context.setProgress(&bar);
+    // One photo at a time beside the waiting job.
+    QThreadPool& pool = *QThreadPool::globalInstance();
+    const int threads = pool.maxThreadCount();
+    pool.setMaxThreadCount(1);
+    {
+        QualityIndexDialog dialog(InterfaceServices(document), {});
+        dialog.addImages(paths);
+        ASSERT_TRUE(progress.waitUntilReached(std::chrono::seconds(30)));
+        bar.pressAbort();
+        progress.release();
+        ASSERT_TRUE(VeskTest::processEventsUntil([&] { return !dialog.isScoring(); }));
+        // The photo being scored is listed; the others are neither listed
+        // nor named as failures.
+        EXPECT_EQ(dialog.table()->rowCount(), 1);
+        EXPECT_TRUE(dialog.failuresLabel()->isHidden());
+    }
+    pool.setMaxThreadCount(threads);
+    pool.waitForDone();
+    context.setProgress(&progress);
+    const std::vector<std::string> calls = progress.calls();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), std::string("finish")), 1);
 }
