@@ -4,7 +4,8 @@
 # includes the shell or another feature fails, named with its line. Only the
 # shell looks children up, casts to itself or the render document, climbs to
 # the main window or uses the application object and its windows; elsewhere
-# each fails, named with its line.
+# each fails, named with its line. Only the job runner starts work on
+# another thread.
 set -euo pipefail
 script="$1"
 tree="$(mktemp -d)"
@@ -78,6 +79,43 @@ allowed=(
 )
 for line in "${allowed[@]}"; do
   printf '#include <QWidget>\n  %s\n' "$line" > "$tree/src/Interface/Panels/Bad.cpp"
+  python3 "$script" "$tree" 2> "$tree/err" > /dev/null || { echo "refused in Panels/: $line" >&2; cat "$tree/err" >&2; exit 1; }
+done
+rm "$tree/src/Interface/Panels/Bad.cpp"
+
+# Work on another thread starts only in the job runner, the shell included;
+# asking which thread runs is allowed everywhere.
+threads=(
+  '#include <QtConcurrent/QtConcurrentRun>'
+  'QFuture<int> future = QtConcurrent::run([] { return 1; });'
+  'auto* watcher = new QFutureWatcher<LoadingResult>(this);'
+  'QFutureSynchronizer<void> loads;'
+  'class Loader : public QThread {'
+  'auto* thread = new QThread(this);'
+  'QThread* thread = QThread::create([] {});'
+  'QThread worker;'
+  'worker->moveToThread(thread);'
+  'QThread::msleep(100);'
+  'std::thread([] {}).detach();'
+  'auto done = std::async(std::launch::async, [] {});'
+  'class Task : public QRunnable {'
+)
+printf 'QFuture<void> future = QtConcurrent::run(work);\nauto* watcher = new QFutureWatcher<void>(receiver);\n' \
+  > "$tree/src/Interface/Common/JobRunner.cpp"
+python3 "$script" "$tree" > /dev/null || { echo "the job runner refused" >&2; exit 1; }
+for line in "${threads[@]}"; do
+  for folder in Common Panels Shell; do
+    printf '#include <QWidget>\n  %s\n' "$line" > "$tree/src/Interface/$folder/Bad.cpp"
+    if python3 "$script" "$tree" 2> "$tree/err"; then
+      echo "passed in $folder/: $line" >&2; exit 1
+    fi
+    grep -q "src/Interface/$folder/Bad.cpp:2: " "$tree/err" || { cat "$tree/err" >&2; exit 1; }
+    rm "$tree/src/Interface/$folder/Bad.cpp"
+  done
+done
+for line in 'if (QThread::currentThread() != thread()) return;' 'QThread* mGuiThread = QThread::currentThread();' \
+  'class QThread;' '#include <QThread>' '// QtConcurrent::run is not used here'; do
+  printf '#include <QWidget>\n%s\n' "$line" > "$tree/src/Interface/Panels/Bad.cpp"
   python3 "$script" "$tree" 2> "$tree/err" > /dev/null || { echo "refused in Panels/: $line" >&2; cat "$tree/err" >&2; exit 1; }
 done
 rm "$tree/src/Interface/Panels/Bad.cpp"
