@@ -309,7 +309,7 @@ TEST(OrthoPhotoRun, AbortMemoryFailureAndBadOptionsLeaveNoResult)
         std::atomic<bool> paused{false};
         OrthoPhotoBuilder builder(topDown(4096, 2, 0, 0, 2, 0.1), mesh, raw({camera}), nullptr);
         display.onUpdateGlobal = [&](int) {
-            builder.setPaused(true);
+            control.setPaused(true);
             paused = true;
         };
         auto running = std::async(std::launch::async, [&] { return runJobOf(builder, control); });

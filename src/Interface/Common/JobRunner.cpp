@@ -1,6 +1,7 @@
 #include "Interface/Common/JobRunner.h"
 
 #include <optional>
+#include <vector>
 
 #include <QFutureWatcher>
 #include <QObject>
@@ -15,8 +16,9 @@
 
 namespace {
 
-// One run: the display shown (unless the caller shows it) and the cancel
-// flag, Abort connected to it, for as long as the run lives.
+// One run: the display shown (unless the caller shows it) and the job's
+// control, Abort, Pause and Resume connected to it, for as long as the run
+// lives.
 class RunningJob {
 public:
     RunningJob(ApplicationContext& context, const QString& title, bool abortable, bool withStages, bool shown)
@@ -25,23 +27,35 @@ public:
         if (shown)
             mScope.emplace(context.progress(), title.toStdString(), abortable, withStages);
         if (ProgressBarQt* progress = ProgressBarQt::of(&context))
-            mAbort = QObject::connect(progress, &ProgressBarQt::aborted, progress, [this] { mControl.cancel(); },
-                                      Qt::DirectConnection);
+            mButtons = {QObject::connect(progress, &ProgressBarQt::aborted, progress, [this] { mControl.cancel(); },
+                                         Qt::DirectConnection),
+                        QObject::connect(
+                            progress, &ProgressBarQt::paused, progress, [this] { mControl.setPaused(true); },
+                            Qt::DirectConnection),
+                        QObject::connect(
+                            progress, &ProgressBarQt::resumed, progress, [this] { mControl.setPaused(false); },
+                            Qt::DirectConnection)};
     }
-    ~RunningJob() { QObject::disconnect(mAbort); }
+    ~RunningJob() { disconnect(); }
 
     VeskCore::JobControl& control() { return mControl; }
     void finish()
     {
-        QObject::disconnect(mAbort);
+        disconnect();
         if (mScope)
             mScope->finish();
     }
 
 private:
+    void disconnect()
+    {
+        for (const QMetaObject::Connection& c : mButtons)
+            QObject::disconnect(c);
+    }
+
     std::optional<VeskCore::ProgressScope> mScope;
     VeskCore::JobControl mControl;
-    QMetaObject::Connection mAbort;
+    std::vector<QMetaObject::Connection> mButtons;
 };
 
 } // namespace

@@ -12,7 +12,8 @@
 //   std::unique_ptr<UndoCommand>, null for nothing to do), pushed on the
 //   GUI thread while the document lives; a failure is shown with its
 //   reason.
-// abortable shows the display's buttons: Abort sets the job's cancel flag.
+// abortable shows the display's buttons: Abort sets the job's cancel flag,
+// Pause and Resume its pause flag (JobControl::paused).
 // GUI thread.
 #include <functional>
 #include <memory>

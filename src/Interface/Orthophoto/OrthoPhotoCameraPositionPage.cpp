@@ -301,7 +301,6 @@ OrthoPhotoCameraPositionPage::~OrthoPhotoCameraPositionPage()
 {
     if (mBuilder) {
         mBuilder->cancel();
-        mBuilder->setPaused(false);
         mBuilder->waitUntilIdle();
     }
 }
@@ -944,15 +943,8 @@ void OrthoPhotoCameraPositionPage::generateOrthophoto()
     mOutcome->setText(tr("Generating..."));
     setRunning(true);
     mBuilder = builder;
-    // The display's Pause and Resume hold the run between its steps (Abort
-    // is the job's cancel flag).
-    if (ProgressBarQt* progress = ProgressBarQt::of(&services.context())) {
-        mPauseConnections = {
-            connect(progress, &ProgressBarQt::paused, this, [builder] { builder->setPaused(true); },
-                    Qt::DirectConnection),
-            connect(progress, &ProgressBarQt::resumed, this, [builder] { builder->setPaused(false); },
-                    Qt::DirectConnection)};
-    }
+    // The display's Pause and Resume hold the run between its steps through
+    // the job's control, Abort through its cancel flag.
     JobRunner(services, tr("Computing Orthophoto"))
         .abortable()
         .withStages()
@@ -966,9 +958,6 @@ void OrthoPhotoCameraPositionPage::onOrthophotoBuilderFinished(const VeskCore::J
     if (!mBuilder)
         return;
     const std::shared_ptr<OrthoPhotoBuilder> builder = std::move(mBuilder);
-    for (const QMetaObject::Connection& c : mPauseConnections)
-        disconnect(c);
-    mPauseConnections.clear();
     setRunning(false);
     const InterfaceServices& services = mWizard->services();
     const QString summary = QString::fromStdString(builder->summary().line());

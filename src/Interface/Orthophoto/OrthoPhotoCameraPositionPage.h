@@ -165,5 +165,4 @@ private:
     QString mFileName;
     // The run going on; the job holds it too.
     std::shared_ptr<OrthoPhotoBuilder> mBuilder;
-    std::vector<QMetaObject::Connection> mPauseConnections;
 };

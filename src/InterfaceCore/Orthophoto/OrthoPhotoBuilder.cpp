@@ -181,7 +181,6 @@ OrthoPhotoBuilder::OrthoPhotoBuilder(const OrthoPhotoOptions& options,
 OrthoPhotoBuilder::~OrthoPhotoBuilder()
 {
     cancel();
-    mPaused = false;
     waitUntilIdle();
 }
 
@@ -263,8 +262,11 @@ bool OrthoPhotoBuilder::pixelPoint(int column, int row, Eigen::Vector3d& point) 
 
 bool OrthoPhotoBuilder::waitAndTestAbort()
 {
-    while (mPaused && !abortRequested())
+    while (mControl && mControl->paused() && !abortRequested()) {
+        mHeld = true;
         VeskCore::Threads::sleep(100);
+    }
+    mHeld = false;
     return abortRequested();
 }
 

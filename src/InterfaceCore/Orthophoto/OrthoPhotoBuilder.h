@@ -76,8 +76,8 @@ public:
     // reason when the input is invalid or the run failed (no memory
     // included). One run at a time.
     VeskCore::RunSummary run(VeskCore::JobControl& control);
-    // The display's Pause and Resume: the run waits between its steps.
-    void setPaused(bool paused) { mPaused = paused; }
+    // The run waits between its steps while its control is paused.
+    bool isHeld() const { return mHeld; }
     // Stops a run from outside its control (its owner goes), as an abort.
     void cancel() { mAbortRequested = true; }
     // Blocks until no run goes on.
@@ -164,7 +164,7 @@ private:
     Eigen::Vector3d mPlacementOffset = Eigen::Vector3d::Zero();
 
     std::atomic<bool> mAbortRequested{false};
-    std::atomic<bool> mPaused{false};
+    std::atomic<bool> mHeld{false};
     std::atomic<bool> mAborted{false};
     std::atomic<bool> mCompleted{false};
     VeskCore::RunSummary mSummary;

@@ -1,7 +1,8 @@
 #pragma once
-// What a long job is handed: the progress display it reports to and the
-// cancel flag it polls (set by the display's Abort or by cancel()). Any
-// thread.
+// What a long job is handed: the progress display it reports to, the
+// cancel flag it polls (set by the display's Abort or by cancel()) and the
+// pause flag (the display's Pause and Resume) that work able to wait between
+// its steps polls. Any thread.
 #include <atomic>
 
 namespace VeskCore {
@@ -19,10 +20,13 @@ public:
     bool cancelled() const { return mCancelled; }
     // The flag itself, for engines that take an abort flag.
     std::atomic<bool>* cancelFlag() { return &mCancelled; }
+    void setPaused(bool paused) { mPaused = paused; }
+    bool paused() const { return mPaused; }
 
 private:
     ProgressBar* mProgress;
     std::atomic<bool> mCancelled{false};
+    std::atomic<bool> mPaused{false};
 };
 
 } // namespace VeskCore

@@ -719,6 +719,43 @@ TEST_F(AppOrthoPhoto, AnAbortedOrFailedRunWritesNoFiles)
     EXPECT_TRUE(render->viewport().cameraController()->isInputEnabled());
 }
 
+// The progress dialog's Pause holds the run between its steps and Resume
+// lets it finish its files.
+TEST_F(AppOrthoPhoto, PauseHoldsTheRunUntilResume)
+{
+    QPointer<OrthoPhotoWizard> wizard = openOnAxisPlane(100, 100, 0.1);
+    ASSERT_TRUE(wizard);
+    QPointer<OrthoPhotoCameraPositionPage> page = wizard->cameraPage();
+    fixture->prompts.take();
+    fixture->prompts.files.push_back({outputPath("paused")});
+    QTest::mouseClick(wizard->button(QWizard::FinishButton), Qt::LeftButton);
+    ASSERT_NE(page->builder(), nullptr);
+    QPushButton* pause = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->objectName() == "ProgressDialog" && w->isVisible() &&
+                    w->windowTitle().contains("Computing Orthophoto"))
+                    pause = w->findChild<QPushButton*>("pauseButton");
+            return pause && pause->isVisible();
+        },
+        60000));
+    // The builder lives while the page holds it, until the run has ended.
+    OrthoPhotoBuilder* builder = page->builder();
+    QTest::mouseClick(pause, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return builder->isHeld(); }, 600000)) << "the run ended unpaused";
+    EXPECT_EQ(pause->text(), "Resume");
+    EXPECT_EQ(page->builder(), builder);
+    QTest::mouseClick(pause, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page || page->builder() == nullptr; }, 600000));
+    const std::vector<std::string> lines = fixture->prompts.take();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().rfind("info Orthophoto: success", 0), 0u) << lines.back();
+    EXPECT_TRUE(QFileInfo::exists(outputPath("paused.tif"))) << QDir(output.path()).entryList().join(" ").toStdString();
+    if (wizard)
+        wizard->close();
+}
+
 // An extent whose sides do not divide into whole pixels of one size: the
 // pixels stay square, the border covers the extent and grows by a pixel at
 // most on one side only.
