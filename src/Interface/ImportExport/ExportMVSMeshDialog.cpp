@@ -4,15 +4,14 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileInfo>
-#include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QVBoxLayout>
 
 #include "Interface/ImportExport/ExportCheckBox.h"
+#include "Interface/ImportExport/ExportFormRows.h"
 #include "Interface/ImportExport/ExportJobRunner.h"
 #include "Interface/ImportExport/SketchfabUploadJob.h"
 #include "InterfaceCore/Export/ModelExportJobs.h"
@@ -58,24 +57,18 @@ ExportMVSMeshDialog::ExportMVSMeshDialog(const InterfaceServices& services, int 
 {
     setObjectName("ExportMVSMeshDialog");
     setWindowTitle(tr("Mesh Export"));
-    auto* frame = new QFrame(this);
-    auto* grid = new QGridLayout(frame);
+    QGridLayout* grid = exportForm(this);
+    QWidget* frame = grid->parentWidget();
     int row = 0;
-    mElements = new QComboBox(frame);
-    mElements->setObjectName("Elements");
+    mElements = exportList(grid, row++, tr("Mesh to export :"), "Elements");
     const QVector<WorkspaceStereoMeshPtr> meshes = getStereoMeshes(services.workspaceDocument(), true);
     for (const WorkspaceStereoMeshPtr& mesh : meshes)
         mElements->addItem(QString::fromStdString(mesh->getName()));
     mElements->setCurrentIndex(meshIndex > 0 && meshIndex < meshes.size() ? meshIndex : 0);
-    grid->addWidget(new QLabel(tr("Mesh to export :"), frame), row, 0);
-    grid->addWidget(mElements, row++, 1);
 
-    mFormats = new QComboBox(frame);
-    mFormats->setObjectName("Formats");
+    mFormats = exportList(grid, row++, tr("Export format: "), "Formats");
     for (const MeshFormat& f : kMeshFormats)
         mFormats->addItem(f.name, int(f.format));
-    grid->addWidget(new QLabel(tr("Export format: "), frame), row, 0);
-    grid->addWidget(mFormats, row++, 1);
 
     mColors = exportCheckBox(tr("Export Colors"), "Colors", true, frame);
     mNormals = exportCheckBox(tr("Export Normals"), "Normals", true, frame);
@@ -105,12 +98,7 @@ ExportMVSMeshDialog::ExportMVSMeshDialog(const InterfaceServices& services, int 
     mComment->setEnabled(false);
     grid->addWidget(mCommentLabel, row, 0);
     grid->addWidget(mComment, row++, 1);
-    mButtons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, frame);
-    mButtons->button(QDialogButtonBox::Ok)->setText(tr("Export"));
-    grid->addWidget(mButtons, row++, 0, 1, 2);
-    auto* outer = new QVBoxLayout(this);
-    outer->addWidget(frame);
-    outer->setSizeConstraint(QLayout::SetFixedSize);
+    mButtons = exportButtons(grid, row++, 2, tr("Export"));
 
     if (VeskCore::Settings* settings = services.context().settings())
         settings->setValue("Texture", "MaxVertices", 2000000);

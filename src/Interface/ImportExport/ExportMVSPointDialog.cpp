@@ -8,14 +8,13 @@
 #include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QFileInfo>
-#include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QVBoxLayout>
 
 #include "Interface/ImportExport/ExportCheckBox.h"
+#include "Interface/ImportExport/ExportFormRows.h"
 #include "Interface/ImportExport/ExportJobRunner.h"
 #include "Interface/ImportExport/SketchfabUploadJob.h"
 #include "InterfaceCore/Export/ModelExportJobs.h"
@@ -71,23 +70,17 @@ ExportMVSPointDialog::ExportMVSPointDialog(const InterfaceServices& services, in
 {
     setObjectName("ExportMVSPointDialog");
     setWindowTitle(tr("Dense Point Cloud Export"));
-    auto* frame = new QFrame(this);
-    auto* grid = new QGridLayout(frame);
+    QGridLayout* grid = exportForm(this);
+    QWidget* frame = grid->parentWidget();
     int row = 0;
-    mElements = new QComboBox(frame);
-    mElements->setObjectName("Elements");
+    mElements = exportList(grid, row++, tr("Point Cloud to export :"), "Elements");
     fillPointCloudList();
     const int clouds = getNumberOfStereoPointClouds(services.workspaceDocument(), true);
     mElements->setCurrentIndex(index > 0 && index < clouds ? index : 0);
-    grid->addWidget(new QLabel(tr("Point Cloud to export :"), frame), row, 0);
-    grid->addWidget(mElements, row++, 1);
 
-    mFormats = new QComboBox(frame);
-    mFormats->setObjectName("Formats");
+    mFormats = exportList(grid, row++, tr("Export format: "), "Formats");
     for (const CloudFormat& f : kCloudFormats)
         mFormats->addItem(f.name, int(f.format));
-    grid->addWidget(new QLabel(tr("Export format: "), frame), row, 0);
-    grid->addWidget(mFormats, row++, 1);
 
     mColors = exportCheckBox(tr("Export Colors"), "Colors", true, frame);
     mNormals = exportCheckBox(tr("Export Normals"), "Normals", true, frame);
@@ -105,12 +98,7 @@ ExportMVSPointDialog::ExportMVSPointDialog(const InterfaceServices& services, in
     grid->addWidget(mMaxPoints, row++, 1);
     mLocal = exportCheckBox(tr("Local Rendering Reference System"), "Local", false, frame);
     grid->addWidget(mLocal, row++, 0, 1, 2);
-    mButtons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, frame);
-    mButtons->button(QDialogButtonBox::Ok)->setText(tr("Export"));
-    grid->addWidget(mButtons, row++, 0, 1, 2);
-    auto* outer = new QVBoxLayout(this);
-    outer->addWidget(frame);
-    outer->setSizeConstraint(QLayout::SetFixedSize);
+    mButtons = exportButtons(grid, row++, 2, tr("Export"));
 
     connect(mButtons, &QDialogButtonBox::accepted, this, &ExportMVSPointDialog::onAcceptButton);
     connect(mButtons, &QDialogButtonBox::rejected, this, &QDialog::reject);

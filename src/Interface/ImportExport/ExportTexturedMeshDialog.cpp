@@ -4,14 +4,13 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileInfo>
-#include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 #include "Interface/ImportExport/ExportCheckBox.h"
+#include "Interface/ImportExport/ExportFormRows.h"
 #include "Interface/ImportExport/ExportJobRunner.h"
 #include "Interface/ImportExport/SketchfabUploadJob.h"
 #include "InterfaceCore/Export/ModelExportJobs.h"
@@ -63,19 +62,15 @@ ExportTexturedMeshDialog::ExportTexturedMeshDialog(const InterfaceServices& serv
 {
     setObjectName("ExportTexturedMeshDialog");
     setWindowTitle(tr("Textured Mesh Export"));
-    auto* frame = new QFrame(this);
-    auto* grid = new QGridLayout(frame);
+    QGridLayout* grid = exportForm(this);
+    QWidget* frame = grid->parentWidget();
     int row = 0;
-    mElements = new QComboBox(frame);
-    mElements->setObjectName("Elements");
+    mElements = exportList(grid, row++, tr("Mesh to export :"), "Elements", 3);
     for (const WorkspaceStereoTexturedMeshPtr& mesh : services.workspaceDocument().stereoTexturedMeshes())
         mElements->addItem(QString::fromStdString(mesh->getName()));
     mElements->setCurrentIndex(std::max(0, mElements->findText(meshName)));
-    grid->addWidget(new QLabel(tr("Mesh to export :"), frame), row, 0);
-    grid->addWidget(mElements, row++, 1, 1, 3);
 
-    mFormats = new QComboBox(frame);
-    mFormats->setObjectName("Formats");
+    mFormats = exportList(grid, row, tr("Export format: "), "Formats");
     for (const TexturedFormat& f : kTexturedFormats)
         mFormats->addItem(f.name, int(f.format));
     mTextureType = new QComboBox(frame);
@@ -83,8 +78,6 @@ ExportTexturedMeshDialog::ExportTexturedMeshDialog(const InterfaceServices& serv
     mTextureType->addItem("JPG", 0);
     mTextureType->addItem("PNG", 1);
     mTextureType->setCurrentIndex(1);
-    grid->addWidget(new QLabel(tr("Export format: "), frame), row, 0);
-    grid->addWidget(mFormats, row, 1);
     grid->addWidget(new QLabel(tr("Texture type: "), frame), row, 2);
     grid->addWidget(mTextureType, row++, 3);
 
@@ -116,13 +109,8 @@ ExportTexturedMeshDialog::ExportTexturedMeshDialog(const InterfaceServices& serv
     mComment->setEnabled(false);
     grid->addWidget(mCommentLabel, row, 0);
     grid->addWidget(mComment, row++, 1, 1, 3);
-    mButtons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, frame);
-    mButtons->button(QDialogButtonBox::Ok)->setText(tr("Export"));
+    mButtons = exportButtons(grid, row++, 4, tr("Export"));
     mButtons->button(QDialogButtonBox::Ok)->setEnabled(mElements->count() > 0);
-    grid->addWidget(mButtons, row++, 0, 1, 4);
-    auto* outer = new QVBoxLayout(this);
-    outer->addWidget(frame);
-    outer->setSizeConstraint(QLayout::SetFixedSize);
 
     connect(mButtons, &QDialogButtonBox::accepted, this, &ExportTexturedMeshDialog::onAcceptButton);
     connect(mButtons, &QDialogButtonBox::rejected, this, &QDialog::reject);

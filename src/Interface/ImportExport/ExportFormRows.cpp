@@ -1,0 +1,38 @@
+#include "Interface/ImportExport/ExportFormRows.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+QGridLayout* exportForm(QDialog* dialog)
+{
+    auto* frame = new QFrame(dialog);
+    auto* grid = new QGridLayout(frame);
+    auto* outer = new QVBoxLayout(dialog);
+    outer->addWidget(frame);
+    outer->setSizeConstraint(QLayout::SetFixedSize);
+    return grid;
+}
+
+QComboBox* exportList(QGridLayout* grid, int row, const QString& label, const char* name, int columns)
+{
+    QWidget* frame = grid->parentWidget();
+    auto* list = new QComboBox(frame);
+    list->setObjectName(name);
+    grid->addWidget(new QLabel(label, frame), row, 0);
+    grid->addWidget(list, row, 1, 1, columns);
+    return list;
+}
+
+QDialogButtonBox* exportButtons(QGridLayout* grid, int row, int columns, const QString& exportText)
+{
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, grid->parentWidget());
+    buttons->button(QDialogButtonBox::Ok)->setText(exportText);
+    grid->addWidget(buttons, row, 0, 1, columns);
+    return buttons;
+}
