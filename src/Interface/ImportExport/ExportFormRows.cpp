@@ -6,6 +6,7 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -27,6 +28,21 @@ QComboBox* exportList(QGridLayout* grid, int row, const QString& label, const ch
     grid->addWidget(new QLabel(label, frame), row, 0);
     grid->addWidget(list, row, 1, 1, columns);
     return list;
+}
+
+QLineEdit* exportComment(QGridLayout* grid, int row, const QString& text, QLabel*& label, int columns)
+{
+    QWidget* frame = grid->parentWidget();
+    label = new QLabel(text, frame);
+    auto* comment = new QLineEdit(frame);
+    comment->setObjectName("Comment");
+    comment->setMaxLength(50);
+    comment->setText(QStringLiteral("Created with Ovt Corvane"));
+    label->setEnabled(false);
+    comment->setEnabled(false);
+    grid->addWidget(label, row, 0);
+    grid->addWidget(comment, row, 1, 1, columns);
+    return comment;
 }
 
 QDialogButtonBox* exportButtons(QGridLayout* grid, int row, int columns, const QString& exportText)

@@ -89,15 +89,7 @@ ExportMVSMeshDialog::ExportMVSMeshDialog(const InterfaceServices& services, int 
     mAddComment = exportCheckBox(tr("Add Comment"), "AddComment", false, frame);
     mAddComment->setEnabled(false);
     grid->addWidget(mAddComment, row++, 0, 1, 2);
-    mCommentLabel = new QLabel(tr("Comment"), frame);
-    mComment = new QLineEdit(frame);
-    mComment->setObjectName("Comment");
-    mComment->setMaxLength(50);
-    mComment->setText(QStringLiteral("Created with Ovt Corvane"));
-    mCommentLabel->setEnabled(false);
-    mComment->setEnabled(false);
-    grid->addWidget(mCommentLabel, row, 0);
-    grid->addWidget(mComment, row++, 1);
+    mComment = exportComment(grid, row++, tr("Comment"), mCommentLabel, 1);
     mButtons = exportButtons(grid, row++, 2, tr("Export"));
 
     if (VeskCore::Settings* settings = services.context().settings())

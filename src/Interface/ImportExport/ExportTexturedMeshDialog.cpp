@@ -100,15 +100,7 @@ ExportTexturedMeshDialog::ExportTexturedMeshDialog(const InterfaceServices& serv
     mAddComment->setEnabled(false);
     for (QCheckBox* box : {mCameras, mLocal, mAddComment})
         grid->addWidget(box, row++, 0, 1, 4);
-    mCommentLabel = new QLabel(tr("Comment"), frame);
-    mComment = new QLineEdit(frame);
-    mComment->setObjectName("Comment");
-    mComment->setMaxLength(50);
-    mComment->setText(QStringLiteral("Created with Ovt Corvane"));
-    mCommentLabel->setEnabled(false);
-    mComment->setEnabled(false);
-    grid->addWidget(mCommentLabel, row, 0);
-    grid->addWidget(mComment, row++, 1, 1, 3);
+    mComment = exportComment(grid, row++, tr("Comment"), mCommentLabel, 3);
     mButtons = exportButtons(grid, row++, 4, tr("Export"));
     mButtons->button(QDialogButtonBox::Ok)->setEnabled(mElements->count() > 0);
 
