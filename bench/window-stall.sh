@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The window's longest stall during an orthophoto of the Herz-Jesu-P8
 # project (Strecha, ../shared/data) and a 100-slice section
-# (window_stall_bench). The project is the batch job's orientation of the
-# photographs, made in PROJECT_FOLDER when missing. RUNS (default 1)
-# repeats the measurement.
+# (window_stall_bench), in the program's window on an Xvfb screen of its
+# own. The project is the batch job's orientation of the photographs, made
+# in PROJECT_FOLDER when missing. RUNS (default 1) repeats the measurement.
 #   bench/window-stall.sh [PROJECT_FOLDER] [BUILD_FOLDER]
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -22,5 +22,5 @@ if [ ! -f "$herz/herz.cvn" ]; then
 fi
 echo "Herz-Jesu-P8, $(nproc) CPUs, load $(cut -d' ' -f1 /proc/loadavg)"
 for _ in $(seq "$runs"); do
-  QT_QPA_PLATFORM=offscreen "$build/bench/window_stall_bench" "$herz/herz.cvn"
+  QT_QPA_PLATFORM=xcb bash "$root/tests/support/run-on-own-xvfb.sh" "$build/bench/window_stall_bench" "$herz/herz.cvn"
 done

@@ -1,15 +1,18 @@
 // How long the window stops answering while the tools run their long
 // work: a 5 ms timer on the GUI thread records the longest gap between its
 // ticks (the longest stall of the event loop) during
-//  1. an orthophoto of a project's sparse cloud (Herz-Jesu-P8 by default),
-//     run as the orthophoto page runs it: the page's ground sample distance
-//     estimate, the builder as a job of the runner, then the output files written;
+//  1. an orthomosaic of a project's sparse cloud (Herz-Jesu-P8 by default),
+//     made as a user makes it in the program's window: Tools > Generate
+//     Orthomosaic, the +Z axis as the plane, Next (the page measures the
+//     extent and estimates the ground sample distance), the width, then
+//     Generate and the file name, until the wizard closes;
 //  2. "Autocompute All" of the sections drawing window over 100 slices of a
 //     dense cloud (a noisy cylinder, 4 M points by default).
 // Beside each, the same work done the way the tools did it before they ran
 // their jobs through the job runner (on the GUI thread, events processed
 // between slices): the longest of those steps is that form's stall.
-// Goal: under 100 ms with the job runner.
+// Goal: under 100 ms with the job runner. The 3-D view needs an X display
+// (bench/window-stall.sh runs it under xvfb-run).
 //
 //   window_stall_bench PROJECT.cvn [--width W] [--points N] [--slices S] [--out DIR]
 #include <algorithm>
@@ -21,9 +24,15 @@
 #include <random>
 #include <string>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
+#include <QGroupBox>
+#include <QPointer>
+#include <QSpinBox>
+#include <QTest>
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <QTemporaryDir>
@@ -33,22 +42,22 @@
 #include "DozuViD/Point.h"
 #include "DozuViD/PointCloud.h"
 #include "Interface/Common/InterfaceServices.h"
-#include "Interface/Common/JobRunner.h"
 #include "Interface/Common/RecordingDialogRunner.h"
 #include "Interface/Common/SliderInputDialog.h"
+#include "Interface/Orthophoto/OrthoPhotoCameraPositionPage.h"
+#include "Interface/Orthophoto/OrthoPhotoPointsSelectionPage.h"
+#include "Interface/Orthophoto/OrthoPhotoWizard.h"
 #include "Interface/Sections/SectionsDrawingDialog.h"
-#include "InterfaceCore/Orthophoto/OrthoCameraPlacement.h"
-#include "InterfaceCore/Orthophoto/OrthoPhotoBuilder.h"
-#include "InterfaceCore/Orthophoto/OrthoPhotoOutputFiles.h"
+#include "Interface/Shell/Application.h"
+#include "Interface/Shell/MainWindow.h"
+#include "Interface/Shell/OpenGLProbe.h"
 #include "InterfaceCore/Report/ReportStatistics.h"
 #include "InterfaceCore/Sections/SectionFrame.h"
 #include "InterfaceCore/Sections/SectionTracing.h"
-#include "InterfaceSettings/SettingsQt.h"
 #include "Output/MeshSection.h"
 #include "VeskBramor/StereoPointCloud.h"
 #include "VeskCore/Math/Plane.h"
 #include "VeskCore/ObjectSystems/InitTerm.h"
-#include "Workspace/ApplicationContext.h"
 #include "Workspace/UserPrompts.h"
 #include "Workspace/WorkspaceCamera.h"
 #include "Workspace/WorkspaceDocument.h"
@@ -97,62 +106,11 @@ double msSince(std::chrono::steady_clock::time_point since)
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count();
 }
 
-// An orthographic view along the normal of the plane fitted to the sparse
-// points, towards the cameras, over the points' extent (2nd to 98th
-// percentile).
-bool orthoOptions(const WorkspaceDocument& document, int width, OrthoPhotoOptions& options)
-{
-    const auto clouds = document.pointClouds();
-    if (clouds.isEmpty() || !clouds.first()->getPointCloud())
-        return false;
-    std::vector<Eigen::Vector3d> xs;
-    for (const DozuViD::Point* point : clouds.first()->getPointCloud()->getPoints())
-        if (point && point->getPosition().size() >= 3)
-            xs.push_back(point->getPosition().col(0).head<3>());
-    if (xs.size() < 3)
-        return false;
-    Eigen::MatrixXd points(3, static_cast<Eigen::Index>(xs.size()));
-    for (std::size_t i = 0; i < xs.size(); ++i)
-        points.col(static_cast<Eigen::Index>(i)) = xs[i];
-    VeskCore::Plane plane;
-    plane.fit(points);
-    Eigen::Vector3d n = plane.getNormal().normalized();
-    Eigen::Vector3d eye = Eigen::Vector3d::Zero();
-    int cameras = 0;
-    for (const WorkspaceCameraPtr& camera : document.getCameras(false))
-        if (camera->getCamera() && camera->getCamera()->getCenter().size() >= 3) {
-            eye += camera->getCamera()->getCenter().head<3>();
-            ++cameras;
-        }
-    const Eigen::Vector3d centre = points.rowwise().mean();
-    if (cameras > 0 && n.dot(eye / cameras - centre) < 0)
-        n = -n;
-    Eigen::Vector3d u = n.unitOrthogonal();
-    Eigen::Vector3d v = n.cross(u);
-    std::vector<double> us, vs;
-    for (const Eigen::Vector3d& x : xs) {
-        us.push_back(u.dot(x - centre));
-        vs.push_back(v.dot(x - centre));
-    }
-    std::sort(us.begin(), us.end());
-    std::sort(vs.begin(), vs.end());
-    const auto at = [](const std::vector<double>& s, double q) { return s[std::size_t(q * double(s.size() - 1))]; };
-    const double u0 = at(us, 0.02), u1 = at(us, 0.98), v0 = at(vs, 0.02), v1 = at(vs, 0.98);
-    const double hw = (u1 - u0) / 2, hh = (v1 - v0) / 2;
-    const Eigen::Vector3d middle = centre + u * (u0 + u1) / 2 + v * (v0 + v1) / 2;
-    options.outputWidth = width;
-    options.outputHeight = std::max(10, static_cast<int>(std::lround(width * hh / hw)));
-    options.viewportWidth = options.outputWidth;
-    options.viewportHeight = options.outputHeight;
-    options.referencePlane = VeskCore::Plane(middle, n);
-    options.inverseViewProjection.setIdentity();
-    options.inverseViewProjection.col(0).head<3>() = hw * u;
-    options.inverseViewProjection.col(1).head<3>() = hh * v;
-    options.inverseViewProjection.col(2).head<3>() = -n;
-    options.inverseViewProjection.col(3).head<3>() = middle;
-    options.composeImage = true;
-    return true;
-}
+// The machine's OpenGL as it is: the view needs no probe.
+class AnyOpenGL : public OpenGLProbe {
+public:
+    bool supports(int, int) override { return true; }
+};
 
 // A noisy cylinder of radius 5 and height 10 around the z axis.
 WorkspaceStereoPointCloudPtr cylinder(Eigen::Index count)
@@ -194,94 +152,116 @@ int main(int argc, char** argv)
             out = argv[i + 1];
     }
     VeskCore::InitTerm::executeInitializers();
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
+    // The program's folders in a scratch folder of the bench's own.
     QTemporaryDir scratch;
     if (out.isEmpty())
         out = scratch.path();
+    for (const char* folder : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"}) {
+        const QString path = scratch.filePath(folder);
+        QDir().mkpath(path);
+        qputenv(folder, path.toUtf8());
+    }
+    AnyOpenGL openGL;
+    RecordingPrompts appPrompts;
+    RecordingDialogRunner appDialogs(appPrompts.lines);
+    Application::Options appOptions;
+    appOptions.openGL = &openGL;
+    appOptions.prompts = &appPrompts;
+    appOptions.dialogs = &appDialogs;
+    appOptions.hasSse42 = [] { return true; };
+    appOptions.showSplash = false;
+    appOptions.settingsFolder = scratch.filePath("settings").toStdString();
+    appOptions.createMainWindow = [](Application& a) { return new MainWindow(&a); };
+    int appArgc = 1;
+    char* appArgv[] = {argv[0], nullptr};
+    Application application(appArgc, appArgv, appOptions);
+    MainWindow* window = application.mainWindow();
+    if (!window) {
+        std::fprintf(stderr, "no main window\n");
+        return 1;
+    }
+    window->resize(1280, 800);
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window)) {
+        std::fprintf(stderr, "the main window is not shown (an X display is needed)\n");
+        return 1;
+    }
 
-    SettingsQt settings(false, true);
-    RecordingPrompts prompts;
-    ApplicationContext context(&settings, nullptr, &prompts, nullptr);
-    RecordingDialogRunner dialogs(context, prompts.lines);
-    WorkspaceDocument document(context);
-    InterfaceServices services(document);
+    const InterfaceServices services = window->services();
     StallMeter meter;
 
     std::printf("| work | longest stall, job runner (ms) | longest stall, on the GUI thread (ms) | work (ms) |\n");
     std::printf("|------|------|------|------|\n");
 
-    // 1. The orthophoto.
-    if (!document.load(QString::fromLocal8Bit(argv[1]), false) || document.pointClouds().isEmpty()) {
+    // 1. The orthophoto, in the program's window.
+    WorkspaceDocument& project = *application.workspaceDocument();
+    if (!project.load(QString::fromLocal8Bit(argv[1]), false) || project.pointClouds().isEmpty()) {
         std::string why;
-        for (const std::string& line : prompts.take())
+        for (const std::string& line : appPrompts.take())
             why += " " + line;
         std::printf("| orthophoto | %s has no sparse cloud:%s skipped | | |\n", argv[1], why.c_str());
     } else {
-        const VeskCore::Pointer0<DozuViD::PointCloud> sparse = document.pointClouds().first()->getPointCloud();
-        // The page's estimate: every sparse point against each camera that
-        // sees it (the same walk as the report's mean).
+        const VeskCore::Pointer0<DozuViD::PointCloud> sparse = project.pointClouds().first()->getPointCloud();
+        // The estimate the page once made on the GUI thread: every sparse
+        // point against each camera that sees it.
         auto begin = std::chrono::steady_clock::now();
         const double direct = ReportStatistics::meanGroundSamplingDistance(*sparse);
         const double gsdDirect = msSince(begin);
-        meter.start();
-        begin = std::chrono::steady_clock::now();
-        const auto gsd = JobRunner(services, "Estimating").wait([&sparse] {
-            return ReportStatistics::meanGroundSamplingDistance(*sparse);
-        });
-        const double gsdWork = msSince(begin);
-        const double gsdStall = meter.stop();
-        std::printf("| ground sample distance (%.4f), %zu points | %.1f | %.1f | %.1f |\n", direct,
-                    sparse->getPoints().size(), gsdStall, gsdDirect, gsdWork);
-        (void)gsd;
 
-        OrthoPhotoOptions options;
-        orthoOptions(document, width, options);
-        std::vector<DozuViD::Camera*> cameras;
-        for (const WorkspaceCameraPtr& camera : document.getCameras(false))
-            if (camera->getCamera())
-                cameras.push_back(camera->getCamera().get());
-        OrthoPhotoOutputFiles::Request request;
-        request.exportImage = true;
-        request.exportWorldFile = true;
-        request.pixelToWorld = OrthoCameraPlacement::pixelToWorld(options);
-
-        OrthoPhotoBuilder builder(options, document.pointClouds().first(), cameras, &settings);
-        meter.start();
-        begin = std::chrono::steady_clock::now();
-        const auto orthophoto = JobRunner(services, "Computing Orthophoto")
-                                    .abortable()
-                                    .withStages()
-                                    .wait([&builder](VeskCore::JobControl& control) { return builder.run(control); });
-        const double built = msSince(begin);
-        const double buildStall = meter.stop();
-        if (!orthophoto.succeeded() || !builder.isCompleted()) {
-            std::printf("| orthophoto | not computed: %s | | |\n", builder.summary().line().c_str());
+        QAction* entry = window->findChild<QAction*>("ToolsMenu/OrthoMosaic");
+        // The menus follow the loaded project once its events are handled.
+        if (!entry || !QTest::qWaitFor([entry] { return entry->isEnabled(); }, 60000)) {
+            std::printf("| orthophoto | the Tools menu has no enabled Generate Orthomosaic | | |\n");
             return 1;
         }
-        std::printf("| orthophoto %d x %d from %zu photographs (job runner) | %.1f | %.1f | %.1f |\n",
-                    options.outputWidth, options.outputHeight, cameras.size(), buildStall, buildStall, built);
-
-        request.fileName = QDir(out).filePath("direct.tif");
-        begin = std::chrono::steady_clock::now();
-        const OrthoPhotoOutputFiles::Outcome directWrite = OrthoPhotoOutputFiles::write(builder, request);
-        const double writeDirect = msSince(begin);
-        request.fileName = QDir(out).filePath("runner.tif");
+        entry->trigger();
+        QPointer<OrthoPhotoWizard> wizard = window->findChild<OrthoPhotoWizard*>();
+        if (!wizard || !QTest::qWaitForWindowExposed(wizard)) {
+            std::printf("| orthophoto | the wizard did not open | | |\n");
+            return 1;
+        }
+        wizard->pointsPage()->axisGroup()->setChecked(true);
+        OrthoPhotoCameraPositionPage* page = wizard->cameraPage();
         meter.start();
         begin = std::chrono::steady_clock::now();
-        const auto written = JobRunner(services, "Writing").wait([&builder, &request] {
-            return OrthoPhotoOutputFiles::write(builder, request);
-        });
-        const double writeWork = msSince(begin);
-        const double writeStall = meter.stop();
-        const bool ok = directWrite.succeeded() && written.value && written.value->succeeded();
-        std::printf("| GeoTIFF and world file written%s | %.1f | %.1f | %.1f |\n", ok ? "" : " (FAILED)", writeStall,
-                    writeDirect, writeWork);
+        QTest::mouseClick(wizard->button(QWizard::NextButton), Qt::LeftButton);
+        const bool onPage = QTest::qWaitFor([&] { return wizard && wizard->currentPage() == page; }, 600000);
+        const double nextWork = msSince(begin);
+        const double nextStall = meter.stop();
+        if (!onPage) {
+            std::printf("| orthophoto | Next did not reach the camera page | | |\n");
+            return 1;
+        }
+        std::printf("| orthomosaic page: Next (extent, ground sample distance %.4f), %zu points | %.1f | %.1f | "
+                    "%.1f |\n",
+                    direct, sparse->getPoints().size(), nextStall, gsdDirect, nextWork);
+
+        page->widthBox()->setValue(width);
+        const int height = page->heightBox()->value();
+        appPrompts.take();
+        appPrompts.files.push_back({QDir(out).filePath("orthophoto")});
+        meter.start();
+        begin = std::chrono::steady_clock::now();
+        QTest::mouseClick(wizard->button(QWizard::FinishButton), Qt::LeftButton);
+        const bool closed = QTest::qWaitFor([&] { return wizard.isNull(); }, 3600000);
+        const double built = msSince(begin);
+        const double buildStall = meter.stop();
+        const std::vector<std::string> lines = appPrompts.take();
+        const bool made = closed && !lines.empty() && lines.back().rfind("info ", 0) == 0;
+        if (!made) {
+            std::string why;
+            for (const std::string& line : lines)
+                why += " " + line;
+            std::printf("| orthophoto | not made:%s | | |\n", why.c_str());
+            return 1;
+        }
+        std::printf("| orthomosaic page: Generate, %d x %d, files written | %.1f | | %.1f |\n", width,
+                    height, buildStall, built);
     }
 
     // 2. A section of many slices over a dense cloud.
     const WorkspaceStereoPointCloudPtr cloud = cylinder(pointCount);
+    WorkspaceDocument& document = *application.workspaceDocument();
     addStereoPointCloud(document, cloud);
     std::vector<SectionPlane> planes;
     for (int i = 0; i < slices; ++i) {
@@ -308,12 +288,12 @@ int main(int argc, char** argv)
     SectionsDrawingDialog drawing(services, nullptr);
     drawing.setSlices(cloud.get(), planes, SectionSliceKind::LevelCurves);
     drawing.show();
-    dialogs.onExec = [](QDialog& d) {
+    appDialogs.onExec = [](QDialog& d) {
         if (auto* slider = qobject_cast<SliderInputDialog*>(&d))
             slider->setValue(20);
         return true;
     };
-    prompts.buttons = {QMessageBox::No};
+    appPrompts.buttons = {QMessageBox::No};
     QAction* autocomputeAll = drawing.action(SectionsDrawingDialog::Action::AutocomputeAll);
     if (!autocomputeAll) {
         std::printf("| Autocompute All | no such action in the section drawing | | |\n");
