@@ -1,8 +1,9 @@
 #include "VeskCore/Math/internal/DlsSolver.h"
 
+#include "VeskCore/Math/internal/DlsElimination.h"
+
 #include <Eigen/Eigenvalues>
 #include <Eigen/Geometry>
-#include <Eigen/LU>
 
 #include <cmath>
 #include <complex>
@@ -101,21 +102,17 @@ int dlsRealRoots(const double* D, const double* u, Eigen::Vector3d* roots)
 {
     double f1[20], f2[20], f3[20];
     dlsJacobianCoefficients(D, f1, f2, f3);
+    double source[64];
+    for (int i = 0; i < 20; ++i) {
+        source[i] = f1[i];
+        source[20 + i] = f2[i];
+        source[40 + i] = f3[i];
+    }
+    for (int i = 0; i < 4; ++i)
+        source[60 + i] = u[i];
 
-    Eigen::Matrix<double, 120, 120> M;
-    dlsMacaulayMatrix(M.data(), f1, f2, f3, u);
-
-    const Eigen::PartialPivLU<Eigen::Matrix<double, 93, 93>> lu(M.block<93, 93>(27, 27));
-    const Eigen::Matrix<double, 93, 27> solved = lu.solve(M.block<93, 27>(27, 0));
-    // Rows 0-26 of M are the linear form times the basis monomials: at most
-    // four entries each, so the product with the solved block goes by entries.
-    Square27 S = M.block<27, 27>(0, 0);
-    for (int c = 27; c < 120; ++c)
-        for (int r = 0; r < 27; ++r)
-            if (M(r, c) != 0.0)
-                S.row(r) -= M(r, c) * solved.row(c - 27);
-
-    if (!S.allFinite())
+    Square27 S;
+    if (!DlsElimination::instance().multiplicationMatrix(source, S))
         return 0;
     // Only real eigenvalues give real roots, unless a complex pair is all
     // but real: the eigenvalues from the Schur form of the Hessenberg
