@@ -362,7 +362,19 @@ void cutParallelPlanes(const Eigen::Vector3d& normal, std::vector<PlaneCut>& cut
             plane.hits.clear();
             plane.links.clear();
             for (std::vector<std::vector<std::uint32_t>>& crossed : crossedByBlock) {
-                for (std::uint32_t t : crossed[k]) {
+                const std::vector<std::uint32_t>& list = crossed[k];
+                for (std::size_t i = 0; i < list.size(); ++i) {
+                    // A plane's triangles lie apart in the mesh: their corners
+                    // are fetched some triangles ahead, then their vertices.
+                    if (i + 16 < list.size())
+                        __builtin_prefetch(&triangles[3 * std::size_t(list[i + 16])]);
+                    if (i + 8 < list.size()) {
+                        const std::uint32_t* ahead = &triangles[3 * std::size_t(list[i + 8])];
+                        for (int c = 0; c < 3; ++c)
+                            if (ahead[c] < vertexCount)
+                                __builtin_prefetch(&vertices[3 * std::size_t(ahead[c])]);
+                    }
+                    const std::uint32_t t = list[i];
                     const int count = cut.triangleHits(&triangles[3 * std::size_t(t)], k, local);
                     if (count < 2)
                         continue;
