@@ -155,6 +155,35 @@ private:
     std::vector<std::size_t> mNeighbours;
 };
 
+// Sorts (key, position) pairs listed in position order as std::sort would:
+// a stable radix sort of the keys, 16 bits a pass, a pass whose digit is the
+// same in every key skipped.
+void sortByKeyThenPosition(std::vector<std::pair<std::uint64_t, std::size_t>>& order)
+{
+    if (order.size() < 256) {
+        std::sort(order.begin(), order.end());
+        return;
+    }
+    std::vector<std::pair<std::uint64_t, std::size_t>> other(order.size());
+    std::vector<std::size_t> count(1 << 16);
+    for (int shift = 0; shift < 64; shift += 16) {
+        std::fill(count.begin(), count.end(), 0);
+        for (const auto& entry : order)
+            ++count[(entry.first >> shift) & 0xFFFF];
+        if (count[(order.front().first >> shift) & 0xFFFF] == order.size())
+            continue;
+        std::size_t sum = 0;
+        for (std::size_t& c : count) {
+            const std::size_t here = c;
+            c = sum;
+            sum += here;
+        }
+        for (const auto& entry : order)
+            other[count[(entry.first >> shift) & 0xFFFF]++] = entry;
+        order.swap(other);
+    }
+}
+
 std::vector<Polyline3> chainSectionHits(const PlaneHits& plane)
 {
     // The hits in key order, one per key: hits of one key have one point
@@ -164,7 +193,7 @@ std::vector<Polyline3> chainSectionHits(const PlaneHits& plane)
     std::vector<std::pair<std::uint64_t, std::size_t>> order(found.size());
     for (std::size_t i = 0; i < found.size(); ++i)
         order[i] = {sectionKey(found[i]), i};
-    std::sort(order.begin(), order.end());
+    sortByKeyThenPosition(order);
     std::vector<SectionHit> hits;
     std::vector<std::size_t> indexOf(found.size());
     for (std::size_t i = 0; i < order.size(); ++i) {
