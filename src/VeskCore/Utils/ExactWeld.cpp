@@ -1,5 +1,7 @@
 #include "VeskCore/Utils/ExactWeld.h"
 
+#include "VeskCore/memory/ScratchArray.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -35,9 +37,13 @@ bool samePosition(const double* a, const double* b) { return a[0] == b[0] && a[1
 
 std::vector<std::uint32_t> ExactWeld::firstAtEachPosition(const double* xyz, std::size_t count)
 {
-    std::vector<std::uint32_t> first(count);
+    // The result and the filing are written whole, in huge pages where the
+    // kernel gives them.
+    std::vector<std::uint32_t> first;
+    first.reserve(count);
+    adviseHugePages(first.data(), count * sizeof(std::uint32_t));
     for (std::size_t i = 0; i < count; ++i)
-        first[i] = static_cast<std::uint32_t>(i);
+        first.push_back(static_cast<std::uint32_t>(i));
     if (count == 0)
         return first;
     const auto finite = [&](std::size_t i) {
@@ -71,7 +77,7 @@ std::vector<std::uint32_t> ExactWeld::firstAtEachPosition(const double* xyz, std
         largest = std::max(largest, start[b + 1]);
         start[b + 1] += start[b];
     }
-    std::vector<Filed> filed(start.back());
+    ScratchArray<Filed> filed(start.back());
     {
         std::vector<std::size_t> cursor(start.begin(), start.end() - 1);
         for (std::size_t i = 0; i < count; ++i) {
