@@ -26,7 +26,7 @@ void dlsMacaulayMatrix(double* M, const double* f1, const double* f2, const doub
 // eigenvectors of the 27x27 multiplication matrix (Schur complement of the
 // trailing 93x93 block, DlsElimination): for each eigenvector v,
 // s = (v9, v3, v1) / v0, accepted when every imaginary part is below 1e-6.
-// Writes at most 27 roots and returns their number. Needs about 40 KB of
+// Writes at most 27 roots and returns their number. Needs about 80 KB of
 // stack.
 int dlsRealRoots(const double* D, const double* u, Eigen::Vector3d* roots);
 
