@@ -155,6 +155,35 @@ private:
     std::vector<std::size_t> mNeighbours;
 };
 
+// Sorts (key, position) pairs listed in position order as std::sort would:
+// a stable radix sort of the keys, 16 bits a pass, a pass whose digit is the
+// same in every key skipped.
+void sortByKeyThenPosition(std::vector<std::pair<std::uint64_t, std::size_t>>& order)
+{
+    if (order.size() < 256) {
+        std::sort(order.begin(), order.end());
+        return;
+    }
+    std::vector<std::pair<std::uint64_t, std::size_t>> other(order.size());
+    std::vector<std::size_t> count(1 << 16);
+    for (int shift = 0; shift < 64; shift += 16) {
+        std::fill(count.begin(), count.end(), 0);
+        for (const auto& entry : order)
+            ++count[(entry.first >> shift) & 0xFFFF];
+        if (count[(order.front().first >> shift) & 0xFFFF] == order.size())
+            continue;
+        std::size_t sum = 0;
+        for (std::size_t& c : count) {
+            const std::size_t here = c;
+            c = sum;
+            sum += here;
+        }
+        for (const auto& entry : order)
+            other[count[(entry.first >> shift) & 0xFFFF]++] = entry;
+        order.swap(other);
+    }
+}
+
 std::vector<Polyline3> chainSectionHits(const PlaneHits& plane)
 {
     // The hits in key order, one per key: hits of one key have one point
@@ -164,7 +193,7 @@ std::vector<Polyline3> chainSectionHits(const PlaneHits& plane)
     std::vector<std::pair<std::uint64_t, std::size_t>> order(found.size());
     for (std::size_t i = 0; i < found.size(); ++i)
         order[i] = {sectionKey(found[i]), i};
-    std::sort(order.begin(), order.end());
+    sortByKeyThenPosition(order);
     std::vector<SectionHit> hits;
     std::vector<std::size_t> indexOf(found.size());
     for (std::size_t i = 0; i < order.size(); ++i) {
@@ -362,7 +391,19 @@ void cutParallelPlanes(const Eigen::Vector3d& normal, std::vector<PlaneCut>& cut
             plane.hits.clear();
             plane.links.clear();
             for (std::vector<std::vector<std::uint32_t>>& crossed : crossedByBlock) {
-                for (std::uint32_t t : crossed[k]) {
+                const std::vector<std::uint32_t>& list = crossed[k];
+                for (std::size_t i = 0; i < list.size(); ++i) {
+                    // A plane's triangles lie apart in the mesh: their corners
+                    // are fetched some triangles ahead, then their vertices.
+                    if (i + 16 < list.size())
+                        __builtin_prefetch(&triangles[3 * std::size_t(list[i + 16])]);
+                    if (i + 8 < list.size()) {
+                        const std::uint32_t* ahead = &triangles[3 * std::size_t(list[i + 8])];
+                        for (int c = 0; c < 3; ++c)
+                            if (ahead[c] < vertexCount)
+                                __builtin_prefetch(&vertices[3 * std::size_t(ahead[c])]);
+                    }
+                    const std::uint32_t t = list[i];
                     const int count = cut.triangleHits(&triangles[3 * std::size_t(t)], k, local);
                     if (count < 2)
                         continue;

@@ -107,9 +107,14 @@ void Pnp::compute(const Eigen::MatrixXd& data)
         for (Eigen::Index i = 0; i < n; ++i)
             X[i] = Q * data.block<3, 1>(0, i);
 
+        // T = H sum (B_i - I) A(X_i): the columns 3m..3m+2 of (B_i - I) A(X_i)
+        // are column m of B_i - I times X_i^T.
         Eigen::Matrix<double, 3, 9> T = Eigen::Matrix<double, 3, 9>::Zero();
-        for (Eigen::Index i = 0; i < n; ++i)
-            T += (B[i] - I) * Math::leftMultiplyMatrix(X[i]);
+        for (Eigen::Index i = 0; i < n; ++i) {
+            const Eigen::Matrix3d W = B[i] - I;
+            for (int m = 0; m < 3; ++m)
+                T.middleCols<3>(3 * m).noalias() += W.col(m) * X[i].transpose();
+        }
         T = H * T;
 
         Eigen::Matrix<double, 9, 9> G = Eigen::Matrix<double, 9, 9>::Zero();

@@ -1,9 +1,11 @@
 #include "VeskCore/Math/internal/DlsSolver.h"
 
+#include "VeskCore/Math/internal/DlsElimination.h"
+
 #include <Eigen/Eigenvalues>
 #include <Eigen/Geometry>
-#include <Eigen/LU>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <limits>
@@ -95,62 +97,191 @@ Vector27 hessenbergEigenvector(const Square27& H, double lambda)
     return x;
 }
 
+// The eigenvalues (wr + i wi) of the upper Hessenberg matrix H by Francis'
+// implicit double-shift QR on H's active rows and columns alone (no Schur
+// vectors), each at its position on the diagonal; a complex pair has
+// wi[k] > 0 > wi[k + 1]. False when an eigenvalue takes more than 30 steps.
+bool hessenbergEigenvalues(Square27 a, double* wr, double* wi)
+{
+    constexpr int n = 27;
+    double anorm = 0.0;
+    for (int i = 0; i < n; ++i)
+        for (int j = std::max(i - 1, 0); j < n; ++j)
+            anorm += std::fabs(a(i, j));
+    int nn = n - 1;
+    double t = 0.0;
+    while (nn >= 0) {
+        int its = 0;
+        int l;
+        do {
+            for (l = nn; l >= 1; --l) {
+                double s = std::fabs(a(l - 1, l - 1)) + std::fabs(a(l, l));
+                if (s == 0.0)
+                    s = anorm;
+                if (std::fabs(a(l, l - 1)) + s == s) {
+                    a(l, l - 1) = 0.0;
+                    break;
+                }
+            }
+            double x = a(nn, nn);
+            if (l == nn) {
+                wr[nn] = x + t;
+                wi[nn--] = 0.0;
+                continue;
+            }
+            double y = a(nn - 1, nn - 1);
+            double w = a(nn, nn - 1) * a(nn - 1, nn);
+            if (l == nn - 1) {
+                const double p = 0.5 * (y - x);
+                const double q = p * p + w;
+                double z = std::sqrt(std::fabs(q));
+                x += t;
+                if (q >= 0.0) {
+                    z = p + std::copysign(z, p);
+                    wr[nn - 1] = wr[nn] = x + z;
+                    if (z != 0.0)
+                        wr[nn] = x - w / z;
+                    wi[nn - 1] = wi[nn] = 0.0;
+                } else {
+                    wr[nn - 1] = wr[nn] = x + p;
+                    wi[nn - 1] = z;
+                    wi[nn] = -z;
+                }
+                nn -= 2;
+                continue;
+            }
+            if (its == 30)
+                return false;
+            if (its == 10 || its == 20) {
+                // Exceptional shift.
+                t += x;
+                for (int i = 0; i <= nn; ++i)
+                    a(i, i) -= x;
+                const double s = std::fabs(a(nn, nn - 1)) + std::fabs(a(nn - 1, nn - 2));
+                y = x = 0.75 * s;
+                w = -0.4375 * s * s;
+            }
+            ++its;
+            int m;
+            double p = 0.0, q = 0.0, r = 0.0, z;
+            for (m = nn - 2; m >= l; --m) {
+                z = a(m, m);
+                r = x - z;
+                double s = y - z;
+                p = (r * s - w) / a(m + 1, m) + a(m, m + 1);
+                q = a(m + 1, m + 1) - z - r - s;
+                r = a(m + 2, m + 1);
+                s = std::fabs(p) + std::fabs(q) + std::fabs(r);
+                p /= s;
+                q /= s;
+                r /= s;
+                if (m == l)
+                    break;
+                const double u = std::fabs(a(m, m - 1)) * (std::fabs(q) + std::fabs(r));
+                const double v = std::fabs(p) * (std::fabs(a(m - 1, m - 1)) + std::fabs(z) + std::fabs(a(m + 1, m + 1)));
+                if (u + v == v)
+                    break;
+            }
+            for (int i = m + 2; i <= nn; ++i) {
+                a(i, i - 2) = 0.0;
+                if (i != m + 2)
+                    a(i, i - 3) = 0.0;
+            }
+            for (int k = m; k <= nn - 1; ++k) {
+                if (k != m) {
+                    p = a(k, k - 1);
+                    q = a(k + 1, k - 1);
+                    r = k != nn - 1 ? a(k + 2, k - 1) : 0.0;
+                    x = std::fabs(p) + std::fabs(q) + std::fabs(r);
+                    if (x != 0.0) {
+                        p /= x;
+                        q /= x;
+                        r /= x;
+                    }
+                }
+                const double s = std::copysign(std::sqrt(p * p + q * q + r * r), p);
+                if (s == 0.0)
+                    continue;
+                if (k == m) {
+                    if (l != m)
+                        a(k, k - 1) = -a(k, k - 1);
+                } else {
+                    a(k, k - 1) = -s * x;
+                }
+                p += s;
+                x = p / s;
+                y = q / s;
+                z = r / s;
+                q /= p;
+                r /= p;
+                for (int j = k; j <= nn; ++j) {
+                    p = a(k, j) + q * a(k + 1, j);
+                    if (k != nn - 1) {
+                        p += r * a(k + 2, j);
+                        a(k + 2, j) -= p * z;
+                    }
+                    a(k + 1, j) -= p * y;
+                    a(k, j) -= p * x;
+                }
+                const int last = std::min(nn, k + 3);
+                for (int i = l; i <= last; ++i) {
+                    p = x * a(i, k) + y * a(i, k + 1);
+                    if (k != nn - 1) {
+                        p += z * a(i, k + 2);
+                        a(i, k + 2) -= p * r;
+                    }
+                    a(i, k + 1) -= p * q;
+                    a(i, k) -= p;
+                }
+            }
+        } while (l < nn - 1);
+    }
+    return true;
+}
+
 } // namespace
 
 int dlsRealRoots(const double* D, const double* u, Eigen::Vector3d* roots)
 {
     double f1[20], f2[20], f3[20];
     dlsJacobianCoefficients(D, f1, f2, f3);
+    double source[64];
+    for (int i = 0; i < 20; ++i) {
+        source[i] = f1[i];
+        source[20 + i] = f2[i];
+        source[40 + i] = f3[i];
+    }
+    for (int i = 0; i < 4; ++i)
+        source[60 + i] = u[i];
 
-    Eigen::Matrix<double, 120, 120> M;
-    dlsMacaulayMatrix(M.data(), f1, f2, f3, u);
-
-    const Eigen::PartialPivLU<Eigen::Matrix<double, 93, 93>> lu(M.block<93, 93>(27, 27));
-    const Eigen::Matrix<double, 93, 27> solved = lu.solve(M.block<93, 27>(27, 0));
-    // Rows 0-26 of M are the linear form times the basis monomials: at most
-    // four entries each, so the product with the solved block goes by entries.
-    Square27 S = M.block<27, 27>(0, 0);
-    for (int c = 27; c < 120; ++c)
-        for (int r = 0; r < 27; ++r)
-            if (M(r, c) != 0.0)
-                S.row(r) -= M(r, c) * solved.row(c - 27);
-
-    if (!S.allFinite())
+    Square27 S;
+    if (!DlsElimination::instance().multiplicationMatrix(source, S))
         return 0;
     // Only real eigenvalues give real roots, unless a complex pair is all
-    // but real: the eigenvalues from the Schur form of the Hessenberg
-    // matrix (of S scaled to a largest entry of 1, as the full
-    // decomposition does), the eigenvectors of the real ones by inverse
-    // iteration on it.
+    // but real: the eigenvalues by QR steps on the Hessenberg matrix of S
+    // (scaled to a largest entry of 1, as the full decomposition does), the
+    // eigenvectors of the real ones by inverse iteration on it.
     const double scale = S.cwiseAbs().maxCoeff();
     if (!(scale > 0.0))
         return dlsRootsFromEigenvectors(S, roots);
     const Eigen::HessenbergDecomposition<Square27> hessenberg(S / scale);
     const Square27 H = hessenberg.matrixH();
-    Eigen::RealSchur<Square27> schur;
-    schur.computeFromHessenberg(H, Square27::Zero(), false);
-    if (schur.info() != Eigen::Success)
-        return 0;
-    const Square27& T = schur.matrixT();
+    double wr[27], wi[27];
+    if (!hessenbergEigenvalues(H, wr, wi))
+        return dlsRootsFromEigenvectors(S, roots);
     bool real[27];
     for (int i = 0; i < 27; ++i) {
-        real[i] = i == 26 || T(i + 1, i) == 0.0;
-        if (real[i])
-            continue;
-        // A 2 x 2 block: the pair (as the eigen-decomposition gives it).
-        const double p = 0.5 * (T(i, i) - T(i + 1, i + 1));
-        const double z = std::sqrt(std::fabs(p * p + T(i + 1, i) * T(i, i + 1)));
-        if (!(z * scale >= kNearlyReal))
+        real[i] = wi[i] == 0.0;
+        // A complex pair all but real takes the full decomposition.
+        if (!real[i] && !(std::fabs(wi[i]) * scale >= kNearlyReal))
             return dlsRootsFromEigenvectors(S, roots);
-        real[i + 1] = false;
-        ++i;
     }
     const Square27 Q = hessenberg.matrixQ();
     int count = 0;
     for (int i = 0; i < 27; ++i) {
         if (!real[i])
             continue;
-        const Vector27 v = Q * hessenbergEigenvector(H, T(i, i));
+        const Vector27 v = Q * hessenbergEigenvector(H, wr[i]);
         if (v.allFinite() && dlsRootOf(v, roots[count]))
             ++count;
     }

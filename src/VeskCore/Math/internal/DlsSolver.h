@@ -24,9 +24,10 @@ void dlsMacaulayMatrix(double* M, const double* f1, const double* f2, const doub
 
 // The real roots of the system for the cost matrix D, in the order of the
 // eigenvectors of the 27x27 multiplication matrix (Schur complement of the
-// trailing 93x93 block): for each eigenvector v, s = (v9, v3, v1) / v0,
-// accepted when every imaginary part is below 1e-6. Writes at most 27 roots
-// and returns their number. Needs about 300 KB of stack.
+// trailing 93x93 block, DlsElimination): for each eigenvector v,
+// s = (v9, v3, v1) / v0, accepted when every imaginary part is below 1e-6.
+// Writes at most 27 roots and returns their number. Needs about 80 KB of
+// stack.
 int dlsRealRoots(const double* D, const double* u, Eigen::Vector3d* roots);
 
 // The rotation of the unit quaternion (1, -s1, -s2, -s3) / sqrt(1 + |s|^2):
