@@ -1,0 +1,82 @@
+#include "edge-preserving-meshing/FlatTetrahedraLabels.h"
+
+#include <array>
+#include <cmath>
+
+#include <Eigen/Geometry>
+
+#include "edge-preserving-meshing/Triangulation.h"
+
+namespace VeskQuillon {
+
+int FlatTetrahedraLabels::apply(const Triangulation& triangulation, const Eigen::MatrixXd& positions,
+                                std::vector<bool>& inside, double relativeVolume)
+{
+    const int T = triangulation.getTetrahedraCount();
+    if (inside.size() != std::size_t(T) || positions.rows() != 3)
+        return 0;
+    const auto point = [&](std::int32_t i) -> Eigen::Vector3d { return positions.col(i); };
+    std::vector<int> flat;
+    for (int t = 0; t < T; ++t) {
+        const Tetrahedron& k = triangulation.getTetrahedron(t);
+        if (k.isInfinite() || !k.isValid())
+            continue;
+        const Eigen::Vector3d a = point(k[0]), b = point(k[1]), c = point(k[2]), d = point(k[3]);
+        double longest = 0;
+        for (const auto& [p, q] : {std::pair(a, b), std::pair(a, c), std::pair(a, d), std::pair(b, c),
+                                   std::pair(b, d), std::pair(c, d)})
+            longest = std::max(longest, (p - q).norm());
+        const double volume = std::abs((b - a).dot((c - a).cross(d - a))) / 6.0;
+        if (volume <= relativeVolume * longest * longest * longest)
+            flat.push_back(t);
+    }
+    if (flat.empty())
+        return 0;
+
+    // Each flat tetrahedron's faces: the neighbour across and the area.
+    struct Side {
+        std::int32_t neighbour; // -1: none (outside)
+        double area;
+    };
+    std::vector<int> slot(std::size_t(T), -1);
+    for (std::size_t i = 0; i < flat.size(); ++i)
+        slot[std::size_t(flat[i])] = int(i);
+    std::vector<std::array<Side, 4>> sides(flat.size());
+    std::vector<int> filled(flat.size(), 0);
+    for (const Face& f : triangulation.getFaces()) {
+        for (int s = 0; s < f.getSideInfoCount(); ++s) {
+            const int t = f.getTetrahedronIdx(s);
+            if (t < 0 || t >= T || slot[std::size_t(t)] < 0 || filled[std::size_t(slot[std::size_t(t)])] >= 4)
+                continue;
+            const Triangle tri = triangulation.getTetrahedron(t).getTriangle(f.getTriangleIdx(s));
+            const double area = 0.5 * (point(tri[1]) - point(tri[0])).cross(point(tri[2]) - point(tri[0])).norm();
+            const std::int32_t other = f.getSideInfoCount() == 2 ? f.getTetrahedronIdx(1 - s) : -1;
+            const int i = slot[std::size_t(t)];
+            sides[std::size_t(i)][std::size_t(filled[std::size_t(i)]++)] = {other, area};
+        }
+    }
+    const auto isInside = [&](std::int32_t t) {
+        return t >= 0 && t < T && inside[std::size_t(t)] && !triangulation.getTetrahedron(t).isInfinite();
+    };
+    // Every change shrinks the boundary's area, so the passes end.
+    int changed = 0;
+    for (bool again = true; again;) {
+        again = false;
+        for (std::size_t i = 0; i < flat.size(); ++i) {
+            if (filled[i] != 4)
+                continue;
+            const bool in = isInside(flat[i]);
+            double boundary = 0, interior = 0;
+            for (const Side& s : sides[i])
+                (isInside(s.neighbour) != in ? boundary : interior) += s.area;
+            if (boundary > interior * (1 + 1e-9) + 1e-300) {
+                inside[std::size_t(flat[i])] = !in;
+                ++changed;
+                again = true;
+            }
+        }
+    }
+    return changed;
+}
+
+} // namespace VeskQuillon
