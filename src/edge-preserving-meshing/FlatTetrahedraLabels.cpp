@@ -6,6 +6,7 @@
 #include <Eigen/Geometry>
 
 #include "edge-preserving-meshing/Triangulation.h"
+#include "edge-preserving-meshing/gc/Flow/General/BoykovKolmogorov.h"
 
 namespace VeskQuillon {
 
@@ -19,7 +20,7 @@ int FlatTetrahedraLabels::apply(const Triangulation& triangulation, const Eigen:
     std::vector<int> flat;
     for (int t = 0; t < T; ++t) {
         const Tetrahedron& k = triangulation.getTetrahedron(t);
-        if (k.isInfinite() || !k.isValid())
+        if (k.isInfinite() || !k.isValid() || inside[std::size_t(t)])
             continue;
         const Eigen::Vector3d a = point(k[0]), b = point(k[1]), c = point(k[2]), d = point(k[3]);
         double longest = 0;
@@ -58,22 +59,38 @@ int FlatTetrahedraLabels::apply(const Triangulation& triangulation, const Eigen:
     const auto isInside = [&](std::int32_t t) {
         return t >= 0 && t < T && inside[std::size_t(t)] && !triangulation.getTetrahedron(t).isInfinite();
     };
-    // Every change shrinks the boundary's area, so the passes end.
+    // The labels of least boundary area, the others' fixed: a minimum cut
+    // with the flat tetrahedra outside as nodes, the source inside. A
+    // slight pull outwards keeps one outside where the area is the same
+    // either way.
+    using MaxFlow = Gc::Flow::General::BoykovKolmogorov<double, double, double>;
+    MaxFlow cut;
+    const std::size_t F = flat.size();
+    cut.Init(F, 4 * F, F, F);
+    for (std::size_t i = 0; i < F; ++i) {
+        double toInside = 0, toOutside = 0, total = 0;
+        for (int k = 0; k < filled[i]; ++k) {
+            const Side& s = sides[i][std::size_t(k)];
+            total += s.area;
+            const int j = s.neighbour >= 0 && s.neighbour < T ? slot[std::size_t(s.neighbour)] : -1;
+            if (j < 0)
+                (isInside(s.neighbour) ? toInside : toOutside) += s.area;
+            else if (std::size_t(j) > i)
+                cut.SetArcCap(i, std::size_t(j), s.area, s.area);
+        }
+        toOutside += 1e-6 * total;
+        cut.SetTerminalArcCap(i, toInside, toOutside);
+    }
+    cut.FindMaxFlow();
     int changed = 0;
-    for (bool again = true; again;) {
-        again = false;
-        for (std::size_t i = 0; i < flat.size(); ++i) {
-            if (filled[i] != 4)
-                continue;
-            const bool in = isInside(flat[i]);
-            double boundary = 0, interior = 0;
-            for (const Side& s : sides[i])
-                (isInside(s.neighbour) != in ? boundary : interior) += s.area;
-            if (boundary > interior * (1 + 1e-9) + 1e-300) {
-                inside[std::size_t(flat[i])] = !in;
-                ++changed;
-                again = true;
-            }
+    for (std::size_t i = 0; i < F; ++i) {
+        const Gc::Flow::Origin side = cut.NodeOrigin(i);
+        if (side == Gc::Flow::Origin::Free)
+            continue;
+        const bool in = side == Gc::Flow::Origin::Source;
+        if (in != isInside(flat[i])) {
+            inside[std::size_t(flat[i])] = in;
+            ++changed;
         }
     }
     return changed;

@@ -38,7 +38,7 @@ struct ReconstructionSummary {
     bool graphFromCache = false;
     long rays = 0; // lines of sight traced
     double flow = 0.0;
-    int relabelledFlatTetrahedra = 0; // flat in the input's coordinates, moved across the cut
+    int relabelledFlatTetrahedra = 0; // flat in the input's coordinates, moved inside
     int insideTetrahedra = 0;         // after the cut
     int usedVertices = 0;     // corners of the cut's boundary faces
     int removedByLargestComponent = 0;

@@ -135,8 +135,8 @@ void Reconstructor::flipDegenerateTriangles()
     mSummary.flippedTriangles = flips.flips;
     mSummary.degenerateTriangles = flips.remaining;
     if (mParameters->verbosity >= 1 && flips.degenerate > 0)
-        VeskCore::logLine("Degenerate triangles : ", flips.degenerate, " [flips ", flips.flips, ", left ",
-                          flips.remaining, "]");
+        VeskCore::logLine("Degenerate triangles : ", flips.degenerate, " [flips ", flips.flips, ", corners removed ",
+                          flips.removedVertices, ", left ", flips.remaining, "]");
     logStageDone();
 }
 

@@ -40,8 +40,10 @@ double enclosedVolume(const Eigen::MatrixXd& v, const Eigen::MatrixXi& t)
 
 // A unit cube whose first face diagonal a - e carries `inserted` points:
 // the triangle (a, e, x) on one side is split at them, and the other side
-// is closed by zero-area triangles along the diagonal.
-std::pair<Eigen::MatrixXd, Eigen::MatrixXi> cubeWithPointsOnADiagonal(int inserted)
+// is closed by zero-area triangles along the diagonal: a fan from a, or
+// with `spike` a fan from one more point on the diagonal's line past e,
+// where every flip would make an edge that is there already.
+std::pair<Eigen::MatrixXd, Eigen::MatrixXi> cubeWithPointsOnADiagonal(int inserted, bool spike = false)
 {
     const VeskTest::Shape cube = VeskTest::box(Eigen::Vector3f(1, 1, 1), 1);
     Eigen::MatrixXd v = cube.vertices.cast<double>();
@@ -60,9 +62,18 @@ std::pair<Eigen::MatrixXd, Eigen::MatrixXi> cubeWithPointsOnADiagonal(int insert
         t.push_back(t0.col(k));
     for (std::size_t i = 0; i + 1 < chain.size(); ++i)
         t.emplace_back(chain[i], chain[i + 1], x);
-    // The polygon a -> e -> ... -> (first inserted) -> a as a fan from a.
-    for (std::size_t i = chain.size() - 1; i >= 2; --i)
-        t.emplace_back(a, chain[i], chain[i - 1]);
+    // The polygon a -> e -> ... -> (first inserted) -> a.
+    if (spike) {
+        v.conservativeResize(3, v.cols() + 1);
+        v.col(v.cols() - 1) = v.col(a) + (v.col(e) - v.col(a)) * 1.25;
+        const int s = int(v.cols() - 1);
+        t.emplace_back(s, a, e);
+        for (std::size_t i = chain.size() - 1; i >= 1; --i)
+            t.emplace_back(s, chain[i], chain[i - 1]);
+    } else {
+        for (std::size_t i = chain.size() - 1; i >= 2; --i)
+            t.emplace_back(a, chain[i], chain[i - 1]);
+    }
     Eigen::MatrixXi out(3, Eigen::Index(t.size()));
     for (std::size_t k = 0; k < t.size(); ++k)
         out.col(Eigen::Index(k)) = t[k];
@@ -73,16 +84,22 @@ std::pair<Eigen::MatrixXd, Eigen::MatrixXi> cubeWithPointsOnADiagonal(int insert
 
 TEST(DegenerateTriangleFlips, ZeroAreaTrianglesOnAnEdgeAreFlippedAwayKeepingTheSurfaceClosed)
 {
-    for (const int inserted : {1, 2, 5}) {
-        SCOPED_TRACE(inserted);
-        auto [v, t] = cubeWithPointsOnADiagonal(inserted);
+    const struct {
+        int inserted;
+        bool spike;
+        int degenerate, removedVertices;
+    } cases[] = {{1, false, 1, 0}, {2, false, 2, 0}, {5, false, 5, 0}, {1, true, 3, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.inserted << (c.spike ? " and a spike" : ""));
+        auto [v, t] = cubeWithPointsOnADiagonal(c.inserted, c.spike);
         ASSERT_TRUE(closedAndOriented(t));
         const int before = int(t.cols());
         const DegenerateTriangleFlips::Result result = DegenerateTriangleFlips::apply(v, t);
-        EXPECT_EQ(result.degenerate, inserted);
-        EXPECT_GE(result.flips, inserted);
+        EXPECT_EQ(result.degenerate, c.degenerate);
+        EXPECT_EQ(result.removedVertices, c.removedVertices);
+        EXPECT_GE(result.flips, 1);
         EXPECT_EQ(result.remaining, 0);
-        EXPECT_EQ(t.cols(), before);
+        EXPECT_EQ(t.cols(), before - 2 * c.removedVertices);
         EXPECT_TRUE(closedAndOriented(t));
         EXPECT_NEAR(enclosedVolume(v, t), 1.0, 1e-12);
         for (Eigen::Index k = 0; k < t.cols(); ++k) {

@@ -1,5 +1,4 @@
-// Flat tetrahedra change side when their faces on the boundary outweigh
-// the others.
+// Flat tetrahedra outside join the inside where that leaves less boundary.
 #include "edge-preserving-meshing/FlatTetrahedraLabels.h"
 
 #include "edge-preserving-meshing/Triangulation.h"
@@ -32,8 +31,9 @@ TEST(FlatTetrahedraLabels, AFlatTetrahedronBetweenTwoSheetsJoinsThem)
         // upper ones; a tie stays.
         {"a flat piece on an inside pyramid", {true, true, true, false, false}, {true, true, true, false, false}},
         {"the upper pyramid alone", {false, true, true, false, false}, {false, true, true, false, false}},
-        // Inside with nothing inside around it: a sheet of no volume, gone.
-        {"a flat sheet alone", {true, false, false, false, false}, {false, false, false, false, false}},
+        // Inside with nothing inside around it: a sheet of no volume, which
+        // the surface keeps.
+        {"a flat sheet alone", {true, false, false, false, false}, {true, false, false, false, false}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
