@@ -1,7 +1,9 @@
 #include "edge-preserving-meshing/FlatTetrahedraLabels.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 
 #include <Eigen/Geometry>
 
@@ -17,7 +19,8 @@ int FlatTetrahedraLabels::apply(const Triangulation& triangulation, const Eigen:
     if (inside.size() != std::size_t(T) || positions.rows() != 3)
         return 0;
     const auto point = [&](std::int32_t i) -> Eigen::Vector3d { return positions.col(i); };
-    std::vector<int> flat;
+    std::vector<std::uint8_t> isFlat(std::size_t(T), 0);
+#pragma omp parallel for schedule(static, 65536) if (T > 262144)
     for (int t = 0; t < T; ++t) {
         const Tetrahedron& k = triangulation.getTetrahedron(t);
         if (k.isInfinite() || !k.isValid() || inside[std::size_t(t)])
@@ -26,11 +29,15 @@ int FlatTetrahedraLabels::apply(const Triangulation& triangulation, const Eigen:
         double longest = 0;
         for (const auto& [p, q] : {std::pair(a, b), std::pair(a, c), std::pair(a, d), std::pair(b, c),
                                    std::pair(b, d), std::pair(c, d)})
-            longest = std::max(longest, (p - q).norm());
+            longest = std::max(longest, (p - q).squaredNorm());
+        longest = std::sqrt(longest);
         const double volume = std::abs((b - a).dot((c - a).cross(d - a))) / 6.0;
-        if (volume <= relativeVolume * longest * longest * longest)
-            flat.push_back(t);
+        isFlat[std::size_t(t)] = volume <= relativeVolume * longest * longest * longest;
     }
+    std::vector<int> flat;
+    for (int t = 0; t < T; ++t)
+        if (isFlat[std::size_t(t)])
+            flat.push_back(t);
     if (flat.empty())
         return 0;
 

@@ -477,7 +477,8 @@ TEST(StereoMeshVolume, WatertightRebuildOfAGridSampledBoxIsOneSolid)
         const std::optional<double> volume = mesh.closedVolume();
         ASSERT_TRUE(volume);
         EXPECT_NEAR(*volume, 24.0, 1e-6);
-        if (!python.empty())
+        if (!python.empty()) {
             EXPECT_EQ(open3dSolid(mesh, folder, python), "1 1 0");
+        }
     }
 }
