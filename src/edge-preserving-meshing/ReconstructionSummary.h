@@ -38,11 +38,14 @@ struct ReconstructionSummary {
     bool graphFromCache = false;
     long rays = 0; // lines of sight traced
     double flow = 0.0;
-    int insideTetrahedra = 0; // after the cut
+    int relabelledFlatTetrahedra = 0; // flat in the input's coordinates, moved inside
+    int insideTetrahedra = 0;         // after the cut
     int usedVertices = 0;     // corners of the cut's boundary faces
     int removedByLargestComponent = 0;
     int removedByComplexEdges = 0;
     int splitVertices = 0; // copies made by the topology repair
+    int flippedTriangles = 0;    // zero-area triangles flipped with a neighbour
+    int degenerateTriangles = 0; // zero-area triangles left in the surface
     int outputVertices = 0;
     int outputTriangles = 0;
     double volume = 0.0;

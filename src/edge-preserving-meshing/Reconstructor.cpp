@@ -167,6 +167,7 @@ ReconstructionSummary Reconstructor::extract(Operation operation)
         timed(ReconstructionSummary::Topology, [&] {
             initTopology();
             repairTopology();
+            flipDegenerateTriangles();
             finalizeTopology();
         });
     } else if (operation == Operation::GoodPoints) {

@@ -108,6 +108,9 @@ private:
     void removeComplexEdges();
     void initTopology();
     void repairTopology();
+    // Flat tetrahedra on coplanar points leave triangles of zero area in
+    // the surface: flipped away, no vertex moved.
+    void flipDegenerateTriangles();
     bool findCycles(std::vector<std::array<std::int32_t, 3>>& links);
     void finalizeTopology();
 

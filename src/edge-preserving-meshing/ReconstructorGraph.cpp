@@ -1,6 +1,7 @@
 // The graph stage of the reconstructor: capacities, quality terms and the cut.
 #include "edge-preserving-meshing/Reconstructor.h"
 
+#include "edge-preserving-meshing/FlatTetrahedraLabels.h"
 #include "edge-preserving-meshing/Graph.h"
 #include "edge-preserving-meshing/MeshingConstants.h"
 #include "edge-preserving-meshing/TriangulationHelper.h"
@@ -94,8 +95,9 @@ void Reconstructor::computeGraph()
         return;
     StageClock clock(mSummary.stageSeconds[ReconstructionSummary::MaxFlow]);
     logStageStart("Computing max-flow...");
-    const std::vector<bool> inside = graph.findMaxFlow(&mSummary.flow, true);
+    std::vector<bool> inside = graph.findMaxFlow(&mSummary.flow, true);
     graph.clear();
+    mSummary.relabelledFlatTetrahedra = FlatTetrahedraLabels::apply(mTriangulation, *mInputVertices, inside);
     rebuildTriangulation(inside);
     mSummary.insideTetrahedra = mTriangulation.getTetrahedraCount();
     const int used = countUsedVertices();

@@ -2,7 +2,10 @@
 // several sheets meet, and the final renumbering.
 #include "edge-preserving-meshing/Reconstructor.h"
 
+#include "edge-preserving-meshing/DegenerateTriangleFlips.h"
+
 #include "VeskCore/Assert.h"
+#include "VeskCore/Logger.h"
 
 namespace VeskQuillon {
 
@@ -121,6 +124,20 @@ bool Reconstructor::findCycles(std::vector<std::array<std::int32_t, 3>>& links)
     if (x != -1)
         VESK_FAIL("Reconstructor::findCycles - Invalid edges.");
     return counted != links.size();
+}
+
+void Reconstructor::flipDegenerateTriangles()
+{
+    if (mTriangulation.getTetrahedraCount() == 0 || mOutputTriangles.cols() == 0)
+        return;
+    logStageStart("Removing degenerate triangles...");
+    const DegenerateTriangleFlips::Result flips = DegenerateTriangleFlips::apply(mOutputVertices, mOutputTriangles);
+    mSummary.flippedTriangles = flips.flips;
+    mSummary.degenerateTriangles = flips.remaining;
+    if (mParameters->verbosity >= 1 && flips.degenerate > 0)
+        VeskCore::logLine("Degenerate triangles : ", flips.degenerate, " [flips ", flips.flips, ", corners removed ",
+                          flips.removedVertices, ", left ", flips.remaining, "]");
+    logStageDone();
 }
 
 void Reconstructor::finalizeTopology()

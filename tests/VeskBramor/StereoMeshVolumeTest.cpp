@@ -448,3 +448,37 @@ TEST(StereoMeshVolume, RenderedRingRebuildSaysWhatItDidNotClose)
         }
     }
 }
+
+// A 2 x 3 x 4 box sampled on grids, seen from all round: coplanar and
+// collinear points, whose flat tetrahedra once left folds and zero-area
+// triangles meeting their neighbours. The rebuild is one solid, by our
+// check and by Open3D's, of the box's volume.
+TEST(StereoMeshVolume, WatertightRebuildOfAGridSampledBoxIsOneSolid)
+{
+    const std::string python = VeskTest::open3dPython();
+    VeskTest::TempFolder folder("watertight-box");
+    for (const int n : {8, 20, 25}) {
+        SCOPED_TRACE(testing::Message() << n << " x " << n << " squares a side");
+        const StereoMesh grid = shapeMesh(VeskTest::box(Eigen::Vector3f(2, 3, 4), n), Eigen::Vector3d(-1, -1.5, -2));
+        StereoMesh mesh(grid.vertices(), grid.triangles(), ringCameras(), nullptr, true, false, false, true);
+        ASSERT_TRUE(mesh.hasVisibility());
+        ASSERT_TRUE(mesh.makeWatertight(true, false, false));
+        const VeskBramor::ClosedSurfaceCheck check =
+            VeskBramor::ClosedSurfaceCheck::of(mesh.vertices(), mesh.triangles());
+        EXPECT_TRUE(check.isSolid()) << check.defects();
+        int flat = 0;
+        for (Eigen::Index t = 0; t < mesh.triangles().size() / 3; ++t) {
+            const Eigen::Vector3d a = mesh.vertices().col(mesh.triangles()(3 * t));
+            const Eigen::Vector3d b = mesh.vertices().col(mesh.triangles()(3 * t + 1));
+            const Eigen::Vector3d c = mesh.vertices().col(mesh.triangles()(3 * t + 2));
+            flat += (b - a).cross(c - a).norm() <= 1e-6;
+        }
+        EXPECT_EQ(flat, 0) << "zero-area triangles";
+        const std::optional<double> volume = mesh.closedVolume();
+        ASSERT_TRUE(volume);
+        EXPECT_NEAR(*volume, 24.0, 1e-6);
+        if (!python.empty()) {
+            EXPECT_EQ(open3dSolid(mesh, folder, python), "1 1 0");
+        }
+    }
+}

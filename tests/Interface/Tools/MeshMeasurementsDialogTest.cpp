@@ -56,12 +56,11 @@ TEST_F(MeshMeasurementsDialog_, VolumeOfACloudAddsItsMeshAndAreaNeedsNoUnit)
     ASSERT_FALSE(volume.findChild<QCheckBox*>("saveVolumeMesh")->isChecked());
     const std::vector<std::string> lines = compute(volume, 1);
     ASSERT_EQ(lines.size(), 1u);
-    // The cloud's reconstructed surface folds over itself at the box's
-    // edges: the volume comes with what the surface is.
-    const std::string first = lines[0].substr(0, lines[0].find('\n'));
-    EXPECT_EQ(first.rfind("warning Volume is: 2", 0), 0u) << lines[0];
-    EXPECT_EQ(first.substr(first.size() - 4), " m\u00b3");
-    EXPECT_NE(lines[0].find("\nThe surface meets itself in "), std::string::npos) << lines[0];
+    // The cloud's reconstructed surface is one solid: the volume comes
+    // without a warning.
+    EXPECT_EQ(lines[0].rfind("info Volume is: 2", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[0].substr(lines[0].size() - 4), " m\u00b3");
+    EXPECT_EQ(lines[0].find('\n'), std::string::npos) << lines[0];
     ASSERT_EQ(getNumberOfStereoMeshes(document, true), 2);
     EXPECT_EQ(getStereoMeshes(document, true).back()->getName(), "Cloud 1 volume");
     EXPECT_EQ(volume.result(), QDialog::Accepted);

@@ -91,9 +91,9 @@ TEST(MeshMeasurementTest, ClosedMeshesAreExactOthersAreReconstructed)
         const bool ownSurface = outcome.volumeMesh->triangles() == element->getStereoMesh()->triangles();
         EXPECT_EQ(ownSurface, c.exact);
         EXPECT_NEAR(outcome.value, 24.0, c.exact ? 1e-12 : 0.002 * 24.0);
-        // The reconstruction folds over itself along the box's sharp edges
-        // (Open3D finds the same 210 meeting pairs in it): the volume says so.
-        EXPECT_EQ(outcome.warning.empty(), c.exact) << outcome.warning;
+        // The surface rebuilt around the box's coplanar points is one solid
+        // as well: no warning either way.
+        EXPECT_EQ(outcome.warning, "");
     }
 }
 
