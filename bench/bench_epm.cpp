@@ -2,21 +2,17 @@
 // Delaunay tetrahedralization of random points in the unit cube
 // (VESK_BENCH_EPM_POINTS, 200,000 by default) to a camera outside the cube,
 // traced on one thread in index order, each next line's star fetched ahead
-// as the reconstructor does; the orientation of that tetrahedralization's
-// tetrahedra, as qhull lists them, on the job's threads; and the minimum cut of a saved graph cache
-// (VESK_BENCH_EPM_GRAPH, a ".dat" path without its extension, saved with
-// key 0), skipped without one. The whole mesher beside its peers is
-// epm_bench.
+// as the reconstructor does; and the orientation of that
+// tetrahedralization's tetrahedra, as qhull lists them, on the job's
+// threads. The whole mesher beside its peers, and the max flow of a saved
+// graph beside libmaxflow's, is epm_bench.
 #include <benchmark/benchmark.h>
 
-#include "edge-preserving-meshing/Graph.h"
 #include "edge-preserving-meshing/RandomTetrahedralization.h"
 #include "edge-preserving-meshing/TriangulationPicker.h"
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
-#include <string>
 
 namespace {
 
@@ -67,29 +63,5 @@ void BM_OrientTetrahedra(benchmark::State& state)
     state.counters["tetrahedra"] = unoriented.getTetrahedraCount();
 }
 BENCHMARK(BM_OrientTetrahedra)->Unit(benchmark::kMillisecond);
-
-void BM_MaxFlowOfGraphFile(benchmark::State& state)
-{
-    const char* path = std::getenv("VESK_BENCH_EPM_GRAPH");
-    // The node count the cache was saved with follows its key.
-    std::int32_t header[2] = {0, 0};
-    if (path)
-        std::ifstream(std::string(path) + ".dat", std::ios::binary).read(reinterpret_cast<char*>(header), 8);
-    VeskQuillon::Graph graph(header[1]);
-    if (!path || !graph.load(path, 0)) {
-        state.SkipWithError("no graph: set VESK_BENCH_EPM_GRAPH");
-        return;
-    }
-    double flow = 0.0;
-    std::size_t inside = 0;
-    for (auto _ : state) {
-        const std::vector<bool> cut = graph.findMaxFlow(&flow);
-        inside = std::size_t(std::count(cut.begin(), cut.end(), true));
-    }
-    state.counters["nodes"] = graph.getNodeCount();
-    state.counters["flow"] = flow;
-    state.counters["inside"] = double(inside);
-}
-BENCHMARK(BM_MaxFlowOfGraphFile)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
