@@ -81,26 +81,6 @@ public:
     // Divides every capacity by getMaxCapacity (nothing when that is 0).
     void normalize();
 
-    // Starts loading what an addition to node i touches: its arcs' slots
-    // (arcs) or its source or sink capacity. Out-of-range nodes are ignored.
-    void prefetchArcs(std::int32_t i) const
-    {
-        if (fits(i)) {
-            __builtin_prefetch(mNeighbours.data() + std::size_t(i) * kSlots);
-            __builtin_prefetch(mCapacities.data() + std::size_t(i) * kSlots);
-        }
-    }
-    void prefetchSource(std::int32_t i) const
-    {
-        if (fits(i))
-            __builtin_prefetch(mSource.data() + i);
-    }
-    void prefetchSink(std::int32_t i) const
-    {
-        if (fits(i))
-            __builtin_prefetch(mSink.data() + i);
-    }
-
     // Read access for tests and tools: slot k of node i.
     std::int32_t getNeighbour(std::int32_t i, int k) const { return mNeighbours[std::size_t(i) * kSlots + k]; }
     float getSlotCapacity(std::int32_t i, int k) const { return mCapacities[std::size_t(i) * kSlots + k]; }

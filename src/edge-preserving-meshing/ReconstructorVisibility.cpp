@@ -33,8 +33,6 @@ constexpr std::size_t kRayGrain = 64;
 constexpr std::size_t kChunkGrains = kChunkRays / kRayGrain;
 // Vertices whose lines one thread gathers in a row.
 constexpr std::size_t kGatherBlock = 16384;
-// Additions ahead of the one being added whose nodes are fetched.
-constexpr std::size_t kApplyAhead = 8;
 // Consecutive nodes whose capacities one thread adds: 2^kOwnerShift.
 constexpr int kOwnerShift = 12;
 
@@ -184,14 +182,9 @@ void Reconstructor::computeGraphVisibility(Graph& graph, const TriangulationHelp
         const auto apply = [&](std::size_t chunk, std::size_t owner) {
             const ChunkAdditions& in = buffers[chunk & 1];
             const std::size_t grains = grainsOf(chunk);
-            for (std::size_t g = 0; g < grains; ++g) {
-                const std::vector<TriangulationWorker::Addition>& list = in.lists[g * owners + owner];
-                for (std::size_t x = 0; x < list.size(); ++x) {
-                    if (x + kApplyAhead < list.size())
-                        TriangulationWorker::prefetch(graph, list[x + kApplyAhead]);
-                    TriangulationWorker::apply(graph, list[x]);
-                }
-            }
+            for (std::size_t g = 0; g < grains; ++g)
+                for (const TriangulationWorker::Addition& a : in.lists[g * owners + owner])
+                    TriangulationWorker::apply(graph, a);
         };
         std::size_t camera = 0; // the first camera not yet reported
         const auto report = [&](std::size_t done, bool starting) {

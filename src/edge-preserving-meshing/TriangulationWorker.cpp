@@ -138,16 +138,6 @@ void TriangulationWorker::apply(Graph& graph, const Addition& a)
         graph.addCapacity(a.node, a.other, a.value);
 }
 
-void TriangulationWorker::prefetch(const Graph& graph, const Addition& a)
-{
-    if (a.other == Addition::kSource)
-        graph.prefetchSource(a.node);
-    else if (a.other == Addition::kSink)
-        graph.prefetchSink(a.node);
-    else
-        graph.prefetchArcs(a.node);
-}
-
 int TriangulationWorker::castRay(TriangulationPicker& picker, int i, float weight,
                                  std::vector<Crossing>& crossings) const
 {

@@ -68,8 +68,6 @@ public:
     bool traceRay(TriangulationPicker& picker, int vertex, float weight, std::vector<Crossing>& crossings,
                   std::vector<Addition>& additions) const;
     static void apply(Graph& graph, const Addition& addition);
-    // Starts loading what apply(graph, addition) will touch.
-    static void prefetch(const Graph& graph, const Addition& addition);
 
 private:
     int castRay(TriangulationPicker& picker, int vertex, float weight, std::vector<Crossing>& crossings) const;
