@@ -6,6 +6,11 @@
 // runs in its own child process, which gives its peak RSS.
 //
 //   epm_bench [work folder] [points for the tetrahedralization] [points for the mesher] [threads]
+//   epm_bench --graph BASE_PATH [runs]
+//
+// The second form takes a graph cache the mesher saved (BASE_PATH.dat) and
+// runs only the two max flows on it, ours and the peer's in turn (3 runs
+// each by default), with their medians and the ratio.
 #include "ChildProcessMeasure.h"
 #include "edge-preserving-meshing/Graph.h"
 #include "edge-preserving-meshing/ParallelDelaunay.h"
@@ -27,6 +32,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -255,8 +261,41 @@ std::string format(const char* pattern, double a, double b = 0.0, double c = 0.0
 
 } // namespace
 
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+int compareMaxFlows(const std::string& basePath, int runs)
+{
+    std::printf("| %-44s | %9s | %8s | %s |\n", "run", "seconds", "peak MiB", "figures");
+    std::printf("|%s|%s|%s|%s|\n", std::string(46, '-').c_str(), std::string(11, '-').c_str(),
+                std::string(10, '-').c_str(), "---");
+    std::vector<double> ours, peer;
+    bool ok = true;
+    for (int r = 0; r < runs; ++r) {
+        const Outcome o = inChild([&] { return oursMaxFlow(basePath); });
+        const Outcome p = inChild([&] { return peerMaxFlow(basePath); });
+        row("max flow, ours", o,
+            format("%.0f nodes, flow %.6g, %.0f inside", o.measure.values[1], o.measure.values[0], o.measure.values[2]));
+        row("max flow, libmaxflow", p,
+            format("%.0f nodes, flow %.6g, %.0f inside", p.measure.values[1], p.measure.values[0], p.measure.values[2]));
+        ok = ok && o.measure.ok && p.measure.ok;
+        ours.push_back(o.measure.seconds);
+        peer.push_back(p.measure.seconds);
+    }
+    // Float sums in another order may move a tied node: the inside counts
+    // are printed beside each other rather than required equal.
+    std::printf("\nMedians of %d runs: ours %.3f s, libmaxflow %.3f s, ours / peer %.2f%s\n", runs, median(ours),
+                median(peer), median(ours) / median(peer), ok ? "" : " (a run failed)");
+    return ok ? 0 : 1;
+}
+
 int main(int argc, char** argv)
 {
+    if (argc > 2 && std::string(argv[1]) == "--graph")
+        return compareMaxFlows(argv[2], argc > 3 ? std::max(1, std::atoi(argv[3])) : 3);
     const std::string work = argc > 1 ? argv[1] : "/tmp/epm-bench";
     const int tetraPoints = argc > 2 ? std::atoi(argv[2]) : 1000000;
     const int mesherPoints = argc > 3 ? std::atoi(argv[3]) : 500000;

@@ -198,6 +198,15 @@ ReconstructionSummary Reconstructor::extract(Operation operation)
     else if (mSummary.message.empty())
         mSummary.message = std::string(name) + " - Nothing inside.";
     mSummary.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    if (p.verbosity >= 1) {
+        using S = ReconstructionSummary;
+        const double* t = mSummary.stageSeconds;
+        VeskCore::logLine("Stage seconds: tetrahedra ", formatFixed(t[S::Delaunay], 2), ", tables ",
+                          formatFixed(t[S::Tables], 2), ", visibility ", formatFixed(t[S::Visibility], 2),
+                          ", quality ", formatFixed(t[S::Quality], 2), ", max-flow ", formatFixed(t[S::MaxFlow], 2),
+                          ", cleaning ", formatFixed(t[S::Cleaning], 2), ", topology ", formatFixed(t[S::Topology], 2),
+                          "; total ", formatFixed(mSummary.seconds, 2));
+    }
     return mSummary;
 }
 

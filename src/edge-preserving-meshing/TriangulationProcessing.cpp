@@ -30,6 +30,11 @@ bool turnAcross(const Tetrahedron& o, std::int32_t u, std::int32_t w, Tetrahedro
     return true;
 }
 
+// Queue positions ahead of the walk at which a tetrahedron's face list,
+// its faces and then its neighbours are fetched: each stage reads what the
+// stage before fetched, so the walk rarely waits on memory.
+constexpr std::size_t kFetchList = 24, kFetchFaces = 16, kFetchNeighbours = 8;
+
 // A breadth-first walk from the seed over face neighbours not yet
 // oriented, each turned to list the shared triangle the other way.
 void walkFrom(std::uint32_t seed, const std::vector<Tetrahedron>& input, const std::vector<Face>& faces,
@@ -38,6 +43,20 @@ void walkFrom(std::uint32_t seed, const std::vector<Tetrahedron>& input, const s
     oriented[seed] = input[seed];
     queue.assign(1, seed);
     for (std::size_t head = 0; head < queue.size(); ++head) {
+        if (head + kFetchList < queue.size())
+            __builtin_prefetch(t2f[queue[head + kFetchList]].begin());
+        if (head + kFetchFaces < queue.size())
+            for (std::int32_t fi : t2f[queue[head + kFetchFaces]])
+                __builtin_prefetch(&faces[std::size_t(fi)]);
+        if (head + kFetchNeighbours < queue.size())
+            for (std::int32_t fi : t2f[queue[head + kFetchNeighbours]]) {
+                const Face& f = faces[std::size_t(fi)];
+                for (int side = 0; side < f.getSideInfoCount(); ++side) {
+                    const std::size_t t = std::size_t(f.getTetrahedronIdx(side));
+                    __builtin_prefetch(&oriented[t]);
+                    __builtin_prefetch(&input[t]);
+                }
+            }
         const std::uint32_t g = queue[head];
         for (std::int32_t fi : t2f[g]) {
             const Face& f = faces[std::size_t(fi)];
