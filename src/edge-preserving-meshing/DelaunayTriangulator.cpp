@@ -16,6 +16,12 @@ namespace {
 // positive side.
 constexpr int kFace[4][3] = {{1, 3, 2}, {0, 2, 3}, {0, 3, 1}, {0, 1, 2}};
 
+// The two positions besides j and i.
+constexpr int kEdge[4][4][2] = {{{0, 0}, {2, 3}, {1, 3}, {1, 2}},
+                                {{2, 3}, {0, 0}, {0, 3}, {0, 2}},
+                                {{1, 3}, {0, 3}, {0, 0}, {0, 1}},
+                                {{1, 2}, {0, 2}, {0, 1}, {0, 0}}};
+
 // A freed cell's first vertex.
 constexpr std::int32_t kFreed = -2;
 
@@ -32,7 +38,8 @@ constexpr std::uint64_t kEmptyKey = ~std::uint64_t(0);
 } // namespace
 
 DelaunayTriangulator::DelaunayTriangulator(const double* xyz, const std::int32_t* rank, std::int32_t count)
-    : mXyz(xyz), mRank(rank), mCount(count)
+    : mXyz(xyz), mRank(rank), mCount(count), mLocalStamp(std::size_t(count) + 1, 0),
+      mLocal(std::size_t(count) + 1, 0), mGlueTable(std::size_t(kGlueTable * kGlueTable))
 {
 }
 
@@ -114,7 +121,54 @@ bool DelaunayTriangulator::start(std::vector<std::int32_t>& order)
 void DelaunayTriangulator::glue()
 {
     // The new cells' faces through the new vertex meet in pairs, one pair
-    // per edge of the cavity's boundary.
+    // per edge of the cavity's boundary. The boundary's vertices get small
+    // numbers, and a table of their pairs holds the first face of each.
+    ++mGlueStamp;
+    std::int32_t vertices = 0;
+    bool small = true;
+    for (std::size_t k = 0; k < mCreated.size() && small; ++k) {
+        const Boundary& b = mBoundary[k];
+        for (int j = 0; j < 4; ++j) {
+            if (j == b.face)
+                continue;
+            const std::size_t v = std::size_t(b.v[j] + 1);
+            if (mLocalStamp[v] != mGlueStamp) {
+                mLocalStamp[v] = mGlueStamp;
+                mLocal[v] = vertices++;
+            }
+        }
+        small = vertices <= kGlueTable;
+    }
+    if (!small) {
+        glueLarge();
+        return;
+    }
+    for (std::size_t k = 0; k < mCreated.size(); ++k) {
+        const std::int32_t c = mCreated[k];
+        const Boundary& b = mBoundary[k];
+        for (int i = 0; i < 4; ++i) {
+            if (i == b.face)
+                continue;
+            const int* e = kEdge[b.face][i];
+            std::int32_t x = mLocal[std::size_t(b.v[e[0]] + 1)], y = mLocal[std::size_t(b.v[e[1]] + 1)];
+            if (x > y)
+                std::swap(x, y);
+            GlueSlot& slot = mGlueTable[std::size_t(x * kGlueTable + y)];
+            if (slot.stamp == mGlueStamp) {
+                mCells[std::size_t(c)].n[i] = slot.face >> 2;
+                mCells[std::size_t(slot.face >> 2)].n[slot.face & 3] = c;
+            } else {
+                slot.stamp = mGlueStamp;
+                slot.face = c << 2 | i;
+            }
+        }
+    }
+}
+
+// A cavity with many boundary vertices: the faces meet through a hash table
+// of their edges.
+void DelaunayTriangulator::glueLarge()
+{
     std::size_t size = 64;
     while (size < 4 * mCreated.size())
         size *= 2;
@@ -131,12 +185,8 @@ void DelaunayTriangulator::glue()
             if (i == b.face)
                 continue;
             // The two vertices besides the new one and the one opposite.
-            std::int32_t e[2];
-            int m = 0;
-            for (int j = 0; j < 4; ++j)
-                if (j != i && j != b.face)
-                    e[m++] = b.v[j];
-            const std::uint64_t key = edgeKey(e[0], e[1]);
+            const int* e = kEdge[b.face][i];
+            const std::uint64_t key = edgeKey(b.v[e[0]], b.v[e[1]]);
             std::size_t h = std::size_t((key * 0x9e3779b97f4a7c15ull) >> 40) & mask;
             while (mEdgeKeys[h] != kEmptyKey && mEdgeKeys[h] != key)
                 h = (h + 1) & mask;
@@ -257,6 +307,10 @@ bool DelaunayTriangulator::insideCircle(const std::int32_t* face, std::int32_t s
 bool DelaunayTriangulator::inConflict(std::int32_t cell, std::int32_t q) const
 {
     const Cell& c = mCells[std::size_t(cell)];
+    if ((c.v[0] | c.v[1] | c.v[2] | c.v[3]) >= 0) {
+        const int s = inSphere(point(c.v[0]), point(c.v[1]), point(c.v[2]), point(c.v[3]), point(q));
+        return s != 0 ? s > 0 : perturbedInSphere(c.v, q) > 0;
+    }
     for (int i = 0; i < 4; ++i) {
         if (c.v[i] != kInfinite)
             continue;

@@ -55,6 +55,7 @@ private:
     std::int32_t mirror(std::int32_t cell, std::int32_t neighbour) const;
     void insert(std::int32_t q);
     void glue();
+    void glueLarge();
     std::int32_t newCell();
 
     const double* mXyz;
@@ -73,6 +74,16 @@ private:
     std::vector<std::uint64_t> mEdgeKeys;
     std::vector<std::int32_t> mEdgeSlots;
     std::vector<std::int32_t> mUsedSlots;
+    // Small numbers of the boundary's vertices (the infinite one first).
+    struct GlueSlot {
+        std::uint32_t stamp = 0;
+        std::int32_t face = 0;
+    };
+    static constexpr std::int32_t kGlueTable = 64;
+    std::uint32_t mGlueStamp = 0;
+    std::vector<std::uint32_t> mLocalStamp;
+    std::vector<std::int32_t> mLocal;
+    std::vector<GlueSlot> mGlueTable;
 };
 
 } // namespace VeskQuillon

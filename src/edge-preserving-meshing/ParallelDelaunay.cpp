@@ -50,19 +50,39 @@ void sortOn(Iterator begin, Iterator end, Less less, int threads)
 void canonicalOn(std::vector<std::int32_t>& simplices, int threads)
 {
     const std::int64_t n = std::int64_t(simplices.size() / 4);
+    simplices.resize(std::size_t(4 * n));
+    if (n == 0)
+        return;
     std::vector<std::array<std::int32_t, 4>> tetrahedra(static_cast<std::size_t>(n));
 #pragma omp parallel for schedule(static) num_threads(threads) if (threads > 1 && n > kParallelItems)
     for (std::int64_t k = 0; k < n; ++k)
         tetrahedra[std::size_t(k)] =
             canonical({simplices[std::size_t(4 * k)], simplices[std::size_t(4 * k + 1)],
                        simplices[std::size_t(4 * k + 2)], simplices[std::size_t(4 * k + 3)]});
-    // Distinct tetrahedra: any sort gives the one order.
-    sortOn(tetrahedra.begin(), tetrahedra.end(), std::less<std::array<std::int32_t, 4>>(), threads);
+    // Distinct tetrahedra: any sort gives the one order. Counted into
+    // buckets by their first index, each bucket then sorted on its own.
+    std::int32_t lowest = tetrahedra[0][0], highest = lowest;
+    for (const auto& t : tetrahedra) {
+        lowest = std::min(lowest, t[0]);
+        highest = std::max(highest, t[0]);
+    }
+    std::vector<std::int64_t> start(std::size_t(std::int64_t(highest) - lowest + 2), 0);
+    for (const auto& t : tetrahedra)
+        ++start[std::size_t(t[0] - lowest + 1)];
+    for (std::size_t b = 1; b < start.size(); ++b)
+        start[b] += start[b - 1];
+    std::vector<std::int64_t> fill(start.begin(), start.end() - 1);
+    std::vector<std::array<std::int32_t, 4>> sorted(tetrahedra.size());
+    for (const auto& t : tetrahedra)
+        sorted[std::size_t(fill[std::size_t(t[0] - lowest)]++)] = t;
+    const std::int64_t buckets = std::int64_t(start.size()) - 1;
+#pragma omp parallel for schedule(static, 4096) num_threads(threads) if (threads > 1 && n > kParallelItems)
+    for (std::int64_t b = 0; b < buckets; ++b)
+        std::sort(sorted.begin() + start[std::size_t(b)], sorted.begin() + start[std::size_t(b + 1)]);
 #pragma omp parallel for schedule(static) num_threads(threads) if (threads > 1 && n > kParallelItems)
     for (std::int64_t k = 0; k < n; ++k)
-        std::copy(tetrahedra[std::size_t(k)].begin(), tetrahedra[std::size_t(k)].end(),
+        std::copy(sorted[std::size_t(k)].begin(), sorted[std::size_t(k)].end(),
                   simplices.begin() + std::ptrdiff_t(4 * k));
-    simplices.resize(std::size_t(4 * n));
 }
 
 } // namespace
