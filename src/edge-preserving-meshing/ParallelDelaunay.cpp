@@ -16,6 +16,8 @@ namespace {
 
 // Below this many items a sort or a loop runs on the calling thread.
 constexpr std::int64_t kParallelItems = 100000;
+// Points of the first round of insertion, about.
+constexpr std::int64_t kFirstRound = 2000;
 
 // The smallest index first by an even permutation (which keeps the
 // orientation), then the other three turned so that the smallest of them
@@ -131,13 +133,27 @@ std::vector<std::int32_t> parallelDelaunay(const Eigen::Matrix3Xd& points, int t
     byPosition.clear();
     byPosition.shrink_to_fit();
 
-    // Insertion in Morton order, so that each walk starts near its point.
+    // Insertion in rounds of random points, each twice the one before, each
+    // in Morton order: every walk starts near its point, and every round
+    // sees a triangulation of points spread over the whole set.
     const std::int64_t m = std::int64_t(distinct.size());
+    int rounds = 1;
+    while (rounds < 24 && (std::int64_t(kFirstRound) << rounds) < m)
+        ++rounds;
     const MortonGrid grid = mortonGrid(points);
     std::vector<std::pair<std::uint64_t, std::int32_t>> keys(distinct.size());
 #pragma omp parallel for schedule(static) num_threads(threads) if (threads > 1 && m > kParallelItems)
-    for (std::int64_t r = 0; r < m; ++r)
-        keys[std::size_t(r)] = {mortonCode(grid, points.col(distinct[std::size_t(r)])), std::int32_t(r)};
+    for (std::int64_t r = 0; r < m; ++r) {
+        // Half the points in the last round, a quarter in the one before...
+        std::uint64_t h = std::uint64_t(r) + 0x9e3779b97f4a7c15ull;
+        h = (h ^ (h >> 30)) * 0xbf58476d1ce4e5b9ull;
+        h = (h ^ (h >> 27)) * 0x94d049bb133111ebull;
+        h ^= h >> 31;
+        const int fromLast = std::min(__builtin_clzll(h | 1), rounds - 1);
+        const std::uint64_t round = std::uint64_t(rounds - 1 - fromLast);
+        keys[std::size_t(r)] = {round << 58 | mortonCode(grid, points.col(distinct[std::size_t(r)])) >> 5,
+                                std::int32_t(r)};
+    }
     sortOn(keys.begin(), keys.end(), std::less<std::pair<std::uint64_t, std::int32_t>>(), threads);
     std::vector<double> xyz(std::size_t(3 * m));
     std::vector<std::int32_t> rank(distinct.size()), original(distinct.size());
