@@ -35,24 +35,157 @@ inline std::uint64_t edgeKey(std::int32_t a, std::int32_t b)
 
 constexpr std::uint64_t kEmptyKey = ~std::uint64_t(0);
 
+
+// A boundary face of the cavity: the new cell's vertices (the cavity
+// cell's with the point in place of the one opposite the face), the cell
+// outside and its face.
+struct Boundary {
+    std::int32_t v[4];
+    std::int32_t outside;
+    std::int8_t face;
+    std::int8_t outsideFace;
+};
+
+struct GlueSlot {
+    std::uint32_t stamp = 0;
+    std::int32_t face = 0;
+};
+
+constexpr std::int32_t kGlueTable = 64;
+
+// Cells a thread takes at a time for its new cells.
+constexpr std::int64_t kChunk = 4096;
+
 } // namespace
 
+// What one thread keeps: its marks, locks, spare cells and the scratch of
+// one insertion.
+struct DelaunayTriangulator::Worker {
+    std::int32_t id = 0; // the lock owner's number; 0 takes no locks
+    std::vector<std::uint32_t> mark;
+    std::uint32_t stamp = 0;
+    std::uint64_t random = 0x9e3779b97f4a7c15ull;
+    std::int32_t last = 0;
+    std::vector<std::int32_t> free;
+    std::vector<std::int32_t> locked;
+    std::vector<std::int32_t> spare;
+    std::vector<std::int32_t> held;
+    std::int64_t chunkNext = 0, chunkEnd = 0; // the thread's own stretch of new cells
+    std::vector<std::int32_t> cavity;
+    std::vector<Boundary> boundary;
+    std::vector<std::int32_t> created;
+    std::vector<std::int32_t> retry;
+    // Small numbers of the boundary's vertices (the infinite one first).
+    std::uint32_t glueStamp = 0;
+    std::vector<std::uint32_t> localStamp;
+    std::vector<std::int32_t> local;
+    std::vector<GlueSlot> glueTable;
+    std::vector<std::uint64_t> edgeKeys;
+    std::vector<std::int32_t> edgeSlots;
+    std::vector<std::int32_t> usedSlots;
+
+    Worker(std::int32_t number, std::int32_t points)
+        : id(number), random(0x9e3779b97f4a7c15ull * std::uint64_t(number + 1)),
+          localStamp(std::size_t(points) + 1, 0), local(std::size_t(points) + 1, 0),
+          glueTable(std::size_t(kGlueTable * kGlueTable))
+    {
+    }
+
+    std::uint64_t next()
+    {
+        random ^= random << 13;
+        random ^= random >> 7;
+        random ^= random << 17;
+        return random;
+    }
+};
+
 DelaunayTriangulator::DelaunayTriangulator(const double* xyz, const std::int32_t* rank, std::int32_t count)
-    : mXyz(xyz), mRank(rank), mCount(count), mLocalStamp(std::size_t(count) + 1, 0),
-      mLocal(std::size_t(count) + 1, 0), mGlueTable(std::size_t(kGlueTable * kGlueTable))
+    : mXyz(xyz), mRank(rank), mCount(count)
 {
+    mWorkers.push_back(std::make_unique<Worker>(0, count));
 }
 
-std::int32_t DelaunayTriangulator::newCell()
+DelaunayTriangulator::~DelaunayTriangulator() = default;
+
+void DelaunayTriangulator::ensureCapacity(std::size_t cells)
 {
-    if (!mFree.empty()) {
-        const std::int32_t c = mFree.back();
-        mFree.pop_back();
-        return c;
+    if (cells <= mCapacity)
+        return;
+    const std::size_t capacity = std::max(cells, 2 * mCapacity);
+    std::unique_ptr<Cell[]> grown(new Cell[capacity]);
+    std::unique_ptr<std::atomic<std::int32_t>[]> owners(new std::atomic<std::int32_t>[capacity]);
+    const std::size_t used = std::size_t(mUsed.load());
+    std::copy(mCells.get(), mCells.get() + used, grown.get());
+    for (std::size_t c = used; c < capacity; ++c)
+        grown[c].v[0] = kFreed;
+    for (std::size_t c = 0; c < capacity; ++c)
+        owners[c].store(0, std::memory_order_relaxed);
+    mCells = std::move(grown);
+    mOwner = std::move(owners);
+    mCapacity = capacity;
+    mWorkers[0]->mark.resize(capacity, 0);
+}
+
+bool DelaunayTriangulator::acquire(Worker& w, std::int32_t cell) const
+{
+    if (w.id == 0)
+        return true;
+    std::int32_t expected = 0;
+    if (mOwner[std::size_t(cell)].compare_exchange_strong(expected, w.id, std::memory_order_acquire)) {
+        w.locked.push_back(cell);
+        return true;
     }
-    mCells.emplace_back();
-    mMark.push_back(0);
-    return std::int32_t(mCells.size() - 1);
+    return expected == w.id;
+}
+
+void DelaunayTriangulator::release(Worker& w) const
+{
+    for (const std::int32_t c : w.locked)
+        mOwner[std::size_t(c)].store(0, std::memory_order_release);
+    w.locked.clear();
+}
+
+bool DelaunayTriangulator::newCells(Worker& w, std::size_t count)
+{
+    // Spare cells of the thread's own first, then new ones at the end.
+    w.spare.clear();
+    w.held.clear();
+    while (w.spare.size() < count && !w.free.empty()) {
+        const std::int32_t c = w.free.back();
+        w.free.pop_back();
+        // One held by a stale walk elsewhere waits for a later insertion.
+        (acquire(w, c) ? w.spare : w.held).push_back(c);
+    }
+    w.free.insert(w.free.end(), w.held.begin(), w.held.end());
+    const std::size_t more = count - w.spare.size();
+    if (more == 0)
+        return true;
+    if (w.id == 0) {
+        ensureCapacity(std::size_t(mUsed.load()) + more);
+        const std::int64_t first = mUsed.fetch_add(std::int64_t(more));
+        for (std::size_t k = 0; k < more; ++k)
+            w.spare.push_back(std::int32_t(first + std::int64_t(k)));
+        return true;
+    }
+    // New cells come from a stretch of the thread's own, so that threads
+    // do not write to one cache line.
+    for (std::size_t k = 0; k < more; ++k) {
+        if (w.chunkNext == w.chunkEnd) {
+            const std::int64_t first = mUsed.fetch_add(kChunk);
+            if (std::size_t(first + kChunk) > mCapacity) {
+                mFull = true;
+                return false;
+            }
+            w.chunkNext = first;
+            w.chunkEnd = first + kChunk;
+        }
+        const std::int32_t c = std::int32_t(w.chunkNext++);
+        mOwner[std::size_t(c)].store(w.id, std::memory_order_relaxed);
+        w.locked.push_back(c);
+        w.spare.push_back(c);
+    }
+    return true;
 }
 
 std::int32_t DelaunayTriangulator::mirror(std::int32_t cell, std::int32_t neighbour) const
@@ -84,81 +217,81 @@ bool DelaunayTriangulator::start(std::vector<std::int32_t>& order)
         if (k != third && k != fourth)
             order.push_back(k);
 
-    mCells.clear();
-    mCells.reserve(std::size_t(mCount) * 7 + 16);
-    mMark.reserve(mCells.capacity());
-    const std::int32_t root = newCell();
-    Cell& r = mCells[std::size_t(root)];
+    Worker& w = *mWorkers[0];
+    mUsed = 0;
+    // About 6.5 cells a point, and a stretch for each thread.
+    ensureCapacity(std::size_t(mCount) * 15 / 2 + std::size_t(kChunk) * 16);
+    mUsed = 5;
+    Cell& r = mCells[0];
     r.v[0] = 0;
     r.v[1] = 1;
     r.v[2] = third;
     r.v[3] = fourth;
     if (orient(point(0), point(1), point(third), point(fourth)) < 0)
         std::swap(r.v[2], r.v[3]);
-    mCreated.clear();
-    mBoundary.clear();
+    w.created.clear();
+    w.boundary.clear();
     for (int i = 0; i < 4; ++i) {
-        const std::int32_t c = newCell();
+        const std::int32_t c = i + 1;
         Cell& h = mCells[std::size_t(c)];
-        const Cell& root4 = mCells[std::size_t(root)];
-        h.v[0] = root4.v[kFace[i][0]];
-        h.v[1] = root4.v[kFace[i][2]];
-        h.v[2] = root4.v[kFace[i][1]];
+        h.v[0] = r.v[kFace[i][0]];
+        h.v[1] = r.v[kFace[i][2]];
+        h.v[2] = r.v[kFace[i][1]];
         h.v[3] = kInfinite;
-        h.n[3] = root;
-        mCells[std::size_t(root)].n[i] = c;
-        mCreated.push_back(c);
+        h.n[3] = 0;
+        r.n[i] = c;
+        w.created.push_back(c);
         Boundary b;
         std::copy(h.v, h.v + 4, b.v);
         b.face = 3;
-        mBoundary.push_back(b);
+        w.boundary.push_back(b);
     }
-    glue();
-    mLast = root;
+    glue(w);
+    w.last = 0;
     return true;
 }
 
-void DelaunayTriangulator::glue()
+void DelaunayTriangulator::glue(Worker& w)
 {
     // The new cells' faces through the new vertex meet in pairs, one pair
     // per edge of the cavity's boundary. The boundary's vertices get small
     // numbers, and a table of their pairs holds the first face of each.
-    ++mGlueStamp;
+    ++w.glueStamp;
     std::int32_t vertices = 0;
     bool small = true;
-    for (std::size_t k = 0; k < mCreated.size() && small; ++k) {
-        const Boundary& b = mBoundary[k];
+    for (std::size_t k = 0; k < w.created.size() && small; ++k) {
+        const Boundary& b = w.boundary[k];
         for (int j = 0; j < 4; ++j) {
             if (j == b.face)
                 continue;
             const std::size_t v = std::size_t(b.v[j] + 1);
-            if (mLocalStamp[v] != mGlueStamp) {
-                mLocalStamp[v] = mGlueStamp;
-                mLocal[v] = vertices++;
+            if (w.localStamp[v] != w.glueStamp) {
+                w.localStamp[v] = w.glueStamp;
+                w.local[v] = vertices++;
             }
         }
         small = vertices <= kGlueTable;
     }
     if (!small) {
-        glueLarge();
+        glueLarge(w);
         return;
     }
-    for (std::size_t k = 0; k < mCreated.size(); ++k) {
-        const std::int32_t c = mCreated[k];
-        const Boundary& b = mBoundary[k];
+    for (std::size_t k = 0; k < w.created.size(); ++k) {
+        const std::int32_t c = w.created[k];
+        const Boundary& b = w.boundary[k];
         for (int i = 0; i < 4; ++i) {
             if (i == b.face)
                 continue;
             const int* e = kEdge[b.face][i];
-            std::int32_t x = mLocal[std::size_t(b.v[e[0]] + 1)], y = mLocal[std::size_t(b.v[e[1]] + 1)];
+            std::int32_t x = w.local[std::size_t(b.v[e[0]] + 1)], y = w.local[std::size_t(b.v[e[1]] + 1)];
             if (x > y)
                 std::swap(x, y);
-            GlueSlot& slot = mGlueTable[std::size_t(x * kGlueTable + y)];
-            if (slot.stamp == mGlueStamp) {
+            GlueSlot& slot = w.glueTable[std::size_t(x * kGlueTable + y)];
+            if (slot.stamp == w.glueStamp) {
                 mCells[std::size_t(c)].n[i] = slot.face >> 2;
                 mCells[std::size_t(slot.face >> 2)].n[slot.face & 3] = c;
             } else {
-                slot.stamp = mGlueStamp;
+                slot.stamp = w.glueStamp;
                 slot.face = c << 2 | i;
             }
         }
@@ -167,49 +300,63 @@ void DelaunayTriangulator::glue()
 
 // A cavity with many boundary vertices: the faces meet through a hash table
 // of their edges.
-void DelaunayTriangulator::glueLarge()
+void DelaunayTriangulator::glueLarge(Worker& w)
 {
     std::size_t size = 64;
-    while (size < 4 * mCreated.size())
+    while (size < 4 * w.created.size())
         size *= 2;
-    if (mEdgeKeys.size() < size) {
-        mEdgeKeys.assign(size, kEmptyKey);
-        mEdgeSlots.resize(size);
+    if (w.edgeKeys.size() < size) {
+        w.edgeKeys.assign(size, kEmptyKey);
+        w.edgeSlots.resize(size);
     }
     const std::size_t mask = size - 1;
-    mUsedSlots.clear();
-    for (std::size_t k = 0; k < mCreated.size(); ++k) {
-        const std::int32_t c = mCreated[k];
-        const Boundary& b = mBoundary[k];
+    w.usedSlots.clear();
+    for (std::size_t k = 0; k < w.created.size(); ++k) {
+        const std::int32_t c = w.created[k];
+        const Boundary& b = w.boundary[k];
         for (int i = 0; i < 4; ++i) {
             if (i == b.face)
                 continue;
-            // The two vertices besides the new one and the one opposite.
             const int* e = kEdge[b.face][i];
             const std::uint64_t key = edgeKey(b.v[e[0]], b.v[e[1]]);
             std::size_t h = std::size_t((key * 0x9e3779b97f4a7c15ull) >> 40) & mask;
-            while (mEdgeKeys[h] != kEmptyKey && mEdgeKeys[h] != key)
+            while (w.edgeKeys[h] != kEmptyKey && w.edgeKeys[h] != key)
                 h = (h + 1) & mask;
-            if (mEdgeKeys[h] == key) {
-                const std::int32_t other = mEdgeSlots[h];
+            if (w.edgeKeys[h] == key) {
+                const std::int32_t other = w.edgeSlots[h];
                 mCells[std::size_t(c)].n[i] = other >> 2;
                 mCells[std::size_t(other >> 2)].n[other & 3] = c;
-                mEdgeKeys[h] = kEmptyKey - 1; // matched: a tombstone keeps the probes going
+                w.edgeKeys[h] = kEmptyKey - 1; // matched: a tombstone keeps the probes going
             } else {
-                mEdgeKeys[h] = key;
-                mEdgeSlots[h] = c << 2 | i;
-                mUsedSlots.push_back(std::int32_t(h));
+                w.edgeKeys[h] = key;
+                w.edgeSlots[h] = c << 2 | i;
+                w.usedSlots.push_back(std::int32_t(h));
             }
         }
     }
-    for (const std::int32_t h : mUsedSlots)
-        mEdgeKeys[std::size_t(h)] = kEmptyKey;
+    for (const std::int32_t h : w.usedSlots)
+        w.edgeKeys[std::size_t(h)] = kEmptyKey;
 }
 
-std::int32_t DelaunayTriangulator::locate(std::int32_t q, std::int32_t from)
+std::int32_t DelaunayTriangulator::locate(Worker& w, std::int32_t q)
 {
     const double* p = point(q);
-    std::int32_t t = from;
+    std::int32_t t = w.last;
+    if (!acquire(w, t))
+        return -1;
+    if (mCells[std::size_t(t)].v[0] == kFreed) {
+        // The last new cell went into another thread's cavity: start from
+        // any live one.
+        t = -1;
+        const std::uint64_t used = std::uint64_t(mUsed.load());
+        for (int attempt = 0; attempt < 64 && t < 0; ++attempt) {
+            const std::int32_t c = std::int32_t(w.next() % std::min<std::uint64_t>(used, mCapacity));
+            if (acquire(w, c) && mCells[std::size_t(c)].v[0] != kFreed)
+                t = c;
+        }
+        if (t < 0)
+            return -1;
+    }
     {
         const Cell& c = mCells[std::size_t(t)];
         for (int i = 0; i < 4; ++i)
@@ -218,16 +365,15 @@ std::int32_t DelaunayTriangulator::locate(std::int32_t q, std::int32_t from)
                 if (orient(point(c.v[f[0]]), point(c.v[f[1]]), point(c.v[f[2]]), p) > 0)
                     return t;
                 t = c.n[i];
+                if (!acquire(w, t))
+                    return -1;
                 break;
             }
     }
     std::int32_t previous = -1;
     for (;;) {
         const Cell& c = mCells[std::size_t(t)];
-        mRandom ^= mRandom << 13;
-        mRandom ^= mRandom >> 7;
-        mRandom ^= mRandom << 17;
-        const int first = int(mRandom & 3);
+        const int first = int(w.next() & 3);
         std::int32_t next = -1;
         for (int k = 0; k < 4; ++k) {
             const int i = (first + k) & 3;
@@ -242,6 +388,8 @@ std::int32_t DelaunayTriangulator::locate(std::int32_t q, std::int32_t from)
         }
         if (next < 0)
             return t;
+        if (!acquire(w, next))
+            return -1;
         previous = t;
         t = next;
         const Cell& n = mCells[std::size_t(t)];
@@ -304,7 +452,7 @@ bool DelaunayTriangulator::insideCircle(const std::int32_t* face, std::int32_t s
     return false;
 }
 
-bool DelaunayTriangulator::inConflict(std::int32_t cell, std::int32_t q) const
+bool DelaunayTriangulator::inConflict(Worker& w, std::int32_t cell, std::int32_t q, bool& locked)
 {
     const Cell& c = mCells[std::size_t(cell)];
     if ((c.v[0] | c.v[1] | c.v[2] | c.v[3]) >= 0) {
@@ -320,31 +468,45 @@ bool DelaunayTriangulator::inConflict(std::int32_t cell, std::int32_t q) const
         if (o != 0)
             return o > 0;
         const std::int32_t n = c.n[i];
+        if (!acquire(w, n)) {
+            locked = false;
+            return false;
+        }
         return insideCircle(face, mCells[std::size_t(n)].v[mirror(cell, n)], q);
     }
-    return perturbedInSphere(c.v, q) > 0;
+    return false;
 }
 
-void DelaunayTriangulator::insert(std::int32_t q)
+bool DelaunayTriangulator::insert(Worker& w, std::int32_t q)
 {
-    const std::int32_t first = locate(q, mLast);
-    mStamp += 2;
-    const std::uint32_t in = mStamp, out = mStamp + 1;
-    mCavity.clear();
-    mBoundary.clear();
-    mCavity.push_back(first);
-    mMark[std::size_t(first)] = in;
-    for (std::size_t k = 0; k < mCavity.size(); ++k) {
-        const std::int32_t c = mCavity[k];
+    const std::int32_t first = locate(w, q);
+    if (first < 0) {
+        release(w);
+        return false;
+    }
+    w.stamp += 2;
+    const std::uint32_t in = w.stamp, out = w.stamp + 1;
+    w.cavity.clear();
+    w.boundary.clear();
+    w.cavity.push_back(first);
+    w.mark[std::size_t(first)] = in;
+    for (std::size_t k = 0; k < w.cavity.size(); ++k) {
+        const std::int32_t c = w.cavity[k];
         for (int i = 0; i < 4; ++i) {
             const std::int32_t n = mCells[std::size_t(c)].n[i];
-            std::uint32_t& mark = mMark[std::size_t(n)];
+            std::uint32_t& mark = w.mark[std::size_t(n)];
             if (mark == in)
                 continue;
             if (mark != out) {
-                if (inConflict(n, q)) {
+                bool locked = acquire(w, n);
+                const bool conflict = locked && inConflict(w, n, q, locked);
+                if (!locked) {
+                    release(w);
+                    return false;
+                }
+                if (conflict) {
                     mark = in;
-                    mCavity.push_back(n);
+                    w.cavity.push_back(n);
                     continue;
                 }
                 mark = out;
@@ -356,44 +518,109 @@ void DelaunayTriangulator::insert(std::int32_t q)
             b.outside = n;
             b.face = std::int8_t(i);
             b.outsideFace = std::int8_t(mirror(c, n));
-            mBoundary.push_back(b);
+            w.boundary.push_back(b);
         }
     }
-    for (const std::int32_t c : mCavity) {
-        mCells[std::size_t(c)].v[0] = kFreed;
-        mFree.push_back(c);
+    const std::size_t needed = w.boundary.size(), freed = w.cavity.size();
+    if (!newCells(w, needed > freed ? needed - freed : 0)) {
+        release(w);
+        return false;
     }
-    mCreated.clear();
-    for (const Boundary& b : mBoundary) {
-        const std::int32_t t = newCell();
+    for (const std::int32_t c : w.cavity) {
+        mCells[std::size_t(c)].v[0] = kFreed;
+        w.spare.push_back(c);
+    }
+    w.created.clear();
+    for (const Boundary& b : w.boundary) {
+        const std::int32_t t = w.spare.back();
+        w.spare.pop_back();
         Cell& cell = mCells[std::size_t(t)];
         std::copy(b.v, b.v + 4, cell.v);
         cell.n[b.face] = b.outside;
         mCells[std::size_t(b.outside)].n[b.outsideFace] = t;
-        mCreated.push_back(t);
+        w.created.push_back(t);
     }
-    glue();
-    mLast = mCreated.front();
+    w.free.insert(w.free.end(), w.spare.begin(), w.spare.end());
+    w.spare.clear();
+    glue(w);
+    w.last = w.created.front();
+    release(w);
+    return true;
 }
 
-bool DelaunayTriangulator::run()
+void DelaunayTriangulator::insertShared(const std::int32_t* points, std::int32_t count, int threads,
+                                        std::vector<std::int32_t>& retry)
+{
+    // Room for every new cell, so that no thread has to grow the arrays.
+    ensureCapacity(std::size_t(mUsed.load()) + 7 * std::size_t(count) + std::size_t(kChunk) * std::size_t(threads));
+    while (int(mWorkers.size()) <= threads) {
+        mWorkers.push_back(std::make_unique<Worker>(std::int32_t(mWorkers.size()), mCount));
+        mWorkers.back()->last = mWorkers[0]->last;
+    }
+    for (int t = 1; t <= threads; ++t) {
+        mWorkers[std::size_t(t)]->mark.resize(mCapacity, 0);
+        mWorkers[std::size_t(t)]->retry.clear();
+    }
+    mFull = false;
+#pragma omp parallel for num_threads(threads) schedule(static, 1)
+    for (int t = 0; t < threads; ++t) {
+        Worker& w = *mWorkers[std::size_t(t + 1)];
+        const std::int64_t begin = std::int64_t(count) * t / threads, end = std::int64_t(count) * (t + 1) / threads;
+        for (std::int64_t k = begin; k < end; ++k)
+            if (mFull.load(std::memory_order_relaxed) || !insert(w, points[k]))
+                w.retry.push_back(points[k]);
+    }
+    if (std::size_t(mUsed.load()) > mCapacity)
+        mUsed = std::int64_t(mCapacity);
+    for (int t = 1; t <= threads; ++t) {
+        const Worker& w = *mWorkers[std::size_t(t)];
+        retry.insert(retry.end(), w.retry.begin(), w.retry.end());
+    }
+    // The sequential insertions go on from a cell that is surely live.
+    mWorkers[0]->last = mWorkers[1]->last;
+}
+
+bool DelaunayTriangulator::run(int threads, const std::vector<std::int32_t>& batches, std::int32_t pointsPerThread)
 {
     if (mCount < 4)
         return false;
     std::vector<std::int32_t> order;
     if (!start(order))
         return false;
-    for (const std::int32_t q : order)
-        insert(q);
+    Worker& sequential = *mWorkers[0];
+    std::vector<std::int32_t> retry;
+    std::size_t k = 0;
+    while (k < order.size()) {
+        // The batch of order[k]: up to the next start past it.
+        const auto next = std::upper_bound(batches.begin(), batches.end(), order[k]);
+        const std::int32_t limit = next == batches.end() ? mCount : *next;
+        std::size_t end = k;
+        while (end < order.size() && order[end] < limit)
+            ++end;
+        const std::int32_t size = std::int32_t(end - k);
+        if (threads > 1 && std::int64_t(size) >= std::int64_t(pointsPerThread) * threads) {
+            retry.clear();
+            insertShared(order.data() + k, size, threads, retry);
+            for (const std::int32_t q : retry)
+                insert(sequential, q);
+        } else {
+            for (std::size_t i = k; i < end; ++i)
+                insert(sequential, order[i]);
+        }
+        k = end;
+    }
     return true;
 }
 
 std::int64_t DelaunayTriangulator::finiteCount() const
 {
     std::int64_t count = 0;
-    for (const Cell& c : mCells)
+    const std::int64_t used = mUsed.load();
+    for (std::int64_t i = 0; i < used; ++i) {
+        const Cell& c = mCells[std::size_t(i)];
         if (c.v[0] >= 0 && c.v[1] >= 0 && c.v[2] >= 0 && c.v[3] >= 0)
             ++count;
+    }
     return count;
 }
 
@@ -401,9 +628,12 @@ std::vector<std::int32_t> DelaunayTriangulator::finiteTetrahedra() const
 {
     std::vector<std::int32_t> result;
     result.reserve(std::size_t(4 * finiteCount()));
-    for (const Cell& c : mCells)
+    const std::int64_t used = mUsed.load();
+    for (std::int64_t i = 0; i < used; ++i) {
+        const Cell& c = mCells[std::size_t(i)];
         if (c.v[0] >= 0 && c.v[1] >= 0 && c.v[2] >= 0 && c.v[3] >= 0)
             result.insert(result.end(), c.v, c.v + 4);
+    }
     return result;
 }
 

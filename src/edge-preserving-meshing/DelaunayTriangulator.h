@@ -7,8 +7,14 @@
 // points' lifts (the point of the higher rank lifted more) decide every
 // cospherical or coplanar case, so the result is the one Delaunay
 // tetrahedralization of the perturbed points: the same whatever the order
-// of insertion, and valid on gridded input.
+// of insertion or the number of threads, and valid on gridded input.
+//
+// On several threads each inserts its own stretch of a batch, holding a
+// lock on every cell it reads; an insertion that meets another thread's
+// lock lets go of its own and is retried after the batch on one thread.
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace VeskQuillon {
@@ -20,9 +26,14 @@ public:
     // number per point that orders the perturbation. Both must outlive
     // the triangulator. The points must be distinct.
     DelaunayTriangulator(const double* xyz, const std::int32_t* rank, std::int32_t count);
+    ~DelaunayTriangulator();
 
-    // Inserts every point. False when they all lie on one plane.
-    bool run();
+    // Inserts every point: batches start at the given positions of the
+    // order (ascending), and the batches of at least pointsPerThread points
+    // per thread are shared among the threads. False when the points all
+    // lie on one plane.
+    bool run(int threads = 1, const std::vector<std::int32_t>& batches = {},
+             std::int32_t pointsPerThread = kParallelBatch);
 
     // Four point numbers per finite tetrahedron, each with
     // ExactPredicates::orient of its points positive.
@@ -30,60 +41,44 @@ public:
 
     std::int64_t finiteCount() const;
 
+    // Points per thread below which a batch runs on one thread: fewer, and
+    // the threads mostly meet each other's locks.
+    static constexpr std::int32_t kParallelBatch = 20000;
+
 private:
     struct Cell {
         std::int32_t v[4]; // kInfinite for the infinite vertex
         std::int32_t n[4]; // the neighbour across the face opposite v[i]
     };
-    // A boundary face of the cavity: the new cell's vertices (the cavity
-    // cell's with the point in place of the one opposite the face), the cell
-    // outside and its face.
-    struct Boundary {
-        std::int32_t v[4];
-        std::int32_t outside;
-        std::int8_t face;
-        std::int8_t outsideFace;
-    };
+    struct Worker;
     static constexpr std::int32_t kInfinite = -1;
 
     const double* point(std::int32_t i) const { return mXyz + 3 * std::size_t(i); }
     bool start(std::vector<std::int32_t>& order);
-    std::int32_t locate(std::int32_t q, std::int32_t from);
-    bool inConflict(std::int32_t cell, std::int32_t q) const;
+    bool acquire(Worker& w, std::int32_t cell) const;
+    void release(Worker& w) const;
+    std::int32_t locate(Worker& w, std::int32_t q);
+    bool inConflict(Worker& w, std::int32_t cell, std::int32_t q, bool& locked);
     bool insideCircle(const std::int32_t* face, std::int32_t s, std::int32_t q) const;
     int perturbedInSphere(const std::int32_t* v, std::int32_t q) const;
     std::int32_t mirror(std::int32_t cell, std::int32_t neighbour) const;
-    void insert(std::int32_t q);
-    void glue();
-    void glueLarge();
-    std::int32_t newCell();
+    bool insert(Worker& w, std::int32_t q);
+    bool newCells(Worker& w, std::size_t count);
+    void glue(Worker& w);
+    void glueLarge(Worker& w);
+    void insertShared(const std::int32_t* points, std::int32_t count, int threads, std::vector<std::int32_t>& retry);
+    void ensureCapacity(std::size_t cells);
 
     const double* mXyz;
     const std::int32_t* mRank;
     std::int32_t mCount;
-    std::vector<Cell> mCells;
-    std::vector<std::uint32_t> mMark;
-    std::vector<std::int32_t> mFree;
-    std::uint32_t mStamp = 0;
-    std::int32_t mLast = 0;
-    std::uint64_t mRandom = 0x9e3779b97f4a7c15ull;
-    // Scratch of one insertion.
-    std::vector<std::int32_t> mCavity;
-    std::vector<Boundary> mBoundary;
-    std::vector<std::int32_t> mCreated;
-    std::vector<std::uint64_t> mEdgeKeys;
-    std::vector<std::int32_t> mEdgeSlots;
-    std::vector<std::int32_t> mUsedSlots;
-    // Small numbers of the boundary's vertices (the infinite one first).
-    struct GlueSlot {
-        std::uint32_t stamp = 0;
-        std::int32_t face = 0;
-    };
-    static constexpr std::int32_t kGlueTable = 64;
-    std::uint32_t mGlueStamp = 0;
-    std::vector<std::uint32_t> mLocalStamp;
-    std::vector<std::int32_t> mLocal;
-    std::vector<GlueSlot> mGlueTable;
+    // Cells [0, mUsed) are live or freed; the arrays hold mCapacity.
+    std::unique_ptr<Cell[]> mCells;
+    std::unique_ptr<std::atomic<std::int32_t>[]> mOwner; // the thread that holds a cell, 0 for none
+    std::size_t mCapacity = 0;
+    std::atomic<std::int64_t> mUsed{0};
+    std::atomic<bool> mFull{false};
+    std::vector<std::unique_ptr<Worker>> mWorkers;
 };
 
 } // namespace VeskQuillon

@@ -165,11 +165,16 @@ std::vector<std::int32_t> parallelDelaunay(const Eigen::Matrix3Xd& points, int t
         const auto p = points.col(original[std::size_t(k)]);
         std::copy(p.data(), p.data() + 3, xyz.begin() + std::ptrdiff_t(3 * k));
     }
+    // Where each round starts in the order of insertion.
+    std::vector<std::int32_t> batches;
+    for (std::int64_t k = 1; k < m; ++k)
+        if (keys[std::size_t(k)].first >> 58 != keys[std::size_t(k - 1)].first >> 58)
+            batches.push_back(std::int32_t(k));
     keys.clear();
     keys.shrink_to_fit();
 
     DelaunayTriangulator triangulator(xyz.data(), rank.data(), std::int32_t(m));
-    if (!triangulator.run())
+    if (!triangulator.run(threads, batches))
         return result;
     result = triangulator.finiteTetrahedra();
     const std::int64_t count = std::int64_t(result.size());

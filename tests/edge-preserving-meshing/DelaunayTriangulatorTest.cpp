@@ -227,3 +227,58 @@ TEST(DelaunayTriangulator, AnyInsertionOrderGivesTheSameTetrahedra)
         }
     }
 }
+
+// Batches shared among the threads (a few hundred points each, so that
+// they meet each other's locks often): a grid, where the perturbation
+// decides every insertion, and random points, the same tetrahedra on 1, 2
+// and 4 threads; and on the fusion's path 200,000 random points beside
+// CGAL's.
+TEST(DelaunayTriangulator, TheThreadsGiveTheOneTetrahedralization)
+{
+    const int side = 20;
+    Eigen::Matrix3Xd grid(3, side * side * side);
+    for (int i = 0; i < grid.cols(); ++i)
+        grid.col(i) << i % side, (i / side) % side, i / (side * side);
+    std::mt19937_64 r(21);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    Eigen::Matrix3Xd random(3, 30000);
+    for (int i = 0; i < random.cols(); ++i)
+        random.col(i) << u(r), u(r), 0.3 * u(r);
+    for (const Eigen::Matrix3Xd* p : {&grid, &random}) {
+        SCOPED_TRACE(p->cols());
+        const std::int32_t n = std::int32_t(p->cols());
+        // Insertion in a random order, in batches of 1/8, 1/8, 1/4 and 1/2.
+        std::vector<std::int32_t> order(static_cast<std::size_t>(n));
+        std::iota(order.begin(), order.end(), 0);
+        std::shuffle(order.begin(), order.end(), r);
+        std::vector<double> xyz;
+        for (const std::int32_t i : order)
+            xyz.insert(xyz.end(), p->col(i).data(), p->col(i).data() + 3);
+        std::vector<std::int32_t> byPosition(order);
+        std::sort(byPosition.begin(), byPosition.end(), [&](std::int32_t a, std::int32_t b) {
+            return std::lexicographical_compare(&xyz[3 * std::size_t(a)], &xyz[3 * std::size_t(a)] + 3,
+                                                &xyz[3 * std::size_t(b)], &xyz[3 * std::size_t(b)] + 3);
+        });
+        std::vector<std::int32_t> rank(static_cast<std::size_t>(n));
+        for (std::int32_t k = 0; k < n; ++k)
+            rank[std::size_t(byPosition[std::size_t(k)])] = k;
+        const std::vector<std::int32_t> batches{n / 8, n / 4, n / 2};
+        std::vector<std::int32_t> one;
+        for (const int threads : {1, 2, 4}) {
+            SCOPED_TRACE(threads);
+            VeskQuillon::DelaunayTriangulator triangulator(xyz.data(), rank.data(), n);
+            ASSERT_TRUE(triangulator.run(threads, batches, 200));
+            std::vector<std::int32_t> t = triangulator.finiteTetrahedra();
+            VeskQuillon::canonicalTetrahedra(t);
+            if (threads == 1)
+                one = t;
+            else
+                EXPECT_TRUE(t == one);
+        }
+    }
+    Eigen::Matrix3Xd many(3, 200000);
+    for (int i = 0; i < many.cols(); ++i)
+        many.col(i) << u(r), u(r), 0.3 * u(r);
+    const std::vector<std::int32_t> four = VeskQuillon::parallelDelaunay(many, 4);
+    EXPECT_TRUE(four == cgalTetrahedra(many));
+}
