@@ -349,7 +349,9 @@ std::int32_t DelaunayTriangulator::locate(Worker& w, std::int32_t q)
         // any live one.
         t = -1;
         const std::uint64_t used = std::uint64_t(mUsed.load());
-        for (int attempt = 0; attempt < 64 && t < 0; ++attempt) {
+        // One thread alone goes on until it finds one; several give up
+        // and leave the point for later.
+        for (int attempt = 0; (w.id == 0 || attempt < 64) && t < 0; ++attempt) {
             const std::int32_t c = std::int32_t(w.next() % std::min<std::uint64_t>(used, mCapacity));
             if (acquire(w, c) && mCells[std::size_t(c)].v[0] != kFreed)
                 t = c;

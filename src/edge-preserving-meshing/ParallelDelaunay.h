@@ -20,11 +20,11 @@ bool parallelDelaunayAvailable();
 // Four point indices per finite tetrahedron of the 3 x N points, in a
 // canonical order: within a tetrahedron its smallest index first and the
 // rest in the orientation above, the tetrahedra in ascending order of those
-// four indices. The sorts run on `threads` threads (<= 0:
-// VeskCore::Threads::workerThreads()), the insertion on one. Points at one
-// position count once, as the one of the smallest index. Empty for fewer
-// than four points, points all on one plane, or a coordinate that is not
-// finite.
+// four indices. The sorts and the large rounds of insertion run on
+// `threads` threads (<= 0: VeskCore::Threads::workerThreads()); the result
+// is the same on any number. Points at one position count once, as the one
+// of the smallest index. Empty for fewer than four points, points all on
+// one plane, or a coordinate that is not finite.
 std::vector<std::int32_t> parallelDelaunay(const Eigen::Matrix3Xd& points, int threads = 0);
 
 // The canonical form above of a list of oriented tetrahedra (four indices
