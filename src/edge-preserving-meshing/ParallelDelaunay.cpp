@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <parallel/algorithm>
 #include <utility>
 
@@ -49,42 +50,77 @@ void sortOn(Iterator begin, Iterator end, Less less, int threads)
         std::sort(begin, end, less);
 }
 
-void canonicalOn(std::vector<std::int32_t>& simplices, int threads)
+// Whether tetrahedron a comes before b, their first indices equal.
+inline bool tailLess(const std::int32_t* a, const std::int32_t* b)
 {
+    if (a[1] != b[1])
+        return a[1] < b[1];
+    if (a[2] != b[2])
+        return a[2] < b[2];
+    return a[3] < b[3];
+}
+
+// Sorts the tetrahedra [begin, end) of one first index.
+void sortBucket(std::int32_t* t, std::int64_t begin, std::int64_t end)
+{
+    if (end - begin > 32) {
+        auto* first = reinterpret_cast<std::array<std::int32_t, 4>*>(t + 4 * begin);
+        std::sort(first, first + (end - begin));
+        return;
+    }
+    for (std::int64_t i = begin + 1; i < end; ++i) {
+        std::int32_t key[4];
+        std::copy(t + 4 * i, t + 4 * i + 4, key);
+        std::int64_t j = i;
+        for (; j > begin && tailLess(key, t + 4 * (j - 1)); --j)
+            std::copy(t + 4 * (j - 1), t + 4 * j, t + 4 * j);
+        std::copy(key, key + 4, t + 4 * j);
+    }
+}
+
+// The canonical form of the tetrahedra, their indices first renamed
+// through `rename` when given.
+void canonicalOn(std::vector<std::int32_t>& simplices, int threads, const std::int32_t* rename = nullptr)
+{
+    static_assert(sizeof(std::array<std::int32_t, 4>) == 4 * sizeof(std::int32_t), "packed tetrahedra");
     const std::int64_t n = std::int64_t(simplices.size() / 4);
     simplices.resize(std::size_t(4 * n));
     if (n == 0)
         return;
-    std::vector<std::array<std::int32_t, 4>> tetrahedra(static_cast<std::size_t>(n));
-#pragma omp parallel for schedule(static) num_threads(threads) if (threads > 1 && n > kParallelItems)
-    for (std::int64_t k = 0; k < n; ++k)
-        tetrahedra[std::size_t(k)] =
-            canonical({simplices[std::size_t(4 * k)], simplices[std::size_t(4 * k + 1)],
-                       simplices[std::size_t(4 * k + 2)], simplices[std::size_t(4 * k + 3)]});
+    std::int32_t* t = simplices.data();
+    const bool parallel = threads > 1 && n > kParallelItems;
+    std::int32_t lowest = std::numeric_limits<std::int32_t>::max(), highest = std::numeric_limits<std::int32_t>::min();
+#pragma omp parallel for schedule(static) num_threads(threads) if (parallel) reduction(min : lowest) reduction(max : highest)
+    for (std::int64_t k = 0; k < n; ++k) {
+        std::int32_t* q = t + 4 * k;
+        std::array<std::int32_t, 4> r = {q[0], q[1], q[2], q[3]};
+        if (rename)
+            for (std::int32_t& v : r)
+                v = rename[v];
+        r = canonical(r);
+        std::copy(r.begin(), r.end(), q);
+        lowest = std::min(lowest, r[0]);
+        highest = std::max(highest, r[0]);
+    }
     // Distinct tetrahedra: any sort gives the one order. Counted into
     // buckets by their first index, each bucket then sorted on its own.
-    std::int32_t lowest = tetrahedra[0][0], highest = lowest;
-    for (const auto& t : tetrahedra) {
-        lowest = std::min(lowest, t[0]);
-        highest = std::max(highest, t[0]);
-    }
     std::vector<std::int64_t> start(std::size_t(std::int64_t(highest) - lowest + 2), 0);
-    for (const auto& t : tetrahedra)
-        ++start[std::size_t(t[0] - lowest + 1)];
+    for (std::int64_t k = 0; k < n; ++k)
+        ++start[std::size_t(t[4 * k] - lowest + 1)];
     for (std::size_t b = 1; b < start.size(); ++b)
         start[b] += start[b - 1];
     std::vector<std::int64_t> fill(start.begin(), start.end() - 1);
-    std::vector<std::array<std::int32_t, 4>> sorted(tetrahedra.size());
-    for (const auto& t : tetrahedra)
-        sorted[std::size_t(fill[std::size_t(t[0] - lowest)]++)] = t;
+    std::vector<std::int32_t> sorted(simplices.size());
+    std::int32_t* s = sorted.data();
+    for (std::int64_t k = 0; k < n; ++k) {
+        const std::int32_t* q = t + 4 * k;
+        std::copy(q, q + 4, s + 4 * fill[std::size_t(q[0] - lowest)]++);
+    }
     const std::int64_t buckets = std::int64_t(start.size()) - 1;
-#pragma omp parallel for schedule(static, 4096) num_threads(threads) if (threads > 1 && n > kParallelItems)
+#pragma omp parallel for schedule(static, 4096) num_threads(threads) if (parallel)
     for (std::int64_t b = 0; b < buckets; ++b)
-        std::sort(sorted.begin() + start[std::size_t(b)], sorted.begin() + start[std::size_t(b + 1)]);
-#pragma omp parallel for schedule(static) num_threads(threads) if (threads > 1 && n > kParallelItems)
-    for (std::int64_t k = 0; k < n; ++k)
-        std::copy(sorted[std::size_t(k)].begin(), sorted[std::size_t(k)].end(),
-                  simplices.begin() + std::ptrdiff_t(4 * k));
+        sortBucket(s, start[std::size_t(b)], start[std::size_t(b + 1)]);
+    simplices.swap(sorted);
 }
 
 } // namespace
@@ -177,11 +213,7 @@ std::vector<std::int32_t> parallelDelaunay(const Eigen::Matrix3Xd& points, int t
     if (!triangulator.run(threads, batches))
         return result;
     result = triangulator.finiteTetrahedra();
-    const std::int64_t count = std::int64_t(result.size());
-#pragma omp parallel for schedule(static) num_threads(threads) if (threads > 1 && count > kParallelItems)
-    for (std::int64_t k = 0; k < count; ++k)
-        result[std::size_t(k)] = original[std::size_t(result[std::size_t(k)])];
-    canonicalOn(result, threads);
+    canonicalOn(result, threads, original.data());
     return result;
 }
 
