@@ -3,7 +3,6 @@
 #include "edge-preserving-meshing/ExactPredicates.h"
 
 #include <algorithm>
-#include <array>
 #include <utility>
 
 namespace VeskQuillon {
@@ -54,15 +53,6 @@ struct GlueSlot {
 
 constexpr std::int32_t kGlueTable = 64;
 
-// A boundary vertex's small number, in a table of 2^kLocalBits slots.
-struct LocalSlot {
-    std::uint32_t stamp = 0;
-    std::int32_t vertex = 0;
-    std::int32_t local = 0;
-};
-
-constexpr int kLocalBits = 8;
-
 // Cells a thread takes at a time for its new cells.
 constexpr std::int64_t kChunk = 4096;
 
@@ -85,18 +75,19 @@ struct DelaunayTriangulator::Worker {
     std::vector<Boundary> boundary;
     std::vector<std::int32_t> created;
     std::vector<std::int32_t> retry;
-    // Small numbers of the boundary's vertices, and each new cell's.
+    // Small numbers of the boundary's vertices (the infinite one first).
     std::uint32_t glueStamp = 0;
-    std::vector<LocalSlot> localTable;
-    std::vector<std::array<std::uint8_t, 4>> faceLocal;
+    std::vector<std::uint32_t> localStamp;
+    std::vector<std::int32_t> local;
     std::vector<GlueSlot> glueTable;
     std::vector<std::uint64_t> edgeKeys;
     std::vector<std::int32_t> edgeSlots;
     std::vector<std::int32_t> usedSlots;
 
-    explicit Worker(std::int32_t number)
+    Worker(std::int32_t number, std::int32_t points)
         : id(number), random(0x9e3779b97f4a7c15ull * std::uint64_t(number + 1)),
-          localTable(std::size_t(1) << kLocalBits), glueTable(std::size_t(kGlueTable * kGlueTable))
+          localStamp(std::size_t(points) + 1, 0), local(std::size_t(points) + 1, 0),
+          glueTable(std::size_t(kGlueTable * kGlueTable))
     {
     }
 
@@ -112,7 +103,7 @@ struct DelaunayTriangulator::Worker {
 DelaunayTriangulator::DelaunayTriangulator(const double* xyz, const std::int32_t* rank, std::int32_t count)
     : mXyz(xyz), mRank(rank), mCount(count)
 {
-    mWorkers.push_back(std::make_unique<Worker>(0));
+    mWorkers.push_back(std::make_unique<Worker>(0, count));
 }
 
 DelaunayTriangulator::~DelaunayTriangulator() = default;
@@ -264,58 +255,43 @@ void DelaunayTriangulator::glue(Worker& w)
 {
     // The new cells' faces through the new vertex meet in pairs, one pair
     // per edge of the cavity's boundary. The boundary's vertices get small
-    // numbers through a small hash table, and a table of their pairs holds
-    // the first face of each.
+    // numbers, and a table of their pairs holds the first face of each.
     ++w.glueStamp;
-    const std::uint32_t stamp = w.glueStamp;
     std::int32_t vertices = 0;
-    w.faceLocal.resize(w.created.size());
-    for (std::size_t k = 0; k < w.created.size(); ++k) {
+    bool small = true;
+    for (std::size_t k = 0; k < w.created.size() && small; ++k) {
         const Boundary& b = w.boundary[k];
-        std::uint8_t* local = w.faceLocal[k].data();
         for (int j = 0; j < 4; ++j) {
             if (j == b.face)
                 continue;
-            const std::int32_t v = b.v[j];
-            std::uint32_t h = (std::uint32_t(v) * 2654435761u) >> (32 - kLocalBits);
-            for (;;) {
-                LocalSlot& slot = w.localTable[h];
-                if (slot.stamp != stamp) {
-                    if (vertices == kGlueTable) {
-                        glueLarge(w);
-                        return;
-                    }
-                    slot.stamp = stamp;
-                    slot.vertex = v;
-                    slot.local = vertices++;
-                    local[j] = std::uint8_t(slot.local);
-                    break;
-                }
-                if (slot.vertex == v) {
-                    local[j] = std::uint8_t(slot.local);
-                    break;
-                }
-                h = (h + 1) & ((1u << kLocalBits) - 1);
+            const std::size_t v = std::size_t(b.v[j] + 1);
+            if (w.localStamp[v] != w.glueStamp) {
+                w.localStamp[v] = w.glueStamp;
+                w.local[v] = vertices++;
             }
         }
+        small = vertices <= kGlueTable;
+    }
+    if (!small) {
+        glueLarge(w);
+        return;
     }
     for (std::size_t k = 0; k < w.created.size(); ++k) {
         const std::int32_t c = w.created[k];
         const Boundary& b = w.boundary[k];
-        const std::uint8_t* local = w.faceLocal[k].data();
         for (int i = 0; i < 4; ++i) {
             if (i == b.face)
                 continue;
             const int* e = kEdge[b.face][i];
-            std::int32_t x = local[e[0]], y = local[e[1]];
+            std::int32_t x = w.local[std::size_t(b.v[e[0]] + 1)], y = w.local[std::size_t(b.v[e[1]] + 1)];
             if (x > y)
                 std::swap(x, y);
             GlueSlot& slot = w.glueTable[std::size_t(x * kGlueTable + y)];
-            if (slot.stamp == stamp) {
+            if (slot.stamp == w.glueStamp) {
                 mCells[std::size_t(c)].n[i] = slot.face >> 2;
                 mCells[std::size_t(slot.face >> 2)].n[slot.face & 3] = c;
             } else {
-                slot.stamp = stamp;
+                slot.stamp = w.glueStamp;
                 slot.face = c << 2 | i;
             }
         }
@@ -580,7 +556,7 @@ void DelaunayTriangulator::insertShared(const std::int32_t* points, std::int32_t
     // Room for every new cell, so that no thread has to grow the arrays.
     ensureCapacity(std::size_t(mUsed.load()) + 7 * std::size_t(count) + std::size_t(kChunk) * std::size_t(threads));
     while (int(mWorkers.size()) <= threads) {
-        mWorkers.push_back(std::make_unique<Worker>(std::int32_t(mWorkers.size())));
+        mWorkers.push_back(std::make_unique<Worker>(std::int32_t(mWorkers.size()), mCount));
         mWorkers.back()->last = mWorkers[0]->last;
     }
     for (int t = 1; t <= threads; ++t) {

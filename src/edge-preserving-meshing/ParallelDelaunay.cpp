@@ -19,6 +19,8 @@ namespace {
 constexpr std::int64_t kParallelItems = 100000;
 // Points of the first round of insertion, about.
 constexpr std::int64_t kFirstRound = 2000;
+// First-index buckets of the canonical sort's first pass, at most.
+constexpr std::int64_t kCoarseBuckets = 2048;
 
 // The smallest index first by an even permutation (which keeps the
 // orientation), then the other three turned so that the smallest of them
@@ -27,17 +29,21 @@ std::array<std::int32_t, 4> canonical(std::array<std::int32_t, 4> t)
 {
     // Even permutations that bring position k to the front.
     static const int kToFront[4][4] = {{0, 1, 2, 3}, {1, 0, 3, 2}, {2, 3, 0, 1}, {3, 2, 1, 0}};
-    const int k = int(std::min_element(t.begin(), t.end()) - t.begin());
+    int k = 0;
+    for (int i = 1; i < 4; ++i)
+        k = t[i] < t[k] ? i : k;
     std::array<std::int32_t, 4> r;
     for (int i = 0; i < 4; ++i)
         r[i] = t[kToFront[k][i]];
     // Cyclic turns of the last three are even too.
-    while (r[1] > r[2] || r[1] > r[3]) {
-        const std::int32_t first = r[1];
-        r[1] = r[2];
-        r[2] = r[3];
-        r[3] = first;
-    }
+    int m = 1;
+    m = r[2] < r[m] ? 2 : m;
+    m = r[3] < r[m] ? 3 : m;
+    static const int kTurn[4][3] = {{1, 2, 3}, {1, 2, 3}, {2, 3, 1}, {3, 1, 2}};
+    const std::int32_t a = r[kTurn[m][0]], b = r[kTurn[m][1]], c = r[kTurn[m][2]];
+    r[1] = a;
+    r[2] = b;
+    r[3] = c;
     return r;
 }
 
@@ -103,24 +109,54 @@ void canonicalOn(std::vector<std::int32_t>& simplices, int threads, const std::i
         highest = std::max(highest, r[0]);
     }
     // Distinct tetrahedra: any sort gives the one order. Counted into
-    // buckets by their first index, each bucket then sorted on its own.
-    std::vector<std::int64_t> start(std::size_t(std::int64_t(highest) - lowest + 2), 0);
+    // coarse buckets of first indices (few enough that the scatter stays in
+    // the cache), then each coarse bucket into buckets of one first index,
+    // each sorted on its own.
+    const std::int64_t range = std::int64_t(highest) - lowest + 1;
+    int shift = 0;
+    while ((range >> shift) > kCoarseBuckets)
+        ++shift;
+    const std::int64_t coarseCount = ((range - 1) >> shift) + 1;
+    std::vector<std::int64_t> coarse(std::size_t(coarseCount + 1), 0);
     for (std::int64_t k = 0; k < n; ++k)
-        ++start[std::size_t(t[4 * k] - lowest + 1)];
-    for (std::size_t b = 1; b < start.size(); ++b)
-        start[b] += start[b - 1];
-    std::vector<std::int64_t> fill(start.begin(), start.end() - 1);
-    std::vector<std::int32_t> sorted(simplices.size());
-    std::int32_t* s = sorted.data();
-    for (std::int64_t k = 0; k < n; ++k) {
-        const std::int32_t* q = t + 4 * k;
-        std::copy(q, q + 4, s + 4 * fill[std::size_t(q[0] - lowest)]++);
+        ++coarse[std::size_t(((t[4 * k] - lowest) >> shift) + 1)];
+    for (std::size_t b = 1; b < coarse.size(); ++b)
+        coarse[b] += coarse[b - 1];
+    std::vector<std::int32_t> scattered(simplices.size());
+    {
+        std::vector<std::int64_t> fill(coarse.begin(), coarse.end() - 1);
+        std::int32_t* s = scattered.data();
+        for (std::int64_t k = 0; k < n; ++k) {
+            const std::int32_t* q = t + 4 * k;
+            std::copy(q, q + 4, s + 4 * fill[std::size_t((q[0] - lowest) >> shift)]++);
+        }
     }
-    const std::int64_t buckets = std::int64_t(start.size()) - 1;
-#pragma omp parallel for schedule(static, 4096) num_threads(threads) if (parallel)
-    for (std::int64_t b = 0; b < buckets; ++b)
-        sortBucket(s, start[std::size_t(b)], start[std::size_t(b + 1)]);
-    simplices.swap(sorted);
+    const std::int64_t fine = std::int64_t(1) << shift;
+#pragma omp parallel num_threads(threads) if (parallel)
+    {
+        std::vector<std::int64_t> start(std::size_t(fine + 1));
+#pragma omp for schedule(dynamic, 16)
+        for (std::int64_t c = 0; c < coarseCount; ++c) {
+            const std::int64_t begin = coarse[std::size_t(c)], end = coarse[std::size_t(c + 1)];
+            const std::int32_t base = std::int32_t(lowest + (c << shift));
+            const std::int32_t* from = scattered.data();
+            std::fill(start.begin(), start.end(), begin);
+            for (std::int64_t k = begin; k < end; ++k)
+                ++start[std::size_t(from[4 * k] - base + 1)];
+            for (std::size_t b = 1; b < start.size(); ++b)
+                start[b] += start[b - 1] - begin;
+            for (std::int64_t k = begin; k < end; ++k) {
+                const std::int32_t* q = from + 4 * k;
+                std::copy(q, q + 4, t + 4 * start[std::size_t(q[0] - base)]++);
+            }
+            // start[b] is now the end of bucket b.
+            std::int64_t first = begin;
+            for (std::int64_t b = 0; b < fine; ++b) {
+                sortBucket(t, first, start[std::size_t(b)]);
+                first = start[std::size_t(b)];
+            }
+        }
+    }
 }
 
 } // namespace
