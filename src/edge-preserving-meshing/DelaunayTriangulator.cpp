@@ -494,6 +494,12 @@ bool DelaunayTriangulator::insert(Worker& w, std::int32_t q)
     w.mark[std::size_t(first)] = in;
     for (std::size_t k = 0; k < w.cavity.size(); ++k) {
         const std::int32_t c = w.cavity[k];
+        // The four neighbours and their marks are fetched at once.
+        for (int i = 0; i < 4; ++i) {
+            const std::size_t n = std::size_t(mCells[std::size_t(c)].n[i]);
+            __builtin_prefetch(&mCells[n]);
+            __builtin_prefetch(&w.mark[n]);
+        }
         for (int i = 0; i < 4; ++i) {
             const std::int32_t n = mCells[std::size_t(c)].n[i];
             std::uint32_t& mark = w.mark[std::size_t(n)];
