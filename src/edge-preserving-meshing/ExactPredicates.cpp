@@ -176,6 +176,36 @@ int inSphereExact(const double* a, const double* b, const double* c, const doubl
     return sign(det);
 }
 
+int inSphereTight(const double* a, const double* b, const double* c, const double* d, const double* e)
+{
+    const double det = inSphereDeterminant(a, b, c, d, e);
+    const double aex = a[0] - e[0], aey = a[1] - e[1], aez = a[2] - e[2];
+    const double bex = b[0] - e[0], bey = b[1] - e[1], bez = b[2] - e[2];
+    const double cex = c[0] - e[0], cey = c[1] - e[1], cez = c[2] - e[2];
+    const double dex = d[0] - e[0], dey = d[1] - e[1], dez = d[2] - e[2];
+    const double aexbey = aex * bey, bexaey = bex * aey, bexcey = bex * cey, cexbey = cex * bey;
+    const double cexdey = cex * dey, dexcey = dex * cey, dexaey = dex * aey, aexdey = aex * dey;
+    const double aexcey = aex * cey, cexaey = cex * aey, bexdey = bex * dey, dexbey = dex * bey;
+    const double alift = aex * aex + aey * aey + aez * aez;
+    const double blift = bex * bex + bey * bey + bez * bez;
+    const double clift = cex * cex + cey * cey + cez * cez;
+    const double dlift = dex * dex + dey * dey + dez * dez;
+    const double aezp = std::fabs(aez), bezp = std::fabs(bez), cezp = std::fabs(cez), dezp = std::fabs(dez);
+    const double abp = std::fabs(aexbey) + std::fabs(bexaey), bcp = std::fabs(bexcey) + std::fabs(cexbey);
+    const double cdp = std::fabs(cexdey) + std::fabs(dexcey), dap = std::fabs(dexaey) + std::fabs(aexdey);
+    const double acp = std::fabs(aexcey) + std::fabs(cexaey), bdp = std::fabs(bexdey) + std::fabs(dexbey);
+    const double permanent = (cdp * bezp + bdp * cezp + bcp * dezp) * alift +
+                             (dap * cezp + acp * dezp + cdp * aezp) * blift +
+                             (abp * dezp + bdp * aezp + dap * bezp) * clift +
+                             (bcp * aezp + acp * bezp + abp * cezp) * dlift;
+    const double bound = kInSphereBound * permanent;
+    if (det > bound)
+        return 1;
+    if (-det > bound)
+        return -1;
+    return inSphereExact(a, b, c, d, e);
+}
+
 bool collinear(const double* a, const double* b, const double* c)
 {
     Expansion ba[3], ca[3];

@@ -13,10 +13,16 @@ namespace ExactPredicates {
 constexpr double kEpsilon = 1.1102230246251565e-16;
 constexpr double kOrientBound = (7.0 + 56.0 * kEpsilon) * kEpsilon;
 constexpr double kInSphereBound = (16.0 + 224.0 * kEpsilon) * kEpsilon;
+// kInSphereBound times the bound 24 mx my mz (mx^2 + my^2 + mz^2) of the
+// permanent, with room for the rounding of both.
+constexpr double kInSphereLooseBound = 24.0 * kInSphereBound * (1.0 + 1e-12);
 
 // Exact evaluations behind the filters below.
 int orientExact(const double* a, const double* b, const double* c, const double* d);
 int inSphereExact(const double* a, const double* b, const double* c, const double* d, const double* e);
+// The in-sphere sign by the tighter filter of the determinant's permanent,
+// then exactly.
+int inSphereTight(const double* a, const double* b, const double* c, const double* d, const double* e);
 // Whether a, b and c lie on one line (exact).
 bool collinear(const double* a, const double* b, const double* c);
 
@@ -42,20 +48,18 @@ inline int orient(const double* a, const double* b, const double* c, const doubl
     return orientExact(a, b, c, d);
 }
 
-// The sign of the lifted determinant of a, b, c, d, e: positive when e
-// lies inside the sphere through a, b, c, d and orient(a, b, c, d) > 0.
-inline int inSphere(const double* a, const double* b, const double* c, const double* d, const double* e)
+// The lifted determinant of a, b, c, d, e in floating point, expanded
+// along the lift's column.
+inline double inSphereDeterminant(const double* a, const double* b, const double* c, const double* d,
+                                  const double* e)
 {
     const double aex = a[0] - e[0], aey = a[1] - e[1], aez = a[2] - e[2];
     const double bex = b[0] - e[0], bey = b[1] - e[1], bez = b[2] - e[2];
     const double cex = c[0] - e[0], cey = c[1] - e[1], cez = c[2] - e[2];
     const double dex = d[0] - e[0], dey = d[1] - e[1], dez = d[2] - e[2];
-    const double aexbey = aex * bey, bexaey = bex * aey, ab = aexbey - bexaey;
-    const double bexcey = bex * cey, cexbey = cex * bey, bc = bexcey - cexbey;
-    const double cexdey = cex * dey, dexcey = dex * cey, cd = cexdey - dexcey;
-    const double dexaey = dex * aey, aexdey = aex * dey, da = dexaey - aexdey;
-    const double aexcey = aex * cey, cexaey = cex * aey, ac = aexcey - cexaey;
-    const double bexdey = bex * dey, dexbey = dex * bey, bd = bexdey - dexbey;
+    const double ab = aex * bey - bex * aey, bc = bex * cey - cex * bey;
+    const double cd = cex * dey - dex * cey, da = dex * aey - aex * dey;
+    const double ac = aex * cey - cex * aey, bd = bex * dey - dex * bey;
     const double abc = aez * bc - bez * ac + cez * ab;
     const double bcd = bez * cd - cez * bd + dez * bc;
     const double cda = cez * da + dez * ac + aez * cd;
@@ -64,22 +68,32 @@ inline int inSphere(const double* a, const double* b, const double* c, const dou
     const double blift = bex * bex + bey * bey + bez * bez;
     const double clift = cex * cex + cey * cey + cez * cez;
     const double dlift = dex * dex + dey * dey + dez * dez;
-    const double det = (dlift * abc - clift * dab) + (blift * cda - alift * bcd);
+    return (dlift * abc - clift * dab) + (blift * cda - alift * bcd);
+}
 
-    const double aezp = std::fabs(aez), bezp = std::fabs(bez), cezp = std::fabs(cez), dezp = std::fabs(dez);
-    const double abp = std::fabs(aexbey) + std::fabs(bexaey), bcp = std::fabs(bexcey) + std::fabs(cexbey);
-    const double cdp = std::fabs(cexdey) + std::fabs(dexcey), dap = std::fabs(dexaey) + std::fabs(aexdey);
-    const double acp = std::fabs(aexcey) + std::fabs(cexaey), bdp = std::fabs(bexdey) + std::fabs(dexbey);
-    const double permanent = (cdp * bezp + bdp * cezp + bcp * dezp) * alift +
-                             (dap * cezp + acp * dezp + cdp * aezp) * blift +
-                             (abp * dezp + bdp * aezp + dap * bezp) * clift +
-                             (bcp * aezp + acp * bezp + abp * cezp) * dlift;
-    const double bound = kInSphereBound * permanent;
-    if (det > bound)
-        return 1;
-    if (-det > bound)
-        return -1;
-    return inSphereExact(a, b, c, d, e);
+// The sign of the lifted determinant of a, b, c, d, e: positive when e
+// lies inside the sphere through a, b, c, d and orient(a, b, c, d) > 0.
+inline int inSphere(const double* a, const double* b, const double* c, const double* d, const double* e)
+{
+    const double det = inSphereDeterminant(a, b, c, d, e);
+    // A bound from the largest differences along each axis, at or above
+    // inSphereTight's whenever no product underflows or overflows: it
+    // decides almost every call for less work.
+    const auto larger = [](double x, double y) { return x < y ? y : x; };
+    const auto smaller = [](double x, double y) { return y < x ? y : x; };
+    double m[3];
+    for (int k = 0; k < 3; ++k)
+        m[k] = larger(larger(std::fabs(a[k] - e[k]), std::fabs(b[k] - e[k])),
+                      larger(std::fabs(c[k] - e[k]), std::fabs(d[k] - e[k])));
+    const double lowest = smaller(smaller(m[0], m[1]), m[2]), highest = larger(larger(m[0], m[1]), m[2]);
+    if (lowest > 1e-30 && highest < 1e30) {
+        const double loose = kInSphereLooseBound * (m[0] * m[1] * m[2]) * (m[0] * m[0] + m[1] * m[1] + m[2] * m[2]);
+        if (det > loose)
+            return 1;
+        if (-det > loose)
+            return -1;
+    }
+    return inSphereTight(a, b, c, d, e);
 }
 
 } // namespace ExactPredicates

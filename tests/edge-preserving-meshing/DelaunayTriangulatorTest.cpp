@@ -101,7 +101,7 @@ TEST(DelaunayTriangulator, PredicatesMatchCgalOnNearlyDegeneratePoints)
     std::mt19937_64 r(3);
     std::uniform_real_distribution<double> u(-1.0, 1.0);
     std::uniform_int_distribution<int> ulps(-3, 3);
-    int orientDisagreements = 0, sphereDisagreements = 0, zeros = 0;
+    int orientDisagreements = 0, sphereDisagreements = 0, scaledDisagreements = 0, zeros = 0;
     for (int k = 0; k < 3000; ++k) {
         // a, b, c random, d on their plane, e on their sphere (both rounded
         // and nudged by a few ulps).
@@ -134,9 +134,20 @@ TEST(DelaunayTriangulator, PredicatesMatchCgalOnNearlyDegeneratePoints)
         // the oriented sphere is ours negated.
         sphereDisagreements += in != -int(side);
         (void)oriented;
+        // Scaled by powers of two (within the range where no product
+        // underflows or overflows) the signs stay; the smallest and largest
+        // scales take the filters' other paths.
+        for (const int exponent : {-110, -40, 40, 110}) {
+            double scaled[5][3];
+            for (int i = 0; i < 5; ++i)
+                for (int j = 0; j < 3; ++j)
+                    scaled[i][j] = std::ldexp(i == 3 ? d[j] : p[i][j], exponent);
+            scaledDisagreements += EP::inSphere(scaled[0], scaled[1], scaled[2], scaled[3], scaled[4]) != in;
+        }
     }
     EXPECT_EQ(orientDisagreements, 0);
     EXPECT_EQ(sphereDisagreements, 0);
+    EXPECT_EQ(scaledDisagreements, 0);
     EXPECT_LT(zeros, 3000); // not all nudged back onto the plane
 }
 
