@@ -561,18 +561,26 @@ void DelaunayTriangulator::insertShared(const std::int32_t* points, std::int32_t
 {
     // Room for every new cell, so that no thread has to grow the arrays.
     ensureCapacity(std::size_t(mUsed.load()) + 7 * std::size_t(count) + std::size_t(kChunk) * std::size_t(threads));
-    while (int(mWorkers.size()) <= threads) {
-        mWorkers.push_back(std::make_unique<Worker>(std::int32_t(mWorkers.size()), mCount));
-        mWorkers.back()->last = mWorkers[0]->last;
-    }
-    for (int t = 1; t <= threads; ++t) {
-        mWorkers[std::size_t(t)]->mark.resize(mCapacity, 0);
-        mWorkers[std::size_t(t)]->retry.clear();
-    }
     mFull = false;
+    // Each thread starts from the cell of its stretch's first point, found
+    // here: from a common cell the threads would meet each other's locks.
+    Worker& sequential = *mWorkers[0];
+    std::vector<std::int32_t> starts(static_cast<std::size_t>(threads));
+    for (int t = 0; t < threads; ++t)
+        starts[std::size_t(t)] = locate(sequential, points[std::int64_t(count) * t / threads]);
+    if (int(mWorkers.size()) <= threads)
+        mWorkers.resize(std::size_t(threads) + 1);
 #pragma omp parallel for num_threads(threads) schedule(static, 1)
     for (int t = 0; t < threads; ++t) {
-        Worker& w = *mWorkers[std::size_t(t + 1)];
+        // Each thread makes and clears its own scratch, so that the pages
+        // are touched in parallel.
+        std::unique_ptr<Worker>& own = mWorkers[std::size_t(t + 1)];
+        if (!own)
+            own = std::make_unique<Worker>(std::int32_t(t + 1), mCount);
+        Worker& w = *own;
+        w.mark.resize(mCapacity, 0);
+        w.retry.clear();
+        w.last = starts[std::size_t(t)];
         const std::int64_t begin = std::int64_t(count) * t / threads, end = std::int64_t(count) * (t + 1) / threads;
         for (std::int64_t k = begin; k < end; ++k)
             if (mFull.load(std::memory_order_relaxed) || !insert(w, points[k]))
