@@ -43,7 +43,7 @@ public:
 
     // Points per thread below which a batch runs on one thread: fewer, and
     // the threads mostly meet each other's locks.
-    static constexpr std::int32_t kParallelBatch = 5000;
+    static constexpr std::int32_t kParallelBatch = 2000;
 
 private:
     struct Cell {
