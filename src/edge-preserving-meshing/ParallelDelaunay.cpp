@@ -182,26 +182,29 @@ std::vector<std::int32_t> parallelDelaunay(const Eigen::Matrix3Xd& points, int t
     // The lexicographic order ranks the points for the perturbation; points
     // at one position are one point, the one of the smallest index (qhull
     // leaves the others out too).
-    std::vector<std::int32_t> byPosition(static_cast<std::size_t>(n));
+    // Sorted on x with the index beside it, so that only ties in x read
+    // the other coordinates.
+    std::vector<std::pair<double, std::int32_t>> byPosition(static_cast<std::size_t>(n));
     for (Eigen::Index i = 0; i < n; ++i)
-        byPosition[std::size_t(i)] = std::int32_t(i);
+        byPosition[std::size_t(i)] = {points(0, i), std::int32_t(i)};
     sortOn(byPosition.begin(), byPosition.end(),
-           [&points](std::int32_t a, std::int32_t b) {
-               const double *pa = points.col(a).data(), *pb = points.col(b).data();
-               if (pa[0] != pb[0])
-                   return pa[0] < pb[0];
+           [&points](const std::pair<double, std::int32_t>& a, const std::pair<double, std::int32_t>& b) {
+               if (a.first != b.first)
+                   return a.first < b.first;
+               const double *pa = points.col(a.second).data(), *pb = points.col(b.second).data();
                if (pa[1] != pb[1])
                    return pa[1] < pb[1];
                if (pa[2] != pb[2])
                    return pa[2] < pb[2];
-               return a < b;
+               return a.second < b.second;
            },
            threads);
     std::vector<std::int32_t> distinct;
     distinct.reserve(byPosition.size());
     for (std::size_t i = 0; i < byPosition.size(); ++i)
-        if (i == 0 || points.col(byPosition[i]) != points.col(byPosition[i - 1]))
-            distinct.push_back(byPosition[i]);
+        if (i == 0 || byPosition[i].first != byPosition[i - 1].first ||
+            points.col(byPosition[i].second) != points.col(byPosition[i - 1].second))
+            distinct.push_back(byPosition[i].second);
     byPosition.clear();
     byPosition.shrink_to_fit();
 
