@@ -47,11 +47,12 @@ std::array<std::int32_t, 4> canonical(std::array<std::int32_t, 4> t)
     return r;
 }
 
+// The multiway merge sort: the default tag's choice stayed on one thread.
 template <typename Iterator, typename Less>
 void sortOn(Iterator begin, Iterator end, Less less, int threads)
 {
     if (threads > 1 && end - begin > kParallelItems)
-        __gnu_parallel::sort(begin, end, less, __gnu_parallel::default_parallel_tag(threads));
+        __gnu_parallel::sort(begin, end, less, __gnu_parallel::multiway_mergesort_tag(threads));
     else
         std::sort(begin, end, less);
 }
