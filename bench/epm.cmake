@@ -12,6 +12,12 @@ if(TARGET edge-preserving-meshing)
     target_link_libraries(epm_bench PRIVATE edge-preserving-meshing VeskTestSupport CGAL::CGAL PkgConfig::EPM_MAXFLOW)
     target_include_directories(epm_bench PRIVATE "${PROJECT_SOURCE_DIR}/tests")
   endif()
+  # The tetrahedralization alone beside CGAL's sequential one.
+  if(CGAL_FOUND)
+    add_executable(delaunay_bench delaunay_bench.cpp)
+    target_link_libraries(delaunay_bench PRIVATE edge-preserving-meshing VeskTestSupport CGAL::CGAL)
+    target_include_directories(delaunay_bench PRIVATE "${PROJECT_SOURCE_DIR}/tests")
+  endif()
 endif()
 
 # The mesher's lines of sight alone (Google Benchmark).

@@ -33,7 +33,7 @@ struct ReconstructionSummary {
     int components = 0; // seeds of the orientation pass
     bool joggled = false;
     int ridges = 0; // qhull's explicit ridges of the first run
-    bool parallelTriangulation = false; // CGAL's parallel triangulation made the tetrahedra
+    bool parallelTriangulation = false; // parallelDelaunay made the tetrahedra
     bool triangulationFromCache = false;
     bool graphFromCache = false;
     long rays = 0; // lines of sight traced

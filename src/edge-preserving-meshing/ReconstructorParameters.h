@@ -22,9 +22,8 @@ struct ReconstructorParameters {
     bool keepLargestComponent = false;
     // Always triangulate with joggled input.
     bool joggle = false;
-    // Triangulate with CGAL's parallel Delaunay triangulation (the
-    // VeskCore::Threads budget) instead of qhull when it is built in and
-    // joggle is off: the same tetrahedra on points in general position, and
+    // Triangulate with parallelDelaunay (on the VeskCore::Threads budget)
+    // instead of qhull when joggle is off: the same tetrahedra on points in general position, and
     // no joggle or merged facets on degenerate ones (ParallelDelaunay.h).
     bool parallelTriangulation = false;
     // ... for sets of at least this many points (smaller ones take qhull's

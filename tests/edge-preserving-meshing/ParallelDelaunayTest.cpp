@@ -1,9 +1,10 @@
-// CGAL's parallel Delaunay triangulation behind qhull's result form: on
+// The Delaunay tetrahedralization behind qhull's result form: on
 // points in general position the same tetrahedra, oriented alike, on any
 // number of threads; duplicates left out as qhull does; degenerate input
 // filled without joggling; and the reconstructor's surface the same with
 // either.
 #include <algorithm>
+#include <limits>
 #include <random>
 #include <set>
 #include <vector>
@@ -49,8 +50,6 @@ double signedVolume(const Eigen::Matrix3Xd& p, const std::int32_t* t)
 
 TEST(ParallelDelaunay, SameTetrahedraAsQhullOnPointsInGeneralPosition)
 {
-    if (!VeskQuillon::parallelDelaunayAvailable())
-        GTEST_SKIP() << "built without CGAL and TBB";
     for (const int n : {50, 20000}) {
         SCOPED_TRACE(n);
         const Eigen::Matrix3Xd points = randomPoints(n, 7u + unsigned(n));
@@ -70,8 +69,6 @@ TEST(ParallelDelaunay, SameTetrahedraAsQhullOnPointsInGeneralPosition)
 
 TEST(ParallelDelaunay, DuplicatesAreLeftOutAndAGridIsFilledWithoutJoggle)
 {
-    if (!VeskQuillon::parallelDelaunayAvailable())
-        GTEST_SKIP() << "built without CGAL and TBB";
     // Point 30 repeats point 3: only 3 is used.
     Eigen::Matrix3Xd points = randomPoints(40, 3u);
     points.col(30) = points.col(3);
@@ -98,14 +95,17 @@ TEST(ParallelDelaunay, DuplicatesAreLeftOutAndAGridIsFilledWithoutJoggle)
     Eigen::Matrix3Xd flat = randomPoints(30, 5u);
     flat.row(2).setZero();
     EXPECT_TRUE(parallelDelaunay(flat, 2).empty());
+    // A coordinate that is not a number: nothing, rather than a walk that
+    // never ends.
+    Eigen::Matrix3Xd bad = randomPoints(30, 6u);
+    bad(1, 17) = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_TRUE(parallelDelaunay(bad, 2).empty());
 }
 
 // The reconstructor's surface of a sampled cube is the same from either
 // triangulation.
 TEST(ParallelDelaunay, ReconstructorGivesTheSameSurface)
 {
-    if (!VeskQuillon::parallelDelaunayAvailable())
-        GTEST_SKIP() << "built without CGAL and TBB";
     const EpmTest::SampledScene scene = EpmTest::sampleScene(EpmTest::cube(1.0), 600, 0.002, 8, 3.0, 3);
     VeskQuillon::ReconstructionSummary summary[2];
     Eigen::MatrixXi triangles[2];

@@ -91,8 +91,6 @@ TEST(TriangulationProcessing, FlatComponentsAreNeverSeeded)
 // the tables built on several threads give the result of one.
 TEST(TriangulationProcessing, EachComponentFollowsItsLargestTetrahedronOnAnyThreadCount)
 {
-    if (!parallelDelaunayAvailable())
-        GTEST_SKIP() << "built without CGAL and TBB";
     const int n = 60000;
     std::mt19937_64 random(11);
     std::uniform_real_distribution<double> u(-1.0, 1.0);

@@ -87,7 +87,7 @@ PlaneVolume::Result PlaneVolume::compute(const Input& input)
         parameters.qualityWeights(0, 1) = 0.15;
         parameters.qualityWeights(1, 1) = 1.0;
         // The projections lie within the jitter of one plane: qhull merges
-        // their nearly flat facets for minutes; CGAL's exact triangulation
+        // their nearly flat facets for minutes; the exact triangulation
         // takes them as they are, whatever their number.
         parameters.parallelTriangulation = true;
         parameters.parallelTriangulationMinPoints = 0;
