@@ -115,8 +115,6 @@ if(VESK_XVFB_RUN)
   set_tests_properties(Interface.SectionsUnderXvfb PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=xcb" LABELS "Interface;gl" TIMEOUT 600 FIXTURES_REQUIRED scene_object_ring)
 endif()
-# The program test starts the built program on a project it saves.
-target_compile_definitions(test_Interface PRIVATE VESK_PROGRAM="$<TARGET_FILE:vesk>")
 
 # The dialogs and the new-project wizard under a real X server, as the
 # window's tests are.
