@@ -18,8 +18,10 @@ set(VESK_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per batch of the unity build")
 option(VESK_UNITY_TESTS "Compile every test suite in batches" OFF)
 # A test batch parses gtest, Qt and the headers of the library under test
 # for the tests in it, at -O1 (VESK_TEST_OPTIMIZATION): up to half of its
-# compile time, so the suites take larger batches than the libraries.
-set(VESK_UNITY_TEST_BATCH_SIZE 16 CACHE STRING "Sources per batch of a test suite's unity build")
+# compile time, so the suites take larger batches than the libraries (32
+# cost a tenth less than 16). A suite may set its own size in
+# VESK_UNITY_TEST_BATCH_SIZE_<Library>.
+set(VESK_UNITY_TEST_BATCH_SIZE 32 CACHE STRING "Sources per batch of a test suite's unity build")
 
 # vesk_unity_build(TARGET ROOT): batches the target's sources under ROOT once
 # the folder that adds the target has been read.
@@ -409,7 +411,11 @@ function(vesk_add_test_suite lib)
   target_link_libraries(${exe} PRIVATE ${lib} ${ARG_DEPS} VeskTestStartup GTest::gtest GTest::gmock GTest::gtest_main)
   vesk_test_program_options(${exe})
   if(VESK_UNITY_TESTS OR lib IN_LIST VESK_UNITY_TEST_SUITES)
-    vesk_unity_build(${exe} "${CMAKE_CURRENT_SOURCE_DIR}/${lib}" CHAIN SIZE ${VESK_UNITY_TEST_BATCH_SIZE})
+    set(size ${VESK_UNITY_TEST_BATCH_SIZE})
+    if(VESK_UNITY_TEST_BATCH_SIZE_${lib})
+      set(size ${VESK_UNITY_TEST_BATCH_SIZE_${lib}})
+    endif()
+    vesk_unity_build(${exe} "${CMAKE_CURRENT_SOURCE_DIR}/${lib}" CHAIN SIZE ${size})
   endif()
   gtest_discover_tests(${exe}
     DISCOVERY_MODE PRE_TEST
