@@ -1,17 +1,6 @@
 # The dialogs' tests share the drivers' test helpers.
-# The X11 probe's test, the import and export dialogs' tests under Xvfb and the coordinate-system
-# change's compile alone: the batches of the others stay as they were.
+# The X11 probe's test compiles alone (the X11 headers' macros).
 set_source_files_properties("${CMAKE_CURRENT_SOURCE_DIR}/Interface/Shell/GlxOpenGLProbeTest.cpp"
-                            "${CMAKE_CURRENT_SOURCE_DIR}/Interface/ImportExport/AppViewImportTest.cpp"
-                            "${CMAKE_CURRENT_SOURCE_DIR}/Interface/ImportExport/AppViewExportDialogsTest.cpp"
-                            "${CMAKE_CURRENT_SOURCE_DIR}/Interface/ProjectSetup/MainWindowChangeReferenceSystemTest.cpp"
-                            PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-# The job runner's, the one-step edits', the menu walk's and the manual's tests compile alone too: the batches stay as
-# they were.
-set_source_files_properties("${CMAKE_CURRENT_SOURCE_DIR}/Interface/Common/JobRunnerTest.cpp"
-                                     "${CMAKE_CURRENT_SOURCE_DIR}/Interface/Tools/OneStepEditsTest.cpp"
-                                     "${CMAKE_CURRENT_SOURCE_DIR}/Interface/Shell/MainWindowMenuWalkTest.cpp"
-                                     "${CMAKE_CURRENT_SOURCE_DIR}/Interface/Shell/AppViewHelpTest.cpp"
                             PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 target_link_libraries(test_Interface PRIVATE VeskInterfaceTestSupport)
 
