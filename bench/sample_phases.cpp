@@ -48,6 +48,7 @@
 #include "Workspace/WorkspaceStereoPointCloud.h"
 #include "Workspace/WorkspaceStereoTexturedMesh.h"
 #include "support/RenderedScene.h"
+#include "support/TestPaths.h"
 
 namespace {
 
@@ -152,7 +153,7 @@ int main(int argc, char** argv)
         return 2;
     }
     const QString phases = argv[3];
-    const QString presets = VESK_PRESETS;
+    const QString presets = QDir::cleanPath(QString(VESK_TEST_SOURCE_DIR) + "/../presets/Close Range");
 
     SettingsQt settings(false, true);
     ProgressBarQt progress;

@@ -95,11 +95,11 @@ void startVesk(QProcess& process, const QStringList& arguments, const QString& s
     process.setProcessEnvironment(env);
     // What the program says on its error stream shows in the test's output.
     process.setProcessChannelMode(channels);
-    QStringList args{VESK_OWN_XVFB};
+    QStringList args{QString(VESK_TEST_SOURCE_DIR) + "/support/run-on-own-xvfb.sh"};
     if (script.isEmpty())
-        args << VESK_BINARY << arguments;
+        args << VESK_PROGRAM_FILE << arguments;
     else
-        args << "bash" << "-c" << script << "vesk-test" << VESK_BINARY << arguments;
+        args << "bash" << "-c" << script << "vesk-test" << VESK_PROGRAM_FILE << arguments;
     process.start("bash", args);
 }
 
@@ -368,7 +368,7 @@ TEST(ProgramBinary, AnotherUserStartsAfterRootLeftTheSharedFolderAndGetsPrivateO
     ASSERT_NE(nobody, nullptr);
     // Beside the program, where the other user reaches (the tests'
     // temporary folder is closed to others).
-    UserFolders folders(QFileInfo(VESK_BINARY).absolutePath() + "/other-user-XXXXXX");
+    UserFolders folders(QFileInfo(VESK_PROGRAM_FILE).absolutePath() + "/other-user-XXXXXX");
     // What an earlier version run by root left: its folder in the shared
     // temporary folder (world-writable, as /tmp), open to all to read, and
     // the settings pointing at it.

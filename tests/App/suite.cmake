@@ -3,10 +3,9 @@
 find_package(Qt5 5.15 REQUIRED COMPONENTS Test)
 target_link_libraries(test_App PRIVATE Qt5::Test VeskPixelChecks)
 add_dependencies(test_App vesk)
-# The tests that start vesk give it a screen of its own, whose display
-# number the server picks itself (no race between parallel tests).
-target_compile_definitions(test_App PRIVATE VESK_BINARY="$<TARGET_FILE:vesk>"
-  VESK_OWN_XVFB="${PROJECT_SOURCE_DIR}/tests/support/run-on-own-xvfb.sh")
+# The tests that start vesk (support/TestPaths.h names it) give it a screen
+# of its own, whose display number the server picks itself (no race between
+# parallel tests).
 # The program run in-process draws its 3-D view from the assets beside it.
 include(VeskRenderingAssets)
 vesk_rendering_assets(test_App)

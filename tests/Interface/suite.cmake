@@ -1,17 +1,6 @@
 # The dialogs' tests share the drivers' test helpers.
-# The X11 probe's test, the import and export dialogs' tests under Xvfb and the coordinate-system
-# change's compile alone: the batches of the others stay as they were.
+# The X11 probe's test compiles alone (the X11 headers' macros).
 set_source_files_properties("${CMAKE_CURRENT_SOURCE_DIR}/Interface/Shell/GlxOpenGLProbeTest.cpp"
-                            "${CMAKE_CURRENT_SOURCE_DIR}/Interface/ImportExport/AppViewImportTest.cpp"
-                            "${CMAKE_CURRENT_SOURCE_DIR}/Interface/ImportExport/AppViewExportDialogsTest.cpp"
-                            "${CMAKE_CURRENT_SOURCE_DIR}/Interface/ProjectSetup/MainWindowChangeReferenceSystemTest.cpp"
-                            PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-# The job runner's, the one-step edits', the menu walk's and the manual's tests compile alone too: the batches stay as
-# they were.
-set_source_files_properties("${CMAKE_CURRENT_SOURCE_DIR}/Interface/Common/JobRunnerTest.cpp"
-                                     "${CMAKE_CURRENT_SOURCE_DIR}/Interface/Tools/OneStepEditsTest.cpp"
-                                     "${CMAKE_CURRENT_SOURCE_DIR}/Interface/Shell/MainWindowMenuWalkTest.cpp"
-                                     "${CMAKE_CURRENT_SOURCE_DIR}/Interface/Shell/AppViewHelpTest.cpp"
                             PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 target_link_libraries(test_Interface PRIVATE VeskInterfaceTestSupport)
 
@@ -115,8 +104,6 @@ if(VESK_XVFB_RUN)
   set_tests_properties(Interface.SectionsUnderXvfb PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=xcb" LABELS "Interface;gl" TIMEOUT 600 FIXTURES_REQUIRED scene_object_ring)
 endif()
-# The program test starts the built program on a project it saves.
-target_compile_definitions(test_Interface PRIVATE VESK_PROGRAM="$<TARGET_FILE:vesk>")
 
 # The dialogs and the new-project wizard under a real X server, as the
 # window's tests are.

@@ -13,6 +13,7 @@ const char* pythonExecutable();  // the Python that runs the scene renderer
 const char* renderSceneScript(); // tools/scenes/render-scene
 const char* scenePhotosTool();   // the built vesk-scene-photos
 const char* testArtifactsDir();  // the build's test-artifacts
+const char* programFile();       // the built desktop program
 
 // Where a test saves a picture for a person to look at: FILE_NAME in
 // VESK_SCREENSHOTS when it is set, else in the build's test-artifacts
@@ -26,3 +27,4 @@ std::string screenshotPath(const std::string& fileName);
 #define VESK_PYTHON (::VeskTest::pythonExecutable())
 #define VESK_RENDER_SCENE (::VeskTest::renderSceneScript())
 #define VESK_SCENE_PHOTOS_TOOL (::VeskTest::scenePhotosTool())
+#define VESK_PROGRAM_FILE (::VeskTest::programFile())

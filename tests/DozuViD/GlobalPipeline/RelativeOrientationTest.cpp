@@ -31,12 +31,12 @@ ClusterTest::SceneOptions relativeRingOptions(double pixelSigma)
     return o;
 }
 
-struct Truth {
+struct RelativeTruth {
     Eigen::Matrix3d R;
     Eigen::Vector3d direction;
 };
 
-Truth relativeTruth(const ClusterTest::ClusterScene& scene, const ViewMatch& match)
+RelativeTruth relativeTruth(const ClusterTest::ClusterScene& scene, const ViewMatch& match)
 {
     std::size_t a = 0, b = 0;
     for (std::size_t i = 0; i < scene.cameras.size(); ++i) {
@@ -77,7 +77,7 @@ TEST(RelativeOrientation, RecoversThePoseOfTheSecondCamera)
     for (const Case& c : {Case{0.0, 1e-6, 1e-5}, Case{0.5, 0.1, 1.0}}) {
         const ClusterTest::ClusterScene scene(relativeRingOptions(c.pixelSigma));
         const ViewMatch& match = firstPair(scene);
-        const Truth truth = relativeTruth(scene, match);
+        const RelativeTruth truth = relativeTruth(scene, match);
         Eigen::Matrix3d R;
         Eigen::Vector3d t;
         const std::int32_t count = match.computeRelativeOrientation(R, t, 10, 2.0);
@@ -94,7 +94,7 @@ TEST(RelativeOrientation, FailuresReturnZero)
 {
     ClusterTest::ClusterScene scene(relativeRingOptions(0.3));
     const ViewMatch& match = firstPair(scene);
-    const Truth truth = relativeTruth(scene, match);
+    const RelativeTruth truth = relativeTruth(scene, match);
     const Eigen::Matrix3d untouched = Eigen::Matrix3d::Constant(7.0);
 
     Eigen::Matrix3d R = untouched;
@@ -156,7 +156,7 @@ TEST(RelativeOrientation, RecoversThePoseOverFlatGround)
         o.noise.pixelSigma = c.pixelSigma;
         const ClusterTest::ClusterScene scene(o);
         const ViewMatch& match = firstPair(scene);
-        const Truth truth = relativeTruth(scene, match);
+        const RelativeTruth truth = relativeTruth(scene, match);
         Eigen::Matrix3d R;
         Eigen::Vector3d t;
         const std::int32_t count = match.computeRelativeOrientation(R, t, 10, 2.0);

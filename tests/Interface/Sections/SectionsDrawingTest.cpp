@@ -27,7 +27,7 @@
 
 namespace {
 
-using Lines = QVector<QVector<QPointF>>;
+using Polylines = QVector<QVector<QPointF>>;
 
 void sendMouse(QGraphicsScene& scene, QEvent::Type type, const QPointF& at, Qt::MouseButton button,
                Qt::MouseButtons buttons)
@@ -112,7 +112,7 @@ TEST(SectionsDrawingScene, RemoveSplitAndCloseKeepTheLinesConsistent)
     scene.setSections({{{0, 0}, {10, 0}, {10, 10}}, {{-20, -20}, {-10, -20}}});
     scene.closePolylines();
     scene.closePolylines();
-    Lines lines = scene.polylines();
+    Polylines lines = scene.polylines();
     ASSERT_EQ(lines[0].size(), 4) << "closed once";
     EXPECT_EQ(lines[0].last(), QPointF(0, 0));
     EXPECT_EQ(lines[1].size(), 2) << "a two-point line is never closed";
@@ -156,7 +156,7 @@ TEST(SectionsDrawingScene, SmoothingDropsNearDuplicatesAndSamplesTwiceAsDensely)
         SceneFixture f;
         f.scene.setSections({c.points});
         f.scene.smoothPolylines();
-        const Lines lines = f.scene.polylines();
+        const Polylines lines = f.scene.polylines();
         ASSERT_EQ(lines.size(), 1);
         ASSERT_EQ(lines[0].size(), c.handles);
         // The spline passes through its points: the ends and, at k = 2i,
@@ -231,7 +231,7 @@ TEST_F(SectionsWindow, SlicesKeepTheirLinesAndTheEndsStop)
     click(scene, QPointF(1, 1));
     click(scene, QPointF(2, 1));
     window->action(SectionsDrawingDialog::Action::Next)->trigger();
-    EXPECT_EQ(window->slicePolylines()[0], (Lines{{{1, 1}, {2, 1}}}));
+    EXPECT_EQ(window->slicePolylines()[0], (Polylines{{{1, 1}, {2, 1}}}));
     window->action(SectionsDrawingDialog::Action::Create)->trigger();
     click(scene, QPointF(3, 3));
     window->action(SectionsDrawingDialog::Action::Next)->trigger();

@@ -49,7 +49,7 @@ class MainWindow_ : public ::testing::Test, public WindowFixture {};
 
 // One row of a menu or tool bar: "-" is a separator; a shortcut is a
 // standard key or none; the icon a resource path or empty.
-struct Entry {
+struct MenuEntry {
     const char* objectName;
     const char* text;
     const char* icon;
@@ -61,7 +61,7 @@ struct Entry {
 
 constexpr QKeySequence::StandardKey none = QKeySequence::UnknownKey;
 
-const std::vector<Entry> fileMenu = {
+const std::vector<MenuEntry> fileMenu = {
     {"FileMenu/Open", "&Open...", ":/Icons/Open.png", QKeySequence::Open, false},
     {"FileMenu/OpenRecent", "Open Recent", "", none, false},
     {"FileMenu/Clear", "&Clear...", ":/Icons/Clear.png", none, false},
@@ -78,7 +78,7 @@ const std::vector<Entry> fileMenu = {
     {"FileMenu/Exit", "&Exit", ":/Icons/Quit.png", QKeySequence::Quit, false, QKeySequence("Ctrl+Q")},
 };
 
-const std::vector<Entry> workflowMenu = {
+const std::vector<MenuEntry> workflowMenu = {
     {"ProjectsMenu/NewProject", "&New Project", ":/Icons/SfMWizard.png", none, false},
     {"ProjectsMenu/DenseCloud", "Dense Point Cloud Generation", ":/Icons/StereoWizard.png", none, false},
     {"ProjectsMenu/Mesh", "Mesh Extraction", ":/Icons/MeshWizard.png", none, false},
@@ -87,7 +87,7 @@ const std::vector<Entry> workflowMenu = {
     {"ProjectsMenu/AddPhotos", "Add Photos", ":/Icons/AddPhotosToWS.png", none, false},
 };
 
-const std::vector<Entry> viewMenu = {
+const std::vector<MenuEntry> viewMenu = {
     {"ViewMenu/Fullscreen", "Fullscreen", "", none, false},
     {"-", "", "", none, false},
     {"", "Project", "", none, false},
@@ -108,13 +108,13 @@ const std::vector<Entry> viewMenu = {
     {"", "&Help", "", none, false},
 };
 
-const std::vector<Entry> editMenu = {
+const std::vector<MenuEntry> editMenu = {
     {"EditMenu/Undo", "&Undo", ":/Icons/Undo.png", QKeySequence::Undo, false},
     {"EditMenu/Redo", "&Redo", ":/Icons/Redo.png", QKeySequence::Redo, false},
     {"EditMenu/Select", "Select", "", none, false},
 };
 
-const std::vector<Entry> selectMenu = {
+const std::vector<MenuEntry> selectMenu = {
     {"EditMenu/SelectAll", "Select All", "", none, false},
     {"EditMenu/InvertSelection", "Invert Selection", ":/Icons/InverseSelection.png", none, false},
     {"EditMenu/PointSelection", "Enable/Disable Point Selection Mode", ":/Icons/SelectPoints.png", none, false},
@@ -128,13 +128,13 @@ const std::vector<Entry> selectMenu = {
     {"EditMenu/NewViaCut", "New Object Via Cut", ":/Icons/LayerCut.png", none, false},
 };
 
-const std::vector<Entry> editToolBar = {
+const std::vector<MenuEntry> editToolBar = {
     editMenu[0], editMenu[1], {"-", "", "", none, false}, selectMenu[2], selectMenu[3], selectMenu[5],
     selectMenu[6], selectMenu[7], selectMenu[4], selectMenu[1], selectMenu[9], selectMenu[10],
 };
 
 // The web pages are hidden while their addresses are empty (the default).
-const std::vector<Entry> helpMenu = {
+const std::vector<MenuEntry> helpMenu = {
     {"HelpMenu/UserManual", "&User Manual", ":/Icons/Help.png", none, false},
     {"HelpMenu/Tutorials", "&Tutorials", "", none, true},
     {"HelpMenu/Forums", "Pelvar &Forums", "", none, true},
@@ -145,25 +145,25 @@ const std::vector<Entry> helpMenu = {
     {"HelpMenu/About", "&About", "", none, false},
 };
 
-const std::vector<Entry> helpToolBar = {helpMenu[0]};
+const std::vector<MenuEntry> helpToolBar = {helpMenu[0]};
 
-const std::vector<Entry> filesToolBar = {
+const std::vector<MenuEntry> filesToolBar = {
     {"FileMenu/Open", "&Open...", ":/Icons/Open.png", QKeySequence::Open, false},
     {"FileMenu/Save", "&Save", ":/Icons/Save.png", QKeySequence::Save, false},
 };
 
-const std::vector<Entry> projectToolBar = {workflowMenu.begin(), workflowMenu.begin() + 4};
+const std::vector<MenuEntry> projectToolBar = {workflowMenu.begin(), workflowMenu.begin() + 4};
 
 bool sameIcon(const QIcon& icon, const QString& resource)
 {
     return icon.pixmap(32, 32).toImage() == QIcon(resource).pixmap(32, 32).toImage();
 }
 
-void expectEntries(const QString& where, const QList<QAction*>& actions, const std::vector<Entry>& table)
+void expectEntries(const QString& where, const QList<QAction*>& actions, const std::vector<MenuEntry>& table)
 {
     ASSERT_EQ(actions.size(), int(table.size())) << where.toStdString();
     for (size_t i = 0; i < table.size(); ++i) {
-        const Entry& row = table[i];
+        const MenuEntry& row = table[i];
         QAction* action = actions[int(i)];
         const std::string at = where.toStdString() + " entry " + std::to_string(i) + " " + row.text;
         if (QString(row.objectName) == "-") {
@@ -198,7 +198,7 @@ TEST_F(MainWindow_, MenusAndToolBarsMatchTheirTables)
     struct Case {
         const char* where;
         QList<QAction*> actions;
-        const std::vector<Entry>* table;
+        const std::vector<MenuEntry>* table;
     };
     const Case cases[] = {
         {"File menu", w.menu(MainWindow::FileMenuId)->actions(), &fileMenu},

@@ -67,7 +67,7 @@ TEST(ProgramView, OpensAProjectAndShowsItsPoints)
     InterfaceTest::ensureApplication();
     if (QGuiApplication::platformName() != "xcb")
         GTEST_SKIP() << "Needs an X display: run under xvfb-run (the CTest entry labelled gl)";
-    const QString program = QStringLiteral(VESK_PROGRAM);
+    const QString program = QString::fromUtf8(VESK_PROGRAM_FILE);
     if (!QFileInfo(program).isExecutable())
         GTEST_SKIP() << "The program is not built: " << program.toStdString();
     VeskTest::TempFolder folder("program_view");

@@ -51,7 +51,7 @@ namespace {
 
 // The drivers' region is the document's box, which it fits to the first
 // sparse cloud when the cloud arrives, as the batch runner's documents do.
-using RingViewport = InterfaceTest::CountingViewport;
+using RunRingViewport = InterfaceTest::CountingViewport;
 
 struct WizardRunOnTheObjectRing : ::testing::Test, InterfaceTest::WindowFixture {
     WizardRunOnTheObjectRing()
@@ -127,7 +127,7 @@ struct WizardRunOnTheObjectRing : ::testing::Test, InterfaceTest::WindowFixture 
             std::chrono::minutes(40));
     }
 
-    RingViewport ringView;
+    RunRingViewport ringView;
     InterfaceTest::ProgressRecorder progress;
 };
 

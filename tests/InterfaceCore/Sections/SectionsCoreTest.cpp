@@ -26,7 +26,7 @@
 
 namespace {
 
-void expectNear(const Eigen::Vector3d& actual, const Eigen::Vector3d& expected, const char* what)
+void expectNearPoint(const Eigen::Vector3d& actual, const Eigen::Vector3d& expected, const char* what)
 {
     EXPECT_LT((actual - expected).norm(), 1e-12) << what << ": " << actual.transpose() << " vs "
                                                  << expected.transpose();
@@ -67,15 +67,15 @@ TEST(TrackSections, PlanesPerSegmentAndOneAtTheEnd)
         const std::vector<SectionPlane> planes = trackSectionPlanes(c.track, c.count, {4, 3, 0.2});
         ASSERT_EQ(planes.size(), c.centres.size());
         for (std::size_t i = 0; i < planes.size(); ++i) {
-            expectNear(planes[i].centre, c.centres[i], "centre");
-            expectNear(planes[i].normal, c.normals[i], "normal");
+            expectNearPoint(planes[i].centre, c.centres[i], "centre");
+            expectNearPoint(planes[i].normal, c.normals[i], "normal");
             EXPECT_EQ(planes[i].width, 4);
             EXPECT_EQ(planes[i].height, 3);
             EXPECT_EQ(planes[i].depth, 0.2);
         }
         if (!planes.empty()) {
-            expectNear(planes[0].uAxis, c.firstU, "uAxis");
-            expectNear(planes[0].vAxis, c.firstV, "vAxis");
+            expectNearPoint(planes[0].uAxis, c.firstU, "uAxis");
+            expectNearPoint(planes[0].vAxis, c.firstV, "vAxis");
         }
     }
     const std::vector<SectionPlane> up = trackSectionPlanes({{0, 0, 0}, {0, 0, 5}}, 1, {});
@@ -94,8 +94,8 @@ TEST(SectionStack, CountStepAndDepthRules)
     // A flat project: z widened to a fifth of the largest side.
     Eigen::Vector3d low, high;
     stackLimitsFromBounds({0, 0, 2}, {10, 5, 2}, low, high);
-    expectNear(low, {0, 0, 1}, "low");
-    expectNear(high, {10, 5, 3}, "high");
+    expectNearPoint(low, {0, 0, 1}, "low");
+    expectNearPoint(high, {10, 5, 3}, "high");
 }
 
 TEST(SectionStack, WorldPlanesTurnAboutThePivotAndAnglesRoundTrip)
@@ -110,16 +110,16 @@ TEST(SectionStack, WorldPlanesTurnAboutThePivotAndAnglesRoundTrip)
     stack.step = 0.5;
     const std::vector<SectionPlane> preview = stackPreviewPlanes(stack);
     ASSERT_EQ(preview.size(), 3u);
-    expectNear(preview[2].centre, {1, 1, 2}, "third preview centre");
+    expectNearPoint(preview[2].centre, {1, 1, 2}, "third preview centre");
     const Eigen::Vector3d pivot = stackCentroid(preview);
-    expectNear(pivot, {1, 1, 1.5}, "pivot");
+    expectNearPoint(pivot, {1, 1, 1.5}, "pivot");
 
     // Normal along x: planes x = const through the pivot, step apart.
     const Eigen::Matrix3d r = stackRotationForNormal(Eigen::Vector3d::UnitX());
     const std::vector<SectionPlane> world = stackWorldPlanes(stack, r, pivot);
     ASSERT_EQ(world.size(), 3u);
     for (std::size_t i = 0; i < 3; ++i) {
-        expectNear(world[i].normal, Eigen::Vector3d::UnitX(), "normal");
+        expectNearPoint(world[i].normal, Eigen::Vector3d::UnitX(), "normal");
         EXPECT_NEAR(world[i].centre.x(), 1.0 - 0.5 + 0.5 * double(i), 1e-12);
         EXPECT_NEAR(world[i].uAxis.dot(world[i].normal), 0.0, 1e-12);
         EXPECT_NEAR(world[i].width, 6.0, 1e-12);
@@ -133,7 +133,7 @@ TEST(SectionStack, WorldPlanesTurnAboutThePivotAndAnglesRoundTrip)
     }
     // Two points: planes containing their line, its direction the y axis.
     const Eigen::Matrix3d through = stackRotationThroughPoints({0, 0, 0}, {0, 3, 4});
-    expectNear(through.col(1), Eigen::Vector3d(0, 0.6, 0.8), "y along the line");
+    expectNearPoint(through.col(1), Eigen::Vector3d(0, 0.6, 0.8), "y along the line");
     EXPECT_NEAR(through.determinant(), 1.0, 1e-12);
 }
 
@@ -152,7 +152,7 @@ TEST(SectionFrame, MapsBothWaysAlongMinusUAndV)
     const QPointF q = frame.to2d({1.3, 3, 4});
     EXPECT_DOUBLE_EQ(q.x(), 1.0);
     EXPECT_DOUBLE_EQ(q.y(), 1.0);
-    expectNear(frame.to3d(q), {1, 3, 4}, "back on the plane");
+    expectNearPoint(frame.to3d(q), {1, 3, 4}, "back on the plane");
 
     // The box's borders are inside; beyond them, or beyond depth / 2, not.
     Eigen::Matrix<double, 3, Eigen::Dynamic> points(3, 5);
