@@ -104,8 +104,8 @@ SelfCalibration::SelfCalibration(const std::vector<Eigen::MatrixXd>& projections
         const double f = std::sqrt(w * w + h * h);
         Eigen::MatrixXd K = Eigen::MatrixXd::Identity(3, 3);
         K(0, 0) = K(1, 1) = f;
-        K(0, 2) = (w - 1.0) / 2.0;
-        K(1, 2) = (h - 1.0) / 2.0;
+        K(0, 2) = w / 2.0;
+        K(1, 2) = h / 2.0;
         mCalibrations[i] = K;
     }
 }

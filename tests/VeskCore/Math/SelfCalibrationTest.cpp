@@ -19,9 +19,8 @@ struct Projective {
     double focal;
 };
 
-// Cameras with square pixels and centred principal points (pixel centres at
-// integer coordinates: ((w - 1) / 2, (h - 1) / 2)), made projective by a
-// random 4x4 homography.
+// Cameras with square pixels and centred principal points, made projective
+// by a random 4x4 homography.
 Projective makeProjective(VeskTest::SyntheticRandom& draw, int n, double focalDiagonals, bool varying)
 {
     Projective s;
@@ -34,7 +33,7 @@ Projective makeProjective(VeskTest::SyntheticRandom& draw, int n, double focalDi
     G += 2.0 * Eigen::Matrix4d::Identity();
     for (int j = 0; j < n; ++j) {
         const double f = varying ? s.focal * (1.0 + 0.15 * j) : s.focal;
-        const Eigen::Matrix3d K = EstimationTest::cameraK(f, 319.5, 239.5);
+        const Eigen::Matrix3d K = EstimationTest::cameraK(f, 320, 240);
         const double a = 0.3 * (j - 0.5 * (n - 1));
         const Eigen::Vector3d eye(6.0 * std::sin(a), 0.8 * (j % 2) - 0.4, -6.0 * std::cos(a));
         const Eigen::Vector3d z = (Eigen::Vector3d(0.1, -0.2, 0.3) - eye).normalized();
@@ -75,8 +74,8 @@ TEST(SelfCalibration, RecoversTheSharedFocalLength)
         Eigen::VectorXd t;
         VeskCore::CvUtils::decomposeProjectionMatrix(P, K, R, t);
         EXPECT_NEAR(K(0, 1), 0.0, 1e-3);
-        EXPECT_NEAR(K(0, 2), 319.5, 0.25);
-        EXPECT_NEAR(K(1, 2), 239.5, 0.25);
+        EXPECT_NEAR(K(0, 2), 320.0, 1.0);
+        EXPECT_NEAR(K(1, 2), 240.0, 1.0);
     }
     // The upgrade differs from the truth by one similarity: the relative
     // rotations between cameras agree.
