@@ -1,75 +1,83 @@
-# Tests that run long, with their seconds on a loaded machine (three tests at
-# a time on six cores). ctest starts the costliest ready test first, so on
-# two cores no long test is left to start at the end of the run. Read twice:
-# at configure time for the tests added there, and by ctest after the
-# suites' discovered tests. A name that no longer exists is passed over.
-# Once a build folder has run its tests, ctest's own timings
-# (Testing/Temporary/CTestCostData.txt) take over. Add a test here when it
-# passes about 15 s.
+# Tests that run long, with their seconds at two tests at a time on two
+# cores (ctest -j 2 under taskset, the machine loaded). ctest starts the
+# costliest ready test first, so on two cores no long test is left to start
+# at the end of the run. Read twice: at configure time for the tests added
+# there, and by ctest after the suites' discovered tests. A name that no
+# longer exists is passed over; a name with blanks (a parameterised test's)
+# is quoted whole. Once a build folder has run its tests, ctest's own
+# timings (Testing/Temporary/CTestCostData.txt) take over. Add a test here
+# when it passes about 10 s.
 set(_vesk_long_tests
-  RenderedStereoDepthMaps.ObjectRingFromItsPhotographs 727
-  tools.BatchRunsTheSampleScene 900
-  tools.BatchRunsTheAerialGrid 80
-  App.WizardRoadUnderXvfb 100
-  Interface.MapRoadUnderXvfb 180
-  tools.BatchRunsEightViewsOfTheSample 70
-  BatchRunnerOnTheObjectRing.AFailingFileStopsAloneAndEveryGoodPhaseIsSaved 35
-  WizardRunOnTheObjectRing.EveryPhaseAddsItsElementAndTheResultsPageTellsWhat 120
-  PhaseWizardsOnTheObjectRing.EachWizardAddsItsElementAsOneUndoStepNearTheTrueSurface 100
-  RenderedMiravel.SelfCalibratesTheAerialGrid 100
-  RenderedClusterMerger.AddsFourPhotosToAnOrientedHalfRing 189
-  tools.OrientsTheSampleScene 167
-  RenderedMiravel.OrientsTheObjectRingIncrementally 135
-  MiddleburyMiravel.OrientsTheTempleAndDinoRings 118
-  RenderedClusterMerger.JoinsTwoHalvesOfTheObjectRing 95
-  AddNewImagesOnTheObjectRing.FourNewImagesMergeNextToTheChosenNearbyCameras 60
-  photoconsistency.WholeSuiteOnEmulatedDefault 76
-  GlobalReconstruction.MeetsTheIncrementalGoalsOnItsScenes 73
-  RenderedMiravelWalk.OrientsTheFacadeWalk 71
-  RenderedMiravel.TriangulatesTheRingFromItsTrueCameras 69
-  PhotoconsistencyRefiner.RefinementApproachesTheTrueSurfaceAndNeverRecedes 62
-  PhotoconsistencyRefiner.NoisyCopyOfTheTrueSurfaceIsDenoised 57
-  ReconstructorSolids.ClosedSurfacesWithTheirVolumeAndSharpEdges 54
-  RenderedMiravelWalk.RepeatedRunsGiveIdenticalCameras 49
-  VivovDetector.BlobPositionsHoldInEveryOctaveOfOddSizedImages 48
-  RenderedStereoFusion.ObjectRingFromTrueDepthMaps 48
-  ScreenedPoissonDriver.SphereIsAccurateWatertightAndOutward 47
-  Linkage.OrientsARingAndAGridOfSixtyViews 41
-  VivovDescriptors.DescribingDuringDetectionEqualsDescribingTheStacks 33
-  ReconstructorRenderedScene.ObjectRingSurfaceLiesOnTheTruth 33
-  GlobalReconstruction.OrientsTheRingAndHandsBackTheViewsLeftOut 26
-  ProjectWizardFailingRun.ThreeControlPointsWithTheAdjustmentPanelWriteTheConstrainedKeys 39
-  WizardRunOnTheObjectRing.AnAbortedDenseCloudEndsTheChainOnTheResultsPage 36
-  ProjectWizardFailingRun.ClosingTheWizardDuringARunStopsItAndTheViewDrawsAgain 23
-  ProjectWizardFailingRun.RunStaysOffUntilTheChainEndsAndAFailedOrientationEndsOnTheErrorPage 22
-  StrechaHerzJesus.PhotosAloneRefineTheGuessedFocalLength 120
-  StrechaHerzJesus.ExifFocalLengthFivePercentLongIsRefined 25
-  StrechaHerzJesus.ExifFocalLengthFivePercentShortIsRefined 25
-  StrechaHerzJesus.GivenTrueCalibrationIsHeldFixed 20
-  RenderedSelfCalibration.AerialGridWithoutExifFocal 40
-  RenderedSelfCalibration.ObjectRingWithoutExifFocal 40
-  RenderedSelfCalibration.ObjectRingWithoutExifFocalInAnotherOrder 40
-  RenderedSelfCalibration.FacadeWalkWithoutExifFocal 20
-  ScreenedPoissonDriver.TrimmingRemovesTheBubbleOfAnOpenSurface 23
-  ScreenedPoissonDriver.NoBiasWhenTheTreeIsFinerThanTheSamples 23
-  SmoothNormalEstimator.ShapesAgainstAnalyticNormals 22
-  MeshFilesExchangeTest.OpenedByMeshlabAndAssimp 21
-  VivovDetector.BlobsAreFoundAtTheirScale 20
-  RenderedObjectRing.NearViewsAndVerifiedPairs 20
-  StereoMeshPhotoconsistency.RefinementApproachesTheTruthAndRestoresTheScene 19
-  MiddleburyTemple.AdjacentViewsAreVerified 18
-  ScreenedPoissonDriver.TorusAndBoxAreClosedWithTheirGenus 17
-  PointCloudVisibility.SphereShowsItsFrontCapToEachCamera 17
-  RenderedStereoFusion.FacadeWalkFromTrueDepthMaps 16
-  ScreenedPoissonDriver.SamplesPerNodeReachesTheOctree 15)
+  tools.BatchRunsTheSampleScene 289
+  Interface.MapRoadUnderXvfb 247
+  RenderedStereoDepthMaps.ObjectRingFromItsPhotographs 147
+  tools.BatchHost.export-fault 96
+  tools.BatchRunsEightViewsOfTheSample 88
+  App.WizardRoadUnderXvfb 83
+  BatchRunnerOnTheObjectRing.AFailingFileStopsAloneAndEveryGoodPhaseIsSaved 81
+  tools.BatchRunsTheAerialGrid 67
+  WizardRunOnTheObjectRing.EveryPhaseAddsItsElementAndTheResultsPageTellsWhat 62
+  tools.BatchHost.switch-kill 59
+  PhaseWizardsOnTheObjectRing.EachWizardAddsItsElementAsOneUndoStepNearTheTrueSurface 50
+  StrechaHerzJesus.PhotosAloneRefineTheGuessedFocalLength 39
+  tools.BatchHost.switch-fault 38
+  Interface.SelectionToolsUnderXvfb 38
+  GlobalReconstruction.MeetsTheIncrementalGoalsOnItsScenes 36
+  photoconsistency.WholeSuiteOnEmulatedDefault 32
+  Rendering.SceneUnderXvfb 28
+  "ObjectRing/RenderedRingSubsets.SelfCalibrationStaysNearTheTruth/DistortedAllViews  # GetParam() = DistortedAllViews" 28
+  Interface.MainWindowUnderXvfb 28
+  Interface.ViewOnTheRingUnderXvfb 26
+  Interface.MultiIcpUnderXvfb 25
+  GlobalReconstruction.OrientsTheRingAndHandsBackTheViewsLeftOut 25
+  tools.OrientsTheSampleScene 25
+  Interface.DialogsUnderXvfb 24
+  RenderedClusterMerger.AddsFourPhotosToAnOrientedHalfRing 24
+  RenderedStereoFusion.ObjectRingFromTrueDepthMaps 23
+  Interface.AppViewUnderXvfb 22
+  CoordinateSystems.TheTargetSetsTheUnitAndACancelLeavesTheChoiceIncomplete 22
+  RenderedMiravel.SelfCalibratesTheAerialGrid 21
+  tools.InterfaceLayersCheck 21
+  "ObjectRing/RenderedRingSubsets.SelfCalibrationStaysNearTheTruth/AllViews  # GetParam() = AllViews" 20
+  RenderedSelfCalibration.ObjectRingWithoutExifFocal 19
+  RenderedSelfCalibration.ObjectRingWithoutExifFocalInAnotherOrder 19
+  Interface.OrthoPhotoUnderXvfb 19
+  Interface.ViewUnderXvfb 19
+  RenderedSelfCalibration.AerialGridWithoutExifFocal 18
+  Interface.RefinementUnderXvfb 17
+  ReconstructorRenderedScene.ObjectRingSurfaceLiesOnTheTruth 17
+  "Batch/SelfCalibrationOnTheObjectRing.StaysNearTheTruth/DistortedAllViews  # GetParam() = DistortedAllViews" 17
+  RenderedSelfCalibration.FacadeWalkWithoutExifFocal 17
+  PlaneVolumeTest.BoxAgainstAPlaneGivesThePartOnTheNormalsSide 16
+  ReconstructorSolids.ClosedSurfacesWithTheirVolumeAndSharpEdges 16
+  Interface.VideoRecordingUnderXvfb 16
+  AddNewImagesOnTheObjectRing.FourNewImagesMergeNextToTheChosenNearbyCameras 14
+  RenderedObjectRing.NearViewsAndVerifiedPairs 13
+  tools.TracedWriters.batch 13
+  WorkspaceMergeOnTheRing.EachRoutePutsTheLoadedCamerasOnTheTruthInOneUndoStep 13
+  Interface.FiltersUnderXvfb 13
+  CoordinateSystems.TheEmbeddedListHoldsPROJsSystemsSortedNaturallyAndEndsWithTheUsersOwn 13
+  RenderedClusterMerger.JoinsTwoHalvesOfTheObjectRing 12
+  PhotoconsistencyRefiner.MomentumCarriesShortStepsNearerTheSurface 12
+  RenderedDenseCloud.RepeatedRunsOnOtherThreadCountsGiveTheSameDepthMapsAndCloud 12
+  RenderedMiravel.OrientsTheObjectRingIncrementally 12
+  PhotoconsistencyRefiner.MovesThatRaiseTheEnergyAreUndone 12
+  ScreenedPoissonDriver.SphereIsAccurateWatertightAndOutward 11
+  StrechaHerzJesus.ExifFocalLengthFivePercentLongIsRefined 11
+  MultiIcpOnTheRing.NinePiecesOfOneCloudLandOnTheTruthInOneDefaultRun 11
+  Interface.OrientationUnderXvfb 11
+  StrechaHerzJesus.ExifFocalLengthFivePercentShortIsRefined 10
+  RenderedStereoFusion.FacadeWalkFromTrueDepthMaps 10
+  RenderedMiravel.TriangulatesTheRingFromItsTrueCameras 10
+  OrthoPhotoOnTheAerialGrid.ColourBalanceLeavesNoStepAcrossCameraBorders 10)
 while(_vesk_long_tests)
   list(POP_FRONT _vesk_long_tests _vesk_name _vesk_cost)
   if(DEFINED CMAKE_PROJECT_NAME)
     # Configure time: only the tests added so far exist.
-    if(TEST ${_vesk_name})
-      set_tests_properties(${_vesk_name} PROPERTIES COST ${_vesk_cost})
+    if(TEST "${_vesk_name}")
+      set_tests_properties("${_vesk_name}" PROPERTIES COST ${_vesk_cost})
     endif()
   else()
-    set_tests_properties(${_vesk_name} PROPERTIES COST ${_vesk_cost})
+    set_tests_properties("${_vesk_name}" PROPERTIES COST ${_vesk_cost})
   endif()
 endwhile()

@@ -24,7 +24,11 @@
 #                itself); killed after the last one, it finishes the switch
 #   help         --help prints the usage with status 0, an unknown option
 #                with status 2, and neither writes a log
+#   finished-job the finished two-phase job the fault and kill cases start
+#                from, kept in the folder VESK_FINISHED_JOB names (a fixture)
 #   batch-host.sh VESK_BATCH CASE [SCENE]
+# The fault and kill cases copy the finished job of VESK_FINISHED_JOB when it
+# was made by this script with this host on this scene, else make their own.
 set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/batch-file.sh"
 batch="$1" case="$2" scene="${3:-}"
@@ -55,11 +59,25 @@ XML
 }
 # A finished two-phase job (orientation, dense cloud) in out/, and the
 # checksums of its project and exports.
-finished_job() {
+make_finished_job() {
   photos
   PHASE=MiravelStereo job "$(calibration)"
   run
   [ "$status" -ne 1 ]
+}
+# What the finished job is made from: the host, this script and the scene.
+job_key() {
+  { sha256sum "$batch" "${BASH_SOURCE[0]}" "$(dirname "${BASH_SOURCE[0]}")/batch-file.sh"; sed -n 's/^key //p' "$scene/scene.txt"; } |
+    sed 's/ .*//' | sha256sum
+}
+finished_job() {
+  kept="${VESK_FINISHED_JOB:-}"
+  if [ -n "$kept" ] && [ -f "$kept/key" ] && [ "$(cat "$kept/key")" = "$(job_key)" ]; then
+    cp -a "$kept/photos" "$kept/out" "$kept/job.xml" "$kept/calibration.xml" "$work/"
+    echo "the finished job of $kept"
+  else
+    make_finished_job
+  fi
 }
 sums() { (cd "$work/out" && sha256sum job.cvn job-sparse.ply job-dense.ply); }
 listing() { ls -A "$work/out" | tr '\n' ' '; }
@@ -79,6 +97,16 @@ run() {
 }
 
 case "$case" in
+finished-job)
+  kept="${VESK_FINISHED_JOB:?names the folder that keeps the finished job}"
+  make_finished_job
+  rm -rf "$kept" "$kept.new"
+  mkdir -p "$kept.new"
+  cp -a "$work/photos" "$work/out" "$work/job.xml" "$work/calibration.xml" "$kept.new/"
+  job_key > "$kept.new/key"
+  mv "$kept.new" "$kept"
+  echo "kept in $kept: $(ls -A "$kept/out" | tr '\n' ' ')"
+  ;;
 help)
   cd "$work"
   "$batch" --help > "$work/stdout"
