@@ -331,9 +331,8 @@ const MacaulayEntry kMacaulayEntries[1968] = {
 
 } // namespace
 
-void dlsMacaulayMatrix(double* M, const double* f1, const double* f2, const double* f3, const double* u)
+void dlsMacaulaySource(const double* f1, const double* f2, const double* f3, const double* u, double* source)
 {
-    double source[64];
     for (int i = 0; i < 20; ++i) {
         source[i] = f1[i];
         source[20 + i] = f2[i];
@@ -341,6 +340,12 @@ void dlsMacaulayMatrix(double* M, const double* f1, const double* f2, const doub
     }
     for (int i = 0; i < 4; ++i)
         source[60 + i] = u[i];
+}
+
+void dlsMacaulayMatrix(double* M, const double* f1, const double* f2, const double* f3, const double* u)
+{
+    double source[64];
+    dlsMacaulaySource(f1, f2, f3, u, source);
     for (int i = 0; i < 120 * 120; ++i)
         M[i] = 0.0;
     for (const MacaulayEntry& e : kMacaulayEntries)

@@ -246,13 +246,7 @@ int dlsRealRoots(const double* D, const double* u, Eigen::Vector3d* roots)
     double f1[20], f2[20], f3[20];
     dlsJacobianCoefficients(D, f1, f2, f3);
     double source[64];
-    for (int i = 0; i < 20; ++i) {
-        source[i] = f1[i];
-        source[20 + i] = f2[i];
-        source[40 + i] = f3[i];
-    }
-    for (int i = 0; i < 4; ++i)
-        source[60 + i] = u[i];
+    dlsMacaulaySource(f1, f2, f3, u, source);
 
     Square27 S;
     if (!DlsElimination::instance().multiplicationMatrix(source, S))

@@ -16,6 +16,9 @@ namespace Math {
 // s3, s2, s2 s3^2, s1^2, s3^2, s2^2, s3^3, s1 s2 s3, s1 s2^2, s1^2 s3, s1^3.
 void dlsJacobianCoefficients(const double* D, double* f1, double* f2, double* f3);
 
+// The 64 numbers the Macaulay matrix is made of: f1, f2, f3, then u.
+void dlsMacaulaySource(const double* f1, const double* f2, const double* f3, const double* u, double* source);
+
 // Fills M (120x120 column-major, 14400 doubles). Columns 0..26 are the basis
 // monomials s1^a s2^b s3^c (a, b, c in 0..2) at column 9a + 3b + c; rows
 // 0..26 are (u0 + u1 s1 + u2 s2 + u3 s3) times the basis monomials, the other
