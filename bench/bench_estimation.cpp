@@ -319,6 +319,29 @@ std::vector<cv::Point3f> points3(const Eigen::MatrixXd& m)
     return p;
 }
 
+cv::Mat cameraMatrix(const Eigen::Matrix3d& K)
+{
+    cv::Mat m(3, 3, CV_64F);
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            m.at<double>(r, c) = K(r, c);
+    return m;
+}
+
+// [R | t] of an OpenCV pose (Rodrigues vector and translation).
+Eigen::MatrixXd poseMatrix(const cv::Mat& rvec, const cv::Mat& tvec)
+{
+    cv::Mat R;
+    cv::Rodrigues(rvec, R);
+    Eigen::MatrixXd Rt(3, 4);
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 3; ++c)
+            Rt(r, c) = R.at<double>(r, c);
+        Rt(r, 3) = tvec.at<double>(r);
+    }
+    return Rt;
+}
+
 void BM_OpenCV_FindFundamental8(benchmark::State& state)
 {
     std::vector<std::vector<cv::Point2f>> a, b;
@@ -363,10 +386,7 @@ void BM_OpenCV_SolvePnP(benchmark::State& state)
         obj.push_back(points3(s));
         img.push_back(points2(s, 3));
     }
-    cv::Mat K(3, 3, CV_64F);
-    for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c)
-            K.at<double>(r, c) = data().K(r, c);
+    const cv::Mat K = cameraMatrix(data().K);
     std::size_t i = 0;
     for (auto _ : state) {
         const std::size_t k = i++ % obj.size();
@@ -374,15 +394,9 @@ void BM_OpenCV_SolvePnP(benchmark::State& state)
         cv::solvePnP(obj[k], img[k], K, cv::noArray(), rvec, tvec, false, method);
         benchmark::DoNotOptimize(rvec.data);
     }
-    cv::Mat rvec, tvec, R;
+    cv::Mat rvec, tvec;
     cv::solvePnP(obj[0], img[0], K, cv::noArray(), rvec, tvec, false, method);
-    cv::Rodrigues(rvec, R);
-    Eigen::MatrixXd Rt(3, 4);
-    for (int r = 0; r < 3; ++r) {
-        for (int c = 0; c < 3; ++c)
-            Rt(r, c) = R.at<double>(r, c);
-        Rt(r, 3) = tvec.at<double>(r);
-    }
+    const Eigen::MatrixXd Rt = poseMatrix(rvec, tvec);
     state.counters["rms_px"] = rmsPixels(data().K * Rt, set[0]);
     state.SetLabel(method == cv::SOLVEPNP_EPNP ? "epnp" : method == cv::SOLVEPNP_SQPNP ? "sqpnp" : "p3p");
 }
@@ -401,10 +415,7 @@ void BM_OpenCV_Refine200(benchmark::State& state)
     const std::vector<cv::Point2f> pa = points2(d.planar, 0), pb = points2(d.planar, 2);
     const std::vector<cv::Point3f> obj = points3(d.pose);
     const std::vector<cv::Point2f> img = points2(d.pose, 3);
-    cv::Mat K(3, 3, CV_64F);
-    for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c)
-            K.at<double>(r, c) = d.K(r, c);
+    const cv::Mat K = cameraMatrix(d.K);
     cv::Mat M, rvec, tvec;
     for (auto _ : state) {
         switch (state.range(0)) {
@@ -435,14 +446,7 @@ void BM_OpenCV_Refine200(benchmark::State& state)
             VeskCore::Homography2D::computeErrors(m, d.planar, e);
         }
     } else {
-        cv::Mat R;
-        cv::Rodrigues(rvec, R);
-        Eigen::MatrixXd Rt(3, 4);
-        for (int r = 0; r < 3; ++r) {
-            for (int c = 0; c < 3; ++c)
-                Rt(r, c) = R.at<double>(r, c);
-            Rt(r, 3) = tvec.at<double>(r);
-        }
+        const Eigen::MatrixXd Rt = poseMatrix(rvec, tvec);
         const double rms = rmsPixels(d.K * Rt, d.pose);
         e = Eigen::VectorXd::Constant(1, rms * rms);
     }
@@ -477,23 +481,13 @@ void BM_OpenCV_PnpIterative(benchmark::State& state)
     const Eigen::MatrixXd& pose = poseSet(state.range(0));
     const std::vector<cv::Point3f> obj = points3(pose);
     const std::vector<cv::Point2f> img = points2(pose, 3);
-    cv::Mat K(3, 3, CV_64F);
-    for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c)
-            K.at<double>(r, c) = data().K(r, c);
+    const cv::Mat K = cameraMatrix(data().K);
     cv::Mat rvec, tvec;
     for (auto _ : state) {
         cv::solvePnP(obj, img, K, cv::noArray(), rvec, tvec, false, cv::SOLVEPNP_ITERATIVE);
         benchmark::DoNotOptimize(rvec.data);
     }
-    cv::Mat R;
-    cv::Rodrigues(rvec, R);
-    Eigen::MatrixXd Rt(3, 4);
-    for (int r = 0; r < 3; ++r) {
-        for (int c = 0; c < 3; ++c)
-            Rt(r, c) = R.at<double>(r, c);
-        Rt(r, 3) = tvec.at<double>(r);
-    }
+    const Eigen::MatrixXd Rt = poseMatrix(rvec, tvec);
     state.counters["rms_px"] = rmsPixels(data().K * Rt, pose);
 }
 BENCHMARK(BM_OpenCV_PnpIterative)->Arg(200)->Arg(400)->Unit(benchmark::kMicrosecond);
