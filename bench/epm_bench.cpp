@@ -319,13 +319,10 @@ int main(int argc, char** argv)
     row(format("tetrahedralization, CGAL, %.0f points", tetraPoints).c_str(), cgal,
         format("%.0f tetrahedra, %.0f faces", cgal.measure.values[0], cgal.measure.values[2]));
     const int threads = threadsArgument;
-    Outcome parallel;
-    if (VeskQuillon::parallelDelaunayAvailable()) {
-        parallel = inChild([&] { return parallelTetrahedralization(tetraPoints, threads); });
-        row(format("tetrahedralization, parallel, %.0f points, %.0f threads", tetraPoints, threads).c_str(), parallel,
-            format("%.0f tetrahedra, %.0f faces, triangulation alone %.2f s", parallel.measure.values[0],
-                   parallel.measure.values[2], parallel.measure.values[1]));
-    }
+    const Outcome parallel = inChild([&] { return parallelTetrahedralization(tetraPoints, threads); });
+    row(format("tetrahedralization, parallel, %.0f points, %.0f threads", tetraPoints, threads).c_str(), parallel,
+        format("%.0f tetrahedra, %.0f faces, triangulation alone %.2f s", parallel.measure.values[0],
+               parallel.measure.values[2], parallel.measure.values[1]));
 
     const Outcome graphRun = inChild([&] { return mesher(tetraPoints, cachePrefix); });
     row(format("mesher with graph cache, %.0f points", tetraPoints).c_str(), graphRun,
@@ -344,14 +341,11 @@ int main(int argc, char** argv)
         format("%.1f us/point, %.0f triangles; Delaunay %.2f s", 1e6 * whole.measure.seconds / mesherPoints,
                whole.measure.values[0], whole.measure.values[1]) +
             format(", visibility %.2f s, cut %.2f s", whole.measure.values[2], whole.measure.values[3]));
-    if (VeskQuillon::parallelDelaunayAvailable()) {
-        const Outcome wholeParallel = inChild([&] { return mesher(mesherPoints, std::string(), true); });
-        row(format("whole mesher, %.0f points, parallel triangulation", mesherPoints).c_str(), wholeParallel,
-            format("%.1f us/point, %.0f triangles; Delaunay %.2f s", 1e6 * wholeParallel.measure.seconds / mesherPoints,
-                   wholeParallel.measure.values[0], wholeParallel.measure.values[1]) +
-                format(", visibility %.2f s, cut %.2f s", wholeParallel.measure.values[2],
-                       wholeParallel.measure.values[3]));
-    }
+    const Outcome wholeParallel = inChild([&] { return mesher(mesherPoints, std::string(), true); });
+    row(format("whole mesher, %.0f points, parallel triangulation", mesherPoints).c_str(), wholeParallel,
+        format("%.1f us/point, %.0f triangles; Delaunay %.2f s", 1e6 * wholeParallel.measure.seconds / mesherPoints,
+               wholeParallel.measure.values[0], wholeParallel.measure.values[1]) +
+            format(", visibility %.2f s, cut %.2f s", wholeParallel.measure.values[2], wholeParallel.measure.values[3]));
 
     std::printf("\nRatios (ours / peer): tetrahedralization %.2f, max flow %.2f; mesher %.1f us/point against the "
                 "goal of 27 (published peer 54)\n",

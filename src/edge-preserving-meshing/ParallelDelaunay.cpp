@@ -167,11 +167,6 @@ void canonicalTetrahedra(std::vector<std::int32_t>& simplices)
     canonicalOn(simplices, VeskCore::Threads::workerThreads());
 }
 
-bool parallelDelaunayAvailable()
-{
-    return true;
-}
-
 std::vector<std::int32_t> parallelDelaunay(const Eigen::Matrix3Xd& points, int threads)
 {
     std::vector<std::int32_t> result;

@@ -14,9 +14,6 @@
 
 namespace VeskQuillon {
 
-// Always true: the tetrahedralization is built in.
-bool parallelDelaunayAvailable();
-
 // Four point indices per finite tetrahedron of the 3 x N points, in a
 // canonical order: within a tetrahedron its smallest index first and the
 // rest in the orientation above, the tetrahedra in ascending order of those

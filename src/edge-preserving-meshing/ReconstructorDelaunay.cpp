@@ -81,8 +81,7 @@ void Reconstructor::computeDelaunayTriangulation(double joggleAmount, double rid
         logStageStart("Computing delaunay triangulation...");
         std::vector<std::int32_t> simplices;
         Eigen::MatrixXd used;
-        if (p.parallelTriangulation && !p.joggle && mVertices.cols() >= p.parallelTriangulationMinPoints &&
-            parallelDelaunayAvailable()) {
+        if (p.parallelTriangulation && !p.joggle && mVertices.cols() >= p.parallelTriangulationMinPoints) {
             simplices = parallelDelaunay(mVertices);
             if (!simplices.empty()) {
                 used = mVertices;
