@@ -35,7 +35,6 @@ set(_vesk_long_tests
   RenderedClusterMerger.AddsFourPhotosToAnOrientedHalfRing 24
   RenderedStereoFusion.ObjectRingFromTrueDepthMaps 23
   Interface.AppViewUnderXvfb 22
-  CoordinateSystems.TheTargetSetsTheUnitAndACancelLeavesTheChoiceIncomplete 22
   RenderedMiravel.SelfCalibratesTheAerialGrid 21
   tools.InterfaceLayersCheck 21
   "ObjectRing/RenderedRingSubsets.SelfCalibrationStaysNearTheTruth/AllViews  # GetParam() = AllViews" 20
@@ -56,7 +55,6 @@ set(_vesk_long_tests
   tools.TracedWriters.batch 13
   WorkspaceMergeOnTheRing.EachRoutePutsTheLoadedCamerasOnTheTruthInOneUndoStep 13
   Interface.FiltersUnderXvfb 13
-  CoordinateSystems.TheEmbeddedListHoldsPROJsSystemsSortedNaturallyAndEndsWithTheUsersOwn 13
   RenderedClusterMerger.JoinsTwoHalvesOfTheObjectRing 12
   PhotoconsistencyRefiner.MomentumCarriesShortStepsNearerTheSurface 12
   RenderedDenseCloud.RepeatedRunsOnOtherThreadCountsGiveTheSameDepthMapsAndCloud 12

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include <QFile>
@@ -135,7 +137,9 @@ const WktParser* ProjCSTableModel::record(const QModelIndex& index) const
     return &mRecords[static_cast<std::size_t>(index.row())];
 }
 
-std::vector<WktParser> ProjCSTableModel::readList(const QString& archive, bool* ok)
+namespace {
+
+std::vector<WktParser> readArchive(const QString& archive, bool* ok)
 {
     if (ok)
         *ok = false;
@@ -172,6 +176,32 @@ std::vector<WktParser> ProjCSTableModel::readList(const QString& archive, bool* 
     if (ok)
         *ok = true;
     return records;
+}
+
+} // namespace
+
+std::vector<WktParser> ProjCSTableModel::readList(const QString& archive, bool* ok)
+{
+    // An embedded archive cannot change while the program runs: it is read
+    // and parsed once (seconds for the whole list) and then copied.
+    if (!archive.startsWith(QStringLiteral(":/")))
+        return readArchive(archive, ok);
+    struct Read {
+        std::vector<WktParser> records;
+        bool ok = false;
+    };
+    static std::mutex mutex;
+    static std::map<QString, Read> read;
+    const std::lock_guard<std::mutex> lock(mutex);
+    auto found = read.find(archive);
+    if (found == read.end()) {
+        Read entry;
+        entry.records = readArchive(archive, &entry.ok);
+        found = read.emplace(archive, std::move(entry)).first;
+    }
+    if (ok)
+        *ok = found->second.ok;
+    return found->second.records;
 }
 
 void ProjCSTableModel::reload()

@@ -36,7 +36,8 @@ public:
     void reload();
 
     // The archive's supported systems, sorted; empty when the archive cannot
-    // be read or holds no member (ok false then). Any thread.
+    // be read or holds no member (ok false then). An embedded archive (":/")
+    // is read once per process. Any thread.
     static std::vector<WktParser> readList(const QString& archive, bool* ok = nullptr);
 
 private:
