@@ -36,7 +36,6 @@ set(_vesk_long_tests
   RenderedStereoFusion.ObjectRingFromTrueDepthMaps 23
   Interface.AppViewUnderXvfb 22
   RenderedMiravel.SelfCalibratesTheAerialGrid 21
-  tools.InterfaceLayersCheck 21
   "ObjectRing/RenderedRingSubsets.SelfCalibrationStaysNearTheTruth/AllViews  # GetParam() = AllViews" 20
   RenderedSelfCalibration.ObjectRingWithoutExifFocal 19
   RenderedSelfCalibration.ObjectRingWithoutExifFocalInAnotherOrder 19
