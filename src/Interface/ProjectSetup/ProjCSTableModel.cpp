@@ -183,25 +183,26 @@ std::vector<WktParser> readArchive(const QString& archive, bool* ok)
 std::vector<WktParser> ProjCSTableModel::readList(const QString& archive, bool* ok)
 {
     // An embedded archive cannot change while the program runs: it is read
-    // and parsed once (seconds for the whole list) and then copied.
+    // and parsed once (seconds for the whole list) and then copied. A read
+    // that fails (a resource not yet registered) is not kept.
     if (!archive.startsWith(QStringLiteral(":/")))
         return readArchive(archive, ok);
-    struct Read {
-        std::vector<WktParser> records;
-        bool ok = false;
-    };
     static std::mutex mutex;
-    static std::map<QString, Read> read;
+    static std::map<QString, std::vector<WktParser>> read;
     const std::lock_guard<std::mutex> lock(mutex);
     auto found = read.find(archive);
     if (found == read.end()) {
-        Read entry;
-        entry.records = readArchive(archive, &entry.ok);
-        found = read.emplace(archive, std::move(entry)).first;
+        bool readOk = false;
+        std::vector<WktParser> records = readArchive(archive, &readOk);
+        if (ok)
+            *ok = readOk;
+        if (!readOk)
+            return records;
+        found = read.emplace(archive, std::move(records)).first;
     }
     if (ok)
-        *ok = found->second.ok;
-    return found->second.records;
+        *ok = true;
+    return found->second;
 }
 
 void ProjCSTableModel::reload()
