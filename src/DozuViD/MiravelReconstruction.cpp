@@ -179,12 +179,17 @@ void keepBestCalibrations(const std::list<ViewCluster*>& clusters, const VeskCor
     }
 }
 
+// The cameras of a metric pre-run cluster, posed by it.
+using Seed = std::vector<Pointer0<Camera>>;
+
 // The pre-run for the intrinsics: the tracks are reconstructed on distorted
 // observations, the precalibrated calibrations keep the best refined
 // values, every clustered camera takes its shared calibration back, and the
-// observations are undistorted with the new values for the second run.
-// False when the run is aborted.
-bool estimateIntrinsics(Miravel& engine, const Miravel::CameraList& cameras, const std::vector<Point*>& points)
+// observations are undistorted with the new values for the main run, which
+// starts from the pre-run's metric clusters of three cameras or more
+// (seeds, their poses kept by the cameras). False when the run is aborted.
+bool estimateIntrinsics(Miravel& engine, const Miravel::CameraList& cameras, const std::vector<Point*>& points,
+                        std::vector<Seed>& seeds, std::vector<Linkage::MergeStep>& merges)
 {
     VeskCore::Settings* s = engine.settings();
     VeskCore::ProgressBar* progress = engine.progress();
@@ -198,14 +203,18 @@ bool estimateIntrinsics(Miravel& engine, const Miravel::CameraList& cameras, con
         if (cluster->getCameras().size() > 1)
             cluster->finalAdjust(true);
     keepBestCalibrations(clusters, s);
-    for (ViewCluster* cluster : clusters)
+    for (ViewCluster* cluster : clusters) {
         for (const Pointer0<Camera>& camera : cluster->getCameras()) {
             const CalibrationHandle shared = cluster->getSharedCalibration(camera->getCalibration());
             if (shared)
                 camera->setCalibration(shared);
         }
+        if (cluster->isEuclidean() && cluster->size() >= 3)
+            seeds.emplace_back(cluster->getCameras().begin(), cluster->getCameras().end());
+    }
     for (Point* point : points)
         point->clearClusterPositions();
+    merges = linkage->getMergeHistory();
     linkage.reset();
     deleteClusters(clusters);
     VeskCore::logLine("--- Starting second run with known parameters ---");
@@ -245,14 +254,80 @@ private:
     std::map<CameraCalibration*, std::pair<CalibrationHandle, CalibrationFlags>> mSaved;
 };
 
+// Whether the main run is to start from the pre-run's seeds: one seed of
+// every camera, or seeds that all reached the size at which the pre-run
+// fixes the intrinsics. A pre-run that stopped with smaller pieces (views
+// it could not join) leaves the main run to start afresh, which may join
+// them on another path.
+bool seedsComplete(const std::vector<Seed>& seeds, std::size_t cameras, const VeskCore::Settings* s)
+{
+    if (seeds.size() == 1 && seeds.front().size() == cameras)
+        return true;
+    const std::size_t full = static_cast<std::size_t>(std::max(MiravelDefaults::getInt(s, "NCamerasToFixIntrinsics"), 2));
+    return !seeds.empty() &&
+           std::all_of(seeds.begin(), seeds.end(), [full](const Seed& seed) { return seed.size() >= full; });
+}
+
+// The pre-run's seeds as metric clusters (their poses adjusted with the
+// intrinsics fixed; a seed whose adjustment fails is left out), then one
+// cluster per other camera; a cluster is numbered by its first camera's
+// place in the list. Empty when the seeds do not do (seedsComplete) or none
+// holds.
+std::list<ViewCluster*> seededClusters(Miravel& engine, const Miravel::CameraList& cameras,
+                                       const std::vector<Seed>& seeds)
+{
+    const VeskCore::Settings* s = engine.settings();
+    if (!seedsComplete(seeds, cameras.size(), s))
+        return {};
+    std::map<const Camera*, std::int32_t> place;
+    for (std::size_t i = 0; i < cameras.size(); ++i)
+        place.emplace(cameras[i].get(), static_cast<std::int32_t>(i));
+    std::list<ViewCluster*> clusters;
+    std::set<const Camera*> seeded;
+    for (const Seed& seed : seeds) {
+        std::int32_t id = std::numeric_limits<std::int32_t>::max();
+        for (const Pointer0<Camera>& camera : seed)
+            id = std::min(id, place.count(camera.get()) ? place[camera.get()] : id);
+        std::unique_ptr<ViewCluster> cluster(new ViewCluster(engine.getViewMatches(), seed, id, s));
+        std::int32_t iterations[4] = {0, 0, 0, 0};
+        if (!cluster->adjustFromPoses(iterations, 3)) {
+            VeskCore::logLine("A pre-run cluster of ", static_cast<std::uint64_t>(seed.size()),
+                              " cameras did not adjust: its cameras start on their own.");
+            continue;
+        }
+        if (engine.isAborted())
+            break;
+        for (const Pointer0<Camera>& camera : seed)
+            seeded.insert(camera.get());
+        clusters.push_back(cluster.release());
+    }
+    if (clusters.empty())
+        return clusters;
+    VeskCore::logLine("The run starts from ", static_cast<std::uint64_t>(clusters.size()),
+                      " oriented clusters of the pre-run.");
+    for (std::size_t i = 0; i < cameras.size(); ++i)
+        if (!seeded.count(cameras[i].get()))
+            clusters.push_back(
+                new ViewCluster(engine.getViewMatches(), cameras[i], static_cast<std::int32_t>(i), s));
+    clusters.sort([](const ViewCluster* a, const ViewCluster* b) { return a->getId() < b->getId(); });
+    return clusters;
+}
+
 // The global orientation when it is on and there are enough cameras, then
 // the incremental one (linkage) when the global one gave nothing, or when
-// asked to follow a global one that left more than one cluster.
+// asked to follow a global one that left more than one cluster. Clusters
+// seeded by the pre-run replace the global orientation and start the
+// incremental one.
 std::list<ViewCluster*> orientViews(Miravel& engine, const Miravel::CameraList& cameras,
-                                    std::unique_ptr<Linkage>& linkage)
+                                    std::list<ViewCluster*> clusters, std::unique_ptr<Linkage>& linkage)
 {
     VeskCore::Settings* s = engine.settings();
-    std::list<ViewCluster*> clusters;
+    if (!clusters.empty()) {
+        if (clusters.size() == 1)
+            return clusters;
+        linkage.reset(new Linkage(engine.abortFlag(), engine.getViewMatches(), cameras, clusters, s));
+        return linkage->run(engine.progress());
+    }
     const int globalMinimum = MiravelDefaults::getInt(s, "GlobalReconstructionMinCameras");
     if (MiravelDefaults::getBool(s, "GlobalReconstruction") && static_cast<int>(cameras.size()) < globalMinimum)
         VeskCore::logLine("Global orientation asked for, but it needs at least ", globalMinimum, " cameras and there are ",
@@ -486,13 +561,17 @@ bool Miravel::reconstructHierarchically()
     VeskCore::logLine("Clustering.");
     if (!checkpoint())
         return false;
-    if (surveyCalibrations(mCameras, s) && !estimateIntrinsics(*this, mCameras, points))
+    std::vector<Seed> seeds;
+    std::vector<Linkage::MergeStep> preRunMerges;
+    if (surveyCalibrations(mCameras, s) && !estimateIntrinsics(*this, mCameras, points, seeds, preRunMerges))
         return false;
 
     const ClearedCalibrationFlags flags(mCameras);
     s->setValue("Miravel", "AdjustablePreReconstructionStep", false);
     std::unique_ptr<Linkage> linkage;
-    std::list<ViewCluster*> clusters = orientViews(*this, mCameras, linkage);
+    std::list<ViewCluster*> seeded = seededClusters(*this, mCameras, seeds);
+    const bool fromPreRun = !seeded.empty();
+    std::list<ViewCluster*> clusters = orientViews(*this, mCameras, std::move(seeded), linkage);
     if (mAbort) {
         linkage.reset();
         deleteClusters(clusters);
@@ -500,9 +579,11 @@ bool Miravel::reconstructHierarchically()
         return false;
     }
     VeskCore::Threads::waitWhile(&mPause, 1000);
-    if (linkage) {
+    // Without a main linkage (the pre-run oriented every camera) the
+    // pre-run's merges are the history.
+    if (linkage || fromPreRun) {
         mMergeHistory.clear();
-        for (const Linkage::MergeStep& step : linkage->getMergeHistory())
+        for (const Linkage::MergeStep& step : linkage ? linkage->getMergeHistory() : preRunMerges)
             mMergeHistory.push_back(MergeRecord{step.survivorId, step.absorbedId, step.distance});
     }
     if (mProgress) {

@@ -361,8 +361,10 @@ namespace {
 
 // The scene's photos with every EXIF tag a focal length could come from
 // removed, oriented from the guess; all views and the focal length within
-// 0.5 %. every > 1 keeps every so many views; a given order of view names
-// renames the photos so that they sort that way.
+// 0.5 %, and the views reconstructed once: the main run takes the pre-run's
+// cluster of every view as it is (no merge after the pre-run). every > 1
+// keeps every so many views; a given order of view names renames the photos
+// so that they sort that way.
 void orientWithoutExifFocal(const char* name, int every, int views, const std::vector<std::string>& order = {})
 {
     if (!haveExiftool())
@@ -388,8 +390,16 @@ void orientWithoutExifFocal(const char* name, int every, int views, const std::v
         "-FocalPlaneYResolution= -FocalPlaneResolutionUnit= '" + temp.dir().string() + "'/*.jpg",
         status);
     ASSERT_EQ(status, 0) << out;
+    const VeskTest::LogCapture log;
     const FolderRun run = orientFolder(temp.dir().string());
     ASSERT_TRUE(run.ok);
+    int mainRunSteps = -1;
+    for (const std::string& line : log.lines())
+        if (line.find("Starting second run with known parameters") != std::string::npos)
+            mainRunSteps = 0;
+        else if (mainRunSteps >= 0 && line.find("Reconstruction Step") != std::string::npos)
+            ++mainRunSteps;
+    EXPECT_EQ(mainRunSteps, 0) << "merges after the pre-run (-1: no pre-run)";
     ASSERT_EQ(run.importLines.size(), 1u);
     EXPECT_EQ(run.importLines[0].rfind("WARNING: ", 0), 0u) << run.importLines[0];
     const Scores s = score(run.cameras, truth);

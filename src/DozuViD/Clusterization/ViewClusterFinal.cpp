@@ -396,6 +396,23 @@ bool ViewCluster::performFinalAdjustment(bool intermediate)
     return bundleAdjustCluster(options, iterations);
 }
 
+bool ViewCluster::adjustFromPoses(std::int32_t iterations[4], int firstPass)
+{
+    const std::int32_t minIterations = MiravelDefaults::getInt(mSettings, "MinBAIterations");
+    const std::int32_t maxIterations = MiravelDefaults::getInt(mSettings, "MaxBAIterations");
+    const double threshold = MiravelDefaults::getDouble(mSettings, "ReprojectionThreshold");
+    const double e = threshold * threshold;
+    const double r = MiravelDefaults::getDouble(mSettings, "ReprojectionThresholdBeforeRatio");
+    const std::int32_t maxTracks = MiravelDefaults::getInt(mSettings, "MaximumTracksPerCameraOnBA");
+    const double r2 = r * r;
+    const double preThresholds[4] = {std::numeric_limits<double>::max(), e * r2 * r2 * r2, e * r2 * r2, e * r2};
+    for (int pass = std::max(firstPass, 0); pass < 4; ++pass)
+        if (!bundleAdjustCluster(false, preThresholds[pass], e, maxTracks, false, false, false, false, false,
+                                 minIterations, maxIterations, true, true, iterations[pass]))
+            return false;
+    return true;
+}
+
 void ViewCluster::cleanUpPoints(std::int32_t minTrackLength, double maxSquaredError)
 {
     const CameraVector views(mCameras.begin(), mCameras.end());

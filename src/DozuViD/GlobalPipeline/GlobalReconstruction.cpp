@@ -334,31 +334,17 @@ bool GlobalReconstruction::solveTranslations()
 
 ViewCluster* GlobalReconstruction::adjustReconstruction()
 {
-    const std::int32_t minIterations = MiravelDefaults::getInt(mSettings, "MinBAIterations");
-    const std::int32_t maxIterations = MiravelDefaults::getInt(mSettings, "MaxBAIterations");
-    const double threshold = MiravelDefaults::getDouble(mSettings, "ReprojectionThreshold");
-    const double e = threshold * threshold;
-    const double r = MiravelDefaults::getDouble(mSettings, "ReprojectionThresholdBeforeRatio");
-    const std::int32_t maxTracks = MiravelDefaults::getInt(mSettings, "MaximumTracksPerCameraOnBA");
-
     for (std::size_t k = 0; k < mActiveCameras.size(); ++k) {
         Camera& camera = *mActiveCameras[k];
         camera.setRotation(Eigen::MatrixXd(mRotations[k]));
         camera.setTranslation(Eigen::VectorXd(-mRotations[k] * mPositions[k]));
     }
     ViewCluster* cluster = new ViewCluster(mViewMatches, CameraVector(mActiveCameras), 0, mSettings);
-    const double r2 = r * r;
-    const double preThresholds[4] = {std::numeric_limits<double>::max(), e * r2 * r2 * r2, e * r2 * r2, e * r2};
-    for (int pass = 0; pass < 4; ++pass) {
-        std::int32_t& iterations = mSummary.adjustmentIterations[pass];
-        const bool adjusted = cluster->bundleAdjustCluster(false, preThresholds[pass], e, maxTracks, false, false,
-                                                           false, false, false, minIterations, maxIterations, true,
-                                                           true, iterations);
-        if (!adjusted || aborted()) {
-            mSummary.termination = adjusted ? Termination::Aborted : Termination::AdjustmentFailed;
-            delete cluster;
-            return nullptr;
-        }
+    const bool adjusted = cluster->adjustFromPoses(mSummary.adjustmentIterations);
+    if (!adjusted || aborted()) {
+        mSummary.termination = adjusted ? Termination::Aborted : Termination::AdjustmentFailed;
+        delete cluster;
+        return nullptr;
     }
     return cluster;
 }
