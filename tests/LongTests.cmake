@@ -46,6 +46,7 @@ set(_vesk_long_tests
   ReconstructorRenderedScene.ObjectRingSurfaceLiesOnTheTruth 17
   "Batch/SelfCalibrationOnTheObjectRing.StaysNearTheTruth/DistortedAllViews  # GetParam() = DistortedAllViews" 17
   RenderedSelfCalibration.FacadeWalkWithoutExifFocal 17
+  RenderedSelfCalibration.FacadeWalkWithoutExifFocalInReverseOrder 17
   PlaneVolumeTest.BoxAgainstAPlaneGivesThePartOnTheNormalsSide 16
   ReconstructorSolids.ClosedSurfacesWithTheirVolumeAndSharpEdges 16
   Interface.VideoRecordingUnderXvfb 16

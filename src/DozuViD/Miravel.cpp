@@ -1,7 +1,10 @@
 #include "DozuViD/Miravel.h"
 #include "DozuViD/PhotoFile.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
+#include <fstream>
 #include <cmath>
 #include <set>
 #include <sstream>
@@ -25,6 +28,7 @@
 #include "VeskCore/Math/Absolute.h"
 #include "VeskCore/Math/CvUtils.h"
 #include "VeskCore/ProgressBar.h"
+#include "VeskCore/RandomDraws.h"
 #include "VeskCore/Threads/Threads.h"
 
 namespace DozuViD {
@@ -69,6 +73,38 @@ std::string tooFewPhotographs(std::size_t n)
 double secondsNow()
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// The photographs sorted by a hash of their files' bytes (ties and
+// unreadable files in the given order): every decision that goes by a
+// photograph's place (pairs to match and their direction, cluster order,
+// ties) is then the same whatever order or names the photographs come in.
+Miravel::CameraList inContentOrder(const Miravel::CameraList& cameras)
+{
+    std::vector<std::pair<std::uint64_t, std::size_t>> keys;
+    keys.reserve(cameras.size());
+    std::vector<char> buffer(std::size_t(1) << 20);
+    for (std::size_t i = 0; i < cameras.size(); ++i) {
+        std::uint64_t hash = 0;
+        std::ifstream in(cameras[i]->getImagePath(), std::ios::binary);
+        while (in) {
+            in.read(buffer.data(), std::streamsize(buffer.size()));
+            const std::size_t n = static_cast<std::size_t>(in.gcount());
+            for (std::size_t k = 0; k < n; k += 8) {
+                std::uint64_t word = 0;
+                std::memcpy(&word, buffer.data() + k, std::min<std::size_t>(8, n - k));
+                hash = VeskCore::mix64(hash ^ word);
+            }
+        }
+        keys.emplace_back(hash, i);
+    }
+    std::stable_sort(keys.begin(), keys.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    Miravel::CameraList sorted;
+    sorted.reserve(cameras.size());
+    for (const auto& key : keys)
+        sorted.push_back(cameras[key.second]);
+    return sorted;
 }
 
 } // namespace
@@ -191,6 +227,29 @@ void Miravel::reportDevices() const
 }
 
 bool Miravel::runPipeline()
+{
+    // The run sees the photographs in the order of their contents; the
+    // caller's order comes back with the result.
+    const CameraList given = mCameras;
+    mCameras = inContentOrder(given);
+    std::vector<std::int32_t> givenIndex(mCameras.size());
+    for (std::size_t i = 0; i < mCameras.size(); ++i)
+        givenIndex[i] = static_cast<std::int32_t>(
+            std::find(given.begin(), given.end(), mCameras[i]) - given.begin());
+    const bool ok = runPipelineInContentOrder();
+    mCameras = given;
+    // The merges name the photographs by their place in the caller's list.
+    const auto place = [&](std::int32_t id) {
+        return id >= 0 && std::size_t(id) < givenIndex.size() ? givenIndex[std::size_t(id)] : id;
+    };
+    for (MergeRecord& merge : mMergeHistory) {
+        merge.first = place(merge.first);
+        merge.second = place(merge.second);
+    }
+    return ok;
+}
+
+bool Miravel::runPipelineInContentOrder()
 {
     beginRun();
     VeskCore::logLine("Starting Ovt Miravel. ");

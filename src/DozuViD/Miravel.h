@@ -137,6 +137,8 @@ public:
     bool checkpoint() const;
 
 private:
+    // runPipeline's stages, on the photographs in their content order.
+    bool runPipelineInContentOrder();
     void beginRun();
     void endRun();
     // endRun, and the summary's end: aborted, failed with the text, or

@@ -3,6 +3,7 @@
 #include "DozuViD/Miravel.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <cmath>
 #include <limits>
 #include <list>
@@ -403,13 +404,23 @@ bool Miravel::buildTracks()
                                        MiravelDefaults::getInt(s, "MinimumTrackLength")));
     const std::size_t photographs = mCameras.size();
 
-    // The matching jobs link keypoints in the order they finish; a fixed
-    // order of the links makes the tracks the same in every run.
+    // The matching jobs link keypoints in the order they finish; the links
+    // in the order of the run's photographs (not of the cameras' creation),
+    // then of their keypoints, make the tracks the same in every run and
+    // for every order and name of the photographs.
+    std::unordered_map<const Camera*, std::size_t> rank;
+    for (std::size_t i = 0; i < mCameras.size(); ++i)
+        rank.emplace(mCameras[i].get(), i);
+    const auto rankOf = [&rank](const FeaturePointFrame* k) {
+        const auto it = rank.find(k->getCamera());
+        return it == rank.end() ? rank.size() : it->second;
+    };
     for (const Pointer0<Camera>& camera : mCameras)
         for (FeaturePointFrame* k : camera->getFeaturePoints())
             if (k)
-                k->getConjugates().sort([](const FeaturePointFrame* a, const FeaturePointFrame* b) {
-                    return a->getIds() < b->getIds();
+                k->getConjugates().sort([&rankOf](const FeaturePointFrame* a, const FeaturePointFrame* b) {
+                    const std::size_t ra = rankOf(a), rb = rankOf(b);
+                    return ra != rb ? ra < rb : a->getSerial() < b->getSerial();
                 });
 
     // Conflict pass: cut the worst link until no track holds two keypoints

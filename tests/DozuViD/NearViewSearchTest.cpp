@@ -3,6 +3,7 @@
 
 #include "DozuViD/Camera.h"
 #include "DozuViD/FeaturePointFrame.h"
+#include "DozuViD/MultiMatch/DescriptorSignatures.h"
 #include "DozuViD/MultiMatch/NearViewSearch.h"
 #include "VeskCore/Settings/SettingsXml.h"
 
@@ -80,5 +81,45 @@ TEST(NearViewSearch, NeighbourVotesRankOverlappingPairs)
         EXPECT_GT(s(0, 1), 2 * s(0, 2));
         EXPECT_EQ(s(0, 1), s(1, 0));
         EXPECT_EQ(s(1, 1), -1.0);
+    }
+}
+
+// Photograph a holds two close variants of each keypoint of b: b's keypoints
+// fail the ratio test, a's pass it, and the mutual matches count. The pair
+// scores the same whichever photograph comes first, with and without the
+// signature preselection.
+TEST(NearViewSearch, FastScoreDoesNotDependOnWhichPhotographComesFirst)
+{
+    const auto base = descriptors(100, 5);
+    const auto noise = descriptors(200, 6);
+    const auto blend = [&](std::size_t i, std::size_t k, float w) {
+        std::vector<float> d(128);
+        float s = 0;
+        for (std::size_t c = 0; c < 128; ++c) {
+            d[c] = base[i][c] + w * noise[k][c];
+            s += d[c] * d[c];
+        }
+        for (float& v : d)
+            v /= std::sqrt(s);
+        return d;
+    };
+    std::vector<std::vector<float>> doubled, single;
+    for (std::size_t i = 0; i < base.size(); ++i) {
+        doubled.push_back(blend(i, i, 0.10f));
+        doubled.push_back(blend(i, 100 + i, 0.11f));
+        single.push_back(base[i]);
+    }
+    for (int preselected : {0, 8}) {
+        SCOPED_TRACE(preselected);
+        VeskCore::SettingsXml settings;
+        settings.setValue("Miravel", "MatchingPreemptiveNeighborFeatures", preselected);
+        const Pointer0<Camera> a = cameraWith(doubled), b = cameraWith(single);
+        ASSERT_TRUE(computeCameraSignatures({a.get(), b.get()}));
+        const auto scores = [&](const Pointer0<Camera>& first, const Pointer0<Camera>& second) {
+            return NearViewSearch(nullptr, {first, second}, &settings, nullptr, nullptr, nullptr).findCandidatePairs();
+        };
+        const Eigen::MatrixXd ab = scores(a, b), ba = scores(b, a);
+        EXPECT_EQ(ab(0, 1), ba(0, 1));
+        EXPECT_DOUBLE_EQ(ab(0, 1), 100 / 400.0);
     }
 }

@@ -416,9 +416,9 @@ TEST(RenderedSelfCalibration, ObjectRingWithoutExifFocal)
     orientWithoutExifFocal("object_ring", 1, 24);
 }
 
-// In this order the first pair the pre-run upgrades without a focal length
-// is a near-degenerate one (views 20 and 9, across the ring): its two views
-// of one camera came out at 250 and 174 px, and the ring at 103 px.
+// Renamed so that the views sort in another order, which once made the
+// pre-run start from a near-degenerate pair (views 20 and 9, across the
+// ring) and lose the focal length.
 TEST(RenderedSelfCalibration, ObjectRingWithoutExifFocalInAnotherOrder)
 {
     const std::vector<std::string> order = {
@@ -432,6 +432,14 @@ TEST(RenderedSelfCalibration, ObjectRingWithoutExifFocalInAnotherOrder)
 TEST(RenderedSelfCalibration, FacadeWalkWithoutExifFocal)
 {
     orientWithoutExifFocal("facade_walk", 1, 15);
+}
+
+TEST(RenderedSelfCalibration, FacadeWalkWithoutExifFocalInReverseOrder)
+{
+    std::vector<std::string> order;
+    for (int i = 14; i >= 0; --i)
+        order.push_back("view_" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".jpg");
+    orientWithoutExifFocal("facade_walk", 1, 15, order);
 }
 
 TEST(RenderedSelfCalibration, AerialGridWithoutExifFocal)

@@ -1,11 +1,9 @@
 #!/usr/bin/env bash
-# Whether the orientation depends on the photographs' order or names: the
+# The orientation does not depend on the photographs' order or names: the
 # sample ring's views 00-07 in view order and in five others (reversed, two
 # shuffled, one sorting 00, 03, 01, 02, 04, 05, 07, 06 as plain names, names
-# with spaces, quotes and non-Latin letters); it passes when every run
-# orients 8 of 8 with the same cameras. Not in the suite, since the
-# orientation still depends on the order; run by hand (SCENE:
-# build/scenes/sample_ring-test):
+# with spaces, quotes and non-Latin letters) orient 8 of 8 every time, with
+# the same cameras (SCENE: build/scenes/sample_ring-test):
 #   orient-orders.sh VESK_ORIENT SCENE
 set -euo pipefail
 tool="$1" scene="$2"

@@ -46,29 +46,51 @@ double NearViewSearch::scorePair(int ia, int ib, int features, int preselected) 
     const int m = std::min(static_cast<int>(B.size()), features);
     std::vector<LoweMatch> ra(static_cast<std::size_t>(n)), rb(static_cast<std::size_t>(m));
     if (preselected > 0) {
-        std::vector<std::pair<unsigned char, int>> pairs(static_cast<std::size_t>(m));
-        const std::size_t keep = std::min(static_cast<std::size_t>(m), static_cast<std::size_t>(preselected));
-        for (int i = 0; i < n; ++i) {
-            const FeaturePointFrame& a = *A[static_cast<std::size_t>(i)];
-            for (int j = 0; j < m; ++j)
-                pairs[static_cast<std::size_t>(j)] = {a.getSignatureDistance(*B[static_cast<std::size_t>(j)]), j};
-            if (keep < pairs.size())
-                std::partial_sort(pairs.begin(), pairs.begin() + static_cast<std::ptrdiff_t>(keep), pairs.end());
-            for (std::size_t k = 0; k < keep; ++k) {
-                const int j = pairs[k].second;
-                const float s = a.getDescriptorDotProduct(*B[static_cast<std::size_t>(j)]);
-                ra[static_cast<std::size_t>(i)].addCandidate(i, j, s);
-                rb[static_cast<std::size_t>(j)].addCandidate(j, i, s);
+        // Each side's keypoints preselect their nearest signatures on the
+        // other side; every pair preselected by either side is compared once.
+        std::vector<char> compared(static_cast<std::size_t>(n) * static_cast<std::size_t>(m), 0);
+        const auto preselect = [&](const std::vector<FeaturePointFrame*>& from, int count,
+                                   const std::vector<FeaturePointFrame*>& to, int size, bool fromA) {
+            std::vector<std::pair<unsigned char, int>> pairs(static_cast<std::size_t>(size));
+            const std::size_t keep = std::min(static_cast<std::size_t>(size), static_cast<std::size_t>(preselected));
+            for (int q = 0; q < count; ++q) {
+                const FeaturePointFrame& f = *from[static_cast<std::size_t>(q)];
+                for (int r = 0; r < size; ++r)
+                    pairs[static_cast<std::size_t>(r)] = {f.getSignatureDistance(*to[static_cast<std::size_t>(r)]),
+                                                          r};
+                if (keep < pairs.size())
+                    std::partial_sort(pairs.begin(), pairs.begin() + static_cast<std::ptrdiff_t>(keep), pairs.end());
+                for (std::size_t k = 0; k < keep; ++k) {
+                    const int i = fromA ? q : pairs[k].second;
+                    const int j = fromA ? pairs[k].second : q;
+                    char& done =
+                        compared[static_cast<std::size_t>(i) * static_cast<std::size_t>(m) + static_cast<std::size_t>(j)];
+                    if (done)
+                        continue;
+                    done = 1;
+                    const float s =
+                        A[static_cast<std::size_t>(i)]->getDescriptorDotProduct(*B[static_cast<std::size_t>(j)]);
+                    ra[static_cast<std::size_t>(i)].addCandidate(i, j, s);
+                    rb[static_cast<std::size_t>(j)].addCandidate(j, i, s);
+                }
             }
-        }
+        };
+        preselect(A, n, B, m, true);
+        preselect(B, m, A, n, false);
     } else {
         // Every pair of equal labels.
         matchLabelBuckets(A, n, B, m, 0xFF, 1, ra, &rb);
     }
+    // Mutual best matches that pass the ratio test on either side: the score
+    // does not depend on which photograph comes first.
     int h = 0;
     for (int i = 0; i < n; ++i) {
-        const int j = ra[static_cast<std::size_t>(i)].getBestIndex();
-        if (j >= 0 && rb[static_cast<std::size_t>(j)].getBestIndex() == i && ra[static_cast<std::size_t>(i)].getRatio() >= 1.5f)
+        const LoweMatch& forward = ra[static_cast<std::size_t>(i)];
+        const int j = forward.getBestIndex();
+        if (j < 0)
+            continue;
+        const LoweMatch& backward = rb[static_cast<std::size_t>(j)];
+        if (backward.getBestIndex() == i && (forward.getRatio() >= 1.5f || backward.getRatio() >= 1.5f))
             ++h;
     }
     return static_cast<double>(h) / static_cast<double>(features);

@@ -34,8 +34,9 @@ public:
     Eigen::MatrixXd scoreByKdTree();
     Eigen::MatrixXd scoreByBruteForce();
 
-    // Share of the first ANNNumberOfFeatures keypoints of a that are mutual
-    // best matches with ratio at least 1.5.
+    // Share of ANNNumberOfFeatures of the mutual best matches between the
+    // first ANNNumberOfFeatures keypoints of a and b whose ratio is at least
+    // 1.5 on either side; the same for (b, a).
     double scorePair(int a, int b, int features, int preselected) const;
 
 private:
