@@ -24,8 +24,10 @@ void fill(const Pointer0<Camera>& camera, int n, const std::vector<unsigned char
     for (int i = 0; i < n; ++i) {
         std::vector<float> d(128);
         float s = 0;
-        for (float& v : d)
-            s += (v = std::fabs(g(rng))) * v;
+        for (float& v : d) {
+            v = std::fabs(g(rng));
+            s += v * v;
+        }
         for (float& v : d)
             v /= std::sqrt(s);
         camera->getFeaturePoints().push_back(

@@ -23,8 +23,10 @@ std::vector<std::vector<float>> descriptors(int n, unsigned seed)
     std::vector<std::vector<float>> out(static_cast<std::size_t>(n), std::vector<float>(128));
     for (auto& d : out) {
         float s = 0;
-        for (float& v : d)
-            s += (v = std::fabs(g(rng))) * v;
+        for (float& v : d) {
+            v = std::fabs(g(rng));
+            s += v * v;
+        }
         for (float& v : d)
             v /= std::sqrt(s);
     }
