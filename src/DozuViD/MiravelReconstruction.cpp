@@ -569,7 +569,13 @@ bool Miravel::reconstructHierarchically()
     const ClearedCalibrationFlags flags(mCameras);
     s->setValue("Miravel", "AdjustablePreReconstructionStep", false);
     std::unique_ptr<Linkage> linkage;
-    std::list<ViewCluster*> seeded = seededClusters(*this, mCameras, seeds);
+    // When the global orientation is to run, it orients the cameras unless
+    // the pre-run already holds every one of them in one cluster.
+    const bool global = MiravelDefaults::getBool(s, "GlobalReconstruction") &&
+                        static_cast<int>(mCameras.size()) >= MiravelDefaults::getInt(s, "GlobalReconstructionMinCameras");
+    const bool wholePreRun = seeds.size() == 1 && seeds.front().size() == mCameras.size();
+    std::list<ViewCluster*> seeded =
+        global && !wholePreRun ? std::list<ViewCluster*>() : seededClusters(*this, mCameras, seeds);
     const bool fromPreRun = !seeded.empty();
     std::list<ViewCluster*> clusters = orientViews(*this, mCameras, std::move(seeded), linkage);
     if (mAbort) {
