@@ -19,6 +19,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainterPath>
+#include <QPointer>
 #include <QDialogButtonBox>
 #include <QPushButton>
 #include <QTest>
@@ -859,4 +860,29 @@ TEST_F(AppViewSelection, SelectByPlaneFromTheMenu)
     ASSERT_TRUE(VeskTest::processEventsUntil([this] { return !window->findChild<SelectByPlaneDialog*>(); }));
     EXPECT_TRUE(window->menuBar()->isEnabled());
     EXPECT_GT(selections().selection()->count(), 0u);
+}
+
+// A closed plane window, not yet deleted, follows no change of the view:
+// hiding a cloud right after Escape runs no update in it (the update's wait
+// once turned the event loop, which deleted the window under its feet), and
+// the selection the window gave back stays.
+TEST_F(AppViewSelection, AClosedPlaneWindowLeavesTheSelectionAlone)
+{
+    const VeskCore::Pointer0<Selection> before = selections().selection();
+    choose(edit->byPlaneAction());
+    auto* dialog = window->findChild<SelectByPlaneDialog*>();
+    ASSERT_TRUE(dialog && dialog->isVisible());
+    ASSERT_TRUE(VeskTest::processEventsUntil([this] { return selections().selection()->kind() == Selection::Multiple; }));
+    const QPointer<SelectByPlaneDialog> closed(dialog);
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    ASSERT_TRUE(closed && !closed->isVisible());
+    ASSERT_EQ(selections().selection().get(), before.get());
+
+    AbstractRenderObject* cloud = render->scene().renderObject(WorkspaceObject(dense));
+    ASSERT_TRUE(cloud->isVisible());
+    render->setRenderObjectVisible(cloud, false);
+    EXPECT_TRUE(closed) << "the closed window ran an update and was deleted within it";
+    render->setRenderObjectVisible(cloud, true);
+    ASSERT_TRUE(VeskTest::processEventsUntil([&] { return !closed; }));
+    EXPECT_EQ(selections().selection().get(), before.get());
 }
