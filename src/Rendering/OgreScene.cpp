@@ -92,10 +92,6 @@ OgreScene::~OgreScene()
 {
     if (!mShutDown)
         shutdown();
-    if (mSceneManager && mOverlaySystem)
-        mSceneManager->removeRenderQueueListener(mOverlaySystem);
-    if (mSceneManager && mPointListFlush)
-        mSceneManager->removeRenderObjectListener(mPointListFlush.get());
     delete mOverlaySystem;
     delete mRoot;
     delete mLogManager;
@@ -429,8 +425,19 @@ void OgreScene::shutdown()
     mShutDown = true;
     if (mLogManager && mLogManager->getDefaultLog())
         mLogManager->getDefaultLog()->removeListener(mLogListener.get());
+    // The root's shutdown deletes the scene manager with its nodes: the
+    // listeners leave it before, and no pointer into it outlives it.
+    if (mSceneManager) {
+        if (mOverlaySystem)
+            mSceneManager->removeRenderQueueListener(mOverlaySystem);
+        if (mPointListFlush)
+            mSceneManager->removeRenderObjectListener(mPointListFlush.get());
+    }
     if (mRoot)
         mRoot->shutdown();
+    mSceneManager = nullptr;
+    mWorkspaceNode = nullptr;
+    mObjectsNode = nullptr;
 }
 
 Ogre::Vector3 OgreScene::groundAxisU() const

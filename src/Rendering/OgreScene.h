@@ -142,7 +142,8 @@ public:
     // rebuild (update(true)) to follow it.
     void setRenderOrigin(const Eigen::Vector3d& origin);
 
-    // Detaches the log and shuts OGRE down; no OGRE call after it.
+    // Detaches the log and shuts OGRE down, which deletes the scene manager
+    // and its nodes: sceneManager() and the nodes are null after it.
     void shutdown();
 
     // Distance from the shift beyond which followCamera moves it (metres).

@@ -75,3 +75,23 @@ TEST(OgreScene, DrawsIntoANativeWindowWithDepth)
     EXPECT_EQ(image.pixel(2, 2), qRgb(51, 51, 51));
     scene.removeRenderObject(&shapes);
 }
+
+// Shutting OGRE down deletes the scene manager with its nodes: the scene
+// hands out none of them afterwards, and its destructor, which follows,
+// touches none of them (it once took its listeners off the deleted
+// manager, writing into freed memory).
+TEST(OgreScene, ShutdownLeavesNoPointerIntoTheDeletedSceneManager)
+{
+    VESK_SKIP_WITHOUT_DISPLAY();
+    RenderingTest::StartedScene started;
+    ASSERT_TRUE(started.initialised);
+    OgreScene& scene = started.scene;
+    ASSERT_NE(scene.sceneManager(), nullptr);
+    ASSERT_NE(scene.workspaceNode(), nullptr);
+    started.window->update(true);
+    scene.shutdown();
+    EXPECT_EQ(scene.sceneManager(), nullptr);
+    EXPECT_EQ(scene.workspaceNode(), nullptr);
+    EXPECT_EQ(scene.objectsNode(), nullptr);
+    scene.shutdown();
+}

@@ -118,7 +118,9 @@ void SelectByColorDialog::onThresholdSliderValueChanged(int value)
 
 void SelectByColorDialog::onVisibilityChanged(unsigned groups)
 {
-    if (groups & VisibilityGroup::StereoPointClouds)
+    // A closed window (deleted on a later turn of the event loop) keeps the
+    // selection it gave back.
+    if (isVisible() && (groups & VisibilityGroup::StereoPointClouds))
         updateSelection();
 }
 

@@ -9,6 +9,7 @@
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -75,14 +76,21 @@ void SelectByPlaneDialog::accept()
 {
     if (mTimer->isActive()) {
         mTimer->stop();
+        const QPointer<SelectByPlaneDialog> alive(this);
         updateSelection();
+        if (!alive)
+            return;
     }
+    // Closed, it follows no later change of the view (it is deleted on a
+    // later turn of the event loop).
+    mPlaced = false;
     QDialog::accept();
 }
 
 void SelectByPlaneDialog::reject()
 {
     mTimer->stop();
+    mPlaced = false;
     mBefore->restore();
     QDialog::reject();
 }
@@ -161,6 +169,8 @@ void SelectByPlaneDialog::updateSelection()
             [mesh](const Mask& mask) { return Part(new StereoTexturedMeshSelection(mesh, mask)); });
     }
     const int run = ++mRuns;
+    // The wait turns the event loop, where a closed window may be deleted.
+    const QPointer<SelectByPlaneDialog> alive(this);
     auto masks = JobRunner(mServices, windowTitle()).inCallersProgress().wait([&parts] {
         std::vector<Mask> out;
         for (const auto& part : parts)
@@ -168,7 +178,7 @@ void SelectByPlaneDialog::updateSelection()
         return out;
     });
     // A later change ran its own update meanwhile.
-    if (!masks.value || run != mRuns)
+    if (!alive || !masks.value || run != mRuns)
         return;
     VeskCore::Pointer0<MultipleSelection> selection(new MultipleSelection);
     for (std::size_t k = 0; k < parts.size(); ++k)

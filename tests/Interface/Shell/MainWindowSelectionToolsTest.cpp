@@ -19,6 +19,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainterPath>
+#include <QPointer>
 #include <QDialogButtonBox>
 #include <QPushButton>
 #include <QTest>
@@ -859,4 +860,40 @@ TEST_F(AppViewSelection, SelectByPlaneFromTheMenu)
     ASSERT_TRUE(VeskTest::processEventsUntil([this] { return !window->findChild<SelectByPlaneDialog*>(); }));
     EXPECT_TRUE(window->menuBar()->isEnabled());
     EXPECT_GT(selections().selection()->count(), 0u);
+}
+
+// A closed selection window, not yet deleted, follows no change of the
+// view: hiding a cloud right after Escape runs no update in it (the plane
+// update's wait once turned the event loop, which deleted the window under
+// its feet), and the selection the window gave back stays.
+TEST_F(AppViewSelection, AClosedWindowLeavesTheSelectionAlone)
+{
+    const VeskCore::Pointer0<Selection> before = selections().selection();
+    AbstractRenderObject* cloud = render->scene().renderObject(WorkspaceObject(dense));
+    ASSERT_TRUE(cloud->isVisible());
+    struct Case {
+        const char* name;
+        QAction* entry;
+        std::function<QDialog*()> find;
+    } cases[] = {
+        {"plane", edit->byPlaneAction(), [this] { return window->findChild<SelectByPlaneDialog*>(); }},
+        {"colour", edit->byColorAction(), [this] { return window->findChild<SelectByColorDialog*>(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        choose(c.entry);
+        const QPointer<QDialog> closed(c.find());
+        ASSERT_TRUE(closed && closed->isVisible());
+        ASSERT_TRUE(VeskTest::processEventsUntil([&] { return selections().selection().get() != before.get(); }))
+            << "no preview";
+        QTest::keyClick(closed, Qt::Key_Escape);
+        ASSERT_TRUE(closed && !closed->isVisible());
+        ASSERT_EQ(selections().selection().get(), before.get());
+
+        render->setRenderObjectVisible(cloud, false);
+        EXPECT_TRUE(closed) << "the closed window ran an update and was deleted within it";
+        render->setRenderObjectVisible(cloud, true);
+        ASSERT_TRUE(VeskTest::processEventsUntil([&] { return !closed; }));
+        EXPECT_EQ(selections().selection().get(), before.get());
+    }
 }
