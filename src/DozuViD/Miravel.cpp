@@ -75,11 +75,11 @@ double secondsNow()
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-// The photographs sorted by a hash of their files' bytes (ties and
+// The places of the photographs sorted by a hash of their files' bytes (ties and
 // unreadable files in the given order): every decision that goes by a
 // photograph's place (pairs to match and their direction, cluster order,
 // ties) is then the same whatever order or names the photographs come in.
-Miravel::CameraList inContentOrder(const Miravel::CameraList& cameras)
+std::vector<std::size_t> contentOrder(const Miravel::CameraList& cameras)
 {
     std::vector<std::pair<std::uint64_t, std::size_t>> keys;
     keys.reserve(cameras.size());
@@ -100,11 +100,11 @@ Miravel::CameraList inContentOrder(const Miravel::CameraList& cameras)
     }
     std::stable_sort(keys.begin(), keys.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
-    Miravel::CameraList sorted;
-    sorted.reserve(cameras.size());
+    std::vector<std::size_t> order;
+    order.reserve(keys.size());
     for (const auto& key : keys)
-        sorted.push_back(cameras[key.second]);
-    return sorted;
+        order.push_back(key.second);
+    return order;
 }
 
 } // namespace
@@ -231,11 +231,12 @@ bool Miravel::runPipeline()
     // The run sees the photographs in the order of their contents; the
     // caller's order comes back with the result.
     const CameraList given = mCameras;
-    mCameras = inContentOrder(given);
-    std::vector<std::int32_t> givenIndex(mCameras.size());
-    for (std::size_t i = 0; i < mCameras.size(); ++i)
-        givenIndex[i] = static_cast<std::int32_t>(
-            std::find(given.begin(), given.end(), mCameras[i]) - given.begin());
+    const std::vector<std::size_t> order = contentOrder(given);
+    std::vector<std::int32_t> givenIndex(order.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        mCameras[i] = given[order[i]];
+        givenIndex[i] = static_cast<std::int32_t>(order[i]);
+    }
     const bool ok = runPipelineInContentOrder();
     mCameras = given;
     // The merges name the photographs by their place in the caller's list.
