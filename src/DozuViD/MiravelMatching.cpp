@@ -163,9 +163,16 @@ bool Miravel::extractKeypoints()
             pool.setMode(1);
             pool.addGpuDevices(deviceList(s), "2.0");
             const unsigned gpus = pool.getGpuCount();
-            if (gpus == 0)
+            // Without a GPU two photographs are read and described side by
+            // side, each with half the thread budget: one's serial steps
+            // (decoding, the image pyramid's set-up) leave the threads to the
+            // other. An odd budget keeps one photograph at a time with all
+            // threads, which halving would leave one short.
+            const int threads = std::max(1, VeskCore::Threads::workerThreads());
+            const int cpuDevices = gpus == 0 ? (threads % 2 == 0 ? 2 : 1) : 0;
+            for (int i = 0; i < cpuDevices; ++i)
                 pool.addCpuDevice();
-            pool.setMaxActiveTasks(static_cast<int>(gpus) + 1);
+            pool.setMaxActiveTasks(static_cast<int>(gpus) + std::max(cpuDevices, 1));
             for (auto& extractor : extractors)
                 pool.pushTask(extractor.get());
             pool.run();

@@ -5,16 +5,20 @@
 #include "DozuViD/Camera.h"
 #include "DozuViD/CameraCalibration.h"
 #include "DozuViD/FeaturePointFrame.h"
+#include "DozuViD/Miravel.h"
 #include "DozuViD/MultiMatch/VivovExtractor.h"
 #include "DozuViD/PhotoFile.h"
 #include "Platform/Device/EmulatedBackend.h"
 #include "VeskCore/Settings/SettingsXml.h"
+#include "VeskCore/Threads/Threads.h"
 
 #include <atomic>
 #include <cmath>
 #include <filesystem>
+#include <memory>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace DozuViD;
@@ -214,5 +218,44 @@ TEST(VivovExtractor, SpotsAreFoundWhereTheyAreAndAsLargeAsTheyAre)
                 EXPECT_NEAR(f->getScale(), s.sigma, 0.15f * s.sigma);
             }
         EXPECT_GE(at, 1) << "no feature point at " << s.x << ", " << s.y;
+    }
+}
+
+// The engine extracts the photographs two at a time when the thread budget
+// is even and one at a time otherwise: every photograph gets the same
+// keypoints either way.
+TEST(VivovExtractor, PhotographsSideBySideGiveTheKeypointsOfOneAtATime)
+{
+    std::vector<std::unique_ptr<Photo>> photos;
+    DozuViD::Miravel::CameraList cameras;
+    for (int i = 0; i < 5; ++i) {
+        std::vector<Spot> spots = randomSpots(240, 180);
+        for (Spot& s : spots)
+            s.x += 7.0f * static_cast<float>(i);
+        photos.emplace_back(new Photo(240, 180, true, spots));
+        photos.back()->camera->setName("photo" + std::to_string(i) + ".png");
+        cameras.push_back(photos.back()->camera);
+    }
+    using Keypoint = std::tuple<float, float, float, float, std::vector<float>>;
+    auto extract = [&](int threads) {
+        VeskCore::Threads::applyToThisThread(threads);
+        Miravel engine(cameras, &photos.front()->settings, nullptr);
+        EXPECT_TRUE(engine.extractKeypoints());
+        VeskCore::Threads::applyToThisThread(0);
+        std::vector<std::vector<Keypoint>> all;
+        for (const Pointer0<Camera>& camera : cameras) {
+            all.emplace_back();
+            for (const FeaturePointFrame* k : camera->getFeaturePoints())
+                all.back().emplace_back(k->getX(), k->getY(), k->getScale(), k->getOrientation(),
+                                        std::vector<float>(k->getDescriptor(),
+                                                           k->getDescriptor() + FeaturePointFrame::kDescriptorSize));
+        }
+        return all;
+    };
+    const std::vector<std::vector<Keypoint>> alone = extract(3), sideBySide = extract(4);
+    ASSERT_EQ(alone.size(), cameras.size());
+    for (std::size_t c = 0; c < cameras.size(); ++c) {
+        EXPECT_FALSE(alone[c].empty()) << c;
+        EXPECT_TRUE(alone[c] == sideBySide[c]) << "photograph " << c;
     }
 }
