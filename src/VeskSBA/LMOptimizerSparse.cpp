@@ -1304,6 +1304,18 @@ double LMOptimizerSparse::applyStepAndEvaluate()
     return error;
 }
 
+void LMOptimizerSparse::scaleStep(double factor)
+{
+    work->delta *= factor;
+}
+
+double LMOptimizerSparse::evaluateTrial()
+{
+    double error = 0.0;
+    evaluateResiduals(*work, work->trial, error);
+    return error;
+}
+
 void LMOptimizerSparse::logIteration(double error)
 {
     VeskCore::logLine("SparseLM: Iteration = ", iteration, " In. MSE = ", error / observationCount, " Lambda = ",
