@@ -172,6 +172,33 @@ bool LMOptimizerBase::optimize()
     return ran;
 }
 
+// A step at the damping's floor that lowered the error by far more than its
+// model predicted went where the model curves more than the error: a robust
+// cost, linear beyond its threshold, modelled by weighted squares. The
+// damping cannot lengthen such a step, so the same direction is tried at
+// two, four, ... times its length while the error keeps falling; the last
+// state that lowered it is kept.
+double LMOptimizerBase::extendStep(double trialError)
+{
+    double best = trialError;
+    for (int k = 0; k < kMaxExtensions; ++k) {
+        saveState();
+        // The state is 2^k steps along: add as much again.
+        if (k > 0)
+            scaleStep(2.0);
+        const double extended = applyStepAndEvaluate();
+        if (verbose)
+            logTrial(extended, best, extended / best, extended < best);
+        if (!(extended < best)) {
+            restoreState();
+            return evaluateTrial();
+        }
+        best = extended;
+        ++summary.extendedSteps;
+    }
+    return best;
+}
+
 // The damping loop: a rejected step is solved again with the next damping on
 // the same normal equations; an accepted one is linearised afresh.
 bool LMOptimizerBase::runLoop()
@@ -225,10 +252,17 @@ bool LMOptimizerBase::runLoop()
             if (verbose)
                 logTrial(trialError, error, rho, accepted);
             if (accepted) {
-                if (predicted > 0.0)
-                    decreaseDampingByGain((error - trialError) / predicted);
-                else
+                if (predicted > 0.0) {
+                    const double gain = (error - trialError) / predicted;
+                    // Above the floor, the lower damping lengthens the next
+                    // step anyway.
+                    const bool atFloor = lambda <= kMinLambda;
+                    decreaseDampingByGain(gain);
+                    if (atFloor && gain > kExtensionGain && canExtendStep())
+                        trialError = extendStep(trialError);
+                } else {
                     decreaseDamping(rho);
+                }
                 ++summary.acceptedSteps;
                 relinearize = true;
                 haveTrial = true;

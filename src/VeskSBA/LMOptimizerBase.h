@@ -61,6 +61,11 @@ public:
     static constexpr double kMaxLambda = 1e128;
     static constexpr double kGainDecreaseLimit = 1e-3;
     static constexpr double kMinLambda = 1e-12;
+    // An accepted step at the damping's floor that lowered the error by more
+    // than this times the predicted decrease is tried again further along,
+    // doubling at most kMaxExtensions times.
+    static constexpr double kExtensionGain = 1.5;
+    static constexpr int kMaxExtensions = 30;
 
 protected:
     // The problem's steps, in the order the loop calls them.
@@ -97,6 +102,13 @@ protected:
     virtual void restoreState() = 0;
     // Applies the step and returns the error of the trial state.
     virtual double applyStepAndEvaluate() = 0;
+    // Extending an accepted step along its direction (extendStep): false from
+    // canExtendStep when the problem cannot. scaleStep multiplies the solved
+    // step that applyStepAndEvaluate applies next; evaluateTrial gives the
+    // error of the current state as the accepted trial's.
+    virtual bool canExtendStep() const { return false; }
+    virtual void scaleStep(double) {}
+    virtual double evaluateTrial() { return 0.0; }
     // After every completed iteration.
     virtual void endIteration() {}
     // Log lines of a verbose run: one per iteration, one per trial, and the
@@ -123,6 +135,7 @@ protected:
 
 private:
     bool runLoop();
+    double extendStep(double trialError);
     void finish(LMSummary::Termination termination, double error);
 };
 

@@ -404,10 +404,13 @@ void LMOptimizerSparse::jacobianOfObservation(Work& w, int i)
     const int p = (*pointIndex)[static_cast<std::size_t>(i)];
     const bool camFree = c >= fixedCameras;
     const bool ptFree = p >= fixedPoints;
-    if (!camFree && !ptFree)
+    const int rangeCount = L.camRangeCount[static_cast<std::size_t>(c)];
+    const int clip = L.camClip[static_cast<std::size_t>(c)];
+    // With its camera and point held an observation still depends on the
+    // camera's free intrinsics.
+    if (!camFree && !ptFree && rangeCount <= clip)
         return;
     const int od = observationDim;
-    const int rangeCount = L.camRangeCount[static_cast<std::size_t>(c)];
     BlockMap cb(w.camJ.data(i), od, cameraBlockSize);
     BlockMap pb(w.ptJ.data(i), od, pointBlockSize);
     BlockMap ib(w.intrJ.data() + L.intrOffset[static_cast<std::size_t>(i)], od, rangeCount);
@@ -416,7 +419,6 @@ void LMOptimizerSparse::jacobianOfObservation(Work& w, int i)
         cb.setZero();
     if (!ptFree)
         pb.setZero();
-    const int clip = L.camClip[static_cast<std::size_t>(c)];
     if (clip > 0)
         ib.leftCols(clip).setZero();
     const double wi = w.multipliers[i];
@@ -1299,6 +1301,18 @@ double LMOptimizerSparse::applyStepAndEvaluate()
     constrainTrial();
     double error = 0.0;
     evaluateResiduals(w, w.trial, error);
+    return error;
+}
+
+void LMOptimizerSparse::scaleStep(double factor)
+{
+    work->delta *= factor;
+}
+
+double LMOptimizerSparse::evaluateTrial()
+{
+    double error = 0.0;
+    evaluateResiduals(*work, work->trial, error);
     return error;
 }
 

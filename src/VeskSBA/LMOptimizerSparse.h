@@ -167,6 +167,9 @@ private:
     double stepNorm() const override;
     double predictedDecrease() const override;
     double applyStepAndEvaluate() override;
+    bool canExtendStep() const override { return true; }
+    void scaleStep(double factor) override;
+    double evaluateTrial() override;
     void logIteration(double error) override;
     void logTrial(double newError, double oldError, double rho, bool accepted) override;
 

@@ -48,7 +48,10 @@ std::string LMSummary::brief() const
     out.imbue(std::locale::classic());
     out.precision(2);
     out << std::scientific << nameOf(termination) << " after " << iterations << " iterations (" << acceptedSteps
-        << " accepted, " << rejectedSteps << " rejected), cost " << initialCost << " -> " << finalCost << ", lambda "
+        << " accepted, " << rejectedSteps << " rejected";
+    if (extendedSteps > 0)
+        out << ", " << extendedSteps << " doublings";
+    out << "), cost " << initialCost << " -> " << finalCost << ", lambda "
         << initialLambda << " -> " << finalLambda;
     return out.str();
 }

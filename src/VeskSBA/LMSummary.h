@@ -29,6 +29,8 @@ struct LMSummary {
     int iterations = 0;
     int acceptedSteps = 0;
     int rejectedSteps = 0;
+    // Times an accepted step was doubled along its direction.
+    int extendedSteps = 0;
     // Damping of the first iteration and when the run ended.
     double initialLambda = 0.0;
     double finalLambda = 0.0;

@@ -409,3 +409,57 @@ TEST(BundleOptimizer, TrialPointsStayOnTheirSideOfTheCameras)
     probe.constrainTrial();
     EXPECT_EQ(s.points[pi], before[pi]);
 }
+
+// Points seen by two neighbouring cameras whose rays miss each other by six
+// thresholds: both observations lie beyond the threshold, where the Huber cost
+// is linear, and each point lies in a nearly flat valley. The weighted squares
+// curve where the cost does not, so even undamped steps cover a fraction of
+// the valley each (some 450 iterations to its end); the run must reach the
+// end of the valleys well inside its limit.
+TEST(BundleOptimizer, PointsOfMissingRaysDoNotCrawl)
+{
+    SceneOptions o;
+    o.seed = 4;
+    o.points = 400;
+    o.wrongFraction = 0.0;
+    o.noise = 0.2;
+    o.positionError = 0.01;
+    o.rotationError = 0.001;
+    BundleScene s = makeRingScene(o);
+    s.cameras[0].fixed = true;
+    const int cameras = static_cast<int>(s.cameras.size());
+    for (int k = 0; k < 8; ++k) {
+        const int a = 1 + k % (cameras - 2), b = a + 1;
+        const BundleCamera& ca = s.trueCameras[static_cast<std::size_t>(a)];
+        const BundleCamera& cb = s.trueCameras[static_cast<std::size_t>(b)];
+        const Eigen::Vector3d X = (0.15 + 0.02 * k) * (ca.center + cb.center);
+        const int p = static_cast<int>(s.points.size());
+        s.points.push_back(X);
+        // Opposite shifts across the epipolar lines.
+        const Eigen::Vector2d shift(0.0, 3.0 * o.threshold);
+        for (int c : {a, b}) {
+            const std::size_t ci = static_cast<std::size_t>(c);
+            s.observations.push_back(BundleOptimizer::project(s.trueCameras[ci], s.distortions[ci], X) +
+                                     (c == a ? shift : Eigen::Vector2d(-shift)));
+            s.cameraIndex.push_back(c);
+            s.pointIndex.push_back(p);
+            s.thresholds.push_back(o.threshold);
+        }
+    }
+    const double ceresCost = solveWithCeres(s, false, true);
+    for (bool schur : {false, true}) {
+        BundleScene t = s;
+        BundleOptimizer opt(t.distortions, t.cameras, t.points, 0, t.observations, t.cameraIndex, t.pointIndex,
+                            t.groups, t.groupCount);
+        opt.setWeights(t.thresholds);
+        opt.setIterations(10, 150);
+        opt.setUseSchurComplement(schur);
+        ASSERT_TRUE(opt.optimize());
+        const VeskSBA::LMSummary& summary = opt.getSummary();
+        EXPECT_EQ(summary.termination, VeskSBA::LMSummary::Termination::SmallErrorChange)
+            << "schur " << schur << ": " << summary.brief();
+        EXPECT_LE(summary.iterations, 100) << "schur " << schur << ": " << summary.brief();
+        EXPECT_GT(summary.extendedSteps, 0) << "schur " << schur << ": " << summary.brief();
+        EXPECT_LT(huberCost(t), (1.0 + 1e-6) * ceresCost) << "schur " << schur << ": " << summary.brief();
+    }
+}

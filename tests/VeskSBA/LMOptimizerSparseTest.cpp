@@ -88,8 +88,6 @@ public:
             const int cam = (*cameraIndex)[static_cast<std::size_t>(i)];
             const int pt = (*pointIndex)[static_cast<std::size_t>(i)];
             r.segment(2 * i, 2) = residual(i);
-            if (cam < fc && pt < fp)
-                continue;
             if (cam >= fc)
                 add(2 * i, (cam - fc) * 2, Ac[static_cast<std::size_t>(i)]);
             if (pt >= fp)
@@ -184,7 +182,8 @@ Layout makeLayout(int cameras, int points)
             l.cams.push_back((p + k * 2) % cameras);
             l.pts.push_back(p);
         }
-    // One observation whose camera and point are both held.
+    // One observation whose camera and point are both held: the free
+    // intrinsics still move it.
     l.cams.push_back(0);
     l.pts.push_back(0);
     return l;
