@@ -11,16 +11,15 @@ set(_vesk_long_tests
   tools.BatchRunsTheSampleScene 289
   Interface.MapRoadUnderXvfb 247
   RenderedStereoDepthMaps.ObjectRingFromItsPhotographs 147
-  tools.BatchHost.export-fault 96
   tools.BatchRunsEightViewsOfTheSample 88
   App.WizardRoadUnderXvfb 83
   BatchRunnerOnTheObjectRing.AFailingFileStopsAloneAndEveryGoodPhaseIsSaved 81
   tools.BatchRunsTheAerialGrid 67
   WizardRunOnTheObjectRing.EveryPhaseAddsItsElementAndTheResultsPageTellsWhat 62
-  tools.BatchHost.switch-kill 59
   PhaseWizardsOnTheObjectRing.EachWizardAddsItsElementAsOneUndoStepNearTheTrueSurface 50
+  tools.BatchHost.export-fault 48
+  tools.BatchHost.switch-kill 44
   StrechaHerzJesus.PhotosAloneRefineTheGuessedFocalLength 39
-  tools.BatchHost.switch-fault 38
   Interface.SelectionToolsUnderXvfb 38
   GlobalReconstruction.MeetsTheIncrementalGoalsOnItsScenes 36
   photoconsistency.WholeSuiteOnEmulatedDefault 32
@@ -42,6 +41,7 @@ set(_vesk_long_tests
   Interface.OrthoPhotoUnderXvfb 19
   Interface.ViewUnderXvfb 19
   RenderedSelfCalibration.AerialGridWithoutExifFocal 18
+  tools.BatchHost.switch-fault 17
   Interface.RefinementUnderXvfb 17
   ReconstructorRenderedScene.ObjectRingSurfaceLiesOnTheTruth 17
   "Batch/SelfCalibrationOnTheObjectRing.StaysNearTheTruth/DistortedAllViews  # GetParam() = DistortedAllViews" 17
