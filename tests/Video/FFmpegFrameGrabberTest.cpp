@@ -314,7 +314,8 @@ TEST(FFmpegFrameGrabber, ReportsProgressAndAnAbortLeavesNoFiles)
         FFmpegFrameGrabber grabber;
         AbortingProgress progress(&grabber, abortAt);
         VeskTest::TempFolder out("abort");
-        const GrabRun run = grab(clip, out.dir().string(), 1.0f, 256, 20, 0.0f, &progress, "png", &grabber);
+        // The smallest spectrum with a disc: the scoring's size is not under test.
+        const GrabRun run = grab(clip, out.dir().string(), 1.0f, 128, 20, 0.0f, &progress, "png", &grabber);
         EXPECT_EQ(progress.starts, 1);
         EXPECT_EQ(progress.finishes, 1);
         EXPECT_EQ(progress.lastTicks, 250u);
