@@ -20,7 +20,6 @@ set(_vesk_long_tests
   tools.BatchHost.export-fault 48
   tools.BatchHost.switch-kill 44
   StrechaHerzJesus.PhotosAloneRefineTheGuessedFocalLength 39
-  Interface.SelectionToolsUnderXvfb 38
   GlobalReconstruction.MeetsTheIncrementalGoalsOnItsScenes 36
   photoconsistency.WholeSuiteOnEmulatedDefault 32
   Rendering.SceneUnderXvfb 28
@@ -33,7 +32,6 @@ set(_vesk_long_tests
   Interface.DialogsUnderXvfb 24
   RenderedClusterMerger.AddsFourPhotosToAnOrientedHalfRing 24
   RenderedStereoFusion.ObjectRingFromTrueDepthMaps 23
-  Interface.AppViewUnderXvfb 22
   RenderedMiravel.SelfCalibratesTheAerialGrid 21
   "ObjectRing/RenderedRingSubsets.SelfCalibrationStaysNearTheTruth/AllViews  # GetParam() = AllViews" 20
   RenderedSelfCalibration.ObjectRingWithoutExifFocal 19
@@ -50,7 +48,9 @@ set(_vesk_long_tests
   PlaneVolumeTest.BoxAgainstAPlaneGivesThePartOnTheNormalsSide 16
   ReconstructorSolids.ClosedSurfacesWithTheirVolumeAndSharpEdges 16
   Interface.VideoRecordingUnderXvfb 16
+  Interface.AppViewUnderXvfb 15
   AddNewImagesOnTheObjectRing.FourNewImagesMergeNextToTheChosenNearbyCameras 14
+  Interface.SelectionToolsUnderXvfb 13
   RenderedObjectRing.NearViewsAndVerifiedPairs 13
   tools.TracedWriters.batch 13
   WorkspaceMergeOnTheRing.EachRoutePutsTheLoadedCamerasOnTheTruthInOneUndoStep 13
