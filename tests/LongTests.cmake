@@ -52,7 +52,6 @@ set(_vesk_long_tests
   AddNewImagesOnTheObjectRing.FourNewImagesMergeNextToTheChosenNearbyCameras 14
   Interface.SelectionToolsUnderXvfb 13
   RenderedObjectRing.NearViewsAndVerifiedPairs 13
-  tools.TracedWriters.batch 13
   WorkspaceMergeOnTheRing.EachRoutePutsTheLoadedCamerasOnTheTruthInOneUndoStep 13
   Interface.FiltersUnderXvfb 13
   RenderedClusterMerger.JoinsTwoHalvesOfTheObjectRing 12
@@ -67,7 +66,8 @@ set(_vesk_long_tests
   StrechaHerzJesus.ExifFocalLengthFivePercentShortIsRefined 10
   RenderedStereoFusion.FacadeWalkFromTrueDepthMaps 10
   RenderedMiravel.TriangulatesTheRingFromItsTrueCameras 10
-  OrthoPhotoOnTheAerialGrid.ColourBalanceLeavesNoStepAcrossCameraBorders 10)
+  OrthoPhotoOnTheAerialGrid.ColourBalanceLeavesNoStepAcrossCameraBorders 10
+  tools.TracedWriters.batch 9)
 while(_vesk_long_tests)
   list(POP_FRONT _vesk_long_tests _vesk_name _vesk_cost)
   if(DEFINED CMAKE_PROJECT_NAME)

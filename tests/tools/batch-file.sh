@@ -21,3 +21,16 @@ batch_file() {
 </Settings>
 XML
 }
+# quick_dense: a Stereo category for jobs whose files matter and not their
+# dense cloud: the smallest matching window and fusion volume and few label
+# passes, about half the two-phase job's time with the preset's values.
+quick_dense() {
+  cat <<XML
+<Category name="Stereo">
+  <Entry key="WindowSize" value="3"/>
+  <Entry key="MRFIterations" value="5"/>
+  <Entry key="NumberOfBins" value="128"/>
+  <Entry key="NumberOfBinsMin" value="128"/>
+ </Category>
+XML
+}

@@ -60,19 +60,7 @@ XML
 }
 # A finished two-phase job (orientation, dense cloud) in out/. The fault and
 # kill cases rerun it whole for every fault, and only its files matter to
-# them: its dense phase is made quick (the smallest matching window and
-# fusion volume, few label passes), about half the run's time with the
-# preset's values.
-quick_dense() {
-  cat <<XML
-<Category name="Stereo">
-  <Entry key="WindowSize" value="3"/>
-  <Entry key="MRFIterations" value="5"/>
-  <Entry key="NumberOfBins" value="128"/>
-  <Entry key="NumberOfBinsMin" value="128"/>
- </Category>
-XML
-}
+# them: its dense phase is the quick one.
 make_finished_job() {
   photos
   PHASE=MiravelStereo job "$(calibration)" "$(quick_dense)"
