@@ -25,7 +25,6 @@ set(_vesk_long_tests
   Rendering.SceneUnderXvfb 28
   "ObjectRing/RenderedRingSubsets.SelfCalibrationStaysNearTheTruth/DistortedAllViews  # GetParam() = DistortedAllViews" 28
   Interface.MainWindowUnderXvfb 28
-  Interface.ViewOnTheRingUnderXvfb 26
   Interface.MultiIcpUnderXvfb 25
   GlobalReconstruction.OrientsTheRingAndHandsBackTheViewsLeftOut 25
   tools.OrientsTheSampleScene 25
@@ -38,6 +37,7 @@ set(_vesk_long_tests
   RenderedSelfCalibration.ObjectRingWithoutExifFocalInAnotherOrder 19
   Interface.OrthoPhotoUnderXvfb 19
   Interface.ViewUnderXvfb 19
+  Interface.ViewOnTheRingUnderXvfb 18
   RenderedSelfCalibration.AerialGridWithoutExifFocal 18
   tools.BatchHost.switch-fault 17
   Interface.RefinementUnderXvfb 17
