@@ -361,7 +361,7 @@ TEST(FFmpegFrameGrabber, TheProgressAbortButtonStopsTheRun)
     PressingAbort display(&buttons);
     buttons.setDisplay(&display);
     VeskTest::TempFolder out("abort_button");
-    const GrabRun run = grab(clip, out.dir().string(), 1.0f, 256, 20, 0.0f, &buttons);
+    const GrabRun run = grab(clip, out.dir().string(), 1.0f, 128, 20, 0.0f, &buttons);
     EXPECT_TRUE(display.buttonsShown);
     EXPECT_EQ(run.summary.termination, Termination::Aborted);
     EXPECT_EQ(display.updates, 60);
@@ -428,8 +428,9 @@ TEST(FFmpegFrameGrabber, EndedPartWayItLeavesNoThreadAndNoFile)
                 throw std::runtime_error("the display is gone");
         });
         auto grabber = std::make_unique<FFmpegFrameGrabber>();
-        // Every fifth frame kept and written.
-        grabber->setParameters(QString::fromStdString(clip), "png", 5.0f, 256, 20, 0.0f,
+        // Every fifth frame kept and written, scored on the smallest
+        // spectrum with a disc.
+        grabber->setParameters(QString::fromStdString(clip), "png", 5.0f, 128, 20, 0.0f,
                                QString::fromStdString(out.dir().string()), &display);
         VeskTest::LogCapture log;
         ASSERT_TRUE(grabber->start());
