@@ -11,37 +11,35 @@ set(_vesk_long_tests
   tools.BatchRunsTheSampleScene 289
   Interface.MapRoadUnderXvfb 247
   RenderedStereoDepthMaps.ObjectRingFromItsPhotographs 147
-  tools.BatchHost.export-fault 96
   tools.BatchRunsEightViewsOfTheSample 88
   App.WizardRoadUnderXvfb 83
   BatchRunnerOnTheObjectRing.AFailingFileStopsAloneAndEveryGoodPhaseIsSaved 81
   tools.BatchRunsTheAerialGrid 67
   WizardRunOnTheObjectRing.EveryPhaseAddsItsElementAndTheResultsPageTellsWhat 62
-  tools.BatchHost.switch-kill 59
   PhaseWizardsOnTheObjectRing.EachWizardAddsItsElementAsOneUndoStepNearTheTrueSurface 50
+  tools.BatchHost.export-fault 48
+  tools.BatchHost.switch-kill 44
   StrechaHerzJesus.PhotosAloneRefineTheGuessedFocalLength 39
-  tools.BatchHost.switch-fault 38
-  Interface.SelectionToolsUnderXvfb 38
   GlobalReconstruction.MeetsTheIncrementalGoalsOnItsScenes 36
   photoconsistency.WholeSuiteOnEmulatedDefault 32
   Rendering.SceneUnderXvfb 28
   "ObjectRing/RenderedRingSubsets.SelfCalibrationStaysNearTheTruth/DistortedAllViews  # GetParam() = DistortedAllViews" 28
   Interface.MainWindowUnderXvfb 28
-  Interface.ViewOnTheRingUnderXvfb 26
   Interface.MultiIcpUnderXvfb 25
   GlobalReconstruction.OrientsTheRingAndHandsBackTheViewsLeftOut 25
   tools.OrientsTheSampleScene 25
   Interface.DialogsUnderXvfb 24
   RenderedClusterMerger.AddsFourPhotosToAnOrientedHalfRing 24
   RenderedStereoFusion.ObjectRingFromTrueDepthMaps 23
-  Interface.AppViewUnderXvfb 22
   RenderedMiravel.SelfCalibratesTheAerialGrid 21
   "ObjectRing/RenderedRingSubsets.SelfCalibrationStaysNearTheTruth/AllViews  # GetParam() = AllViews" 20
   RenderedSelfCalibration.ObjectRingWithoutExifFocal 19
   RenderedSelfCalibration.ObjectRingWithoutExifFocalInAnotherOrder 19
   Interface.OrthoPhotoUnderXvfb 19
   Interface.ViewUnderXvfb 19
+  Interface.ViewOnTheRingUnderXvfb 18
   RenderedSelfCalibration.AerialGridWithoutExifFocal 18
+  tools.BatchHost.switch-fault 17
   Interface.RefinementUnderXvfb 17
   ReconstructorRenderedScene.ObjectRingSurfaceLiesOnTheTruth 17
   "Batch/SelfCalibrationOnTheObjectRing.StaysNearTheTruth/DistortedAllViews  # GetParam() = DistortedAllViews" 17
@@ -50,9 +48,10 @@ set(_vesk_long_tests
   PlaneVolumeTest.BoxAgainstAPlaneGivesThePartOnTheNormalsSide 16
   ReconstructorSolids.ClosedSurfacesWithTheirVolumeAndSharpEdges 16
   Interface.VideoRecordingUnderXvfb 16
+  Interface.AppViewUnderXvfb 15
   AddNewImagesOnTheObjectRing.FourNewImagesMergeNextToTheChosenNearbyCameras 14
+  Interface.SelectionToolsUnderXvfb 13
   RenderedObjectRing.NearViewsAndVerifiedPairs 13
-  tools.TracedWriters.batch 13
   WorkspaceMergeOnTheRing.EachRoutePutsTheLoadedCamerasOnTheTruthInOneUndoStep 13
   Interface.FiltersUnderXvfb 13
   RenderedClusterMerger.JoinsTwoHalvesOfTheObjectRing 12
@@ -67,7 +66,8 @@ set(_vesk_long_tests
   StrechaHerzJesus.ExifFocalLengthFivePercentShortIsRefined 10
   RenderedStereoFusion.FacadeWalkFromTrueDepthMaps 10
   RenderedMiravel.TriangulatesTheRingFromItsTrueCameras 10
-  OrthoPhotoOnTheAerialGrid.ColourBalanceLeavesNoStepAcrossCameraBorders 10)
+  OrthoPhotoOnTheAerialGrid.ColourBalanceLeavesNoStepAcrossCameraBorders 10
+  tools.TracedWriters.batch 9)
 while(_vesk_long_tests)
   list(POP_FRONT _vesk_long_tests _vesk_name _vesk_cost)
   if(DEFINED CMAKE_PROJECT_NAME)

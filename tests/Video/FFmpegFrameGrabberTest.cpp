@@ -314,7 +314,8 @@ TEST(FFmpegFrameGrabber, ReportsProgressAndAnAbortLeavesNoFiles)
         FFmpegFrameGrabber grabber;
         AbortingProgress progress(&grabber, abortAt);
         VeskTest::TempFolder out("abort");
-        const GrabRun run = grab(clip, out.dir().string(), 1.0f, 256, 20, 0.0f, &progress, "png", &grabber);
+        // The smallest spectrum with a disc: the scoring's size is not under test.
+        const GrabRun run = grab(clip, out.dir().string(), 1.0f, 128, 20, 0.0f, &progress, "png", &grabber);
         EXPECT_EQ(progress.starts, 1);
         EXPECT_EQ(progress.finishes, 1);
         EXPECT_EQ(progress.lastTicks, 250u);
@@ -360,7 +361,7 @@ TEST(FFmpegFrameGrabber, TheProgressAbortButtonStopsTheRun)
     PressingAbort display(&buttons);
     buttons.setDisplay(&display);
     VeskTest::TempFolder out("abort_button");
-    const GrabRun run = grab(clip, out.dir().string(), 1.0f, 256, 20, 0.0f, &buttons);
+    const GrabRun run = grab(clip, out.dir().string(), 1.0f, 128, 20, 0.0f, &buttons);
     EXPECT_TRUE(display.buttonsShown);
     EXPECT_EQ(run.summary.termination, Termination::Aborted);
     EXPECT_EQ(display.updates, 60);
@@ -427,8 +428,9 @@ TEST(FFmpegFrameGrabber, EndedPartWayItLeavesNoThreadAndNoFile)
                 throw std::runtime_error("the display is gone");
         });
         auto grabber = std::make_unique<FFmpegFrameGrabber>();
-        // Every fifth frame kept and written.
-        grabber->setParameters(QString::fromStdString(clip), "png", 5.0f, 256, 20, 0.0f,
+        // Every fifth frame kept and written, scored on the smallest
+        // spectrum with a disc.
+        grabber->setParameters(QString::fromStdString(clip), "png", 5.0f, 128, 20, 0.0f,
                                QString::fromStdString(out.dir().string()), &display);
         VeskTest::LogCapture log;
         ASSERT_TRUE(grabber->start());

@@ -161,10 +161,10 @@ TEST(VideoRecorderThread, RecordsTheQueuedFramesAndCountsTheWrongSizedOnes)
     source.thread = &thread;
     for (int k = 0; k < 100; ++k)
         source.frames.push_back(
-            solid(k == 40 ? 1279 : 1280, 720, Ogre::PF_BYTE_RGBA, Ogre::ColourValue(k / 100.0f, 0.5f, 0.2f)));
+            solid(k == 40 ? 319 : 320, 240, Ogre::PF_BYTE_RGBA, Ogre::ColourValue(k / 100.0f, 0.5f, 0.2f)));
     QObject::connect(&thread, &VideoRecorderThread::newFrameNeeded, [&] { source.feed(); });
-    ASSERT_TRUE(thread.startRecording(file, options(1280, 720)));
-    cimg_library::CImg<unsigned char> intro(1280, 720, 1, 3, 30);
+    ASSERT_TRUE(thread.startRecording(file, options(320, 240)));
+    cimg_library::CImg<unsigned char> intro(320, 240, 1, 3, 30);
     thread.setIntroFrames({intro, intro});
     VeskTest::LogCapture log;
     thread.start();

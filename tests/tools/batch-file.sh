@@ -1,7 +1,9 @@
 # Sourced by the batch host's test scripts.
-# batch_file FILE [PHASE] [ENTRIES]: a batch file of PHASE (default the
-# orientation) on photos/ into out/ with two threads and the shipped
-# close-range presets, with ENTRIES (more <Entry> lines) in its category.
+# batch_file FILE [PHASE] [ENTRIES] [CATEGORIES]: a batch file of PHASE
+# (default the orientation) on photos/ into out/ with two threads and the
+# shipped close-range presets, with ENTRIES (more <Entry> lines) in its
+# category and CATEGORIES (whole <Category> elements, whose values win over
+# the presets') after it.
 batch_file() {
   cat > "$1" <<XML
 <?xml version="1.0"?>
@@ -15,6 +17,20 @@ batch_file() {
   <Entry key="MiravelPresetName" value="Default"/>
   ${3:-}
  </Category>
+ ${4:-}
 </Settings>
+XML
+}
+# quick_dense: a Stereo category for jobs whose files matter and not their
+# dense cloud: the smallest matching window and fusion volume and few label
+# passes, about half the two-phase job's time with the preset's values.
+quick_dense() {
+  cat <<XML
+<Category name="Stereo">
+  <Entry key="WindowSize" value="3"/>
+  <Entry key="MRFIterations" value="5"/>
+  <Entry key="NumberOfBins" value="128"/>
+  <Entry key="NumberOfBinsMin" value="128"/>
+ </Category>
 XML
 }

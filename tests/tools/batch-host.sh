@@ -42,9 +42,10 @@ trap cleanup EXIT
 mkdir -p "$work/tmp" "$work/photos" "$work/out"
 export TMPDIR="$work/tmp"
 
-# A batch file of the orientation phase (or PHASE) with the shipped presets.
+# A batch file of the orientation phase (or PHASE) with the shipped presets
+# (and the categories of the second argument).
 job() {
-  batch_file "$work/job.xml" "${PHASE:-Miravel}" "$1"
+  batch_file "$work/job.xml" "${PHASE:-Miravel}" "$1" "${2:-}"
 }
 photos() {
   for i in 02 03 04; do cp "$scene/images/view_$i.jpg" "$work/photos/"; done
@@ -57,11 +58,12 @@ calibration() {
 XML
   echo '<Entry key="CalibrationFile" value="calibration.xml"/>'
 }
-# A finished two-phase job (orientation, dense cloud) in out/, and the
-# checksums of its project and exports.
+# A finished two-phase job (orientation, dense cloud) in out/. The fault and
+# kill cases rerun it whole for every fault, and only its files matter to
+# them: its dense phase is the quick one.
 make_finished_job() {
   photos
-  PHASE=MiravelStereo job "$(calibration)"
+  PHASE=MiravelStereo job "$(calibration)" "$(quick_dense)"
   run
   [ "$status" -ne 1 ]
 }

@@ -70,7 +70,7 @@ assert sorted(names) == sorted(os.listdir(sys.argv[2])), names
 PY
   ;;
 batch)
-  batch_file "$work/job.xml" MiravelStereo
+  batch_file "$work/job.xml" MiravelStereo '' "$(quick_dense)"
   # Twice: the second run replaces every file.
   for run in 1 2; do
     traced "$tool" "$work/job.xml"

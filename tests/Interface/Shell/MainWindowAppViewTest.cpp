@@ -131,14 +131,10 @@ protected:
         ASSERT_TRUE(openFromMenuBar(top));
         const QPoint onSub = top->actionGeometry(sub->menuAction()).center();
         QTest::mouseMove(top, onSub);
-        // The pointer resting on the entry opens it after a delay, a click
-        // at once; a click on an open one would close it again.
-        bool opened = QTest::qWaitFor([sub] { return sub->isVisible(); }, 1000);
-        if (!opened) {
-            QTest::mouseClick(top, Qt::LeftButton, {}, onSub);
-            opened = VeskTest::processEventsUntil([sub] { return sub->isVisible(); });
-        }
-        ASSERT_TRUE(opened) << "sub-menu did not open";
+        // A click opens it at once; the pointer resting on the entry would
+        // only after a delay (under Xvfb, not at all).
+        QTest::mouseClick(top, Qt::LeftButton, {}, onSub);
+        ASSERT_TRUE(VeskTest::processEventsUntil([sub] { return sub->isVisible(); })) << "sub-menu did not open";
         ASSERT_TRUE(QTest::qWaitForWindowExposed(sub));
         QTest::mouseMove(sub, sub->actionGeometry(entry).center());
         QTest::mouseClick(sub, Qt::LeftButton, {}, sub->actionGeometry(entry).center());

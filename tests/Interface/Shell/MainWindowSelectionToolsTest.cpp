@@ -190,12 +190,12 @@ protected:
         }
         QMenu* holder = menu;
         if (top ? sub != nullptr : entry != edit->undoAction() && entry != edit->redoAction()) {
+            // A click opens the sub-menu at once; the pointer resting on it
+            // would only after a delay (under Xvfb, not at all).
             const QPoint onSub = menu->actionGeometry(sub->menuAction()).center();
             QTest::mouseMove(menu, onSub);
-            if (!QTest::qWaitFor([sub] { return sub->isVisible(); }, 1000)) {
-                QTest::mouseClick(menu, Qt::LeftButton, {}, onSub);
-                ASSERT_TRUE(VeskTest::processEventsUntil([sub] { return sub->isVisible(); }));
-            }
+            QTest::mouseClick(menu, Qt::LeftButton, {}, onSub);
+            ASSERT_TRUE(VeskTest::processEventsUntil([sub] { return sub->isVisible(); }));
             ASSERT_TRUE(QTest::qWaitForWindowExposed(sub));
             holder = sub;
         }

@@ -249,6 +249,9 @@ TEST_F(AppViewRing, FlyingToACameraShowsTheSceneAsItsPhotograph)
         << navigator->isVisible() << " " << navigator->labels().size() << " " << dock->isVisible();
 
     const Eigen::Quaterniond world = render->ogreScene()->worldOrientation();
+    // Where the flights land is under test, not how long they take: a
+    // quarter of the default second each.
+    controller().setAnimationDuration(0.25f);
     struct Style {
         int number;
         const char* name;
