@@ -7,8 +7,6 @@
 #include <cstdlib>
 #include <sstream>
 
-#include <omp.h>
-
 #include "Cuda/GPUWorker.h"
 #include "Cuda/HybridWorker.h"
 #include "VeskCore/Assert.h"
@@ -264,7 +262,7 @@ int HybridPool::executeJob(Job* job, int device)
 {
     traceJob(device, "begin function", job);
     if (device < 0)
-        omp_set_num_threads(mCpuJobThreads.load());
+        VeskCore::Threads::applyToThisThread(mCpuJobThreads.load());
     unsigned result = 0;
     {
         const Job::Task task = job->task();

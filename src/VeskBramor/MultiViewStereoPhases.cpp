@@ -14,8 +14,16 @@
 #include "VeskCore/Logger.h"
 #include "VeskCore/ProgressBar.h"
 #include "VeskCore/Settings/Settings.h"
+#include "VeskCore/Threads/Threads.h"
 
 namespace VeskBramor {
+
+namespace {
+
+// Views computed at once on the CPU: each holds its images and volumes.
+constexpr int kMaxCpuViews = 4;
+
+} // namespace
 
 bool MultiViewStereo::hasDepthData(const std::string& tempPath, std::size_t cameraIndex, const DozuViD::Camera& camera,
                                    std::string* reason)
@@ -85,8 +93,15 @@ bool MultiViewStereo::runDepthMapWorkers(const std::vector<std::uint64_t>& camer
     Cuda::HybridPool pool;
     pool.setMode(1);
     pool.addGpuDevices(mSettings->getString("Cuda", "DeviceList"), "1.3");
-    if (pool.getGpuCount() == 0)
-        pool.addCpuDevice();
+    if (pool.getGpuCount() == 0) {
+        // A view's own loops keep few threads busy: without a GPU, views run
+        // side by side, each on its share of the threads. A view's depth map
+        // does not depend on its threads.
+        const int slots = std::max<int>(
+            1, std::min<int>({VeskCore::Threads::workerThreads(), kMaxCpuViews, static_cast<int>(cameraIndices.size())}));
+        for (int k = 0; k < slots; ++k)
+            pool.addCpuDevice();
+    }
     const int deviceCount = pool.getCpuCount() + static_cast<int>(pool.getGpuCount());
     pool.setJobLimit(deviceCount);
 

@@ -22,8 +22,11 @@ VeskQuillon::ReconstructorParameters stereoReconstructorParameters()
     p.verbosity = 1;
     p.keepLargestComponent = false;
     p.joggle = false;
-    // Millions of points: the triangulation on every thread.
+    // Millions of points: the triangulation on every thread. The fused
+    // points are far from general position, where qhull's merges take
+    // seconds for tens of thousands of them: qhull only for small sets.
     p.parallelTriangulation = true;
+    p.parallelTriangulationMinPoints = 10000;
     p.sigmaFactor = 0.0;
     p.visibilityWeight = 1.0;
     p.qualityWeights = Eigen::MatrixXd::Zero(2, 3);

@@ -1,6 +1,8 @@
 #include "VeskBramor/MultiViewStereo.h"
 
+#include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <mutex>
 #include <set>
@@ -14,6 +16,7 @@
 #include "DozuViD/PointCloud.h"
 #include "VeskBramor/DepthDataFile.h"
 #include "VeskCore/Settings/SettingsXml.h"
+#include "VeskCore/Threads/Threads.h"
 #include "support/LogCapture.h"
 #include "support/TempFolder.h"
 
@@ -135,28 +138,56 @@ TEST(MultiViewStereoPhases, ResumeReusesValidFilesAndRecomputesDamagedOnes)
     EXPECT_EQ(summary.reused, 3);
 }
 
-TEST(MultiViewStereoPhases, TheSummaryTimesEachStepOverTheViews)
+TEST(MultiViewStereoPhases, ViewsRunSideBySideOnTheThreadsAndTheSummaryAddsTheirSteps)
 {
-    // Each view's matching takes at least 40 ms; the steps' times add up over
-    // the three views and never exceed the phase's wall time.
-    PhaseScene scene;
-    MultiViewStereo stereo(&scene.settings, nullptr, scene.cameras, scene.cloud, false);
-    const Worker::DataComputation data = scene.data();
-    stereo.setDataComputation([&data](Worker& w, const VeskBramor::DepthMapViewParameters& p,
+    // Without a GPU a view per thread runs at once (at most four, at most
+    // the views). Each view's matching waits for that many at once (up to
+    // 10 s) and then takes 40 ms; the steps' times add up over the views
+    // and never exceed the phase's wall time times the views at once.
+    struct Case {
+        int threads;
+        int atOnce;
+    };
+    for (const Case c : {Case{1, 1}, Case{2, 2}, Case{8, 3}}) {
+        SCOPED_TRACE(c.threads);
+        PhaseScene scene;
+        std::mutex mutex;
+        std::condition_variable changed;
+        int running = 0, most = 0;
+        MultiViewStereo stereo(&scene.settings, nullptr, scene.cameras, scene.cloud, false);
+        const Worker::DataComputation data = scene.data();
+        stereo.setDataComputation([&](Worker& w, const VeskBramor::DepthMapViewParameters& p,
                                       const VeskDorneth::IndexList& n, const Eigen::Matrix3Xd& x,
                                       const MobImage<float>& prior) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(40));
-        return data(w, p, n, x, prior);
-    });
-    const auto start = std::chrono::steady_clock::now();
-    ASSERT_TRUE(stereo.computeDepthMaps({0, 1, 2}));
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const MultiViewStereo::DepthMapPhaseSummary& summary = stereo.getDepthMapSummary();
-    EXPECT_GE(summary.matchingSeconds, 0.12);
-    EXPECT_GT(summary.imageSeconds, 0.0);
-    EXPECT_GT(summary.labelSeconds, 0.0);
-    EXPECT_GT(summary.preparationSeconds, 0.0);
-    EXPECT_LE(summary.preparationSeconds + summary.imageSeconds + summary.matchingSeconds + summary.labelSeconds, wall);
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                most = std::max(most, ++running);
+                changed.notify_all();
+                changed.wait_for(lock, std::chrono::seconds(10), [&] { return most >= c.atOnce; });
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(40));
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                --running;
+            }
+            return data(w, p, n, x, prior);
+        });
+        VeskCore::Threads::applyToThisThread(c.threads);
+        const auto start = std::chrono::steady_clock::now();
+        const bool ok = stereo.computeDepthMaps({0, 1, 2});
+        const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        VeskCore::Threads::applyToThisThread(0);
+        ASSERT_TRUE(ok);
+        EXPECT_EQ(most, c.atOnce);
+        EXPECT_EQ(scene.computed, (std::multiset<std::uint64_t>{0, 1, 2}));
+        const MultiViewStereo::DepthMapPhaseSummary& summary = stereo.getDepthMapSummary();
+        EXPECT_GE(summary.matchingSeconds, 0.12);
+        EXPECT_GT(summary.imageSeconds, 0.0);
+        EXPECT_GT(summary.labelSeconds, 0.0);
+        EXPECT_GT(summary.preparationSeconds, 0.0);
+        EXPECT_LE(summary.imageSeconds + summary.matchingSeconds + summary.labelSeconds,
+                  (wall - summary.preparationSeconds) * c.atOnce);
+    }
 }
 
 TEST(MultiViewStereoPhases, OnlyListedOrientedCamerasGetDepthMaps)

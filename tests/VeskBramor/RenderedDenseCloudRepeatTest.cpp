@@ -89,8 +89,10 @@ TEST(RenderedDenseCloud, RepeatedRunsOnOtherThreadCountsGiveTheSameDepthMapsAndC
     const StereoTest::SceneMesh all = StereoTest::readMesh(scene.meshPath);
     const StereoTest::SceneBox box = StereoTest::sceneBox(StereoTest::readMesh(scene.objectMeshPath), 0.1);
     VeskTest::TempFolder first("dense-repeat-1"), second("dense-repeat-2");
-    const DenseRun a = runDense(first.path(""), 3, scene, all, box);
-    const DenseRun b = runDense(second.path(""), 2, scene, all, box);
+    // Eight threads: four views at once on two threads each; one thread:
+    // one view after the other.
+    const DenseRun a = runDense(first.path(""), 8, scene, all, box);
+    const DenseRun b = runDense(second.path(""), 1, scene, all, box);
 
     ASSERT_EQ(a.depthFiles.size(), b.depthFiles.size());
     for (std::size_t i = 0; i < a.depthFiles.size(); ++i) {
