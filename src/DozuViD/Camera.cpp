@@ -480,7 +480,7 @@ void Camera::save(VeskCore::OutStream& stream)
     stream.writeLink(mCalibration);
     stream.writeString(mImagePath);
     stream.writeString(mImagePath);
-    stream.writeBool(mUndistortionPending);
+    stream.writeBool(mUndistortionPending.load());
     stream.writeBool(mImageValid);
     stream.write(static_cast<std::int32_t>(mWidth));
     stream.write(static_cast<std::int32_t>(mHeight));
@@ -527,7 +527,9 @@ void Camera::load(VeskCore::InStream& stream)
     stream.readString(mImagePath);
     stream.readString(second);
     const std::int64_t pathBytes = static_cast<std::int64_t>(stream.getBytesRead() - pathStart);
-    stream.readBool(mUndistortionPending);
+    bool pending = false;
+    stream.readBool(pending);
+    mUndistortionPending = pending;
     stream.readBool(mImageValid);
     std::int32_t w = 0, h = 0;
     stream.read(w);

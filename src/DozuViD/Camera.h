@@ -4,6 +4,7 @@
 // of K R, the observations of sparse points, a photo-geometry and an
 // undistorted-geometry mask, the keypoints (owned), neighbours for dense
 // matching and two integer identities.
+#include <atomic>
 #include <cstdint>
 #include <list>
 #include <set>
@@ -194,7 +195,8 @@ private:
     PointList mPoints;
     std::string mImagePath;
     bool mImageValid;
-    bool mUndistortionPending;
+    // Cleared by the views' depth-map workers side by side.
+    std::atomic<bool> mUndistortionPending;
     std::uint32_t mWidth;
     std::uint32_t mHeight;
     int mImageFile;

@@ -32,7 +32,7 @@ ReconstructionCopy::ReconstructionCopy(const std::vector<Camera*>& cameras, cons
             to->mCalibration->attachCamera(to);
         to->mImagePath = from.mImagePath;
         to->mImageValid = from.mImageValid;
-        to->mUndistortionPending = from.mUndistortionPending;
+        to->mUndistortionPending = from.mUndistortionPending.load();
         to->mWidth = from.mWidth;
         to->mHeight = from.mHeight;
         if (from.hasOpenImageFile())
