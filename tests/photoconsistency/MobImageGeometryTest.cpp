@@ -249,8 +249,8 @@ struct PixelReaders {
     float sampleGY(float u, float v) const { return sample(in.gradientYB, u, v); }
 };
 
-// The host warp computes two pixels at a time: every value, where each
-// test passes or fails, is meshWarpPixel's to the bit.
+// The host warp computes two pixels at a time, four with AVX2: every
+// value, where each test passes or fails, is meshWarpPixel's to the bit.
 TEST(MobImageMeshWarper, HostWarpIsThePixelArithmeticToTheBit)
 {
     Scene s;

@@ -272,6 +272,30 @@ TEST(PhotometricMesh, ZBufferOfManyOverlappingTrianglesIsTheSerialOne)
     }
     EXPECT_GT(seen, pixels.size() / 2);
     EXPECT_EQ(mismatches, 0u);
+
+    // The faces in reverse table order, with the mesh face of each: the
+    // same buffer, its pixels naming the table's faces. The triangles lie
+    // in three planes: equal depths keep the lower mesh face.
+    MobImage<int> reversed(nf, 3, 1, 1, -1);
+    std::vector<std::uint32_t> meshFaces(nf), tableFaces(nf);
+    for (unsigned int j = 0; j < nf; ++j) {
+        meshFaces[j] = nf - 1 - j;
+        tableFaces[nf - 1 - j] = j;
+        for (unsigned int k = 0; k < 3; ++k)
+            reversed.mData[k * nf + j] = triangles.mData[k * nf + meshFaces[j]];
+    }
+    ZBufferData::Input ordered{reversed, vertices, camera};
+    ordered.meshFaces = meshFaces.data();
+    ordered.tableFaces = tableFaces.data();
+    const ZBufferData::Output back = ZBufferData::computeZBuffer(ordered);
+    ASSERT_FALSE(back.index.empty());
+    mismatches = 0;
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+        const int f = back.index.mData[i];
+        mismatches += (f < 0 ? -1 : static_cast<int>(meshFaces[static_cast<std::size_t>(f)])) != out.index.mData[i] ||
+                      back.depth.mData[i] != out.depth.mData[i];
+    }
+    EXPECT_EQ(mismatches, 0u);
 }
 
 class PhotometricMeshOnDevice : public EmulatedDevice {};

@@ -2,6 +2,11 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <array>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
 #include <cstring>
 
 #include <filesystem>
@@ -170,4 +175,63 @@ TEST(PairStepBands, OneThreadsBandsGiveTheSeparateStagesBits)
         EXPECT_GT(scores[0], 0.0);
         EXPECT_EQ(scores[0], scores[1]);
     }
+}
+
+TEST(PairStepTables, TablesInAnotherOrderGiveTheMeshOrdersRecord)
+{
+    // The host passes read the mesh's tables breadth first; any order of
+    // them gives each vertex the sums, to the bit, of the mesh's own order.
+    VeskTest::TempFolder folder("pairorder");
+    BumpySphere::Scene scene(pairScene(), folder.dir().string());
+    PhotometricMesh mesh(scene.startMesh());
+    mesh.addCameras(scene.cameras());
+    mesh.setStorageFolder(folder.dir().string());
+    mesh.configureStorage(8, 4);
+    omp_set_num_threads(1);
+    PhotometricPairStep::Options o;
+    o.maxSimilarityError = 1.0f;
+    o.computeScore = true;
+    const auto record = [&](std::vector<std::pair<std::uint32_t, std::array<float, 3>>>& sums) {
+        PhotometricPairStep::VertexGradients g;
+        PhotometricPairStep step(&mesh);
+        step.compute(3, 2, o, g);
+        sums.clear();
+        const std::vector<std::uint32_t>& order = mesh.tableVertexOrder();
+        for (std::size_t i = 0; i < g.vertices.size(); ++i)
+            sums.push_back({order.empty() ? g.vertices[i] : order[g.vertices[i]],
+                            {g.sums[3 * i], g.sums[3 * i + 1], g.sums[3 * i + 2]}});
+        std::sort(sums.begin(), sums.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        return step.getScore();
+    };
+    std::vector<std::pair<std::uint32_t, std::array<float, 3>>> plain, ordered;
+    const double score = record(plain);
+    ASSERT_GT(plain.size(), 8u);
+
+    const std::uint32_t nv = static_cast<std::uint32_t>(mesh.n_vertices()), nf = static_cast<std::uint32_t>(mesh.n_faces());
+    std::vector<std::uint32_t> vertices(nv), faces(nf);
+    for (std::uint32_t j = 0; j < nv; ++j)
+        vertices[j] = nv - 1 - j;
+    for (std::uint32_t j = 0; j < nf; ++j)
+        faces[j] = j;
+    std::shuffle(faces.begin(), faces.end(), std::mt19937(7));
+    for (const std::string order : {"breadth first", "shuffled"}) {
+        if (order == "breadth first")
+            mesh.orderTablesBreadthFirst();
+        else
+            mesh.setTableOrder(vertices, faces);
+        ASSERT_EQ(mesh.tableVertexOrder().size(), nv) << order;
+        EXPECT_EQ(record(ordered), score) << order;
+        ASSERT_EQ(ordered.size(), plain.size()) << order;
+        for (std::size_t i = 0; i < plain.size(); ++i) {
+            ASSERT_EQ(ordered[i].first, plain[i].first) << order;
+            ASSERT_EQ(std::memcmp(ordered[i].second.data(), plain[i].second.data(), sizeof(float) * 3), 0) << order;
+        }
+    }
+
+    // An order that is no permutation restores the mesh's own.
+    vertices[0] = vertices[1];
+    mesh.setTableOrder(vertices, faces);
+    EXPECT_TRUE(mesh.tableVertexOrder().empty());
+    record(ordered);
+    EXPECT_EQ(ordered.size(), plain.size());
 }

@@ -494,8 +494,30 @@ bool PhotoconsistencyRefiner::energyDecrease(const std::vector<double>& energies
     return true;
 }
 
+namespace {
+
+// The host passes read the mesh's tables in an order whose neighbouring
+// faces are near in memory; the mesh's own order comes back on every way out.
+class TableOrder {
+public:
+    explicit TableOrder(PhotometricMesh& mesh) : mMesh(mesh)
+    {
+        if (mMesh.getCudaDevices().empty())
+            mMesh.orderTablesBreadthFirst();
+    }
+    ~TableOrder() { mMesh.setTableOrder({}, {}); }
+    TableOrder(const TableOrder&) = delete;
+    TableOrder& operator=(const TableOrder&) = delete;
+
+private:
+    PhotometricMesh& mMesh;
+};
+
+} // namespace
+
 void PhotoconsistencyRefiner::runPasses()
 {
+    const TableOrder tableOrder(*mMesh);
     double step = 10.0 * static_cast<double>(mOptions.gradientStep);
     const bool scored = mOptions.computeScore || mOptions.convergenceThreshold > 0.0f;
     const int window = std::max(1, mOptions.convergenceWindow);
@@ -952,9 +974,7 @@ double PhotoconsistencyRefiner::hostPairs(MobImage<double> P, const std::vector<
     std::vector<bool> references(cameras.size(), false);
     for (const auto& q : pairs)
         references[std::lower_bound(cameras.begin(), cameras.end(), q.first) - cameras.begin()] = true;
-    ZBufferData::Input tables;
-    tables.vertices = mMesh->getStoredImage<MobImage<float>>("vertices", 0, 0);
-    tables.triangles = mMesh->getStoredImage<MobImage<int>>("triangles", 0, 0);
+    const ZBufferData::Input tables = mMesh->tableZBufferInput();
     const MobImage<float> normals = mMesh->getStoredImage<MobImage<float>>("normals", 0, 0);
     const bool withViews = !tables.vertices.empty() && !tables.triangles.empty() && !normals.empty() &&
                            passViewsFit(cameras, references);
@@ -1037,6 +1057,11 @@ double PhotoconsistencyRefiner::hostPairs(MobImage<double> P, const std::vector<
                 step.useImageTerms(mImageTerms[static_cast<std::size_t>(pairs[k].first)],
                                    mImageTerms[static_cast<std::size_t>(pairs[k].second)]);
             step.compute(pairs[k].first, pairs[k].second, o, gradients[k]);
+            // The record's vertices are table positions: the mesh's.
+            const std::vector<std::uint32_t>& order = mMesh->tableVertexOrder();
+            if (!order.empty())
+                for (std::uint32_t& v : gradients[k].vertices)
+                    v = order[v];
             scores[k] = step.getScore();
             seconds[k] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         } catch (...) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 
@@ -409,9 +410,10 @@ bool PhotometricMesh::prepareTable(const char* category, unsigned int count, E n
 bool PhotometricMesh::prepareVertices(bool toDevice)
 {
     const unsigned int n = static_cast<unsigned int>(n_vertices());
+    const bool ordered = mTableVertices.size() == n;
     return prepareTable("vertices", n, -1.0f, toDevice, [&](float* data) {
         for (unsigned int j = 0; j < n; ++j) {
-            const Point& p = point(VertexHandle(static_cast<int>(j)));
+            const Point& p = point(VertexHandle(static_cast<int>(ordered ? mTableVertices[j] : j)));
             for (unsigned int r = 0; r < 3; ++r)
                 data[r * n + j] = p[r];
         }
@@ -421,11 +423,13 @@ bool PhotometricMesh::prepareVertices(bool toDevice)
 bool PhotometricMesh::prepareTriangles(bool toDevice)
 {
     const unsigned int n = static_cast<unsigned int>(n_faces());
+    const bool ordered = mTableFaces.size() == n && mTablePositions.size() == n_vertices();
     return prepareTable("triangles", n, -1, toDevice, [&](int* data) {
         for (unsigned int j = 0; j < n; ++j) {
-            HalfedgeHandle he = halfedge_handle(FaceHandle(static_cast<int>(j)));
+            HalfedgeHandle he = halfedge_handle(FaceHandle(static_cast<int>(ordered ? mTableFaces[j] : j)));
             for (unsigned int r = 0; r < 3; ++r) {
-                data[r * n + j] = to_vertex_handle(he).idx();
+                const int v = to_vertex_handle(he).idx();
+                data[r * n + j] = ordered ? static_cast<int>(mTablePositions[static_cast<std::size_t>(v)]) : v;
                 he = next_halfedge_handle(he);
             }
         }
@@ -443,8 +447,9 @@ bool PhotometricMesh::prepareNormals(bool toDevice)
             update_vertex_normals();
         if (has_halfedge_normals())
             update_halfedge_normals(0.8);
+        const bool ordered = mTableFaces.size() == n;
         for (unsigned int j = 0; j < n; ++j) {
-            const Normal& nn = normal(FaceHandle(static_cast<int>(j)));
+            const Normal& nn = normal(FaceHandle(static_cast<int>(ordered ? mTableFaces[j] : j)));
             for (unsigned int r = 0; r < 3; ++r)
                 data[r * n + j] = nn[r];
         }
@@ -689,6 +694,80 @@ PhotometricMesh::NeighborLists PhotometricMesh::findClusterNeighbors(int count)
             if (p < pos.size())
                 result[pos[k]].push_back(pos[p]);
     return result;
+}
+
+void PhotometricMesh::setTableOrder(std::vector<std::uint32_t> vertexOrder, std::vector<std::uint32_t> faceOrder)
+{
+    clearStorage(1);
+    mTableVertices.clear();
+    mTableFaces.clear();
+    mTablePositions.clear();
+    mTableFacePositions.clear();
+    const std::size_t nv = n_vertices(), nf = n_faces();
+    if (vertexOrder.size() != nv || faceOrder.size() != nf || nv == 0)
+        return;
+    std::vector<std::uint32_t> positions(nv, std::numeric_limits<std::uint32_t>::max());
+    for (std::size_t j = 0; j < nv; ++j) {
+        const std::uint32_t v = vertexOrder[j];
+        if (v >= nv || positions[v] != std::numeric_limits<std::uint32_t>::max())
+            return;
+        positions[v] = static_cast<std::uint32_t>(j);
+    }
+    std::vector<std::uint32_t> facePositions(nf, std::numeric_limits<std::uint32_t>::max());
+    for (std::size_t j = 0; j < nf; ++j) {
+        const std::uint32_t f = faceOrder[j];
+        if (f >= nf || facePositions[f] != std::numeric_limits<std::uint32_t>::max())
+            return;
+        facePositions[f] = static_cast<std::uint32_t>(j);
+    }
+    mTableVertices = std::move(vertexOrder);
+    mTableFaces = std::move(faceOrder);
+    mTablePositions = std::move(positions);
+    mTableFacePositions = std::move(facePositions);
+}
+
+ZBufferData::Input PhotometricMesh::tableZBufferInput() const
+{
+    ZBufferData::Input in;
+    in.vertices = getStoredImage<MobImage<float>>("vertices", 0, 0);
+    in.triangles = getStoredImage<MobImage<int>>("triangles", 0, 0);
+    if (!mTableFaces.empty() && mTableFaces.size() == in.triangles.mWidth) {
+        in.meshFaces = mTableFaces.data();
+        in.tableFaces = mTableFacePositions.data();
+    }
+    return in;
+}
+
+void PhotometricMesh::orderTablesBreadthFirst()
+{
+    const std::size_t nv = n_vertices(), nf = n_faces();
+    std::vector<std::uint32_t> faces, vertices;
+    faces.reserve(nf);
+    vertices.reserve(nv);
+    std::vector<bool> queued(nf, false), placed(nv, false);
+    for (std::size_t start = 0; start < nf; ++start) {
+        if (queued[start])
+            continue;
+        queued[start] = true;
+        faces.push_back(static_cast<std::uint32_t>(start));
+        for (std::size_t next = faces.size() - 1; next < faces.size(); ++next) {
+            const FaceHandle f(static_cast<int>(faces[next]));
+            for (const VertexHandle v : fv_range(f))
+                if (!placed[static_cast<std::size_t>(v.idx())]) {
+                    placed[static_cast<std::size_t>(v.idx())] = true;
+                    vertices.push_back(static_cast<std::uint32_t>(v.idx()));
+                }
+            for (const FaceHandle g : ff_range(f))
+                if (!queued[static_cast<std::size_t>(g.idx())]) {
+                    queued[static_cast<std::size_t>(g.idx())] = true;
+                    faces.push_back(static_cast<std::uint32_t>(g.idx()));
+                }
+        }
+    }
+    for (std::size_t v = 0; v < nv; ++v)
+        if (!placed[v])
+            vertices.push_back(static_cast<std::uint32_t>(v));
+    setTableOrder(std::move(vertices), std::move(faces));
 }
 
 void PhotometricMesh::moveVertices(MobImage<double> displacement, double step)

@@ -103,6 +103,22 @@ public:
     bool prepareTriangles(bool toDevice);
     bool prepareNormals(bool toDevice);
     bool readImageFile(MobImage<float> image, std::uint32_t index);
+    // The order of the stored vertex, triangle and normal tables: position
+    // j holds vertex vertexOrder[j] and face faceOrder[j], the triangles'
+    // corners given by table position. Orders that are no permutations of
+    // the mesh's vertices and faces (empty ones) restore the mesh's own.
+    // The stored tables are dropped.
+    void setTableOrder(std::vector<std::uint32_t> vertexOrder, std::vector<std::uint32_t> faceOrder);
+    // An order in which the faces that neighbour on the surface, and so in
+    // a view, are near in the tables: the faces breadth first from face 0
+    // (and from the first face of each further component), the vertices as
+    // those faces first reach them.
+    void orderTablesBreadthFirst();
+    // The mesh vertex at each table position; empty for the mesh's order.
+    const std::vector<std::uint32_t>& tableVertexOrder() const { return mTableVertices; }
+    // The z-buffer input of the stored tables: their order's face tables
+    // when they are ordered (ZBufferData::InputT).
+    ZBufferData::Input tableZBufferInput() const;
     bool writeImageFile(MobImage<float> image, std::uint32_t index);
 
     // ---- z-buffers, reprojection, visibility ----
@@ -157,4 +173,5 @@ private:
     std::vector<int> mCudaDevices;
     CameraList mCameras;
     std::string mStorageFolder;
+    std::vector<std::uint32_t> mTableVertices, mTableFaces, mTablePositions, mTableFacePositions;
 };

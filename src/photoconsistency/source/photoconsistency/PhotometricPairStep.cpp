@@ -291,6 +291,8 @@ void PhotometricPairStep::run(int r, int n, const Options& o, Image<double> accu
     }
     if (zR.depth.empty() || zN.depth.empty()) {
         ZBufferData::InputT<Image> zin;
+        if constexpr (!P::device)
+            zin = mesh.tableZBufferInput();
         zin.triangles = triangles;
         zin.vertices = vertices;
         zin.camera = camR;

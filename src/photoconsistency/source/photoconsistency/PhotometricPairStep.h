@@ -48,7 +48,8 @@ public:
     static ImageTerms imageTerms(const MobImage<float>& image, const Options& options);
 
     // What one pair adds to the accumulator: the gradient sums of the
-    // vertices it saw, ascending, three per vertex.
+    // vertices it saw, ascending in the order of the mesh's stored tables
+    // (PhotometricMesh::tableVertexOrder), three per vertex.
     struct VertexGradients {
         std::vector<std::uint32_t> vertices;
         std::vector<float> sums;

@@ -138,6 +138,7 @@ Output computeZBuffer(Input input)
                       emptyPixel());
     const int* t = input.triangles.mData;
     const unsigned int faces = reached ? nf : 0u;
+    const std::uint32_t* ids = input.meshFaces && input.tableFaces ? input.meshFaces : nullptr;
     auto rasterize = [&](auto put) {
 #pragma omp for schedule(dynamic, 256)
         for (unsigned int f = 0; f < faces; ++f) {
@@ -162,7 +163,8 @@ Output computeZBuffer(Input input)
             const unsigned int a = t[f], b = t[nf + f], c = t[2 * nf + f];
             if (a >= nv || b >= nv || c >= nv)
                 continue;
-            rasterizeTriangleLanes(corners[a], corners[b], corners[c], static_cast<int>(f), W, H, put);
+            const int id = ids ? static_cast<int>(ids[f]) : static_cast<int>(f);
+            rasterizeTriangleLanes(corners[a], corners[b], corners[c], id, W, H, put);
         }
     };
 #pragma omp parallel if (static_cast<std::ptrdiff_t>(faces) > kZBufferThreadsFrom)
@@ -204,6 +206,8 @@ Output computeZBuffer(Input input)
         for (int x = bx0; x <= bx1; ++x) {
             const std::ptrdiff_t i = row + x;
             unpack(pixels[i], depth[i], index[i]);
+            if (ids && index[i] >= 0)
+                index[i] = static_cast<int>(input.tableFaces[index[i]]);
             const bool seen = index[i] >= 0;
             first = std::min(first, seen ? x : W);
             last = seen ? x : last;

@@ -22,6 +22,11 @@ struct InputT {
     Image<int> triangles;  // face count x 3
     Image<float> vertices; // vertex count x 3
     Image<double> camera;  // 4 x 12 camera record
+    // Host form, tables in another order than the mesh's: the mesh face of
+    // each triangle and the triangle of each mesh face. Equal depths keep
+    // the lower mesh face, as in the mesh's order.
+    const std::uint32_t* meshFaces = nullptr;
+    const std::uint32_t* tableFaces = nullptr;
 };
 
 template <template <class> class Image>
