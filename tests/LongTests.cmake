@@ -24,6 +24,7 @@ set(_vesk_long_tests
   Interface.SelectionToolsUnderXvfb 38
   GlobalReconstruction.MeetsTheIncrementalGoalsOnItsScenes 36
   photoconsistency.WholeSuiteOnEmulatedDefault 32
+  RenderedSelfCalibration.GlobalOrientationRefinesTheGuessWithoutPreRun 30
   Rendering.SceneUnderXvfb 28
   "ObjectRing/RenderedRingSubsets.SelfCalibrationStaysNearTheTruth/DistortedAllViews  # GetParam() = DistortedAllViews" 28
   Interface.MainWindowUnderXvfb 28
@@ -35,6 +36,7 @@ set(_vesk_long_tests
   RenderedClusterMerger.AddsFourPhotosToAnOrientedHalfRing 24
   RenderedStereoFusion.ObjectRingFromTrueDepthMaps 23
   Interface.AppViewUnderXvfb 22
+  RenderedSelfCalibration.GlobalOrientationLeavingPhotosOutFallsBackToThePreRun 22
   RenderedMiravel.SelfCalibratesTheAerialGrid 21
   "ObjectRing/RenderedRingSubsets.SelfCalibrationStaysNearTheTruth/AllViews  # GetParam() = AllViews" 20
   RenderedSelfCalibration.ObjectRingWithoutExifFocal 19
