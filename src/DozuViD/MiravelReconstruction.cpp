@@ -347,10 +347,15 @@ std::list<ViewCluster*> orientViews(Miravel& engine, const Miravel::CameraList& 
     return clusters;
 }
 
-// Whether the global orientation may refine the intrinsics in place of the
-// pre-run: every camera's calibration is an estimate to refine.
-bool allEstimated(const Miravel::CameraList& cameras)
+// Whether the global orientation is to refine the intrinsics in place of the
+// pre-run: every camera's calibration is an estimate to refine, and the
+// pre-run would reconstruct every camera (it stops growing its clusters at
+// NCamerasToFixIntrinsics, and beyond that size its pieces cost less than
+// one adjustment of the whole scene with the intrinsics free).
+bool refinesIntrinsicsGlobally(const Miravel::CameraList& cameras, const VeskCore::Settings* s)
 {
+    if (static_cast<int>(cameras.size()) > MiravelDefaults::getInt(s, "NCamerasToFixIntrinsics"))
+        return false;
     return std::all_of(cameras.begin(), cameras.end(), [](const Pointer0<Camera>& camera) {
         const CalibrationHandle c = camera->getCalibration();
         return c && c->getAdjustInternalParameters() && c->getUsePrecalibration();
@@ -670,7 +675,7 @@ bool Miravel::reconstructHierarchically()
     // With the global orientation on, it refines estimated intrinsics
     // itself; the pre-run runs only when it cannot.
     std::list<ViewCluster*> clusters;
-    if (twoStep && global && allEstimated(mCameras)) {
+    if (twoStep && global && refinesIntrinsicsGlobally(mCameras, s)) {
         const CalibrationSnapshot imported(mCameras);
         const ClearedCalibrationFlags cleared(mCameras);
         s->setValue("Miravel", "AdjustablePreReconstructionStep", false);
