@@ -22,6 +22,7 @@ set(_vesk_long_tests
   StrechaHerzJesus.PhotosAloneRefineTheGuessedFocalLength 39
   GlobalReconstruction.MeetsTheIncrementalGoalsOnItsScenes 36
   photoconsistency.WholeSuiteOnEmulatedDefault 32
+  RenderedSelfCalibration.GlobalOrientationRefinesTheGuessWithoutPreRun 30
   Rendering.SceneUnderXvfb 28
   "ObjectRing/RenderedRingSubsets.SelfCalibrationStaysNearTheTruth/DistortedAllViews  # GetParam() = DistortedAllViews" 28
   Interface.MainWindowUnderXvfb 28
@@ -31,6 +32,7 @@ set(_vesk_long_tests
   Interface.DialogsUnderXvfb 24
   RenderedClusterMerger.AddsFourPhotosToAnOrientedHalfRing 24
   RenderedStereoFusion.ObjectRingFromTrueDepthMaps 23
+  RenderedSelfCalibration.GlobalOrientationLeavingPhotosOutFallsBackToThePreRun 22
   RenderedMiravel.SelfCalibratesTheAerialGrid 21
   "ObjectRing/RenderedRingSubsets.SelfCalibrationStaysNearTheTruth/AllViews  # GetParam() = AllViews" 20
   RenderedSelfCalibration.ObjectRingWithoutExifFocal 19

@@ -347,6 +347,114 @@ std::list<ViewCluster*> orientViews(Miravel& engine, const Miravel::CameraList& 
     return clusters;
 }
 
+// Whether the global orientation is to refine the intrinsics in place of the
+// pre-run: every camera's calibration is an estimate to refine, and the
+// pre-run would reconstruct every camera (it stops growing its clusters at
+// NCamerasToFixIntrinsics, and beyond that size its pieces cost less than
+// one adjustment of the whole scene with the intrinsics free).
+bool refinesIntrinsicsGlobally(const Miravel::CameraList& cameras, const VeskCore::Settings* s)
+{
+    if (static_cast<int>(cameras.size()) > MiravelDefaults::getInt(s, "NCamerasToFixIntrinsics"))
+        return false;
+    return std::all_of(cameras.begin(), cameras.end(), [](const Pointer0<Camera>& camera) {
+        const CalibrationHandle c = camera->getCalibration();
+        return c && c->getAdjustInternalParameters() && c->getUsePrecalibration();
+    });
+}
+
+// The calibrations' values as the import made them, put back (with the
+// observations undistorted by them again) when the global route hands the
+// run to the pre-run.
+class CalibrationSnapshot {
+public:
+    explicit CalibrationSnapshot(const Miravel::CameraList& cameras)
+    {
+        for (const Pointer0<Camera>& camera : cameras) {
+            const CalibrationHandle c = camera->getCalibration();
+            if (c && !mSaved.count(c.get()))
+                mSaved.emplace(c.get(), std::make_pair(c, *c));
+        }
+    }
+    void restore(const std::vector<Point*>& points, const Miravel::CameraList& cameras) const
+    {
+        convertObservations(points, cameras, true);
+        for (const auto& entry : mSaved)
+            *entry.second.first = entry.second.second;
+        convertObservations(points, cameras, false);
+    }
+
+private:
+    std::map<CameraCalibration*, std::pair<CalibrationHandle, CameraCalibration>> mSaved;
+};
+
+// The global orientation from the initial intrinsics, which its own
+// adjustments then refine in place of the pre-run: rough poses from the
+// first adjustment with the intrinsics held (GlobalReconstruction), then one
+// adjustment with focal length, principal point and the distortion the
+// calibrations free (on the raw observations, as the pre-run's last
+// adjustment), which ends by triangulating every track again with the
+// refined values and filtering them; the final adjustment follows in
+// finishCluster. The cluster of every camera; empty, with a log line saying
+// why, when the data leave it without a result or with cameras left out
+// (refined tells whether the intrinsics had changed by then).
+std::list<ViewCluster*> orientGloballyFromEstimate(Miravel& engine, const Miravel::CameraList& cameras,
+                                                   const std::vector<Point*>& points, bool& refined)
+{
+    VeskCore::Settings* s = engine.settings();
+    refined = false;
+    // The views a global orientation leaves out go to the pre-run untouched.
+    const bool incrementalAfter = MiravelDefaults::getBool(s, "IncrementalAfterGlobalReconstruction");
+    s->setValue("Miravel", "IncrementalAfterGlobalReconstruction", false);
+    GlobalReconstruction global(engine.getViewMatches(), cameras, s, &engine, engine.abortFlag());
+    global.setAdjustmentPasses(1);
+    const GlobalReconstruction::ClusterList result = global.reconstruct(engine.progress());
+    s->setValue("Miravel", "IncrementalAfterGlobalReconstruction", incrementalAfter);
+    std::list<ViewCluster*> clusters(result.begin(), result.end());
+    const std::size_t n = cameras.size();
+    auto fallBack = [&clusters, n](const char* why, std::size_t oriented) {
+        VeskCore::logLine("The global orientation from the estimated intrinsics ", why, " (", oriented, " of ", n,
+                          " cameras oriented): the pre-run estimates them.");
+        deleteClusters(clusters);
+        return std::list<ViewCluster*>();
+    };
+    if (engine.isAborted())
+        return clusters;
+    if (clusters.empty())
+        return fallBack("gave no result", 0);
+    if (clusters.size() != 1 || clusters.front()->size() != n)
+        return fallBack("left cameras out", clusters.front()->size());
+
+    ViewCluster& cluster = *clusters.front();
+    const int minIterations = MiravelDefaults::getInt(s, "MinBAIterations");
+    const int maxIterations = MiravelDefaults::getInt(s, "MaxBAIterations");
+    const double r = MiravelDefaults::getDouble(s, "ReprojectionThreshold");
+    const double q = MiravelDefaults::getDouble(s, "ReprojectionThresholdBeforeRatio");
+    ViewCluster::ClusterAdjustmentOptions options;
+    options.intermediate = true;
+    options.threshold = r * r;
+    options.preThreshold = q * q * r * r;
+    options.adjustFocal = options.adjustPrincipalPoint = true;
+    options.adjustRadial = options.adjustK3 = cluster.allAdjustRadialDistortion();
+    options.adjustTangential = options.adjustRadial && cluster.allAdjustTangentialDistortion();
+    options.minIterations = minIterations;
+    options.maxIterations = 2 * maxIterations;
+    options.restrictToAdjustedViews = options.recordAllPositions = true;
+    refined = true;
+    convertObservations(points, cameras, true);
+    std::int32_t iterations = 0;
+    const bool adjusted = cluster.bundleAdjustCluster(options, iterations);
+    convertObservations(points, cameras, false);
+    if (engine.isAborted())
+        return clusters;
+    if (!adjusted || cluster.size() != n)
+        return fallBack("did not adjust the intrinsics", adjusted ? cluster.size() : 0);
+    VeskCore::logLine("The global orientation refined the intrinsics from their estimate: no pre-run.");
+    // The step the pre-run would have ticked.
+    if (engine.progress())
+        engine.progress()->updateGlobal("Hierarchical Clustering");
+    return clusters;
+}
+
 // The cluster with the most cameras (the first of them) and its camera
 // count; null (size 0) when every cluster is empty.
 ViewCluster* largestCluster(const std::list<ViewCluster*>& clusters, std::int32_t& size)
@@ -561,9 +669,33 @@ bool Miravel::reconstructHierarchically()
     VeskCore::logLine("Clustering.");
     if (!checkpoint())
         return false;
+    const bool global = MiravelDefaults::getBool(s, "GlobalReconstruction") &&
+                        static_cast<int>(mCameras.size()) >= MiravelDefaults::getInt(s, "GlobalReconstructionMinCameras");
+    const bool twoStep = surveyCalibrations(mCameras, s);
+    // With the global orientation on, it refines estimated intrinsics
+    // itself; the pre-run runs only when it cannot.
+    std::list<ViewCluster*> clusters;
+    if (twoStep && global && refinesIntrinsicsGlobally(mCameras, s)) {
+        const CalibrationSnapshot imported(mCameras);
+        const ClearedCalibrationFlags cleared(mCameras);
+        s->setValue("Miravel", "AdjustablePreReconstructionStep", false);
+        bool refined = false;
+        clusters = orientGloballyFromEstimate(*this, mCameras, points, refined);
+        cleared.restore();
+        if (mAbort || clusters.empty()) {
+            deleteClusters(clusters);
+            for (Point* point : points)
+                point->clearClusterPositions();
+            if (refined)
+                imported.restore(points, mCameras);
+            if (mAbort)
+                return false;
+        }
+    }
+    const bool globalFromEstimate = !clusters.empty();
     std::vector<Seed> seeds;
     std::vector<Linkage::MergeStep> preRunMerges;
-    if (surveyCalibrations(mCameras, s) && !estimateIntrinsics(*this, mCameras, points, seeds, preRunMerges))
+    if (twoStep && !globalFromEstimate && !estimateIntrinsics(*this, mCameras, points, seeds, preRunMerges))
         return false;
 
     const ClearedCalibrationFlags flags(mCameras);
@@ -571,13 +703,14 @@ bool Miravel::reconstructHierarchically()
     std::unique_ptr<Linkage> linkage;
     // When the global orientation is to run, it orients the cameras unless
     // the pre-run already holds every one of them in one cluster.
-    const bool global = MiravelDefaults::getBool(s, "GlobalReconstruction") &&
-                        static_cast<int>(mCameras.size()) >= MiravelDefaults::getInt(s, "GlobalReconstructionMinCameras");
     const bool wholePreRun = seeds.size() == 1 && seeds.front().size() == mCameras.size();
-    std::list<ViewCluster*> seeded =
-        global && !wholePreRun ? std::list<ViewCluster*>() : seededClusters(*this, mCameras, seeds);
-    const bool fromPreRun = !seeded.empty();
-    std::list<ViewCluster*> clusters = orientViews(*this, mCameras, std::move(seeded), linkage);
+    bool fromPreRun = false;
+    if (!globalFromEstimate) {
+        std::list<ViewCluster*> seeded =
+            global && !wholePreRun ? std::list<ViewCluster*>() : seededClusters(*this, mCameras, seeds);
+        fromPreRun = !seeded.empty();
+        clusters = orientViews(*this, mCameras, std::move(seeded), linkage);
+    }
     if (mAbort) {
         linkage.reset();
         deleteClusters(clusters);

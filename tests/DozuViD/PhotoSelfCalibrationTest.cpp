@@ -135,7 +135,7 @@ const char* const kMatchingFile = "MiravelMatching.bin";
 enum class MatchingFile { None, Write, Read };
 
 FolderRun orientFolder(const std::string& folder, const std::vector<Pointer0<CameraCalibration>>& given = {},
-                       MatchingFile use = MatchingFile::None, const fs::path& matching = {})
+                       MatchingFile use = MatchingFile::None, const fs::path& matching = {}, bool global = false)
 {
     FolderRun run;
     DozuViD::CamerasLoader().loadImages(folder, run.cameras, false);
@@ -152,6 +152,8 @@ FolderRun orientFolder(const std::string& folder, const std::vector<Pointer0<Cam
     } else if (use == MatchingFile::Write) {
         settings.setValue("Temp", "ExportMatching", true);
     }
+    if (global)
+        settings.setValue("Miravel", "GlobalReconstruction", true);
     const DozuViD::ScaledReprojectionThresholds thresholds(run.cameras, settings);
     DozuViD::Miravel engine(run.cameras, &settings, nullptr);
     run.ok = engine.runPipeline();
@@ -359,13 +361,21 @@ TEST_F(StrechaHerzJesus, GivenTrueCalibrationIsHeldFixed)
 
 namespace {
 
+// How the run orients a scene without EXIF focal length: incremental (the
+// pre-run, then the main run), global from the estimated intrinsics (no
+// pre-run), or global with a photo of another scene (the same camera) that
+// it leaves out, so that the run falls back to the pre-run.
+enum class Route { Incremental, Global, GlobalFallsBack };
+
 // The scene's photos with every EXIF tag a focal length could come from
 // removed, oriented from the guess; all views and the focal length within
-// 0.5 %, and the views reconstructed once: the main run takes the pre-run's
-// cluster of every view as it is (no merge after the pre-run). every > 1
-// keeps every so many views; a given order of view names renames the photos
-// so that they sort that way.
-void orientWithoutExifFocal(const char* name, int every, int views, const std::vector<std::string>& order = {})
+// 0.5 %, and the views reconstructed once: incrementally the main run takes
+// the pre-run's cluster of every view as it is (no merge after the
+// pre-run), globally no incremental step runs unless the run falls back.
+// every > 1 keeps every so many views; a given order of view names renames
+// the photos so that they sort that way.
+void orientWithoutExifFocal(const char* name, int every, int views, const std::vector<std::string>& order = {},
+                            Route route = Route::Incremental)
 {
     if (!haveExiftool())
         GTEST_SKIP() << "exiftool is not installed";
@@ -384,6 +394,8 @@ void orientWithoutExifFocal(const char* name, int every, int views, const std::v
         fs::copy_file(c.imagePath, temp.dir() / file);
         truth[file] = TrueView{c.K, c.R, c.centre()};
     }
+    if (route == Route::GlobalFallsBack)
+        fs::copy_file(VeskTest::loadScene("aerial_grid").cameras.front().imagePath, temp.dir() / "foreign.jpg");
     int status = 0;
     const std::string out = VeskTest::runCommand(
         "exiftool -q -overwrite_original -FocalLength= -FocalLengthIn35mmFormat= -FocalPlaneXResolution= "
@@ -391,15 +403,31 @@ void orientWithoutExifFocal(const char* name, int every, int views, const std::v
         status);
     ASSERT_EQ(status, 0) << out;
     const VeskTest::LogCapture log;
-    const FolderRun run = orientFolder(temp.dir().string());
+    const FolderRun run = orientFolder(temp.dir().string(), {}, MatchingFile::None, {}, route != Route::Incremental);
     ASSERT_TRUE(run.ok);
-    int mainRunSteps = -1;
+    int preRuns = 0, mainRunSteps = -1, steps = 0;
     for (const std::string& line : log.lines())
-        if (line.find("Starting second run with known parameters") != std::string::npos)
+        if (line.find("Starting second run with known parameters") != std::string::npos) {
+            ++preRuns;
             mainRunSteps = 0;
-        else if (mainRunSteps >= 0 && line.find("Reconstruction Step") != std::string::npos)
-            ++mainRunSteps;
-    EXPECT_EQ(mainRunSteps, 0) << "merges after the pre-run (-1: no pre-run)";
+        } else if (line.find("Reconstruction Step") != std::string::npos) {
+            ++steps;
+            if (mainRunSteps >= 0)
+                ++mainRunSteps;
+        }
+    const bool fromEstimate = log.contains("refined the intrinsics from their estimate: no pre-run");
+    if (route == Route::Global) {
+        EXPECT_TRUE(fromEstimate);
+        EXPECT_EQ(preRuns, 0);
+        EXPECT_EQ(steps, 0) << "incremental steps";
+    } else {
+        EXPECT_FALSE(fromEstimate);
+        EXPECT_EQ(preRuns, 1);
+        EXPECT_EQ(mainRunSteps, 0) << "merges after the pre-run";
+    }
+    if (route == Route::GlobalFallsBack) {
+        EXPECT_TRUE(log.contains("The global orientation from the estimated intrinsics left cameras out"));
+    }
     ASSERT_EQ(run.importLines.size(), 1u);
     EXPECT_EQ(run.importLines[0].rfind("WARNING: ", 0), 0u) << run.importLines[0];
     const Scores s = score(run.cameras, truth);
@@ -445,6 +473,22 @@ TEST(RenderedSelfCalibration, FacadeWalkWithoutExifFocalInReverseOrder)
 TEST(RenderedSelfCalibration, AerialGridWithoutExifFocal)
 {
     orientWithoutExifFocal("aerial_grid", 1, 25);
+}
+
+// With the global orientation on, it refines the guessed focal length in
+// its own adjustments: the incremental work is not done at all. The facade
+// walk's guess is 23 % off, the ring's 8 %.
+TEST(RenderedSelfCalibration, GlobalOrientationRefinesTheGuessWithoutPreRun)
+{
+    orientWithoutExifFocal("object_ring", 1, 24, {}, Route::Global);
+    orientWithoutExifFocal("facade_walk", 1, 15, {}, Route::Global);
+}
+
+// A photo the global orientation cannot place hands the run to the pre-run,
+// which starts from the imported calibration again.
+TEST(RenderedSelfCalibration, GlobalOrientationLeavingPhotosOutFallsBackToThePreRun)
+{
+    orientWithoutExifFocal("object_ring", 1, 24, {}, Route::GlobalFallsBack);
 }
 
 // --- self-calibration on subsets of the object ring -------------------------

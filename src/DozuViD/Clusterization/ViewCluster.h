@@ -276,9 +276,10 @@ public:
     bool performFinalAdjustment(bool intermediate);
     // The cameras' poses as they are (intrinsics fixed) adjusted with the
     // tracks in up to four passes of falling pre-threshold (rough poses from
-    // the first, good ones from the last), every position recorded;
-    // iterations per pass. False when an adjustment fails.
-    bool adjustFromPoses(std::int32_t iterations[4], int firstPass = 0);
+    // the first, good ones from the last; passes firstPass to endPass - 1),
+    // every position recorded; iterations per pass. False when an
+    // adjustment fails.
+    bool adjustFromPoses(std::int32_t iterations[4], int firstPass = 0, int endPass = 4);
     bool finalAdjust(bool intermediate) { return performFinalAdjustment(intermediate); }
     // Re-triangulates the tracks long enough with the cameras fixed, drops
     // bad ones, refines the points alone and records positions, visibility

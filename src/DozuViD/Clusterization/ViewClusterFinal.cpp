@@ -396,7 +396,7 @@ bool ViewCluster::performFinalAdjustment(bool intermediate)
     return bundleAdjustCluster(options, iterations);
 }
 
-bool ViewCluster::adjustFromPoses(std::int32_t iterations[4], int firstPass)
+bool ViewCluster::adjustFromPoses(std::int32_t iterations[4], int firstPass, int endPass)
 {
     const std::int32_t minIterations = MiravelDefaults::getInt(mSettings, "MinBAIterations");
     const std::int32_t maxIterations = MiravelDefaults::getInt(mSettings, "MaxBAIterations");
@@ -406,7 +406,7 @@ bool ViewCluster::adjustFromPoses(std::int32_t iterations[4], int firstPass)
     const std::int32_t maxTracks = MiravelDefaults::getInt(mSettings, "MaximumTracksPerCameraOnBA");
     const double r2 = r * r;
     const double preThresholds[4] = {std::numeric_limits<double>::max(), e * r2 * r2 * r2, e * r2 * r2, e * r2};
-    for (int pass = std::max(firstPass, 0); pass < 4; ++pass)
+    for (int pass = std::max(firstPass, 0); pass < std::min(endPass, 4); ++pass)
         if (!bundleAdjustCluster(false, preThresholds[pass], e, maxTracks, false, false, false, false, false,
                                  minIterations, maxIterations, true, true, iterations[pass]))
             return false;

@@ -340,7 +340,7 @@ ViewCluster* GlobalReconstruction::adjustReconstruction()
         camera.setTranslation(Eigen::VectorXd(-mRotations[k] * mPositions[k]));
     }
     ViewCluster* cluster = new ViewCluster(mViewMatches, CameraVector(mActiveCameras), 0, mSettings);
-    const bool adjusted = cluster->adjustFromPoses(mSummary.adjustmentIterations);
+    const bool adjusted = cluster->adjustFromPoses(mSummary.adjustmentIterations, 0, mAdjustmentPasses);
     if (!adjusted || aborted()) {
         mSummary.termination = adjusted ? Termination::Aborted : Termination::AdjustmentFailed;
         delete cluster;

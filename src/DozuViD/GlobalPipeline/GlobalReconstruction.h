@@ -4,8 +4,9 @@
 // (RobustRotationEstimator) repeated without the pairs that disagree with
 // its result by 5 degrees or more, the removal of pairs whose translation
 // direction contradicts the others (selectConsistentTranslations), camera
-// centres (TranslationSolverNonLinear), and four passes of cluster bundle
-// adjustment of one metric cluster with shrinking outlier thresholds.
+// centres (TranslationSolverNonLinear), and (up to) four passes of cluster
+// bundle adjustment of one metric cluster with shrinking outlier
+// thresholds, the intrinsics held.
 // Between the stages only the largest connected part of the view graph is
 // kept and its views are renumbered densely.
 //
@@ -87,6 +88,9 @@ public:
     ClusterList run(VeskCore::ProgressBar* progress) { return reconstruct(progress); }
 
     const Summary& getSummary() const { return mSummary; }
+    // The cluster adjustments run (1 to 4, default 4): a caller that refines
+    // the intrinsics next takes the rough poses of the first.
+    void setAdjustmentPasses(int passes) { mAdjustmentPasses = passes; }
 
     // Positions (ascending) of the pairs whose residual rotation
     // R_j^T R_ij R_i has an angle, in single precision, below threshold
@@ -116,6 +120,7 @@ private:
     Rotations mRotations;
     Positions mPositions;
     Summary mSummary;
+    int mAdjustmentPasses = 4;
 };
 
 } // namespace DozuViD
