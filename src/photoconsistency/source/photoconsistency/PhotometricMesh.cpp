@@ -696,6 +696,25 @@ PhotometricMesh::NeighborLists PhotometricMesh::findClusterNeighbors(int count)
     return result;
 }
 
+namespace {
+
+// The place of each element in order; false when order is not a permutation
+// of 0 .. size - 1.
+bool inversePermutation(const std::vector<std::uint32_t>& order, std::vector<std::uint32_t>& places)
+{
+    const std::uint32_t none = std::numeric_limits<std::uint32_t>::max();
+    places.assign(order.size(), none);
+    for (std::size_t j = 0; j < order.size(); ++j) {
+        const std::uint32_t e = order[j];
+        if (e >= order.size() || places[e] != none)
+            return false;
+        places[e] = static_cast<std::uint32_t>(j);
+    }
+    return true;
+}
+
+} // namespace
+
 void PhotometricMesh::setTableOrder(std::vector<std::uint32_t> vertexOrder, std::vector<std::uint32_t> faceOrder)
 {
     clearStorage(1);
@@ -706,20 +725,9 @@ void PhotometricMesh::setTableOrder(std::vector<std::uint32_t> vertexOrder, std:
     const std::size_t nv = n_vertices(), nf = n_faces();
     if (vertexOrder.size() != nv || faceOrder.size() != nf || nv == 0)
         return;
-    std::vector<std::uint32_t> positions(nv, std::numeric_limits<std::uint32_t>::max());
-    for (std::size_t j = 0; j < nv; ++j) {
-        const std::uint32_t v = vertexOrder[j];
-        if (v >= nv || positions[v] != std::numeric_limits<std::uint32_t>::max())
-            return;
-        positions[v] = static_cast<std::uint32_t>(j);
-    }
-    std::vector<std::uint32_t> facePositions(nf, std::numeric_limits<std::uint32_t>::max());
-    for (std::size_t j = 0; j < nf; ++j) {
-        const std::uint32_t f = faceOrder[j];
-        if (f >= nf || facePositions[f] != std::numeric_limits<std::uint32_t>::max())
-            return;
-        facePositions[f] = static_cast<std::uint32_t>(j);
-    }
+    std::vector<std::uint32_t> positions, facePositions;
+    if (!inversePermutation(vertexOrder, positions) || !inversePermutation(faceOrder, facePositions))
+        return;
     mTableVertices = std::move(vertexOrder);
     mTableFaces = std::move(faceOrder);
     mTablePositions = std::move(positions);
