@@ -289,9 +289,14 @@ bool completeMerge(ViewCluster& F, ViewCluster& G, Model model, const Settings& 
     const HeldPositions held = heldPositions(*completion.reference, points, unusable, model);
     points.erase(std::remove_if(points.begin(), points.end(), unusable), points.end());
     ObservationLists lists = ViewCluster::buildObservations(*completion.first, *completion.second, points);
-    if (model != Model::Euclidean)
-        for (std::size_t i = 0; i < count; ++i)
-            VeskCore::CvUtils::undistortObservations(lists[i], K[i], K[i].inverse(), D[i]);
+    if (model != Model::Euclidean) {
+        const long cameraCount = static_cast<long>(count);
+#pragma omp parallel for schedule(dynamic) if (cameraCount > 1 && points.size() > 2000)
+        for (long i = 0; i < cameraCount; ++i) {
+            const std::size_t c = static_cast<std::size_t>(i);
+            VeskCore::CvUtils::undistortObservations(lists[c], K[c], K[c].inverse(), D[c]);
+        }
+    }
     // Positions stored for a cluster belong to its frame before the upgrade:
     // after one, every point is triangulated with the upgraded cameras.
     Eigen::MatrixXd X;

@@ -142,12 +142,17 @@ namespace {
 
 ObservationLists observationsOf(const std::vector<const Camera*>& cameras, const ViewCluster::PointList& points)
 {
+    // Each camera's list is its own: built side by side.
     ObservationLists lists(cameras.size());
-    Eigen::Vector2d uv;
-    for (std::size_t j = 0; j < points.size(); ++j)
-        for (std::size_t c = 0; c < cameras.size(); ++c)
+    const long count = static_cast<long>(cameras.size());
+#pragma omp parallel for schedule(dynamic) if (count > 1 && points.size() > 2000)
+    for (long i = 0; i < count; ++i) {
+        const std::size_t c = static_cast<std::size_t>(i);
+        Eigen::Vector2d uv;
+        for (std::size_t j = 0; j < points.size(); ++j)
             if (points[j]->getObservation(cameras[c], uv))
                 lists[c].push_back({uv(0), uv(1), static_cast<std::uint32_t>(j)});
+    }
     return lists;
 }
 

@@ -144,6 +144,12 @@ public:
     static void filterPoints(const Matrices& P, const Matrices& K, ObservationLists& observations, PointList& points,
                              Eigen::MatrixXd& X, double squaredThreshold, const PointList& protectedPoints,
                              double protectedBound);
+    // The same filter (no protected points) on the full lists as they are,
+    // into observations: the lists that filterPoints would leave on a copy
+    // of the full lists, without the copy.
+    static void filterPointsFrom(const Matrices& P, const Matrices& K, const ObservationLists& fullObservations,
+                                 ObservationLists& observations, PointList& points, Eigen::MatrixXd& X,
+                                 double squaredThreshold);
     // A threshold or bound of filterPoints that no finite error reaches.
     static constexpr double kNoBound = std::numeric_limits<double>::max();
     // Compacts points, X and the lists to the given (distinct) indices.

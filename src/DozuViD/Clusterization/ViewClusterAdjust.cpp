@@ -2,7 +2,6 @@
 // an outer loop of adjust, restore and filter.
 #include "DozuViD/Clusterization/ViewCluster.h"
 
-#include <limits>
 
 #include "VeskCore/Math/DenseDecompositions.h"
 
@@ -85,10 +84,8 @@ bool adjustInLoop(ViewCluster::Matrices& K, ObservationLists& observations, View
         }
         const std::size_t adjusted = points.size();
         ViewCluster::restorePoints(P, fullObservations, fullPoints, X);
-        observations = fullObservations;
         points = fullPoints;
-        ViewCluster::filterPoints(P, K, observations, points, X, o.squaredThreshold, {},
-                                  std::numeric_limits<double>::max());
+        ViewCluster::filterPointsFrom(P, K, fullObservations, observations, points, X, o.squaredThreshold);
         if (points.size() == adjusted)
             break;
     }

@@ -30,8 +30,15 @@ void triangulateMissing(const ViewCluster::Matrices& P, const ObservationLists& 
     std::vector<std::uint32_t> slot(static_cast<std::size_t>(X.cols()), m);
     for (std::uint32_t k = 0; k < m; ++k)
         slot[missing[k]] = k;
-    std::vector<Eigen::MatrixXd> observed(P.size(), Eigen::MatrixXd::Constant(2, m, kNaN));
-    for (std::size_t c = 0; c < P.size() && c < lists.size(); ++c)
+    // Each camera's matrix is its own: filled side by side.
+    std::vector<Eigen::MatrixXd> observed(P.size());
+    const long cameras = static_cast<long>(P.size());
+#pragma omp parallel for schedule(dynamic) if (cameras > 1 && m > 2000)
+    for (long i = 0; i < cameras; ++i) {
+        const std::size_t c = static_cast<std::size_t>(i);
+        observed[c] = Eigen::MatrixXd::Constant(2, m, kNaN);
+        if (c >= lists.size())
+            continue;
         for (const CameraObservation& o : lists[c]) {
             if (o.index >= slot.size())
                 continue;
@@ -41,6 +48,7 @@ void triangulateMissing(const ViewCluster::Matrices& P, const ObservationLists& 
                 observed[c](1, s) = o.y;
             }
         }
+    }
     Eigen::MatrixXd T;
     if (P.size() == 2)
         VeskCore::CvUtils::triangulateIterativeWithMissing(P, observed, T, 20);
@@ -139,68 +147,139 @@ void ViewCluster::keepPoints(std::vector<std::uint32_t>& keep, ObservationLists&
     }
 }
 
-void ViewCluster::filterPoints(const Matrices& P, const Matrices& K, ObservationLists& observations,
-                               PointList& points, Eigen::MatrixXd& X, double squaredThreshold,
-                               const PointList& protectedPoints, double protectedBound)
+namespace {
+
+// The indices (ascending) that filterPoints keeps, found on the lists as
+// they are: a point's tests and error involve only its own observations,
+// which compaction keeps in order, so one selection does the three passes.
+std::vector<std::uint32_t> selectPoints(const ViewCluster::Matrices& P, const ViewCluster::Matrices& K,
+                                        const ObservationLists& observations, const ViewCluster::PointList& points,
+                                        const Eigen::MatrixXd& X, double squaredThreshold,
+                                        const ViewCluster::PointList& protectedPoints, double protectedBound)
 {
     // Not finite.
-    std::vector<std::uint32_t> keep;
-    keep.reserve(points.size());
-    for (Eigen::Index j = 0; j < X.cols(); ++j)
-        if (!std::isnan(X(0, j)) && !std::isnan(X(1, j)) && !std::isnan(X(2, j)))
-            keep.push_back(static_cast<std::uint32_t>(j));
-    keepPoints(keep, observations, points, X);
-
-    // Behind a camera.
-    if (!points.empty()) {
-        std::vector<bool> marked(points.size(), true);
-        for (std::size_t c = 0; c < P.size() && c < observations.size(); ++c) {
-            const Eigen::MatrixXd M = c < K.size() && K[c].rows() == 3 && K[c].cols() == 3 ? K[c] * P[c] : P[c];
-            for (const CameraObservation& o : observations[c]) {
-                if (o.index >= marked.size() || !marked[o.index])
-                    continue;
-                const Eigen::Index j = static_cast<Eigen::Index>(o.index);
-                const double depth = M(2, 0) * X(0, j) + M(2, 1) * X(1, j) + M(2, 2) * X(2, j) + M(2, 3);
-                if (depth < 0)
-                    marked[o.index] = false;
-            }
-        }
-        keep.clear();
-        for (std::size_t j = 0; j < marked.size(); ++j)
-            if (marked[j])
-                keep.push_back(static_cast<std::uint32_t>(j));
-        keepPoints(keep, observations, points, X);
+    const std::size_t n = std::min(static_cast<std::size_t>(X.cols()), points.size());
+    std::vector<char> alive(n, 0);
+    std::size_t finite = 0;
+    for (std::size_t j = 0; j < n; ++j) {
+        const Eigen::Index c = static_cast<Eigen::Index>(j);
+        alive[j] = !std::isnan(X(0, c)) && !std::isnan(X(1, c)) && !std::isnan(X(2, c));
+        finite += alive[j] ? 1 : 0;
     }
+    if (finite == 0)
+        return {};
+
+    // Behind a camera: each camera lists its own, side by side.
+    const std::size_t cameras = std::min(P.size(), observations.size());
+    std::vector<std::vector<std::uint32_t>> behind(cameras);
+#pragma omp parallel for schedule(dynamic) if (cameras > 1 && n > 2000)
+    for (std::size_t c = 0; c < cameras; ++c) {
+        const Eigen::MatrixXd M = c < K.size() && K[c].rows() == 3 && K[c].cols() == 3 ? K[c] * P[c] : P[c];
+        for (const CameraObservation& o : observations[c]) {
+            if (o.index >= n || !alive[o.index])
+                continue;
+            const Eigen::Index j = static_cast<Eigen::Index>(o.index);
+            const double depth = M(2, 0) * X(0, j) + M(2, 1) * X(1, j) + M(2, 2) * X(2, j) + M(2, 3);
+            if (depth < 0)
+                behind[c].push_back(o.index);
+        }
+    }
+    std::vector<char> front(alive);
+    for (const std::vector<std::uint32_t>& list : behind)
+        for (std::uint32_t j : list)
+            front[j] = 0;
+    std::vector<std::uint32_t> survivors;
+    survivors.reserve(finite);
+    for (std::size_t j = 0; j < n; ++j)
+        if (front[j])
+            survivors.push_back(static_cast<std::uint32_t>(j));
+    if (survivors.empty())
+        return {};
 
     // Reprojection error.
-    if (points.empty())
-        return;
     Eigen::VectorXd e;
     VeskCore::CvUtils::reprojectionErrors(P, observations, X, e);
-    std::vector<double> errors(points.size(), kNaN);
-    if (e.size() == static_cast<Eigen::Index>(points.size()))
-        for (std::size_t j = 0; j < errors.size(); ++j)
-            errors[j] = e[static_cast<Eigen::Index>(j)];
-    keep.clear();
+    std::vector<double> errors(survivors.size(), kNaN);
+    if (e.size() == X.cols())
+        for (std::size_t k = 0; k < survivors.size(); ++k)
+            errors[k] = e[static_cast<Eigen::Index>(survivors[k])];
+    std::vector<std::uint32_t> keep;
     if (squaredThreshold > 0) {
-        for (std::size_t j = 0; j < errors.size(); ++j)
-            if (errors[j] < squaredThreshold)
-                keep.push_back(static_cast<std::uint32_t>(j));
+        for (std::size_t k = 0; k < errors.size(); ++k)
+            if (errors[k] < squaredThreshold)
+                keep.push_back(static_cast<std::uint32_t>(k));
     } else {
         keep = VeskCore::CvUtils::x84Inliers(errors, 5.2, nullptr, 2.220446049250313e-16);
     }
     if (!protectedPoints.empty()) {
         std::size_t cursor = 0;
-        for (std::size_t j = 0; j < points.size(); ++j) {
-            while (cursor < protectedPoints.size() && protectedPoints[cursor]->getId() < points[j]->getId())
+        for (std::size_t k = 0; k < survivors.size(); ++k) {
+            const Point* p = points[survivors[k]];
+            while (cursor < protectedPoints.size() && protectedPoints[cursor]->getId() < p->getId())
                 ++cursor;
-            if (cursor < protectedPoints.size() && protectedPoints[cursor] == points[j] && errors[j] < protectedBound)
-                keep.push_back(static_cast<std::uint32_t>(j));
+            if (cursor < protectedPoints.size() && protectedPoints[cursor] == p && errors[k] < protectedBound)
+                keep.push_back(static_cast<std::uint32_t>(k));
         }
     }
     std::sort(keep.begin(), keep.end());
     keep.erase(std::unique(keep.begin(), keep.end()), keep.end());
+    for (std::uint32_t& k : keep)
+        k = survivors[k];
+    return keep;
+}
+
+} // namespace
+
+void ViewCluster::filterPoints(const Matrices& P, const Matrices& K, ObservationLists& observations,
+                               PointList& points, Eigen::MatrixXd& X, double squaredThreshold,
+                               const PointList& protectedPoints, double protectedBound)
+{
+    std::vector<std::uint32_t> keep =
+        selectPoints(P, K, observations, points, X, squaredThreshold, protectedPoints, protectedBound);
     keepPoints(keep, observations, points, X);
+}
+
+void ViewCluster::filterPointsFrom(const Matrices& P, const Matrices& K, const ObservationLists& fullObservations,
+                                   ObservationLists& observations, PointList& points, Eigen::MatrixXd& X,
+                                   double squaredThreshold)
+{
+    const std::vector<std::uint32_t> keep =
+        selectPoints(P, K, fullObservations, points, X, squaredThreshold, {}, kNoBound);
+    const std::size_t k = keep.size();
+    for (std::size_t i = 0; i < k; ++i)
+        points[i] = points[keep[i]];
+    points.resize(k);
+    if (X.rows() > 0) {
+        for (std::size_t i = 0; i < k; ++i)
+            if (keep[i] != i)
+                X.col(static_cast<Eigen::Index>(i)) = X.col(static_cast<Eigen::Index>(keep[i]));
+        X.conservativeResize(X.rows(), static_cast<Eigen::Index>(k));
+    }
+    // New index of every kept point of the full lists.
+    const std::uint32_t none = std::numeric_limits<std::uint32_t>::max();
+    std::vector<std::uint32_t> renumber(k > 0 ? keep.back() + std::size_t{1} : 0, none);
+    for (std::size_t i = 0; i < k; ++i)
+        renumber[keep[i]] = static_cast<std::uint32_t>(i);
+    // Each camera's list takes the kept observations in their order, over
+    // its own nodes where it has them.
+    observations.resize(fullObservations.size());
+#pragma omp parallel for schedule(dynamic, 1) if (observations.size() > 1 && k > 2000)
+    for (std::size_t c = 0; c < observations.size(); ++c) {
+        CameraObservationList& list = observations[c];
+        auto out = list.begin();
+        for (const CameraObservation& o : fullObservations[c]) {
+            const std::uint32_t i = o.index < renumber.size() ? renumber[o.index] : none;
+            if (i == none)
+                continue;
+            if (out != list.end()) {
+                *out = {o.x, o.y, i};
+                ++out;
+            } else {
+                list.push_back({o.x, o.y, i});
+            }
+        }
+        list.erase(out, list.end());
+    }
 }
 
 bool ViewCluster::checkVisiblePoints(const ObservationLists& observations, const CameraFlags& fixedCameras,

@@ -6,6 +6,8 @@
 #include <numeric>
 #include <type_traits>
 
+#include <omp.h>
+
 #include "VeskCore/Math/DenseDecompositions.h"
 
 #include "VeskCore/Assert.h"
@@ -359,45 +361,67 @@ double listErrors(const std::vector<Eigen::MatrixXd>& cameras, const std::vector
                   const Eigen::MatrixXd& points, ErrorRule rule, Eigen::VectorXd* perPoint, Out* matrix)
 {
     const Eigen::Index m = points.cols();
-    Eigen::VectorXd sums = Eigen::VectorXd::Zero(m);
-    Eigen::VectorXd counts = Eigen::VectorXd::Zero(m);
-    double total = 0.0;
-    std::int64_t count = 0;
-    bool badIndex = false;
-    // The projections side by side, camera by camera; the sums in camera and
-    // list order.
+    // The projections side by side, camera by camera, into flat arrays.
     const long cameraCount = static_cast<long>(cameras.size());
     std::size_t observationCount = 0;
     for (std::size_t c = 0; c < cameras.size(); ++c)
         observationCount += observations[c].size();
+    const bool large = cameraCount > 1 && observationCount > 4000;
     std::vector<std::vector<double>> projected(cameras.size());
-#pragma omp parallel for schedule(dynamic) if (cameraCount > 1 && observationCount > 4000)
+    std::vector<std::vector<std::uint32_t>> indices(cameras.size());
+#pragma omp parallel for schedule(dynamic) if (large)
     for (long c = 0; c < cameraCount; ++c) {
-        std::vector<double>& out = projected[static_cast<std::size_t>(c)];
-        out.reserve(observations[static_cast<std::size_t>(c)].size());
-        for (const Observation& o : observations[static_cast<std::size_t>(c)])
+        const std::size_t k = static_cast<std::size_t>(c);
+        std::vector<double>& out = projected[k];
+        std::vector<std::uint32_t>& index = indices[k];
+        out.reserve(observations[k].size());
+        index.reserve(observations[k].size());
+        for (const Observation& o : observations[k]) {
             out.push_back(static_cast<Eigen::Index>(o.index) < m
-                              ? squaredError(cameras[static_cast<std::size_t>(c)], points,
-                                             static_cast<Eigen::Index>(o.index), o.x, o.y)
+                              ? squaredError(cameras[k], points, static_cast<Eigen::Index>(o.index), o.x, o.y)
                               : 0.0);
+            index.push_back(o.index);
+        }
     }
+    // The total in camera and list order.
+    double total = 0.0;
+    std::int64_t count = 0;
+    bool badIndex = false;
     for (std::size_t c = 0; c < cameras.size(); ++c) {
-        const double* next = projected[c].data();
-        for (const Observation& o : observations[c]) {
-            const double e = *next++;
-            if (static_cast<Eigen::Index>(o.index) >= m) {
+        const std::size_t size = projected[c].size();
+        for (std::size_t i = 0; i < size; ++i) {
+            if (static_cast<Eigen::Index>(indices[c][i]) >= m) {
                 badIndex = true;
                 continue;
             }
-            const Eigen::Index j = static_cast<Eigen::Index>(o.index);
-            total += e;
+            total += projected[c][i];
             ++count;
-            sums(j) += e;
-            counts(j) += 1.0;
-            if (perPoint && rule == ErrorRule::Max)
-                (*perPoint)(j) = std::max((*perPoint)(j), e);
-            if (matrix)
-                (*matrix)(static_cast<Eigen::Index>(c), j) = e;
+        }
+    }
+    // Each point's sum in camera and list order: blocks of points side by
+    // side, each scanning every array for its own points.
+    Eigen::VectorXd sums = Eigen::VectorXd::Zero(m);
+    Eigen::VectorXd counts = Eigen::VectorXd::Zero(m);
+    const long blocks = large && !omp_in_parallel() ? std::max(1, omp_get_max_threads()) : 1;
+#pragma omp parallel for schedule(static, 1) if (blocks > 1)
+    for (long b = 0; b < blocks; ++b) {
+        const std::uint32_t first = static_cast<std::uint32_t>(m * b / blocks);
+        const std::uint32_t end = static_cast<std::uint32_t>(m * (b + 1) / blocks);
+        for (std::size_t c = 0; c < cameras.size(); ++c) {
+            const double* e = projected[c].data();
+            const std::uint32_t* index = indices[c].data();
+            const std::size_t size = projected[c].size();
+            for (std::size_t i = 0; i < size; ++i) {
+                const std::uint32_t j = index[i];
+                if (j < first || j >= end)
+                    continue;
+                sums(j) += e[i];
+                counts(j) += 1.0;
+                if (perPoint && rule == ErrorRule::Max)
+                    (*perPoint)(j) = std::max((*perPoint)(j), e[i]);
+                if (matrix)
+                    (*matrix)(static_cast<Eigen::Index>(c), static_cast<Eigen::Index>(j)) = e[i];
+            }
         }
     }
     if (badIndex)

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <limits>
 
 #include "ClusterScene.h"
 #include "DozuViD/Clusterization/ViewCluster.h"
 #include "VeskCore/Math/CvUtils.h"
+#include "VeskCore/Threads/ScopedOpenMpThreads.h"
 
 using namespace DozuViD;
 using ClusterTest::ClusterScene;
@@ -23,19 +25,23 @@ struct WorkingSet {
     ViewCluster::PointList points;
     Eigen::MatrixXd X;
 
-    static ClusterTest::SceneOptions options(int cameras)
+    static ClusterTest::SceneOptions options(int cameras, int points, double outliers)
     {
         ClusterTest::SceneOptions o;
         o.dataset.numCameras = 8;
         o.dataset.cameraAngleStep = 0.2;
-        o.dataset.numPoints = 60;
+        o.dataset.numPoints = points;
         o.dataset.onlyInImage = true;
+        o.noise.pixelSigma = outliers > 0 ? 0.5 : 0.0;
+        o.noise.outlierFraction = outliers;
         for (int i = 0; i < cameras; ++i)
             o.cameraSubset.push_back(i);
         return o;
     }
 
-    explicit WorkingSet(int cameras) : scene(options(cameras))
+    // Exact observations unless a fraction of outliers (with noise) is given.
+    explicit WorkingSet(int cameras, int pointCount = 60, double outliers = 0.0)
+        : scene(options(cameras, pointCount, outliers))
     {
         for (std::size_t i = 0; i < scene.cameras.size(); ++i) {
             scene.poseFromTruth(i);
@@ -64,6 +70,30 @@ struct WorkingSet {
         return e;
     }
 };
+
+// Equal to the bit, NaN included.
+bool sameBits(const Eigen::MatrixXd& a, const Eigen::MatrixXd& b)
+{
+    return a.rows() == b.rows() && a.cols() == b.cols() &&
+           std::memcmp(a.data(), b.data(), sizeof(double) * static_cast<std::size_t>(a.size())) == 0;
+}
+
+bool sameLists(const ObservationLists& a, const ObservationLists& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t c = 0; c < a.size(); ++c) {
+        if (a[c].size() != b[c].size())
+            return false;
+        auto o = b[c].begin();
+        for (const CameraObservation& p : a[c]) {
+            if (p.x != o->x || p.y != o->y || p.index != o->index)
+                return false;
+            ++o;
+        }
+    }
+    return true;
+}
 
 bool ascending(const ObservationLists& lists)
 {
@@ -186,6 +216,58 @@ TEST(WorkingSet, FilterPointsRules)
         ViewCluster::filterPoints(w.P, w.K, lists, points, X, e[3], {}, kLargest);
         EXPECT_EQ(points.size(), n - 1);
         EXPECT_EQ(std::find(points.begin(), points.end(), w.points[3]), points.end());
+    }
+}
+
+// Large enough for the parallel paths: the lists, the triangulation and the
+// filter give the same bits at any thread count, and filtering the full
+// lists into other lists (empty, or with more nodes than they need) leaves
+// what filtering a copy of them does.
+TEST(WorkingSet, FilteringIntoOtherListsMatchesFilteringACopyAtAnyThreadCount)
+{
+    WorkingSet w(8, 3000, 0.05);
+    const std::size_t n = w.points.size();
+    ASSERT_GT(n, 2500u);
+    ObservationLists firstLists;
+    ViewCluster::PointList firstPoints;
+    Eigen::MatrixXd firstRestored, firstX;
+    for (int threads : {1, 4}) {
+        const VeskCore::Threads::ScopedOpenMpThreads scoped(threads);
+        const ObservationLists full = ViewCluster::buildObservations(w.cluster, w.points);
+        Eigen::MatrixXd restored;
+        ViewCluster::restorePoints(w.P, full, w.points, restored);
+        restored.col(0).setConstant(std::nan(""));
+        restored.col(1) = w.scene.trueCamera(0).center() - 5.0 * w.scene.trueCamera(0).R.row(2).transpose();
+
+        ObservationLists lists = full;
+        ViewCluster::PointList points = w.points;
+        Eigen::MatrixXd X = restored;
+        ViewCluster::filterPoints(w.P, w.K, lists, points, X, 4.0, {}, kLargest);
+        ASSERT_LT(points.size(), n - 100) << "the outliers go";
+        ASSERT_GT(points.size(), n / 2);
+        EXPECT_TRUE(ascending(lists));
+
+        for (bool empty : {true, false}) {
+            ObservationLists into = empty ? ObservationLists() : full;
+            ViewCluster::PointList intoPoints = w.points;
+            Eigen::MatrixXd intoX = restored;
+            ViewCluster::filterPointsFrom(w.P, w.K, full, into, intoPoints, intoX, 4.0);
+            EXPECT_TRUE(sameLists(into, lists)) << threads << " " << empty;
+            EXPECT_EQ(intoPoints, points);
+            EXPECT_TRUE(sameBits(intoX, X));
+        }
+
+        if (threads == 1) {
+            firstLists = full;
+            firstRestored = restored;
+            firstPoints = points;
+            firstX = X;
+        } else {
+            EXPECT_TRUE(sameLists(full, firstLists));
+            EXPECT_TRUE(sameBits(restored, firstRestored));
+            EXPECT_EQ(points, firstPoints);
+            EXPECT_TRUE(sameBits(X, firstX));
+        }
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include "support/SyntheticDataset.h"
 #include "VeskCore/Math/CvUtils.h"
+#include "VeskCore/Threads/ScopedOpenMpThreads.h"
 #include "support/LogCapture.h"
 
 using namespace VeskCore;
@@ -273,6 +274,37 @@ TEST(ReprojectionErrors, DenseAndListFormsAgreeOnASyntheticScene)
     EXPECT_LT((a - b).norm(), 1e-9);
     // Two coordinates of 0.5 px noise: mean squared error near 0.5.
     EXPECT_NEAR(ra, 0.5, 0.1);
+}
+
+// Large enough for the parallel accumulation: each point's errors follow
+// the camera order whatever the threads, as the dense form sums them.
+TEST(ReprojectionErrors, ListFormMatchesTheDenseFormToTheBitAtAnyThreadCount)
+{
+    const RingScene s(6, 3000, 5, 0.7);
+    std::vector<Eigen::MatrixXd> noisy = s.noisy;
+    for (Eigen::Index j = 0; j < 3000; j += 5)
+        noisy[static_cast<std::size_t>(j % 6)].col(j).setConstant(kNaN);
+    const std::vector<ObservationList> lists = CvUtils::observationMatricesToLists(noisy);
+    Eigen::VectorXd denseMean, denseMax;
+    Eigen::MatrixXd denseMatrix;
+    CvUtils::computeMeanReprojectionErrors(s.cameras, noisy, s.points, denseMean);
+    CvUtils::computeMaxReprojectionErrors(s.cameras, noisy, s.points, denseMax);
+    CvUtils::computeReprojectionErrorMatrix(s.cameras, noisy, s.points, denseMatrix);
+    double total = 0.0;
+    for (int threads : {1, 4, 3}) {
+        const VeskCore::Threads::ScopedOpenMpThreads scoped(threads);
+        Eigen::VectorXd mean, max;
+        Eigen::MatrixXd matrix;
+        const double r = CvUtils::computeMeanReprojectionErrors(s.cameras, lists, s.points, mean);
+        CvUtils::computeMaxReprojectionErrors(s.cameras, lists, s.points, max);
+        CvUtils::computeReprojectionErrorMatrix(s.cameras, lists, s.points, matrix);
+        EXPECT_TRUE(mean == denseMean) << threads;
+        EXPECT_TRUE(max == denseMax) << threads;
+        EXPECT_TRUE(matrix == denseMatrix) << threads;
+        if (threads == 1)
+            total = r;
+        EXPECT_EQ(r, total) << threads;
+    }
 }
 
 // --- relative pose -------------------------------------------------------
