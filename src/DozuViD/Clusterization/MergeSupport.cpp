@@ -287,7 +287,19 @@ bool completeMerge(ViewCluster& F, ViewCluster& G, Model model, const Settings& 
         fullyAdjusted = count;
     const MergePointFilter unusable(cameras, fixed);
     const HeldPositions held = heldPositions(*completion.reference, points, unusable, model);
-    points.erase(std::remove_if(points.begin(), points.end(), unusable), points.end());
+    {
+        // The tracks' tests side by side, the removal in order.
+        const long total = static_cast<long>(points.size());
+        std::vector<char> drop(points.size(), 0);
+#pragma omp parallel for schedule(static) if (total > 2000)
+        for (long j = 0; j < total; ++j)
+            drop[static_cast<std::size_t>(j)] = unusable(points[static_cast<std::size_t>(j)]) ? 1 : 0;
+        std::size_t kept = 0;
+        for (std::size_t j = 0; j < points.size(); ++j)
+            if (!drop[j])
+                points[kept++] = points[j];
+        points.resize(kept);
+    }
     ObservationLists lists = ViewCluster::buildObservations(*completion.first, *completion.second, points);
     if (model != Model::Euclidean) {
         const long cameraCount = static_cast<long>(count);
@@ -325,12 +337,18 @@ bool completeMerge(ViewCluster& F, ViewCluster& G, Model model, const Settings& 
         return false;
 
     logLine("Merge Successful - Points: ", static_cast<unsigned long>(points.size()), " Cameras: ", n);
-    for (Point* p : F.getPoints())
-        p->removeClusterPosition(&F);
-    for (Point* p : G.getPoints())
-        p->removeClusterPosition(&G);
-    for (std::size_t j = 0; j < points.size(); ++j)
-        points[j]->setClusterPosition(&F, X.col(static_cast<Eigen::Index>(j)));
+    // Each list holds a track once: its positions change side by side.
+    for (ViewCluster* cluster : {&F, &G}) {
+        const ViewCluster::PointList& tracks = cluster->getPoints();
+        const long total = static_cast<long>(tracks.size());
+#pragma omp parallel for schedule(static) if (total > 2000)
+        for (long j = 0; j < total; ++j)
+            tracks[static_cast<std::size_t>(j)]->removeClusterPosition(cluster);
+    }
+    const long total = static_cast<long>(points.size());
+#pragma omp parallel for schedule(static) if (total > 2000)
+    for (long j = 0; j < total; ++j)
+        points[static_cast<std::size_t>(j)]->setClusterPosition(&F, X.col(static_cast<Eigen::Index>(j)));
     restoreHeldPositions(held, F);
     writeBack(F, G, model, refinement, cameras, P, K, D);
     F.setFullyAdjustedSize(fullyAdjusted);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <omp.h>
+
 #include "DozuViD/Camera.h"
 #include "DozuViD/CameraCalibration.h"
 #include "DozuViD/MiravelDefaults.h"
@@ -142,17 +144,26 @@ namespace {
 
 ObservationLists observationsOf(const std::vector<const Camera*>& cameras, const ViewCluster::PointList& points)
 {
-    // Each camera's list is its own: built side by side.
-    ObservationLists lists(cameras.size());
-    const long count = static_cast<long>(cameras.size());
-#pragma omp parallel for schedule(dynamic) if (count > 1 && points.size() > 2000)
-    for (long i = 0; i < count; ++i) {
-        const std::size_t c = static_cast<std::size_t>(i);
+    // Blocks of points side by side, each into lists of its own; the blocks'
+    // lists are then joined in block order.
+    const std::size_t n = points.size();
+    const long blocks = n > 2000 && !omp_in_parallel() ? std::max(1, omp_get_max_threads()) : 1;
+    std::vector<ObservationLists> parts(static_cast<std::size_t>(blocks), ObservationLists(cameras.size()));
+#pragma omp parallel for schedule(static, 1) if (blocks > 1)
+    for (long b = 0; b < blocks; ++b) {
+        ObservationLists& part = parts[static_cast<std::size_t>(b)];
+        const std::size_t first = n * static_cast<std::size_t>(b) / static_cast<std::size_t>(blocks);
+        const std::size_t end = n * static_cast<std::size_t>(b + 1) / static_cast<std::size_t>(blocks);
         Eigen::Vector2d uv;
-        for (std::size_t j = 0; j < points.size(); ++j)
-            if (points[j]->getObservation(cameras[c], uv))
-                lists[c].push_back({uv(0), uv(1), static_cast<std::uint32_t>(j)});
+        for (std::size_t j = first; j < end; ++j)
+            for (std::size_t c = 0; c < cameras.size(); ++c)
+                if (points[j]->getObservation(cameras[c], uv))
+                    part[c].push_back({uv(0), uv(1), static_cast<std::uint32_t>(j)});
     }
+    ObservationLists lists = std::move(parts.front());
+    for (std::size_t b = 1; b < parts.size(); ++b)
+        for (std::size_t c = 0; c < lists.size(); ++c)
+            lists[c].splice(lists[c].end(), parts[b][c]);
     return lists;
 }
 
