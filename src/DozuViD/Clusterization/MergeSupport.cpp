@@ -48,6 +48,14 @@ bool upgradeToMetric(JoinedCameras& joined)
         metricCamera(joined.P[i], joined.K[i]);
     return true;
 }
+// Empties each camera's list, side by side.
+void releaseLists(ObservationLists& lists)
+{
+    const long count = static_cast<long>(lists.size());
+#pragma omp parallel for schedule(dynamic) if (count > 1)
+    for (long c = 0; c < count; ++c)
+        CameraObservationList().swap(lists[static_cast<std::size_t>(c)]);
+}
 } // namespace
 
 Settings::Settings(const VeskCore::Settings* s, int floor)
@@ -325,7 +333,14 @@ bool completeMerge(ViewCluster& F, ViewCluster& G, Model model, const Settings& 
         return false;
     }
 
-    ObservationLists full = lists;
+    // Each camera's list copied side by side.
+    ObservationLists full(lists.size());
+    {
+        const long cameraCount = static_cast<long>(lists.size());
+#pragma omp parallel for schedule(dynamic) if (cameraCount > 1 && points.size() > 2000)
+        for (long c = 0; c < cameraCount; ++c)
+            full[static_cast<std::size_t>(c)] = lists[static_cast<std::size_t>(c)];
+    }
     const ViewCluster::PointList fullPoints = points;
     ViewCluster::MergeAdjustmentOptions adjustment = adjustmentOf(s, model, refinement);
     const bool adjusted =
@@ -352,6 +367,8 @@ bool completeMerge(ViewCluster& F, ViewCluster& G, Model model, const Settings& 
     restoreHeldPositions(held, F);
     writeBack(F, G, model, refinement, cameras, P, K, D);
     F.setFullyAdjustedSize(fullyAdjusted);
+    releaseLists(lists);
+    releaseLists(full);
     return true;
 }
 

@@ -74,11 +74,12 @@ bool adjustInLoop(ViewCluster::Matrices& K, ObservationLists& observations, View
         }
         total += bundleAdjust(options, K, distortion, P, fixedCameras, fixedIntrinsics, calibrationIndex,
                               observations, X);
+        // The working lists are filtered afresh from the full ones below:
+        // only those go back to undistorted pixels.
         if (lensLists) {
 #pragma omp parallel for schedule(dynamic)
             for (int c = 0; c < n; ++c) {
                 const Eigen::MatrixXd Kinv = K[c].inverse();
-                VeskCore::CvUtils::undistortObservations(observations[c], K[c], Kinv, distortion[c]);
                 VeskCore::CvUtils::undistortObservations((*lensLists)[c], K[c], Kinv, distortion[c]);
             }
         }

@@ -69,17 +69,22 @@ void ViewCluster::preparePoints(const Matrices& P, const ObservationLists& obser
 {
     const Eigen::Index n = static_cast<Eigen::Index>(points.size());
     X.resize(3, n);
-    std::vector<std::uint32_t> missing;
-    Eigen::MatrixXd position;
+    std::vector<char> stored(points.size(), 0);
     ViewCluster* self = const_cast<ViewCluster*>(this);
+#pragma omp parallel for schedule(static) if (n > 2000)
     for (Eigen::Index j = 0; j < n; ++j) {
+        Eigen::MatrixXd position;
         if (points[static_cast<std::size_t>(j)]->getClusterPosition(self, position) && position.size() >= 3) {
             X.col(j) << position(0), position(1), position(2);
+            stored[static_cast<std::size_t>(j)] = 1;
         } else {
             X.col(j).setConstant(kNaN);
-            missing.push_back(static_cast<std::uint32_t>(j));
         }
     }
+    std::vector<std::uint32_t> missing;
+    for (std::size_t j = 0; j < stored.size(); ++j)
+        if (!stored[j])
+            missing.push_back(static_cast<std::uint32_t>(j));
     triangulateMissing(P, observations, missing, X);
 }
 
