@@ -2,7 +2,9 @@
 
 #include <cstdio>
 #include <exception>
+#include <functional>
 #include <string>
+#include <thread>
 
 #include <algorithm>
 #include <cmath>
@@ -18,6 +20,8 @@
 #include "VeskCore/Assert.h"
 #include "VeskCore/Logger.h"
 #include "VeskCore/Math/CvUtils.h"
+#include "VeskCore/Threads/ScopedOpenMpThreads.h"
+#include "VeskCore/Threads/ThreadShares.h"
 #include "VeskSBA/BundleOptimizer.h"
 
 namespace DozuViD {
@@ -261,7 +265,10 @@ void permute(std::vector<T>& v, const std::vector<int>& to, bool back)
     v.swap(out);
 }
 
-int runProblem(const BundleAdjustmentOptions& options, Problem& problem, VeskSBA::LMSummary* summary)
+// threads, when given, sets the calling thread's OpenMP thread count before
+// the run and between its iterations.
+int runProblem(const BundleAdjustmentOptions& options, Problem& problem, VeskSBA::LMSummary* summary,
+               const std::function<void()>& threads = {})
 {
     // Held poses leading: the optimiser then leaves them out of its reduced
     // camera system instead of carrying zero blocks for them.
@@ -284,6 +291,10 @@ int runProblem(const BundleAdjustmentOptions& options, Problem& problem, VeskSBA
         int cameras = 0, points = 0, intrinsics = 0;
         optimizer.getFixedCounts(cameras, points, intrinsics);
         optimizer.setFixedCounts(leadingHeld, points, intrinsics);
+    }
+    if (threads) {
+        threads();
+        optimizer.setIterationHook(threads);
     }
     optimizer.optimize();
     if (!to.empty()) {
@@ -355,26 +366,77 @@ bool worthItsParameters(double smallCost, double largeCost, int addedParameters,
 // short parallel steps, the more so on a busy machine).
 constexpr std::size_t kConcurrentCandidateObservations = 1048576;
 
-// Adjusts each problem as runProblem does, side by side on the OpenMP
-// threads when there are several and the problems are small; each run is
-// deterministic, so the results do not depend on the threads.
+// The problems side by side, each on a thread of its own (the calling
+// thread runs the first) with its share of the threads, which grows as the
+// others finish. The calling thread's OpenMP thread count is kept.
+void runSharingThreads(const BundleAdjustmentOptions& options, const std::vector<Problem*>& problems, int threads,
+                       std::vector<int>& iterations, std::vector<VeskSBA::LMSummary>& summaries)
+{
+    const int count = static_cast<int>(problems.size());
+    VeskCore::Threads::ThreadShares shares(count, threads);
+    std::vector<std::exception_ptr> errors(problems.size());
+    auto run = [&](int k) {
+        try {
+            iterations[k] = runProblem(options, *problems[k], &summaries[k],
+                                       [&shares, k] { omp_set_num_threads(shares.share(k)); });
+        } catch (...) {
+            errors[k] = std::current_exception();
+        }
+        shares.finish(k);
+    };
+    std::vector<std::thread> workers;
+    std::vector<int> unstarted;
+    workers.reserve(problems.size());
+    for (int k = 1; k < count; ++k) {
+        try {
+            workers.emplace_back(run, k);
+        } catch (...) {
+            // No thread for it: it runs here after the others.
+            unstarted.push_back(k);
+        }
+    }
+    {
+        const VeskCore::Threads::ScopedOpenMpThreads kept(omp_get_max_threads());
+        run(0);
+        for (std::thread& t : workers)
+            t.join();
+        for (int k : unstarted)
+            run(k);
+    }
+    for (const std::exception_ptr& e : errors)
+        if (e)
+            std::rethrow_exception(e);
+}
+
+// Adjusts each problem as runProblem does; several at once on the OpenMP
+// threads when there are several threads and the problems are small. With
+// more threads than problems each problem runs on a thread of its own with
+// a share of them (runSharingThreads), else each on one thread. Each run is
+// deterministic whatever its threads, so the results do not depend on them.
 std::vector<int> runProblems(const BundleAdjustmentOptions& options, std::vector<Problem*> problems,
                              std::vector<VeskSBA::LMSummary>& summaries)
 {
     const int count = static_cast<int>(problems.size());
     std::vector<int> iterations(problems.size(), 0);
     summaries.assign(problems.size(), VeskSBA::LMSummary());
-    const bool concurrent = count > 1 && omp_get_max_threads() > 1 && !omp_in_parallel() &&
-                            problems.front()->observations.size() < kConcurrentCandidateObservations;
+    const int threads = omp_get_max_threads();
+    const std::size_t observations = problems.empty() ? 0 : problems.front()->observations.size();
+    const bool concurrent =
+        count > 1 && threads > 1 && !omp_in_parallel() && observations < kConcurrentCandidateObservations;
     if (!concurrent) {
         for (int k = 0; k < count; ++k)
             iterations[k] = runProblem(options, *problems[k], &summaries[k]);
         return iterations;
     }
+    if (threads > count && options.multithreaded &&
+        observations >= static_cast<std::size_t>(VeskSBA::BundleOptimizer::kThreadedObservations)) {
+        runSharingThreads(options, problems, threads, iterations, summaries);
+        return iterations;
+    }
     BundleAdjustmentOptions serial = options;
     serial.multithreaded = false;
     std::vector<std::exception_ptr> errors(problems.size());
-#pragma omp parallel for schedule(static, 1) num_threads(std::min(count, omp_get_max_threads()))
+#pragma omp parallel for schedule(static, 1) num_threads(std::min(count, threads))
     for (int k = 0; k < count; ++k) {
         try {
             iterations[k] = runProblem(serial, *problems[k], &summaries[k]);
