@@ -7,6 +7,7 @@
 #include <thread>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <map>
@@ -122,6 +123,59 @@ void makeGroups(std::size_t n, const std::vector<char>& fixedIntrinsics, const s
     problem.groupCount = static_cast<int>(number.size());
 }
 
+// Lists walked side by side on one thread, and the observations from which
+// the lists are walked on several.
+constexpr std::size_t kListsAtOnce = 4;
+constexpr std::size_t kParallelListObservations = 16384;
+
+// Appends the cameras' lists to the problem's observations, camera 0's list
+// first, each observation seen by its camera and its point after the m
+// constraint points. A list's nodes lie scattered in memory and one walk
+// waits on every node in turn: several lists are walked at once, each at
+// its place in the output, on several threads when there are many.
+void copyObservations(const ObservationLists& observations, std::size_t n, int m, Eigen::Index pointCount,
+                      double threshold, Problem& problem)
+{
+    std::vector<std::size_t> start(n + 1);
+    start[0] = problem.observations.size();
+    for (std::size_t i = 0; i < n; ++i)
+        start[i + 1] = start[i] + observations[i].size();
+    problem.observations.resize(start[n]);
+    problem.cameraIndex.resize(start[n]);
+    problem.pointIndex.resize(start[n]);
+    problem.thresholds.resize(start[n], threshold);
+    const long groups = static_cast<long>((n + kListsAtOnce - 1) / kListsAtOnce);
+    std::atomic<bool> missing{false};
+#pragma omp parallel for schedule(dynamic, 1) if (start[n] - start[0] >= kParallelListObservations)
+    for (long g = 0; g < groups; ++g) {
+        const std::size_t first = static_cast<std::size_t>(g) * kListsAtOnce;
+        const std::size_t count = std::min(kListsAtOnce, n - first);
+        CameraObservationList::const_iterator at[kListsAtOnce], end[kListsAtOnce];
+        std::size_t next[kListsAtOnce];
+        for (std::size_t j = 0; j < count; ++j) {
+            at[j] = observations[first + j].begin();
+            end[j] = observations[first + j].end();
+            next[j] = start[first + j];
+        }
+        for (bool more = true; more;) {
+            more = false;
+            for (std::size_t j = 0; j < count; ++j) {
+                if (at[j] == end[j])
+                    continue;
+                more = true;
+                const CameraObservation& o = *at[j]++;
+                if (static_cast<Eigen::Index>(o.index) >= pointCount)
+                    missing.store(true, std::memory_order_relaxed);
+                const std::size_t k = next[j]++;
+                problem.observations[k] = Eigen::Vector2d(o.x, o.y);
+                problem.cameraIndex[k] = static_cast<int>(first + j);
+                problem.pointIndex[k] = m + static_cast<int>(o.index);
+            }
+        }
+    }
+    VESK_THROW_CHECK(!missing.load(), "Observation of a missing point.");
+}
+
 void buildProblem(const BundleAdjustmentOptions& options, const std::vector<Eigen::MatrixXd>& K,
                   const std::vector<Eigen::VectorXd>& distortion, const std::vector<Eigen::MatrixXd>& P,
                   const std::vector<char>& fixedCameras, const std::vector<char>& fixedIntrinsics,
@@ -182,14 +236,7 @@ void buildProblem(const BundleAdjustmentOptions& options, const std::vector<Eige
     }
     for (Eigen::Index c = 0; c < points.cols(); ++c)
         problem.points.emplace_back(points(0, c), points(1, c), points(2, c));
-    for (std::size_t i = 0; i < n; ++i)
-        for (const CameraObservation& o : observations[i]) {
-            VESK_THROW_CHECK(static_cast<Eigen::Index>(o.index) < points.cols(), "Observation of a missing point.");
-            problem.observations.emplace_back(o.x, o.y);
-            problem.cameraIndex.push_back(static_cast<int>(i));
-            problem.pointIndex.push_back(m + static_cast<int>(o.index));
-            problem.thresholds.push_back(options.robustThreshold);
-        }
+    copyObservations(observations, n, m, points.cols(), options.robustThreshold, problem);
 
     problem.fixedPointCount = (m > 0 && options.fixConstraintPoints) ? m : 0;
     if (options.fixAllPoints)

@@ -9,6 +9,7 @@
 
 #include <omp.h>
 
+#include "VeskCore/Assert.h"
 #include "VeskCore/Math/DenseDecompositions.h"
 #include "VeskCore/Threads/ScopedOpenMpThreads.h"
 
@@ -426,6 +427,36 @@ TEST(BundleAdjust, SelectedLensModelDoesNotDependOnTheThreads)
         }
         EXPECT_EQ(runs[0].D.front()(0) != 0.0, k1 != 0.0) << runs[0].D.front().transpose();
     }
+}
+
+// The residuals come back in the lists' order, camera 0's list first, also
+// when the lists are many enough to be read on several threads; an
+// observation of a point beyond the matrix is refused.
+TEST(BundleAdjust, ResidualsFollowTheListsAndMissingPointsAreRefused)
+{
+    const VeskCore::Threads::ScopedOpenMpThreads threads(4);
+    Block b(5.0, 0.0, 0.0, 0.5, 4500);
+    const std::size_t n = b.P.size();
+    std::size_t observations = 0;
+    for (const CameraObservationList& list : b.lists)
+        observations += list.size();
+    ASSERT_GE(observations, 16384u);
+    BundleAdjustmentOptions options;
+    options.fixAllPoints = true;
+    Eigen::VectorXd residuals;
+    const std::vector<char> held(n, 1);
+    bundleAdjust(options, b.K, b.D, b.P, held, held, std::vector<int>(n, 0), b.lists, b.X, residuals);
+    ASSERT_EQ(residuals.size(), static_cast<Eigen::Index>(observations));
+    Eigen::Index k = 0;
+    for (std::size_t c = 0; c < n; ++c)
+        for (const CameraObservation& o : b.lists[c]) {
+            const Eigen::Vector3d x = b.P[c] * b.X.col(o.index).homogeneous();
+            ASSERT_NEAR(residuals[k], (x.head<2>() / x(2) - Eigen::Vector2d(o.x, o.y)).norm(), 1e-9) << c << " " << k;
+            ++k;
+        }
+    b.lists.back().back().index = static_cast<std::uint32_t>(b.X.cols());
+    EXPECT_THROW(bundleAdjust(options, b.K, b.D, b.P, held, held, std::vector<int>(n, 0), b.lists, b.X, residuals),
+                 VeskCore::ProgrammingError);
 }
 
 // Given the images' size, a refined principal point and distortion stay
