@@ -9,6 +9,8 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <unordered_set>
+#include <vector>
 
 #include <Eigen/Dense>
 
@@ -577,33 +579,50 @@ std::vector<Point*> placeTracks(ViewCluster& chosen, const std::vector<Point*>& 
 void cleanUpViewMatches(const Miravel::ViewMatchList& viewMatches, const PointCloud* pointCloud,
                         ViewCluster* holding)
 {
-    std::set<Point*> cloud;
-    if (pointCloud)
+    std::unordered_set<const Point*> cloud;
+    if (pointCloud) {
+        cloud.reserve(pointCloud->getPoints().size());
         cloud.insert(pointCloud->getPoints().begin(), pointCloud->getPoints().end());
-    std::set<Point*> doomed;
-    for (const Pointer0<ViewMatch>& v : viewMatches) {
-        std::list<Point*>& list = v->getPoints();
-        for (auto it = list.begin(); it != list.end();) {
-            Point* point = *it;
-            for (FeaturePointFrame* k : point->getFeaturePoints())
-                k->getConjugates().clear();
-            const bool survives = cloud.count(point) != 0 ||
-                                  (holding && point->hasClusterPosition(holding) && !point->getCameras().empty());
-            if (!survives) {
-                doomed.insert(point);
-                it = list.erase(it);
-            } else {
-                ++it;
-            }
-        }
     }
+    // Every track of the view matches once. A track and its keypoints belong
+    // to no other track, so the tracks are handled side by side.
+    std::vector<Point*> tracks;
+    {
+        std::unordered_set<const Point*> seen;
+        for (const Pointer0<ViewMatch>& v : viewMatches)
+            for (Point* point : v->getPoints())
+                if (seen.insert(point).second)
+                    tracks.push_back(point);
+    }
+    const std::int64_t count = static_cast<std::int64_t>(tracks.size());
+    std::vector<char> survives(tracks.size(), 0);
+#pragma omp parallel for schedule(dynamic, 256)
+    for (std::int64_t i = 0; i < count; ++i) {
+        Point* point = tracks[static_cast<std::size_t>(i)];
+        for (FeaturePointFrame* k : point->getFeaturePoints())
+            k->getConjugates().clear();
+        survives[static_cast<std::size_t>(i)] =
+            cloud.count(point) != 0 || (holding && point->hasClusterPosition(holding) && !point->getCameras().empty());
+    }
+    std::unordered_set<const Point*> doomedSet;
+    std::vector<Point*> doomed;
+    for (std::size_t i = 0; i < tracks.size(); ++i)
+        if (!survives[i]) {
+            doomedSet.insert(tracks[i]);
+            doomed.push_back(tracks[i]);
+        }
+    if (!doomed.empty())
+        for (const Pointer0<ViewMatch>& v : viewMatches)
+            v->getPoints().remove_if([&doomedSet](const Point* point) { return doomedSet.count(point) != 0; });
     // No camera lists a doomed track: the cluster's cameras list only the
     // cloud's points and the others were emptied.
+    std::sort(doomed.begin(), doomed.end());
     for (Point* point : doomed)
         delete point;
-    for (const Pointer0<ViewMatch>& v : viewMatches)
-        for (Point* point : v->getPoints())
-            point->releaseClusterData();
+#pragma omp parallel for schedule(dynamic, 256)
+    for (std::int64_t i = 0; i < count; ++i)
+        if (survives[static_cast<std::size_t>(i)])
+            tracks[static_cast<std::size_t>(i)]->releaseClusterData();
 }
 
 // 15. Shared calibrations back: each camera's refined copy is written into

@@ -635,6 +635,12 @@ void BundleOptimizer::constrainTrial()
     }
 }
 
+void BundleOptimizer::endIteration()
+{
+    if (iterationHook)
+        iterationHook();
+}
+
 void BundleOptimizer::restoreState()
 {
     std::vector<BundleCamera>& cams = *cameras;

@@ -7,6 +7,8 @@
 
 #include <Eigen/Core>
 
+#include <functional>
+#include <utility>
 #include <vector>
 
 namespace VeskSBA {
@@ -73,6 +75,13 @@ public:
     // bounds.
     Eigen::VectorXd intrinsicStandardDeviations(int maxCameras = 200);
 
+    // Called after every completed iteration of optimize(), on its thread,
+    // outside its parallel regions: where a caller may change that thread's
+    // OpenMP thread count (the result does not depend on it).
+    void setIterationHook(std::function<void()> hook) { iterationHook = std::move(hook); }
+    // Below this many observations a run uses one thread whatever its count.
+    static constexpr int kThreadedObservations = kParallelMinimum;
+
     // Pixel position of X seen by camera c with its distortion record.
     static Eigen::Vector2d project(const BundleCamera& camera, const LensDistortion& distortion,
                                    const Eigen::Vector3d& X);
@@ -92,6 +101,7 @@ protected:
     void saveState() override;
     void restoreState() override;
     void constrainTrial() override;
+    void endIteration() override;
 
 private:
     void residualRange(VectorBlockArray& residuals, int begin, int end) const;
@@ -107,6 +117,7 @@ private:
     std::vector<Eigen::Vector3d> savedT;
     std::vector<Eigen::Matrix3d> savedR;
     std::vector<Eigen::Vector3d> savedPoints;
+    std::function<void()> iterationHook;
     double parameterNorm;
     int groupCount;
     bool adjustPositions;

@@ -257,6 +257,19 @@ inline void prefetchLink(const SparseBlockLayout& L, const double* links, const 
     __builtin_prefetch(v + 64);
 }
 
+// Observations read out of memory order: how far ahead their blocks are
+// fetched, and the fetch of n doubles from p.
+constexpr int kObservationPrefetchAhead = 8;
+
+inline void prefetchRange(const double* p, int n)
+{
+    const char* begin = reinterpret_cast<const char*>(p);
+    const char* end = reinterpret_cast<const char*>(p + n);
+    for (const char* c = begin; c < end; c += 64)
+        __builtin_prefetch(c);
+    __builtin_prefetch(end - 1);
+}
+
 } // namespace
 
 // Working storage of one optimize call.
@@ -499,8 +512,18 @@ void LMOptimizerSparse::buildNormalEquationsOf(Work& w)
             std::fill(qp, qp + segCount * segCount, 0.0);
             std::fill(gp, gp + segCount, 0.0);
         }
-        for (int k = L.camObsStart[static_cast<std::size_t>(cam)]; k < L.camObsStart[static_cast<std::size_t>(cam) + 1];
-             ++k) {
+        const int obsEnd = L.camObsStart[static_cast<std::size_t>(cam) + 1];
+        for (int k = L.camObsStart[static_cast<std::size_t>(cam)]; k < obsEnd; ++k) {
+            // A camera's observations lie far apart: fetch a later one's
+            // blocks while this one is summed.
+            if (k + kObservationPrefetchAhead < obsEnd) {
+                const int next = L.camObs[static_cast<std::size_t>(k + kObservationPrefetchAhead)];
+                prefetchRange(w.camJ.data(next), od * cbs);
+                prefetchRange(w.residuals.data(next), od);
+                if (segCount > 0)
+                    prefetchRange(w.intrJ.data() + L.intrOffset[static_cast<std::size_t>(next)] + clip * od,
+                                  od * segCount);
+            }
             const int i = L.camObs[static_cast<std::size_t>(k)];
             const double* jc = w.camJ.data(i);
             const double* e = w.residuals.data(i);

@@ -22,6 +22,7 @@
 #include "DozuViD/Camera.h"
 #include "DozuViD/CameraCalibration.h"
 #include "DozuViD/ClusterMerger.h"
+#include "DozuViD/FeaturePointFrame.h"
 #include "DozuViD/Miravel.h"
 #include "DozuViD/Point.h"
 #include "DozuViD/PointCloud.h"
@@ -29,6 +30,7 @@
 #include "VeskCore/Math/CloudDistance.h"
 #include "VeskCore/ProgressBar.h"
 #include "VeskCore/Settings/SettingsXml.h"
+#include "VeskCore/Threads/Threads.h"
 #include "VeskCore/Utils/PlyFileReader.h"
 #include "support/LogCapture.h"
 #include "support/MeshShapes.h"
@@ -397,6 +399,52 @@ TEST(RenderedMiravelWalk, RepeatedRunsGiveIdenticalCameras)
                 EXPECT_TRUE(job.cameras[i]->getProjectionMatrix() == first[i]) << i;
         }
     }
+}
+
+// The final adjustment, the clean-up of the tracks and the colouring share
+// their work out over the threads: one thread and four give the same
+// cameras and the same cloud, each point with the same keypoints.
+TEST(RenderedMiravel, OneThreadAndFourGiveTheSameCamerasAndCloud)
+{
+    const VeskTest::RenderedScene scene = VeskTest::loadScene("object_ring");
+    struct Result {
+        std::vector<Eigen::MatrixXd> cameras;
+        std::vector<double> positions;
+        std::vector<int> colours, keypoints;
+    };
+    std::vector<Result> results;
+    for (int threads : {1, 4}) {
+        VeskCore::Threads::applyToThisThread(threads);
+        SceneJob job(scene.cameras);
+        job.settings.setValue("Miravel", "GlobalReconstruction", false);
+        Miravel engine(job.cameras, &job.settings, nullptr);
+        const bool ran = engine.runPipeline();
+        VeskCore::Threads::applyToThisThread(0);
+        ASSERT_TRUE(ran) << threads;
+        ASSERT_TRUE(engine.getPointCloud()) << threads;
+        Result r;
+        for (const Pointer0<Camera>& camera : job.cameras)
+            r.cameras.push_back(camera->getProjectionMatrix());
+        for (const Point* point : engine.getPointCloud()->getPoints()) {
+            const Eigen::MatrixXd& p = point->getPosition();
+            r.positions.insert(r.positions.end(), {p(0), p(1), p(2)});
+            r.colours.insert(r.colours.end(), point->getColor(), point->getColor() + 3);
+            int kept = 0;
+            for (const FeaturePointFrame* k : point->getFeaturePoints())
+                kept += k->getPoint() == point && k->getConjugates().empty() &&
+                        point->getCameras().count(k->getCamera()) != 0;
+            EXPECT_EQ(kept, static_cast<int>(point->getFeaturePoints().size()));
+            r.keypoints.push_back(kept);
+        }
+        results.push_back(std::move(r));
+    }
+    EXPECT_GT(results[0].keypoints.size(), 1000u);
+    ASSERT_EQ(results[0].cameras.size(), results[1].cameras.size());
+    for (std::size_t i = 0; i < results[0].cameras.size(); ++i)
+        EXPECT_TRUE(results[0].cameras[i] == results[1].cameras[i]) << i;
+    EXPECT_TRUE(results[0].positions == results[1].positions);
+    EXPECT_TRUE(results[0].colours == results[1].colours);
+    EXPECT_TRUE(results[0].keypoints == results[1].keypoints);
 }
 
 TEST(RenderedMiravel, AbortFromAnotherThreadEndsTheRunAndPauseHoldsIt)

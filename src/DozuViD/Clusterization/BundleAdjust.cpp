@@ -2,9 +2,12 @@
 
 #include <cstdio>
 #include <exception>
+#include <functional>
 #include <string>
+#include <thread>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <map>
@@ -18,6 +21,8 @@
 #include "VeskCore/Assert.h"
 #include "VeskCore/Logger.h"
 #include "VeskCore/Math/CvUtils.h"
+#include "VeskCore/Threads/ScopedOpenMpThreads.h"
+#include "VeskCore/Threads/ThreadShares.h"
 #include "VeskSBA/BundleOptimizer.h"
 
 namespace DozuViD {
@@ -118,6 +123,59 @@ void makeGroups(std::size_t n, const std::vector<char>& fixedIntrinsics, const s
     problem.groupCount = static_cast<int>(number.size());
 }
 
+// Lists walked side by side on one thread, and the observations from which
+// the lists are walked on several.
+constexpr std::size_t kListsAtOnce = 4;
+constexpr std::size_t kParallelListObservations = 16384;
+
+// Appends the cameras' lists to the problem's observations, camera 0's list
+// first, each observation seen by its camera and its point after the m
+// constraint points. A list's nodes lie scattered in memory and one walk
+// waits on every node in turn: several lists are walked at once, each at
+// its place in the output, on several threads when there are many.
+void copyObservations(const ObservationLists& observations, std::size_t n, int m, Eigen::Index pointCount,
+                      double threshold, Problem& problem)
+{
+    std::vector<std::size_t> start(n + 1);
+    start[0] = problem.observations.size();
+    for (std::size_t i = 0; i < n; ++i)
+        start[i + 1] = start[i] + observations[i].size();
+    problem.observations.resize(start[n]);
+    problem.cameraIndex.resize(start[n]);
+    problem.pointIndex.resize(start[n]);
+    problem.thresholds.resize(start[n], threshold);
+    const long groups = static_cast<long>((n + kListsAtOnce - 1) / kListsAtOnce);
+    std::atomic<bool> missing{false};
+#pragma omp parallel for schedule(dynamic, 1) if (start[n] - start[0] >= kParallelListObservations)
+    for (long g = 0; g < groups; ++g) {
+        const std::size_t first = static_cast<std::size_t>(g) * kListsAtOnce;
+        const std::size_t count = std::min(kListsAtOnce, n - first);
+        CameraObservationList::const_iterator at[kListsAtOnce], end[kListsAtOnce];
+        std::size_t next[kListsAtOnce];
+        for (std::size_t j = 0; j < count; ++j) {
+            at[j] = observations[first + j].begin();
+            end[j] = observations[first + j].end();
+            next[j] = start[first + j];
+        }
+        for (bool more = true; more;) {
+            more = false;
+            for (std::size_t j = 0; j < count; ++j) {
+                if (at[j] == end[j])
+                    continue;
+                more = true;
+                const CameraObservation& o = *at[j]++;
+                if (static_cast<Eigen::Index>(o.index) >= pointCount)
+                    missing.store(true, std::memory_order_relaxed);
+                const std::size_t k = next[j]++;
+                problem.observations[k] = Eigen::Vector2d(o.x, o.y);
+                problem.cameraIndex[k] = static_cast<int>(first + j);
+                problem.pointIndex[k] = m + static_cast<int>(o.index);
+            }
+        }
+    }
+    VESK_THROW_CHECK(!missing.load(), "Observation of a missing point.");
+}
+
 void buildProblem(const BundleAdjustmentOptions& options, const std::vector<Eigen::MatrixXd>& K,
                   const std::vector<Eigen::VectorXd>& distortion, const std::vector<Eigen::MatrixXd>& P,
                   const std::vector<char>& fixedCameras, const std::vector<char>& fixedIntrinsics,
@@ -178,14 +236,7 @@ void buildProblem(const BundleAdjustmentOptions& options, const std::vector<Eige
     }
     for (Eigen::Index c = 0; c < points.cols(); ++c)
         problem.points.emplace_back(points(0, c), points(1, c), points(2, c));
-    for (std::size_t i = 0; i < n; ++i)
-        for (const CameraObservation& o : observations[i]) {
-            VESK_THROW_CHECK(static_cast<Eigen::Index>(o.index) < points.cols(), "Observation of a missing point.");
-            problem.observations.emplace_back(o.x, o.y);
-            problem.cameraIndex.push_back(static_cast<int>(i));
-            problem.pointIndex.push_back(m + static_cast<int>(o.index));
-            problem.thresholds.push_back(options.robustThreshold);
-        }
+    copyObservations(observations, n, m, points.cols(), options.robustThreshold, problem);
 
     problem.fixedPointCount = (m > 0 && options.fixConstraintPoints) ? m : 0;
     if (options.fixAllPoints)
@@ -261,7 +312,10 @@ void permute(std::vector<T>& v, const std::vector<int>& to, bool back)
     v.swap(out);
 }
 
-int runProblem(const BundleAdjustmentOptions& options, Problem& problem, VeskSBA::LMSummary* summary)
+// threads, when given, sets the calling thread's OpenMP thread count before
+// the run and between its iterations.
+int runProblem(const BundleAdjustmentOptions& options, Problem& problem, VeskSBA::LMSummary* summary,
+               const std::function<void()>& threads = {})
 {
     // Held poses leading: the optimiser then leaves them out of its reduced
     // camera system instead of carrying zero blocks for them.
@@ -284,6 +338,10 @@ int runProblem(const BundleAdjustmentOptions& options, Problem& problem, VeskSBA
         int cameras = 0, points = 0, intrinsics = 0;
         optimizer.getFixedCounts(cameras, points, intrinsics);
         optimizer.setFixedCounts(leadingHeld, points, intrinsics);
+    }
+    if (threads) {
+        threads();
+        optimizer.setIterationHook(threads);
     }
     optimizer.optimize();
     if (!to.empty()) {
@@ -355,26 +413,77 @@ bool worthItsParameters(double smallCost, double largeCost, int addedParameters,
 // short parallel steps, the more so on a busy machine).
 constexpr std::size_t kConcurrentCandidateObservations = 1048576;
 
-// Adjusts each problem as runProblem does, side by side on the OpenMP
-// threads when there are several and the problems are small; each run is
-// deterministic, so the results do not depend on the threads.
+// The problems side by side, each on a thread of its own (the calling
+// thread runs the first) with its share of the threads, which grows as the
+// others finish. The calling thread's OpenMP thread count is kept.
+void runSharingThreads(const BundleAdjustmentOptions& options, const std::vector<Problem*>& problems, int threads,
+                       std::vector<int>& iterations, std::vector<VeskSBA::LMSummary>& summaries)
+{
+    const int count = static_cast<int>(problems.size());
+    VeskCore::Threads::ThreadShares shares(count, threads);
+    std::vector<std::exception_ptr> errors(problems.size());
+    auto run = [&](int k) {
+        try {
+            iterations[k] = runProblem(options, *problems[k], &summaries[k],
+                                       [&shares, k] { omp_set_num_threads(shares.share(k)); });
+        } catch (...) {
+            errors[k] = std::current_exception();
+        }
+        shares.finish(k);
+    };
+    std::vector<std::thread> workers;
+    std::vector<int> unstarted;
+    workers.reserve(problems.size());
+    for (int k = 1; k < count; ++k) {
+        try {
+            workers.emplace_back(run, k);
+        } catch (...) {
+            // No thread for it: it runs here after the others.
+            unstarted.push_back(k);
+        }
+    }
+    {
+        const VeskCore::Threads::ScopedOpenMpThreads kept(omp_get_max_threads());
+        run(0);
+        for (std::thread& t : workers)
+            t.join();
+        for (int k : unstarted)
+            run(k);
+    }
+    for (const std::exception_ptr& e : errors)
+        if (e)
+            std::rethrow_exception(e);
+}
+
+// Adjusts each problem as runProblem does; several at once on the OpenMP
+// threads when there are several threads and the problems are small. With
+// more threads than problems each problem runs on a thread of its own with
+// a share of them (runSharingThreads), else each on one thread. Each run is
+// deterministic whatever its threads, so the results do not depend on them.
 std::vector<int> runProblems(const BundleAdjustmentOptions& options, std::vector<Problem*> problems,
                              std::vector<VeskSBA::LMSummary>& summaries)
 {
     const int count = static_cast<int>(problems.size());
     std::vector<int> iterations(problems.size(), 0);
     summaries.assign(problems.size(), VeskSBA::LMSummary());
-    const bool concurrent = count > 1 && omp_get_max_threads() > 1 && !omp_in_parallel() &&
-                            problems.front()->observations.size() < kConcurrentCandidateObservations;
+    const int threads = omp_get_max_threads();
+    const std::size_t observations = problems.empty() ? 0 : problems.front()->observations.size();
+    const bool concurrent =
+        count > 1 && threads > 1 && !omp_in_parallel() && observations < kConcurrentCandidateObservations;
     if (!concurrent) {
         for (int k = 0; k < count; ++k)
             iterations[k] = runProblem(options, *problems[k], &summaries[k]);
         return iterations;
     }
+    if (threads > count && options.multithreaded &&
+        observations >= static_cast<std::size_t>(VeskSBA::BundleOptimizer::kThreadedObservations)) {
+        runSharingThreads(options, problems, threads, iterations, summaries);
+        return iterations;
+    }
     BundleAdjustmentOptions serial = options;
     serial.multithreaded = false;
     std::vector<std::exception_ptr> errors(problems.size());
-#pragma omp parallel for schedule(static, 1) num_threads(std::min(count, omp_get_max_threads()))
+#pragma omp parallel for schedule(static, 1) num_threads(std::min(count, threads))
     for (int k = 0; k < count; ++k) {
         try {
             iterations[k] = runProblem(serial, *problems[k], &summaries[k]);

@@ -7,11 +7,15 @@
 
 #include <Eigen/Geometry>
 
+#include <omp.h>
+
+#include "VeskCore/Assert.h"
 #include "VeskCore/Math/DenseDecompositions.h"
 #include "VeskCore/Threads/ScopedOpenMpThreads.h"
 
 #include "DozuViD/Clusterization/BundleAdjust.h"
 #include "DozuViD/Clusterization/IntrinsicsRefusal.h"
+#include "VeskSBA/BundleOptimizer.h"
 #include "VeskSBA/LMSummary.h"
 #include "support/SyntheticDataset.h"
 
@@ -219,8 +223,9 @@ namespace {
 
 // A 3 x 3 block of views 10 m above points with 4 m of relief, each view
 // tilted by up to tilt degrees about the horizontal axes and turned by up
-// to yaw degrees about the vertical; observations through a lens of radial
-// distortion k1, exact unless a pixel noise is given. The lists start with
+// to yaw degrees about the vertical; observations of the given number of
+// points through a lens of radial distortion k1, exact unless a pixel noise
+// is given. The lists start with
 // the focal length 3 % long, the principal point 6 px off and no
 // distortion.
 struct Block {
@@ -229,7 +234,7 @@ struct Block {
     ObservationLists lists;
     Eigen::MatrixXd X;
 
-    Block(double tilt, double yaw, double k1 = 0.0, double noise = 0.0)
+    Block(double tilt, double yaw, double k1 = 0.0, double noise = 0.0, int points = 300)
     {
         std::mt19937 random(7);
         std::uniform_real_distribution<double> unit(-1.0, 1.0);
@@ -257,7 +262,7 @@ struct Block {
                 D.push_back(Eigen::VectorXd::Zero(5));
             }
         lists.assign(truth.size(), {});
-        X.resize(3, 300);
+        X.resize(3, points);
         for (Eigen::Index c = 0; c < X.cols(); ++c) {
             X.col(c) << 8.0 * unit(random), 8.0 * unit(random), 2.0 * unit(random);
             for (std::size_t v = 0; v < truth.size(); ++v) {
@@ -394,24 +399,64 @@ TEST(BundleAdjust, SelectedLensModelFitsDistortionAndNotNoise)
 // The lens candidates run side by side on several threads and one after the
 // other on one, with the same result bit for bit: where k1 and k2 are not
 // worth their terms and where they are (then k3 starts from their result).
+// Three threads run the three candidates on one thread each; five share
+// theirs out among them, the more so as candidates finish, which needs
+// enough observations for the optimiser's own threads.
 TEST(BundleAdjust, SelectedLensModelDoesNotDependOnTheThreads)
 {
     for (const double k1 : {0.0, -0.05}) {
         SCOPED_TRACE(k1);
         std::vector<Block> runs;
-        for (const int threads : {1, 3}) {
+        for (const int threads : {1, 3, 5}) {
             VeskCore::Threads::ScopedOpenMpThreads scoped(threads);
-            Block b(5.0, 0.0, k1, 0.3);
+            Block b(5.0, 0.0, k1, 0.3, 1200);
             adjustSelectingTheLens(b);
             runs.push_back(b);
+            EXPECT_EQ(omp_get_max_threads(), threads) << "the caller's thread count is kept";
         }
-        EXPECT_EQ(runs[0].D.front(), runs[1].D.front());
-        EXPECT_EQ(runs[0].K.front(), runs[1].K.front());
-        for (std::size_t c = 0; c < runs[0].P.size(); ++c)
-            EXPECT_EQ(runs[0].P[c], runs[1].P[c]) << c;
-        EXPECT_EQ(runs[0].X, runs[1].X);
+        std::size_t observations = 0;
+        for (const CameraObservationList& list : runs[0].lists)
+            observations += list.size();
+        ASSERT_GE(observations, static_cast<std::size_t>(VeskSBA::BundleOptimizer::kThreadedObservations));
+        for (std::size_t r = 1; r < runs.size(); ++r) {
+            EXPECT_EQ(runs[0].D.front(), runs[r].D.front()) << r;
+            EXPECT_EQ(runs[0].K.front(), runs[r].K.front()) << r;
+            for (std::size_t c = 0; c < runs[0].P.size(); ++c)
+                EXPECT_EQ(runs[0].P[c], runs[r].P[c]) << r << " " << c;
+            EXPECT_EQ(runs[0].X, runs[r].X) << r;
+        }
         EXPECT_EQ(runs[0].D.front()(0) != 0.0, k1 != 0.0) << runs[0].D.front().transpose();
     }
+}
+
+// The residuals come back in the lists' order, camera 0's list first, also
+// when the lists are many enough to be read on several threads; an
+// observation of a point beyond the matrix is refused.
+TEST(BundleAdjust, ResidualsFollowTheListsAndMissingPointsAreRefused)
+{
+    const VeskCore::Threads::ScopedOpenMpThreads threads(4);
+    Block b(5.0, 0.0, 0.0, 0.5, 4500);
+    const std::size_t n = b.P.size();
+    std::size_t observations = 0;
+    for (const CameraObservationList& list : b.lists)
+        observations += list.size();
+    ASSERT_GE(observations, 16384u);
+    BundleAdjustmentOptions options;
+    options.fixAllPoints = true;
+    Eigen::VectorXd residuals;
+    const std::vector<char> held(n, 1);
+    bundleAdjust(options, b.K, b.D, b.P, held, held, std::vector<int>(n, 0), b.lists, b.X, residuals);
+    ASSERT_EQ(residuals.size(), static_cast<Eigen::Index>(observations));
+    Eigen::Index k = 0;
+    for (std::size_t c = 0; c < n; ++c)
+        for (const CameraObservation& o : b.lists[c]) {
+            const Eigen::Vector3d x = b.P[c] * b.X.col(o.index).homogeneous();
+            ASSERT_NEAR(residuals[k], (x.head<2>() / x(2) - Eigen::Vector2d(o.x, o.y)).norm(), 1e-9) << c << " " << k;
+            ++k;
+        }
+    b.lists.back().back().index = static_cast<std::uint32_t>(b.X.cols());
+    EXPECT_THROW(bundleAdjust(options, b.K, b.D, b.P, held, held, std::vector<int>(n, 0), b.lists, b.X, residuals),
+                 VeskCore::ProgrammingError);
 }
 
 // Given the images' size, a refined principal point and distortion stay
