@@ -418,73 +418,129 @@ Eigen::VectorXd BundleOptimizer::intrinsicStandardDeviations(int maxCameras)
         residualCount += 2;
     }
 
-    Eigen::MatrixXd S = Eigen::MatrixXd::Zero(size, size);
-    Eigen::Matrix<double, 2, 6> cb;
-    Eigen::Matrix<double, 2, 3> pb;
-    Eigen::MatrixXd ib(2, perGroup);
-    int freePoints = 0;
-    struct Row {
-        std::vector<int> columns;
-        Eigen::MatrixXd J;  // 2 x columns
-        Eigen::MatrixXd JP; // columns x 3: J^T Jp
-    };
-    std::vector<Row> rows;
-    for (int p = 0; p < pointCount; ++p) {
-        const std::vector<int>& list = byPoint[static_cast<std::size_t>(p)];
-        if (list.empty())
-            continue;
-        const bool pointFree = p >= fixedPoints;
-        freePoints += pointFree ? 1 : 0;
-        rows.clear();
-        Eigen::Matrix3d V = Eigen::Matrix3d::Zero();
-        for (int i : list) {
-            const int c = cams[static_cast<std::size_t>(i)];
-            BlockMap cm(cb.data(), 2, 6), pm(pb.data(), 2, 3), im(ib.data(), 2, perGroup);
-            computeJacobian(cm, pm, im, c, p, i);
-            const double m = multipliers.size() == observationCount ? multipliers[i] : 1.0;
-            Row r;
-            const int pose = column[static_cast<std::size_t>(c)];
-            int first = 0, count = 0;
-            getIntrinsicRange(c, first, count);
-            std::vector<Eigen::Vector2d> derivatives;
-            if (pose >= 0)
-                for (int a = 0; a < 6; ++a) {
-                    r.columns.push_back(pose + a);
-                    derivatives.push_back(m * cb.col(a));
-                }
-            for (int a = 0; a < count; ++a) {
-                const int col = intrinsicColumn(first + a);
-                if (col < 0)
-                    continue;
-                r.columns.push_back(col);
-                derivatives.push_back(m * ib.col(a));
-            }
-            r.J.resize(2, static_cast<Eigen::Index>(derivatives.size()));
-            for (std::size_t a = 0; a < derivatives.size(); ++a)
-                r.J.col(static_cast<Eigen::Index>(a)) = derivatives[a];
-            const Eigen::Matrix<double, 2, 3> jp = m * pb;
-            V += jp.transpose() * jp;
-            r.JP = r.J.transpose() * jp;
-            const Eigen::MatrixXd U = r.J.transpose() * r.J;
-            for (std::size_t a = 0; a < r.columns.size(); ++a)
-                for (std::size_t b = 0; b < r.columns.size(); ++b)
-                    S(r.columns[a], r.columns[b]) += U(static_cast<Eigen::Index>(a), static_cast<Eigen::Index>(b));
-            rows.push_back(std::move(r));
+    // Per camera the columns of its observations' rows: its pose's, then its
+    // group's free intrinsics, with where each intrinsic one sits in the
+    // intrinsic block.
+    std::vector<std::vector<int>> rowColumns(static_cast<std::size_t>(cameraCount));
+    std::vector<std::vector<int>> rowIntrinsics(static_cast<std::size_t>(cameraCount));
+    for (int c = 0; c < cameraCount; ++c) {
+        std::vector<int>& columns = rowColumns[static_cast<std::size_t>(c)];
+        const int pose = column[static_cast<std::size_t>(c)];
+        if (pose >= 0)
+            for (int a = 0; a < 6; ++a)
+                columns.push_back(pose + a);
+        int first = 0, count = 0;
+        getIntrinsicRange(c, first, count);
+        for (int a = 0; a < count; ++a) {
+            const int col = intrinsicColumn(first + a);
+            if (col < 0)
+                continue;
+            columns.push_back(col);
+            rowIntrinsics[static_cast<std::size_t>(c)].push_back(a);
         }
-        if (!pointFree)
-            continue;
-        // The point eliminated; a point its rays hardly fix adds nothing.
-        V.diagonal().array() += 1e-9 * std::max(V.trace(), 1e-300);
-        const Eigen::Matrix3d Vinv = V.inverse();
-        if (!Vinv.allFinite())
-            continue;
-        for (const Row& a : rows) {
-            const Eigen::MatrixXd left = a.JP * Vinv;
-            for (const Row& b : rows) {
-                const Eigen::MatrixXd block = left * b.JP.transpose();
-                for (std::size_t x = 0; x < a.columns.size(); ++x)
-                    for (std::size_t y = 0; y < b.columns.size(); ++y)
-                        S(a.columns[x], b.columns[y]) -= block(static_cast<Eigen::Index>(x), static_cast<Eigen::Index>(y));
+    }
+    int widest = 1;
+    for (const std::vector<int>& columns : rowColumns)
+        widest = std::max(widest, static_cast<int>(columns.size()));
+
+    int freePoints = 0;
+    for (int p = fixedPoints; p < pointCount; ++p)
+        freePoints += byPoint[static_cast<std::size_t>(p)].empty() ? 0 : 1;
+
+    // Every sum below runs over its terms in order from the first, as the
+    // matrix products of the normal equations did. With several threads
+    // every thread walks all points but sums only into its own columns of
+    // S, so each entry gets its terms in the same order whatever the
+    // threads.
+    Eigen::MatrixXd S = Eigen::MatrixXd::Zero(size, size);
+    double* s = S.data();
+#pragma omp parallel if (threaded())
+    {
+        const int threads = omp_get_num_threads(), thread = omp_get_thread_num();
+        // Per camera the positions in its row whose columns are this thread's.
+        std::vector<std::vector<int>> ownRows(static_cast<std::size_t>(cameraCount));
+        for (int c = 0; c < cameraCount; ++c) {
+            const std::vector<int>& columns = rowColumns[static_cast<std::size_t>(c)];
+            for (std::size_t z = 0; z < columns.size(); ++z)
+                if (columns[z] % threads == thread)
+                    ownRows[static_cast<std::size_t>(c)].push_back(static_cast<int>(z));
+        }
+        Eigen::Matrix<double, 2, 6> cb;
+        Eigen::Matrix<double, 2, 3> pb;
+        Eigen::MatrixXd ib(2, perGroup);
+        // Per observation of the point: its camera, its weighted derivatives J
+        // (2 per column) and J^T Jp (3 per column).
+        std::vector<int> rowCamera;
+        std::vector<double> J, JP, left(static_cast<std::size_t>(3 * widest));
+        for (int p = 0; p < pointCount; ++p) {
+            const std::vector<int>& list = byPoint[static_cast<std::size_t>(p)];
+            if (list.empty())
+                continue;
+            const bool pointFree = p >= fixedPoints;
+            rowCamera.resize(list.size());
+            J.resize(list.size() * 2 * static_cast<std::size_t>(widest));
+            JP.resize(list.size() * 3 * static_cast<std::size_t>(widest));
+            Eigen::Matrix3d V = Eigen::Matrix3d::Zero();
+            for (std::size_t t = 0; t < list.size(); ++t) {
+                const int i = list[t];
+                const int c = cams[static_cast<std::size_t>(i)];
+                BlockMap cm(cb.data(), 2, 6), pm(pb.data(), 2, 3), im(ib.data(), 2, perGroup);
+                computeJacobian(cm, pm, im, c, p, i);
+                const double m = multipliers.size() == observationCount ? multipliers[i] : 1.0;
+                rowCamera[t] = c;
+                const std::vector<int>& columns = rowColumns[static_cast<std::size_t>(c)];
+                const std::vector<int>& intrinsics = rowIntrinsics[static_cast<std::size_t>(c)];
+                const int width = static_cast<int>(columns.size());
+                const int poseColumns = width - static_cast<int>(intrinsics.size());
+                double* j = J.data() + t * 2 * static_cast<std::size_t>(widest);
+                for (int a = 0; a < poseColumns; ++a) {
+                    j[2 * a] = m * cb(0, a);
+                    j[2 * a + 1] = m * cb(1, a);
+                }
+                for (std::size_t a = 0; a < intrinsics.size(); ++a) {
+                    const int x = poseColumns + static_cast<int>(a);
+                    j[2 * x] = m * ib(0, intrinsics[a]);
+                    j[2 * x + 1] = m * ib(1, intrinsics[a]);
+                }
+                const Eigen::Matrix<double, 2, 3> jp = m * pb;
+                V += jp.transpose() * jp;
+                double* q = JP.data() + t * 3 * static_cast<std::size_t>(widest);
+                for (int x = 0; x < width; ++x)
+                    for (int y = 0; y < 3; ++y)
+                        q[3 * x + y] = j[2 * x] * jp(0, y) + j[2 * x + 1] * jp(1, y);
+                for (int z : ownRows[static_cast<std::size_t>(c)]) {
+                    double* col = s + static_cast<std::size_t>(columns[static_cast<std::size_t>(z)]) * size;
+                    for (int x = 0; x < width; ++x)
+                        col[columns[static_cast<std::size_t>(x)]] += j[2 * x] * j[2 * z] + j[2 * x + 1] * j[2 * z + 1];
+                }
+            }
+            if (!pointFree)
+                continue;
+            // The point eliminated; a point its rays hardly fix adds nothing.
+            V.diagonal().array() += 1e-9 * std::max(V.trace(), 1e-300);
+            const Eigen::Matrix3d Vinv = V.inverse();
+            if (!Vinv.allFinite())
+                continue;
+            for (std::size_t ta = 0; ta < list.size(); ++ta) {
+                const std::vector<int>& columnsA = rowColumns[static_cast<std::size_t>(rowCamera[ta])];
+                const int widthA = static_cast<int>(columnsA.size());
+                const double* qa = JP.data() + ta * 3 * static_cast<std::size_t>(widest);
+                for (int x = 0; x < widthA; ++x)
+                    for (int k = 0; k < 3; ++k)
+                        left[static_cast<std::size_t>(3 * x + k)] =
+                            qa[3 * x] * Vinv(0, k) + qa[3 * x + 1] * Vinv(1, k) + qa[3 * x + 2] * Vinv(2, k);
+                for (std::size_t tb = 0; tb < list.size(); ++tb) {
+                    const std::vector<int>& columnsB = rowColumns[static_cast<std::size_t>(rowCamera[tb])];
+                    const double* qb = JP.data() + tb * 3 * static_cast<std::size_t>(widest);
+                    for (int z : ownRows[static_cast<std::size_t>(rowCamera[tb])]) {
+                        double* col = s + static_cast<std::size_t>(columnsB[static_cast<std::size_t>(z)]) * size;
+                        const double b0 = qb[3 * z], b1 = qb[3 * z + 1], b2 = qb[3 * z + 2];
+                        for (int x = 0; x < widthA; ++x) {
+                            const double* l = left.data() + 3 * x;
+                            col[columnsA[static_cast<std::size_t>(x)]] -= l[0] * b0 + l[1] * b1 + l[2] * b2;
+                        }
+                    }
+                }
             }
         }
     }

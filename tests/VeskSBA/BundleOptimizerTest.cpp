@@ -1,6 +1,7 @@
 #include "VeskSBA/BundleOptimizer.h"
 
 #include "SyntheticBundle.h"
+#include "VeskCore/Threads/ScopedOpenMpThreads.h"
 
 #include <ceres/ceres.h>
 #include <ceres/rotation.h>
@@ -223,6 +224,40 @@ TEST(BundleOptimizer, SharedIntrinsicsMatchCeres)
         EXPECT_EQ(r.scene.cameras[c].K, r.scene.cameras[first].K);
         EXPECT_EQ(r.scene.distortions[c], r.scene.distortions[first]);
         EXPECT_EQ(r.scene.cameras[c].K(0, 0), r.scene.cameras[c].K(1, 1));
+    }
+}
+
+// The deviations of the intrinsics come from a sum over the points that
+// several threads share out by columns: one thread and three give them bit
+// for bit, every refined parameter determined by the ring's views.
+TEST(BundleOptimizer, IntrinsicDeviationsDoNotDependOnTheThreads)
+{
+    SceneOptions o;
+    o.seed = 7;
+    o.groupCount = 2;
+    BundleScene s = makeRingScene(o);
+    s.cameras[0].fixed = true;
+    ASSERT_GT(s.observations.size(), 5000u);
+    std::vector<Eigen::VectorXd> deviations;
+    for (const int threads : {1, 3}) {
+        const VeskCore::Threads::ScopedOpenMpThreads scoped(threads);
+        BundleOptimizer opt(s.distortions, s.cameras, s.points, 0, s.observations, s.cameraIndex, s.pointIndex,
+                            s.groups, s.groupCount);
+        opt.setAdjustFocal(true);
+        opt.setAdjustPrincipalPoint(true);
+        opt.setAdjustRadialDistortion(true);
+        opt.setAdjustTangentialDistortion(true);
+        opt.setWeights(s.thresholds);
+        deviations.push_back(opt.intrinsicStandardDeviations());
+    }
+    ASSERT_EQ(deviations[0].size(), 2 * 8);
+    EXPECT_EQ(deviations[0], deviations[1]);
+    for (Eigen::Index k = 0; k < deviations[0].size(); ++k) {
+        // k3 is not refined: no observation moves it.
+        if (k % 8 == 5)
+            EXPECT_EQ(deviations[0][k], 0.0) << k;
+        else
+            EXPECT_TRUE(std::isfinite(deviations[0][k]) && deviations[0][k] > 0.0) << k << " " << deviations[0][k];
     }
 }
 
