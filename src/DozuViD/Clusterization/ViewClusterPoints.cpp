@@ -64,6 +64,26 @@ void triangulateMissing(const ViewCluster::Matrices& P, const ObservationLists& 
 
 } // namespace
 
+namespace {
+
+// The points (and their positions) at the ascending places keep, moved to
+// the front in order; the rest dropped.
+void compactPoints(const std::vector<std::uint32_t>& keep, ViewCluster::PointList& points, Eigen::MatrixXd& X)
+{
+    const std::size_t k = keep.size();
+    for (std::size_t i = 0; i < k; ++i)
+        points[i] = points[keep[i]];
+    points.resize(k);
+    if (X.rows() > 0) {
+        for (std::size_t i = 0; i < k; ++i)
+            if (keep[i] != i)
+                X.col(static_cast<Eigen::Index>(i)) = X.col(static_cast<Eigen::Index>(keep[i]));
+        X.conservativeResize(X.rows(), static_cast<Eigen::Index>(k));
+    }
+}
+
+} // namespace
+
 void ViewCluster::preparePoints(const Matrices& P, const ObservationLists& observations, const PointList& points,
                                 Eigen::MatrixXd& X) const
 {
@@ -125,15 +145,7 @@ void ViewCluster::keepPoints(std::vector<std::uint32_t>& keep, ObservationLists&
 {
     std::sort(keep.begin(), keep.end());
     const std::size_t k = keep.size();
-    for (std::size_t i = 0; i < k; ++i)
-        points[i] = points[keep[i]];
-    points.resize(k);
-    if (X.rows() > 0) {
-        for (std::size_t i = 0; i < k; ++i)
-            if (keep[i] != i)
-                X.col(static_cast<Eigen::Index>(i)) = X.col(static_cast<Eigen::Index>(keep[i]));
-        X.conservativeResize(X.rows(), static_cast<Eigen::Index>(k));
-    }
+    compactPoints(keep, points, X);
     // The cameras' lists are independent.
 #pragma omp parallel for schedule(dynamic, 1) if (observations.size() > 1 && k > 2000)
     for (std::size_t c = 0; c < observations.size(); ++c) {
@@ -251,15 +263,7 @@ void ViewCluster::filterPointsFrom(const Matrices& P, const Matrices& K, const O
     const std::vector<std::uint32_t> keep =
         selectPoints(P, K, fullObservations, points, X, squaredThreshold, {}, kNoBound);
     const std::size_t k = keep.size();
-    for (std::size_t i = 0; i < k; ++i)
-        points[i] = points[keep[i]];
-    points.resize(k);
-    if (X.rows() > 0) {
-        for (std::size_t i = 0; i < k; ++i)
-            if (keep[i] != i)
-                X.col(static_cast<Eigen::Index>(i)) = X.col(static_cast<Eigen::Index>(keep[i]));
-        X.conservativeResize(X.rows(), static_cast<Eigen::Index>(k));
-    }
+    compactPoints(keep, points, X);
     // New index of every kept point of the full lists.
     const std::uint32_t none = std::numeric_limits<std::uint32_t>::max();
     std::vector<std::uint32_t> renumber(k > 0 ? keep.back() + std::size_t{1} : 0, none);
