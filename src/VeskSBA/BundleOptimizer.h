@@ -79,8 +79,6 @@ public:
     // outside its parallel regions: where a caller may change that thread's
     // OpenMP thread count (the result does not depend on it).
     void setIterationHook(std::function<void()> hook) { iterationHook = std::move(hook); }
-    // Below this many observations a run uses one thread whatever its count.
-    static constexpr int kThreadedObservations = kParallelMinimum;
 
     // Pixel position of X seen by camera c with its distortion record.
     static Eigen::Vector2d project(const BundleCamera& camera, const LensDistortion& distortion,

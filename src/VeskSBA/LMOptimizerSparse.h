@@ -84,6 +84,8 @@ public:
     void setWeights(const std::vector<double>& weights);
     const Eigen::VectorXd& getWeights() const { return weights; }
 
+    // Below this many observations a run uses one thread whatever its count.
+    static constexpr int kParallelMinimum = 4096;
     void setMultithreaded(bool value) { multithreaded = value; }
     bool isMultithreaded() const { return multithreaded; }
     void setUseSchurComplement(bool value) { useSchur = value; }
@@ -132,7 +134,6 @@ protected:
     void setIntrinsicCount(int count) { intrinsicCount = count; }
     // Threads only pay off above a few thousand observations.
     bool threaded() const { return multithreaded && observationCount >= kParallelMinimum; }
-    static constexpr int kParallelMinimum = 4096;
 
     int observationCount;
     int observationDim;

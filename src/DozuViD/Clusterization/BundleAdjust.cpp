@@ -476,7 +476,7 @@ std::vector<int> runProblems(const BundleAdjustmentOptions& options, std::vector
         return iterations;
     }
     if (threads > count && options.multithreaded &&
-        observations >= static_cast<std::size_t>(VeskSBA::BundleOptimizer::kThreadedObservations)) {
+        observations >= static_cast<std::size_t>(VeskSBA::BundleOptimizer::kParallelMinimum)) {
         runSharingThreads(options, problems, threads, iterations, summaries);
         return iterations;
     }

@@ -48,6 +48,7 @@ bool upgradeToMetric(JoinedCameras& joined)
         metricCamera(joined.P[i], joined.K[i]);
     return true;
 }
+
 // Empties each camera's list, side by side.
 void releaseLists(ObservationLists& lists)
 {
@@ -56,6 +57,7 @@ void releaseLists(ObservationLists& lists)
     for (long c = 0; c < count; ++c)
         CameraObservationList().swap(lists[static_cast<std::size_t>(c)]);
 }
+
 } // namespace
 
 Settings::Settings(const VeskCore::Settings* s, int floor)

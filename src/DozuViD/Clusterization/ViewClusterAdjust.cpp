@@ -2,7 +2,6 @@
 // an outer loop of adjust, restore and filter.
 #include "DozuViD/Clusterization/ViewCluster.h"
 
-
 #include "VeskCore/Math/DenseDecompositions.h"
 
 #include "DozuViD/Clusterization/BundleAdjust.h"

@@ -62,10 +62,6 @@ void triangulateMissing(const ViewCluster::Matrices& P, const ObservationLists& 
     }
 }
 
-} // namespace
-
-namespace {
-
 // The points (and their positions) at the ascending places keep, moved to
 // the front in order; the rest dropped.
 void compactPoints(const std::vector<std::uint32_t>& keep, ViewCluster::PointList& points, Eigen::MatrixXd& X)

@@ -417,7 +417,7 @@ TEST(BundleAdjust, SelectedLensModelDoesNotDependOnTheThreads)
         std::size_t observations = 0;
         for (const CameraObservationList& list : runs[0].lists)
             observations += list.size();
-        ASSERT_GE(observations, static_cast<std::size_t>(VeskSBA::BundleOptimizer::kThreadedObservations));
+        ASSERT_GE(observations, static_cast<std::size_t>(VeskSBA::BundleOptimizer::kParallelMinimum));
         for (std::size_t r = 1; r < runs.size(); ++r) {
             EXPECT_EQ(runs[0].D.front(), runs[r].D.front()) << r;
             EXPECT_EQ(runs[0].K.front(), runs[r].K.front()) << r;
