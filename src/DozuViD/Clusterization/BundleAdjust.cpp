@@ -712,6 +712,13 @@ std::vector<IntrinsicsRefusal> findRefusals(const BundleAdjustmentOptions& optio
                                              "across, %.2g px down; at most %.1f %% of the image side)",
                                              sx, sy, 100.0 * kPrincipalPointDeviation));
             holds.principalPoint = true;
+        } else if (std::hypot((K(0, 2) - cx) / sx, (K(1, 2) - cy) / sy) < kPrincipalPointSignificance) {
+            refuse("principal point", format("the observations do not set it apart from the image centre (it "
+                                             "moved to (%.2f, %.2f) px, %.1f standard deviations away; at least "
+                                             "%.0f needed)",
+                                             K(0, 2), K(1, 2), std::hypot((K(0, 2) - cx) / sx, (K(1, 2) - cy) / sy),
+                                             kPrincipalPointSignificance));
+            holds.principalPoint = true;
         }
     }
     return refusals;

@@ -46,7 +46,9 @@ struct BundleAdjustmentOptions {
     // from the normal equations below kPrincipalPointDeviation of the image
     // side, or for a distortion term the corner displacement of its standard
     // deviation below kDistortionDeviationPixels), the principal point
-    // inside the middle half of the image and the distortion's displacement
+    // inside the middle half of the image and at least
+    // kPrincipalPointSignificance standard deviations (both coordinates
+    // together) from the image centre, and the distortion's displacement
     // inside the image below kMaxDistortionDiagonal of the diagonal; what is
     // not is reset (the principal point to the image centre, distortion
     // terms to zero), held, and the adjustment run again.
@@ -56,6 +58,7 @@ struct BundleAdjustmentOptions {
 };
 
 constexpr double kPrincipalPointDeviation = 0.01;
+constexpr double kPrincipalPointSignificance = 3.0;
 constexpr double kDistortionDeviationPixels = 1.0;
 constexpr double kMaxDistortionDiagonal = 0.05;
 

@@ -234,13 +234,14 @@ struct Block {
     ObservationLists lists;
     Eigen::MatrixXd X;
 
-    Block(double tilt, double yaw, double k1 = 0.0, double noise = 0.0, int points = 300)
+    Block(double tilt, double yaw, double k1 = 0.0, double noise = 0.0, int points = 300,
+          const Eigen::Vector2d& principalPoint = Eigen::Vector2d(320.0, 240.0))
     {
         std::mt19937 random(7);
         std::uniform_real_distribution<double> unit(-1.0, 1.0);
         std::normal_distribution<double> pixelNoise(0.0, 1.0);
         Eigen::Matrix3d Ktrue;
-        Ktrue << 500, 0, 320, 0, 500, 240, 0, 0, 1;
+        Ktrue << 500, 0, principalPoint(0), 0, 500, principalPoint(1), 0, 0, 1;
         Eigen::Matrix3d Kstart = Ktrue;
         Kstart(0, 0) = Kstart(1, 1) = 515.0;
         Kstart(0, 2) += 6.0;
@@ -460,28 +461,32 @@ TEST(BundleAdjust, ResidualsFollowTheListsAndMissingPointsAreRefused)
 }
 
 // Given the images' size, a refined principal point and distortion stay
-// only where the normal equations determine them and inside the image's
-// bounds; the rest is reset to the centre or zero and named with the reason.
-// (A principal point left open, by views of one ring at one height, is the
-// rendered ring's case: tests/DozuViD/PhotoSelfCalibrationTest.cpp.)
+// only where the normal equations determine them, inside the image's bounds
+// and, for the principal point, set apart from the image centre by the
+// observations; the rest is reset to the centre or zero and named with the
+// reason. (A principal point left open, by views of one ring at one height,
+// is the rendered ring's case: tests/DozuViD/PhotoSelfCalibrationTest.cpp.)
 TEST(BundleAdjust, UndeterminedOrOutlandishIntrinsicsAreResetAndNamed)
 {
     struct Case {
         const char* what;
         double tilt, k1;
-        bool radial;
+        Eigen::Vector2d principalPoint;
         const char* refused; // the refusal's first words, or nothing
     };
+    const Eigen::Vector2d centre(319.5, 239.5), aside(331.0, 246.0);
     for (const Case& c :
-         {Case{"tilted up to 30 degrees", 30.0, 0.0, true, ""},
-          Case{"a lens that moves the corners by 16 %", 30.0, 0.5, true, "lens distortion held: it moved"}}) {
+         {Case{"tilted up to 30 degrees, the principal point aside", 30.0, 0.0, aside, ""},
+          Case{"tilted up to 30 degrees, the principal point at the centre", 30.0, 0.0, centre,
+               "principal point held: the observations do not set it apart from the image centre"},
+          Case{"a lens that moves the corners by 16 %", 30.0, 0.5, aside, "lens distortion held: it moved"}}) {
         SCOPED_TRACE(c.what);
-        Block b(c.tilt, 0.0, c.k1, 0.3);
+        Block b(c.tilt, 0.0, c.k1, 0.3, 300, c.principalPoint);
         const std::size_t n = b.P.size();
         BundleAdjustmentOptions options;
         options.adjustFocal = true;
         options.adjustPrincipalPoint = true;
-        options.adjustRadialDistortion = c.radial;
+        options.adjustRadialDistortion = true;
         options.maxIterations = 200;
         options.imageSizes.assign(n, {640, 480});
         std::vector<IntrinsicsRefusal> refusals;
@@ -494,13 +499,18 @@ TEST(BundleAdjust, UndeterminedOrOutlandishIntrinsicsAreResetAndNamed)
             lines += r.text() + "\n";
         if (*c.refused == 0) {
             EXPECT_TRUE(refusals.empty()) << lines;
-            EXPECT_NEAR(K(0, 2), 320.0, 1.0);
-            EXPECT_NEAR(K(1, 2), 240.0, 1.0);
+            EXPECT_NEAR(K(0, 2), c.principalPoint(0), 1.0);
+            EXPECT_NEAR(K(1, 2), c.principalPoint(1), 1.0);
             continue;
         }
         ASSERT_FALSE(refusals.empty());
         EXPECT_EQ(refusals.front().text().rfind(c.refused, 0), 0u) << lines;
-        EXPECT_TRUE(b.D.front().isZero(0.0)) << b.D.front().transpose();
+        if (c.k1 != 0.0) {
+            EXPECT_TRUE(b.D.front().isZero(0.0)) << b.D.front().transpose();
+        } else {
+            EXPECT_EQ(K(0, 2), centre(0));
+            EXPECT_EQ(K(1, 2), centre(1));
+        }
     }
 }
 
