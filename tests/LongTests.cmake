@@ -37,6 +37,7 @@ set(_vesk_long_tests
   "ObjectRing/RenderedRingSubsets.SelfCalibrationStaysNearTheTruth/AllViews  # GetParam() = AllViews" 20
   RenderedSelfCalibration.ObjectRingWithoutExifFocal 19
   RenderedSelfCalibration.ObjectRingWithoutExifFocalInAnotherOrder 19
+  RenderedSelfCalibration.ObjectRingMirroredWithoutExifFocal 19
   Interface.OrthoPhotoUnderXvfb 19
   Interface.ViewUnderXvfb 19
   Interface.ViewOnTheRingUnderXvfb 18

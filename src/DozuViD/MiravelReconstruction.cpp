@@ -184,6 +184,32 @@ void keepBestCalibrations(const std::list<ViewCluster*>& clusters, const VeskCor
 // The cameras of a metric pre-run cluster, posed by it.
 using Seed = std::vector<Pointer0<Camera>>;
 
+// Whether a cluster is metric with three cameras or more (what seeds the
+// main run).
+bool anyMetricSeed(const std::list<ViewCluster*>& clusters)
+{
+    return std::any_of(clusters.begin(), clusters.end(),
+                       [](const ViewCluster* c) { return c->isEuclidean() && c->size() >= 3; });
+}
+
+// Every camera takes its shared calibration back from the clusters' copies;
+// the adjustable self-calibrated ones among them, each once.
+std::vector<CalibrationHandle> takeSharedCalibrationsBack(const std::list<ViewCluster*>& clusters)
+{
+    std::vector<CalibrationHandle> estimated;
+    for (ViewCluster* cluster : clusters)
+        for (const Pointer0<Camera>& camera : cluster->getCameras()) {
+            const CalibrationHandle shared = cluster->getSharedCalibration(camera->getCalibration());
+            if (shared)
+                camera->setCalibration(shared);
+            const CalibrationHandle c = camera->getCalibration();
+            if (c && c->getAdjustInternalParameters() && c->isAutocalibrated() &&
+                std::find(estimated.begin(), estimated.end(), c) == estimated.end())
+                estimated.push_back(c);
+        }
+    return estimated;
+}
+
 // The pre-run for the intrinsics: the tracks are reconstructed on distorted
 // observations, the precalibrated calibrations keep the best refined
 // values, every clustered camera takes its shared calibration back, and the
@@ -199,21 +225,37 @@ bool estimateIntrinsics(Miravel& engine, const Miravel::CameraList& cameras, con
     s->setValue("Miravel", "AdjustablePreReconstructionStep", true);
     std::unique_ptr<Linkage> linkage(new Linkage(engine.abortFlag(), engine.getViewMatches(), cameras, {}, s));
     std::list<ViewCluster*> clusters = linkage->run(progress);
+    if (!engine.isAborted() && !anyMetricSeed(clusters)) {
+        // No pair's self-calibration held (a ring of views aimed at one
+        // point, say, leaves every pair near-degenerate): the estimated
+        // intrinsics start a run of metric merges that refines them as it
+        // grows, instead of the main run holding the estimate.
+        const std::vector<CalibrationHandle> estimated = takeSharedCalibrationsBack(clusters);
+        if (!estimated.empty()) {
+            VeskCore::logLine("The self-calibration upgraded no cluster of three views or more: the pre-run starts "
+                              "again from the estimated intrinsics and refines them as it grows.");
+            for (Point* point : points)
+                point->clearClusterPositions();
+            linkage.reset();
+            deleteClusters(clusters);
+            for (const CalibrationHandle& c : estimated)
+                c->setAutocalibrated(false);
+            linkage.reset(new Linkage(engine.abortFlag(), engine.getViewMatches(), cameras, {}, s));
+            clusters = linkage->run(progress);
+            for (const CalibrationHandle& c : estimated)
+                c->setAutocalibrated(true);
+        }
+    }
     if (progress)
         progress->updateGlobal("Hierarchical Clustering");
     for (ViewCluster* cluster : clusters)
         if (cluster->getCameras().size() > 1)
             cluster->finalAdjust(true);
     keepBestCalibrations(clusters, s);
-    for (ViewCluster* cluster : clusters) {
-        for (const Pointer0<Camera>& camera : cluster->getCameras()) {
-            const CalibrationHandle shared = cluster->getSharedCalibration(camera->getCalibration());
-            if (shared)
-                camera->setCalibration(shared);
-        }
+    takeSharedCalibrationsBack(clusters);
+    for (ViewCluster* cluster : clusters)
         if (cluster->isEuclidean() && cluster->size() >= 3)
             seeds.emplace_back(cluster->getCameras().begin(), cluster->getCameras().end());
-    }
     for (Point* point : points)
         point->clearClusterPositions();
     merges = linkage->getMergeHistory();

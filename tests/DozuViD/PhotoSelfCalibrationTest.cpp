@@ -375,7 +375,7 @@ enum class Route { Incremental, Global, GlobalFallsBack };
 // every > 1 keeps every so many views; a given order of view names renames
 // the photos so that they sort that way.
 void orientWithoutExifFocal(const char* name, int every, int views, const std::vector<std::string>& order = {},
-                            Route route = Route::Incremental)
+                            Route route = Route::Incremental, const std::string& tags = "")
 {
     if (!haveExiftool())
         GTEST_SKIP() << "exiftool is not installed";
@@ -399,7 +399,7 @@ void orientWithoutExifFocal(const char* name, int every, int views, const std::v
     int status = 0;
     const std::string out = VeskTest::runCommand(
         "exiftool -q -overwrite_original -FocalLength= -FocalLengthIn35mmFormat= -FocalPlaneXResolution= "
-        "-FocalPlaneYResolution= -FocalPlaneResolutionUnit= '" + temp.dir().string() + "'/*.jpg",
+        "-FocalPlaneYResolution= -FocalPlaneResolutionUnit= " + tags + " '" + temp.dir().string() + "'/*.jpg",
         status);
     ASSERT_EQ(status, 0) << out;
     const VeskTest::LogCapture log;
@@ -455,6 +455,18 @@ TEST(RenderedSelfCalibration, ObjectRingWithoutExifFocalInAnotherOrder)
         "view_09.jpg", "view_11.jpg", "view_04.jpg", "view_14.jpg", "view_05.jpg", "view_22.jpg",
         "view_18.jpg", "view_00.jpg", "view_10.jpg", "view_12.jpg", "view_15.jpg", "view_03.jpg"};
     orientWithoutExifFocal("object_ring", 1, 24, order);
+}
+
+// Tagged as mirrored top to bottom, the ring's photographs leave every
+// pair's self-calibration near-degenerate (the views aim at one point), so
+// that no cluster becomes metric by it: the pre-run starts again from the
+// estimated focal length and refines it as it grows. Holding the estimate
+// instead, the main run ended 0.56 % off.
+TEST(RenderedSelfCalibration, ObjectRingMirroredWithoutExifFocal)
+{
+    const VeskTest::LogCapture log;
+    orientWithoutExifFocal("object_ring", 1, 24, {}, Route::Incremental, "-Orientation#=4");
+    EXPECT_TRUE(log.contains("the pre-run starts again from the estimated intrinsics"));
 }
 
 TEST(RenderedSelfCalibration, FacadeWalkWithoutExifFocal)
