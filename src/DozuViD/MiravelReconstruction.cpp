@@ -192,6 +192,27 @@ bool anyMetricSeed(const std::list<ViewCluster*>& clusters)
                        [](const ViewCluster* c) { return c->isEuclidean() && c->size() >= 3; });
 }
 
+// The estimated (self-calibrated) calibrations are taken as known, the
+// start of metric merges, while it lives.
+class EstimatesTakenAsKnown {
+public:
+    explicit EstimatesTakenAsKnown(const std::vector<CalibrationHandle>& calibrations) : mCalibrations(calibrations)
+    {
+        for (const CalibrationHandle& c : mCalibrations)
+            c->setAutocalibrated(false);
+    }
+    ~EstimatesTakenAsKnown()
+    {
+        for (const CalibrationHandle& c : mCalibrations)
+            c->setAutocalibrated(true);
+    }
+    EstimatesTakenAsKnown(const EstimatesTakenAsKnown&) = delete;
+    EstimatesTakenAsKnown& operator=(const EstimatesTakenAsKnown&) = delete;
+
+private:
+    std::vector<CalibrationHandle> mCalibrations;
+};
+
 // Every camera takes its shared calibration back from the clusters' copies;
 // the adjustable self-calibrated ones among them, each once.
 std::vector<CalibrationHandle> takeSharedCalibrationsBack(const std::list<ViewCluster*>& clusters)
@@ -238,12 +259,9 @@ bool estimateIntrinsics(Miravel& engine, const Miravel::CameraList& cameras, con
                 point->clearClusterPositions();
             linkage.reset();
             deleteClusters(clusters);
-            for (const CalibrationHandle& c : estimated)
-                c->setAutocalibrated(false);
+            const EstimatesTakenAsKnown known(estimated);
             linkage.reset(new Linkage(engine.abortFlag(), engine.getViewMatches(), cameras, {}, s));
             clusters = linkage->run(progress);
-            for (const CalibrationHandle& c : estimated)
-                c->setAutocalibrated(true);
         }
     }
     if (progress)
