@@ -573,6 +573,9 @@ int adjustOnce(const BundleAdjustmentOptions& options, Problem& problem, VeskSBA
 struct Holds {
     bool principalPoint = false, radial = false, k3 = false, tangential = false;
     std::vector<char> reset;
+    // The refusals of principal points that are determined but not set apart
+    // from the image centre.
+    std::size_t centred = 0;
 };
 
 // The largest displacement in pixels that the distortion gives a point of
@@ -719,6 +722,7 @@ std::vector<IntrinsicsRefusal> findRefusals(const BundleAdjustmentOptions& optio
                                              K(0, 2), K(1, 2), std::hypot((K(0, 2) - cx) / sx, (K(1, 2) - cy) / sy),
                                              kPrincipalPointSignificance));
             holds.principalPoint = true;
+            ++holds.centred;
         }
     }
     return refusals;
@@ -760,8 +764,11 @@ int adjust(const BundleAdjustmentOptions& options, Problem& problem, VeskSBA::LM
         held.reset.resize(holds.reset.size(), 0);
         for (std::size_t g = 0; g < holds.reset.size(); ++g)
             held.reset[g] = held.reset[g] || holds.reset[g];
-        // Again from the incoming state, the refused values reset.
-        problem = start;
+        // Again from the incoming state, the refused values reset; from the
+        // adjusted one when only principal points within their deviations
+        // of the centre were refused (it is as good a start, and closer).
+        if (holds.centred < refusals.size())
+            problem = start;
         problem.adjustPrincipalPoint = problem.adjustPrincipalPoint && !held.principalPoint;
         problem.adjustRadial = problem.adjustRadial && !held.radial;
         problem.adjustK3 = problem.adjustK3 && !held.k3;
