@@ -705,6 +705,8 @@ std::vector<IntrinsicsRefusal> findRefusals(const BundleAdjustmentOptions& optio
             continue;
         const double cx = (w - 1.0) / 2.0, cy = (h - 1.0) / 2.0;
         const double sx = deviation(pp), sy = deviation(pp + 1);
+        // Deviations from the centre, both coordinates together.
+        const double apart = std::hypot((K(0, 2) - cx) / sx, (K(1, 2) - cy) / sy);
         if (std::abs(K(0, 2) - cx) > w / 4.0 || std::abs(K(1, 2) - cy) > h / 4.0) {
             refuse("principal point", format("it moved to (%.1f, %.1f) px, outside the middle half of the image "
                                              "around (%.1f, %.1f) px",
@@ -715,12 +717,11 @@ std::vector<IntrinsicsRefusal> findRefusals(const BundleAdjustmentOptions& optio
                                              "across, %.2g px down; at most %.1f %% of the image side)",
                                              sx, sy, 100.0 * kPrincipalPointDeviation));
             holds.principalPoint = true;
-        } else if (std::hypot((K(0, 2) - cx) / sx, (K(1, 2) - cy) / sy) < kPrincipalPointSignificance) {
+        } else if (apart < kPrincipalPointSignificance) {
             refuse("principal point", format("the observations do not set it apart from the image centre (it "
                                              "moved to (%.2f, %.2f) px, %.1f standard deviations away; at least "
                                              "%.0f needed)",
-                                             K(0, 2), K(1, 2), std::hypot((K(0, 2) - cx) / sx, (K(1, 2) - cy) / sy),
-                                             kPrincipalPointSignificance));
+                                             K(0, 2), K(1, 2), apart, kPrincipalPointSignificance));
             holds.principalPoint = true;
             ++holds.centred;
         }
