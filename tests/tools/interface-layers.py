@@ -5,7 +5,9 @@ includes the shell or another feature fails, named with its line. Only the
 shell looks children up, casts to itself or the render document, climbs to
 the main window or uses the application object and its windows; elsewhere
 each fails, named with its line. Only the job runner starts work on
-another thread. The check runs in this process, once per tree state.
+another thread (a pool task, pthread_create and OpenMP included). Code is
+read across lines, without comments and string literals. The check runs
+in this process, once per tree state.
    interface-layers.py CHECK_SCRIPT"""
 import contextlib
 import importlib.machinery
@@ -117,6 +119,9 @@ with tempfile.TemporaryDirectory() as tree:
         'QWidget* main = parentWidget() ? parentWidget()->window() : nullptr;',
         'const QWidget* owner = window()->parentWidget();',
         'QMetaObject::invokeMethod(wizard()->parentWidget(), "close");',
+        'auto* shell = static_cast<\n      MainWindow*>(services.window());',
+        'auto* render = dynamic_cast<RenderDocument\n      *>(&services.context().viewport());',
+        'auto* main = qobject_cast<const\n  QMainWindow*>(parent);',
     ]
     for line in shell_only:
         write(at("Shell/S.cpp"), line + "\n")
@@ -155,6 +160,13 @@ with tempfile.TemporaryDirectory() as tree:
         'std::thread([] {}).detach();',
         'auto done = std::async(std::launch::async, [] {});',
         'class Task : public QRunnable {',
+        'QThreadPool::globalInstance()->start([] {});',
+        'QThreadPool::globalInstance()\n      ->tryStart(task);',
+        'QThreadPool pool; pool.start(task);',
+        'pthread_create(&thread, nullptr, run, nullptr);',
+        '#pragma omp parallel for',
+        '_Pragma("omp parallel for") for (int i = 0; i < n; ++i) {}',
+        'std::\n  thread([] {}).detach();',
     ]
     write(at("Common/JobRunner.cpp"),
           "QFuture<void> future = QtConcurrent::run(work);\nauto* watcher = new QFutureWatcher<void>(receiver);\n")
@@ -165,7 +177,11 @@ with tempfile.TemporaryDirectory() as tree:
         for folder in ("Common", "Panels", "Shell"):
             refused_at(line, folder)
     for line in ['if (QThread::currentThread() != thread()) return;', 'QThread* mGuiThread = QThread::currentThread();',
-                 'class QThread;', '#include <QThread>', '// QtConcurrent::run is not used here']:
+                 'class QThread;', '#include <QThread>', '// QtConcurrent::run is not used here',
+                 '/* not started here:\n   QThreadPool::globalInstance()->start(task); */',
+                 'log(tr("std::thread is not used; #pragma omp neither"));',
+                 'const char* help = R"(pthread_create(&t, nullptr, f, nullptr))";',
+                 'QThreadPool::globalInstance()->releaseThread();']:
         allowed_in_panels(f"#include <QWidget>\n{line}\n")
     os.remove(at("Panels/Bad.cpp"))
 print("ok")
