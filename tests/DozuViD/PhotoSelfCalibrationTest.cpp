@@ -249,8 +249,10 @@ class StrechaHerzJesus : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!readStrecha(strechaFolder(), truth))
+        if (!fs::exists(strechaFolder() / "gt_dense_cameras"))
             GTEST_SKIP() << "the Herz-Jesus-P8 set is not in " << strechaFolder();
+        ASSERT_TRUE(readStrecha(strechaFolder(), truth)) << "the Herz-Jesus-P8 set in " << strechaFolder()
+                                                         << " cannot be read";
         // The photos alone: K.txt lies beside them.
         photos = temp.dir() / "photos";
         fs::create_directories(photos);

@@ -481,9 +481,9 @@ TEST(MiddleburyTemple, AdjacentViewsAreVerified)
         folder = std::string(VESK_TEST_SOURCE_DIR) + "/../../../shared/data/middlebury/templeSparseRing";
     std::vector<VeskTest::SceneCamera> cameras;
     std::string error;
-    if (!std::filesystem::exists(folder) ||
-        !VeskTest::readCameraFile(folder + "/templeSR_par.txt", folder, cameras, error))
+    if (!std::filesystem::exists(folder))
         GTEST_SKIP() << "the Middlebury temple ring is not in " << folder;
+    ASSERT_TRUE(VeskTest::readCameraFile(folder + "/templeSR_par.txt", folder, cameras, error)) << error;
     // The file order is not the ring's: a view at latitude -l and longitude
     // 180 + g is the view at (l, g) turned upside down. Neighbours on the
     // ring follow from the camera centres, by azimuth about the ring's axis.

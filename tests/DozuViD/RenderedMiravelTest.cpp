@@ -492,9 +492,9 @@ TEST(MiddleburyMiravel, OrientsTheTempleAndDinoRings)
         const std::string prefix = std::string(set).substr(0, std::string(set).find("Sparse"));
         std::vector<VeskTest::SceneCamera> cameras;
         std::string error;
-        if (!std::filesystem::exists(folder) ||
-            !VeskTest::readCameraFile(folder + "/" + prefix + "SR_par.txt", folder, cameras, error))
-            GTEST_SKIP() << "the Middlebury rings are not in " << folder << " " << error;
+        if (!std::filesystem::exists(folder))
+            GTEST_SKIP() << "the Middlebury rings are not in " << folder;
+        ASSERT_TRUE(VeskTest::readCameraFile(folder + "/" + prefix + "SR_par.txt", folder, cameras, error)) << error;
         SceneJob job(cameras);
         Miravel engine(job.cameras, &job.settings, nullptr);
         const bool ok = engine.runPipeline();

@@ -267,8 +267,8 @@ protected:
             GTEST_SKIP() << "python3-gdal, python3-ezdxf or gdal-bin is not installed";
         folder = std::string(VESK_SCENES_DIR) + "/" + sceneName();
         std::string error;
-        if (!VeskTest::readRenderedScene(folder, scene, error))
-            GTEST_SKIP() << error << " (the fixture scene_" << sceneName() << " makes it)";
+        ASSERT_TRUE(VeskTest::readRenderedScene(folder, scene, error))
+            << error << " (the fixture scene_" << sceneName() << " makes it)";
         origin = sceneOrigin(folder);
         ASSERT_TRUE(origin.allFinite()) << "no origin in " << folder << "/scene.txt";
         for (const char* view : kMapRoadViews)

@@ -234,9 +234,10 @@ TEST(FbxWorkspaceExporter, TexturesAreFoundBesideTheFileByTheNameItGives)
         EXPECT_EQ(image.size(), QSize(4, 2)) << name;
     }
     int status = 0;
+    VeskTest::runCommand("command -v assimp", status);
+    if (status != 0)
+        GTEST_SKIP() << "assimp (assimp-utils) is not installed";
     const std::string info = VeskTest::runCommand("assimp info '" + folder + "out/site.fbx' 2>&1", status);
-    if (info.find("not found") != std::string::npos && status != 0)
-        GTEST_SKIP() << "assimp is not installed";
     EXPECT_EQ(status, 0) << info;
     EXPECT_NE(info.find("site_texture.png"), std::string::npos) << info;
 }

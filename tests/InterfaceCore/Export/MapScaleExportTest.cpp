@@ -449,9 +449,11 @@ TEST(MapScaleExport, EveryFormatKeepsTheMillimetre)
                                 WktParser()))
         << writer.errorMessage();
     int status = 0;
-    const std::string info = VeskTest::runCommand("gdalinfo -json '" + folder + "dem.tif'", status);
+    VeskTest::runCommand("command -v gdalinfo", status);
     if (status != 0)
-        GTEST_SKIP() << "gdalinfo cannot read the file: " << info;
+        GTEST_SKIP() << "gdalinfo (gdal-bin) is not installed";
+    const std::string info = VeskTest::runCommand("gdalinfo -json '" + folder + "dem.tif'", status);
+    ASSERT_EQ(status, 0) << "gdalinfo cannot read our DEM: " << info;
     std::smatch m;
     const std::string number = R"(\s*(-?[0-9.eE+-]+)\s*)";
     ASSERT_TRUE(std::regex_search(info, m,
