@@ -8,7 +8,9 @@ One elevation GeoTIFF of SIDE x SIDE float samples (4000 by default; 1 m
 cells at a UTM easting and northing; hills, valleys and ripples between
 about 100 and 400 m) contoured every STEP metres (5 by default): ours is
 bench/dem_contour_tool (read, cut, DXF written), the peer gdal_contour
-writing an ESRI shapefile and a GeoPackage. Each side runs in its own
+writing DXF (our format; DXF holds no attribute, so the level is the lines'
+z, -3d), an ESRI shapefile and a GeoPackage. gdal_contour contours on one
+thread whatever T: the figures say so. Each side runs in its own
 process with OMP_NUM_THREADS=T (1 by default) pinned to the same T cores
 (--cpus, else the first T this process may use), so that our writer
 thread shares them; wall times are medians of three runs, the sides in
@@ -86,6 +88,7 @@ def main():
     terrain(dem, side)
 
     outputs = {"ours (DXF)": os.path.join(work, "ours.dxf"),
+               "gdal_contour (DXF)": os.path.join(work, "peer.dxf"),
                "gdal_contour (shapefile)": os.path.join(work, "peer.shp"),
                "gdal_contour (GeoPackage)": os.path.join(work, "peer.gpkg")}
     phases = {}
@@ -100,8 +103,9 @@ def main():
                     if key.endswith("_seconds"):
                         phases.setdefault(key[:-len("_seconds")], []).append(float(value))
                 return seconds
-            fmt = "ESRI Shapefile" if path.endswith(".shp") else "GPKG"
-            command = ["gdal_contour", "-q", "-a", "elev", "-i", str(step), "-f", fmt, dem, path]
+            fmt = {".shp": "ESRI Shapefile", ".gpkg": "GPKG", ".dxf": "DXF"}[os.path.splitext(path)[1]]
+            level = ["-3d"] if fmt == "DXF" else ["-a", "elev"]
+            command = ["gdal_contour", "-q"] + level + ["-i", str(step), "-f", fmt, dem, path]
             return peer_runs.timed(command, args.threads, args.cpus, dict(os.environ, GDAL_NUM_THREADS=str(args.threads)))[0]
         return once
 
@@ -109,6 +113,8 @@ def main():
 
     print("contours every %g m of a %d x %d terrain, %s, medians of %d alternating runs" %
           (step, side, side, peer_runs.setting(args), RUNS))
+    print("gdal_contour contours on one thread (GDAL_NUM_THREADS=%d is set, its contouring takes no more); "
+          "ours on %d" % (args.threads, args.threads))
     print("| side | wall s | lines | points | length m | ours / side |")
     print("|---|---|---|---|---|---|")
     ours = statistics.median(times["ours (DXF)"])

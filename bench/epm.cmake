@@ -12,10 +12,13 @@ if(TARGET edge-preserving-meshing)
     target_link_libraries(epm_bench PRIVATE edge-preserving-meshing VeskTestSupport CGAL::CGAL PkgConfig::EPM_MAXFLOW)
     target_include_directories(epm_bench PRIVATE "${PROJECT_SOURCE_DIR}/tests")
   endif()
-  # The tetrahedralization alone beside CGAL's sequential one.
-  if(CGAL_FOUND)
+  # The tetrahedralization alone beside CGAL's sequential one and its
+  # parallel one over TBB (here only: the programs do not use TBB).
+  find_package(TBB CONFIG QUIET)
+  if(CGAL_FOUND AND TARGET TBB::tbb)
     add_executable(delaunay_bench delaunay_bench.cpp)
-    target_link_libraries(delaunay_bench PRIVATE edge-preserving-meshing VeskTestSupport CGAL::CGAL)
+    target_link_libraries(delaunay_bench PRIVATE edge-preserving-meshing VeskTestSupport CGAL::CGAL TBB::tbb TBB::tbbmalloc)
+    target_compile_definitions(delaunay_bench PRIVATE CGAL_LINKED_WITH_TBB)
     target_include_directories(delaunay_bench PRIVATE "${PROJECT_SOURCE_DIR}/tests")
   endif()
 endif()

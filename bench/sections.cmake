@@ -9,7 +9,7 @@ if(TARGET Output)
 endif()
 
 # Contours of an elevation GeoTIFF written as DXF, for bench/contour-peers.py
-# (beside gdal_contour writing a shapefile and a GeoPackage).
+# (beside gdal_contour writing DXF, a shapefile and a GeoPackage).
 if(TARGET InterfaceCore AND TARGET Output)
   add_executable(dem_contour_tool dem_contour_tool.cpp)
   target_link_libraries(dem_contour_tool PRIVATE InterfaceCore Output OpenMP::OpenMP_CXX)

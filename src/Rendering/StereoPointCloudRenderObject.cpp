@@ -303,7 +303,9 @@ void StereoPointCloudRenderObject::buildDensificationChunk(unsigned a)
     const std::uint64_t N = std::min(R + D, B);
     const std::uint64_t S = std::min(R, B);
     mChunkDirty[a] = false;
-    const auto [first, last] = chunkRange(a, R, D, B);
+    // Plain names: the lambdas below capture them.
+    const std::pair<std::uint64_t, std::uint64_t> range = chunkRange(a, R, D, B);
+    const std::uint64_t first = range.first, last = range.second;
     const std::uint64_t P = (N - S) / kChunks;
 
     Ogre::ManualObject* chunk = mChunks[a];

@@ -58,6 +58,11 @@ bool BramorEngine::runMeshing(const VeskCore::OrientedBox&, VeskCore::ProgressBa
         VeskCore::logLine("Mesh clipping...");
         mesh->cropToBox(mPointCloud->getBoundingBox());
     }
+    // The removals above can leave triangles that meet the rest at a
+    // corner only, which the half-edge meshes of the later steps refuse.
+    const std::uint32_t pinched = mesh->removePinchedFans();
+    if (pinched > 0)
+        VeskCore::logLine("Removed ", pinched, " triangles meeting the surface at a corner only");
     mStereoMesh = mesh;
     mSummary.addStage("dense mesh", elapsed(building))
         .count("vertices", mesh->getNumVertices())

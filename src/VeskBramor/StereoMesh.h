@@ -158,6 +158,11 @@ public:
     RemovedVertices removeVertices(const std::vector<std::uint8_t>& mask);
     void restoreVertices(const RemovedVertices& removed);
     void cropToBox(const VeskCore::AABB& box);
+    // Where the triangles around a vertex form several fans that meet only
+    // there (left by a removal of vertices), the triangles of all but the
+    // largest fan go, until each vertex has one fan; then the vertices no
+    // triangle uses. Returns the number of triangles removed.
+    std::uint32_t removePinchedFans();
     void clipToBox(const VeskCore::AABB& box) { cropToBox(box); }
     double computeArea() const;
 

@@ -199,6 +199,122 @@ void StereoMesh::cropToBox(const VeskCore::AABB& box)
     keepVertices(inside);
 }
 
+namespace {
+
+// The triangles of t to remove so that each vertex keeps one fan: at a
+// vertex whose triangles fall into several groups joined through shared
+// edges, every group but the largest (of the lowest triangle on a tie).
+std::vector<std::uint8_t> pinchedFanTriangles(const StereoMesh::IndexVector& t, Eigen::Index vertices,
+                                              const std::vector<std::uint8_t>& removed)
+{
+    const Eigen::Index T = t.size() / 3;
+    std::vector<std::uint32_t> start(static_cast<std::size_t>(vertices) + 1, 0);
+    for (Eigen::Index i = 0; i < T; ++i)
+        if (!removed[static_cast<std::size_t>(i)])
+            for (int k = 0; k < 3; ++k)
+                ++start[t(3 * i + k) + 1];
+    for (std::size_t v = 0; v < static_cast<std::size_t>(vertices); ++v)
+        start[v + 1] += start[v];
+    std::vector<std::uint32_t> around(start.back());
+    {
+        std::vector<std::uint32_t> fill(start.begin(), start.end() - 1);
+        for (Eigen::Index i = 0; i < T; ++i)
+            if (!removed[static_cast<std::size_t>(i)])
+                for (int k = 0; k < 3; ++k)
+                    around[fill[t(3 * i + k)]++] = static_cast<std::uint32_t>(i);
+    }
+    std::vector<std::uint8_t> drop(static_cast<std::size_t>(T), 0);
+    std::vector<std::size_t> fan;
+    std::vector<std::size_t> size;
+    for (std::size_t v = 0; v < static_cast<std::size_t>(vertices); ++v) {
+        const std::size_t begin = start[v], n = start[v + 1] - begin;
+        if (n < 2)
+            continue;
+        // Union-find of the triangles around v through their other corners.
+        fan.resize(n);
+        for (std::size_t a = 0; a < n; ++a)
+            fan[a] = a;
+        const auto root = [&](std::size_t a) {
+            while (fan[a] != a)
+                a = fan[a] = fan[fan[a]];
+            return a;
+        };
+        const auto corners = [&](std::size_t a, std::uint32_t out[2]) {
+            const std::uint32_t tri = around[begin + a];
+            int m = 0;
+            for (int k = 0; k < 3; ++k)
+                if (t(3 * tri + k) != v && m < 2)
+                    out[m++] = t(3 * tri + k);
+        };
+        for (std::size_t a = 0; a < n; ++a) {
+            std::uint32_t ca[2];
+            corners(a, ca);
+            for (std::size_t b = a + 1; b < n; ++b) {
+                std::uint32_t cb[2];
+                corners(b, cb);
+                if (ca[0] == cb[0] || ca[0] == cb[1] || ca[1] == cb[0] || ca[1] == cb[1])
+                    fan[root(a)] = root(b);
+            }
+        }
+        size.assign(n, 0);
+        for (std::size_t a = 0; a < n; ++a)
+            ++size[root(a)];
+        // around is in triangle order: the first root of the largest size
+        // holds the lowest triangle among the largest fans.
+        std::size_t best = root(0);
+        for (std::size_t a = 0; a < n; ++a)
+            if (size[root(a)] > size[best])
+                best = root(a);
+        for (std::size_t a = 0; a < n; ++a)
+            if (root(a) != best)
+                drop[around[begin + a]] = 1;
+    }
+    return drop;
+}
+
+} // namespace
+
+std::uint32_t StereoMesh::removePinchedFans()
+{
+    const Eigen::Index n = mVertices.cols(), T = mTriangles.size() / 3;
+    std::vector<std::uint8_t> removed(static_cast<std::size_t>(T), 0);
+    // Removing a fan can pinch a vertex of its own; each round removes at
+    // least one triangle.
+    for (;;) {
+        const std::vector<std::uint8_t> drop = pinchedFanTriangles(mTriangles, n, removed);
+        bool any = false;
+        for (Eigen::Index i = 0; i < T; ++i)
+            if (drop[static_cast<std::size_t>(i)]) {
+                removed[static_cast<std::size_t>(i)] = 1;
+                any = true;
+            }
+        if (!any)
+            break;
+    }
+    // The corners of the removed triangles that no kept one uses go; other
+    // vertices stay as they were.
+    std::vector<std::uint8_t> orphaned(static_cast<std::size_t>(n), 0);
+    std::uint32_t count = 0;
+    for (Eigen::Index i = 0; i < T; ++i)
+        if (removed[static_cast<std::size_t>(i)]) {
+            ++count;
+            for (int k = 0; k < 3; ++k)
+                orphaned[mTriangles(3 * i + k)] = 1;
+        }
+    if (count == 0)
+        return 0;
+    Eigen::Index w = 0;
+    for (Eigen::Index i = 0; i < T; ++i)
+        if (!removed[static_cast<std::size_t>(i)])
+            for (int k = 0; k < 3; ++k)
+                mTriangles(w++) = mTriangles(3 * i + k);
+    mTriangles.conservativeResize(w);
+    for (Eigen::Index i = 0; i < w; ++i)
+        orphaned[mTriangles(i)] = 0;
+    removeVertices(orphaned);
+    return count;
+}
+
 double StereoMesh::computeArea() const
 {
     double sum = 0;

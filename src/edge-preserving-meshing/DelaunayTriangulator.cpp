@@ -3,6 +3,7 @@
 #include "edge-preserving-meshing/ExactPredicates.h"
 
 #include <algorithm>
+#include <array>
 #include <utility>
 
 namespace VeskQuillon {
@@ -34,6 +35,18 @@ inline std::uint64_t edgeKey(std::int32_t a, std::int32_t b)
 }
 
 constexpr std::uint64_t kEmptyKey = ~std::uint64_t(0);
+
+// The positions of the points ids in decreasing rank: the order in which
+// the symbolic perturbation's terms decide.
+template <std::size_t N>
+std::array<int, N> byDecreasingRank(const std::int32_t* rank, const std::int32_t (&ids)[N])
+{
+    std::array<int, N> order;
+    for (std::size_t k = 0; k < N; ++k)
+        order[k] = int(k);
+    std::sort(order.begin(), order.end(), [&](int x, int y) { return rank[ids[x]] > rank[ids[y]]; });
+    return order;
+}
 
 
 // A boundary face of the cavity: the new cell's vertices (the cavity
@@ -410,9 +423,7 @@ int DelaunayTriangulator::perturbedInSphere(const std::int32_t* v, std::int32_t 
     // rank's by more: the sign is that of the first nonzero derivative of
     // the lifted determinant in decreasing rank.
     const std::int32_t ids[5] = {v[0], v[1], v[2], v[3], q};
-    int byRank[5] = {0, 1, 2, 3, 4};
-    std::sort(byRank, byRank + 5, [&](int x, int y) { return mRank[ids[x]] > mRank[ids[y]]; });
-    for (const int k : byRank) {
+    for (const int k : byDecreasingRank(mRank, ids)) {
         int o = 0;
         switch (k) {
         case 0: o = -orient(b, c, d, e); break;
@@ -438,9 +449,7 @@ bool DelaunayTriangulator::insideCircle(const std::int32_t* face, std::int32_t s
     // The planar lifted determinant perturbed as in perturbedInSphere, its
     // planar orientations measured against s.
     const std::int32_t ids[4] = {face[0], face[1], face[2], q};
-    int byRank[4] = {0, 1, 2, 3};
-    std::sort(byRank, byRank + 4, [&](int x, int y) { return mRank[ids[x]] > mRank[ids[y]]; });
-    for (const int k : byRank) {
+    for (const int k : byDecreasingRank(mRank, ids)) {
         int o = 0;
         switch (k) {
         case 0: o = orient(b, c, e, d); break;

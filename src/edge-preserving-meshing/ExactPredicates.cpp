@@ -132,42 +132,52 @@ Expansion cross(const Expansion& a, const Expansion& b, const Expansion& c, cons
     return subtract(multiply(a, d), multiply(b, c));
 }
 
+// p - q per coordinate.
+void differences(const double* p, const double* q, Expansion* out)
+{
+    for (int k = 0; k < 3; ++k)
+        out[k] = difference(p[k], q[k]);
+}
+
+// The xy minor p_x q_y - q_x p_y.
+Expansion minor(const Expansion* p, const Expansion* q)
+{
+    return cross(p[0], q[0], p[1], q[1]);
+}
+
+// det[p; q; r] expanded along z, from the xy minors of q r, r p and p q.
+Expansion determinant(const Expansion* p, const Expansion* q, const Expansion* r, const Expansion& qr,
+                      const Expansion& rp, const Expansion& pq)
+{
+    return add(add(multiply(p[2], qr), multiply(q[2], rp)), multiply(r[2], pq));
+}
+
 } // namespace
 
 int orientExact(const double* a, const double* b, const double* c, const double* d)
 {
     Expansion ad[3], bd[3], cd[3];
-    for (int k = 0; k < 3; ++k) {
-        ad[k] = difference(a[k], d[k]);
-        bd[k] = difference(b[k], d[k]);
-        cd[k] = difference(c[k], d[k]);
-    }
-    const Expansion bc = cross(bd[0], cd[0], bd[1], cd[1]);
-    const Expansion ca = cross(cd[0], ad[0], cd[1], ad[1]);
-    const Expansion ab = cross(ad[0], bd[0], ad[1], bd[1]);
-    return sign(add(add(multiply(ad[2], bc), multiply(bd[2], ca)), multiply(cd[2], ab)));
+    differences(a, d, ad);
+    differences(b, d, bd);
+    differences(c, d, cd);
+    return sign(determinant(ad, bd, cd, minor(bd, cd), minor(cd, ad), minor(ad, bd)));
 }
 
 int inSphereExact(const double* a, const double* b, const double* c, const double* d, const double* e)
 {
     Expansion ae[3], be[3], ce[3], de[3];
-    for (int k = 0; k < 3; ++k) {
-        ae[k] = difference(a[k], e[k]);
-        be[k] = difference(b[k], e[k]);
-        ce[k] = difference(c[k], e[k]);
-        de[k] = difference(d[k], e[k]);
-    }
-    // Same expansion of the determinant as the filter's.
-    const Expansion ab = cross(ae[0], be[0], ae[1], be[1]);
-    const Expansion bc = cross(be[0], ce[0], be[1], ce[1]);
-    const Expansion cd = cross(ce[0], de[0], ce[1], de[1]);
-    const Expansion da = cross(de[0], ae[0], de[1], ae[1]);
-    const Expansion ac = cross(ae[0], ce[0], ae[1], ce[1]);
-    const Expansion bd = cross(be[0], de[0], be[1], de[1]);
-    const Expansion abc = add(subtract(multiply(ae[2], bc), multiply(be[2], ac)), multiply(ce[2], ab));
-    const Expansion bcd = add(subtract(multiply(be[2], cd), multiply(ce[2], bd)), multiply(de[2], bc));
-    const Expansion cda = add(add(multiply(ce[2], da), multiply(de[2], ac)), multiply(ae[2], cd));
-    const Expansion dab = add(add(multiply(de[2], ab), multiply(ae[2], bd)), multiply(be[2], da));
+    differences(a, e, ae);
+    differences(b, e, be);
+    differences(c, e, ce);
+    differences(d, e, de);
+    // Same expansion of the determinant as the filter's: the six minors
+    // shared by its four 3 x 3 determinants.
+    const Expansion ab = minor(ae, be), bc = minor(be, ce), cd = minor(ce, de);
+    const Expansion da = minor(de, ae), ac = minor(ae, ce), bd = minor(be, de);
+    const Expansion abc = determinant(ae, be, ce, bc, negate(ac), ab);
+    const Expansion bcd = determinant(be, ce, de, cd, negate(bd), bc);
+    const Expansion cda = determinant(ce, de, ae, da, ac, cd);
+    const Expansion dab = determinant(de, ae, be, ab, bd, da);
     auto lift = [](const Expansion* p) {
         return add(add(multiply(p[0], p[0]), multiply(p[1], p[1])), multiply(p[2], p[2]));
     };
@@ -209,10 +219,8 @@ int inSphereTight(const double* a, const double* b, const double* c, const doubl
 bool collinear(const double* a, const double* b, const double* c)
 {
     Expansion ba[3], ca[3];
-    for (int k = 0; k < 3; ++k) {
-        ba[k] = difference(b[k], a[k]);
-        ca[k] = difference(c[k], a[k]);
-    }
+    differences(b, a, ba);
+    differences(c, a, ca);
     for (int k = 0; k < 3; ++k) {
         const int i = (k + 1) % 3, j = (k + 2) % 3;
         if (sign(cross(ba[i], ba[j], ca[i], ca[j])) != 0)

@@ -1,5 +1,6 @@
 #include "poisson-reconstruction/ScreenedPoissonDriver.h"
 
+#include "poisson-reconstruction/CoincidentVertices.h"
 #include "poisson-reconstruction/MemoryMeter.h"
 #include "poisson-reconstruction/Octree.h"
 #include "poisson-reconstruction/SurfaceTrimmer.h"
@@ -177,6 +178,7 @@ bool runScreenedPoisson(const PoissonContext& context, Eigen::MatrixXd& vertices
         sum.extractedVertices = int(vlist.size());
         sum.extractedTriangles = plist.size();
         trimSurface(vlist, plist, param.depthTrim, param.forceConnected, 5);
+        weldCoincidentVertices(vlist, plist);
 
         vertices.resize(3, Eigen::Index(vlist.size()));
         for (std::size_t j = 0; j < vlist.size(); ++j) {

@@ -134,6 +134,39 @@ TEST(StereoMeshEditing, TrianglesWithoutACommonCameraGoWithTheirLoneVertices)
     EXPECT_EQ(mesh.triangles(), t.head(3));
 }
 
+TEST(StereoMeshEditing, PinchedFansGoButTheLargestAtEachVertex)
+{
+    // Four triangles round vertex 0 (1..4 its ring), a triangle (0, 5, 6)
+    // that touches them only at vertex 0, vertex 7 used by no triangle, and
+    // two lone triangles (8, 9, 10) and (8, 11, 12) that meet only at 8.
+    Eigen::MatrixXd v(3, 13);
+    v << 0, 1, 0, -1, 0, -1, -1, 5, 3, 4, 4, 2, 2, //
+        0, 0, 1, 0, -1, -1, -0.5, 5, 0, 0, 1, 0, -1, //
+        0, 0, 0, 0, 0, 1, 1, 5, 0, 0, 0, 0, 0;
+    StereoMesh::IndexVector t(21);
+    t << 0, 1, 2, 0, 2, 3, 0, 3, 4, 0, 4, 1, 0, 5, 6, 8, 9, 10, 8, 11, 12;
+    StereoMesh mesh(v, t, {lookAt({0, 0, 5}, {0, 0, 0})}, nullptr, false, false, false, false);
+    mesh.vertexGroups() = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    EXPECT_EQ(mesh.removePinchedFans(), 2u);
+    // The fan of four stays and the first of the two lone triangles; the
+    // others' own corners go, the unused vertex 7 stays.
+    StereoMesh::IndexVector kept(15);
+    kept << 0, 1, 2, 0, 2, 3, 0, 3, 4, 0, 4, 1, 6, 7, 8;
+    EXPECT_EQ(mesh.triangles(), kept);
+    EXPECT_EQ(mesh.vertexGroups(), (std::vector<std::int32_t>{0, 1, 2, 3, 4, 7, 8, 9, 10}));
+    EXPECT_EQ(mesh.removePinchedFans(), 0u);
+
+    // Two fans of two meeting at a vertex: one stays whole.
+    Eigen::MatrixXd w(3, 7);
+    w << 0, 1, 1, 1, -1, -1, -1, 0, -1, 0, 1, -1, 0, 1, 0, 0, 0, 0, 0, 0, 0;
+    StereoMesh::IndexVector u(12);
+    u << 0, 1, 2, 0, 2, 3, 0, 4, 5, 0, 5, 6;
+    StereoMesh bowtie(w, u, {lookAt({0, 0, 5}, {0, 0, 0})}, nullptr, false, false, false, false);
+    EXPECT_EQ(bowtie.removePinchedFans(), 2u);
+    EXPECT_EQ(bowtie.triangles(), u.head(6));
+    EXPECT_EQ(bowtie.getNumVertices(), 4u);
+}
+
 TEST(StereoMeshTransforms, MovesOfVerticesAndNormals)
 {
     StereoMesh mesh = square();

@@ -5,6 +5,7 @@
 #include <Eigen/Geometry>
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <set>
 #include <utility>
@@ -85,6 +86,38 @@ inline Topology topology(const Eigen::MatrixXd& v, const Eigen::VectorXi& t)
     for (int i = 0; i < nv; ++i)
         if (used[i] && find(i) == i)
             ++r.components;
+    return r;
+}
+
+// The mesh as its positions show it: vertices at one position are one
+// (what a reader that merges identical positions sees). Counts the merged
+// vertices, the triangles left with a repeated corner and the edges of
+// more than two triangles.
+struct MergedTopology {
+    int mergedVertices = 0;
+    int collapsedTriangles = 0;
+    int nonManifoldEdges = 0;
+};
+
+inline MergedTopology mergedTopology(const Eigen::MatrixXd& v, const Eigen::VectorXi& t)
+{
+    MergedTopology r;
+    std::map<std::array<double, 3>, int> at;
+    std::vector<int> merged(std::size_t(v.cols()));
+    for (Eigen::Index i = 0; i < v.cols(); ++i) {
+        const auto inserted = at.emplace(std::array<double, 3>{v(0, i), v(1, i), v(2, i)}, int(i));
+        r.mergedVertices += !inserted.second;
+        merged[std::size_t(i)] = inserted.first->second;
+    }
+    std::map<std::pair<int, int>, int> edges;
+    for (int i = 0; i + 2 < t.size(); i += 3) {
+        const int a = merged[std::size_t(t(i))], b = merged[std::size_t(t(i + 1))], c = merged[std::size_t(t(i + 2))];
+        r.collapsedTriangles += a == b || b == c || a == c;
+        for (auto e : {std::make_pair(a, b), std::make_pair(b, c), std::make_pair(c, a)})
+            ++edges[{std::min(e.first, e.second), std::max(e.first, e.second)}];
+    }
+    for (const auto& kv : edges)
+        r.nonManifoldEdges += kv.second > 2;
     return r;
 }
 

@@ -173,6 +173,36 @@ TEST(ScreenedPoissonDriver, TrimmingRemovesTheBubbleOfAnOpenSurface)
     EXPECT_TRUE(t.allReferenced);
 }
 
+// A flat patch on the plane through its bounding box's centre lies on the
+// octree's grid planes: the implicit function crosses its value there,
+// at grid corners, and crossings on the edges from one corner round to the
+// corner itself. Each position is one vertex, and no triangle keeps two
+// corners at one position (a reader that merges identical positions would
+// find edges of three and more triangles there).
+TEST(ScreenedPoissonDriver, ASurfaceThroughGridCornersHasOneVertexPerPosition)
+{
+    Samples s;
+    const int side = 120;
+    s.positions.resize(3, side * side);
+    s.normals.resize(3, side * side);
+    for (int i = 0; i < side; ++i)
+        for (int j = 0; j < side; ++j) {
+            s.positions.col(i * side + j) << -1.0 + 2.0 * i / (side - 1), -1.0 + 2.0 * j / (side - 1), 0.0;
+            s.normals.col(i * side + j) << 0.0f, 0.0f, 1.0f;
+        }
+    for (const int depth : {6, 7, 8}) {
+        const MeshRun r = mesh(s, depth);
+        ASSERT_TRUE(r.ok) << r.summary.message;
+        const MergedTopology m = mergedTopology(r.vertices, r.triangles);
+        std::printf("depth %d: %d vertices, %d at a position taken, %d collapsed triangles, %d non-manifold edges\n",
+                    depth, int(r.vertices.cols()), m.mergedVertices, m.collapsedTriangles, m.nonManifoldEdges);
+        EXPECT_EQ(m.mergedVertices, 0) << "depth " << depth;
+        EXPECT_EQ(m.collapsedTriangles, 0) << "depth " << depth;
+        EXPECT_EQ(m.nonManifoldEdges, 0) << "depth " << depth;
+        EXPECT_TRUE(topology(r.vertices, r.triangles).allReferenced) << "depth " << depth;
+    }
+}
+
 TEST(ScreenedPoissonDriver, SettingsDefaultsAndClamps)
 {
     const PoissonParameters builtIn = readPoissonParameters(nullptr);

@@ -118,8 +118,12 @@ struct RunTerms {
 
 // The same arithmetic four pixels at a time, for processors with AVX2 (the
 // same correctly rounded operations, no fused multiply-adds: the same bits).
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2")
+#endif
 namespace {
 namespace wide {
 
@@ -149,7 +153,11 @@ void runArithmetic4(const HostRecordCopy& A, const HostRecordCopy& B, double y, 
 
 } // namespace wide
 } // namespace
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
 namespace {
 
