@@ -23,7 +23,8 @@
 #                the previous project and exports back (even when it fails
 #                itself); killed after the last one, it finishes the switch
 #   help         --help prints the usage with status 0, an unknown option
-#                with status 2, and neither writes a log
+#                names it before the usage with status 2, and neither writes
+#                a log
 #   finished-job the finished two-phase job the fault and kill cases start
 #                from, kept in the folder VESK_FINISHED_JOB names (a fixture)
 #   batch-host.sh VESK_BATCH CASE [SCENE]
@@ -116,6 +117,7 @@ help)
   status=0
   "$batch" --bogus job.xml > "$work/stdout" 2>&1 || status=$?
   [ "$status" -eq 2 ]
+  grep -qx "vesk-batch: unknown option '--bogus'" "$work/stdout"
   grep -q "^usage: vesk-batch" "$work/stdout"
   echo "after --help and --bogus: $(ls -A "$work" | tr '\n' ' ')"
   [ ! -e "$work/batch.log" ]

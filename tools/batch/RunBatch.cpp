@@ -243,7 +243,8 @@ int main(int argc, char** argv)
     QString logPath;
     const QStringList args = QCoreApplication::arguments().mid(1);
     if (args == QStringList{"--version"}) {
-        std::printf("%s\nbatch runner on Qt %s\n", ApplicationInfo::nameAndVersion().toUtf8().constData(), qVersion());
+        std::printf("%s\n%s\n", ApplicationInfo::nameAndVersion().toUtf8().constData(),
+                    ApplicationInfo::runtimeLibraries().toUtf8().constData());
         return 0;
     }
     const char* const usage = "usage: vesk-batch [--log FILE] BATCH_FILE...\n"
@@ -253,17 +254,22 @@ int main(int argc, char** argv)
         std::printf("%s", usage);
         return 0;
     }
-    bool wrong = false;
-    for (int i = 0; i < args.size(); ++i) {
+    // What the command line gets wrong, said before the usage.
+    QString wrong;
+    for (int i = 0; i < args.size() && wrong.isEmpty(); ++i) {
         if (args[i] == "--log" && i + 1 < args.size())
             logPath = args[++i];
+        else if (args[i] == "--log")
+            wrong = "--log takes a FILE";
         else if (args[i].startsWith('-'))
-            wrong = true;
+            wrong = "unknown option '" + args[i] + "'";
         else
             files << QFileInfo(args[i]).absoluteFilePath();
     }
-    if (files.isEmpty() || wrong) {
-        std::fprintf(stderr, "%s", usage);
+    if (wrong.isEmpty() && files.isEmpty())
+        wrong = "no BATCH_FILE given";
+    if (!wrong.isEmpty()) {
+        std::fprintf(stderr, "vesk-batch: %s\n%s", wrong.toLocal8Bit().constData(), usage);
         return 2;
     }
     if (logPath.isEmpty())

@@ -40,6 +40,7 @@ namespace {
 
 const char* const kUsage =
     "usage: vesk-orient PHOTO_FOLDER OUTPUT_FOLDER [--global] [--calibration FILE] [--threads N]\n"
+    "                   [--set KEY=VALUE]...\n"
     "  --global           global orientation (rotation averaging) when there are enough photographs\n"
     "  --calibration FILE calibration XML list: photos of a listed size use that calibration, held fixed\n"
     "  --threads N        worker threads of every stage (default: the CPUs this process may use)\n"
