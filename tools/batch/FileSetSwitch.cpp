@@ -1,9 +1,7 @@
 #include "FileSetSwitch.h"
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -19,20 +17,16 @@ namespace {
 
 const char kJournalHeader[] = "file set switch 1";
 
-// VESK_SWITCH_FAULT="<k>[:kill]": the step k fails (true) or kills.
+FileSetSwitch::StepFault& stepFault()
+{
+    static FileSetSwitch::StepFault fault = nullptr;
+    return fault;
+}
+
 bool faultAt(std::size_t step)
 {
-    const char* text = std::getenv("VESK_SWITCH_FAULT");
-    if (!text || !*text)
+    if (!stepFault() || !stepFault()(step))
         return false;
-    char* end = nullptr;
-    const unsigned long k = std::strtoul(text, &end, 10);
-    if (k != step)
-        return false;
-    if (end && std::strcmp(end, ":kill") == 0) {
-        std::raise(SIGKILL);
-        std::_Exit(137);
-    }
     errno = EIO;
     return true;
 }
@@ -64,6 +58,11 @@ std::string systemReason()
 }
 
 } // namespace
+
+void FileSetSwitch::setStepFault(StepFault fault)
+{
+    stepFault() = fault;
+}
 
 FileSetSwitch::FileSetSwitch(const std::string& folder, const std::string& name) : mFolder(folder), mName(name) {}
 

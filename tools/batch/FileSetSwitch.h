@@ -16,8 +16,9 @@
 //   if (!change.commit()) ... change.error(), change.restored()
 //
 // Tests inject a failure of the k-th step (the renames, then the journal's
-// removal) with VESK_SWITCH_FAULT="<k>" (the step fails with an I/O error)
-// or "<k>:kill" (the process is killed before the step).
+// removal) with setStepFault: the step fails with an I/O error when the
+// hook returns true (a hook may also end the process there).
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,11 @@ public:
     bool commit();
     const std::string& error() const { return mError; }
     bool restored() const { return mRestored; }
+
+    // Called before each step k (from 1) of every commit; true fails the
+    // step. Only test builds set one.
+    using StepFault = bool (*)(std::size_t step);
+    static void setStepFault(StepFault fault);
 
     // "<folder>/.<name>.switch" and "<folder>/.<name>.previous".
     std::string journalPath() const;
