@@ -4,7 +4,8 @@
 // clouds and textured mesh, after the summary line of each phase (a failed
 // phase's message first), and the files that were skipped with the reason.
 // A job's project and exports replace the folder's as one set, only after
-// all of the exports were written; an export that fails fails the job.
+// all of the exports were written (the previous run's exports that it does
+// not write are removed with it); an export that fails fails the job.
 //   vesk-batch [--log FILE] BATCH_FILE...
 //   vesk-batch --version | --help
 // Exit status 0 only when every phase of every file succeeded.
@@ -71,6 +72,13 @@ struct Exports {
     std::vector<std::pair<int, QString>> lineFiles;
 
     QString finalPath(const QString& name) const { return folder.absoluteFilePath(name); }
+    // Every file the host exports beside a project: a rerun that does not
+    // write one of them removes the previous run's with the switch.
+    QStringList everyName() const
+    {
+        return {baseName + "-sparse.ply", baseName + "-dense.ply", baseName + "-textured.obj",
+                baseName + "-textured.mtl", baseName + "-textured.png"};
+    }
     // Where the writer writes the export named name.
     std::string stagingPath(const QString& name) const { return staging.absoluteFilePath(name).toStdString(); }
     // Notes an export's outcome (its files, or why it failed).
@@ -211,6 +219,11 @@ int publish(const QString& staged, const QString& project, const ApplicationCont
         for (const QString& name : exports.names)
             change.add(QFile::encodeName(exports.staging.absoluteFilePath(name)).toStdString(),
                        QFile::encodeName(name).toStdString());
+        // The previous run's exports that this run does not write go with
+        // the switch (and come back when it is rolled back).
+        for (const QString& name : exports.everyName())
+            if (!exports.names.contains(name))
+                change.remove(QFile::encodeName(name).toStdString());
         change.add(QFile::encodeName(staged).toStdString(), QFile::encodeName(info.fileName()).toStdString());
         switched = change.commit();
         if (!switched) {
@@ -222,6 +235,8 @@ int publish(const QString& staged, const QString& project, const ApplicationCont
     // The exports are named only when they are in place.
     for (const auto& line : exports.lineFiles)
         lines[line.first] += switched ? ": " + line.second : QString(" (not exported)");
+    for (const std::string& name : switched ? change.removed() : std::vector<std::string>())
+        lines << "  removed: " + exports.finalPath(QFile::decodeName(name.c_str())) + " (not written by this run)";
     return missing;
 }
 
