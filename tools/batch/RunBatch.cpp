@@ -42,6 +42,7 @@
 #include "VeskCore/InputOutput/AtomicOutputFile.h"
 #include "VeskCore/Logger.h"
 #include "VeskCore/ObjectSystems/InitTerm.h"
+#include "VeskCore/Threads/PassiveWaitPolicy.h"
 #include "VeskCore/Threads/Threads.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/WorkspaceAsyncLoader.h"
@@ -244,6 +245,7 @@ int publish(const QString& staged, const QString& project, const ApplicationCont
 
 int main(int argc, char** argv)
 {
+    VeskCore::startWithPassiveWaitPolicy(argv);
     QCoreApplication application(argc, argv);
     // The product's name and version, as the desktop program's: the
     // elements' "App Version" reads them.

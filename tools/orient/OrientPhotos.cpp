@@ -29,6 +29,7 @@
 #include "VeskCore/Logger.h"
 #include "VeskCore/RunSummary.h"
 #include "VeskCore/Settings/SettingsXml.h"
+#include "VeskCore/Threads/PassiveWaitPolicy.h"
 #include "VeskCore/Threads/Threads.h"
 
 namespace fs = std::filesystem;
@@ -128,6 +129,7 @@ void say(const std::string& line)
 
 int main(int argc, char** argv)
 {
+    VeskCore::startWithPassiveWaitPolicy(argv);
     std::setlocale(LC_ALL, "C");
     Options options;
     if (!parse(argc, argv, options)) {
