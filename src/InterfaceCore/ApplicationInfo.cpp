@@ -4,6 +4,9 @@
 #include <QDir>
 #include <QStandardPaths>
 #include <QString>
+#include <QtGlobal>
+
+#include <Eigen/Core>
 
 namespace ApplicationInfo {
 
@@ -16,6 +19,14 @@ void identify()
 }
 
 QString nameAndVersion() { return QString("%1 %2").arg(kName, kVersion); }
+
+QString runtimeLibraries(const QString& hostLibraries)
+{
+    QString line = QString("Qt %1").arg(QString::fromLatin1(qVersion()));
+    if (!hostLibraries.isEmpty())
+        line += ", " + hostLibraries;
+    return line + QString(", Eigen %1.%2.%3").arg(EIGEN_WORLD_VERSION).arg(EIGEN_MAJOR_VERSION).arg(EIGEN_MINOR_VERSION);
+}
 
 QString defaultTemporaryRoot()
 {

@@ -4,7 +4,7 @@
 // QCoreApplication, from which the window title, --version, the About box
 // and the "App Version" of the elements a run makes read them. The
 // settings file, the log folder and the crash dump are named after them.
-class QString;
+#include <QString>
 
 namespace ApplicationInfo {
 constexpr const char* kName = "Ovt Corvane";
@@ -25,6 +25,10 @@ constexpr const char* kMarkerFileName = ".ovt-instance";
 void identify();
 // "Ovt Corvane 3.100": the first line of either host's --version.
 QString nameAndVersion();
+// The libraries a host runs on, its second line: "Qt 5.15.8, Eigen 3.4.0"
+// (Qt's version as loaded, Eigen's as built against), with a host's own
+// after Qt's ("Qt 5.15.8, OGRE 1.12.10, Eigen 3.4.0").
+QString runtimeLibraries(const QString& hostLibraries = QString());
 // Where the desktop program's instance folders go unless the options name
 // another: a folder in this user's cache, never a shared one.
 QString defaultTemporaryRoot();

@@ -11,6 +11,7 @@
 #include "Workspace/WorkspaceSerializer.h"
 #include "Workspace/internal/ProjectChecksums.h"
 #include "Workspace/internal/ProjectFileFormat.h"
+#include "Workspace/internal/SavingFile.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -24,6 +25,8 @@
 #include <memory>
 #include <set>
 #include <sstream>
+
+#include <unistd.h>
 
 namespace {
 
@@ -397,59 +400,60 @@ QString WorkspaceAsyncLoader::recoveredPath(const QString& projectPath)
     return {};
 }
 
-bool WorkspaceAsyncLoader::recoverInterruptedSave(const QString& projectPath, QString* report)
+bool WorkspaceAsyncLoader::recoverInterruptedSave(const QString& projectPath, QString* report, bool removeIncomplete)
 {
-    namespace fs = std::filesystem;
-    const fs::path target(projectPath.toStdString());
-    const fs::path saving(target.string() + ".saving");
-    std::error_code ec;
-    if (!fs::is_regular_file(saving, ec))
-        return false;
-    const QString savingName = QString::fromStdString(saving.string());
-    const QString written = QFileInfo(savingName).lastModified().toString(Qt::ISODate);
-    QString message;
-    if (!ProjectFile::isCompleteFile(saving.string())) {
-        message = "a save of " + projectPath + " was interrupted (" + written + ") and left the incomplete file " +
-                  savingName + "; the project itself is the one saved before it, and the next save replaces that file.";
-    } else {
-        // A complete file the save had no time to put in place: kept
-        // under a name of its own, so that the next save cannot overwrite it.
-        const QString kept = recoveredPath(projectPath);
-        if (!kept.isEmpty() && std::rename(saving.c_str(), kept.toStdString().c_str()) == 0) {
-            message = "a save of " + projectPath + " was interrupted (" + written +
-                      ") after it had written the whole project, but before it was put in place; that newer "
-                      "project is kept as " + kept + ".";
-        } else {
-            const int error = errno;
-            message = "a save of " + projectPath + " was interrupted (" + written +
-                      ") after it had written the whole project to " + savingName +
-                      ", which could not be kept under another name (" + QString::fromLocal8Bit(std::strerror(error)) +
-                      "); copy it before saving this project again.";
-        }
-    }
+    const std::vector<std::string> files = SavingFile::interruptedSaves(projectPath.toStdString());
+    QStringList messages;
+    for (const std::string& file : files)
+        messages << recoverInterruptedFile(projectPath, file, removeIncomplete);
     if (report)
-        *report = message;
-    return true;
+        *report = messages.join('\n');
+    return !files.empty();
+}
+
+QString WorkspaceAsyncLoader::recoverInterruptedFile(const QString& projectPath, const std::string& saving,
+                                                     bool removeIncomplete)
+{
+    const QString savingName = QString::fromStdString(saving);
+    const QString written = QFileInfo(savingName).lastModified().toString(Qt::ISODate);
+    if (!ProjectFile::isCompleteFile(saving)) {
+        if (removeIncomplete && ::unlink(saving.c_str()) == 0)
+            return "a save of " + projectPath + " was interrupted (" + written + ") and left the incomplete file " +
+                   savingName + ", which is removed; the project itself is the one saved before it.";
+        return "a save of " + projectPath + " was interrupted (" + written + ") and left the incomplete file " +
+               savingName + "; the project itself is the one saved before it, and the next save removes that file.";
+    }
+    // A complete file the save had no time to put in place: kept under a
+    // name of its own.
+    const QString kept = recoveredPath(projectPath);
+    if (!kept.isEmpty() && std::rename(saving.c_str(), kept.toStdString().c_str()) == 0)
+        return "a save of " + projectPath + " was interrupted (" + written +
+               ") after it had written the whole project, but before it was put in place; that newer "
+               "project is kept as " + kept + ".";
+    const int error = errno;
+    return "a save of " + projectPath + " was interrupted (" + written + ") after it had written the whole project to " +
+           savingName + ", which could not be kept under another name (" +
+           QString::fromLocal8Bit(std::strerror(error)) + "); copy it before saving this project again.";
 }
 
 void WorkspaceAsyncLoader::settleInterruptedSave(const QString& projectPath, UserPrompts& prompts)
 {
     namespace fs = std::filesystem;
-    const std::string saving = projectPath.toStdString() + ".saving";
     std::error_code ec;
-    if (!fs::is_regular_file(saving, ec))
-        return;
-    const QString savingName = QString::fromStdString(saving);
-    if (!ProjectFile::isCompleteFile(saving)) {
-        // A save writes its file whole before it ends: this one was cut
-        // off and nothing can complete it.
-        if (fs::remove(saving, ec))
+    // A save writes its file whole before it ends: a cut-off one cannot be
+    // completed by anything any more.
+    std::string newest;
+    for (const std::string& saving : SavingFile::interruptedSaves(projectPath.toStdString())) {
+        if (ProjectFile::isCompleteFile(saving)) {
+            newest = saving;
+        } else if (fs::remove(saving, ec)) {
             VeskCore::logLine("A save of ", projectPath.toStdString(), " was interrupted; its incomplete copy ",
                               saving, " is removed, and the project opens as it was last saved.");
-        return;
+        }
     }
-    if (!fs::is_regular_file(projectPath.toStdString(), ec))
+    if (newest.empty() || !fs::is_regular_file(projectPath.toStdString(), ec))
         return;
+    const QString savingName = QString::fromStdString(newest);
     const auto stamp = [](const QString& path) {
         return QFileInfo(path).lastModified().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
     };
@@ -466,15 +470,16 @@ void WorkspaceAsyncLoader::settleInterruptedSave(const QString& projectPath, Use
                                                    {{kYes, QStringLiteral("Open the newer save")},
                                                     {kNo, QStringLiteral("Open the older project")}});
     if (answer == kYes) {
-        fs::rename(saving, projectPath.toStdString(), ec);
-        if (!ec) {
-            VeskCore::logLine("The interrupted save ", saving, " takes the place of ", projectPath.toStdString(), ".");
-            return;
-        }
-        prompts.showError(QString("The newer save %1 could not take the place of %2 (%3); the older project opens "
-                                  "and the newer save is kept.")
-                              .arg(savingName, projectPath, QString::fromStdString(ec.message())));
+        fs::rename(newest, projectPath.toStdString(), ec);
+        if (ec)
+            prompts.showError(QString("The newer save %1 could not take the place of %2 (%3); the older project opens "
+                                      "and the newer save is kept.")
+                                  .arg(savingName, projectPath, QString::fromStdString(ec.message())));
+        else
+            VeskCore::logLine("The interrupted save ", newest, " takes the place of ", projectPath.toStdString(), ".");
     }
+    // The other complete saves (and the newest one when it stays aside)
+    // are kept under names of their own.
     QString report;
     if (recoverInterruptedSave(projectPath, &report))
         VeskCore::logLine("WorkspaceAsyncLoader: ", report.toStdString());

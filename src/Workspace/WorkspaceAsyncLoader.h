@@ -73,24 +73,29 @@ public:
     static bool loadSparseDescriptors(DozuViD::PointCloud* cloud, std::vector<DozuViD::Camera*> cameras,
                                       std::istream* stream);
 
-    // A "<project>.saving" file left by a save that was killed: when it is
-    // a whole project (see ProjectFile::isCompleteFile) it is renamed to
-    // "<name>.recovered<ext>" (or ".recovered-2" and so on), so that the
-    // next save cannot overwrite it; an incomplete one is left for the next
-    // save to replace. True, with what was found and done in report, when
-    // there was such a file. load() calls it and logs the report.
-    static bool recoverInterruptedSave(const QString& projectPath, QString* report);
-    // Before a load the user asked for: a whole "<project>.saving" makes
-    // the prompts ask which to open, naming both files: the newer save
-    // then takes the project's place (as the save would have done), the
-    // older project keeps it under the recovered name. An incomplete one,
-    // which no save can finish any more, is removed. Each step is logged.
+    // The files saves that were killed left (SavingFile: "<project>.saving-
+    // <unique>", or "<project>.saving" of older versions; a save that runs
+    // now is left alone): a whole project (see ProjectFile::isCompleteFile)
+    // is renamed to "<name>.recovered<ext>" (or ".recovered-2" and so on),
+    // so that it is kept; an incomplete one is left, or removed with
+    // removeIncomplete (a save, which writes a file of its own). True, with
+    // what was found and done in report (a line per file), when there was
+    // such a file. load() calls it and logs the report.
+    static bool recoverInterruptedSave(const QString& projectPath, QString* report, bool removeIncomplete = false);
+    // Before a load the user asked for: the newest whole interrupted save
+    // makes the prompts ask which to open, naming both files: the newer
+    // save then takes the project's place (as the save would have done),
+    // the older project keeps it under the recovered name (and so do other
+    // whole ones). An incomplete one, which no save can finish any more,
+    // is removed. Each step is logged.
     static void settleInterruptedSave(const QString& projectPath, UserPrompts& prompts);
     // Where recoverInterruptedSave keeps a whole interrupted save (empty
     // when every candidate name is taken).
     static QString recoveredPath(const QString& projectPath);
 
 private:
+    // recoverInterruptedSave for one file: what was found and done.
+    static QString recoverInterruptedFile(const QString& projectPath, const std::string& saving, bool removeIncomplete);
     bool readFile(std::ifstream& file);
     // Checks the file against its checksums: true when nothing is damaged,
     // or when what is can be and is to be left out (its blocks' offsets,

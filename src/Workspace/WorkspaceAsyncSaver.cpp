@@ -13,6 +13,7 @@
 #include "Workspace/WorkspaceSerializer.h"
 #include "Workspace/internal/ProjectChecksums.h"
 #include "Workspace/internal/ProjectFileFormat.h"
+#include "Workspace/internal/SavingFile.h"
 #include "VeskCore/Utils/Crc32c.h"
 
 #include <cerrno>
@@ -68,11 +69,11 @@ bool isInside(const fs::path& path, const fs::path& folder)
 // quota, an I/O error), and every later write fails too.
 class CheckedFile : public std::streambuf {
 public:
-    explicit CheckedFile(const std::string& path)
+    // Takes the descriptor over.
+    explicit CheckedFile(int fd) : mFd(fd)
     {
-        mFd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
         if (mFd < 0)
-            mError = errno;
+            mError = EBADF;
         setp(mBuffer, mBuffer + sizeof mBuffer);
     }
     ~CheckedFile() override
@@ -424,7 +425,6 @@ SaveResult WorkspaceAsyncSaver::write(std::ifstream*& projectStream)
     }
     const Snapshot& snapshot = *mSnapshot;
     const std::string target = mFilePath.toStdString();
-    const std::string written = target + ".saving";
 
     // The descriptors must be in memory (or copied from the previous file)
     // before that file can be replaced.
@@ -435,19 +435,22 @@ SaveResult WorkspaceAsyncSaver::write(std::ifstream*& projectStream)
     const bool descriptorsInMemory = cloud && cloud->hasFeaturePointsForAllCameras();
 
     // A whole project a killed save left is kept before this save
-    // replaces the file it is in.
+    // replaces the file it is in; an incomplete one goes.
     QString interrupted;
-    if (WorkspaceAsyncLoader::recoverInterruptedSave(mFilePath, &interrupted))
+    if (WorkspaceAsyncLoader::recoverInterruptedSave(mFilePath, &interrupted, true))
         VeskCore::logLine("WorkspaceAsyncSaver: ", interrupted.toStdString());
 
-    CheckedFile output(written);
-    std::ostream file(&output);
-    if (!output.isOpen()) {
-        result.reason = "cannot create " + written + ": " + output.reason();
+    // A name of its own, locked until this save has ended.
+    SavingFile saving(target);
+    if (!saving.isOpen()) {
+        result.reason = "cannot create a file beside " + target + ": " + std::strerror(saving.error());
         VESK_FAIL("WorkspaceAsyncSaver: %s", result.reason.c_str());
         finish();
         return result;
     }
+    const std::string written = saving.path();
+    CheckedFile output(saving.release());
+    std::ostream file(&output);
     // A failure says what could not be written and, when a write failed,
     // the system's reason.
     auto fail = [&](const char* what) {

@@ -82,6 +82,19 @@ std::size_t firstDifference(const std::string& a, const std::string& b)
     return a.size() == b.size() ? std::string::npos : n;
 }
 
+// The files saves of path wrote beside it ("<path>.saving-<unique>", and
+// "<path>.saving" of older versions).
+std::vector<std::string> savingFiles(const std::string& path)
+{
+    std::vector<std::string> files;
+    const fs::path target(path);
+    const std::string prefix = target.filename().string() + ".saving";
+    for (const auto& entry : fs::directory_iterator(target.parent_path()))
+        if (entry.path().filename().string().rfind(prefix, 0) == 0)
+            files.push_back(entry.path().string());
+    return files;
+}
+
 class ProjectFile_ : public ::testing::Test {
 protected:
     ProjectFile_() : dir("project"), settings(dir.dir().string()) { fs::create_directories(dir.path("work")); }
@@ -102,7 +115,7 @@ TEST_F(ProjectFile_, SaveLoadSaveGivesTheSameBytes)
     const std::string first = dir.path("first.cvn"), second = dir.path("second.cvn");
     ASSERT_TRUE(saveProject(document, first, stream));
     EXPECT_EQ(document.filePath.toStdString(), first);
-    EXPECT_FALSE(fs::exists(first + ".saving"));
+    EXPECT_TRUE(savingFiles(first).empty());
 
     const std::string bytes = readFile(first);
     ASSERT_GT(bytes.size(), ProjectFile::kHeaderBytes + 2 * ProjectFile::kEntryBytes);
@@ -343,7 +356,7 @@ TEST_F(ProjectFile_, FailedSaveKeepsThePreviousFile)
     });
     EXPECT_EQ(result, 0);
     EXPECT_EQ(readFile(path), before);
-    EXPECT_FALSE(fs::exists(path + ".saving"));
+    EXPECT_TRUE(savingFiles(path).empty());
     WorkspaceAsyncLoader loader(QString::fromStdString(path), false, settings.context);
     ASSERT_TRUE(loader.load(stream));
     EXPECT_EQ(loader.serializer()->cameras().size(), 3);
@@ -355,10 +368,11 @@ TEST_F(ProjectFile_, FailedSaveKeepsThePreviousFile)
     const SaveResult failed = saveProject(document, dir.path("folder.cvn"), s);
     delete s;
     EXPECT_FALSE(failed.ok);
-    EXPECT_TRUE(log.contains("WorkspaceAsyncSaver warning: cannot put " + dir.path("folder.cvn") +
-                             ".saving in place of " + dir.path("folder.cvn") + ": Is a directory"));
-    EXPECT_EQ(failed.reason, "cannot put " + dir.path("folder.cvn") + ".saving in place of " +
-                                                      dir.path("folder.cvn") + ": Is a directory");
+    const std::vector<std::string> left = savingFiles(dir.path("folder.cvn"));
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_TRUE(log.contains("WorkspaceAsyncSaver warning: cannot put " + left[0] + " in place of " +
+                             dir.path("folder.cvn") + ": Is a directory"));
+    EXPECT_EQ(failed.reason, "cannot put " + left[0] + " in place of " + dir.path("folder.cvn") + ": Is a directory");
     EXPECT_TRUE(fs::is_directory(dir.path("folder.cvn/inside")));
 }
 
@@ -382,8 +396,9 @@ TEST_F(ProjectFile_, UnreadablePreviousDescriptorsFailTheSave)
     LogCapture log;
     const std::string next = dir.path("next.cvn");
     EXPECT_FALSE(saveProject(back, next, stream, false));
-    EXPECT_TRUE(log.contains("WorkspaceAsyncSaver: could not write the points descriptors into " + next + ".saving"));
+    EXPECT_TRUE(log.contains("WorkspaceAsyncSaver: could not write the points descriptors into " + next + ".saving-"));
     EXPECT_FALSE(fs::exists(next));
+    EXPECT_TRUE(savingFiles(next).empty());
 }
 
 TEST_F(ProjectFile_, CraftedNamesStayInsideTheirFolders)
@@ -548,8 +563,8 @@ TEST_F(ProjectFile_, KilledSaveNeverLeavesAPartialProject)
         EXPECT_TRUE(count == 3 || count == 6) << "round " << round << ": " << count;
         // Whatever the killed save left is no project file: the open
         // above kept a complete one aside and left an incomplete one.
-        if (fs::exists(path + ".saving"))
-            EXPECT_FALSE(ProjectFile::isCompleteFile(path + ".saving"));
+        for (const std::string& left : savingFiles(path))
+            EXPECT_FALSE(ProjectFile::isCompleteFile(left)) << left;
         for (const auto& entry : fs::directory_iterator(dir.dir()))
             if (entry.path().filename().string().find(".recovered") != std::string::npos) {
                 EXPECT_EQ(camerasIn(entry.path().string()), 6);
@@ -588,7 +603,7 @@ TEST_F(ProjectFile_, InterruptedCompleteSaveIsFoundOnOpen)
     ASSERT_TRUE(saveProject(second, path, s, false));
     delete s;
     s = nullptr;
-    EXPECT_FALSE(fs::exists(path + ".saving"));
+    EXPECT_TRUE(savingFiles(path).empty());
     EXPECT_EQ(camerasIn(path), 5);
 
     // A second complete one gets a name of its own.
@@ -650,6 +665,50 @@ TEST_F(ProjectFile_, FullDiskFailsTheSaveWithTheSystemsReason)
     EXPECT_EQ(readFile(path), before);
     EXPECT_FALSE(fs::exists(path + ".saving"));
     EXPECT_EQ(camerasIn(path), 2);
+}
+
+TEST_F(ProjectFile_, SavesOfOneProjectAtOnceShareNoFile)
+{
+    FakeDocument small, large;
+    buildProject(small, dir.path("work"), 3, 8);
+    buildProject(large, dir.path("work"), 6, 60);
+    settings.store.setValue("Application", "SaveImagesAsPaths", std::string("0"));
+    const std::string path = dir.path("shared.cvn");
+    ASSERT_TRUE(saveProject(small, path, stream, false));
+    delete stream;
+    stream = nullptr;
+    LogCapture quiet;
+    // Two processes save the project over and over at the same time; each
+    // exits with the number of its saves that failed.
+    std::vector<pid_t> children;
+    for (FakeDocument* document : {&small, &large}) {
+        std::fflush(nullptr);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            int failed = 0;
+            for (int i = 0; i < 15; ++i) {
+                std::ifstream* s = nullptr;
+                failed += saveProject(*document, path, s, false).ok ? 0 : 1;
+                delete s;
+            }
+            std::_Exit(failed);
+        }
+        children.push_back(child);
+    }
+    for (const pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "failed saves";
+    }
+    EXPECT_TRUE(ProjectFile::isCompleteFile(path));
+    const int count = camerasIn(path);
+    EXPECT_TRUE(count == 3 || count == 6) << count;
+    EXPECT_TRUE(savingFiles(path).empty());
+    // Neither took the other's file for one a killed save left.
+    for (const auto& entry : fs::directory_iterator(dir.dir()))
+        EXPECT_EQ(entry.path().filename().string().find(".recovered"), std::string::npos) << entry.path();
 }
 
 } // namespace

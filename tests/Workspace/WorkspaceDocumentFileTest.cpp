@@ -338,7 +338,7 @@ TEST_F(DocumentFile_, FailuresShowTheirBoxAndKeepState)
     document.setChanged(true);
     // Written here or on the pool thread, the save says why; the box gives
     // the same reason.
-    const std::string reason = "cannot create " + dir.path("no/such/folder/p.cvn") + ".saving: No such file or directory";
+    const std::string reason = "cannot create a file beside " + dir.path("no/such/folder/p.cvn") + ": No such file or directory";
     for (bool onThePool : {false, true}) {
         SCOPED_TRACE(onThePool ? "pool thread" : "calling thread");
         environment.boxes.clear();

@@ -22,8 +22,14 @@
 #   switch-kill  a run killed at each rename into place: the next run puts
 #                the previous project and exports back (even when it fails
 #                itself); killed after the last one, it finishes the switch
+#   fewer-phases a rerun with fewer phases (the orientation alone after a
+#                job with a dense cloud and a textured mesh) removes the
+#                previous exports it does not write and names them; a
+#                rename or removal that fails, or a kill during the switch,
+#                leaves the previous set whole
 #   help         --help prints the usage with status 0, an unknown option
-#                with status 2, and neither writes a log
+#                names it before the usage with status 2, and neither writes
+#                a log
 #   finished-job the finished two-phase job the fault and kill cases start
 #                from, kept in the folder VESK_FINISHED_JOB names (a fixture)
 #   batch-host.sh VESK_BATCH CASE [SCENE]
@@ -116,6 +122,7 @@ help)
   status=0
   "$batch" --bogus job.xml > "$work/stdout" 2>&1 || status=$?
   [ "$status" -eq 2 ]
+  grep -qx "vesk-batch: unknown option '--bogus'" "$work/stdout"
   grep -q "^usage: vesk-batch" "$work/stdout"
   echo "after --help and --bogus: $(ls -A "$work" | tr '\n' ' ')"
   [ ! -e "$work/batch.log" ]
@@ -236,6 +243,41 @@ switch-fault)
   [ "$status" -ne 1 ]
   grep -Eq "^  dense cloud: .*: $work/out/job-dense\.ply$" "$work/stdout"
   [ "$(listing)" = "job-dense.ply job-sparse.ply job.cvn " ]
+  ;;
+fewer-phases)
+  finished_job
+  # The previous run's textured mesh beside its clouds.
+  for export in job-textured.obj job-textured.mtl job-textured.png; do echo "the previous $export" > "$work/out/$export"; done
+  previous="job-dense.ply job-sparse.ply job-textured.mtl job-textured.obj job-textured.png job.cvn "
+  all() { (cd "$work/out" && sha256sum job.cvn job-sparse.ply job-dense.ply job-textured.obj job-textured.mtl job-textured.png); }
+  before="$(all)"
+  job "$(calibration)"
+  # The steps: the sparse cloud's rename, the four removals, the project's.
+  for step in 3 6; do
+    VESK_SWITCH_FAULT="$step" run
+    [ "$status" -eq 1 ]
+    grep -Eq "job\.xml: FAILED: cannot (replace|remove) $work/out/job[-.a-z]+: Input/output error$" "$work/stdout"
+    ! grep -q "^  removed: " "$work/stdout"
+    echo "step $step failed: $(listing)"
+    [ "$(all)" = "$before" ]
+    [ "$(listing)" = "${previous}job.partial.cvn " ]
+  done
+  VESK_SWITCH_FAULT="4:kill" run
+  [ "$status" -eq 137 ]
+  echo "killed at step 4: $(listing)"
+  VESK_OUTPUT_FAULT="job-sparse.ply:1" run
+  [ "$status" -eq 1 ]
+  grep -q "put back the previous files of an interrupted run" "$work/stdout"
+  [ "$(all)" = "$before" ]
+  # The rerun whole: its project and sparse cloud, nothing of the first run.
+  run
+  [ "$status" -ne 1 ]
+  echo "after the rerun: $(listing)"
+  [ "$(listing)" = "job-sparse.ply job.cvn " ]
+  for export in job-dense.ply job-textured.obj job-textured.mtl job-textured.png; do
+    grep -qx "  removed: $work/out/$export (not written by this run)" "$work/stdout"
+  done
+  grep -Eq "^  sparse cloud: .*: $work/out/job-sparse\.ply$" "$work/stdout"
   ;;
 switch-kill)
   finished_job

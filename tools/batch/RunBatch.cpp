@@ -4,7 +4,8 @@
 // clouds and textured mesh, after the summary line of each phase (a failed
 // phase's message first), and the files that were skipped with the reason.
 // A job's project and exports replace the folder's as one set, only after
-// all of the exports were written; an export that fails fails the job.
+// all of the exports were written (the previous run's exports that it does
+// not write are removed with it); an export that fails fails the job.
 //   vesk-batch [--log FILE] BATCH_FILE...
 //   vesk-batch --version | --help
 // Exit status 0 only when every phase of every file succeeded.
@@ -41,6 +42,7 @@
 #include "VeskCore/InputOutput/AtomicOutputFile.h"
 #include "VeskCore/Logger.h"
 #include "VeskCore/ObjectSystems/InitTerm.h"
+#include "VeskCore/Threads/PassiveWaitPolicy.h"
 #include "VeskCore/Threads/Threads.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/WorkspaceAsyncLoader.h"
@@ -71,6 +73,13 @@ struct Exports {
     std::vector<std::pair<int, QString>> lineFiles;
 
     QString finalPath(const QString& name) const { return folder.absoluteFilePath(name); }
+    // Every file the host exports beside a project: a rerun that does not
+    // write one of them removes the previous run's with the switch.
+    QStringList everyName() const
+    {
+        return {baseName + "-sparse.ply", baseName + "-dense.ply", baseName + "-textured.obj",
+                baseName + "-textured.mtl", baseName + "-textured.png"};
+    }
     // Where the writer writes the export named name.
     std::string stagingPath(const QString& name) const { return staging.absoluteFilePath(name).toStdString(); }
     // Notes an export's outcome (its files, or why it failed).
@@ -211,6 +220,11 @@ int publish(const QString& staged, const QString& project, const ApplicationCont
         for (const QString& name : exports.names)
             change.add(QFile::encodeName(exports.staging.absoluteFilePath(name)).toStdString(),
                        QFile::encodeName(name).toStdString());
+        // The previous run's exports that this run does not write go with
+        // the switch (and come back when it is rolled back).
+        for (const QString& name : exports.everyName())
+            if (!exports.names.contains(name))
+                change.remove(QFile::encodeName(name).toStdString());
         change.add(QFile::encodeName(staged).toStdString(), QFile::encodeName(info.fileName()).toStdString());
         switched = change.commit();
         if (!switched) {
@@ -222,6 +236,8 @@ int publish(const QString& staged, const QString& project, const ApplicationCont
     // The exports are named only when they are in place.
     for (const auto& line : exports.lineFiles)
         lines[line.first] += switched ? ": " + line.second : QString(" (not exported)");
+    for (const std::string& name : switched ? change.removed() : std::vector<std::string>())
+        lines << "  removed: " + exports.finalPath(QFile::decodeName(name.c_str())) + " (not written by this run)";
     return missing;
 }
 
@@ -229,6 +245,7 @@ int publish(const QString& staged, const QString& project, const ApplicationCont
 
 int main(int argc, char** argv)
 {
+    VeskCore::startWithPassiveWaitPolicy(argv);
     QCoreApplication application(argc, argv);
     // The product's name and version, as the desktop program's: the
     // elements' "App Version" reads them.
@@ -243,7 +260,8 @@ int main(int argc, char** argv)
     QString logPath;
     const QStringList args = QCoreApplication::arguments().mid(1);
     if (args == QStringList{"--version"}) {
-        std::printf("%s\nbatch runner on Qt %s\n", ApplicationInfo::nameAndVersion().toUtf8().constData(), qVersion());
+        std::printf("%s\n%s\n", ApplicationInfo::nameAndVersion().toUtf8().constData(),
+                    ApplicationInfo::runtimeLibraries().toUtf8().constData());
         return 0;
     }
     const char* const usage = "usage: vesk-batch [--log FILE] BATCH_FILE...\n"
@@ -253,17 +271,22 @@ int main(int argc, char** argv)
         std::printf("%s", usage);
         return 0;
     }
-    bool wrong = false;
-    for (int i = 0; i < args.size(); ++i) {
+    // What the command line gets wrong, said before the usage.
+    QString wrong;
+    for (int i = 0; i < args.size() && wrong.isEmpty(); ++i) {
         if (args[i] == "--log" && i + 1 < args.size())
             logPath = args[++i];
+        else if (args[i] == "--log")
+            wrong = "--log takes a FILE";
         else if (args[i].startsWith('-'))
-            wrong = true;
+            wrong = "unknown option '" + args[i] + "'";
         else
             files << QFileInfo(args[i]).absoluteFilePath();
     }
-    if (files.isEmpty() || wrong) {
-        std::fprintf(stderr, "%s", usage);
+    if (wrong.isEmpty() && files.isEmpty())
+        wrong = "no BATCH_FILE given";
+    if (!wrong.isEmpty()) {
+        std::fprintf(stderr, "vesk-batch: %s\n%s", wrong.toLocal8Bit().constData(), usage);
         return 2;
     }
     if (logPath.isEmpty())

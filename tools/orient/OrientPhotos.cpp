@@ -29,6 +29,7 @@
 #include "VeskCore/Logger.h"
 #include "VeskCore/RunSummary.h"
 #include "VeskCore/Settings/SettingsXml.h"
+#include "VeskCore/Threads/PassiveWaitPolicy.h"
 #include "VeskCore/Threads/Threads.h"
 
 namespace fs = std::filesystem;
@@ -40,6 +41,7 @@ namespace {
 
 const char* const kUsage =
     "usage: vesk-orient PHOTO_FOLDER OUTPUT_FOLDER [--global] [--calibration FILE] [--threads N]\n"
+    "                   [--set KEY=VALUE]...\n"
     "  --global           global orientation (rotation averaging) when there are enough photographs\n"
     "  --calibration FILE calibration XML list: photos of a listed size use that calibration, held fixed\n"
     "  --threads N        worker threads of every stage (default: the CPUs this process may use)\n"
@@ -127,6 +129,7 @@ void say(const std::string& line)
 
 int main(int argc, char** argv)
 {
+    VeskCore::startWithPassiveWaitPolicy(argv);
     std::setlocale(LC_ALL, "C");
     Options options;
     if (!parse(argc, argv, options)) {

@@ -34,35 +34,6 @@ std::optional<Fault>& scopedFault()
     return fault;
 }
 
-// VESK_OUTPUT_FAULT="<suffix>:<bytes>|commit[:kill]".
-std::optional<Fault> environmentFault()
-{
-    static const std::optional<Fault> parsed = [] {
-        std::optional<Fault> fault;
-        const char* text = std::getenv("VESK_OUTPUT_FAULT");
-        if (!text || !*text)
-            return fault;
-        std::string value(text);
-        Fault f;
-        if (value.size() > 5 && value.compare(value.size() - 5, 5, ":kill") == 0) {
-            f.kill = true;
-            value.resize(value.size() - 5);
-        }
-        const std::size_t colon = value.rfind(':');
-        if (colon == std::string::npos)
-            return fault;
-        f.targetSuffix = value.substr(0, colon);
-        const std::string when = value.substr(colon + 1);
-        if (when == "commit")
-            f.atCommit = true;
-        else
-            f.afterBytes = std::strtoull(when.c_str(), nullptr, 10);
-        fault = f;
-        return fault;
-    }();
-    return parsed;
-}
-
 std::optional<Fault> faultFor(const std::string& target)
 {
     std::optional<Fault> fault;
@@ -70,8 +41,6 @@ std::optional<Fault> faultFor(const std::string& target)
         std::lock_guard<std::mutex> lock(faultLock());
         fault = scopedFault();
     }
-    if (!fault)
-        fault = environmentFault();
     if (!fault)
         return fault;
     const std::string& suffix = fault->targetSuffix;

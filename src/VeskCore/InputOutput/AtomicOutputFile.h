@@ -16,11 +16,10 @@
 // path(), the temporary; commit() then publishes what it wrote. A writer
 // that finds its own failure calls fail(why) or simply does not commit.
 //
-// Tests inject a failure with ScopedFault (in process) or the environment
-// variable VESK_OUTPUT_FAULT="<target suffix>:<bytes>[:kill]" (read by every
-// program): a write to a matching target fails with ENOSPC once it holds
-// that many bytes (or at commit for path writers), or with ":kill" the
-// process is killed there, as a crash or a kill would stop it.
+// Tests inject a failure with ScopedFault (a test build of a program holds
+// one from its start): a write to a matching target fails with ENOSPC once
+// it holds that many bytes (or at commit for path writers), or the process
+// is killed there, as a crash or a kill would stop it.
 #include <cstdint>
 #include <cstdio>
 #include <iosfwd>
