@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <numeric>
 #include <vector>
 
@@ -18,6 +19,7 @@ using Triangle = std::array<std::uint32_t, 3>;
 struct Side {
     std::uint64_t key;
     std::uint32_t triangle;
+    std::uint8_t slot;
     bool reversed;
 };
 
@@ -28,7 +30,8 @@ std::vector<Side> sortedSides(const std::vector<Triangle>& triangles)
     for (std::size_t k = 0; k < triangles.size(); ++k)
         for (int j = 0; j < 3; ++j) {
             const std::uint32_t u = triangles[k][j], v = triangles[k][(j + 1) % 3];
-            sides.push_back({(std::uint64_t(std::min(u, v)) << 32) | std::max(u, v), std::uint32_t(k), u > v});
+            sides.push_back(
+                {(std::uint64_t(std::min(u, v)) << 32) | std::max(u, v), std::uint32_t(k), std::uint8_t(j), u > v});
         }
     std::sort(sides.begin(), sides.end(), [](const Side& a, const Side& b) {
         return a.key != b.key ? a.key < b.key : a.triangle < b.triangle;
@@ -42,17 +45,23 @@ std::vector<Side> sortedSides(const std::vector<Triangle>& triangles)
 void orientPatches(std::vector<Triangle>& triangles)
 {
     const std::vector<Side> sides = sortedSides(triangles);
-    // Each triangle's neighbours through its two-triangle edges, and
-    // whether the two run along the edge the same way.
-    std::vector<std::vector<std::pair<std::uint32_t, bool>>> next(triangles.size());
+    // Each triangle's neighbour across each of its sides when that edge
+    // has two triangles (none: kNone), and whether the two run along it
+    // the same way.
+    constexpr std::uint32_t kNone = UINT32_MAX;
+    std::vector<std::uint32_t> next(3 * triangles.size(), kNone);
+    std::vector<bool> same(3 * triangles.size(), false);
     for (std::size_t i = 0; i < sides.size();) {
         std::size_t j = i;
         while (j < sides.size() && sides[j].key == sides[i].key)
             ++j;
         if (j - i == 2 && sides[i].triangle != sides[i + 1].triangle) {
-            const bool same = sides[i].reversed == sides[i + 1].reversed;
-            next[sides[i].triangle].push_back({sides[i + 1].triangle, same});
-            next[sides[i + 1].triangle].push_back({sides[i].triangle, same});
+            const Side& a = sides[i];
+            const Side& b = sides[i + 1];
+            const std::size_t at = 3 * std::size_t(a.triangle) + a.slot, bt = 3 * std::size_t(b.triangle) + b.slot;
+            next[at] = b.triangle;
+            next[bt] = a.triangle;
+            same[at] = same[bt] = a.reversed == b.reversed;
         }
         i = j;
     }
@@ -66,11 +75,13 @@ void orientPatches(std::vector<Triangle>& triangles)
         while (!queue.empty()) {
             const std::uint32_t k = queue.back();
             queue.pop_back();
-            for (const auto& [other, same] : next[k])
-                if (turn[other] < 0) {
-                    turn[other] = std::int8_t(turn[k] ^ (same ? 1 : 0));
+            for (std::size_t e = 3 * std::size_t(k); e < 3 * std::size_t(k) + 3; ++e) {
+                const std::uint32_t other = next[e];
+                if (other != kNone && turn[other] < 0) {
+                    turn[other] = std::int8_t(turn[k] ^ (same[e] ? 1 : 0));
                     queue.push_back(other);
                 }
+            }
         }
     }
     for (std::size_t k = 0; k < triangles.size(); ++k)
