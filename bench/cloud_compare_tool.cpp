@@ -13,7 +13,8 @@
 //       resident size, the clouds included)
 //   cloud_compare_tool figures reference.bin model.bin [SAMPLES_PREFIX]
 //       the figures the comparison window shows (samples, distances
-//       measured and kept, cut, mean, median, RMS, maximum), and with a
+//       measured and kept, cut, mean, median, RMS, maximum, the colour
+//       ramp's scale), and with a
 //       prefix the samples measured, as raw doubles
 #include <chrono>
 #include <cmath>
@@ -145,8 +146,8 @@ int main(int argc, char** argv)
         std::printf("reference_samples %lld\nmodel_samples %lld\nmeasured %lld\nkept %lld\n",
                     static_cast<long long>(st.referenceSamples), static_cast<long long>(st.modelSamples),
                     static_cast<long long>(st.measured), static_cast<long long>(st.kept));
-        std::printf("cut %.9g\nmean %.9g\nmedian %.9g\nrms %.9g\nmaximum %.9g\n", st.cut, st.mean, st.median,
-                    st.rms, st.maximum);
+        std::printf("cut %.9g\nmean %.9g\nmedian %.9g\nrms %.9g\nmaximum %.9g\ncolour_scale %.9g\n", st.cut, st.mean,
+                    st.median, st.rms, st.maximum, comparison.scale());
         if (argc == 5) {
             // The samples measured, as raw doubles beside the prefix.
             const auto write = [](const std::string& path, const Eigen::MatrixXd& points) {

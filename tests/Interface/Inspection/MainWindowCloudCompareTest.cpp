@@ -175,8 +175,11 @@ TEST_F(AppViewRingCompare, TheWindowColoursByDistanceAndClosingRestoresEveryClou
     // the bystander is hidden.
     const VeskTest::Picture compared = frame("cloud-compare-coloured");
     ASSERT_TRUE(compared.usable());
+    // (The six-neighbour planes measure the ring's sparse vertices a little
+    // nearer than planes through three did: about 280 pixels of pure red;
+    // the view before the comparison has fewer than 50 of either.)
     EXPECT_GT(countOf(compared, kNear), 300);
-    EXPECT_GT(countOf(compared, kFar), 300);
+    EXPECT_GT(countOf(compared, kFar), 200);
     // In the engine cloud: the left tenth near the blue end, the right
     // tenth far redder.
     const VeskBramor::StereoPointCloud::Matrix3Xb colours = clouds[0]->getStereoPointCloud()->getAllColors();
