@@ -11,6 +11,11 @@
 //       alone (reading and building the clouds are not timed), the stages'
 //       times, "cpu_seconds <t>", "median <d>" and "peak_bytes <n>" (the process's peak
 //       resident size, the clouds included)
+//   cloud_compare_tool figures reference.bin model.bin [SAMPLES_PREFIX]
+//       the figures the comparison window shows (samples, distances
+//       measured and kept, cut, mean, median, RMS, maximum, the colour
+//       ramp's scale), and with a
+//       prefix the samples measured, as raw doubles
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -126,6 +131,38 @@ int main(int argc, char** argv)
         std::printf("peak_bytes %ld\n", peakBytes());
         return 0;
     }
-    std::fprintf(stderr, "usage: cloud_compare_tool make N reference.bin model.bin | compare reference.bin model.bin\n");
+    if (command == "figures" && (argc == 4 || argc == 5)) {
+        VeskBramor::StereoPointCloud reference, model;
+        if (!readCloud(argv[2], reference) || !readCloud(argv[3], model)) {
+            std::fprintf(stderr, "cannot read the clouds\n");
+            return 1;
+        }
+        CloudComparison comparison;
+        if (!comparison.measure(reference.positions(), model.positions()).succeeded()) {
+            std::fprintf(stderr, "%s\n", comparison.summary().line().c_str());
+            return 1;
+        }
+        const CloudComparison::Statistics st = comparison.statistics();
+        std::printf("reference_samples %lld\nmodel_samples %lld\nmeasured %lld\nkept %lld\n",
+                    static_cast<long long>(st.referenceSamples), static_cast<long long>(st.modelSamples),
+                    static_cast<long long>(st.measured), static_cast<long long>(st.kept));
+        std::printf("cut %.9g\nmean %.9g\nmedian %.9g\nrms %.9g\nmaximum %.9g\ncolour_scale %.9g\n", st.cut, st.mean,
+                    st.median, st.rms, st.maximum, comparison.scale());
+        if (argc == 5) {
+            // The samples measured, as raw doubles beside the prefix.
+            const auto write = [](const std::string& path, const Eigen::MatrixXd& points) {
+                std::ofstream out(path, std::ios::binary);
+                out.write(reinterpret_cast<const char*>(points.data()),
+                          static_cast<std::streamsize>(points.size() * sizeof(double)));
+                return static_cast<bool>(out);
+            };
+            if (!write(std::string(argv[4]) + "reference-samples.bin", comparison.referenceSamples()) ||
+                !write(std::string(argv[4]) + "model-samples.bin", comparison.modelSamples()))
+                return 1;
+        }
+        return 0;
+    }
+    std::fprintf(stderr, "usage: cloud_compare_tool make N reference.bin model.bin | compare reference.bin model.bin"
+                         " | figures reference.bin model.bin [SAMPLES_PREFIX]\n");
     return 2;
 }

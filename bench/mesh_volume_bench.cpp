@@ -12,8 +12,10 @@
 // third child.
 // CGAL's is the signed sum over the triangles, after building its
 // Surface_mesh from the arrays (timed apart, as is its CGAL::is_closed,
-// which PMP::volume takes as a precondition). Each time is the median of
-// five runs in the same process.
+// which PMP::volume takes as a precondition). Five rounds of a child for
+// each side in turn, the side that goes first alternating, five runs in
+// each child; every run is printed, and the verdict is on the medians of all
+// 25 runs of each side.
 //
 // --ours runs ours alone, in this process, for a profiler.
 //
@@ -41,12 +43,16 @@
 #include <vector>
 
 #include <omp.h>
+#include <sched.h>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
 double since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+constexpr int kRuns = 5;
+constexpr int kRounds = 5;
 
 struct VolumeMeasure {
     bool ok = false;
@@ -55,23 +61,53 @@ struct VolumeMeasure {
     double seconds = 0.0;
     double fullSeconds = 0.0; // ours: computeVolume, the copy included
     double volume = 0.0;
+    // Each run's time: the volume (ours: closedVolume) and CGAL's
+    // is_closed.
+    double runs[kRuns] = {};
+    double closedRuns[kRuns] = {};
 };
 
-constexpr int kRuns = 5;
-constexpr int kRounds = 3;
-
-// The median time of kRuns calls of f.
+// The median time of kRuns calls of f; each run's time into `runs` when
+// given.
 template <class F>
-double median(F&& f)
+double median(F&& f, double* runs = nullptr)
 {
     double t[kRuns];
-    for (double& s : t) {
+    for (int i = 0; i < kRuns; ++i) {
         const auto start = Clock::now();
         f();
-        s = since(start);
+        t[i] = since(start);
+        if (runs)
+            runs[i] = t[i];
     }
     std::sort(t, t + kRuns);
     return t[kRuns / 2];
+}
+
+double medianOf(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n == 0 ? 0.0 : n % 2 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
+}
+
+// The cores this process may run on, and the load average over a minute.
+int coresAllowed()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    return sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 0;
+}
+
+double loadAverage()
+{
+    double load = -1.0;
+    if (std::FILE* f = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(f, "%lf", &load) != 1)
+            load = -1.0;
+        std::fclose(f);
+    }
+    return load;
 }
 
 struct Sphere {
@@ -157,11 +193,13 @@ VolumeMeasure ours(int rings, bool full)
     }
     VolumeMeasure m;
     bool closed = true;
-    m.seconds = median([&] {
-        const std::optional<double> v = mesh.closedVolume();
-        closed = closed && v.has_value();
-        m.volume = v.value_or(0.0);
-    });
+    m.seconds = median(
+        [&] {
+            const std::optional<double> v = mesh.closedVolume();
+            closed = closed && v.has_value();
+            m.volume = v.value_or(0.0);
+        },
+        m.runs);
     if (!full) {
         m.ok = closed && m.volume > 0;
         return m;
@@ -194,8 +232,8 @@ VolumeMeasure cgal(int rings)
         mesh.add_face(v[s.triangles[t]], v[s.triangles[t + 1]], v[s.triangles[t + 2]]);
     m.buildSeconds = since(start);
     bool closed = true;
-    m.closedSeconds = median([&] { closed = closed && CGAL::is_closed(mesh); });
-    m.seconds = median([&] { m.volume = CGAL::to_double(CGAL::Polygon_mesh_processing::volume(mesh)); });
+    m.closedSeconds = median([&] { closed = closed && CGAL::is_closed(mesh); }, m.closedRuns);
+    m.seconds = median([&] { m.volume = CGAL::to_double(CGAL::Polygon_mesh_processing::volume(mesh)); }, m.runs);
     m.ok = closed && m.volume > 0;
     return m;
 }
@@ -228,53 +266,67 @@ int main(int argc, char** argv)
                     m.seconds, m.volume);
         return m.ok ? 0 : 1;
     }
-    std::printf("ours on %d thread%s, CGAL on 1; %d rounds of a child each, in turn, each the median of %d runs; the "
-                "median round\n",
-                threads, threads == 1 ? "" : "s", kRounds, kRuns);
-    // Rounds of ours and CGAL in turn; the round of the median ratio is
-    // shown.
-    std::vector<ChildOutcome<VolumeMeasure>> oursRounds, cgalRounds;
+    std::printf("ours on %d thread%s, CGAL on 1 (its volume and is_closed are sequential); %d cores allowed, load "
+                "%.2f; %d rounds of a child each, in turn, the first side alternating; %d runs a child; the verdict "
+                "on the median of all runs\n",
+                threads, threads == 1 ? "" : "s", coresAllowed(), loadAverage(), kRounds, kRuns);
+    std::vector<ChildOutcome<VolumeMeasure>> oursRounds(kRounds), cgalRounds(kRounds);
     for (int r = 0; r < kRounds; ++r) {
-        oursRounds.push_back(measureInChild<VolumeMeasure>([&] { return ours(rings, false); }));
-        cgalRounds.push_back(measureInChild<VolumeMeasure>([&] { return cgal(rings); }));
+        const auto runOurs = [&] { oursRounds[std::size_t(r)] = measureInChild<VolumeMeasure>([&] { return ours(rings, false); }); };
+        const auto runCgal = [&] { cgalRounds[std::size_t(r)] = measureInChild<VolumeMeasure>([&] { return cgal(rings); }); };
+        if (r % 2 == 0) {
+            runOurs();
+            runCgal();
+        } else {
+            runCgal();
+            runOurs();
+        }
     }
-    const auto peerSeconds = [](const ChildOutcome<VolumeMeasure>& c) {
-        return c.measure.closedSeconds + c.measure.seconds;
-    };
-    std::vector<int> order(kRounds);
-    for (int r = 0; r < kRounds; ++r)
-        order[std::size_t(r)] = r;
-    std::sort(order.begin(), order.end(), [&](int x, int y) {
-        return oursRounds[std::size_t(x)].measure.seconds / peerSeconds(cgalRounds[std::size_t(x)]) <
-               oursRounds[std::size_t(y)].measure.seconds / peerSeconds(cgalRounds[std::size_t(y)]);
-    });
-    const ChildOutcome<VolumeMeasure>& a = oursRounds[std::size_t(order[kRounds / 2])];
-    const ChildOutcome<VolumeMeasure>& b = cgalRounds[std::size_t(order[kRounds / 2])];
-    const ChildOutcome<VolumeMeasure> full = measureInChild<VolumeMeasure>([&] { return ours(rings, true); });
+    // Every run: ours against CGAL's is_closed and volume of the same run
+    // number in the same round.
+    std::vector<double> oursAll, cgalAll, cgalVolumeAll, cgalClosedAll;
     bool allOk = true;
     for (int r = 0; r < kRounds; ++r) {
-        allOk = allOk && oursRounds[std::size_t(r)].measure.ok && cgalRounds[std::size_t(r)].measure.ok;
-        std::printf("round %d: ours %.3f s, CGAL %.3f s, ours / CGAL %.2f\n", r + 1,
-                    oursRounds[std::size_t(r)].measure.seconds, peerSeconds(cgalRounds[std::size_t(r)]),
-                    oursRounds[std::size_t(r)].measure.seconds / peerSeconds(cgalRounds[std::size_t(r)]));
+        const VolumeMeasure& o = oursRounds[std::size_t(r)].measure;
+        const VolumeMeasure& c = cgalRounds[std::size_t(r)].measure;
+        allOk = allOk && o.ok && c.ok;
+        std::printf("round %d (%s first):", r + 1, r % 2 == 0 ? "ours" : "CGAL");
+        for (int i = 0; i < kRuns; ++i) {
+            const double peer = c.closedRuns[i] + c.runs[i];
+            std::printf(" %.3f/%.3f", o.runs[i], peer);
+            oursAll.push_back(o.runs[i]);
+            cgalAll.push_back(peer);
+            cgalVolumeAll.push_back(c.runs[i]);
+            cgalClosedAll.push_back(c.closedRuns[i]);
+        }
+        std::printf(" s (ours/CGAL)\n");
+    }
+    const ChildOutcome<VolumeMeasure>& a = oursRounds[0];
+    const ChildOutcome<VolumeMeasure>& b = cgalRounds[0];
+    const ChildOutcome<VolumeMeasure> full = measureInChild<VolumeMeasure>([&] { return ours(rings, true); });
+    const double oursMedian = medianOf(oursAll), cgalMedian = medianOf(cgalAll);
+    double oursPeak = 0, cgalPeak = 0;
+    for (int r = 0; r < kRounds; ++r) {
+        oursPeak = std::max(oursPeak, oursRounds[std::size_t(r)].peakMiB);
+        cgalPeak = std::max(cgalPeak, cgalRounds[std::size_t(r)].peakMiB);
     }
     std::printf("%-34s %10s %10s %10s %12s %10s\n", "", "build s", "closed s", "volume s", "volume", "peak MiB");
-    std::printf("%-34s %10s %10s %10.3f %12.6f %10.0f\n", "StereoMesh::closedVolume", "-", "-", a.measure.seconds,
-                a.measure.volume, a.peakMiB);
+    std::printf("%-34s %10s %10s %10.3f %12.6f %10.0f\n", "StereoMesh::closedVolume", "-", "-", oursMedian,
+                a.measure.volume, oursPeak);
     std::printf("%-34s %10s %10s %10.3f %12s %10.0f\n", "StereoMesh::computeVolume (copy)", "-", "-",
                 full.measure.fullSeconds, full.measure.volume == a.measure.volume ? "same" : "DIFFERS",
                 full.peakMiB);
     std::printf("%-34s %10.2f %10.3f %10.3f %12.6f %10.0f\n", "CGAL PMP::volume", b.measure.buildSeconds,
-                b.measure.closedSeconds, b.measure.seconds, b.measure.volume, b.peakMiB);
+                medianOf(cgalClosedAll), medianOf(cgalVolumeAll), b.measure.volume, cgalPeak);
     if (!allOk || !full.measure.ok) {
         std::printf("a run failed (ours %d, computeVolume %d, CGAL %d)\n", a.measure.ok, full.measure.ok, b.measure.ok);
         return 1;
     }
-    const double ratio = a.measure.seconds / (b.measure.closedSeconds + b.measure.seconds);
-    const double memory = a.peakMiB / b.peakMiB;
-    std::printf("ours / CGAL's is_closed and volume: time %.2f (goal at most 1.0: %s), peak memory %.2f (goal at most "
-                "1.0: %s); time / CGAL's volume alone: %.2f\n",
-                ratio, ratio <= 1.0 ? "met" : "NOT met", memory, memory <= 1.0 ? "met" : "NOT met",
-                a.measure.seconds / b.measure.seconds);
+    const double ratio = oursMedian / cgalMedian;
+    const double memory = oursPeak / cgalPeak;
+    std::printf("ours / CGAL's is_closed and volume, medians of all %d runs: time %.2f (goal at most 1.0: %s), peak "
+                "memory %.2f (goal at most 1.0: %s); time / CGAL's volume alone: %.2f\n",
+                kRounds * kRuns, ratio, ratio <= 1.0 ? "met" : "NOT met", memory, memory <= 1.0 ? "met" : "NOT met",
+                oursMedian / medianOf(cgalVolumeAll));
     return 0;
 }

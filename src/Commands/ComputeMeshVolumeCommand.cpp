@@ -10,12 +10,36 @@
 
 #include <QCoreApplication>
 
+#include "VeskBramor/ClosedSurfaceRepair.h"
 #include "VeskCore/Logger.h"
 #include "Workspace/WorkspaceDocument.h"
 
 namespace {
 
 QString computeVolumeText() { return QCoreApplication::translate("QCoreApplication", "Compute Mesh Volume"); }
+
+// A mesh without visibility that does not close (an imported one): its own
+// triangles turned one way and its holes closed; its vertices keep their
+// order, the holes' centres map to no vertex of the mesh.
+ComputeMeshVolumeCommand::Result repaired(const WorkspaceStereoMesh& element, const VeskBramor::StereoMesh& mesh)
+{
+    const VeskBramor::ClosedSurfaceRepair repair =
+        VeskBramor::ClosedSurfaceRepair::of(mesh.vertices(), mesh.triangles());
+    ComputeMeshVolumeCommand::Result result;
+    result.mesh = VeskCore::Pointer0<VeskBramor::StereoMesh>(new VeskBramor::StereoMesh(
+        Eigen::MatrixXd(repair.vertices), repair.triangles, mesh.cameras(), mesh.getSettings(), false, false,
+        false, true));
+    result.mesh->setColors(VeskBramor::StereoMesh::ByteMatrix::Constant(3, result.mesh->getNumVertices(), 255));
+    result.map.assign(static_cast<std::size_t>(repair.vertices.cols()), INT_MAX);
+    std::iota(result.map.begin(), result.map.begin() + mesh.vertices().cols(), 0);
+    VeskCore::logLine("Mesh volume is ", repair.volume, " (", repair.changes(), ")");
+    result.sha = element.computeMeshSha();
+    result.volume = WorkspaceStereoMesh::volumeText(repair.volume);
+    result.repairs = repair.changes();
+    result.repaired = true;
+    result.present = true;
+    return result;
+}
 
 } // namespace
 
@@ -25,23 +49,23 @@ ComputeMeshVolumeCommand::Result ComputeMeshVolumeCommand::compute(const Workspa
     const VeskCore::Pointer0<VeskBramor::StereoMesh> mesh = element.getStereoMesh();
     if (!mesh || element.isVolumeCurrent())
         return result;
-    if (mesh->hasVisibility()) {
-        if (const std::optional<double> closed = mesh->closedVolume()) {
-            // A closed mesh is its own volume mesh: one copy, in white, with
-            // the mesh's visibility and normals.
-            result.mesh = VeskCore::Pointer0<VeskBramor::StereoMesh>(new VeskBramor::StereoMesh(*mesh));
-            if (result.mesh->normals().cols() != result.mesh->vertices().cols())
-                result.mesh->computeNormals();
-            result.mesh->setColors(VeskBramor::StereoMesh::ByteMatrix::Constant(3, result.mesh->getNumVertices(), 255));
-            result.map.resize(mesh->getNumVertices());
-            std::iota(result.map.begin(), result.map.end(), 0);
-            VeskCore::logLine("Mesh volume is ", *closed);
-            result.sha = element.computeMeshSha();
-            result.volume = WorkspaceStereoMesh::volumeText(*closed);
-            result.present = true;
-            return result;
-        }
+    if (const std::optional<double> closed = mesh->closedVolume()) {
+        // A closed mesh is its own volume mesh: one copy, in white, with
+        // the mesh's visibility and normals.
+        result.mesh = VeskCore::Pointer0<VeskBramor::StereoMesh>(new VeskBramor::StereoMesh(*mesh));
+        if (result.mesh->normals().cols() != result.mesh->vertices().cols())
+            result.mesh->computeNormals();
+        result.mesh->setColors(VeskBramor::StereoMesh::ByteMatrix::Constant(3, result.mesh->getNumVertices(), 255));
+        result.map.resize(mesh->getNumVertices());
+        std::iota(result.map.begin(), result.map.end(), 0);
+        VeskCore::logLine("Mesh volume is ", *closed);
+        result.sha = element.computeMeshSha();
+        result.volume = WorkspaceStereoMesh::volumeText(*closed);
+        result.present = true;
+        return result;
     }
+    if (!mesh->hasVisibility())
+        return repaired(element, *mesh);
     Eigen::MatrixXd vertices(3, 0);
     VeskBramor::StereoMesh::IndexVector triangles;
     std::vector<std::uint32_t> origins;

@@ -24,10 +24,16 @@ public:
         VeskCore::Pointer0<VeskBramor::StereoMesh> mesh;
         std::vector<std::int32_t> map;
         std::string volume, sha;
+        // Measured on the mesh's own triangles made to close (no
+        // visibility to rebuild a surface from), and what that changed.
+        bool repaired = false;
+        std::string repairs;
     };
 
     // The job: the closed volume mesh of the mesh, its volume and vertex
-    // map; the mesh is only read. Any thread.
+    // map; the mesh is only read. A closed, consistently oriented mesh is
+    // its own; one with visibility is rebuilt around its vertices; one
+    // without is its own triangles made to close. Any thread.
     static Result compute(const WorkspaceStereoMesh& mesh);
     // The job: compute for each mesh, and one command (a batch named text
     // for several). Any thread.

@@ -288,7 +288,19 @@ const VeskCore::RunSummary& CloudComparison::compare(VeskBramor::StereoPointClou
                                                      const std::atomic<bool>* abort)
 {
     const Clock::time_point start = Clock::now();
-    measure(reference.positions(), model.positions(), abort);
+    // Every point of both, as shown and as written to a file: a cloud's
+    // own points and densification points, or the same file imported,
+    // give the same figures. Only a cloud with densification points is
+    // gathered into a copy.
+    Eigen::Matrix3Xd referenceAll, modelAll;
+    if (reference.densificationPositions().cols() > 0)
+        referenceAll = reference.getAllPositions();
+    if (model.densificationPositions().cols() > 0)
+        modelAll = model.getAllPositions();
+    measure(referenceAll.cols() > 0 ? Points(referenceAll) : Points(reference.positions()),
+            modelAll.cols() > 0 ? Points(modelAll) : Points(model.positions()), abort);
+    referenceAll.resize(3, 0);
+    modelAll.resize(3, 0);
     if (!mSummary.succeeded())
         return mSummary;
     try {

@@ -1,8 +1,9 @@
 #pragma once
 // Two-way comparison of two point clouds, the reference and the model: both
 // are thinned to evenly spread samples, the distances of each sample set to
-// the other are measured point to surface and point to point
-// (VeskCore::CloudDistance, robust cut), and every point of either cloud is
+// the other are measured point to surface (the nearest sample or its local
+// least-squares plane) and point to point (VeskCore::CloudDistance, robust
+// cut of the far ones), and every point of either cloud is
 // then coloured by the distance interpolated from its two nearest samples
 // on a blue (near) to red (far) ramp. Widget-free: the caller hands in the
 // positions and the colours to fall back to, and gets the colours back (or
@@ -70,9 +71,10 @@ public:
     bool colourCloud(Side side, VeskBramor::StereoPointCloud& cloud, const Colours& own,
                      VeskCore::ProgressBar* progress = nullptr, const std::atomic<bool>* abort = nullptr);
 
-    // The whole run: measure on the regular points of both engine clouds,
-    // then colour every point of both; the progress display is only reset
-    // and advanced, never started or finished.
+    // The whole run: measure on every point of both engine clouds (points
+    // and densification points), then colour every point of both; the
+    // progress display is only reset and advanced, never started or
+    // finished.
     const VeskCore::RunSummary& compare(VeskBramor::StereoPointCloud& reference, const Colours& referenceOwn,
                                         VeskBramor::StereoPointCloud& model, const Colours& modelOwn,
                                         VeskCore::ProgressBar* progress = nullptr,

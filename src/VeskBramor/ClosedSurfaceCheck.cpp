@@ -135,6 +135,11 @@ std::int64_t countIntersectingPairs(const ClosedSurfaceCheck::Vertices& V, const
     return pairs;
 }
 
+std::string counted(std::int64_t n, const char* one, const char* many)
+{
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
 } // namespace
 
 ClosedSurfaceCheck ClosedSurfaceCheck::of(const Vertices& vertices, const Indices& triangles)
@@ -159,17 +164,17 @@ std::string ClosedSurfaceCheck::defects() const
     std::string text = "The surface";
     std::vector<std::string> parts;
     if (components != 1)
-        parts.push_back("has " + std::to_string(components) + " separate parts");
+        parts.push_back("has " + counted(components, "separate part", "separate parts"));
     if (boundaryEdges > 0)
-        parts.push_back("has " + std::to_string(boundaryEdges) + " open edges");
+        parts.push_back("has " + counted(boundaryEdges, "open edge", "open edges"));
     if (nonManifoldEdges > 0)
-        parts.push_back("has " + std::to_string(nonManifoldEdges) + " edges of more than two triangles");
+        parts.push_back("has " + counted(nonManifoldEdges, "edge", "edges") + " of more than two triangles");
     if (misorientedEdges > 0)
-        parts.push_back("has " + std::to_string(misorientedEdges) + " edges whose two triangles face opposite ways");
+        parts.push_back("has " + counted(misorientedEdges, "edge", "edges") + " whose two triangles face opposite ways");
     if (!closed && boundaryEdges + nonManifoldEdges + misorientedEdges == 0)
         parts.push_back("has open or non-manifold edges");
     if (intersectingPairs > 0)
-        parts.push_back("meets itself in " + std::to_string(intersectingPairs) + " pairs of triangles");
+        parts.push_back("meets itself in " + counted(intersectingPairs, "pair", "pairs") + " of triangles");
     for (std::size_t i = 0; i < parts.size(); ++i)
         text += (i == 0 ? " " : i + 1 == parts.size() ? " and " : ", ") + parts[i];
     return text + ": it does not enclose one solid.";

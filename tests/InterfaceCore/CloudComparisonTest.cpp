@@ -1,7 +1,8 @@
 // The two-way cloud comparison: distances of planes a known gap apart, the
 // colour ramp and its interpolation between samples, what it refuses, the
-// engine clouds' colours with progress and abort, and the point distances
-// against Open3D on samples of the object ring's true mesh.
+// engine clouds' colours with progress and abort, the point distances
+// against Open3D and the figures against CloudCompare on samples of the
+// object ring's true mesh, and on the sample job's dense cloud.
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
@@ -13,9 +14,18 @@
 #include <tuple>
 #include <vector>
 
+#include <QDir>
+#include <QFileInfo>
+#include <QStringList>
 #include <gtest/gtest.h>
 
 #include "InterfaceCore/CloudComparison.h"
+#include "InterfaceCore/InterfaceTestSupport.h"
+#include "InterfaceCore/ModelLoading/ModelScan.h"
+#include "VeskIO/MeshReader.h"
+#include "Workspace/WorkspaceAsyncLoader.h"
+#include "Workspace/WorkspaceSerializer.h"
+#include "Workspace/WorkspaceStereoPointCloud.h"
 #include "VeskBramor/StereoPointCloud.h"
 #include "VeskBramor/StereoSceneSupport.h"
 #include "VeskCore/ProgressBar.h"
@@ -249,8 +259,8 @@ TEST(CloudComparison, RefusesWhatItCannotMeasure)
 TEST(CloudComparison, ColoursEveryPointOfBothEngineCloudsAndStopsOnAbort)
 {
     const SlopeFixture f;
-    // Regular points measure; densification points (here between the
-    // regular ones) are only coloured.
+    // Every point measures, densification points (here between the
+    // regular ones) too, as the same cloud imported from a file would.
     const auto makeCloud = [](const Eigen::MatrixXd& points, std::uint8_t tint) {
         VeskBramor::StereoPointCloud cloud;
         cloud.positions() = points;
@@ -277,12 +287,13 @@ TEST(CloudComparison, ColoursEveryPointOfBothEngineCloudsAndStopsOnAbort)
     CloudComparison comparison;
     const VeskCore::RunSummary& summary = comparison.compare(reference, referenceOwn, model, modelOwn, &progress);
     ASSERT_TRUE(summary.succeeded()) << summary.line();
-    // Only the regular points were measured.
-    EXPECT_EQ(comparison.referenceSamples().cols(), f.reference.cols());
-    EXPECT_EQ(comparison.modelSamples().cols(), f.model.cols());
+    // Every point was measured.
+    EXPECT_EQ(comparison.referenceSamples().cols(), f.reference.cols() + 200);
+    EXPECT_EQ(comparison.modelSamples().cols(), f.model.cols() + 200);
+    EXPECT_EQ(comparison.statistics().referencePoints, f.reference.cols() + 200);
 
     CloudComparison expected;
-    ASSERT_TRUE(expected.measure(f.reference, f.model).succeeded());
+    ASSERT_TRUE(expected.measure(reference.getAllPositions(), model.getAllPositions()).succeeded());
     for (const auto& [side, cloud, own] :
          {std::make_tuple(CloudComparison::Side::Reference, &reference, &referenceOwn),
           std::make_tuple(CloudComparison::Side::Model, &model, &modelOwn)}) {
@@ -386,6 +397,84 @@ std::vector<double> lastColumn(const std::string& path)
     return values;
 }
 
+bool cloudCompareInstalled()
+{
+    int status = 0;
+    VeskTest::runCommand("command -v CloudCompare", status);
+    return status == 0;
+}
+
+std::string cloudCompare(const std::string& arguments, int& status)
+{
+    return VeskTest::runCommand(
+        "QT_QPA_PLATFORM=offscreen timeout 600 CloudCompare -SILENT -AUTO_SAVE OFF -C_EXPORT_FMT ASC " + arguments +
+            " 2>&1",
+        status);
+}
+
+// CloudCompare's Cloud/Cloud distances with the local model the comparison
+// window names (Least Square Plane, 6 neighbours), of the cloud file
+// `first` to `second` and back, one list after the other.
+std::vector<double> cloudCompareBothWays(const VeskTest::TempFolder& tmp, const std::string& first,
+                                         const std::string& second)
+{
+    std::vector<double> all;
+    for (const auto& [compared, against] : {std::make_pair(second, first), std::make_pair(first, second)}) {
+        // The first cloud opened is compared with the second; its
+        // distances are its last column.
+        const std::string out = tmp.path("distances.asc");
+        int status = 0;
+        const std::string log = cloudCompare("-O '" + compared + "' -O '" + against +
+                                                 "' -C2C_DIST -MODEL LS KNN 6 -SAVE_CLOUDS FILE \"'" + out + "' '" +
+                                                 tmp.path("other.asc") + "'\"",
+                                             status);
+        EXPECT_EQ(status, 0) << log;
+        const std::vector<double> d = lastColumn(out);
+        EXPECT_FALSE(d.empty()) << log;
+        all.insert(all.end(), d.begin(), d.end());
+    }
+    return all;
+}
+
+// The figures of the distances below the cut, as the window gives them.
+CloudComparison::Statistics figuresBelow(std::vector<double> distances, double cut)
+{
+    CloudComparison::Statistics st;
+    st.measured = static_cast<std::int64_t>(distances.size());
+    distances.erase(std::remove_if(distances.begin(), distances.end(), [&](double d) { return !(d <= cut); }),
+                    distances.end());
+    st.kept = static_cast<std::int64_t>(distances.size());
+    if (distances.empty())
+        return st;
+    double sum = 0, squares = 0;
+    for (double d : distances) {
+        sum += d;
+        squares += d * d;
+        st.maximum = std::max(st.maximum, d);
+    }
+    st.mean = sum / double(distances.size());
+    st.rms = std::sqrt(squares / double(distances.size()));
+    std::sort(distances.begin(), distances.end());
+    const std::size_t n = distances.size();
+    st.median = n % 2 ? distances[n / 2] : 0.5 * (distances[n / 2 - 1] + distances[n / 2]);
+    return st;
+}
+
+// Ours and theirs within `tolerance` (a fraction): counts kept, mean,
+// median, RMS and maximum.
+void expectSameFigures(const CloudComparison::Statistics& ours, const CloudComparison::Statistics& theirs,
+                       double tolerance)
+{
+    EXPECT_NEAR(double(ours.kept), double(theirs.kept), tolerance * double(ours.kept));
+    EXPECT_NEAR(ours.mean, theirs.mean, tolerance * theirs.mean);
+    EXPECT_NEAR(ours.median, theirs.median, tolerance * theirs.median);
+    EXPECT_NEAR(ours.rms, theirs.rms, tolerance * theirs.rms);
+    EXPECT_NEAR(ours.maximum, theirs.maximum, tolerance * theirs.maximum);
+    std::printf("[ figures ] ours mean %.5g median %.5g RMS %.5g kept %lld; CloudCompare %.5g %.5g %.5g kept %lld\n",
+                ours.mean, ours.median, ours.rms, static_cast<long long>(ours.kept), theirs.mean, theirs.median,
+                theirs.rms, static_cast<long long>(theirs.kept));
+}
+
 } // namespace
 
 // Clean samples of the object ring's true mesh and another set lifted by a
@@ -395,9 +484,7 @@ std::vector<double> lastColumn(const std::string& path)
 // both ways, below the same cut, within 5 %.
 TEST(CloudComparisonOnTheObjectRing, FiguresMatchCloudCompare)
 {
-    int status = 0;
-    VeskTest::runCommand("command -v CloudCompare", status);
-    if (status != 0)
+    if (!cloudCompareInstalled())
         GTEST_SKIP() << "CloudCompare is not installed";
     const VeskTest::RenderedScene scene = VeskTest::loadScene("object_ring");
     const StereoTest::SceneMesh mesh = StereoTest::readMesh(scene.meshPath);
@@ -419,44 +506,94 @@ TEST(CloudComparisonOnTheObjectRing, FiguresMatchCloudCompare)
     const CloudComparison::Statistics ours = comparison.statistics();
 
     VeskTest::TempFolder tmp("cloud-compare-cc");
-    const auto writeXyz = [&](const std::string& name, const Eigen::MatrixXd& points) {
-        ASSERT_TRUE(VeskTest::writeXyz(tmp.path(name), points));
-    };
-    writeXyz("r.xyz", comparison.referenceSamples());
-    writeXyz("m.xyz", comparison.modelSamples());
-    // The first cloud opened is compared with the second; its distances are
-    // its last column.
-    std::vector<double> theirs;
-    for (const auto& [compared, against] : {std::make_pair("m", "r"), std::make_pair("r", "m")}) {
-        const std::string out = tmp.path(std::string(compared) + "-dist.asc");
-        const std::string log = VeskTest::runCommand(
-            "QT_QPA_PLATFORM=offscreen timeout 300 CloudCompare -SILENT -AUTO_SAVE OFF -C_EXPORT_FMT ASC -O '" +
-                tmp.path(std::string(compared) + ".xyz") + "' -O '" + tmp.path(std::string(against) + ".xyz") +
-                "' -C2C_DIST -MODEL LS KNN 6 -SAVE_CLOUDS FILE \"'" + out + "' '" + tmp.path("other.asc") + "'\" 2>&1",
-            status);
+    ASSERT_TRUE(VeskTest::writeXyz(tmp.path("r.xyz"), comparison.referenceSamples()));
+    ASSERT_TRUE(VeskTest::writeXyz(tmp.path("m.xyz"), comparison.modelSamples()));
+    const CloudComparison::Statistics theirs =
+        figuresBelow(cloudCompareBothWays(tmp, tmp.path("r.xyz"), tmp.path("m.xyz")), ours.cut);
+    ASSERT_EQ(theirs.measured, ours.measured);
+    expectSameFigures(ours, theirs, 0.05);
+}
+
+// The sample job's project (kept by the CTest entry tools.BatchRunsTheSampleScene,
+// named by VESK_SAMPLE_BATCH_PROJECT): its own dense cloud (points and
+// densification points) and the same cloud imported from the job's PLY
+// export, each against a copy of the file moved by (0, 0, 0.05) with 0.01 of
+// noise. Both give the same figures on every point, and CloudCompare with
+// the recipe the window states gives them within 5 %: on the same samples,
+// and on as many random samples of its own.
+TEST(CloudComparisonOnTheSampleProject, OwnAndImportedCloudsGiveTheFiguresCloudCompareGives)
+{
+    const QString project = qEnvironmentVariable("VESK_SAMPLE_BATCH_PROJECT");
+    if (project.isEmpty())
+        GTEST_SKIP() << "VESK_SAMPLE_BATCH_PROJECT names no project: run it through ctest, after "
+                        "tools.BatchRunsTheSampleScene";
+    InterfaceTest::ensureApplication();
+    std::ifstream* stream = nullptr;
+    WorkspaceAsyncLoader loader(project, false);
+    ASSERT_TRUE(loader.load(stream)) << project.toStdString();
+    delete stream;
+    ASSERT_NE(loader.serializer(), nullptr);
+    ASSERT_FALSE(loader.serializer()->stereoPointClouds().isEmpty()) << "the project holds no dense cloud";
+    VeskBramor::StereoPointCloud& own = *loader.serializer()->stereoPointClouds().front()->getStereoPointCloud();
+    ASSERT_GT(own.densificationPositions().cols(), 0) << "the case: a cloud with densification points";
+
+    const QStringList exports = QDir(QFileInfo(project).absolutePath()).entryList({"*-dense.ply"}, QDir::Files);
+    ASSERT_EQ(exports.size(), 1) << "the job's dense cloud export";
+    const std::string ply = (QFileInfo(project).absolutePath() + "/" + exports.front()).toStdString();
+    VeskIO::MeshReader reader;
+    ASSERT_TRUE(reader.read(ply, 0)) << ply;
+    ModelScan scan;
+    scan.convert(reader, {}, {}, "imported");
+    ASSERT_EQ(scan.kind(), ModelScan::Kind::PointCloud);
+    VeskBramor::StereoPointCloud& imported = *scan.cloud();
+    const Eigen::Matrix3Xd all = imported.getAllPositions();
+    ASSERT_EQ(all.cols(), own.getAllPositions().cols());
+
+    VeskBramor::StereoPointCloud moved;
+    VeskTest::SyntheticRandom random(72);
+    moved.positions() = all;
+    for (Eigen::Index i = 0; i < all.cols(); ++i)
+        moved.positions().col(i) += Eigen::Vector3d(0, 0, 0.05) + random.gaussian3(0.01);
+    moved.colors() = VeskBramor::StereoPointCloud::Matrix3Xb::Constant(3, all.cols(), 128);
+
+    CloudComparison fromProject, fromFile;
+    ASSERT_TRUE(fromProject.compare(own, own.getAllColors(), moved, moved.getAllColors()).succeeded());
+    ASSERT_TRUE(fromFile.compare(imported, imported.getAllColors(), moved, moved.getAllColors()).succeeded());
+    const CloudComparison::Statistics a = fromProject.statistics(), b = fromFile.statistics();
+    EXPECT_EQ(a.referencePoints, all.cols());
+    EXPECT_EQ(b.referencePoints, all.cols());
+    EXPECT_EQ(a.referenceSamples, b.referenceSamples);
+    EXPECT_EQ(a.kept, b.kept);
+    EXPECT_DOUBLE_EQ(a.mean, b.mean);
+    EXPECT_DOUBLE_EQ(a.median, b.median);
+    EXPECT_DOUBLE_EQ(a.rms, b.rms);
+
+    if (!cloudCompareInstalled())
+        GTEST_SKIP() << "CloudCompare is not installed";
+    VeskTest::TempFolder tmp("cloud-compare-sample");
+    ASSERT_TRUE(VeskTest::writeXyz(tmp.path("r.xyz"), fromFile.referenceSamples()));
+    ASSERT_TRUE(VeskTest::writeXyz(tmp.path("m.xyz"), fromFile.modelSamples()));
+    {
+        SCOPED_TRACE("the same samples");
+        expectSameFigures(b, figuresBelow(cloudCompareBothWays(tmp, tmp.path("r.xyz"), tmp.path("m.xyz")), b.cut),
+                          0.05);
+    }
+    // CloudCompare's own random samples of the whole clouds, as many.
+    ASSERT_TRUE(VeskTest::writeXyz(tmp.path("all.xyz"), all));
+    ASSERT_TRUE(VeskTest::writeXyz(tmp.path("moved.xyz"), moved.positions()));
+    for (const char* name : {"all", "moved"}) {
+        int status = 0;
+        const std::string log =
+            cloudCompare("-O '" + tmp.path(std::string(name) + ".xyz") + "' -SS RANDOM " +
+                             std::to_string(name == std::string("all") ? b.referenceSamples : b.modelSamples) +
+                             " -SAVE_CLOUDS FILE \"'" + tmp.path(std::string(name) + "-samples.asc") + "'\"",
+                         status);
         ASSERT_EQ(status, 0) << log;
-        const std::vector<double> d = lastColumn(out);
-        ASSERT_EQ(d.size(), static_cast<std::size_t>(compared == std::string("m") ? ours.modelSamples
-                                                                                  : ours.referenceSamples))
-            << log;
-        theirs.insert(theirs.end(), d.begin(), d.end());
     }
-    // The same cut: the figures are those of the distances kept.
-    theirs.erase(std::remove_if(theirs.begin(), theirs.end(), [&](double d) { return d >= ours.cut; }), theirs.end());
-    ASSERT_GT(theirs.size(), 0.9 * double(ours.measured)) << ours.cut;
-    double sum = 0, squares = 0, largest = 0;
-    for (double d : theirs) {
-        sum += d;
-        squares += d * d;
-        largest = std::max(largest, d);
+    {
+        SCOPED_TRACE("CloudCompare's random samples");
+        expectSameFigures(
+            b, figuresBelow(cloudCompareBothWays(tmp, tmp.path("all-samples.asc"), tmp.path("moved-samples.asc")), b.cut),
+            0.05);
     }
-    const double mean = sum / double(theirs.size()), rms = std::sqrt(squares / double(theirs.size()));
-    std::vector<double> sorted = theirs;
-    std::sort(sorted.begin(), sorted.end());
-    const double median = sorted[sorted.size() / 2];
-    EXPECT_NEAR(double(ours.kept), double(theirs.size()), 0.05 * double(ours.kept));
-    EXPECT_NEAR(ours.mean, mean, 0.05 * mean);
-    EXPECT_NEAR(ours.median, median, 0.05 * median);
-    EXPECT_NEAR(ours.rms, rms, 0.05 * rms);
-    EXPECT_NEAR(ours.maximum, largest, 0.05 * largest);
 }

@@ -26,6 +26,18 @@ file(WRITE "${hook}"
   "endforeach()\n")
 set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${hook}")
 
+# The cloud comparison on the dense cloud of the sample job's project (kept
+# by tools.BatchRunsTheSampleScene).
+set(hook "${CMAKE_CURRENT_BINARY_DIR}/test_InterfaceCore_sample_project.cmake")
+file(WRITE "${hook}"
+  "foreach(t IN LISTS test_InterfaceCore_TESTS)\n"
+  "  if(t MATCHES [==[^CloudComparisonOnTheSampleProject\\.]==])\n"
+  "    set_tests_properties(\"\${t}\" PROPERTIES FIXTURES_REQUIRED sample_batch_project\n"
+  "      ENVIRONMENT [==[VESK_SAMPLE_BATCH_PROJECT=${CMAKE_BINARY_DIR}/test-artifacts/sample-batch/sample.cvn]==])\n"
+  "  endif()\n"
+  "endforeach()\n")
+set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${hook}")
+
 # The batch runner's tests of the whole object ring read the ring's
 # matchings that the engine's tests keep (tests/DozuViD/suite.cmake).
 set(hook "${CMAKE_CURRENT_BINARY_DIR}/test_InterfaceCore_ring_matching.cmake")

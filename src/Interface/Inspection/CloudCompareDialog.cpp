@@ -253,12 +253,14 @@ void CloudCompareDialog::showResult(const WorkspaceStereoPointCloudPtr& referenc
                     "<i>maximum</i> <b>%5</b>%6<br>")
                 .arg(names.toHtmlEscaped(), number(st.mean), number(st.median), number(st.rms), number(st.maximum),
                      suffix.toHtmlEscaped()) +
-            tr("Distances point to surface, both ways, between %1 evenly spread samples of the %2 regular points "
-               "of %3 (the reference) and %4 samples of the %5 regular points of %6: for each sample the distance "
-               "to the nearest sample of the other cloud, or to the plane through that sample and its two nearest "
-               "neighbours where that is nearer; %7 of %8 kept, the outliers beyond %9%10 cut. "
-               "CloudCompare gives these figures on the same samples with Cloud/Cloud Dist. (local model: Least "
-               "Square Plane, 6 neighbours), run each way, keeping the distances below the cut.")
+            tr("Distances point to surface, both ways, between %1 evenly spread samples of the %2 points "
+               "of %3 (the reference) and %4 samples of the %5 points of %6 (densification points included): for "
+               "each sample the distance to the nearest sample of the other cloud, or to the least-squares plane "
+               "of that sample and its 5 nearest neighbours where that is nearer; %7 of %8 kept, the outliers "
+               "beyond %9%10 (3.5 median absolute deviations above the median) cut. "
+               "CloudCompare gives these figures with Cloud/Cloud Dist. (local model: Least Square Plane, 6 "
+               "neighbours) on as many samples of each cloud (Subsample, random), run each way, keeping the "
+               "distances below the cut.")
                 .arg(st.referenceSamples)
                 .arg(st.referencePoints)
                 .arg(WorkspaceObject(reference).displayName().toHtmlEscaped())

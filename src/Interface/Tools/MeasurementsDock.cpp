@@ -135,11 +135,13 @@ void MeasurementsDock::workspaceChanged(bool)
     const WorkspaceDocument& document = mServices.workspaceDocument();
     const int points = getNumberOfControlPoints(document);
     const int meshes = getNumberOfStereoMeshes(document, true);
-    const bool volume =
-        document.getNumberOfPointClouds() > 0 && (meshes > 0 || getNumberOfStereoPointClouds(document, true) > 0);
+    // A volume is measured on the element alone; the plane's needs the
+    // sparse cloud too.
+    const bool measurable = meshes > 0 || getNumberOfStereoPointClouds(document, true) > 0;
+    const bool volume = document.getNumberOfPointClouds() > 0 && measurable;
     mButtons.value(kAddControlDistance)->setEnabled(getNumberOfCameras(document, false) >= 2 || points >= 2);
     mButtons.value(kImport)->setEnabled(points >= 2);
-    mButtons.value(kMeasureVolume)->setEnabled(volume);
+    mButtons.value(kMeasureVolume)->setEnabled(measurable);
     mButtons.value(kVolumeAfterProjection)->setEnabled(volume);
     mButtons.value(kMeasureArea)->setEnabled(meshes > 0);
     mButtons.value(kMeasureAngles)->setEnabled(points >= 3);
@@ -147,7 +149,7 @@ void MeasurementsDock::workspaceChanged(bool)
     const std::pair<const char*, QString> needs[] = {
         {kAddControlDistance, tr("Needs 2 oriented cameras or 2 control points.")},
         {kImport, tr("Needs at least 2 control points.")},
-        {kMeasureVolume, tr("Needs a sparse point cloud and a mesh or a dense point cloud.")},
+        {kMeasureVolume, tr("Needs a mesh or a dense point cloud.")},
         {kVolumeAfterProjection, tr("Needs a sparse point cloud and a mesh or a dense point cloud.")},
         {kMeasureArea, tr("Needs a mesh.")},
         {kMeasureAngles, tr("Needs at least 3 control points.")}};

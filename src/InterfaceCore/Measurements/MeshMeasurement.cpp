@@ -11,6 +11,7 @@
 #include "Commands/BatchCommand.h"
 #include "Commands/SetPointCloudVolumeCommand.h"
 #include "VeskBramor/ClosedSurfaceCheck.h"
+#include "VeskBramor/ClosedSurfaceRepair.h"
 #include "VeskBramor/StereoMesh.h"
 #include "VeskBramor/StereoPointCloud.h"
 #include "VeskCore/Logger.h"
@@ -33,10 +34,13 @@ MeshMeasurement::Outcome meshVolume(const WorkspaceStereoMesh& element)
     const auto mesh = element.getStereoMesh();
     if (!mesh)
         return failure("The mesh has no geometry");
-    if (!mesh->hasVisibility() && !element.isVolumeCurrent())
-        return failure("The mesh has no valid visibility");
     MeshMeasurement::Outcome outcome;
     outcome.meshRecord = ComputeMeshVolumeCommand::compute(element);
+    if (!outcome.meshRecord.present && !mesh->hasVisibility() && !mesh->closedVolume()) {
+        // A current record of a mesh made to close: what closing it changes.
+        outcome.meshRecord.repaired = true;
+        outcome.meshRecord.repairs = VeskBramor::ClosedSurfaceRepair::of(mesh->vertices(), mesh->triangles()).changes();
+    }
     const std::string text =
         outcome.meshRecord.present ? outcome.meshRecord.volume : element.getProperty("Volume");
     outcome.volumeMesh = outcome.meshRecord.present ? outcome.meshRecord.mesh : element.getSecondaryMesh();
@@ -88,16 +92,21 @@ MeshMeasurement::Outcome MeshMeasurement::compute(Mode mode, const WorkspaceObje
         if (!std::isfinite(outcome.value) || (mode == Volume && !(outcome.value > 0)))
             return failure("The computation gave " + std::to_string(outcome.value));
         if (mode == Volume) {
-            // The surface the volume was measured on.
+            // The surface the volume was measured on; for a mesh made to
+            // close, the mesh as it was and what was changed.
+            const bool repaired = outcome.meshRecord.repaired;
             const VeskCore::Pointer0<VeskBramor::StereoMesh> surface =
-                outcome.volumeMesh ? outcome.volumeMesh
-                : element.isStereoMesh() ? element.toStereoMesh()->getStereoMesh()
-                                         : VeskCore::Pointer0<VeskBramor::StereoMesh>();
+                outcome.volumeMesh && !repaired ? outcome.volumeMesh
+                : element.isStereoMesh()        ? element.toStereoMesh()->getStereoMesh()
+                                                : VeskCore::Pointer0<VeskBramor::StereoMesh>();
             if (surface) {
                 const VeskBramor::ClosedSurfaceCheck check =
                     VeskBramor::ClosedSurfaceCheck::of(surface->vertices(), surface->triangles());
                 if (!check.isSolid())
-                    outcome.warning = check.defects() + " The volume is measured on it as it is.";
+                    outcome.warning = check.defects() + " " +
+                                      (repaired && !outcome.meshRecord.repairs.empty()
+                                           ? outcome.meshRecord.repairs
+                                           : std::string("The volume is measured on it as it is."));
             }
         }
         return outcome;

@@ -3,8 +3,9 @@
 // computed on a pool thread from the element alone, then applied on the GUI
 // thread by one command (the volume record, and the closed volume mesh as
 // a new element). A measurement that is not a finite number, or a volume
-// that is not above 0 (an element without visibility), is a failure; a
-// volume whose surface is not one closed solid comes with a warning.
+// that is not above 0 (a cloud without visibility), is a failure; a
+// volume whose surface is not one closed solid comes with a warning (for a
+// mesh without visibility, what was changed to close it).
 #include <string>
 
 #include <Eigen/Core>

@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <limits>
+#include <optional>
+
+#include <Eigen/Eigenvalues>
 
 #include "VeskCore/Assert.h"
-#include "VeskCore/Math/CvUtils.h"
 #include "VeskCore/Math/MathUtils.h"
 #include "VeskCore/NanoFlann/NanoFlannEigen.h"
 
@@ -13,10 +16,38 @@ namespace VeskCore {
 
 namespace {
 
-constexpr int kPlaneNeighbours = 10;
+// The least-squares plane of the nearest sample and its nearest
+// neighbours, this many in all.
+constexpr int kPlaneNeighbours = 6;
 constexpr double kEpsilon = 2.220446049250313e-16;
 
-// Distance of every point of `from` to the cloud of `tree`.
+// Distance of p to the least-squares plane of the columns `around` of
+// `other`; none when they lie on a line (the plane's normal is not
+// defined).
+std::optional<double> planeDistance(const Eigen::MatrixXd& other, const std::vector<std::size_t>& around,
+                                    std::size_t count, const Eigen::Vector3d& p)
+{
+    Eigen::Vector3d mean = Eigen::Vector3d::Zero();
+    for (std::size_t k = 0; k < count; ++k)
+        mean += other.col(static_cast<Eigen::Index>(around[k]));
+    mean /= static_cast<double>(count);
+    Eigen::Matrix3d scatter = Eigen::Matrix3d::Zero();
+    for (std::size_t k = 0; k < count; ++k) {
+        const Eigen::Vector3d x = other.col(static_cast<Eigen::Index>(around[k])) - mean;
+        scatter.noalias() += x * x.transpose();
+    }
+    const Eigen::SelfAdjointEigenSolver<Eigen::Matrix3d> solver(scatter);
+    if (solver.info() != Eigen::Success)
+        return std::nullopt;
+    // Eigenvalues in ascending order: a line has the middle one at 0.
+    const Eigen::Vector3d spread = solver.eigenvalues();
+    if (!(spread(1) > 1e-12 * spread(2)))
+        return std::nullopt;
+    return std::abs(solver.eigenvectors().col(0).dot(p - mean));
+}
+
+// Distance of every point of `from` to the cloud of `tree`: to the nearest
+// point, or with planes to that point's local plane where that is nearer.
 void distancesTo(const NFKdTree<double, 3>& tree, const Eigen::MatrixXd& other, const Eigen::MatrixXd& from,
                  bool usePlanes, std::vector<double>& out)
 {
@@ -35,18 +66,9 @@ void distancesTo(const NFKdTree<double, 3>& tree, const Eigen::MatrixXd& other, 
                 std::vector<double> nd2(kPlaneNeighbours);
                 std::vector<std::size_t> nidx(kPlaneNeighbours);
                 const std::size_t found = computeKNN(tree, q.data(), nd2, nidx, kPlaneNeighbours, 0.0f, true);
-                if (found >= 3) {
-                    Eigen::MatrixXd around(3, static_cast<Eigen::Index>(found));
-                    for (std::size_t k = 0; k < found; ++k)
-                        around.col(static_cast<Eigen::Index>(k)) = other.col(static_cast<Eigen::Index>(nidx[k]));
-                    if (!Math::arePointsCollinear(around)) {
-                        Eigen::Vector4d plane;
-                        Math::planeFromPoints(plane, around);
-                        const double e = std::abs(Math::signedPlaneDistance(plane, p));
-                        if (e < w)
-                            w = e;
-                    }
-                }
+                if (found >= 3)
+                    if (const std::optional<double> e = planeDistance(other, nidx, found, p))
+                        w = std::min(w, *e);
             }
         }
         out[static_cast<std::size_t>(i)] = w;
@@ -79,14 +101,22 @@ void CloudDistance::compute(const Eigen::MatrixXd& first, const Eigen::MatrixXd&
         mMaxDistance = threshold;
         return;
     }
-    const std::vector<std::uint32_t> inliers = CvUtils::selectInliersByMad(mDistances, 3.5, nullptr, kEpsilon);
+    // The distances are unsigned: only the far ones are outliers, those
+    // more than 3.5 MADs above the median. Every nearer one stays.
+    std::vector<double> spread = mDistances;
+    const double m = Math::median(spread.begin(), spread.end());
+    for (double& v : spread)
+        v = std::abs(v - m);
+    const double mad = Math::median(spread.begin(), spread.end());
+    const double cut = m + 3.5 * mad + kEpsilon;
     std::vector<double> kept;
-    kept.reserve(inliers.size());
+    kept.reserve(mDistances.size());
     double maxDistance = 0.0;
-    for (std::uint32_t i : inliers) {
-        kept.push_back(mDistances[i]);
-        maxDistance = std::max(maxDistance, mDistances[i]);
-    }
+    for (double w : mDistances)
+        if (w <= cut) {
+            kept.push_back(w);
+            maxDistance = std::max(maxDistance, w);
+        }
     mDistances.swap(kept);
     mMaxDistance = maxDistance;
 }

@@ -1,8 +1,9 @@
 #pragma once
 // Two-way distances between point clouds (3xN, one point per column): for
 // every point of each cloud its distance to the other cloud (nearest point,
-// or optionally the smaller distance to the plane through the three points
-// around the nearest one), and the statistics of the distances kept after
+// or optionally the smaller distance to the least-squares plane of the
+// nearest point and its five nearest neighbours), and the statistics of the
+// distances kept after
 // a fixed threshold or, without one, the median-absolute-deviation rule.
 #include <vector>
 

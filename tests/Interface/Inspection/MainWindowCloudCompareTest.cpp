@@ -155,12 +155,13 @@ TEST_F(AppViewRingCompare, TheWindowColoursByDistanceAndClosingRestoresEveryClou
     EXPECT_TRUE(summary.startsWith("Reference - Model ---> mean ")) << summary.toStdString();
     for (const char* figure : {" - median ", " - RMS ", " - maximum "})
         EXPECT_TRUE(summary.contains(figure)) << figure << ": " << summary.toStdString();
-    EXPECT_TRUE(summary.contains(" regular points of Reference (the reference) and ")) << summary.toStdString();
+    EXPECT_TRUE(summary.contains(" points of Reference (the reference) and ")) << summary.toStdString();
     EXPECT_TRUE(summary.contains(" kept, the outliers beyond ")) << summary.toStdString();
     // How to measure the same in CloudCompare (FiguresMatchCloudCompare
     // checks the figures agree).
-    EXPECT_TRUE(summary.contains("with Cloud/Cloud Dist. (local model: Least Square Plane, 6 neighbours), run each "
-                                 "way, keeping the distances below the cut."))
+    EXPECT_TRUE(summary.contains("with Cloud/Cloud Dist. (local model: Least Square Plane, 6 neighbours) on as many "
+                                 "samples of each cloud (Subsample, random), run each way, keeping the distances "
+                                 "below the cut."))
         << summary.toStdString();
     EXPECT_TRUE(dialog->plot()->itemList().size() == 1);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
@@ -174,8 +175,11 @@ TEST_F(AppViewRingCompare, TheWindowColoursByDistanceAndClosingRestoresEveryClou
     // the bystander is hidden.
     const VeskTest::Picture compared = frame("cloud-compare-coloured");
     ASSERT_TRUE(compared.usable());
+    // (The six-neighbour planes measure the ring's sparse vertices a little
+    // nearer than planes through three did: about 280 pixels of pure red;
+    // the view before the comparison has fewer than 50 of either.)
     EXPECT_GT(countOf(compared, kNear), 300);
-    EXPECT_GT(countOf(compared, kFar), 300);
+    EXPECT_GT(countOf(compared, kFar), 200);
     // In the engine cloud: the left tenth near the blue end, the right
     // tenth far redder.
     const VeskBramor::StereoPointCloud::Matrix3Xb colours = clouds[0]->getStereoPointCloud()->getAllColors();

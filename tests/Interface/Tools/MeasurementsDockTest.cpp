@@ -60,6 +60,7 @@ TEST_F(MeasurementsDock_, ButtonsFollowTheProjectsCounts)
     using K = MeasurementsDock;
     for (const char* key : {K::kImport, K::kMeasureVolume, K::kMeasureArea, K::kMeasureAngles, K::kScaleWithDistances})
         EXPECT_FALSE(enabled(dock, key)) << key;
+    EXPECT_EQ(dock.button(K::kMeasureVolume)->toolTip(), "Needs a mesh or a dense point cloud.");
     // Entries of other features are hidden until the shell plugs them.
     EXPECT_TRUE(dock.button(K::kMeasureAngles)->isHidden());
     dock.setTarget(K::kMeasureAngles, [](bool) {});
@@ -68,7 +69,10 @@ TEST_F(MeasurementsDock_, ButtonsFollowTheProjectsCounts)
     addStereoMesh(document, WorkspaceStereoMeshPtr(new WorkspaceStereoMesh(
         VeskCore::Pointer0<VeskBramor::StereoMesh>(new VeskBramor::StereoMesh))));
     EXPECT_TRUE(enabled(dock, K::kMeasureArea));
-    EXPECT_FALSE(enabled(dock, K::kMeasureVolume)) << "no sparse cloud";
+    // A mesh's own volume needs no sparse cloud; the plane's does.
+    EXPECT_TRUE(enabled(dock, K::kMeasureVolume));
+    EXPECT_EQ(dock.button(K::kMeasureVolume)->toolTip(), "");
+    EXPECT_FALSE(enabled(dock, K::kVolumeAfterProjection)) << "no sparse cloud";
     addPointCloud(document, WorkspacePointCloudPtr(
         new WorkspacePointCloud(VeskCore::Pointer0<DozuViD::PointCloud>(new DozuViD::PointCloud), {})));
     EXPECT_TRUE(enabled(dock, K::kMeasureVolume));

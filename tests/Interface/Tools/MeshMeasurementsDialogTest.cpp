@@ -1,7 +1,7 @@
 // The mesh measurements dialog without a screen: the list of elements, the
 // boxes with the project's unit, what a volume adds to the project (an
-// area adds nothing and leaves the project unmodified), and a
-// failure that adds nothing and keeps the dialog open.
+// area adds nothing and leaves the project unmodified), the volume of an
+// imported mesh, and a failure that adds nothing and keeps the dialog open.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -13,6 +13,7 @@
 #include "InterfaceCore/InterfaceTestSupport.h"
 #include "InterfaceCore/Measurements/MeasurementFixtures.h"
 #include "InterfaceSettings/SettingsQt.h"
+#include "VeskBramor/ClosedSurfaceCheck.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/UndoStack.h"
 #include "Workspace/UserPrompts.h"
@@ -20,6 +21,8 @@
 #include "Workspace/WorkspaceDocumentKinds.h"
 #include "support/ConditionWait.h"
 #include "support/MeshShapes.h"
+
+using VeskBramor::StereoMesh;
 
 class MeshMeasurementsDialog_ : public ::testing::Test {
 protected:
@@ -89,6 +92,40 @@ TEST_F(MeshMeasurementsDialog_, AVolumeOfSeparatePartsSaysSo)
     EXPECT_EQ(compute(volume, 0),
               (std::vector<std::string>{"warning Volume is: 48 \nThe surface has 2 separate parts: it does not enclose "
                                         "one solid. The volume is measured on it as it is."}));
+}
+
+// Meshes as an import leaves them, without cameras or visibility: the
+// closed box gives its volume alone, the box with a triangle missing the
+// same volume with the warning that says what was closed; with "save"
+// the closed surface measured joins the project.
+TEST_F(MeshMeasurementsDialog_, AnImportedMeshGivesItsVolume)
+{
+    const VeskTest::Shape box = VeskTest::box(Eigen::Vector3f(2, 3, 4), 4);
+    VeskTest::Shape holed = box;
+    holed.triangles.conservativeResize(3, holed.triangles.cols() - 1);
+    const VeskTest::Shape* shapes[] = {&box, &holed};
+    for (const VeskTest::Shape* shape : shapes) {
+        StereoMesh::IndexVector triangles(shape->triangles.size());
+        for (Eigen::Index i = 0; i < shape->triangles.size(); ++i)
+            triangles(i) = shape->triangles.data()[i];
+        VeskCore::Pointer0<StereoMesh> mesh(new StereoMesh(Eigen::MatrixXd(shape->vertices.cast<double>()), triangles,
+                                                           Eigen::MatrixXf(), StereoMesh::ByteMatrix()));
+        ASSERT_FALSE(mesh->hasVisibility());
+        addStereoMesh(document, WorkspaceStereoMeshPtr(new WorkspaceStereoMesh(mesh)));
+    }
+    MeshMeasurementsDialog closed(MeshMeasurementsDialog::VolumeMode, InterfaceServices(document));
+    closed.show();
+    EXPECT_EQ(compute(closed, 0), (std::vector<std::string>{"info Volume is: 24 "}));
+
+    MeshMeasurementsDialog open(MeshMeasurementsDialog::VolumeMode, InterfaceServices(document));
+    open.show();
+    open.findChild<QCheckBox*>("saveVolumeMesh")->setChecked(true);
+    EXPECT_EQ(compute(open, 1),
+              (std::vector<std::string>{"warning Volume is: 24 \nThe surface has 3 open edges: it does not enclose "
+                                        "one solid. For the volume, 1 hole is closed by a fan from its centre."}));
+    ASSERT_EQ(getNumberOfStereoMeshes(document, true), 3);
+    const VeskCore::Pointer0<StereoMesh> measured = getStereoMeshes(document, true).back()->getStereoMesh();
+    EXPECT_TRUE(VeskBramor::ClosedSurfaceCheck::of(measured->vertices(), measured->triangles()).isSolid());
 }
 
 TEST_F(MeshMeasurementsDialog_, AVolumeWithoutVisibilityFailsAndAddsNothing)

@@ -1,8 +1,12 @@
 #include "InterfaceCore/Measurements/MeshMeasurement.h"
 
+#include <array>
 #include <cmath>
 #include <functional>
+#include <fstream>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -18,7 +22,11 @@
 #include "Workspace/WorkspaceObject.h"
 #include "Workspace/WorkspaceStereoMesh.h"
 #include "Workspace/WorkspaceStereoPointCloud.h"
+#include "InterfaceCore/ModelLoading/ModelScan.h"
+#include "VeskBramor/ClosedSurfaceCheck.h"
+#include "VeskIO/MeshReader.h"
 #include "support/MeshShapes.h"
+#include "support/TempFolder.h"
 
 using namespace MeasurementFixtures;
 
@@ -124,16 +132,121 @@ TEST(MeshMeasurementTest, AVolumeOnASurfaceThatIsNotOneSolidSaysSo)
     }
 }
 
+namespace {
+
+// The 2 x 3 x 4 box as an imported mesh: eight corners, twelve outward
+// triangles, `edit`ed, written as a PLY file and read as the import does
+// (no cameras, no visibility).
+WorkspaceStereoMeshPtr importedBox(const VeskTest::TempFolder& folder, const std::string& name,
+                                   const std::function<void(std::vector<Eigen::Vector3d>&,
+                                                            std::vector<std::array<int, 3>>&)>& edit)
+{
+    std::vector<Eigen::Vector3d> corners;
+    for (int i = 0; i < 8; ++i)
+        corners.emplace_back(i & 1 ? 2 : 0, i & 2 ? 3 : 0, i & 4 ? 4 : 0);
+    std::vector<std::array<int, 3>> faces = {{0, 2, 3}, {0, 3, 1}, {4, 5, 7}, {4, 7, 6}, {0, 1, 5}, {0, 5, 4},
+                                             {2, 6, 7}, {2, 7, 3}, {0, 4, 6}, {0, 6, 2}, {1, 3, 7}, {1, 7, 5}};
+    edit(corners, faces);
+    const std::string path = folder.path(name + ".ply");
+    {
+        std::ofstream out(path);
+        out << "ply\nformat ascii 1.0\nelement vertex " << corners.size()
+            << "\nproperty float x\nproperty float y\nproperty float z\nelement face " << faces.size()
+            << "\nproperty list uchar int vertex_indices\nend_header\n";
+        for (const Eigen::Vector3d& c : corners)
+            out << c.x() << " " << c.y() << " " << c.z() << "\n";
+        for (const auto& f : faces)
+            out << "3 " << f[0] << " " << f[1] << " " << f[2] << "\n";
+    }
+    VeskIO::MeshReader reader;
+    EXPECT_TRUE(reader.read(path, 0)) << path;
+    ModelScan scan;
+    scan.convert(reader, {}, {}, name);
+    EXPECT_EQ(scan.kind(), ModelScan::Kind::Mesh);
+    return WorkspaceStereoMeshPtr(new WorkspaceStereoMesh(scan.mesh()));
+}
+
+} // namespace
+
+// An imported mesh has no visibility to rebuild a surface from: a closed
+// one is measured exactly, any other on its own triangles turned one way
+// and its holes closed, with a warning that says what it is and what was
+// changed.
+TEST(MeshMeasurementTest, ImportedMeshesAreMeasuredOnTheirOwnTriangles)
+{
+    using Corners = std::vector<Eigen::Vector3d>;
+    using Faces = std::vector<std::array<int, 3>>;
+    const auto asIs = [](Corners&, Faces&) {};
+    const auto turn = [](Faces& f, std::size_t t) { std::swap(f[t][1], f[t][2]); };
+    const struct {
+        const char* name;
+        std::function<void(Corners&, Faces&)> edit;
+        double volume;
+        const char* warning;
+        bool closes;
+    } cases[] = {
+        {"closed", asIs, 24, "", true},
+        {"every triangle facing inwards", [&](Corners&, Faces& f) { for (std::size_t t = 0; t < f.size(); ++t) turn(f, t); },
+         24, "", true},
+        {"the top open", [](Corners&, Faces& f) { f.erase(f.begin() + 2, f.begin() + 4); }, 24,
+         "The surface has 4 open edges: it does not enclose one solid. For the volume, 1 hole is closed by a fan "
+         "from its centre.", true},
+        {"one triangle turned over", [&](Corners&, Faces& f) { turn(f, 5); }, 24,
+         "The surface has 3 edges whose two triangles face opposite ways: it does not enclose one solid. For the "
+         "volume, 1 triangle is turned over.", true},
+        {"a fin on one edge", [](Corners& c, Faces& f) {
+             c.emplace_back(1, -2, -1);
+             f.push_back({0, 1, 8});
+         }, 24,
+         "The surface has 2 open edges and has 1 edge of more than two triangles: it does not enclose one solid. For "
+         "the volume, 1 hole is closed by a fan from its centre.", false},
+        {"two boxes through each other", [](Corners& c, Faces& f) {
+             const std::size_t n = f.size();
+             for (int i = 0; i < 8; ++i)
+                 c.push_back(c[i] + Eigen::Vector3d(1, 1, 1));
+             for (std::size_t t = 0; t < n; ++t)
+                 f.push_back({f[t][0] + 8, f[t][1] + 8, f[t][2] + 8});
+         }, 48, "The surface has 2 separate parts and meets itself in ", false},
+    };
+    const VeskTest::TempFolder folder("imported-volume");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const WorkspaceStereoMeshPtr element = importedBox(folder, "box", c.edit);
+        ASSERT_FALSE(element->getStereoMesh()->hasVisibility());
+        const MeshMeasurement::Outcome outcome =
+            MeshMeasurement::compute(MeshMeasurement::Volume, WorkspaceObject(element));
+        ASSERT_TRUE(outcome.succeeded()) << outcome.message;
+        EXPECT_NEAR(outcome.value, c.volume, 1e-5);
+        if (std::string(c.warning).empty())
+            EXPECT_EQ(outcome.warning, "");
+        else
+            EXPECT_EQ(outcome.warning.rfind(c.warning, 0), 0u) << outcome.warning;
+        ASSERT_TRUE(outcome.volumeMesh);
+        if (c.closes) {
+            // The volume mesh is what was measured: one solid.
+            const VeskBramor::ClosedSurfaceCheck check =
+                VeskBramor::ClosedSurfaceCheck::of(outcome.volumeMesh->vertices(), outcome.volumeMesh->triangles());
+            EXPECT_TRUE(check.isSolid()) << check.defects();
+        }
+        // The record is kept, and measuring again says the same.
+        ASSERT_TRUE(outcome.meshRecord.present);
+        InterfaceTest::ensureApplication();
+        ApplicationContext context;
+        WorkspaceDocument document{context};
+        document.pushCommand(MeshMeasurement::command(document, WorkspaceObject(element), outcome, false, "v"));
+        EXPECT_NEAR(std::stod(element->getProperty("Volume")), c.volume, 1e-5);
+        const MeshMeasurement::Outcome again = MeshMeasurement::compute(MeshMeasurement::Volume, WorkspaceObject(element));
+        EXPECT_EQ(again.warning, outcome.warning);
+    }
+}
+
 TEST(MeshMeasurementTest, ElementsWithoutVisibilityOrGeometryFail)
 {
-    WorkspaceStereoMeshPtr unseen = measuredBox();
-    unseen->getStereoMesh()->clearVisibility();
     const struct {
         const char* name;
         MeshMeasurement::Mode mode;
         WorkspaceObject element;
     } cases[] = {
-        {"mesh without visibility", MeshMeasurement::Volume, WorkspaceObject(unseen)},
         {"cloud without visibility", MeshMeasurement::Volume, WorkspaceObject(measuredCloud(false))},
         {"mesh without engine mesh", MeshMeasurement::Volume, WorkspaceObject(WorkspaceStereoMeshPtr(new WorkspaceStereoMesh))},
         {"area of a cloud", MeshMeasurement::Area, WorkspaceObject(measuredCloud(true))},

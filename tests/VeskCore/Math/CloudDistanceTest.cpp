@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numeric>
@@ -111,6 +112,35 @@ TEST(CloudDistance, MadRuleDropsGrossOutliers)
     EXPECT_NEAR(cd.getMaxDistance(), 1.19, 1e-12);
     for (double v : cd.getDistances())
         EXPECT_LT(v, 2.0);
+
+    // Distances are unsigned: a point that meets its partner is no outlier,
+    // however far below the median it lies.
+    d[3] = 0.0;
+    partners(d, a, b);
+    cd.compute(a, b, 0.0, false);
+    EXPECT_EQ(cd.getDistances().size(), 38u);
+    EXPECT_EQ(*std::min_element(cd.getDistances().begin(), cd.getDistances().end()), 0.0);
+}
+
+// Two noisy samplings of planes 0.05 apart (0.01 of noise on every
+// coordinate, samples about 0.1 apart, as in a dense cloud): the local
+// plane of six samples measures the gap within 5 %; the plane through
+// three tilts with the noise, and the nearer of it and the nearest sample
+// falls 11 % short.
+TEST(CloudDistance, LocalPlanesOfNoisySamplesMeasureTheGap)
+{
+    VeskTest::SyntheticRandom rng(11);
+    const auto noisy = [&](double height) {
+        Eigen::MatrixXd p = planar(10000, height, static_cast<unsigned>(height * 1000) + 3);
+        for (Eigen::Index j = 0; j < p.cols(); ++j)
+            p.col(j) += rng.gaussian3(0.01);
+        return p;
+    };
+    const Eigen::MatrixXd a = noisy(0.05), b = noisy(0.0);
+    CloudDistance cd;
+    cd.compute(a, b, 0.0, true);
+    EXPECT_GT(cd.median(), 0.95 * 0.05);
+    EXPECT_LT(cd.median(), 1.05 * 0.05);
 }
 
 // Two samplings of parallel planes 0.3 apart: point-to-plane distances are
