@@ -102,6 +102,18 @@ protected:
     void endIteration() override;
 
 private:
+    // The steps of intrinsicStandardDeviations.
+    struct DeviationSystem;
+    struct DeviationRows;
+    void chooseDeviationCameras(int maxCameras, DeviationSystem& system) const;
+    void collectDeviationObservations(DeviationSystem& system);
+    void layOutDeviationRows(DeviationSystem& system) const;
+    // Adds the rows of point p's observations to this thread's columns of S
+    // (J^T J) and keeps what eliminating the point takes.
+    void addPointRows(int p, const DeviationSystem& system, DeviationRows& rows, double* s);
+    // S: the normal matrix of the poses and free intrinsics, points eliminated.
+    Eigen::MatrixXd deviationNormalMatrix(const DeviationSystem& system);
+
     void residualRange(VectorBlockArray& residuals, int begin, int end) const;
     void updateIntrinsicCount();
 
