@@ -75,6 +75,17 @@ public:
     // bounds.
     Eigen::VectorXd intrinsicStandardDeviations(int maxCameras = 200);
 
+    // Per camera the standard deviation of its centre (the root of its
+    // covariance's trace) once the similarity that best aligns the free
+    // cameras' centres is taken out: the error a camera's centre is expected
+    // to have against the truth after such an alignment, from the normal
+    // equations with the points eliminated, scaled like the intrinsics'
+    // deviations. NaN for held cameras, and for every camera when a pose is
+    // held (the gauge is then not the similarity's), when fewer than three or
+    // more than maxCameras cameras are free, or when the system is singular
+    // beyond its gauge.
+    Eigen::VectorXd centreStandardDeviations(int maxCameras = 200);
+
     // Called after every completed iteration of optimize(), on its thread,
     // outside its parallel regions: where a caller may change that thread's
     // OpenMP thread count (the result does not depend on it).
