@@ -674,18 +674,53 @@ Eigen::VectorXd BundleOptimizer::intrinsicStandardDeviations(int maxCameras)
     return deviations;
 }
 
+namespace {
+
+// The covariance of the poses (the first poses parameters) from the normal
+// matrix S of poses and intrinsics and the residuals' variance. G holds the
+// similarity's seven directions in the parameters; scaled like S to a unit
+// diagonal and made orthonormal, S + G G^T is regular and its inverse
+// differs from a generalised inverse of S only along the similarity. Empty
+// when that matrix is singular all the same.
+Eigen::MatrixXd poseCovariance(const Eigen::MatrixXd& S, Eigen::MatrixXd G, int poses, double variance)
+{
+    const Eigen::Index size = S.rows();
+    Eigen::VectorXd scale(size);
+    for (Eigen::Index a = 0; a < size; ++a)
+        scale[a] = S(a, a) > 0.0 ? 1.0 / std::sqrt(S(a, a)) : 0.0;
+    for (Eigen::Index a = 0; a < size; ++a)
+        G.row(a) *= scale[a] > 0.0 ? 1.0 / scale[a] : 0.0;
+    const Eigen::MatrixXd Q =
+        Eigen::HouseholderQR<Eigen::MatrixXd>(G).householderQ() * Eigen::MatrixXd::Identity(size, G.cols());
+    Eigen::MatrixXd regular = scale.asDiagonal() * S * scale.asDiagonal();
+    regular += Q * Q.transpose();
+    const Eigen::LDLT<Eigen::MatrixXd> ldlt(regular);
+    if (ldlt.info() != Eigen::Success || !(ldlt.rcond() > 1e-14))
+        return Eigen::MatrixXd();
+    const Eigen::MatrixXd inverse = ldlt.solve(Eigen::MatrixXd::Identity(size, poses)).topRows(poses);
+    const Eigen::VectorXd poseScale = scale.head(poses);
+    return variance * poseScale.asDiagonal() * inverse * poseScale.asDiagonal();
+}
+
+// -[c]x: the column j is e_j x c, the motion of c under a turn about axis j.
+Eigen::Matrix3d turnOf(const Eigen::Vector3d& c)
+{
+    Eigen::Matrix3d m;
+    m << 0.0, c.z(), -c.y(), -c.z(), 0.0, c.x(), c.y(), -c.x(), 0.0;
+    return m;
+}
+
+} // namespace
+
 Eigen::VectorXd BundleOptimizer::centreStandardDeviations(int maxCameras)
 {
     Eigen::VectorXd deviations = Eigen::VectorXd::Constant(cameraCount, std::numeric_limits<double>::quiet_NaN());
     if (observationCount == 0 || fixedCameras > 0)
         return deviations;
-    std::vector<int> used;
-    for (int c = 0; c < cameraCount; ++c) {
-        if ((*cameras)[static_cast<std::size_t>(c)].fixed)
+    for (const BundleCamera& cam : *cameras)
+        if (cam.fixed)
             return deviations;
-        used.push_back(c);
-    }
-    const int k = static_cast<int>(used.size());
+    const int k = cameraCount;
     if (k < 3 || k > maxCameras)
         return deviations;
     DeviationSystem system;
@@ -693,65 +728,42 @@ Eigen::VectorXd BundleOptimizer::centreStandardDeviations(int maxCameras)
     collectDeviationObservations(system);
     layOutDeviationRows(system);
     const Eigen::MatrixXd S = deviationNormalMatrix(system);
-    const int size = system.size, poses = system.poses;
+    const int poses = system.poses;
     const double variance =
-        system.squares / std::max(system.residualCount - (size + 3 * system.freePoints), 1);
+        system.squares / std::max(system.residualCount - (system.size + 3 * system.freePoints), 1);
 
-    // The similarity's seven directions in the parameters (a world shift d:
-    // dt = -R d; a world turn w: dr = -R w; a scale s: dt = s t), scaled like
-    // S to a unit diagonal and made orthonormal: S + G G^T is then regular
-    // and its inverse differs from a generalised inverse of S only along
-    // the similarity, which the alignment below takes out.
-    Eigen::VectorXd scale(size);
-    for (int a = 0; a < size; ++a)
-        scale[a] = S(a, a) > 0.0 ? 1.0 / std::sqrt(S(a, a)) : 0.0;
-    Eigen::MatrixXd G = Eigen::MatrixXd::Zero(size, 7);
+    // Per camera (pose columns 6 j ..): the similarity's directions (a world
+    // shift d: dt = -R d; a world turn w: dr = -R w; a scale s: dt = s t),
+    // the centre's derivatives (C = -R^T t moves by -R^T dt - R^T [t]x dr)
+    // and the centre's motion under the similarity.
+    Eigen::MatrixXd G = Eigen::MatrixXd::Zero(system.size, 7);
+    Eigen::MatrixXd J = Eigen::MatrixXd::Zero(3 * k, poses);
+    Eigen::MatrixXd motion(3 * k, 7);
     for (int j = 0; j < k; ++j) {
-        const BundleCamera& cam = (*cameras)[static_cast<std::size_t>(used[static_cast<std::size_t>(j)])];
-        const int row = system.poseColumn[static_cast<std::size_t>(used[static_cast<std::size_t>(j)])];
+        const BundleCamera& cam = (*cameras)[static_cast<std::size_t>(j)];
+        const int row = system.poseColumn[static_cast<std::size_t>(j)];
         if (adjustPositions) {
             G.block<3, 3>(row, 0) = -cam.R;
             G.block<3, 1>(row, 6) = cam.t;
         }
         if (adjustRotations)
             G.block<3, 3>(row + 3, 3) = -cam.R;
-    }
-    for (int a = 0; a < size; ++a)
-        G.row(a) *= scale[a] > 0.0 ? 1.0 / scale[a] : 0.0;
-    const Eigen::MatrixXd Q = Eigen::HouseholderQR<Eigen::MatrixXd>(G).householderQ() * Eigen::MatrixXd::Identity(size, 7);
-    Eigen::MatrixXd regular = scale.asDiagonal() * S * scale.asDiagonal();
-    regular += Q * Q.transpose();
-    const Eigen::LDLT<Eigen::MatrixXd> ldlt(regular);
-    if (ldlt.info() != Eigen::Success || !(ldlt.rcond() > 1e-14))
-        return deviations;
-    Eigen::MatrixXd covariance = ldlt.solve(Eigen::MatrixXd::Identity(size, size)).topLeftCorner(poses, poses);
-    const Eigen::VectorXd poseScale = scale.head(poses);
-    covariance = variance * poseScale.asDiagonal() * covariance * poseScale.asDiagonal();
-
-    // The centres' covariance (C = -R^T t moves by -R^T dt - R^T [t]x dr),
-    // without the part a similarity of the centres explains.
-    Eigen::MatrixXd J = Eigen::MatrixXd::Zero(3 * k, poses);
-    Eigen::MatrixXd motion(3 * k, 7);
-    for (int j = 0; j < k; ++j) {
-        const BundleCamera& cam = (*cameras)[static_cast<std::size_t>(used[static_cast<std::size_t>(j)])];
-        const int row = system.poseColumn[static_cast<std::size_t>(used[static_cast<std::size_t>(j)])];
-        Eigen::Matrix3d tx;
-        tx << 0.0, -cam.t.z(), cam.t.y(), cam.t.z(), 0.0, -cam.t.x(), -cam.t.y(), cam.t.x(), 0.0;
         J.block<3, 3>(3 * j, row) = -cam.Rt;
-        J.block<3, 3>(3 * j, row + 3) = -cam.Rt * tx;
-        Eigen::Matrix3d cx;
-        cx << 0.0, cam.center.z(), -cam.center.y(), -cam.center.z(), 0.0, cam.center.x(), cam.center.y(),
-            -cam.center.x(), 0.0;
+        J.block<3, 3>(3 * j, row + 3) = cam.Rt * turnOf(cam.t);
         motion.block<3, 3>(3 * j, 0).setIdentity();
-        motion.block<3, 3>(3 * j, 3) = cx;
+        motion.block<3, 3>(3 * j, 3) = turnOf(cam.center);
         motion.block<3, 1>(3 * j, 6) = cam.center;
     }
+    const Eigen::MatrixXd covariance = poseCovariance(S, G, poses, variance);
+    if (covariance.size() == 0)
+        return deviations;
+    // Without the part of the centres' covariance a similarity explains.
     const Eigen::MatrixXd U =
         Eigen::HouseholderQR<Eigen::MatrixXd>(motion).householderQ() * Eigen::MatrixXd::Identity(3 * k, 7);
     const Eigen::MatrixXd project = Eigen::MatrixXd::Identity(3 * k, 3 * k) - U * U.transpose();
     const Eigen::MatrixXd centres = project * (J * covariance * J.transpose()) * project;
     for (int j = 0; j < k; ++j)
-        deviations[used[static_cast<std::size_t>(j)]] = std::sqrt(std::max(centres.block<3, 3>(3 * j, 3 * j).trace(), 0.0));
+        deviations[j] = std::sqrt(std::max(centres.block<3, 3>(3 * j, 3 * j).trace(), 0.0));
     return deviations;
 }
 
