@@ -97,10 +97,10 @@ Vector27 hessenbergEigenvector(const Square27& H, double lambda)
     return x;
 }
 
-// Reflects rows (or columns, with transpose) k .. k + count - 1 of h over
-// the range [from, to] of the other index: h <- (I - beta v v^T) h.
-template <bool columns>
-void reflect(Square27& h, int k, int count, const double* v, double beta, int from, int to)
+// Reflects rows (or columns) k .. k + count - 1 of h over the range
+// [from, to] of the other index: h <- (I - beta v v^T) h, or h (I - beta v v^T).
+template <bool columns, int count>
+void reflect(Square27& h, int k, const double* v, double beta, int from, int to)
 {
     for (int j = from; j <= to; ++j) {
         double dot = 0.0;
@@ -141,8 +141,13 @@ void doubleShiftStep(Square27& h, int lo, int hi)
                 for (int e = 1; e < count; ++e)
                     h(k + e, k - 1) = 0.0;
             }
-            reflect<false>(h, k, count, v, beta, k, hi);
-            reflect<true>(h, k, count, v, beta, lo, std::min(k + 3, hi));
+            if (count == 3) {
+                reflect<false, 3>(h, k, v, beta, k, hi);
+                reflect<true, 3>(h, k, v, beta, lo, std::min(k + 3, hi));
+            } else {
+                reflect<false, 2>(h, k, v, beta, k, hi);
+                reflect<true, 2>(h, k, v, beta, lo, hi);
+            }
         }
         if (k + 1 < hi)
             for (int e = 0; e < 3; ++e)
