@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <map>
 #include <memory>
 #include <set>
+#include <string>
 #include <unordered_set>
 #include <vector>
 
@@ -548,19 +550,86 @@ void detachSingleViewTracks(const std::list<ViewCluster*>& clusters)
     }
 }
 
-// The final adjustment when the settings ask for it, then the clean-up of
-// the cluster's tracks by length and reprojection error.
-void finishCluster(ViewCluster& chosen, const VeskCore::Settings* s)
+// A camera whose centre the final adjustment places only to within more
+// than this fraction of the span of the cameras' centres, at this many
+// standard deviations (after a similarity alignment), is left out. The
+// centre's error exceeds twice the root of its covariance's trace with a
+// chance of 0.7 % when the covariance is round, at most 5 % whatever its
+// shape.
+constexpr double kPlacementSpanFraction = 0.01;
+constexpr double kPlacementDeviations = 2.0;
+
+// The cameras of the cluster that its final adjustment cannot place within
+// kPlacementSpanFraction of the cameras' span leave it, each with a line
+// that names it; their poses no longer count as oriented. When fewer than
+// two cameras would remain all stay, and the lines say so.
+std::vector<std::string> leaveOutUnplacedCameras(ViewCluster& chosen)
 {
+    std::vector<std::string> lines;
+    const std::map<const Camera*, double>& deviations = chosen.getCentreDeviations();
+    std::vector<Eigen::Vector3d> centres;
+    for (const Pointer0<Camera>& camera : chosen.getCameras()) {
+        const Eigen::VectorXd& c = camera->getCenter();
+        if (c.size() >= 3)
+            centres.emplace_back(c(0), c(1), c(2));
+    }
+    double span = 0.0;
+    for (const Eigen::Vector3d& a : centres)
+        for (const Eigen::Vector3d& b : centres)
+            span = std::max(span, (a - b).norm());
+    if (!(span > 0.0))
+        return lines;
+    std::vector<Pointer0<Camera>> unplaced;
+    std::vector<double> shares;
+    for (const Pointer0<Camera>& camera : chosen.getCameras()) {
+        const auto it = deviations.find(camera.get());
+        const double share = it == deviations.end() ? 0.0 : kPlacementDeviations * it->second / span;
+        if (it != deviations.end())
+            VeskCore::logLine("Centre deviation of ", camera->getName(), ": ", 100.0 * it->second / span,
+                              " % of the cameras' span");
+        if (share > kPlacementSpanFraction) {
+            unplaced.push_back(camera);
+            shares.push_back(share);
+        }
+    }
+    if (unplaced.empty())
+        return lines;
+    const bool keep = chosen.getCameras().size() < unplaced.size() + 2;
+    for (std::size_t i = 0; i < unplaced.size(); ++i) {
+        char text[160];
+        std::snprintf(text, sizeof text,
+                      "%.0f standard deviations of its centre are %.2f %% of the cameras' span, more than %.0f %%",
+                      kPlacementDeviations, 100.0 * shares[i], 100.0 * kPlacementSpanFraction);
+        lines.push_back(unplaced[i]->getName() + (keep ? " kept though " : " left out: ") + text);
+        VeskCore::logLine(lines.back());
+    }
+    if (keep)
+        return lines;
+    for (const Pointer0<Camera>& camera : unplaced) {
+        chosen.getCameras().remove(camera);
+        camera->clearPoints();
+        camera->clearConnectedCameras();
+    }
+    return lines;
+}
+
+// The final adjustment when the settings ask for it, the cameras it cannot
+// place left out (leaveOutUnplacedCameras: its lines), then the clean-up of
+// the cluster's tracks by length and reprojection error.
+std::vector<std::string> finishCluster(ViewCluster& chosen, const VeskCore::Settings* s)
+{
+    std::vector<std::string> lines;
     const bool finalAdjustment = (MiravelDefaults::getBool(s, "LocalBa") && MiravelDefaults::getBool(s, "FinalBa")) ||
                                  MiravelDefaults::getBool(s, "GlobalReconstruction");
     if (finalAdjustment) {
         VeskCore::logLine("Performing Final BA Step on Cluster");
-        chosen.finalAdjust(false);
+        if (chosen.finalAdjust(false))
+            lines = leaveOutUnplacedCameras(chosen);
     }
     const int m = MiravelDefaults::getInt(s, "FinalMinimumTrackLength");
     const double e = MiravelDefaults::getDouble(s, "FinalMaxReprojectionError");
     chosen.filterPoints(m, e * e);
+    return lines;
 }
 
 // Every camera loses its connections; the cameras of the other clusters
@@ -835,8 +904,10 @@ bool Miravel::finalizeReconstruction(std::list<ViewCluster*>& clusters)
         VeskCore::logLine("Nothing has been reconstructed... Sorry");
         result = false;
     } else {
-        finishCluster(*chosen, settings());
+        const std::vector<std::string> unplaced = finishCluster(*chosen, settings());
         mIntrinsicsRefusals = chosen->getIntrinsicsRefusals();
+        mIntrinsicsRefusals.insert(mIntrinsicsRefusals.end(), unplaced.begin(), unplaced.end());
+        size = static_cast<std::int32_t>(chosen->getCameras().size());
         VeskCore::logLine("Finalizing...");
         releaseCameras(clusters, chosen);
         mPointCloud = new PointCloud;

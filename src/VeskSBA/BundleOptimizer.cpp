@@ -3,6 +3,7 @@
 #include <Eigen/Cholesky>
 #include <Eigen/Eigenvalues>
 #include <Eigen/LU>
+#include <Eigen/QR>
 
 #include <omp.h>
 
@@ -367,65 +368,105 @@ void BundleOptimizer::computeJacobian(BlockMap cb, BlockMap pb, BlockMap ib, int
     }
 }
 
-Eigen::VectorXd BundleOptimizer::intrinsicStandardDeviations(int maxCameras)
+// The system the intrinsics' deviations come from: which cameras count,
+// where each parameter sits in the reduced normal matrix, the observations
+// by point and the weighted residuals' sum of squares.
+struct BundleOptimizer::DeviationSystem {
+    // Cameras whose observations count, and the first of the 6 pose columns
+    // of each used free camera (-1 for the others).
+    std::vector<char> taken;
+    std::vector<int> poseColumn;
+    int poses = 0;
+    int freeIntrinsics = 0;
+    int size = 0;
+    // Per point the observations that count.
+    std::vector<std::vector<int>> byPoint;
+    Eigen::VectorXd multipliers;
+    bool weighted = false;
+    double squares = 0.0;
+    int residualCount = 0;
+    int freePoints = 0;
+    // Per camera the columns of its observations' rows: its pose's, then its
+    // group's free intrinsics, with where each intrinsic one sits in the
+    // intrinsic block; widest is the most columns of any camera.
+    std::vector<std::vector<int>> rowColumns;
+    std::vector<std::vector<int>> rowIntrinsics;
+    int widest = 1;
+
+    double multiplier(int observation) const { return weighted ? multipliers[observation] : 1.0; }
+};
+
+// One thread's share of the reduced normal matrix S and its scratch for the
+// point at hand: per observation of the point its camera, its weighted
+// derivatives J (2 per column) and J^T Jp (3 per column), and the point's
+// block V = Jp^T Jp.
+struct BundleOptimizer::DeviationRows {
+    // Per camera the positions in its row whose columns are this thread's.
+    std::vector<std::vector<int>> ownRows;
+    std::vector<int> rowCamera;
+    std::vector<double> J, JP, left;
+    Eigen::Matrix3d V;
+    Eigen::MatrixXd ib;
+};
+
+void BundleOptimizer::chooseDeviationCameras(int maxCameras, DeviationSystem& system) const
 {
-    const int k = intrinsicCount;
-    Eigen::VectorXd deviations = Eigen::VectorXd::Zero(k);
-    if (k <= fixedIntrinsics || observationCount == 0)
-        return deviations;
-    const int perGroup = getIntrinsicsPerGroup();
     // The free cameras used, evenly spread when there are too many, and the
     // columns of their poses; then the free intrinsic parameters.
     std::vector<int> used;
     for (int c = fixedCameras; c < cameraCount; ++c)
         if (!(*cameras)[static_cast<std::size_t>(c)].fixed)
             used.push_back(c);
-    std::vector<char> taken(static_cast<std::size_t>(cameraCount), 0);
-    std::vector<int> column(static_cast<std::size_t>(cameraCount), -1);
+    system.taken.assign(static_cast<std::size_t>(cameraCount), 0);
+    system.poseColumn.assign(static_cast<std::size_t>(cameraCount), -1);
     const int free = static_cast<int>(used.size());
     const int kept = std::min(free, std::max(maxCameras, 1));
     for (int j = 0; j < kept; ++j) {
         const int c = used[static_cast<std::size_t>((static_cast<long long>(j) * free) / kept)];
-        taken[static_cast<std::size_t>(c)] = 1;
-        column[static_cast<std::size_t>(c)] = 6 * j;
+        system.taken[static_cast<std::size_t>(c)] = 1;
+        system.poseColumn[static_cast<std::size_t>(c)] = 6 * j;
     }
     // Cameras with a held pose still see the points.
     for (int c = 0; c < cameraCount; ++c)
         if (c < fixedCameras || (*cameras)[static_cast<std::size_t>(c)].fixed)
-            taken[static_cast<std::size_t>(c)] = 1;
-    const int poses = 6 * kept;
-    const int freeIntrinsics = k - fixedIntrinsics;
-    const int size = poses + freeIntrinsics;
-    auto intrinsicColumn = [&](int parameter) { return parameter < fixedIntrinsics ? -1 : poses + parameter - fixedIntrinsics; };
+            system.taken[static_cast<std::size_t>(c)] = 1;
+    system.poses = 6 * kept;
+    system.freeIntrinsics = intrinsicCount - fixedIntrinsics;
+    system.size = system.poses + system.freeIntrinsics;
+}
 
+void BundleOptimizer::collectDeviationObservations(DeviationSystem& system)
+{
     VectorBlockArray residuals(observationCount, 2);
     residualRange(residuals, 0, observationCount);
-    Eigen::VectorXd multipliers;
-    computeWeights(residuals, multipliers);
+    computeWeights(residuals, system.multipliers);
+    system.weighted = system.multipliers.size() == observationCount;
 
-    // Observations by point.
-    std::vector<std::vector<int>> byPoint(static_cast<std::size_t>(pointCount));
+    system.byPoint.assign(static_cast<std::size_t>(pointCount), {});
     const std::vector<int>& cams = *cameraIndex;
     const std::vector<int>& pts = *pointIndex;
-    double squares = 0.0;
-    int residualCount = 0;
     for (int i = 0; i < observationCount; ++i) {
-        if (!taken[static_cast<std::size_t>(cams[static_cast<std::size_t>(i)])])
+        if (!system.taken[static_cast<std::size_t>(cams[static_cast<std::size_t>(i)])])
             continue;
-        byPoint[static_cast<std::size_t>(pts[static_cast<std::size_t>(i)])].push_back(i);
-        const double m = multipliers.size() == observationCount ? multipliers[i] : 1.0;
-        squares += m * m * (residuals[i][0] * residuals[i][0] + residuals[i][1] * residuals[i][1]);
-        residualCount += 2;
+        system.byPoint[static_cast<std::size_t>(pts[static_cast<std::size_t>(i)])].push_back(i);
+        const double m = system.multiplier(i);
+        system.squares += m * m * (residuals[i][0] * residuals[i][0] + residuals[i][1] * residuals[i][1]);
+        system.residualCount += 2;
     }
+    for (int p = fixedPoints; p < pointCount; ++p)
+        system.freePoints += system.byPoint[static_cast<std::size_t>(p)].empty() ? 0 : 1;
+}
 
-    // Per camera the columns of its observations' rows: its pose's, then its
-    // group's free intrinsics, with where each intrinsic one sits in the
-    // intrinsic block.
-    std::vector<std::vector<int>> rowColumns(static_cast<std::size_t>(cameraCount));
-    std::vector<std::vector<int>> rowIntrinsics(static_cast<std::size_t>(cameraCount));
+void BundleOptimizer::layOutDeviationRows(DeviationSystem& system) const
+{
+    const auto intrinsicColumn = [&](int parameter) {
+        return parameter < fixedIntrinsics ? -1 : system.poses + parameter - fixedIntrinsics;
+    };
+    system.rowColumns.assign(static_cast<std::size_t>(cameraCount), {});
+    system.rowIntrinsics.assign(static_cast<std::size_t>(cameraCount), {});
     for (int c = 0; c < cameraCount; ++c) {
-        std::vector<int>& columns = rowColumns[static_cast<std::size_t>(c)];
-        const int pose = column[static_cast<std::size_t>(c)];
+        std::vector<int>& columns = system.rowColumns[static_cast<std::size_t>(c)];
+        const int pose = system.poseColumn[static_cast<std::size_t>(c)];
         if (pose >= 0)
             for (int a = 0; a < 6; ++a)
                 columns.push_back(pose + a);
@@ -436,117 +477,103 @@ Eigen::VectorXd BundleOptimizer::intrinsicStandardDeviations(int maxCameras)
             if (col < 0)
                 continue;
             columns.push_back(col);
-            rowIntrinsics[static_cast<std::size_t>(c)].push_back(a);
+            system.rowIntrinsics[static_cast<std::size_t>(c)].push_back(a);
         }
     }
-    int widest = 1;
-    for (const std::vector<int>& columns : rowColumns)
-        widest = std::max(widest, static_cast<int>(columns.size()));
+    for (const std::vector<int>& columns : system.rowColumns)
+        system.widest = std::max(system.widest, static_cast<int>(columns.size()));
+}
 
-    int freePoints = 0;
-    for (int p = fixedPoints; p < pointCount; ++p)
-        freePoints += byPoint[static_cast<std::size_t>(p)].empty() ? 0 : 1;
-
-    // Every sum below runs over its terms in order from the first, as the
-    // matrix products of the normal equations did. With several threads
-    // every thread walks all points but sums only into its own columns of
-    // S, so each entry gets its terms in the same order whatever the
-    // threads.
-    Eigen::MatrixXd S = Eigen::MatrixXd::Zero(size, size);
-    double* s = S.data();
-#pragma omp parallel if (threaded())
-    {
-        const int threads = omp_get_num_threads(), thread = omp_get_thread_num();
-        // Per camera the positions in its row whose columns are this thread's.
-        std::vector<std::vector<int>> ownRows(static_cast<std::size_t>(cameraCount));
-        for (int c = 0; c < cameraCount; ++c) {
-            const std::vector<int>& columns = rowColumns[static_cast<std::size_t>(c)];
-            for (std::size_t z = 0; z < columns.size(); ++z)
-                if (columns[z] % threads == thread)
-                    ownRows[static_cast<std::size_t>(c)].push_back(static_cast<int>(z));
+void BundleOptimizer::addPointRows(int p, const DeviationSystem& system, DeviationRows& rows, double* s)
+{
+    const std::vector<int>& list = system.byPoint[static_cast<std::size_t>(p)];
+    const std::size_t widest = static_cast<std::size_t>(system.widest);
+    const int perGroup = static_cast<int>(rows.ib.cols());
+    Eigen::MatrixXd& ib = rows.ib;
+    Eigen::Matrix<double, 2, 6> cb;
+    Eigen::Matrix<double, 2, 3> pb;
+    rows.rowCamera.resize(list.size());
+    rows.J.resize(list.size() * 2 * widest);
+    rows.JP.resize(list.size() * 3 * widest);
+    rows.V.setZero();
+    for (std::size_t t = 0; t < list.size(); ++t) {
+        const int i = list[t];
+        const int c = (*cameraIndex)[static_cast<std::size_t>(i)];
+        BlockMap cm(cb.data(), 2, 6), pm(pb.data(), 2, 3), im(ib.data(), 2, perGroup);
+        computeJacobian(cm, pm, im, c, p, i);
+        const double m = system.multiplier(i);
+        rows.rowCamera[t] = c;
+        const std::vector<int>& columns = system.rowColumns[static_cast<std::size_t>(c)];
+        const std::vector<int>& intrinsics = system.rowIntrinsics[static_cast<std::size_t>(c)];
+        const int width = static_cast<int>(columns.size());
+        const int poseColumns = width - static_cast<int>(intrinsics.size());
+        double* j = rows.J.data() + t * 2 * widest;
+        for (int a = 0; a < poseColumns; ++a) {
+            j[2 * a] = m * cb(0, a);
+            j[2 * a + 1] = m * cb(1, a);
         }
-        Eigen::Matrix<double, 2, 6> cb;
-        Eigen::Matrix<double, 2, 3> pb;
-        Eigen::MatrixXd ib(2, perGroup);
-        // Per observation of the point: its camera, its weighted derivatives J
-        // (2 per column) and J^T Jp (3 per column).
-        std::vector<int> rowCamera;
-        std::vector<double> J, JP, left(static_cast<std::size_t>(3 * widest));
-        for (int p = 0; p < pointCount; ++p) {
-            const std::vector<int>& list = byPoint[static_cast<std::size_t>(p)];
-            if (list.empty())
-                continue;
-            const bool pointFree = p >= fixedPoints;
-            rowCamera.resize(list.size());
-            J.resize(list.size() * 2 * static_cast<std::size_t>(widest));
-            JP.resize(list.size() * 3 * static_cast<std::size_t>(widest));
-            Eigen::Matrix3d V = Eigen::Matrix3d::Zero();
-            for (std::size_t t = 0; t < list.size(); ++t) {
-                const int i = list[t];
-                const int c = cams[static_cast<std::size_t>(i)];
-                BlockMap cm(cb.data(), 2, 6), pm(pb.data(), 2, 3), im(ib.data(), 2, perGroup);
-                computeJacobian(cm, pm, im, c, p, i);
-                const double m = multipliers.size() == observationCount ? multipliers[i] : 1.0;
-                rowCamera[t] = c;
-                const std::vector<int>& columns = rowColumns[static_cast<std::size_t>(c)];
-                const std::vector<int>& intrinsics = rowIntrinsics[static_cast<std::size_t>(c)];
-                const int width = static_cast<int>(columns.size());
-                const int poseColumns = width - static_cast<int>(intrinsics.size());
-                double* j = J.data() + t * 2 * static_cast<std::size_t>(widest);
-                for (int a = 0; a < poseColumns; ++a) {
-                    j[2 * a] = m * cb(0, a);
-                    j[2 * a + 1] = m * cb(1, a);
-                }
-                for (std::size_t a = 0; a < intrinsics.size(); ++a) {
-                    const int x = poseColumns + static_cast<int>(a);
-                    j[2 * x] = m * ib(0, intrinsics[a]);
-                    j[2 * x + 1] = m * ib(1, intrinsics[a]);
-                }
-                const Eigen::Matrix<double, 2, 3> jp = m * pb;
-                V += jp.transpose() * jp;
-                double* q = JP.data() + t * 3 * static_cast<std::size_t>(widest);
-                for (int x = 0; x < width; ++x)
-                    for (int y = 0; y < 3; ++y)
-                        q[3 * x + y] = j[2 * x] * jp(0, y) + j[2 * x + 1] * jp(1, y);
-                for (int z : ownRows[static_cast<std::size_t>(c)]) {
-                    double* col = s + static_cast<std::size_t>(columns[static_cast<std::size_t>(z)]) * size;
-                    for (int x = 0; x < width; ++x)
-                        col[columns[static_cast<std::size_t>(x)]] += j[2 * x] * j[2 * z] + j[2 * x + 1] * j[2 * z + 1];
-                }
-            }
-            if (!pointFree)
-                continue;
-            // The point eliminated; a point its rays hardly fix adds nothing.
-            V.diagonal().array() += 1e-9 * std::max(V.trace(), 1e-300);
-            const Eigen::Matrix3d Vinv = V.inverse();
-            if (!Vinv.allFinite())
-                continue;
-            for (std::size_t ta = 0; ta < list.size(); ++ta) {
-                const std::vector<int>& columnsA = rowColumns[static_cast<std::size_t>(rowCamera[ta])];
-                const int widthA = static_cast<int>(columnsA.size());
-                const double* qa = JP.data() + ta * 3 * static_cast<std::size_t>(widest);
-                for (int x = 0; x < widthA; ++x)
-                    for (int k = 0; k < 3; ++k)
-                        left[static_cast<std::size_t>(3 * x + k)] =
-                            qa[3 * x] * Vinv(0, k) + qa[3 * x + 1] * Vinv(1, k) + qa[3 * x + 2] * Vinv(2, k);
-                for (std::size_t tb = 0; tb < list.size(); ++tb) {
-                    const std::vector<int>& columnsB = rowColumns[static_cast<std::size_t>(rowCamera[tb])];
-                    const double* qb = JP.data() + tb * 3 * static_cast<std::size_t>(widest);
-                    for (int z : ownRows[static_cast<std::size_t>(rowCamera[tb])]) {
-                        double* col = s + static_cast<std::size_t>(columnsB[static_cast<std::size_t>(z)]) * size;
-                        const double b0 = qb[3 * z], b1 = qb[3 * z + 1], b2 = qb[3 * z + 2];
-                        for (int x = 0; x < widthA; ++x) {
-                            const double* l = left.data() + 3 * x;
-                            col[columnsA[static_cast<std::size_t>(x)]] -= l[0] * b0 + l[1] * b1 + l[2] * b2;
-                        }
-                    }
+        for (std::size_t a = 0; a < intrinsics.size(); ++a) {
+            const int x = poseColumns + static_cast<int>(a);
+            j[2 * x] = m * ib(0, intrinsics[a]);
+            j[2 * x + 1] = m * ib(1, intrinsics[a]);
+        }
+        const Eigen::Matrix<double, 2, 3> jp = m * pb;
+        rows.V += jp.transpose() * jp;
+        double* q = rows.JP.data() + t * 3 * widest;
+        for (int x = 0; x < width; ++x)
+            for (int y = 0; y < 3; ++y)
+                q[3 * x + y] = j[2 * x] * jp(0, y) + j[2 * x + 1] * jp(1, y);
+        for (int z : rows.ownRows[static_cast<std::size_t>(c)]) {
+            double* col = s + static_cast<std::size_t>(columns[static_cast<std::size_t>(z)]) * system.size;
+            for (int x = 0; x < width; ++x)
+                col[columns[static_cast<std::size_t>(x)]] += j[2 * x] * j[2 * z] + j[2 * x + 1] * j[2 * z + 1];
+        }
+    }
+}
+
+namespace {
+
+// Subtracts the point's share (J^T Jp) V^-1 (Jp^T J) from this thread's
+// columns of S; a point its rays hardly fix adds nothing.
+void eliminatePoint(const std::vector<int>& list, const std::vector<std::vector<int>>& rowColumns, int widest,
+                    int size, std::vector<int>& rowCamera, const std::vector<std::vector<int>>& ownRows,
+                    const std::vector<double>& JP, Eigen::Matrix3d V, std::vector<double>& left, double* s)
+{
+    V.diagonal().array() += 1e-9 * std::max(V.trace(), 1e-300);
+    const Eigen::Matrix3d Vinv = V.inverse();
+    if (!Vinv.allFinite())
+        return;
+    for (std::size_t ta = 0; ta < list.size(); ++ta) {
+        const std::vector<int>& columnsA = rowColumns[static_cast<std::size_t>(rowCamera[ta])];
+        const int widthA = static_cast<int>(columnsA.size());
+        const double* qa = JP.data() + ta * 3 * static_cast<std::size_t>(widest);
+        for (int x = 0; x < widthA; ++x)
+            for (int k = 0; k < 3; ++k)
+                left[static_cast<std::size_t>(3 * x + k)] =
+                    qa[3 * x] * Vinv(0, k) + qa[3 * x + 1] * Vinv(1, k) + qa[3 * x + 2] * Vinv(2, k);
+        for (std::size_t tb = 0; tb < list.size(); ++tb) {
+            const std::vector<int>& columnsB = rowColumns[static_cast<std::size_t>(rowCamera[tb])];
+            const double* qb = JP.data() + tb * 3 * static_cast<std::size_t>(widest);
+            for (int z : ownRows[static_cast<std::size_t>(rowCamera[tb])]) {
+                double* col = s + static_cast<std::size_t>(columnsB[static_cast<std::size_t>(z)]) * size;
+                const double b0 = qb[3 * z], b1 = qb[3 * z + 1], b2 = qb[3 * z + 2];
+                for (int x = 0; x < widthA; ++x) {
+                    const double* l = left.data() + 3 * x;
+                    col[columnsA[static_cast<std::size_t>(x)]] -= l[0] * b0 + l[1] * b1 + l[2] * b2;
                 }
             }
         }
     }
-    const int parameters = size + 3 * freePoints;
-    const double variance = squares / std::max(residualCount - parameters, 1);
+}
 
+// The deviations of the free intrinsics from the normal matrix S (poses
+// first, then the free intrinsics) and the residuals' variance, into
+// deviations from position first on.
+void deviationsFromNormalMatrix(const Eigen::MatrixXd& S, int poses, double variance, int first,
+                                Eigen::VectorXd& deviations)
+{
+    const int size = static_cast<int>(S.rows());
+    const int freeIntrinsics = size - poses;
     // Scaled to a unit diagonal; the poses' gauge (the scene's similarity)
     // held by a tiny damping, which leaves the intrinsics' block as it is.
     Eigen::VectorXd scale(size);
@@ -577,7 +604,7 @@ Eigen::VectorXd BundleOptimizer::intrinsicStandardDeviations(int maxCameras)
             N(a, b) = M(moved[static_cast<std::size_t>(a)], moved[static_cast<std::size_t>(b)]);
     Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> eigen(N);
     if (m == 0 || eigen.info() != Eigen::Success)
-        return deviations;
+        return;
     const Eigen::VectorXd& values = eigen.eigenvalues();
     const double tolerance = 1e-12 * std::max(values.cwiseAbs().maxCoeff(), 1e-300);
     for (Eigen::Index a = 0; a < m; ++a) {
@@ -590,9 +617,153 @@ Eigen::VectorXd BundleOptimizer::intrinsicStandardDeviations(int maxCameras)
                 null += v * v;
         }
         const int parameter = moved[static_cast<std::size_t>(a)];
-        deviations[fixedIntrinsics + parameter] =
-            null > 1e-6 ? infinity : std::sqrt(variance * c) * scale[poses + parameter];
+        deviations[first + parameter] = null > 1e-6 ? infinity : std::sqrt(variance * c) * scale[poses + parameter];
     }
+}
+
+} // namespace
+
+Eigen::MatrixXd BundleOptimizer::deviationNormalMatrix(const DeviationSystem& system)
+{
+    // Every sum below runs over its terms in order from the first, as the
+    // matrix products of the normal equations did. With several threads
+    // every thread walks all points but sums only into its own columns of
+    // S, so each entry gets its terms in the same order whatever the
+    // threads.
+    Eigen::MatrixXd S = Eigen::MatrixXd::Zero(system.size, system.size);
+    double* s = S.data();
+#pragma omp parallel if (threaded())
+    {
+        const int threads = omp_get_num_threads(), thread = omp_get_thread_num();
+        DeviationRows rows;
+        rows.ownRows.resize(static_cast<std::size_t>(cameraCount));
+        for (int c = 0; c < cameraCount; ++c) {
+            const std::vector<int>& columns = system.rowColumns[static_cast<std::size_t>(c)];
+            for (std::size_t z = 0; z < columns.size(); ++z)
+                if (columns[z] % threads == thread)
+                    rows.ownRows[static_cast<std::size_t>(c)].push_back(static_cast<int>(z));
+        }
+        rows.left.resize(static_cast<std::size_t>(3 * system.widest));
+        rows.ib.resize(2, getIntrinsicsPerGroup());
+        for (int p = 0; p < pointCount; ++p) {
+            const std::vector<int>& list = system.byPoint[static_cast<std::size_t>(p)];
+            if (list.empty())
+                continue;
+            addPointRows(p, system, rows, s);
+            if (p >= fixedPoints)
+                eliminatePoint(list, system.rowColumns, system.widest, system.size, rows.rowCamera, rows.ownRows,
+                               rows.JP, rows.V, rows.left, s);
+        }
+    }
+    return S;
+}
+
+Eigen::VectorXd BundleOptimizer::intrinsicStandardDeviations(int maxCameras)
+{
+    Eigen::VectorXd deviations = Eigen::VectorXd::Zero(intrinsicCount);
+    if (intrinsicCount <= fixedIntrinsics || observationCount == 0)
+        return deviations;
+    DeviationSystem system;
+    chooseDeviationCameras(maxCameras, system);
+    collectDeviationObservations(system);
+    layOutDeviationRows(system);
+    const Eigen::MatrixXd S = deviationNormalMatrix(system);
+    const int parameters = system.size + 3 * system.freePoints;
+    const double variance = system.squares / std::max(system.residualCount - parameters, 1);
+    deviationsFromNormalMatrix(S, system.poses, variance, fixedIntrinsics, deviations);
+    return deviations;
+}
+
+namespace {
+
+// The covariance of the poses (the first poses parameters) from the normal
+// matrix S of poses and intrinsics and the residuals' variance. G holds the
+// similarity's seven directions in the parameters; scaled like S to a unit
+// diagonal and made orthonormal, S + G G^T is regular and its inverse
+// differs from a generalised inverse of S only along the similarity. Empty
+// when that matrix is singular all the same.
+Eigen::MatrixXd poseCovariance(const Eigen::MatrixXd& S, Eigen::MatrixXd G, int poses, double variance)
+{
+    const Eigen::Index size = S.rows();
+    Eigen::VectorXd scale(size);
+    for (Eigen::Index a = 0; a < size; ++a)
+        scale[a] = S(a, a) > 0.0 ? 1.0 / std::sqrt(S(a, a)) : 0.0;
+    for (Eigen::Index a = 0; a < size; ++a)
+        G.row(a) *= scale[a] > 0.0 ? 1.0 / scale[a] : 0.0;
+    const Eigen::MatrixXd Q =
+        Eigen::HouseholderQR<Eigen::MatrixXd>(G).householderQ() * Eigen::MatrixXd::Identity(size, G.cols());
+    Eigen::MatrixXd regular = scale.asDiagonal() * S * scale.asDiagonal();
+    regular += Q * Q.transpose();
+    const Eigen::LDLT<Eigen::MatrixXd> ldlt(regular);
+    if (ldlt.info() != Eigen::Success || !(ldlt.rcond() > 1e-14))
+        return Eigen::MatrixXd();
+    const Eigen::MatrixXd inverse = ldlt.solve(Eigen::MatrixXd::Identity(size, poses)).topRows(poses);
+    const Eigen::VectorXd poseScale = scale.head(poses);
+    return variance * poseScale.asDiagonal() * inverse * poseScale.asDiagonal();
+}
+
+// -[c]x: the column j is e_j x c, the motion of c under a turn about axis j.
+Eigen::Matrix3d turnOf(const Eigen::Vector3d& c)
+{
+    Eigen::Matrix3d m;
+    m << 0.0, c.z(), -c.y(), -c.z(), 0.0, c.x(), c.y(), -c.x(), 0.0;
+    return m;
+}
+
+} // namespace
+
+Eigen::VectorXd BundleOptimizer::centreStandardDeviations(int maxCameras)
+{
+    Eigen::VectorXd deviations = Eigen::VectorXd::Constant(cameraCount, std::numeric_limits<double>::quiet_NaN());
+    if (observationCount == 0 || fixedCameras > 0)
+        return deviations;
+    for (const BundleCamera& cam : *cameras)
+        if (cam.fixed)
+            return deviations;
+    const int k = cameraCount;
+    if (k < 3 || k > maxCameras)
+        return deviations;
+    DeviationSystem system;
+    chooseDeviationCameras(k, system);
+    collectDeviationObservations(system);
+    layOutDeviationRows(system);
+    const Eigen::MatrixXd S = deviationNormalMatrix(system);
+    const int poses = system.poses;
+    const double variance =
+        system.squares / std::max(system.residualCount - (system.size + 3 * system.freePoints), 1);
+
+    // Per camera (pose columns 6 j ..): the similarity's directions (a world
+    // shift d: dt = -R d; a world turn w: dr = -R w; a scale s: dt = s t),
+    // the centre's derivatives (C = -R^T t moves by -R^T dt - R^T [t]x dr)
+    // and the centre's motion under the similarity.
+    Eigen::MatrixXd G = Eigen::MatrixXd::Zero(system.size, 7);
+    Eigen::MatrixXd J = Eigen::MatrixXd::Zero(3 * k, poses);
+    Eigen::MatrixXd motion(3 * k, 7);
+    for (int j = 0; j < k; ++j) {
+        const BundleCamera& cam = (*cameras)[static_cast<std::size_t>(j)];
+        const int row = system.poseColumn[static_cast<std::size_t>(j)];
+        if (adjustPositions) {
+            G.block<3, 3>(row, 0) = -cam.R;
+            G.block<3, 1>(row, 6) = cam.t;
+        }
+        if (adjustRotations)
+            G.block<3, 3>(row + 3, 3) = -cam.R;
+        J.block<3, 3>(3 * j, row) = -cam.Rt;
+        J.block<3, 3>(3 * j, row + 3) = cam.Rt * turnOf(cam.t);
+        motion.block<3, 3>(3 * j, 0).setIdentity();
+        motion.block<3, 3>(3 * j, 3) = turnOf(cam.center);
+        motion.block<3, 1>(3 * j, 6) = cam.center;
+    }
+    const Eigen::MatrixXd covariance = poseCovariance(S, G, poses, variance);
+    if (covariance.size() == 0)
+        return deviations;
+    // Without the part of the centres' covariance a similarity explains.
+    const Eigen::MatrixXd U =
+        Eigen::HouseholderQR<Eigen::MatrixXd>(motion).householderQ() * Eigen::MatrixXd::Identity(3 * k, 7);
+    const Eigen::MatrixXd project = Eigen::MatrixXd::Identity(3 * k, 3 * k) - U * U.transpose();
+    const Eigen::MatrixXd centres = project * (J * covariance * J.transpose()) * project;
+    for (int j = 0; j < k; ++j)
+        deviations[j] = std::sqrt(std::max(centres.block<3, 3>(3 * j, 3 * j).trace(), 0.0));
     return deviations;
 }
 

@@ -75,6 +75,17 @@ public:
     // bounds.
     Eigen::VectorXd intrinsicStandardDeviations(int maxCameras = 200);
 
+    // Per camera the standard deviation of its centre (the root of its
+    // covariance's trace) once the similarity that best aligns the free
+    // cameras' centres is taken out: the error a camera's centre is expected
+    // to have against the truth after such an alignment, from the normal
+    // equations with the points eliminated, scaled like the intrinsics'
+    // deviations. NaN for held cameras, and for every camera when a pose is
+    // held (the gauge is then not the similarity's), when fewer than three or
+    // more than maxCameras cameras are free, or when the system is singular
+    // beyond its gauge.
+    Eigen::VectorXd centreStandardDeviations(int maxCameras = 200);
+
     // Called after every completed iteration of optimize(), on its thread,
     // outside its parallel regions: where a caller may change that thread's
     // OpenMP thread count (the result does not depend on it).
@@ -102,6 +113,18 @@ protected:
     void endIteration() override;
 
 private:
+    // The steps of intrinsicStandardDeviations.
+    struct DeviationSystem;
+    struct DeviationRows;
+    void chooseDeviationCameras(int maxCameras, DeviationSystem& system) const;
+    void collectDeviationObservations(DeviationSystem& system);
+    void layOutDeviationRows(DeviationSystem& system) const;
+    // Adds the rows of point p's observations to this thread's columns of S
+    // (J^T J) and keeps what eliminating the point takes.
+    void addPointRows(int p, const DeviationSystem& system, DeviationRows& rows, double* s);
+    // S: the normal matrix of the poses and free intrinsics, points eliminated.
+    Eigen::MatrixXd deviationNormalMatrix(const DeviationSystem& system);
+
     void residualRange(VectorBlockArray& residuals, int begin, int end) const;
     void updateIntrinsicCount();
 

@@ -500,12 +500,12 @@ TEST(MiddleburyMiravel, OrientsTheTempleAndDinoRings)
         const bool ok = engine.runPipeline();
         const Errors e = ok ? job.judge(engine) : Errors();
         std::printf("[middlebury %s] run %s, oriented %d of %zu, median rotation %.3f deg, median centre %.3f mm, "
-                    "reprojection %.3f px\n",
+                    "worst centre %.3f mm, reprojection %.3f px\n",
                     set, ok ? "succeeded" : "failed", e.oriented, cameras.size(), e.medianRotationDegrees,
-                    1000.0 * e.medianCentre, e.reprojection);
+                    1000.0 * e.medianCentre, 1000.0 * e.maxCentre, e.reprojection);
         // Goal: all 16 views of both rings. Measured: the temple 13 views
-        // (0.73 degrees, 4.7 mm median error, 0.44 px), the dino 8 (0.77
-        // degrees, 2.6 mm, 0.61 px; left unasserted: the dino is nearly
+        // (0.35 degrees, 2.5 mm median error, 7.3 mm worst, 0.44 px), the dino
+        // 8 (0.64 degrees, 1.8 mm, 0.58 px; left unasserted: the dino is nearly
         // textureless and its result is fragile). The temple's views 3, 4
         // and 14 reach the others only through the pair 4-5: view 5 has 10
         // correspondences with their cluster, 9 of them inliers, one short
@@ -514,6 +514,7 @@ TEST(MiddleburyMiravel, OrientsTheTempleAndDinoRings)
         if (prefix == "temple") {
             EXPECT_TRUE(ok);
             EXPECT_GE(e.oriented, 13);
+            EXPECT_LT(e.maxCentre, 0.01 * ringDiameter(cameras));
             EXPECT_LT(e.medianRotationDegrees, 1.0);
             EXPECT_LT(e.medianCentre, 0.006);
             // Over the oriented views only.

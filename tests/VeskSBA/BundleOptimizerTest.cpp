@@ -3,6 +3,7 @@
 #include "SyntheticBundle.h"
 #include "VeskCore/Threads/ScopedOpenMpThreads.h"
 
+#include <Eigen/Geometry>
 #include <ceres/ceres.h>
 #include <ceres/rotation.h>
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <random>
 
 namespace {
 
@@ -259,6 +261,70 @@ TEST(BundleOptimizer, IntrinsicDeviationsDoNotDependOnTheThreads)
         else
             EXPECT_TRUE(std::isfinite(deviations[0][k]) && deviations[0][k] > 0.0) << k << " " << deviations[0][k];
     }
+}
+
+// The centres' deviations describe the errors the adjustment leaves: over
+// repeated noise on one ring (least squares, the focal length refined) the
+// squared error of each centre after a similarity alignment to the truth
+// averages its predicted variance; a held camera gives none.
+TEST(BundleOptimizer, CentreDeviationsMatchTheErrorsAfterAlignment)
+{
+    SceneOptions o;
+    o.seed = 3;
+    o.cameras = 8;
+    o.points = 400;
+    BundleScene truth = makeRingScene(o);
+    const int n = static_cast<int>(truth.cameras.size());
+    std::mt19937 rng(17);
+    std::normal_distribution<double> pixel(0.0, 0.5);
+    std::vector<double> ratio(static_cast<std::size_t>(n), 0.0);
+    const int trials = 40;
+    for (int trial = 0; trial < trials; ++trial) {
+        BundleScene s = truth;
+        s.cameras = s.trueCameras;
+        s.points = s.truePoints;
+        for (std::size_t i = 0; i < s.observations.size(); ++i)
+            s.observations[i] = BundleOptimizer::project(s.trueCameras[static_cast<std::size_t>(s.cameraIndex[i])],
+                                                         s.distortions[static_cast<std::size_t>(s.cameraIndex[i])],
+                                                         s.truePoints[static_cast<std::size_t>(s.pointIndex[i])]) +
+                                Eigen::Vector2d(pixel(rng), pixel(rng));
+        std::fill(s.thresholds.begin(), s.thresholds.end(), 1e3);
+        BundleOptimizer opt(s.distortions, s.cameras, s.points, 0, s.observations, s.cameraIndex, s.pointIndex,
+                            s.groups, s.groupCount);
+        opt.setAdjustFocal(true);
+        opt.setWeights(s.thresholds);
+        opt.setIterations(5, 50);
+        ASSERT_TRUE(opt.optimize());
+        const Eigen::VectorXd sigma = opt.centreStandardDeviations();
+        ASSERT_EQ(sigma.size(), n);
+        Eigen::Matrix3Xd ours(3, n), real(3, n);
+        for (int c = 0; c < n; ++c) {
+            ours.col(c) = s.cameras[static_cast<std::size_t>(c)].center;
+            real.col(c) = s.trueCameras[static_cast<std::size_t>(c)].center;
+        }
+        const Eigen::Matrix4d T = Eigen::umeyama(ours, real, true);
+        for (int c = 0; c < n; ++c) {
+            ASSERT_TRUE(std::isfinite(sigma[c]) && sigma[c] > 0.0) << c;
+            const Eigen::Vector3d aligned = T.topLeftCorner<3, 3>() * ours.col(c) + T.block<3, 1>(0, 3);
+            // The deviations are in the adjusted scene's units.
+            const double scale = std::cbrt(T.topLeftCorner<3, 3>().determinant());
+            ratio[static_cast<std::size_t>(c)] += (aligned - real.col(c)).squaredNorm() / std::pow(scale * sigma[c], 2);
+        }
+    }
+    double all = 0.0;
+    for (int c = 0; c < n; ++c) {
+        const double mean = ratio[static_cast<std::size_t>(c)] / trials;
+        all += mean / n;
+        EXPECT_GT(mean, 0.4) << "camera " << c;
+        EXPECT_LT(mean, 2.0) << "camera " << c;
+    }
+    EXPECT_NEAR(all, 1.0, 0.25);
+
+    BundleScene s = truth;
+    s.cameras[2].fixed = true;
+    BundleOptimizer held(s.distortions, s.cameras, s.points, 0, s.observations, s.cameraIndex, s.pointIndex, s.groups,
+                         s.groupCount);
+    EXPECT_TRUE(held.centreStandardDeviations().array().isNaN().all());
 }
 
 // Every camera with its own focal length and distortion, as in the BAL

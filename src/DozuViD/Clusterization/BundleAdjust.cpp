@@ -866,4 +866,22 @@ int bundleAdjust(const BundleAdjustmentOptions& options, std::vector<Eigen::Matr
     return iterations;
 }
 
+Eigen::VectorXd centreDeviations(const BundleAdjustmentOptions& options, const std::vector<Eigen::MatrixXd>& K,
+                                 const std::vector<Eigen::VectorXd>& distortion, const std::vector<Eigen::MatrixXd>& P,
+                                 const std::vector<char>& fixedIntrinsics, const std::vector<int>& calibrationIndex,
+                                 const ObservationLists& observations, const Eigen::MatrixXd& points)
+{
+    if (P.empty())
+        return Eigen::VectorXd();
+    VESK_THROW_CHECK(points.cols() == 0 || points.rows() >= 3, "Points need three rows.");
+    Problem problem;
+    buildProblem(options, K, distortion, P, std::vector<char>(P.size(), 0), fixedIntrinsics, calibrationIndex,
+                 observations, points, {}, problem);
+    VeskSBA::BundleOptimizer optimizer(problem.distortions, problem.cameras, problem.points,
+                                       problem.fixedPointCount, problem.observations, problem.cameraIndex,
+                                       problem.pointIndex, problem.groups, problem.groupCount);
+    configure(options, problem, optimizer);
+    return optimizer.centreStandardDeviations();
+}
+
 } // namespace DozuViD

@@ -43,4 +43,13 @@ int bundleAdjust(const BundleAdjustmentOptions& options, std::vector<Eigen::Matr
                  const std::vector<int>& calibrationIndex, const ObservationLists& observations,
                  Eigen::MatrixXd& points, Eigen::VectorXd& residuals);
 
+// Per camera the standard deviation of its centre after a similarity
+// alignment of the centres (VeskSBA::BundleOptimizer::centreStandardDeviations)
+// at the given state, with the intrinsics free as the options and
+// fixedIntrinsics say and every pose free; NaN where it is not known.
+Eigen::VectorXd centreDeviations(const BundleAdjustmentOptions& options, const std::vector<Eigen::MatrixXd>& K,
+                                 const std::vector<Eigen::VectorXd>& distortion, const std::vector<Eigen::MatrixXd>& P,
+                                 const std::vector<char>& fixedIntrinsics, const std::vector<int>& calibrationIndex,
+                                 const ObservationLists& observations, const Eigen::MatrixXd& points);
+
 } // namespace DozuViD

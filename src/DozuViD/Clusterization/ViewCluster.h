@@ -94,6 +94,11 @@ public:
     // What the last whole-cluster adjustment that refined intrinsics (not an
     // intermediate one) refused of them, one line each.
     const std::vector<std::string>& getIntrinsicsRefusals() const { return mIntrinsicsRefusals; }
+    // Per camera of the last final adjustment the standard deviation of its
+    // centre after a similarity alignment of the centres, in the cluster's
+    // units (NaN where it is not known; see centreDeviations in
+    // BundleAdjust.h).
+    const std::map<const Camera*, double>& getCentreDeviations() const { return mCentreDeviations; }
     std::int32_t getReconstructedPointCount() const { return mReconstructedPointCount; }
     bool isEuclidean() const { return mEuclidean; }
     void setEuclidean(bool euclidean) { mEuclidean = euclidean; }
@@ -266,6 +271,11 @@ public:
              adjustTangential = false;
         std::int32_t minIterations = 0, maxIterations = 0;
         bool restrictToAdjustedViews = false, recordAllPositions = false;
+        // Records every adjusted camera's centre deviation (getCentreDeviations).
+        bool centreDeviations = false;
+        // The robust threshold at most a multiple of the observations' noise
+        // as measured before the adjustment.
+        bool noiseScaledRobustThreshold = false;
     };
     // Adjusts the cameras of the largest connected block and the tracks at
     // least three of them see, then writes cameras, calibrations and
@@ -312,6 +322,7 @@ private:
     std::int32_t mReconstructedPointCount = 0;
     double mReprojectionError = 0.0;
     std::vector<std::string> mIntrinsicsRefusals;
+    std::map<const Camera*, double> mCentreDeviations;
 };
 
 // The view-cluster point filter under the name the pipeline uses.

@@ -3,6 +3,7 @@
 #include "DozuViD/Clusterization/ViewCluster.h"
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <limits>
 #include <map>
@@ -117,6 +118,8 @@ struct ClusterWorkingSet {
     ViewCluster::PointList points, fullPoints;
     Eigen::MatrixXd X, unfiltered;
     double before = 0.0;
+    // Per view its centre deviation after the adjustment, when asked for.
+    Eigen::VectorXd centreDeviations;
 };
 
 // The cameras of the largest block linked by shared tracks and the tracks
@@ -194,6 +197,30 @@ bool refinesLens(const ViewCluster::ClusterAdjustmentOptions& o)
     return o.adjustRadial || o.adjustK3 || o.adjustTangential;
 }
 
+// The Huber threshold of a final adjustment in units of the observations'
+// noise: the constant that keeps 95 % of the least-squares efficiency under
+// Gaussian noise.
+constexpr double kHuberNoiseMultiple = 1.345;
+
+// The noise of the working set's observations at its current state: the
+// standard deviation per image axis of Gaussian noise whose reprojection
+// distances have the measured median (for two axes the distance's median
+// is sigma sqrt(2 ln 2)); 0 without observations.
+double observationNoise(const ClusterWorkingSet& w)
+{
+    std::vector<double> distances;
+    for (std::size_t c = 0; c < w.lists.size() && c < w.P.size(); ++c)
+        for (const CameraObservation& o : w.lists[c]) {
+            const Eigen::Vector3d p = w.P[c] * w.X.col(static_cast<Eigen::Index>(o.index)).head<3>().homogeneous();
+            if (p(2) != 0.0)
+                distances.push_back(std::hypot(p(0) / p(2) - o.x, p(1) / p(2) - o.y));
+        }
+    if (distances.empty())
+        return 0.0;
+    std::nth_element(distances.begin(), distances.begin() + distances.size() / 2, distances.end());
+    return distances[distances.size() / 2] / std::sqrt(2.0 * std::log(2.0));
+}
+
 // The refusals of an adjustment as lines for the user, each after its
 // calibration's camera model.
 std::vector<std::string> refusalLines(const std::vector<IntrinsicsRefusal>& refusals,
@@ -232,6 +259,13 @@ int adjustWorkingSet(ClusterWorkingSet& w, const ViewCluster::ClusterAdjustmentO
     options.maxIterations = o.maxIterations;
     // The optimiser compares pixels: the threshold's square root.
     options.robustThreshold = std::sqrt(o.threshold);
+    if (o.noiseScaledRobustThreshold) {
+        const double noise = observationNoise(w);
+        if (noise > 0.0)
+            options.robustThreshold = std::min(options.robustThreshold, kHuberNoiseMultiple * noise);
+        logLine("Final adjustment: observation noise ", noise, " px, robust threshold ", options.robustThreshold,
+                " px");
+    }
     options.adjustFocal = o.adjustFocal;
     options.adjustPrincipalPoint = o.adjustPrincipalPoint;
     options.adjustRadialDistortion = o.adjustRadial;
@@ -241,8 +275,12 @@ int adjustWorkingSet(ClusterWorkingSet& w, const ViewCluster::ClusterAdjustmentO
     options.selectLensModel = true;
     if (!(o.adjustFocal || o.adjustPrincipalPoint || refinesLens(o))) {
         ViewCluster::Vectors zero(n, Eigen::VectorXd::Zero(5));
-        return bundleAdjust(options, w.K, zero, w.P, Flags(n, 0), Flags(n, 1), std::vector<int>(n, 0), w.lists,
-                            w.X);
+        const int iterations =
+            bundleAdjust(options, w.K, zero, w.P, Flags(n, 0), Flags(n, 1), std::vector<int>(n, 0), w.lists, w.X);
+        if (o.centreDeviations)
+            w.centreDeviations = centreDeviations(options, w.K, zero, w.P, Flags(n, 1), std::vector<int>(n, 0),
+                                                  w.lists, w.X);
+        return iterations;
     }
     const int cameraCount = static_cast<int>(n);
 #pragma omp parallel for schedule(dynamic, 1)
@@ -267,6 +305,8 @@ int adjustWorkingSet(ClusterWorkingSet& w, const ViewCluster::ClusterAdjustmentO
     options.imageSizes = imageSizesOf(w.views);
     options.refusals = &refused;
     const int iterations = bundleAdjust(options, w.K, w.D, w.P, Flags(n, 0), Flags(n, 0), groups, w.lists, w.X);
+    if (o.centreDeviations)
+        w.centreDeviations = centreDeviations(options, w.K, w.D, w.P, Flags(n, 0), groups, w.lists, w.X);
     refusals = refusalLines(refused, w.views);
     for (std::size_t c = 0; c < n; ++c) {
         const Eigen::MatrixXd Kinv = w.K[c].inverse();
@@ -361,6 +401,13 @@ bool ViewCluster::bundleAdjustCluster(const ClusterAdjustmentOptions& options, s
         return false;
     std::vector<std::string> refusals;
     iterations = adjustWorkingSet(w, options, refusals);
+    if (options.centreDeviations) {
+        mCentreDeviations.clear();
+        for (std::size_t c = 0; c < w.views.size(); ++c)
+            mCentreDeviations[w.views[c].get()] = static_cast<Eigen::Index>(c) < w.centreDeviations.size()
+                                                       ? w.centreDeviations[static_cast<Eigen::Index>(c)]
+                                                       : std::numeric_limits<double>::quiet_NaN();
+    }
     if (!refilterWorkingSet(w, options, iterations))
         return false;
     writeWorkingSet(*this, w, options);
@@ -390,8 +437,10 @@ bool ViewCluster::performFinalAdjustment(bool intermediate)
     else
         logLine("Perfoming final metric and tangential adjustment.");
     // Focal and principal point together, radial distortion with k3.
-    const ClusterAdjustmentOptions options{intermediate, preThreshold, threshold, limit, internal, internal, radial,
-                                           radial, tangential, minIterations, 2 * maxIterations};
+    ClusterAdjustmentOptions options{intermediate, preThreshold, threshold, limit, internal, internal, radial,
+                                     radial, tangential, minIterations, 2 * maxIterations};
+    options.centreDeviations = !intermediate;
+    options.noiseScaledRobustThreshold = !intermediate;
     std::int32_t iterations = 0;
     return bundleAdjustCluster(options, iterations);
 }

@@ -97,144 +97,113 @@ Vector27 hessenbergEigenvector(const Square27& H, double lambda)
     return x;
 }
 
-// The eigenvalues (wr + i wi) of the upper Hessenberg matrix H by Francis'
-// implicit double-shift QR on H's active rows and columns alone (no Schur
-// vectors), each at its position on the diagonal; a complex pair has
-// wi[k] > 0 > wi[k + 1]. False when an eigenvalue takes more than 30 steps.
-bool hessenbergEigenvalues(Square27 a, double* wr, double* wi)
+// Reflects rows (or columns) k .. k + count - 1 of h over the range
+// [from, to] of the other index: h <- (I - beta v v^T) h, or h (I - beta v v^T).
+template <bool columns, int count>
+void reflect(Square27& h, int k, const double* v, double beta, int from, int to)
 {
-    constexpr int n = 27;
-    double anorm = 0.0;
-    for (int i = 0; i < n; ++i)
-        for (int j = std::max(i - 1, 0); j < n; ++j)
-            anorm += std::fabs(a(i, j));
-    int nn = n - 1;
-    double t = 0.0;
-    while (nn >= 0) {
-        int its = 0;
-        int l;
-        do {
-            for (l = nn; l >= 1; --l) {
-                double s = std::fabs(a(l - 1, l - 1)) + std::fabs(a(l, l));
-                if (s == 0.0)
-                    s = anorm;
-                if (std::fabs(a(l, l - 1)) + s == s) {
-                    a(l, l - 1) = 0.0;
-                    break;
-                }
+    for (int j = from; j <= to; ++j) {
+        double dot = 0.0;
+        for (int e = 0; e < count; ++e)
+            dot += v[e] * (columns ? h(j, k + e) : h(k + e, j));
+        dot *= beta;
+        for (int e = 0; e < count; ++e)
+            (columns ? h(j, k + e) : h(k + e, j)) -= dot * v[e];
+    }
+}
+
+// One implicit double-shift QR step on the unreduced window [lo, hi] of the
+// upper Hessenberg matrix h, with the eigenvalues of the window's trailing
+// 2 x 2 block as the shifts: the first column of (h - s1)(h - s2) has three
+// nonzero entries; the reflector that maps them onto the axis, applied on
+// both sides, leaves a bulge below the subdiagonal, which the reflectors of
+// the next columns push down and out. Rows and columns outside the window
+// are left as they are: their entries do not change the eigenvalues.
+void doubleShiftStep(Square27& h, int lo, int hi)
+{
+    const double sum = h(hi - 1, hi - 1) + h(hi, hi);
+    const double product = h(hi - 1, hi - 1) * h(hi, hi) - h(hi - 1, hi) * h(hi, hi - 1);
+    double x[3] = {h(lo, lo) * (h(lo, lo) - sum) + h(lo, lo + 1) * h(lo + 1, lo) + product,
+                   h(lo + 1, lo) * (h(lo, lo) + h(lo + 1, lo + 1) - sum), h(lo + 1, lo) * h(lo + 2, lo + 1)};
+    for (int k = lo; k < hi; ++k) {
+        const int count = std::min(3, hi - k + 1);
+        double norm = 0.0;
+        for (int e = 0; e < count; ++e)
+            norm += x[e] * x[e];
+        norm = std::sqrt(norm);
+        if (norm > 0.0) {
+            // v = x - alpha e1 with alpha of the sign opposite to x0's.
+            const double alpha = x[0] > 0.0 ? -norm : norm;
+            double v[3] = {x[0] - alpha, x[1], x[2]};
+            const double beta = 1.0 / (-alpha * v[0]);
+            if (k > lo) {
+                h(k, k - 1) = alpha;
+                for (int e = 1; e < count; ++e)
+                    h(k + e, k - 1) = 0.0;
             }
-            double x = a(nn, nn);
-            if (l == nn) {
-                wr[nn] = x + t;
-                wi[nn--] = 0.0;
-                continue;
+            if (count == 3) {
+                reflect<false, 3>(h, k, v, beta, k, hi);
+                reflect<true, 3>(h, k, v, beta, lo, std::min(k + 3, hi));
+            } else {
+                reflect<false, 2>(h, k, v, beta, k, hi);
+                reflect<true, 2>(h, k, v, beta, lo, hi);
             }
-            double y = a(nn - 1, nn - 1);
-            double w = a(nn, nn - 1) * a(nn - 1, nn);
-            if (l == nn - 1) {
-                const double p = 0.5 * (y - x);
-                const double q = p * p + w;
-                double z = std::sqrt(std::fabs(q));
-                x += t;
-                if (q >= 0.0) {
-                    z = p + std::copysign(z, p);
-                    wr[nn - 1] = wr[nn] = x + z;
-                    if (z != 0.0)
-                        wr[nn] = x - w / z;
-                    wi[nn - 1] = wi[nn] = 0.0;
-                } else {
-                    wr[nn - 1] = wr[nn] = x + p;
-                    wi[nn - 1] = z;
-                    wi[nn] = -z;
-                }
-                nn -= 2;
-                continue;
+        }
+        if (k + 1 < hi)
+            for (int e = 0; e < 3; ++e)
+                x[e] = k + 1 + e <= hi ? h(k + 1 + e, k) : 0.0;
+    }
+}
+
+// The eigenvalues (wr + i wi) of the upper Hessenberg matrix h by double-shift
+// QR steps, each at its position on the diagonal; a complex pair has
+// wi[k] > 0 > wi[k + 1]. An entry below the diagonal that is negligible
+// beside its two diagonal neighbours splits the matrix; a 1 x 1 or 2 x 2
+// block split off at the bottom gives its eigenvalues. False when a block
+// takes more than 30 steps to split.
+bool hessenbergEigenvalues(Square27 h, double* wr, double* wi)
+{
+    constexpr double eps = std::numeric_limits<double>::epsilon();
+    const double size = std::max(h.cwiseAbs().maxCoeff(), 1e-300);
+    int hi = 26;
+    int steps = 0;
+    while (hi >= 0) {
+        int lo = hi;
+        while (lo > 0) {
+            const double beside = std::fabs(h(lo - 1, lo - 1)) + std::fabs(h(lo, lo));
+            if (std::fabs(h(lo, lo - 1)) <= eps * (beside > 0.0 ? beside : size)) {
+                h(lo, lo - 1) = 0.0;
+                break;
             }
-            if (its == 30)
+            --lo;
+        }
+        if (lo == hi) {
+            wr[hi] = h(hi, hi);
+            wi[hi] = 0.0;
+            hi -= 1;
+            steps = 0;
+        } else if (lo == hi - 1) {
+            // [a b; c d]: d + p +- sqrt(p^2 + b c) with p = (a - d) / 2.
+            const double d = h(hi, hi), bc = h(hi - 1, hi) * h(hi, hi - 1);
+            const double p = 0.5 * (h(hi - 1, hi - 1) - d);
+            const double q = p * p + bc;
+            if (q >= 0.0) {
+                const double r = p + std::copysign(std::sqrt(q), p);
+                wr[hi - 1] = d + r;
+                wr[hi] = r != 0.0 ? d - bc / r : d + r;
+                wi[hi - 1] = wi[hi] = 0.0;
+            } else {
+                wr[hi - 1] = wr[hi] = d + p;
+                wi[hi - 1] = std::sqrt(-q);
+                wi[hi] = -wi[hi - 1];
+            }
+            hi -= 2;
+            steps = 0;
+        } else {
+            if (++steps > 30)
                 return false;
-            if (its == 10 || its == 20) {
-                // Exceptional shift.
-                t += x;
-                for (int i = 0; i <= nn; ++i)
-                    a(i, i) -= x;
-                const double s = std::fabs(a(nn, nn - 1)) + std::fabs(a(nn - 1, nn - 2));
-                y = x = 0.75 * s;
-                w = -0.4375 * s * s;
-            }
-            ++its;
-            int m;
-            double p = 0.0, q = 0.0, r = 0.0, z;
-            for (m = nn - 2; m >= l; --m) {
-                z = a(m, m);
-                r = x - z;
-                double s = y - z;
-                p = (r * s - w) / a(m + 1, m) + a(m, m + 1);
-                q = a(m + 1, m + 1) - z - r - s;
-                r = a(m + 2, m + 1);
-                s = std::fabs(p) + std::fabs(q) + std::fabs(r);
-                p /= s;
-                q /= s;
-                r /= s;
-                if (m == l)
-                    break;
-                const double u = std::fabs(a(m, m - 1)) * (std::fabs(q) + std::fabs(r));
-                const double v = std::fabs(p) * (std::fabs(a(m - 1, m - 1)) + std::fabs(z) + std::fabs(a(m + 1, m + 1)));
-                if (u + v == v)
-                    break;
-            }
-            for (int i = m + 2; i <= nn; ++i) {
-                a(i, i - 2) = 0.0;
-                if (i != m + 2)
-                    a(i, i - 3) = 0.0;
-            }
-            for (int k = m; k <= nn - 1; ++k) {
-                if (k != m) {
-                    p = a(k, k - 1);
-                    q = a(k + 1, k - 1);
-                    r = k != nn - 1 ? a(k + 2, k - 1) : 0.0;
-                    x = std::fabs(p) + std::fabs(q) + std::fabs(r);
-                    if (x != 0.0) {
-                        p /= x;
-                        q /= x;
-                        r /= x;
-                    }
-                }
-                const double s = std::copysign(std::sqrt(p * p + q * q + r * r), p);
-                if (s == 0.0)
-                    continue;
-                if (k == m) {
-                    if (l != m)
-                        a(k, k - 1) = -a(k, k - 1);
-                } else {
-                    a(k, k - 1) = -s * x;
-                }
-                p += s;
-                x = p / s;
-                y = q / s;
-                z = r / s;
-                q /= p;
-                r /= p;
-                for (int j = k; j <= nn; ++j) {
-                    p = a(k, j) + q * a(k + 1, j);
-                    if (k != nn - 1) {
-                        p += r * a(k + 2, j);
-                        a(k + 2, j) -= p * z;
-                    }
-                    a(k + 1, j) -= p * y;
-                    a(k, j) -= p * x;
-                }
-                const int last = std::min(nn, k + 3);
-                for (int i = l; i <= last; ++i) {
-                    p = x * a(i, k) + y * a(i, k + 1);
-                    if (k != nn - 1) {
-                        p += z * a(i, k + 2);
-                        a(i, k + 2) -= p * r;
-                    }
-                    a(i, k + 1) -= p * q;
-                    a(i, k) -= p;
-                }
-            }
-        } while (l < nn - 1);
+            doubleShiftStep(h, lo, hi);
+        }
     }
     return true;
 }
@@ -252,9 +221,10 @@ int dlsRealRoots(const double* D, const double* u, Eigen::Vector3d* roots)
     if (!DlsElimination::instance().multiplicationMatrix(source, S))
         return 0;
     // Only real eigenvalues give real roots, unless a complex pair is all
-    // but real: the eigenvalues by QR steps on the Hessenberg matrix of S
-    // (scaled to a largest entry of 1, as the full decomposition does), the
-    // eigenvectors of the real ones by inverse iteration on it.
+    // but real: the eigenvalues from the real Schur form of the Hessenberg
+    // matrix of S (scaled to a largest entry of 1, as the full
+    // decomposition does), the eigenvectors of the real ones by inverse
+    // iteration on it.
     const double scale = S.cwiseAbs().maxCoeff();
     if (!(scale > 0.0))
         return dlsRootsFromEigenvectors(S, roots);
