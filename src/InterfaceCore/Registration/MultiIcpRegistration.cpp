@@ -471,7 +471,7 @@ void MultiIcpRegistration::conclude(Summary& summary, const std::vector<Eigen::M
                                     const std::vector<char>& excluded, bool settled, bool checked,
                                     const QStringList& names)
 {
-    QStringList left;
+    QStringList left, deviations;
     int moving = 0, registered = 0;
     for (std::size_t i = 0; i < summary.objects.size(); ++i) {
         ObjectCheck& c = summary.objects[i];
@@ -479,11 +479,15 @@ void MultiIcpRegistration::conclude(Summary& summary, const std::vector<Eigen::M
             continue;
         ++moving;
         c.registered = !excluded[i] && checked;
+        const QString name = static_cast<int>(i) < names.size() ? names[static_cast<int>(i)] : tr("Object %1").arg(i);
         if (c.registered) {
             ++registered;
+            deviations << tr("%1: %2 (%3 degrees of turn)")
+                              .arg(name)
+                              .arg(c.shiftDeviation, 0, 'g', 2)
+                              .arg(c.turnDeviation, 0, 'g', 2);
             continue;
         }
-        const QString name = static_cast<int>(i) < names.size() ? names[static_cast<int>(i)] : tr("Object %1").arg(i);
         left << tr("%1: %2").arg(name, c.reason.isEmpty() ? tr("its check did not settle") : c.reason);
     }
     for (std::size_t i = 0; i < transformations.size(); ++i)
@@ -502,8 +506,15 @@ void MultiIcpRegistration::conclude(Summary& summary, const std::vector<Eigen::M
         summary.message = tr("The global minimisation did not settle within %1 rounds (%2).")
                               .arg(summary.rounds)
                               .arg(summary.globalTermination);
-    if (!summary.succeeded)
+    if (!summary.succeeded) {
         summary.transformations.clear();
+        return;
+    }
+    if (!deviations.isEmpty())
+        summary.message += (summary.message.isEmpty() ? QString() : QString("\n")) +
+                           tr("Standard deviation of the registered objects' points along their least fixed "
+                              "direction:") +
+                           "\n" + deviations.join("\n");
 }
 
 MultiIcpRegistration::Summary MultiIcpRegistration::solve(const std::vector<Eigen::MatrixXd>& pointSets,

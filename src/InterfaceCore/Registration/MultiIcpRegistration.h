@@ -135,7 +135,8 @@ public:
     struct Summary {
         // Something to apply: at least one moving object registered.
         bool succeeded = false;
-        // Why the run failed, or which objects it left where they were.
+        // Why the run failed, or which objects it left where they were, then
+        // the standard deviations of the registered ones.
         QString message;
         // One rigid transformation per object of the problem; the identity
         // for an object that is not registered.

@@ -349,6 +349,11 @@ TEST(MultiIcpCheck_, APieceThatCanSlideIsNamedAndLeftWhereItWas)
         << s.objects[2].reason.toStdString();
     EXPECT_TRUE(s.message.startsWith("1 of 2 objects were not registered")) << s.message.toStdString();
     EXPECT_NE(s.message.indexOf("C: "), -1) << s.message.toStdString();
+    // The registered piece's deviation is reported, and covers its error.
+    EXPECT_NE(s.message.indexOf(QString("B: %1 (").arg(s.objects[1].shiftDeviation, 0, 'g', 2)), -1)
+        << s.message.toStdString();
+    EXPECT_LE((IcpTest::moved(s.transformations[1], pieces[1]) - truth[1]).colwise().norm().maxCoeff(),
+              3 * s.objects[1].shiftDeviation);
 
     // No overlap at all: refused with its reason, nothing moved.
     const std::vector<Eigen::MatrixXd> apart = {truth[0], IcpTest::moved(MC, truth[2])};
