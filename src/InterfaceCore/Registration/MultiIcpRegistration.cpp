@@ -387,8 +387,10 @@ QString MultiIcpRegistration::refusal(const ObjectCheck& c, double spacing, doub
                                    "leaving them");
     const double bound = std::min(kMaximumShiftSpacings * spacing, kMaximumShiftShare * sceneSize);
     if (kDeviations * c.shiftDeviation > bound)
-        return tr("its position is not known well enough: %1 standard deviations of its points' positions reach %2 "
-                  "(%3 degrees of turn), above %4")
+        // About the minimum reached: a piece in another minimum is known
+        // even less.
+        return tr("its position is not known well enough: %1 standard deviations of its points' positions reach at "
+                  "least %2 (%3 degrees of turn), above %4")
             .arg(kDeviations, 0, 'g', 2)
             .arg(kDeviations * c.shiftDeviation, 0, 'g', 2)
             .arg(kDeviations * c.turnDeviation, 0, 'g', 2)
