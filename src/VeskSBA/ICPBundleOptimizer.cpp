@@ -671,69 +671,67 @@ std::vector<ICPBundleOptimizer::PoseDeviation> ICPBundleOptimizer::poseDeviation
         out[static_cast<std::size_t>(v)].centre =
             T.topLeftCorner<3, 3>() * Eigen::Vector3d(p.rowwise().mean()) + T.block<3, 1>(0, 3);
     }
-    // The rows of the matches with a normal, in measurement order: the
-    // derivative of r = n . (X - Y) by view i's motion, ((X - c_i) x n, n),
-    // and by view k's, -((Y - c_k) x n, n).
-    struct Row {
-        int m;
-        double r;
-        Eigen::Matrix<double, 12, 1> a;
-    };
-    std::vector<Row> rows;
+    // The row of a match with a normal: the derivative of r = n . (X - Y)
+    // by view i's motion, ((X - c_i) x n, n), and by view k's,
+    // -((Y - c_k) x n, n).
     const int fixedAxis = mode == Mode::FixedUpX ? 0 : mode == Mode::FixedUpY ? 1 : mode == Mode::FixedUpZ ? 2 : -1;
-    for (const auto& seg : segments) {
-        for (int m = seg.first; m < seg.first + seg.second; ++m) {
-            const Measurement& ms = measurements[static_cast<std::size_t>(m)];
-            double r = 0.0;
-            if (!planeResidual(ms, r))
-                continue;
-            Eigen::Vector3d g;
-            distanceGradient(m, g[0], g[1], g[2]);
-            const Eigen::Vector3d n = forwardPoses[static_cast<std::size_t>(ms.neighbourView)].topLeftCorner<3, 3>() * g;
-            const Eigen::Vector3d X = worldPoint(ms.view, ms.point), Y = worldPoint(ms.neighbourView, ms.match);
-            Row row{m, r, Eigen::Matrix<double, 12, 1>::Zero()};
-            row.a.head<3>() = (X - out[static_cast<std::size_t>(ms.view)].centre).cross(n);
-            row.a.segment<3>(3) = n;
-            row.a.segment<3>(6) = -(Y - out[static_cast<std::size_t>(ms.neighbourView)].centre).cross(n);
-            row.a.tail<3>() = -n;
-            rows.push_back(row);
-        }
-    }
+    const auto rowOf = [&](int m, double& r, Eigen::Matrix<double, 12, 1>& a) {
+        const Measurement& ms = measurements[static_cast<std::size_t>(m)];
+        if (!planeResidual(ms, r))
+            return false;
+        Eigen::Vector3d g;
+        distanceGradient(m, g[0], g[1], g[2]);
+        const Eigen::Vector3d n = forwardPoses[static_cast<std::size_t>(ms.neighbourView)].topLeftCorner<3, 3>() * g;
+        const Eigen::Vector3d X = worldPoint(ms.view, ms.point), Y = worldPoint(ms.neighbourView, ms.match);
+        a.head<3>() = (X - out[static_cast<std::size_t>(ms.view)].centre).cross(n);
+        a.segment<3>(3) = n;
+        a.segment<3>(6) = -(Y - out[static_cast<std::size_t>(ms.neighbourView)].centre).cross(n);
+        a.tail<3>() = -n;
+        return true;
+    };
     const int size = 6 * adjusted;
     const auto blockOf = [this](int view) { return static_cast<int>(blockIndex[static_cast<std::size_t>(view)]); };
-    // The information matrix and the gradient.
-    Eigen::MatrixXd H = Eigen::MatrixXd::Zero(size, size);
-    Eigen::VectorXd g = Eigen::VectorXd::Zero(size);
-    const auto blocks = [&](const Row& row, int at[2]) {
-        const Measurement& ms = measurements[static_cast<std::size_t>(row.m)];
+    const auto blocks = [&](int m, int at[2]) {
+        const Measurement& ms = measurements[static_cast<std::size_t>(m)];
         at[0] = 6 * blockOf(ms.view);
         at[1] = blockOf(ms.neighbourView) >= 0 ? 6 * blockOf(ms.neighbourView) : -1;
     };
-    for (const Row& row : rows) {
-        int at[2];
-        blocks(row, at);
-        for (int a = 0; a < 2; ++a) {
-            if (at[a] < 0)
+    // The information matrix and the gradient; each match's cell in its
+    // view (view and three cell indices from the view's lowest corner, 16
+    // bits each) for the scores.
+    Eigen::MatrixXd H = Eigen::MatrixXd::Zero(size, size);
+    Eigen::VectorXd g = Eigen::VectorXd::Zero(size);
+    std::vector<Eigen::Vector3d> corners(static_cast<std::size_t>(views));
+    for (int v = 0; v < views; ++v)
+        corners[static_cast<std::size_t>(v)] = points[static_cast<std::size_t>(v)].rowwise().minCoeff();
+    std::vector<std::pair<std::uint64_t, std::int32_t>> keys;
+    double r = 0.0;
+    Eigen::Matrix<double, 12, 1> a;
+    for (const auto& seg : segments)
+        for (int m = seg.first; m < seg.first + seg.second; ++m) {
+            if (!rowOf(m, r, a))
                 continue;
-            g.segment<6>(at[a]) += row.r * row.a.segment<6>(6 * a);
-            for (int b = 0; b < 2; ++b)
-                if (at[b] >= 0)
-                    H.block<6, 6>(at[a], at[b]).noalias() +=
-                        row.a.segment<6>(6 * a) * row.a.segment<6>(6 * b).transpose();
+            int at[2];
+            blocks(m, at);
+            for (int x = 0; x < 2; ++x) {
+                if (at[x] < 0)
+                    continue;
+                g.segment<6>(at[x]) += r * a.segment<6>(6 * x);
+                for (int y = 0; y < 2; ++y)
+                    if (at[y] >= 0)
+                        H.block<6, 6>(at[x], at[y]).noalias() += a.segment<6>(6 * x) * a.segment<6>(6 * y).transpose();
+            }
+            const Measurement& ms = measurements[static_cast<std::size_t>(m)];
+            const Eigen::Vector3d local =
+                (points[static_cast<std::size_t>(ms.view)].col(ms.point) - corners[static_cast<std::size_t>(ms.view)]) /
+                cell;
+            std::uint64_t key = static_cast<std::uint64_t>(ms.view) & 0xFFFF;
+            for (int c = 0; c < 3; ++c)
+                key = (key << 16) | (static_cast<std::uint64_t>(std::min(local[c], 65535.0)) & 0xFFFF);
+            keys.emplace_back(key, m);
         }
-    }
-    // The scatter of the scores: the rows of one cell of view i (cells of
-    // its own coordinates) summed before their outer product.
-    std::vector<std::pair<std::array<std::int64_t, 4>, std::size_t>> keys;
-    keys.reserve(rows.size());
-    for (std::size_t j = 0; j < rows.size(); ++j) {
-        const Measurement& ms = measurements[static_cast<std::size_t>(rows[j].m)];
-        const auto local = points[static_cast<std::size_t>(ms.view)].col(ms.point);
-        keys.push_back({{ms.view, static_cast<std::int64_t>(std::floor(local[0] / cell)),
-                         static_cast<std::int64_t>(std::floor(local[1] / cell)),
-                         static_cast<std::int64_t>(std::floor(local[2] / cell))},
-                        j});
-    }
+    // The scatter of the scores: the rows of one cell summed before their
+    // outer product.
     std::sort(keys.begin(), keys.end());
     Eigen::MatrixXd M = Eigen::MatrixXd::Zero(size, size);
     Eigen::VectorXd score = Eigen::VectorXd::Zero(size);
@@ -741,21 +739,22 @@ std::vector<ICPBundleOptimizer::PoseDeviation> ICPBundleOptimizer::poseDeviation
     for (std::size_t first = 0; first < keys.size();) {
         std::size_t end = first;
         for (; end < keys.size() && keys[end].first == keys[first].first; ++end) {
-            const Row& row = rows[keys[end].second];
+            const int m = keys[end].second;
+            rowOf(m, r, a);
             int at[2];
-            blocks(row, at);
-            for (int a = 0; a < 2; ++a)
-                if (at[a] >= 0) {
-                    score.segment<6>(at[a]) += row.r * row.a.segment<6>(6 * a);
-                    if (std::find(touched.begin(), touched.end(), at[a]) == touched.end())
-                        touched.push_back(at[a]);
+            blocks(m, at);
+            for (int x = 0; x < 2; ++x)
+                if (at[x] >= 0) {
+                    score.segment<6>(at[x]) += r * a.segment<6>(6 * x);
+                    if (std::find(touched.begin(), touched.end(), at[x]) == touched.end())
+                        touched.push_back(at[x]);
                 }
         }
-        for (int a : touched)
-            for (int b : touched)
-                M.block<6, 6>(a, b).noalias() += score.segment<6>(a) * score.segment<6>(b).transpose();
-        for (int a : touched)
-            score.segment<6>(a).setZero();
+        for (int x : touched)
+            for (int y : touched)
+                M.block<6, 6>(x, y).noalias() += score.segment<6>(x) * score.segment<6>(y).transpose();
+        for (int x : touched)
+            score.segment<6>(x).setZero();
         touched.clear();
         first = end;
     }

@@ -417,7 +417,7 @@ bool checkPass(const Rounds& last, const std::vector<Eigen::MatrixXd>& transform
         c.sliding = last.sliding[i] != 0;
         c.lastTurn = last.lastMoves[i].first;
         c.weakestTurns = fit.weakestTurns;
-        const PoseDeviation& d = last.deviations[i];
+        const PoseDeviation d = i < last.deviations.size() ? last.deviations[i] : PoseDeviation();
         c.determined = d.determined;
         c.turnDeviation = d.turn * 180.0 / M_PI;
         c.shiftDeviation = d.displacement;
