@@ -3,6 +3,7 @@
 
     bench/multi-icp-peers.py BUILD_DIR [WORK_DIR] [--points N] [--samples S]
                              [--distance D] [--iterations I] [--threads T]
+                             [--cpus LIST] [--rounds R]
 
 Six clouds of N points (2,000,000 by default) on overlapping strips of a
 wavy surface, five of them moved by known rigid motions (made by
@@ -11,21 +12,26 @@ pairwise ICP along the chain k -> k - 1, then the global minimisation; Open3D
 gets the same samples, distance D (0.05) and iteration limit I (100): one
 registration_icp per pairing from the same start and composed like ours, then a pose graph of the
 same pairings (information from the samples) optimised by
-global_optimization (Levenberg-Marquardt). Each runs in a process of its
-own with OMP_NUM_THREADS=T (8); the times are the stages alone, the errors
-the worst cloud against the truth, the memory each process's peak resident
-size. Like the peer's, our registration process reads the samples only: the
+global_optimization (Levenberg-Marquardt). Each side runs in a process of
+its own with OMP_NUM_THREADS=T (4 by default), both pinned to the same T
+cores (--cpus, else the first T this process may use), R rounds (3), the
+sides in turn with the first of each round moving on; times and memory are
+medians over the rounds, the times the stages alone, the errors the worst
+cloud against the truth, the memory each process's peak resident size.
+Like the peer's, our registration process reads the samples only: the
 sampling of the full clouds runs (and is timed and measured) in a process of
-its own, reported beside the table. Goals: pairwise and total time at most 1.0x
-Open3D's, errors no larger, peak memory at most Open3D's.
+its own, reported beside the table. Every ratio is ours / Open3D at the same
+threads and cores (below 1: ours is faster, smaller). Goals: pairwise and
+total time at most 1.0x Open3D's, errors no larger, peak memory at most
+Open3D's.
 """
 import argparse
 import os
 import subprocess
 import sys
-import tempfile
 
-from peer_runs import parse, run
+import peer_runs
+from peer_runs import median, run
 
 GB = 1024 ** 3
 
@@ -92,19 +98,33 @@ def main():
     ap.add_argument("--samples", type=int, default=100000)
     ap.add_argument("--distance", type=float, default=0.05)
     ap.add_argument("--iterations", type=int, default=100)
-    ap.add_argument("--threads", type=int, default=8)
-    args = ap.parse_args()
-    work = args.work or tempfile.mkdtemp(prefix="vesk_multi_icp_")
-    os.makedirs(work, exist_ok=True)
+    ap.add_argument("--rounds", type=int, default=3)
+    peer_runs.add_options(ap, threads=4)
+    args = peer_runs.resolve(ap.parse_args())
+    work = peer_runs.make_work("multi-icp-peers.py", args.work)
     tool = os.path.join(args.build, "bench", "multi_icp_tool")
     if not os.path.exists(os.path.join(work, "truth.txt")):
-        subprocess.run([tool, "make", str(args.points), work], check=True)
-    sampled = run([tool, "sample", work, str(args.samples)], args.threads)
-    ours = run([tool, "run", work, str(args.distance), str(args.iterations)], args.threads)
-    peer = run([sys.executable, "-c", OPEN3D, work, str(args.distance), str(args.iterations)], args.threads)
+        subprocess.run(peer_runs.pinned([tool, "make", str(args.points), work], args.cpus), check=True)
+    sampled = run([tool, "sample", work, str(args.samples)], args.threads, cpus=args.cpus)
+    sides = {
+        "ours": lambda: run([tool, "run", work, str(args.distance), str(args.iterations)], args.threads,
+                            cpus=args.cpus),
+        "Open3D": lambda: run([sys.executable, "-c", OPEN3D, work, str(args.distance), str(args.iterations)],
+                              args.threads, cpus=args.cpus),
+    }
+    runs = peer_runs.alternate(sides, args.rounds)
+    # Medians of the times and memory; the errors of a side are the same in
+    # every round (the median all the same).
+    keys = ("pairwise_seconds", "global_seconds", "seconds", "rotation_error_deg", "translation_error",
+            "peak_bytes", "pairwise_rotation_error_deg", "pairwise_translation_error")
+    result = {name: {key: median([r[key] for r in rs]) for key in keys} for name, rs in runs.items()}
+    ours, peer = result["ours"], result["Open3D"]
 
     print(f"6 clouds of {args.points} points, samples {args.samples}, distance {args.distance}, "
-          f"{args.iterations} iterations, {args.threads} threads")
+          f"{args.iterations} iterations; {peer_runs.setting(args)}; medians of {args.rounds} rounds, "
+          f"the sides alternating")
+    for name, rs in runs.items():
+        print(f"{name} per round: " + ", ".join(f"{r['seconds']:.2f} s" for r in rs))
     print("| program | pairwise | global | total | rotation error | translation error | peak memory |")
     print("|---|---|---|---|---|---|---|")
     for name, r in (("ours", ours), ("Open3D", peer)):
@@ -116,15 +136,16 @@ def main():
               f"{r['pairwise_translation_error'] * 1000:.2f} mm")
     print(f"ours' sampling (a process of its own, not in the table): {sampled['sample_seconds']:.2f} s, "
           f"peak memory {sampled['sample_peak_bytes'] / GB:.2f} GB with the full clouds")
-    print(f"ours' global iterations: {int(ours['global_iterations'])}, "
-          f"peak memory after the pairwise stage {ours['pairwise_peak_bytes'] / GB:.3f} GB")
-    goals = [("pairwise time", ours["pairwise_seconds"] / peer["pairwise_seconds"], 1.0),
-             ("total time", ours["seconds"] / peer["seconds"], 1.0),
+    print(f"ours' global iterations: {int(runs['ours'][0]['global_iterations'])}, "
+          f"peak memory after the pairwise stage {runs['ours'][0]['pairwise_peak_bytes'] / GB:.3f} GB")
+    goals = [("pairwise time", peer_runs.ratio(ours["pairwise_seconds"], peer["pairwise_seconds"]), 1.0),
+             ("total time", peer_runs.ratio(ours["seconds"], peer["seconds"]), 1.0),
              ("rotation error", ours["rotation_error_deg"] / max(peer["rotation_error_deg"], 1e-12), 1.0),
              ("translation error", ours["translation_error"] / max(peer["translation_error"], 1e-12), 1.0),
-             ("peak memory", ours["peak_bytes"] / peer["peak_bytes"], 1.0)]
+             ("peak memory", peer_runs.ratio(ours["peak_bytes"], peer["peak_bytes"]), 1.0)]
     for what, ratio, goal in goals:
-        print(f"{what}: {ratio:.2f}x Open3D (goal at most {goal:.1f}x): {'met' if ratio <= goal else 'NOT met'}")
+        print(f"{what}: ours / Open3D {ratio:.2f} at {args.threads} threads "
+              f"(goal at most {goal:.1f}): {'met' if ratio <= goal else 'NOT met'}")
     print(f"work folder: {work}")
 
 

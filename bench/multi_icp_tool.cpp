@@ -34,10 +34,13 @@
 //       "rotation_error_deg", "translation_error" (the worst piece that
 //       the check did not refuse), "scene_size" (the diagonal of the
 //       samples' bounding box) and "peak_bytes"; then each piece's error
-//       and check, the counts "registered", "refused" and
+//       and check and its pose, the counts "registered", "refused" and
 //       "wrongly_registered" (passed the check, yet off its truth by more
-//       than 0.01 degrees or 0.1 % of the diagonal), "succeeded" and the
-//       run's message
+//       than 0.01 degrees or 0.1 % of the diagonal), "uncovered" (a
+//       registered piece whose error is above three times its reported
+//       deviations), "uncovered_refused" (the same of a refused piece where
+//       the run left it: its deviation is about the minimum it reached),
+//       "succeeded" and the run's message
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -321,7 +324,11 @@ int defaultRun(const std::string& dir, int reference)
         MultiIcpRegistration::solve(points, pairing.pairs, parameters, nullptr);
     const double total = seconds(start);
     std::printf("message %s\n", summary.message.toStdString().c_str());
-    if (!summary.succeeded) {
+    // A failed run moves nothing; its pieces' checks still count.
+    const std::vector<Eigen::Matrix4d> poses =
+        summary.succeeded ? summary.transformations
+                          : std::vector<Eigen::Matrix4d>(static_cast<std::size_t>(clouds), Eigen::Matrix4d::Identity());
+    if (summary.objects.size() != static_cast<std::size_t>(clouds)) {
         std::printf("succeeded 0\n");
         return 0;
     }
@@ -339,13 +346,13 @@ int defaultRun(const std::string& dir, int reference)
     // The errors are of the registered pieces; a piece off its truth by
     // more than 0.01 degrees or 0.1 % of the diagonal that the check passed
     // is counted as wrongly registered.
-    const Eigen::Matrix4d base = summary.transformations[static_cast<std::size_t>(reference)].inverse();
+    const Eigen::Matrix4d base = poses[static_cast<std::size_t>(reference)].inverse();
     double rotation = 0, translation = 0;
-    int registered = 0, refused = 0, wrong = 0, misses = 0;
+    int registered = 0, refused = 0, wrong = 0, misses = 0, uncovered = 0, uncoveredRefused = 0;
     std::string each;
     for (int k = 0; k < clouds; ++k) {
         const auto& check = summary.objects[static_cast<std::size_t>(k)];
-        const Eigen::Matrix4d residual = base * summary.transformations[static_cast<std::size_t>(k)] * truths[k];
+        const Eigen::Matrix4d residual = base * poses[static_cast<std::size_t>(k)] * truths[k];
         const double r = Eigen::AngleAxisd(Eigen::Matrix3d(residual.topLeftCorner<3, 3>())).angle() * 180 / M_PI;
         // The worst point's displacement over the piece.
         const Eigen::MatrixXd p = points[static_cast<std::size_t>(k)];
@@ -365,23 +372,36 @@ int defaultRun(const std::string& dir, int reference)
             const bool miss = rr <= 0.01 && rt <= 1e-3 * diagonal;
             misses += miss;
             std::printf("piece %d as the run left it: %.4f deg, %.5f%s\n", k, rr, rt, miss ? " (a miss)" : "");
+            uncoveredRefused += check.determined && (rr > 3 * check.turnDeviation || rt > 3 * check.shiftDeviation);
         } else {
             registered += check.moving;
             rotation = std::max(rotation, r);
             translation = std::max(translation, t);
             wrong += r > 0.01 || t > 1e-3 * diagonal;
+            uncovered += check.moving && (r > 3 * check.turnDeviation || t > 3 * check.shiftDeviation);
         }
         char line[256];
-        std::snprintf(line, sizeof line, "piece %d %s: %.4f deg, %.5f; overlap %.3f residual %.3g firmness %.3g rise %.3g\n", k,
+        std::snprintf(line, sizeof line,
+                      "piece %d %s: %.4f deg, %.5f; overlap %.3f residual %.3g deviation %.3g deg, %.3g\n", k,
                       !check.moving ? "fixed" : check.registered ? "registered" : "refused", r, t, check.overlap,
-                      check.residual, check.firmness, check.rise);
+                      check.residual, check.turnDeviation, check.shiftDeviation);
         each += line;
+        // The pose itself, to compare runs at different thread counts.
+        each += "pose " + std::to_string(k);
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 4; ++c) {
+                std::snprintf(line, sizeof line, " %.17g", poses[static_cast<std::size_t>(k)](r, c));
+                each += line;
+            }
+        each += "\n";
     }
     std::string pairText;
     for (const auto& p : pairing.pairs)
         pairText += std::to_string(p.first) + ">" + std::to_string(p.second) + " ";
     std::printf("pairs %s\n%s", pairText.c_str(), each.c_str());
-    std::printf("succeeded 1\nregistered %d\nrefused %d\nwrongly_registered %d\nmissed %d\n", registered, refused, wrong, misses);
+    std::printf("succeeded %d\nregistered %d\nrefused %d\nwrongly_registered %d\nmissed %d\nuncovered %d\n"
+                "uncovered_refused %d\n",
+                summary.succeeded ? 1 : 0, registered, refused, wrong, misses, uncovered, uncoveredRefused);
     std::printf("distance %.6g\npairing_seconds %.6f\nseconds %.6f\nrounds %d\nconverged %d\n", pairing.distance,
                 pairingSeconds, total, summary.rounds, summary.converged ? 1 : 0);
     std::printf("rotation_error_deg %.6g\ntranslation_error %.6g\nscene_size %.6g\npeak_bytes %.0f\n", rotation,

@@ -26,7 +26,7 @@ set(_vesk_long_tests
   Rendering.SceneUnderXvfb 28
   "ObjectRing/RenderedRingSubsets.SelfCalibrationStaysNearTheTruth/DistortedAllViews  # GetParam() = DistortedAllViews" 28
   Interface.MainWindowUnderXvfb 28
-  Interface.MultiIcpUnderXvfb 25
+  Interface.MultiIcpUnderXvfb 34
   GlobalReconstruction.OrientsTheRingAndHandsBackTheViewsLeftOut 25
   tools.OrientsTheSampleScene 25
   Interface.DialogsUnderXvfb 24

@@ -41,6 +41,10 @@ void rotationDerivatives(double x, double y, double z, double w, Eigen::Matrix3d
 constexpr int kNormalNeighbours = 10;
 constexpr double kFlatness = 0.25;
 
+// Measurements per chunk of a sum taken side by side: partial sums over
+// fixed chunks added in order give the same result with any thread count.
+constexpr int kSumChunk = 4096;
+
 Eigen::Matrix3d unnormalised(double x, double y, double z, double w)
 {
     Eigen::Matrix3d M;
@@ -503,30 +507,35 @@ void ICPBundleOptimizer::normalEquations(const Eigen::VectorXd& r, Eigen::Matrix
     PairFrame f;
     for (const auto& seg : segments) {
         pairFrame(seg, f);
-        // The pair's rows touch blocks bi and bk only: sum their 14 x 14
-        // share (of J^T J and of -J^T r) per thread, then add it in.
-        Eigen::Matrix<double, 14, 14> pairN = Eigen::Matrix<double, 14, 14>::Zero();
-        Eigen::Matrix<double, 14, 1> pairG = Eigen::Matrix<double, 14, 1>::Zero();
+        // The pair's rows touch blocks bi and bk only: their 14 x 14 share
+        // (of J^T J and of -J^T r) is summed over fixed chunks side by side,
+        // then chunk by chunk in order, the same with any thread count.
         const int width = f.bk >= 0 ? 14 : 7;
-#pragma omp parallel if (seg.second > 20000)
-        {
+        const int chunks = (seg.second + kSumChunk - 1) / kSumChunk;
+        std::vector<Eigen::Matrix<double, 14, 14>> chunkN(static_cast<std::size_t>(chunks));
+        std::vector<Eigen::Matrix<double, 14, 1>> chunkG(static_cast<std::size_t>(chunks));
+#pragma omp parallel for schedule(dynamic, 1) if (chunks > 4)
+        for (int c = 0; c < chunks; ++c) {
             Eigen::Matrix<double, 14, 14> localN = Eigen::Matrix<double, 14, 14>::Zero();
             Eigen::Matrix<double, 14, 1> localG = Eigen::Matrix<double, 14, 1>::Zero();
             // Without block bk the last 7 entries stay 0.
             Eigen::Matrix<double, 14, 1> row = Eigen::Matrix<double, 14, 1>::Zero();
-#pragma omp for schedule(static) nowait
-            for (int m = seg.first; m < seg.first + seg.second; ++m) {
+            const int end = std::min(seg.first + seg.second, seg.first + (c + 1) * kSumChunk);
+            for (int m = seg.first + c * kSumChunk; m < end; ++m) {
                 if (measurements[static_cast<std::size_t>(m)].match < 0)
                     continue; // a zero row
                 jacobianRow(f, m, row.data());
                 localN.noalias() += row * row.transpose();
                 localG -= r[m] * row;
             }
-#pragma omp critical
-            {
-                pairN += localN;
-                pairG += localG;
-            }
+            chunkN[static_cast<std::size_t>(c)] = localN;
+            chunkG[static_cast<std::size_t>(c)] = localG;
+        }
+        Eigen::Matrix<double, 14, 14> pairN = Eigen::Matrix<double, 14, 14>::Zero();
+        Eigen::Matrix<double, 14, 1> pairG = Eigen::Matrix<double, 14, 1>::Zero();
+        for (int c = 0; c < chunks; ++c) {
+            pairN += chunkN[static_cast<std::size_t>(c)];
+            pairG += chunkG[static_cast<std::size_t>(c)];
         }
         const int at[2] = {7 * f.bi, 7 * f.bk};
         for (int a = 0; a < width / 7; ++a) {
@@ -588,7 +597,7 @@ double ICPBundleOptimizer::getParameterNorm()
     return sum;
 }
 
-ICPBundleOptimizer::ViewFit ICPBundleOptimizer::viewFit(int v, double probe) const
+ICPBundleOptimizer::ViewFit ICPBundleOptimizer::viewFit(int v) const
 {
     ViewFit fit;
     if (!valid || v < 0 || v >= static_cast<int>(points.size()))
@@ -646,41 +655,169 @@ ICPBundleOptimizer::ViewFit ICPBundleOptimizer::viewFit(int v, double probe) con
     fit.firmness = std::max(0.0, eigen.eigenvalues()[0]);
     const Eigen::Matrix<double, 6, 1> weakest = eigen.eigenvectors().col(0);
     fit.weakestTurns = weakest.head<3>().squaredNorm() > weakest.tail<3>().squaredNorm();
-    if (!(probe > 0.0))
-        return fit;
-    // Nearest-neighbour distances of the matched points, each view moved by
-    // a small motion about c: X + w x (X - c) + t.
-    const auto rms = [&](const Eigen::Matrix<double, 6, 1>& motion) {
-        const Eigen::Vector3d w = motion.head<3>() / L, t = motion.tail<3>();
-        double total = 0.0;
-        long long count = 0;
-        for (const auto& seg : segments) {
-            if (measurements[static_cast<std::size_t>(seg.first)].view != v)
-                continue;
-            const int k = measurements[static_cast<std::size_t>(seg.first)].neighbourView;
-            const Eigen::Matrix4d& inv = inversePoses[static_cast<std::size_t>(k)];
-            const VeskCore::NFKdTree<double, 3>& tree = trees[static_cast<std::size_t>(k)]->tree;
-#pragma omp parallel for schedule(dynamic, 1024) reduction(+ : total, count) if (seg.second > 20000)
-            for (int m = seg.first; m < seg.first + seg.second; ++m) {
-                const Measurement& ms = measurements[static_cast<std::size_t>(m)];
-                if (ms.match < 0)
-                    continue;
-                const Eigen::Vector3d X = worldPoint(v, ms.point);
-                const Eigen::Vector3d Y =
-                    inv.topLeftCorner<3, 3>() * (X + w.cross(X - c) + t) + inv.block<3, 1>(0, 3);
-                double squared = 0.0;
-                if (VeskCore::nearestWithin(tree, Y.data(), std::numeric_limits<double>::max(), -1, squared) >= 0) {
-                    total += squared;
-                    ++count;
-                }
-            }
-        }
-        return count ? std::sqrt(total / static_cast<double>(count)) : 0.0;
-    };
-    const double rest = rms(Eigen::Matrix<double, 6, 1>::Zero());
-    if (rest > 0.0)
-        fit.rise = std::min(rms(probe * weakest), rms(-probe * weakest)) / rest;
     return fit;
+}
+
+std::vector<ICPBundleOptimizer::PoseDeviation> ICPBundleOptimizer::poseDeviations(double cell) const
+{
+    const int views = static_cast<int>(points.size());
+    std::vector<PoseDeviation> out(static_cast<std::size_t>(views));
+    const int adjusted = adjustedViews();
+    if (!valid || adjusted == 0 || !(cell > 0.0))
+        return out;
+    for (int v = 0; v < views; ++v) {
+        const Eigen::MatrixXd& p = points[static_cast<std::size_t>(v)];
+        const Eigen::Matrix4d& T = forwardPoses[static_cast<std::size_t>(v)];
+        out[static_cast<std::size_t>(v)].centre =
+            T.topLeftCorner<3, 3>() * Eigen::Vector3d(p.rowwise().mean()) + T.block<3, 1>(0, 3);
+    }
+    // The row of a match with a normal: the derivative of r = n . (X - Y)
+    // by view i's motion, ((X - c_i) x n, n), and by view k's,
+    // -((Y - c_k) x n, n).
+    const int fixedAxis = mode == Mode::FixedUpX ? 0 : mode == Mode::FixedUpY ? 1 : mode == Mode::FixedUpZ ? 2 : -1;
+    const auto rowOf = [&](int m, double& r, Eigen::Matrix<double, 12, 1>& a) {
+        const Measurement& ms = measurements[static_cast<std::size_t>(m)];
+        if (!planeResidual(ms, r))
+            return false;
+        Eigen::Vector3d g;
+        distanceGradient(m, g[0], g[1], g[2]);
+        const Eigen::Vector3d n = forwardPoses[static_cast<std::size_t>(ms.neighbourView)].topLeftCorner<3, 3>() * g;
+        const Eigen::Vector3d X = worldPoint(ms.view, ms.point), Y = worldPoint(ms.neighbourView, ms.match);
+        a.head<3>() = (X - out[static_cast<std::size_t>(ms.view)].centre).cross(n);
+        a.segment<3>(3) = n;
+        a.segment<3>(6) = -(Y - out[static_cast<std::size_t>(ms.neighbourView)].centre).cross(n);
+        a.tail<3>() = -n;
+        return true;
+    };
+    const int size = 6 * adjusted;
+    const auto blockOf = [this](int view) { return static_cast<int>(blockIndex[static_cast<std::size_t>(view)]); };
+    const auto blocks = [&](int m, int at[2]) {
+        const Measurement& ms = measurements[static_cast<std::size_t>(m)];
+        at[0] = 6 * blockOf(ms.view);
+        at[1] = blockOf(ms.neighbourView) >= 0 ? 6 * blockOf(ms.neighbourView) : -1;
+    };
+    // The information matrix and the gradient; each match's cell in its
+    // view (view and three cell indices from the view's lowest corner, 16
+    // bits each) for the scores.
+    Eigen::MatrixXd H = Eigen::MatrixXd::Zero(size, size);
+    Eigen::VectorXd g = Eigen::VectorXd::Zero(size);
+    std::vector<Eigen::Vector3d> corners(static_cast<std::size_t>(views));
+    for (int v = 0; v < views; ++v)
+        corners[static_cast<std::size_t>(v)] = points[static_cast<std::size_t>(v)].rowwise().minCoeff();
+    std::vector<std::pair<std::uint64_t, std::int32_t>> keys;
+    double r = 0.0;
+    Eigen::Matrix<double, 12, 1> a;
+    for (const auto& seg : segments)
+        for (int m = seg.first; m < seg.first + seg.second; ++m) {
+            if (!rowOf(m, r, a))
+                continue;
+            int at[2];
+            blocks(m, at);
+            for (int x = 0; x < 2; ++x) {
+                if (at[x] < 0)
+                    continue;
+                g.segment<6>(at[x]) += r * a.segment<6>(6 * x);
+                for (int y = 0; y < 2; ++y)
+                    if (at[y] >= 0)
+                        H.block<6, 6>(at[x], at[y]).noalias() += a.segment<6>(6 * x) * a.segment<6>(6 * y).transpose();
+            }
+            const Measurement& ms = measurements[static_cast<std::size_t>(m)];
+            const Eigen::Vector3d local =
+                (points[static_cast<std::size_t>(ms.view)].col(ms.point) - corners[static_cast<std::size_t>(ms.view)]) /
+                cell;
+            std::uint64_t key = static_cast<std::uint64_t>(ms.view) & 0xFFFF;
+            for (int c = 0; c < 3; ++c)
+                key = (key << 16) | (static_cast<std::uint64_t>(std::min(local[c], 65535.0)) & 0xFFFF);
+            keys.emplace_back(key, m);
+        }
+    // The scatter of the scores: the rows of one cell summed before their
+    // outer product.
+    std::sort(keys.begin(), keys.end());
+    Eigen::MatrixXd M = Eigen::MatrixXd::Zero(size, size);
+    Eigen::VectorXd score = Eigen::VectorXd::Zero(size);
+    std::vector<int> touched;
+    for (std::size_t first = 0; first < keys.size();) {
+        std::size_t end = first;
+        for (; end < keys.size() && keys[end].first == keys[first].first; ++end) {
+            const int m = keys[end].second;
+            rowOf(m, r, a);
+            int at[2];
+            blocks(m, at);
+            for (int x = 0; x < 2; ++x)
+                if (at[x] >= 0) {
+                    score.segment<6>(at[x]) += r * a.segment<6>(6 * x);
+                    if (std::find(touched.begin(), touched.end(), at[x]) == touched.end())
+                        touched.push_back(at[x]);
+                }
+        }
+        for (int x : touched)
+            for (int y : touched)
+                M.block<6, 6>(x, y).noalias() += score.segment<6>(x) * score.segment<6>(y).transpose();
+        for (int x : touched)
+            score.segment<6>(x).setZero();
+        touched.clear();
+        first = end;
+    }
+    // A held up axis is no parameter.
+    std::vector<char> free(static_cast<std::size_t>(size), 1);
+    if (fixedAxis >= 0)
+        for (int b = 0; b < adjusted; ++b)
+            free[static_cast<std::size_t>(6 * b + 3 + fixedAxis)] = 0;
+    // H^+ through the eigenvectors of H scaled to a unit diagonal; a
+    // direction with no information leaves the views it moves free.
+    Eigen::VectorXd D = Eigen::VectorXd::Zero(size);
+    for (int j = 0; j < size; ++j)
+        D[j] = free[static_cast<std::size_t>(j)] && H(j, j) > 0.0 ? 1.0 / std::sqrt(H(j, j)) : 0.0;
+    const Eigen::MatrixXd scaled = D.asDiagonal() * H * D.asDiagonal();
+    const Eigen::SelfAdjointEigenSolver<Eigen::MatrixXd> eigen(scaled);
+    if (eigen.info() != Eigen::Success)
+        return out;
+    const Eigen::VectorXd& lambda = eigen.eigenvalues();
+    const double largest = lambda.size() ? lambda.maxCoeff() : 0.0;
+    std::vector<char> undetermined(static_cast<std::size_t>(adjusted), 0);
+    for (int j = 0; j < size; ++j)
+        if (free[static_cast<std::size_t>(j)] && !(D[j] > 0.0))
+            undetermined[static_cast<std::size_t>(j / 6)] = 1;
+    Eigen::VectorXd inverse = Eigen::VectorXd::Zero(size);
+    for (int e = 0; e < size; ++e) {
+        if (lambda[e] > 1e-12 * largest) {
+            inverse[e] = 1.0 / lambda[e];
+            continue;
+        }
+        for (int b = 0; b < adjusted; ++b)
+            if (eigen.eigenvectors().col(e).segment<6>(6 * b).squaredNorm() > 1e-6)
+                undetermined[static_cast<std::size_t>(b)] = 1;
+    }
+    const Eigen::MatrixXd P =
+        D.asDiagonal() * eigen.eigenvectors() * inverse.asDiagonal() * eigen.eigenvectors().transpose() * D.asDiagonal();
+    const Eigen::VectorXd step = P * g;
+    const Eigen::MatrixXd C = P * M * P + step * step.transpose();
+    for (int v = 0; v < views; ++v) {
+        const int b = blockOf(v);
+        if (b < 0 || undetermined[static_cast<std::size_t>(b)])
+            continue;
+        PoseDeviation& d = out[static_cast<std::size_t>(v)];
+        d.covariance = C.block<6, 6>(6 * b, 6 * b);
+        if (!d.covariance.allFinite())
+            continue;
+        d.determined = true;
+        const Eigen::Matrix3d turn = d.covariance.topLeftCorner<3, 3>();
+        d.turn = std::sqrt(std::max(0.0, Eigen::SelfAdjointEigenSolver<Eigen::Matrix3d>(turn, Eigen::EigenvaluesOnly)
+                                              .eigenvalues()[2]));
+        // A point X moves by w x (X - c) + t = B (w, t), B = (-[X - c]x, I).
+        double worst = 0.0;
+        const Eigen::MatrixXd& p = points[static_cast<std::size_t>(v)];
+        for (Eigen::Index l = 0; l < p.cols(); ++l) {
+            const Eigen::Vector3d e = worldPoint(v, static_cast<int>(l)) - d.centre;
+            Eigen::Matrix<double, 3, 6> B;
+            B << 0, e.z(), -e.y(), 1, 0, 0, -e.z(), 0, e.x(), 0, 1, 0, e.y(), -e.x(), 0, 0, 0, 1;
+            Eigen::SelfAdjointEigenSolver<Eigen::Matrix3d> moved;
+            moved.computeDirect(B * d.covariance * B.transpose(), Eigen::EigenvaluesOnly);
+            worst = std::max(worst, moved.eigenvalues()[2]);
+        }
+        d.displacement = std::sqrt(worst);
+    }
+    return out;
 }
 
 int ICPBundleOptimizer::matchedCount() const

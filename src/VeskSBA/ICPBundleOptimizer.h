@@ -12,6 +12,7 @@
 #include <Eigen/SparseCore>
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <utility>
@@ -96,14 +97,29 @@ public:
         double firmness = 0;
         // The weakest motion is a turn (else a shift).
         bool weakestTurns = false;
-        // With probe > 0: the view moved by probe along its weakest motion
-        // (a turn by probe / L about c, or a shift by probe), either way,
-        // the smaller ratio of the matched points' root mean square distance
-        // to their nearest neighbours to that at rest; about 1 or below when
-        // the view can slide or lies off the minimum.
-        double rise = 0;
     };
-    ViewFit viewFit(int v, double probe = 0) const;
+    ViewFit viewFit(int v) const;
+
+    // How well the current matches fix each view's pose: its small motion
+    // (a turn w in radians about the centroid of its points and a shift t,
+    // both in the common frame) has the covariance of the point-to-plane
+    // least squares over all adjusted views together, H^+ M H^+, H the
+    // information matrix (J^T J over the matches with a normal) and M the
+    // scatter of the residuals' scores summed over cells of side `cell` of
+    // each view (residuals within a cell correlated, cells independent),
+    // plus the outer product of the Gauss-Newton step still left. The up
+    // axis a fixed mode holds is left out. determined is false for a view
+    // that is not adjusted or that the matches leave free to move.
+    struct PoseDeviation {
+        bool determined = false;
+        Eigen::Vector3d centre = Eigen::Vector3d::Zero();
+        Eigen::Matrix<double, 6, 6> covariance = Eigen::Matrix<double, 6, 6>::Zero();
+        // The largest standard deviation of the turn (radians, about any
+        // axis) and of any of the view's points' displacement.
+        double turn = std::numeric_limits<double>::infinity();
+        double displacement = std::numeric_limits<double>::infinity();
+    };
+    std::vector<PoseDeviation> poseDeviations(double cell) const;
 
     const std::vector<Measurement>& getMeasurements() const { return measurements; }
     const std::vector<short>& getBlockIndex() const { return blockIndex; }

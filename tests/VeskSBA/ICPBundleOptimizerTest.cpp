@@ -303,6 +303,47 @@ TEST(ICPBundleOptimizer, PoseConversions)
     EXPECT_EQ(log.count("Invalid Quaternion"), 1);
 }
 
+// Two independent samples of a surface at their true poses, the second
+// noised: its pose deviation grows with the noise, a flat surface leaves it
+// free, and the reference has none.
+TEST(ICPBundleOptimizer, PoseDeviationsFollowTheNoiseAndNameAFreePose)
+{
+    const auto sample = [](unsigned seed, double noise, bool flat) {
+        std::mt19937 rng(seed);
+        std::uniform_real_distribution<double> u(-2.0, 2.0);
+        std::normal_distribution<double> n(0.0, noise > 0 ? noise : 1.0);
+        Eigen::MatrixXd p(3, 4000);
+        for (Eigen::Index k = 0; k < p.cols(); ++k) {
+            const double x = u(rng), y = u(rng);
+            p.col(k) << x, y, (flat ? 0.0 : surface(x, y)) + (noise > 0 ? n(rng) : 0.0);
+        }
+        return p;
+    };
+    Eigen::MatrixXi neighbours = Eigen::MatrixXi::Zero(2, 2);
+    neighbours(1, 0) = 1;
+    const auto deviations = [&](double noise, bool flat) {
+        const std::vector<Eigen::MatrixXd> points = {sample(1, 0, flat), sample(2, noise, flat)};
+        std::vector<Eigen::MatrixXd> poses(2, Eigen::MatrixXd::Identity(4, 4));
+        ICPBundleOptimizer optimizer(Mode::Normalised, points, poses, neighbours, 0.5, nullptr);
+        EXPECT_TRUE(optimizer.isValid());
+        Eigen::VectorXd r;
+        optimizer.computeResiduals(r, true);
+        return optimizer.poseDeviations(0.5);
+    };
+    const auto low = deviations(0.005, false), high = deviations(0.02, false);
+    ASSERT_EQ(low.size(), 2u);
+    EXPECT_FALSE(low[0].determined) << "the reference is not adjusted";
+    ASSERT_TRUE(low[1].determined && high[1].determined);
+    EXPECT_GT(low[1].displacement, 0.0);
+    EXPECT_GE(low[1].displacement, std::sqrt(low[1].covariance.bottomRightCorner<3, 3>().diagonal().maxCoeff()));
+    const double ratio = high[1].displacement / low[1].displacement;
+    EXPECT_GT(ratio, 2.5);
+    EXPECT_LT(ratio, 6.0);
+    EXPECT_GT(high[1].turn, low[1].turn);
+    const auto flat = deviations(0.005, true);
+    EXPECT_FALSE(flat[1].determined) << "a plane lets it slide";
+}
+
 TEST(ICPBundleOptimizer, JacobianMatchesNumericDerivatives)
 {
     Clouds c = makeClouds(8);

@@ -62,10 +62,8 @@ Eigen::MatrixXi MultiIcpPairing::overlapCounts(const std::vector<Eigen::MatrixXd
         const Eigen::MatrixXd& query = samples[static_cast<std::size_t>(i)];
         std::vector<double> squared(static_cast<std::size_t>(query.cols()));
         std::vector<int> match(static_cast<std::size_t>(query.cols()), -1);
-        double sum = 0;
-        long long found = 0;
         const auto queries = static_cast<std::int64_t>(query.cols());
-#pragma omp parallel for schedule(dynamic, 1024) reduction(+ : sum, found) if (queries > 4096)
+#pragma omp parallel for schedule(dynamic, 1024) if (queries > 4096)
         for (std::int64_t p = 0; p < queries; ++p) {
             double best = std::numeric_limits<double>::max();
             int owner = -1;
@@ -83,9 +81,15 @@ Eigen::MatrixXi MultiIcpPairing::overlapCounts(const std::vector<Eigen::MatrixXd
                 continue;
             squared[static_cast<std::size_t>(p)] = best;
             match[static_cast<std::size_t>(p)] = owner;
-            sum += best;
-            ++found;
         }
+        // Summed in point order: the same mean with any thread count.
+        double sum = 0;
+        long long found = 0;
+        for (std::size_t p = 0; p < match.size(); ++p)
+            if (match[p] >= 0) {
+                sum += squared[p];
+                ++found;
+            }
         if (found == 0)
             continue;
         const double mean = sum / static_cast<double>(found);

@@ -142,6 +142,7 @@ std::pair<double, double> change(const Eigen::MatrixXd& before, const Eigen::Mat
 }
 
 using ViewFit = VeskSBA::ICPBundleOptimizer::ViewFit;
+using PoseDeviation = VeskSBA::ICPBundleOptimizer::PoseDeviation;
 
 // What one series of rounds of the global minimisation did.
 struct Rounds {
@@ -152,6 +153,8 @@ struct Rounds {
     int iterations = 0;
     QString termination;
     std::vector<ViewFit> fits; // of the last round, per object
+    // Of the last round, per object (with a cell > 0).
+    std::vector<PoseDeviation> deviations;
     // Per object, how far the last round moved it (degrees, shift).
     std::vector<std::pair<double, double>> lastMoves;
     // Per object, still moving when the rounds stopped after every other
@@ -165,11 +168,12 @@ struct Rounds {
 // that the next round, from closer poses, keeps. With stopSliding the
 // rounds also stop once every object has settled but those that moved in
 // each of the last kSlidingRounds rounds at the floor: those are marked
-// sliding and the rounds are not settled.
+// sliding and the rounds are not settled. With cell > 0 the last round's
+// pose deviations are computed over cells of that side.
 Rounds globalRounds(const std::vector<Eigen::MatrixXd>& pointSets, std::vector<Eigen::MatrixXd>& transformations,
                     const Eigen::MatrixXi& neighbours, double from, double floor,
                     const MultiIcpRegistration::Parameters& parameters, const std::vector<Eigen::Vector3d>& centroids,
-                    double sceneSize, double probe, bool stopSliding, VeskCore::ProgressBar* progress)
+                    double sceneSize, double cell, bool stopSliding, VeskCore::ProgressBar* progress)
 {
     Rounds out;
     double distance = from;
@@ -227,14 +231,293 @@ Rounds globalRounds(const std::vector<Eigen::MatrixXd>& pointSets, std::vector<E
                 for (std::size_t i = 0; i < movingRounds.size(); ++i)
                     out.sliding[i] = movingRounds[i] > 0;
             for (int v = 0; v < static_cast<int>(pointSets.size()); ++v)
-                out.fits.push_back(optimizer.viewFit(v, probe));
+                out.fits.push_back(optimizer.viewFit(v));
+            if (cell > 0)
+                out.deviations = optimizer.poseDeviations(cell);
             break;
         }
         distance = std::max(floor, 0.5 * distance);
     }
     return out;
 }
+
+Eigen::MatrixXi neighbourMatrix(int n, const std::vector<MultiIcpRegistration::IndexPair>& pairs)
+{
+    Eigen::MatrixXi neighbours = Eigen::MatrixXi::Zero(n, n);
+    for (const auto& p : pairs)
+        neighbours(p.first, p.second) = 1;
+    return neighbours;
+}
+
+// The pairwise stage: with automatic removal (no maximum distance) every
+// moving object once, in the order of its first pairing, onto all its
+// targets together where they lie by then. With a maximum distance the
+// global rounds start from where the objects lie: a point-to-point ICP held
+// to a fixed distance drags a partly overlapping object over its target
+// (the pairs at the edge of the overlap pull it on), where the rounds'
+// point-to-plane pairs and falling distance do not. Returns the pairings
+// whose ICP kept the identity.
+int pairwiseStage(const std::vector<Eigen::MatrixXd>& pointSets,
+                  const std::vector<MultiIcpRegistration::IndexPair>& pairs,
+                  const MultiIcpRegistration::Parameters& parameters, VeskCore::ProgressBar* progress,
+                  std::vector<Eigen::MatrixXd>& transformations)
+{
+    IcpPairwise::Options options;
+    options.iterations = parameters.iterations;
+    options.scale = false;
+    options.maxDistance = parameters.distance;
+    options.relativeError = parameters.relativeError;
+    std::vector<int> movingOrder;
+    if (parameters.distance <= 0)
+        for (const auto& p : pairs)
+            if (std::find(movingOrder.begin(), movingOrder.end(), p.first) == movingOrder.end())
+                movingOrder.push_back(p.first);
+    int failures = 0;
+    for (const int m : movingOrder) {
+        Eigen::Index columns = 0;
+        for (const auto& p : pairs)
+            if (p.first == m)
+                columns += pointSets[static_cast<std::size_t>(p.second)].cols();
+        Eigen::MatrixXd targets(3, columns);
+        columns = 0;
+        for (const auto& p : pairs)
+            if (p.first == m) {
+                const auto t = static_cast<std::size_t>(p.second);
+                targets.middleCols(columns, pointSets[t].cols()) = movedPoints(transformations[t], pointSets[t]);
+                columns += pointSets[t].cols();
+            }
+        const auto k = static_cast<std::size_t>(m);
+        const IcpPairwise::Outcome outcome =
+            IcpPairwise::registerPoints(movedPoints(transformations[k], pointSets[k]), targets, options);
+        Eigen::Matrix4d H = outcome.transformation;
+        if (parameters.upAxisCode >= 2 && parameters.upAxisCode <= 4)
+            H(parameters.upAxisCode - 2, 3) = 0;
+        transformations[k] = H * transformations[k];
+        for (const auto& p : pairs)
+            if (p.first == m) {
+                failures += outcome.succeeded ? 0 : 1;
+                if (progress)
+                    progress->updateGlobal("Computing ICP...");
+            }
+    }
+    return failures;
+}
+
+// What the global stage needs to know of the samples.
+struct SampleScene {
+    double spacing = 0, coarseSpacing = 0, sceneSize = 0;
+    double floor = 0, coarseFloor = 0;
+    std::vector<Eigen::Vector3d> centroids;
+    std::vector<Eigen::MatrixXd> coarse; // kCoarseSamples per object
+    bool thinned = false;                // some coarse sample is smaller
+};
+
+SampleScene sampleScene(const std::vector<Eigen::MatrixXd>& pointSets, double distance)
+{
+    SampleScene scene;
+    Eigen::Vector3d low = Eigen::Vector3d::Constant(std::numeric_limits<double>::max());
+    Eigen::Vector3d high = -low;
+    for (const Eigen::MatrixXd& points : pointSets) {
+        scene.spacing = std::max(scene.spacing, IcpPointSets::spacing(points));
+        scene.coarse.push_back(IcpPointSets::samplePoints(points, MultiIcpRegistration::kCoarseSamples));
+        scene.thinned = scene.thinned || scene.coarse.back().cols() < points.cols();
+        scene.coarseSpacing = std::max(scene.coarseSpacing, IcpPointSets::spacing(scene.coarse.back()));
+        scene.centroids.push_back(points.cols() > 0 ? Eigen::Vector3d(points.rowwise().mean())
+                                                    : Eigen::Vector3d::Zero());
+        if (points.rows() == 3 && points.cols() > 0) {
+            low = low.cwiseMin(points.rowwise().minCoeff());
+            high = high.cwiseMax(points.rowwise().maxCoeff());
+        }
+    }
+    scene.sceneSize = high.x() >= low.x() ? (high - low).norm() : 0.0;
+    scene.floor = std::min(distance, MultiIcpRegistration::kFloorSpacings * scene.spacing);
+    scene.coarseFloor =
+        std::max(scene.floor, std::min(distance, MultiIcpRegistration::kFloorSpacings * scene.coarseSpacing));
+    return scene;
+}
+
+// The rounds of one pass: on its first, coarse rounds first when the
+// samples were thinned, then rounds on the whole samples.
+Rounds registrationPass(int pass, const std::vector<Eigen::MatrixXd>& pointSets, const SampleScene& scene,
+                        const Eigen::MatrixXi& active, const MultiIcpRegistration::Parameters& parameters,
+                        VeskCore::ProgressBar* progress, std::vector<Eigen::MatrixXd>& transformations,
+                        MultiIcpRegistration::Summary& summary)
+{
+    double from = pass == 0 ? parameters.distance : scene.floor;
+    std::vector<Rounds> stages;
+    if (pass == 0 && scene.thinned && scene.coarseFloor > scene.floor) {
+        stages.push_back(globalRounds(scene.coarse, transformations, active, parameters.distance, scene.coarseFloor,
+                                      parameters, scene.centroids, scene.sceneSize, 0.0, false, progress));
+        from = scene.coarseFloor;
+    }
+    if (stages.empty() || stages.back().ran)
+        stages.push_back(globalRounds(pointSets, transformations, active, from, scene.floor, parameters,
+                                      scene.centroids, scene.sceneSize,
+                                      MultiIcpRegistration::kDeviationCellSpacings * scene.spacing, true, progress));
+    for (const Rounds& r : stages) {
+        summary.globalIterations += r.iterations;
+        summary.rounds += r.rounds;
+        summary.globalTermination = r.termination;
+    }
+    return stages.back();
+}
 } // namespace
+
+QString MultiIcpRegistration::refusal(const ObjectCheck& c, double spacing, double sceneSize)
+{
+    if (!c.finite)
+        return tr("its transformation is not finite");
+    if (c.sliding)
+        return tr("it still moved in each of the last %1 rounds (by %2 degrees in the last one) when the other "
+                  "objects had settled")
+            .arg(kSlidingRounds)
+            .arg(c.lastTurn, 0, 'g', 2);
+    if (c.overlap < kMinimumOverlap)
+        return tr("only %1 % of it lies on the objects it is paired with (%2 % needed)")
+            .arg(100 * c.overlap, 0, 'f', 1)
+            .arg(100 * kMinimumOverlap, 0, 'f', 0);
+    if (c.residual > kMaximumResidualSpacings * spacing)
+        return tr("its residual on the objects it is paired with, %1, is above %2")
+            .arg(c.residual, 0, 'g', 3)
+            .arg(kMaximumResidualSpacings * spacing, 0, 'g', 3);
+    if (!c.determined || !std::isfinite(c.shiftDeviation))
+        return c.weakestTurns ? tr("the surface it shares with the objects it is paired with lets it turn without "
+                                   "leaving them")
+                              : tr("the surface it shares with the objects it is paired with lets it slide without "
+                                   "leaving them");
+    const double bound = std::min(kMaximumShiftSpacings * spacing, kMaximumShiftShare * sceneSize);
+    if (kDeviations * c.shiftDeviation > bound)
+        // About the minimum reached: a piece in another minimum is known
+        // even less.
+        return tr("its position is not known well enough: %1 standard deviations of its points' positions reach at "
+                  "least %2 (%3 degrees of turn), above %4")
+            .arg(kDeviations, 0, 'g', 2)
+            .arg(kDeviations * c.shiftDeviation, 0, 'g', 2)
+            .arg(kDeviations * c.turnDeviation, 0, 'g', 2)
+            .arg(bound, 0, 'g', 2);
+    return QString();
+}
+
+namespace {
+// The check of every moving object still in the run, at the last round:
+// those refused are left out of the next pass. Returns whether any was.
+bool checkPass(const Rounds& last, const std::vector<Eigen::MatrixXd>& transformations, const SampleScene& scene,
+               std::vector<char>& excluded, MultiIcpRegistration::Summary& summary)
+{
+    bool changed = false;
+    for (std::size_t i = 0; i < summary.objects.size(); ++i) {
+        MultiIcpRegistration::ObjectCheck& c = summary.objects[i];
+        if (!c.moving || excluded[i])
+            continue;
+        const ViewFit& fit = last.fits[i];
+        c.overlap = fit.points > 0 ? static_cast<double>(fit.matched) / fit.points : 0.0;
+        c.residual = fit.residual;
+        c.reached = transformations[i];
+        c.finite = transformations[i].allFinite();
+        c.sliding = last.sliding[i] != 0;
+        c.lastTurn = last.lastMoves[i].first;
+        c.weakestTurns = fit.weakestTurns;
+        const PoseDeviation d = i < last.deviations.size() ? last.deviations[i] : PoseDeviation();
+        c.determined = d.determined;
+        c.turnDeviation = d.turn * 180.0 / M_PI;
+        c.shiftDeviation = d.displacement;
+        VeskCore::logLine("Multi-ICP check of ", i, ": overlap ", c.overlap, ", residual ", c.residual,
+                          ", deviation ", c.turnDeviation, " deg, ", c.shiftDeviation, ", last move ", c.lastTurn,
+                          " deg ", last.lastMoves[i].second);
+        const QString reason = MultiIcpRegistration::refusal(c, scene.spacing, scene.sceneSize);
+        if (!reason.isEmpty()) {
+            excluded[i] = 1;
+            c.reason = reason;
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+// An object none of whose partners is still in the run has nothing to lie on.
+void excludeOrphans(const std::vector<MultiIcpRegistration::IndexPair>& pairs, std::vector<char>& excluded,
+                    MultiIcpRegistration::Summary& summary)
+{
+    for (bool again = true; again;) {
+        again = false;
+        for (std::size_t i = 0; i < summary.objects.size(); ++i) {
+            if (!summary.objects[i].moving || excluded[i])
+                continue;
+            bool partner = false;
+            for (const auto& p : pairs)
+                partner = partner || (p.first == static_cast<int>(i) && !excluded[static_cast<std::size_t>(p.second)]);
+            if (!partner) {
+                excluded[i] = 1;
+                summary.objects[i].reason = MultiIcpRegistration::tr("none of the objects it is paired with is registered");
+                again = true;
+            }
+        }
+    }
+}
+
+// The pairings still in the run: a refused object neither moves nor holds
+// another, as where it was left is not known to be right.
+Eigen::MatrixXi activePairings(const Eigen::MatrixXi& neighbours, const std::vector<char>& excluded)
+{
+    Eigen::MatrixXi active = neighbours;
+    for (int i = 0; i < static_cast<int>(excluded.size()); ++i)
+        if (excluded[static_cast<std::size_t>(i)]) {
+            active.row(i).setZero();
+            active.col(i).setZero();
+        }
+    return active;
+}
+} // namespace
+
+void MultiIcpRegistration::conclude(Summary& summary, const std::vector<Eigen::MatrixXd>& transformations,
+                                    const std::vector<char>& excluded, bool settled, bool checked,
+                                    const QStringList& names)
+{
+    QStringList left, deviations;
+    int moving = 0, registered = 0;
+    for (std::size_t i = 0; i < summary.objects.size(); ++i) {
+        ObjectCheck& c = summary.objects[i];
+        if (!c.moving)
+            continue;
+        ++moving;
+        c.registered = !excluded[i] && checked;
+        const QString name = static_cast<int>(i) < names.size() ? names[static_cast<int>(i)] : tr("Object %1").arg(i);
+        if (c.registered) {
+            ++registered;
+            deviations << tr("%1: %2 (%3 degrees of turn)")
+                              .arg(name)
+                              .arg(c.shiftDeviation, 0, 'g', 2)
+                              .arg(c.turnDeviation, 0, 'g', 2);
+            continue;
+        }
+        left << tr("%1: %2").arg(name, c.reason.isEmpty() ? tr("its check did not settle") : c.reason);
+    }
+    for (std::size_t i = 0; i < transformations.size(); ++i)
+        summary.transformations.push_back(excluded[i] || (summary.objects[i].moving && !checked)
+                                              ? Eigen::Matrix4d::Identity()
+                                              : Eigen::Matrix4d(transformations[i]));
+    summary.converged = settled && checked && left.isEmpty();
+    summary.succeeded = moving == 0 || registered > 0;
+    if (!summary.succeeded)
+        summary.message = tr("No object was registered; none was moved.") + "\n" + left.join("\n");
+    else if (!left.isEmpty())
+        summary.message =
+            tr("%1 of %2 objects were not registered and stay where they were:").arg(moving - registered).arg(moving) +
+            "\n" + left.join("\n");
+    else if (!settled)
+        summary.message = tr("The global minimisation did not settle within %1 rounds (%2).")
+                              .arg(summary.rounds)
+                              .arg(summary.globalTermination);
+    if (!summary.succeeded) {
+        summary.transformations.clear();
+        return;
+    }
+    if (!deviations.isEmpty())
+        summary.message += (summary.message.isEmpty() ? QString() : QString("\n")) +
+                           tr("Standard deviation of the registered objects' points along their least fixed "
+                              "direction:") +
+                           "\n" + deviations.join("\n");
+}
 
 MultiIcpRegistration::Summary MultiIcpRegistration::solve(const std::vector<Eigen::MatrixXd>& pointSets,
                                                           const std::vector<IndexPair>& pairs,
@@ -242,231 +525,43 @@ MultiIcpRegistration::Summary MultiIcpRegistration::solve(const std::vector<Eige
                                                           const QStringList& names)
 {
     Summary summary;
-    const char* text = "Computing ICP...";
-    const auto nameOf = [&names](int i) { return i < names.size() ? names[i] : tr("Object %1").arg(i); };
     try {
         const int n = static_cast<int>(pointSets.size());
         std::vector<Eigen::MatrixXd> transformations(pointSets.size(), Eigen::MatrixXd::Identity(4, 4));
-        Eigen::MatrixXi neighbours = Eigen::MatrixXi::Zero(n, n);
-        for (const IndexPair& p : pairs)
-            neighbours(p.first, p.second) = 1;
-        IcpPairwise::Options options;
-        options.iterations = parameters.iterations;
-        options.scale = false;
-        options.maxDistance = parameters.distance;
-        options.relativeError = parameters.relativeError;
+        const Eigen::MatrixXi neighbours = neighbourMatrix(n, pairs);
+        summary.pairwiseFailures = pairwiseStage(pointSets, pairs, parameters, progress, transformations);
 
-        // Pairwise: every moving object once, in the order of its first
-        // pairing, onto all its targets together where they lie by then.
-        // With a maximum distance the global rounds start from where the
-        // objects lie: a point-to-point ICP held to a fixed distance drags
-        // a partly overlapping object over its target (the pairs at the
-        // edge of the overlap pull it on), where the rounds' point-to-plane
-        // pairs and falling distance do not.
-        std::vector<int> movingOrder;
-        if (parameters.distance <= 0)
-            for (const IndexPair& p : pairs)
-                if (std::find(movingOrder.begin(), movingOrder.end(), p.first) == movingOrder.end())
-                    movingOrder.push_back(p.first);
-        for (const int m : movingOrder) {
-            Eigen::Index columns = 0;
-            for (const IndexPair& p : pairs)
-                if (p.first == m)
-                    columns += pointSets[static_cast<std::size_t>(p.second)].cols();
-            Eigen::MatrixXd targets(3, columns);
-            columns = 0;
-            for (const IndexPair& p : pairs)
-                if (p.first == m) {
-                    const auto t = static_cast<std::size_t>(p.second);
-                    targets.middleCols(columns, pointSets[t].cols()) = movedPoints(transformations[t], pointSets[t]);
-                    columns += pointSets[t].cols();
-                }
-            const auto k = static_cast<std::size_t>(m);
-            const IcpPairwise::Outcome outcome =
-                IcpPairwise::registerPoints(movedPoints(transformations[k], pointSets[k]), targets, options);
-            for (const IndexPair& p : pairs)
-                if (p.first == m && !outcome.succeeded)
-                    ++summary.pairwiseFailures;
-            Eigen::Matrix4d H = outcome.transformation;
-            if (parameters.upAxisCode >= 2 && parameters.upAxisCode <= 4)
-                H(parameters.upAxisCode - 2, 3) = 0;
-            transformations[k] = H * transformations[k];
-            for (const IndexPair& p : pairs)
-                if (p.first == m && progress)
-                    progress->updateGlobal(text);
-        }
-
-        // Global: coarse rounds on a few points per object, then rounds on
-        // the whole samples from the coarse floor down.
-        double spacing = 0, coarseSpacing = 0;
-        Eigen::Vector3d low = Eigen::Vector3d::Constant(std::numeric_limits<double>::max());
-        Eigen::Vector3d high = -low;
-        std::vector<Eigen::Vector3d> centroids;
-        std::vector<Eigen::MatrixXd> coarse;
-        bool thinned = false;
-        for (const Eigen::MatrixXd& points : pointSets) {
-            spacing = std::max(spacing, IcpPointSets::spacing(points));
-            coarse.push_back(IcpPointSets::samplePoints(points, kCoarseSamples));
-            thinned = thinned || coarse.back().cols() < points.cols();
-            coarseSpacing = std::max(coarseSpacing, IcpPointSets::spacing(coarse.back()));
-            centroids.push_back(points.cols() > 0 ? Eigen::Vector3d(points.rowwise().mean()) : Eigen::Vector3d::Zero());
-            if (points.rows() == 3 && points.cols() > 0) {
-                low = low.cwiseMin(points.rowwise().minCoeff());
-                high = high.cwiseMax(points.rowwise().maxCoeff());
-            }
-        }
-        const double sceneSize = high.x() >= low.x() ? (high - low).norm() : 0.0;
-        const double floor = std::min(parameters.distance, kFloorSpacings * spacing);
-        const double coarseFloor = std::max(floor, std::min(parameters.distance, kFloorSpacings * coarseSpacing));
-
+        const SampleScene scene = sampleScene(pointSets, parameters.distance);
         summary.objects.assign(pointSets.size(), ObjectCheck());
         for (const IndexPair& p : pairs)
             summary.objects[static_cast<std::size_t>(p.first)].moving = true;
         std::vector<char> excluded(pointSets.size(), 0);
-        const auto exclude = [&](int i, const QString& reason) {
-            excluded[static_cast<std::size_t>(i)] = 1;
-            summary.objects[static_cast<std::size_t>(i)].reason = reason;
-        };
         VeskCore::logLine("Starting global Minimization");
+        // Passes of the global rounds and the check; the objects a check
+        // refuses are left out of the next pass, at most kMaxChecks times.
         bool settled = false, checked = false;
-        for (int pass = 0; pass < kMaxChecks; ++pass) {
+        for (int pass = 0; pass < kMaxChecks && !checked; ++pass) {
             bool remaining = false;
-            for (int i = 0; i < n; ++i)
-                remaining = remaining || (summary.objects[static_cast<std::size_t>(i)].moving &&
-                                          !excluded[static_cast<std::size_t>(i)]);
+            for (std::size_t i = 0; i < summary.objects.size(); ++i)
+                remaining = remaining || (summary.objects[i].moving && !excluded[i]);
             if (!remaining) {
                 checked = true;
                 break;
             }
-            Eigen::MatrixXi active = neighbours;
-            for (int i = 0; i < n; ++i)
-                if (excluded[static_cast<std::size_t>(i)])
-                    active.row(i).setZero();
-            double from = pass == 0 ? parameters.distance : floor;
-            std::vector<Rounds> stages;
-            if (pass == 0 && thinned && coarseFloor > floor) {
-                stages.push_back(globalRounds(coarse, transformations, active, parameters.distance, coarseFloor,
-                                              parameters, centroids, sceneSize, 0.0, false, progress));
-                from = coarseFloor;
-            }
-            if (stages.empty() || stages.back().ran)
-                stages.push_back(
-                    globalRounds(pointSets, transformations, active, from, floor, parameters, centroids, sceneSize,
-                                 kProbeSpacings * spacing, true, progress));
-            for (const Rounds& r : stages) {
-                summary.globalIterations += r.iterations;
-                summary.rounds += r.rounds;
-                summary.globalTermination = r.termination;
-            }
-            const Rounds& last = stages.back();
+            const Rounds last = registrationPass(pass, pointSets, scene, activePairings(neighbours, excluded),
+                                                 parameters, progress, transformations, summary);
             if (!last.ran) {
                 summary = Summary();
                 summary.message = tr("The global minimisation could not run: %1").arg(last.failure);
                 return summary;
             }
             settled = last.settled;
-
-            // The check, on the result.
-            bool changed = false;
-            for (int i = 0; i < n; ++i) {
-                ObjectCheck& c = summary.objects[static_cast<std::size_t>(i)];
-                if (!c.moving || excluded[static_cast<std::size_t>(i)])
-                    continue;
-                const ViewFit& fit = last.fits[static_cast<std::size_t>(i)];
-                c.overlap = fit.points > 0 ? static_cast<double>(fit.matched) / fit.points : 0.0;
-                c.residual = fit.residual;
-                c.firmness = fit.firmness;
-                c.rise = fit.rise;
-                c.reached = transformations[static_cast<std::size_t>(i)];
-                VeskCore::logLine("Multi-ICP check of ", i, ": overlap ", c.overlap, ", residual ", c.residual,
-                                  ", firmness ", c.firmness, ", rise ", c.rise, ", last move ",
-                                  last.lastMoves[static_cast<std::size_t>(i)].first, " deg ",
-                                  last.lastMoves[static_cast<std::size_t>(i)].second);
-                QString reason;
-                if (!transformations[static_cast<std::size_t>(i)].allFinite())
-                    reason = tr("its transformation is not finite");
-                else if (last.sliding[static_cast<std::size_t>(i)])
-                    reason = tr("it still moved in each of the last %1 rounds (by %2 degrees in the last one) when "
-                                "the other objects had settled")
-                                 .arg(kSlidingRounds)
-                                 .arg(last.lastMoves[static_cast<std::size_t>(i)].first, 0, 'g', 2);
-                else if (c.overlap < kMinimumOverlap)
-                    reason = tr("only %1 % of it lies on the objects it is paired with (%2 % needed)")
-                                 .arg(100 * c.overlap, 0, 'f', 1)
-                                 .arg(100 * kMinimumOverlap, 0, 'f', 0);
-                else if (c.residual > kMaximumResidualSpacings * spacing)
-                    reason = tr("its residual on the objects it is paired with, %1, is above %2")
-                                 .arg(c.residual, 0, 'g', 3)
-                                 .arg(kMaximumResidualSpacings * spacing, 0, 'g', 3);
-                else if (c.rise < kMinimumRise)
-                    reason = (fit.weakestTurns
-                                  ? tr("the surface it shares with the objects it is paired with lets it turn "
-                                       "without leaving them (turned by %1 sample spacings its distances grow "
-                                       "%2 times, %3 needed)")
-                                  : tr("the surface it shares with the objects it is paired with lets it slide "
-                                       "without leaving them (moved by %1 sample spacings its distances grow "
-                                       "%2 times, %3 needed)"))
-                                 .arg(kProbeSpacings, 0, 'g', 2)
-                                 .arg(c.rise, 0, 'f', 2)
-                                 .arg(kMinimumRise, 0, 'f', 2);
-                if (!reason.isEmpty()) {
-                    exclude(i, reason);
-                    changed = true;
-                }
-            }
-            // An object whose partners are all left out has nothing to lie on.
-            for (bool again = changed; again;) {
-                again = false;
-                for (int i = 0; i < n; ++i) {
-                    if (!summary.objects[static_cast<std::size_t>(i)].moving || excluded[static_cast<std::size_t>(i)])
-                        continue;
-                    bool partner = false;
-                    for (const IndexPair& p : pairs)
-                        partner = partner || (p.first == i && !excluded[static_cast<std::size_t>(p.second)]);
-                    if (!partner) {
-                        exclude(i, tr("none of the objects it is paired with is registered"));
-                        again = true;
-                    }
-                }
-            }
-            if (!changed) {
-                checked = true;
-                break;
-            }
+            const bool changed = checkPass(last, transformations, scene, excluded, summary);
+            if (changed)
+                excludeOrphans(pairs, excluded, summary);
+            checked = !changed;
         }
-
-        QStringList left;
-        int moving = 0, registered = 0;
-        for (int i = 0; i < n; ++i) {
-            ObjectCheck& c = summary.objects[static_cast<std::size_t>(i)];
-            if (!c.moving)
-                continue;
-            ++moving;
-            c.registered = !excluded[static_cast<std::size_t>(i)] && checked;
-            if (c.registered)
-                ++registered;
-            else
-                left << tr("%1: %2").arg(nameOf(i), c.reason.isEmpty() ? tr("its check did not settle") : c.reason);
-        }
-        for (int i = 0; i < n; ++i)
-            summary.transformations.push_back(excluded[static_cast<std::size_t>(i)]
-                                                  ? Eigen::Matrix4d::Identity()
-                                                  : Eigen::Matrix4d(transformations[static_cast<std::size_t>(i)]));
-        summary.converged = settled && checked && left.isEmpty();
-        summary.succeeded = moving == 0 || registered > 0;
-        if (!summary.succeeded)
-            summary.message = tr("No object was registered; none was moved.") + "\n" + left.join("\n");
-        else if (!left.isEmpty())
-            summary.message = tr("%1 of %2 objects were not registered and stay where they were:")
-                                  .arg(moving - registered)
-                                  .arg(moving) +
-                              "\n" + left.join("\n");
-        else if (!settled)
-            summary.message = tr("The global minimisation did not settle within %1 rounds (%2).")
-                                  .arg(summary.rounds)
-                                  .arg(summary.globalTermination);
-        if (!summary.succeeded)
-            summary.transformations.clear();
+        conclude(summary, transformations, excluded, settled, checked, names);
     } catch (const std::exception& e) {
         VeskCore::logLine("Warning: Multi-ICP failed: ", e.what());
         summary = Summary();

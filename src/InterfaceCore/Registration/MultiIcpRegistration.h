@@ -92,17 +92,21 @@ public:
     // The check of the result, per moving object at the final poses: at
     // least kMinimumOverlap of its sample within the floor distance of the
     // objects it is paired with, their root mean square residual at most
-    // kMaximumResidualSpacings sample spacings, and matches that fix all
-    // six motions: moved by kProbeSpacings sample spacings along its
-    // weakest motion (from the optimiser's firmness), either way, the
-    // distances to its partners grow at least kMinimumRise times.
-    // An object that fails stays where it was; the others are registered
-    // again with it held where the run left it (still a target, no longer
-    // moved), at most kMaxChecks times.
+    // kMaximumResidualSpacings sample spacings, and its pose known well
+    // enough: the standard deviation of any of its points' position along
+    // its least fixed direction, from the point-to-plane least squares
+    // (VeskSBA::ICPBundleOptimizer::poseDeviations over cells of
+    // kDeviationCellSpacings sample spacings), kDeviations times over, at
+    // most kMaximumShiftSpacings sample spacings and kMaximumShiftShare of
+    // the scene's diagonal. An object that fails stays where it was; the
+    // others are registered again without it (neither moved nor a target),
+    // at most kMaxChecks times.
     static constexpr double kMinimumOverlap = 0.1;
     static constexpr double kMaximumResidualSpacings = 1.0;
-    static constexpr double kProbeSpacings = 3.0;
-    static constexpr double kMinimumRise = 1.35;
+    static constexpr double kDeviationCellSpacings = 32.0;
+    static constexpr double kDeviations = 3.0;
+    static constexpr double kMaximumShiftSpacings = 0.25;
+    static constexpr double kMaximumShiftShare = 1e-3;
     static constexpr int kMaxChecks = 3;
 
     struct ObjectCheck {
@@ -110,17 +114,29 @@ public:
         bool registered = false; // moving and passed the check
         double overlap = 0;      // share of its sample on its partners
         double residual = 0;
-        double firmness = 0;
-        double rise = 0;
+        bool finite = true;      // its transformation
+        bool sliding = false;    // still moving when the others had settled
+        double lastTurn = 0;     // degrees, in the last round
+        // The standard deviations of its pose: of its turn (degrees, about
+        // any axis) and of any of its points' position; determined false
+        // when its partners leave it free to move.
+        bool determined = false;
+        double turnDeviation = 0;
+        double shiftDeviation = 0;
+        bool weakestTurns = false; // its least fixed motion is a turn
         QString reason; // why a moving object is not registered
         // Where the run left it when it was last checked.
         Eigen::Matrix4d reached = Eigen::Matrix4d::Identity();
     };
+    // Why an object with this check is not registered, or empty when it is;
+    // spacing: the samples' spacing, sceneSize: the scene's diagonal.
+    static QString refusal(const ObjectCheck& check, double spacing, double sceneSize);
 
     struct Summary {
         // Something to apply: at least one moving object registered.
         bool succeeded = false;
-        // Why the run failed, or which objects it left where they were.
+        // Why the run failed, or which objects it left where they were, then
+        // the standard deviations of the registered ones.
         QString message;
         // One rigid transformation per object of the problem; the identity
         // for an object that is not registered.
@@ -148,6 +164,12 @@ public:
                          const Parameters& parameters, VeskCore::ProgressBar* progress,
                          const QStringList& names = {});
 
+private:
+    // The registered objects and the summary's message from the last check.
+    static void conclude(Summary& summary, const std::vector<Eigen::MatrixXd>& transformations,
+                         const std::vector<char>& excluded, bool settled, bool checked, const QStringList& names);
+
+public:
     // The moved copy of every unstructured object of the problem by its
     // transformation (any thread), then the undo step "Apply ICP
     // transformations" made of them and, unless the reference is the

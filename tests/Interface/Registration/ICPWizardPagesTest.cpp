@@ -266,11 +266,15 @@ TEST_F(ICPWizardPages_, TheResultsListThePairsByNameWithTheUnitSpacing)
     ASSERT_EQ(w.currentId(), ICPWizard::ResultPageId);
     const QString report = child<QTextEdit>("ResultsTextEdit")->toPlainText();
     const QStringList lines = report.split('\n', Qt::SkipEmptyParts);
-    ASSERT_EQ(lines.size(), 4) << report.toStdString();
+    // The registered objects' deviations in the run's order, then the pairs.
+    ASSERT_EQ(lines.size(), 7) << report.toStdString();
     EXPECT_TRUE(lines[0].startsWith("Converged after ")) << lines[0].toStdString();
-    EXPECT_EQ(lines[1], "Pairs error summary:");
-    EXPECT_TRUE(lines[2].startsWith("Ash - Pine ---> error : ")) << lines[2].toStdString();
-    EXPECT_TRUE(lines[3].startsWith("Oak - Pine ---> error : ")) << lines[3].toStdString();
+    EXPECT_TRUE(lines[1].startsWith("Standard deviation of the registered objects' points")) << lines[1].toStdString();
+    EXPECT_TRUE(lines[2].startsWith("Oak: ")) << lines[2].toStdString();
+    EXPECT_TRUE(lines[3].startsWith("Ash: ")) << lines[3].toStdString();
+    EXPECT_EQ(lines[4], "Pairs error summary:");
+    EXPECT_TRUE(lines[5].startsWith("Ash - Pine ---> error : ")) << lines[5].toStdString();
+    EXPECT_TRUE(lines[6].startsWith("Oak - Pine ---> error : ")) << lines[6].toStdString();
 }
 
 } // namespace

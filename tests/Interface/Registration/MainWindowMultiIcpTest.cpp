@@ -10,6 +10,8 @@
 #include <cmath>
 #include <random>
 
+#include <omp.h>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
@@ -31,6 +33,8 @@
 #include "Interface/Registration/IcpScene.h"
 #include "Interface/Shell/MainWindowFixture.h"
 #include "Interface/Shell/ToolsMenu.h"
+#include "InterfaceCore/Registration/MultiIcpPairing.h"
+#include "InterfaceCore/Registration/MultiIcpRegistration.h"
 #include "VeskBramor/StereoPointCloud.h"
 #include "VeskCore/ProgressBar.h"
 #include "VeskBramor/StereoSceneSupport.h"
@@ -402,6 +406,52 @@ TEST_F(MultiIcpOnTheRing, NinePiecesOfOneCloudLandOnTheTruthInOneDefaultRun)
             << "P" << k;
         EXPECT_LT((after - pieceTruths[k]).colwise().norm().maxCoeff(), 1e-4 * size) << "P" << k;
     }
+}
+
+// The nine pieces' default run at 1, 2, 4 and 8 threads: the same pieces
+// registered, the same poses to the last bit, and every registered piece
+// within three of its reported deviations of its truth.
+TEST_F(MultiIcpOnTheRing, NinePiecesDecideAlikeAtAnyThreadCountWithinTheirDeviations)
+{
+    addPieces();
+    std::vector<Eigen::MatrixXd> samples;
+    for (int k = 0; k < 9; ++k)
+        samples.emplace_back(positions(pieces[k]));
+    const MultiIcpPairing::Result pairing = MultiIcpPairing::compute(samples, 4, -1);
+    MultiIcpRegistration::Parameters parameters;
+    parameters.distance = pairing.distance;
+    const int threads = omp_get_max_threads();
+    std::vector<MultiIcpRegistration::Summary> runs;
+    for (int t : {1, 2, 4, 8}) {
+        omp_set_num_threads(t);
+        runs.push_back(MultiIcpRegistration::solve(samples, pairing.pairs, parameters, nullptr));
+    }
+    omp_set_num_threads(threads);
+    const MultiIcpRegistration::Summary& one = runs.front();
+    ASSERT_TRUE(one.succeeded) << one.message.toStdString();
+    for (std::size_t r = 1; r < runs.size(); ++r) {
+        EXPECT_EQ(runs[r].message, one.message) << r;
+        ASSERT_EQ(runs[r].transformations.size(), one.transformations.size()) << r;
+        for (std::size_t k = 0; k < one.transformations.size(); ++k) {
+            EXPECT_EQ(runs[r].objects[k].registered, one.objects[k].registered) << r << " P" << k;
+            EXPECT_TRUE(runs[r].transformations[k] == one.transformations[k]) << r << " P" << k;
+        }
+    }
+    int registered = 0;
+    for (int k = 0; k < 9; ++k) {
+        const MultiIcpRegistration::ObjectCheck& c = one.objects[static_cast<std::size_t>(k)];
+        if (!c.registered)
+            continue;
+        ++registered;
+        const Eigen::Matrix4d residual = one.transformations[static_cast<std::size_t>(k)] * pieceMotions[k];
+        EXPECT_LE(IcpTest::rotationDifferenceDegrees(residual.topLeftCorner<3, 3>(), Eigen::Matrix3d::Identity()),
+                  3 * c.turnDeviation)
+            << "P" << k;
+        const Eigen::Matrix3Xd back = IcpTest::moved(one.transformations[static_cast<std::size_t>(k)],
+                                                     samples[static_cast<std::size_t>(k)]);
+        EXPECT_LE((back - pieceTruths[k]).colwise().norm().maxCoeff(), 3 * c.shiftDeviation) << "P" << k;
+    }
+    EXPECT_EQ(registered, 8) << one.message.toStdString();
 }
 
 TEST_F(MultiIcpOnTheRing, ARunWhoseWorkerRunsOutOfMemorySaysSoAndChangesNothing)

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <limits>
 #include <new>
 #include <string>
 
@@ -249,19 +251,13 @@ TEST_F(MultiIcp_, TheStagesBringMovedStripsBackOntoTheReference)
         ASSERT_EQ(s.transformations.size(), 3u);
         EXPECT_TRUE(s.transformations[0].isIdentity()) << c.what << ": the reference never moves";
         EXPECT_EQ(s.pairwiseFailures, 0) << c.what;
-        // Every strip the check registers lies on its truth; one it does not
-        // is named and left where it was, and then the run did not converge.
-        // Q, held by P all round, is registered.
-        EXPECT_TRUE(!c.converged || s.objects[1].registered) << c.what << ": " << s.message.toStdString();
+        // Both strips are registered, on their truth.
         for (int i : {1, 2}) {
             if (!c.converged)
                 break;
-            if (!s.objects[static_cast<std::size_t>(i)].registered) {
-                EXPECT_FALSE(s.converged) << c.what;
-                EXPECT_TRUE(s.transformations[i].isIdentity()) << c.what << " " << i;
-                EXPECT_FALSE(s.objects[static_cast<std::size_t>(i)].reason.isEmpty()) << c.what << " " << i;
-                continue;
-            }
+            EXPECT_TRUE(s.objects[static_cast<std::size_t>(i)].registered)
+                << c.what << " " << i << ": " << s.message.toStdString();
+            EXPECT_TRUE(s.converged) << c.what << ": " << s.message.toStdString();
             const Eigen::Matrix4d truth = (i == 1 ? MQ : MR).inverse();
             EXPECT_LT(IcpTest::rotationDifferenceDegrees(s.transformations[i].topLeftCorner<3, 3>(),
                                                          truth.topLeftCorner<3, 3>()),
@@ -353,6 +349,11 @@ TEST(MultiIcpCheck_, APieceThatCanSlideIsNamedAndLeftWhereItWas)
         << s.objects[2].reason.toStdString();
     EXPECT_TRUE(s.message.startsWith("1 of 2 objects were not registered")) << s.message.toStdString();
     EXPECT_NE(s.message.indexOf("C: "), -1) << s.message.toStdString();
+    // The registered piece's deviation is reported, and covers its error.
+    EXPECT_NE(s.message.indexOf(QString("B: %1 (").arg(s.objects[1].shiftDeviation, 0, 'g', 2)), -1)
+        << s.message.toStdString();
+    EXPECT_LE((IcpTest::moved(s.transformations[1], pieces[1]) - truth[1]).colwise().norm().maxCoeff(),
+              3 * s.objects[1].shiftDeviation);
 
     // No overlap at all: refused with its reason, nothing moved.
     const std::vector<Eigen::MatrixXd> apart = {truth[0], IcpTest::moved(MC, truth[2])};
@@ -362,6 +363,53 @@ TEST(MultiIcpCheck_, APieceThatCanSlideIsNamedAndLeftWhereItWas)
     EXPECT_FALSE(far.converged);
     EXPECT_TRUE(far.transformations.empty());
     EXPECT_TRUE(far.message.startsWith("No object was registered; none was moved.\nC: ")) << far.message.toStdString();
+}
+
+// The check alone: each condition refuses with its own reason, the first
+// that fails named; a pose known to within its bound passes.
+TEST(MultiIcpCheck_, EachRefusalNamesTheFirstConditionItFails)
+{
+    const double spacing = 0.1, scene = 100;
+    // The bound on the points' deviation: a quarter spacing here (0.1 %
+    // of the diagonal would be 0.1).
+    MultiIcpRegistration::ObjectCheck sound;
+    sound.moving = true;
+    sound.overlap = 0.5;
+    sound.residual = 0.05;
+    sound.determined = true;
+    sound.turnDeviation = 0.001;
+    sound.shiftDeviation = 0.008;
+    struct Case {
+        const char* what;
+        std::function<void(MultiIcpRegistration::ObjectCheck&)> change;
+        const char* reason; // a part of the reason; empty: registered
+    };
+    const Case cases[] = {
+        {"sound", [](auto&) {}, ""},
+        {"just within the bound", [](auto& c) { c.shiftDeviation = 0.25 * 0.1 / 3 * 0.999; }, ""},
+        {"just past the bound", [](auto& c) { c.shiftDeviation = 0.25 * 0.1 / 3 * 1.001; },
+         "its position is not known well enough"},
+        {"not finite", [](auto& c) { c.finite = false; c.overlap = 0; }, "not finite"},
+        {"sliding", [](auto& c) { c.sliding = true; c.overlap = 0; }, "still moved in each of the last 3 rounds"},
+        {"little overlap", [](auto& c) { c.overlap = 0.05; c.determined = false; }, "only 5.0 % of it lies"},
+        {"loose fit", [](auto& c) { c.residual = 0.2; c.determined = false; }, "its residual"},
+        {"free to slide", [](auto& c) { c.determined = false; }, "lets it slide without leaving them"},
+        {"free to turn", [](auto& c) { c.determined = false; c.weakestTurns = true; }, "lets it turn without"},
+        {"infinite deviation", [](auto& c) { c.shiftDeviation = std::numeric_limits<double>::infinity(); },
+         "lets it slide without leaving them"},
+    };
+    for (const Case& c : cases) {
+        MultiIcpRegistration::ObjectCheck check = sound;
+        c.change(check);
+        const QString reason = MultiIcpRegistration::refusal(check, spacing, scene);
+        if (*c.reason == 0)
+            EXPECT_TRUE(reason.isEmpty()) << c.what << ": " << reason.toStdString();
+        else
+            EXPECT_NE(reason.indexOf(c.reason), -1) << c.what << ": " << reason.toStdString();
+    }
+    // On a small scene the diagonal's share bounds it instead.
+    MultiIcpRegistration::ObjectCheck check = sound;
+    EXPECT_NE(MultiIcpRegistration::refusal(check, spacing, 10).indexOf("not known well enough"), -1);
 }
 
 TEST_F(MultiIcp_, TheUndoStepMovesTheUnstructuredObjectsAndTheStructuredGroupUnlessItIsTheReference)
