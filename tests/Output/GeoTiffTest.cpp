@@ -17,6 +17,7 @@
 #include "Output/GeoTiffReader.h"
 #include "Output/GeoTiffWriter.h"
 #include "Output/WktParser.h"
+#include "support/DatumShiftSystems.h"
 #include "support/ExternalTools.h"
 #include "support/LogCapture.h"
 #include "support/TempFolder.h"
@@ -329,6 +330,42 @@ TEST(GeoTiff, SystemsWithoutACodeGetKeysGdalReadsAsTheSameSystem)
         std::istringstream(theirs) >> ex >> ey;
         const double metres = system.code == 2230 ? 1200.0 / 3937.0 : 1.0;
         EXPECT_LT(std::hypot(x - ex, y - ey) * metres, 1e-3) << "ours: " << ours << "EPSG:" << code << ": " << theirs;
+    }
+}
+
+// A system on a datum of its own keeps its shift in the keys: GDAL reads
+// the file's system and puts a GPS point where the text given puts it.
+TEST(GeoTiff, DatumShiftsGoIntoTheKeys)
+{
+    int status = 0;
+    VeskTest::runCommand("command -v gdaltransform && command -v gdalsrsinfo", status);
+    if (status != 0)
+        GTEST_SKIP() << "gdaltransform or gdalsrsinfo is not installed";
+    VeskTest::TempFolder dir("geotiff");
+    const std::vector<float> samples(16, 1.5f);
+    int index = 0;
+    for (const VeskTest::DatumShiftSystem& c : VeskTest::datumShiftSystems()) {
+        SCOPED_TRACE(c.what);
+        const WktParser system(c.wkt);
+        const std::string path = dir.path("shift" + std::to_string(index++) + ".tif");
+        GeoTiffWriter writer(path, 0, 0);
+        ASSERT_TRUE(writer.writeDem({samples.data(), 4, 4, 1}, GeoTiffWriter::Affine{1, 0, 500000, 0, -1, 400000},
+                                    system))
+            << writer.errorMessage();
+        std::ostringstream point;
+        point.precision(17);
+        point << c.lon << " " << c.lat << " 0";
+        const auto transformed = [&](const std::string& target) {
+            return VeskTest::runCommand("echo '" + point.str() +
+                                            "' | gdaltransform -output_xy -s_srs EPSG:4326 -t_srs " + target + " 2>&1",
+                                        status);
+        };
+        const std::string ours = transformed("\"$(gdalsrsinfo --single-line -o wkt2 '" + path + "')\""),
+                          given = transformed("'" + c.wkt + "'");
+        double x = NAN, y = NAN, ex = NAN, ey = NAN;
+        std::istringstream(ours) >> x >> y;
+        std::istringstream(given) >> ex >> ey;
+        EXPECT_LT(std::hypot(x - ex, y - ey), 1e-3) << "ours: " << ours << "given: " << given;
     }
 }
 
