@@ -212,3 +212,46 @@ TEST(ReferenceSystemChange, DatumShiftsAreKeptAsGivenAndConvertAsCs2cs)
             EXPECT_LT((back.map(moved.col(i)) - returned[std::size_t(i)]).norm(), 1e-3) << i;
     }
 }
+
+// Positions outside a system's area of use, as PROJ records it, are named
+// with the area; inside it, or in a system PROJ records no area for,
+// nothing is said. A change of system says it of the converted positions.
+TEST(ProjectCoordinateSystem, PositionsOutsideTheAreaOfUseAreAWarning)
+{
+    const std::vector<std::pair<double, double>> riverside = {{33.95, -117.39}, {33.96, -117.38}};
+    const QString etrs32 = QString::fromStdString(WktParser("EPSG:25832").wkt());
+    const QString warning = ProjectCoordinateSystem::areaWarning(etrs32, riverside, "camera positions");
+    EXPECT_TRUE(warning.startsWith("2 of 2 camera positions lie outside the area of use of ETRS89 / UTM zone 32N "
+                                   "(EPSG:25832) (Europe"))
+        << warning.toStdString();
+    EXPECT_TRUE(warning.contains("Spain - offshore: longitude 6.00 to 12.01, latitude 38.76 to 84.33 degrees")) << warning.toStdString();
+    struct Case {
+        const char* what;
+        QString wkt;
+        std::vector<std::pair<double, double>> positions;
+    };
+    const std::vector<Case> quiet = {
+        {"inside, by code", "EPSG:2230", riverside},
+        {"inside, by the ESRI text a project keeps", QString::fromStdString(WktParser("EPSG:2230").wkt()), riverside},
+        {"inside a northern UTM zone at the equator", utmText(32611), {{0.0, -117.0}, {0.5, -116.0}}},
+        {"a system without a recorded area", QString::fromStdString(VeskTest::datumShiftSystems()[0].wkt), riverside},
+        {"local coordinates", QString(), riverside},
+    };
+    for (const Case& c : quiet)
+        EXPECT_TRUE(ProjectCoordinateSystem::areaWarning(c.wkt, c.positions, "positions").isEmpty()) << c.what;
+    EXPECT_TRUE(ProjectCoordinateSystem::areaWarning(utmText(32611), {{33.95, -117.39}, {33.95, -100.0}}, "positions")
+                    .startsWith("1 of 2 positions"));
+
+    const WktParser zone11(EpsgCode::utmZoneText(32611));
+    double east = 33.95, north = -117.39;
+    zone11.geographicToProjected(east, north);
+    Eigen::Matrix3Xd points(3, 2);
+    points << east, east + 100, north, north + 100, 1040, 1045;
+    const ReferenceSystemChangeResult away = ReferenceSystemChange::compute(utmText(32611), etrs32, points, false);
+    ASSERT_TRUE(away.ok) << away.message.toStdString();
+    EXPECT_TRUE(away.warning.startsWith("2 of 2 positions lie outside")) << away.warning.toStdString();
+    const ReferenceSystemChangeResult near =
+        ReferenceSystemChange::compute(utmText(32611), QString::fromStdString(WktParser("EPSG:2230").wkt()), points, false);
+    ASSERT_TRUE(near.ok) << near.message.toStdString();
+    EXPECT_TRUE(near.warning.isEmpty()) << near.warning.toStdString();
+}
