@@ -1,0 +1,119 @@
+// The batch runner places a project in the coordinate system its batch file
+// names through the photographs' GPS positions: on the geotagged aerial
+// grid, with a system on a datum of its own (TOWGS84), every camera lands
+// where cs2cs puts its photograph's position with the same text.
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "DozuViD/Camera.h"
+#include "InterfaceCore/BatchDriverQt.h"
+#include "InterfaceCore/InterfaceTestSupport.h"
+#include "InterfaceSettings/SettingsQt.h"
+#include "Workspace/ApplicationContext.h"
+#include "Workspace/WorkspaceAsyncLoader.h"
+#include "Workspace/WorkspaceCamera.h"
+#include "Workspace/WorkspaceSerializer.h"
+#include "support/DatumShiftSystems.h"
+#include "support/ExternalTools.h"
+#include "support/RenderedScene.h"
+
+TEST(BatchRunnerOnTheGeotaggedGrid, ADatumShiftOfTheSystemGivenPlacesTheCamerasAsCs2cs)
+{
+    int status = 0;
+    VeskTest::runCommand("command -v cs2cs", status);
+    if (status != 0)
+        GTEST_SKIP() << "cs2cs (proj-bin) is not installed";
+    InterfaceTest::ensureApplication();
+    const QDir scene(QString(VESK_SCENES_DIR) + "/aerial_grid-test-utm");
+    std::ifstream gps(scene.absoluteFilePath("gps.txt").toStdString());
+    ASSERT_TRUE(gps) << "the geotagged grid (scene_aerial_grid_utm) is not rendered";
+    // The middle 3 x 3 views and their photographs' positions.
+    QTemporaryDir dir;
+    const QDir root(dir.path());
+    ASSERT_TRUE(root.mkdir("photos"));
+    std::map<std::string, Eigen::Vector3d> positions;
+    std::string line;
+    while (std::getline(gps, line)) {
+        std::istringstream fields(line);
+        std::string name;
+        double latitude = 0, longitude = 0, altitude = 0;
+        if (line.empty() || line[0] == '#' || !(fields >> name >> latitude >> longitude >> altitude))
+            continue;
+        const int view = std::atoi(name.c_str() + 5);
+        if (view < 6 || view > 18 || view % 5 == 0 || view % 5 == 4)
+            continue;
+        ASSERT_TRUE(QFile::copy(scene.absoluteFilePath("images/" + QString::fromStdString(name)),
+                                root.absoluteFilePath("photos/" + QString::fromStdString(name))));
+        positions[name] = Eigen::Vector3d(latitude, longitude, altitude);
+    }
+    ASSERT_EQ(positions.size(), 9u);
+
+    const VeskTest::DatumShiftSystem shifted = VeskTest::datumShiftSystems()[0];
+    const QString job = root.absoluteFilePath("grid.xml");
+    InterfaceTest::writeBatchXml(job, {{"InputDirectory", "photos"},
+                                       {"OutputDirectory", "out"},
+                                       {"Phase", "Miravel"},
+                                       {"Threads", "2"},
+                                       {"MiravelPresetCategory", "Close Range"},
+                                       {"MiravelPresetName", "Default"}});
+    {
+        SettingsQt file(job);
+        file.setValue("Batch", "CoordinateSystem", shifted.wkt);
+        ASSERT_TRUE(file.writeXml(job, QStringList(), false, true));
+    }
+    SettingsQt application(false, true);
+    ApplicationContext context(&application);
+    BatchDriverQt runner(context);
+    runner.setPresetStore(PresetStore({InterfaceTest::shippedPresets()}));
+    runner.addBatchFile(job);
+    runner.start();
+    ASSERT_TRUE(runner.wait(20 * 60 * 1000));
+    ASSERT_TRUE(runner.succeeded()) << runner.failure(job).toStdString();
+    EXPECT_TRUE(runner.warnings(job).isEmpty()) << runner.warnings(job).join('\n').toStdString();
+
+    std::ifstream* stream = nullptr;
+    WorkspaceAsyncLoader loader(root.absoluteFilePath("out/grid.cvn"), false);
+    ASSERT_TRUE(loader.load(stream));
+    delete stream;
+    ASSERT_NE(loader.serializer(), nullptr);
+    EXPECT_EQ(loader.serializer()->projectionMethod().toStdString(), shifted.wkt);
+
+    // cs2cs with the same text over the photographs' positions.
+    std::ostringstream input;
+    input.precision(17);
+    for (const auto& [name, p] : positions)
+        input << p.x() << " " << p.y() << " " << p.z() << "\\n";
+    const std::string output = VeskTest::runCommand(
+        "printf -- '" + input.str() + "' | cs2cs -f %.10f EPSG:4326 '" + shifted.wkt + "'", status);
+    std::istringstream lines(output);
+    std::map<std::string, Eigen::Vector3d> expected;
+    for (const auto& entry : positions) {
+        Eigen::Vector3d p;
+        ASSERT_TRUE(lines >> p.x() >> p.y() >> p.z()) << output;
+        expected[entry.first] = p;
+    }
+    double sum = 0.0;
+    int count = 0;
+    for (const auto& camera : loader.serializer()->cameras()) {
+        const DozuViD::Camera& c = *camera->getCamera();
+        ASSERT_TRUE(c.isOriented()) << c.getName();
+        const auto found = expected.find(c.getName());
+        ASSERT_NE(found, expected.end()) << c.getName();
+        sum += (c.getCenter() - found->second).squaredNorm();
+        ++count;
+    }
+    ASSERT_EQ(count, 9);
+    // The orientation fits the cameras to the converted positions; the
+    // shift itself moves them by 373 m.
+    const double rms = std::sqrt(sum / count);
+    std::cout << "cameras from cs2cs's positions: " << rms << " m RMS" << std::endl;
+    EXPECT_LT(rms, 0.05);
+}
