@@ -25,21 +25,18 @@
 #include "support/ExternalTools.h"
 #include "support/RenderedScene.h"
 
-TEST(BatchRunnerOnTheGeotaggedGrid, ADatumShiftOfTheSystemGivenPlacesTheCamerasAsCs2cs)
+namespace {
+
+// The middle 3 x 3 views of the geotagged grid copied into root/photos, and
+// their photographs' positions (latitude, longitude, altitude) by name.
+std::map<std::string, Eigen::Vector3d> copyGridPhotos(const QDir& root)
 {
-    int status = 0;
-    VeskTest::runCommand("command -v cs2cs", status);
-    if (status != 0)
-        GTEST_SKIP() << "cs2cs (proj-bin) is not installed";
-    InterfaceTest::ensureApplication();
     const QDir scene(QString(VESK_SCENES_DIR) + "/aerial_grid-test-utm");
     std::ifstream gps(scene.absoluteFilePath("gps.txt").toStdString());
-    ASSERT_TRUE(gps) << "the geotagged grid (scene_aerial_grid_utm) is not rendered";
-    // The middle 3 x 3 views and their photographs' positions.
-    QTemporaryDir dir;
-    const QDir root(dir.path());
-    ASSERT_TRUE(root.mkdir("photos"));
+    EXPECT_TRUE(gps) << "the geotagged grid (scene_aerial_grid_utm) is not rendered";
     std::map<std::string, Eigen::Vector3d> positions;
+    if (!root.mkpath("photos"))
+        return positions;
     std::string line;
     while (std::getline(gps, line)) {
         std::istringstream fields(line);
@@ -50,13 +47,18 @@ TEST(BatchRunnerOnTheGeotaggedGrid, ADatumShiftOfTheSystemGivenPlacesTheCamerasA
         const int view = std::atoi(name.c_str() + 5);
         if (view < 6 || view > 18 || view % 5 == 0 || view % 5 == 4)
             continue;
-        ASSERT_TRUE(QFile::copy(scene.absoluteFilePath("images/" + QString::fromStdString(name)),
-                                root.absoluteFilePath("photos/" + QString::fromStdString(name))));
+        if (!QFile::copy(scene.absoluteFilePath("images/" + QString::fromStdString(name)),
+                         root.absoluteFilePath("photos/" + QString::fromStdString(name))))
+            return {};
         positions[name] = Eigen::Vector3d(latitude, longitude, altitude);
     }
-    ASSERT_EQ(positions.size(), 9u);
+    return positions;
+}
 
-    const VeskTest::DatumShiftSystem shifted = VeskTest::datumShiftSystems()[0];
+// Orients the photographs of root/photos into root/out/grid.cvn in the
+// system given; the runner's warnings, or the failure's reason in failure.
+QStringList runGrid(const QDir& root, const std::string& system, QString& failure)
+{
     const QString job = root.absoluteFilePath("grid.xml");
     InterfaceTest::writeBatchXml(job, {{"InputDirectory", "photos"},
                                        {"OutputDirectory", "out"},
@@ -66,8 +68,11 @@ TEST(BatchRunnerOnTheGeotaggedGrid, ADatumShiftOfTheSystemGivenPlacesTheCamerasA
                                        {"MiravelPresetName", "Default"}});
     {
         SettingsQt file(job);
-        file.setValue("Batch", "CoordinateSystem", shifted.wkt);
-        ASSERT_TRUE(file.writeXml(job, QStringList(), false, true));
+        file.setValue("Batch", "CoordinateSystem", system);
+        if (!file.writeXml(job, QStringList(), false, true)) {
+            failure = "cannot write " + job;
+            return {};
+        }
     }
     SettingsQt application(false, true);
     ApplicationContext context(&application);
@@ -75,9 +80,31 @@ TEST(BatchRunnerOnTheGeotaggedGrid, ADatumShiftOfTheSystemGivenPlacesTheCamerasA
     runner.setPresetStore(PresetStore({InterfaceTest::shippedPresets()}));
     runner.addBatchFile(job);
     runner.start();
-    ASSERT_TRUE(runner.wait(20 * 60 * 1000));
-    ASSERT_TRUE(runner.succeeded()) << runner.failure(job).toStdString();
-    EXPECT_TRUE(runner.warnings(job).isEmpty()) << runner.warnings(job).join('\n').toStdString();
+    if (!runner.wait(20 * 60 * 1000))
+        failure = "the runner did not end";
+    else if (!runner.succeeded())
+        failure = runner.failure(job);
+    return runner.warnings(job);
+}
+
+} // namespace
+
+TEST(BatchRunnerOnTheGeotaggedGrid, ADatumShiftOfTheSystemGivenPlacesTheCamerasAsCs2cs)
+{
+    int status = 0;
+    VeskTest::runCommand("command -v cs2cs", status);
+    if (status != 0)
+        GTEST_SKIP() << "cs2cs (proj-bin) is not installed";
+    InterfaceTest::ensureApplication();
+    QTemporaryDir dir;
+    const QDir root(dir.path());
+    const std::map<std::string, Eigen::Vector3d> positions = copyGridPhotos(root);
+    ASSERT_EQ(positions.size(), 9u);
+    const VeskTest::DatumShiftSystem shifted = VeskTest::datumShiftSystems()[0];
+    QString failure;
+    const QStringList warnings = runGrid(root, shifted.wkt, failure);
+    ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
 
     std::ifstream* stream = nullptr;
     WorkspaceAsyncLoader loader(root.absoluteFilePath("out/grid.cvn"), false);
@@ -116,4 +143,21 @@ TEST(BatchRunnerOnTheGeotaggedGrid, ADatumShiftOfTheSystemGivenPlacesTheCamerasA
     const double rms = std::sqrt(sum / count);
     std::cout << "cameras from cs2cs's positions: " << rms << " m RMS" << std::endl;
     EXPECT_LT(rms, 0.05);
+}
+
+// Positions far outside the system named (the grid, in California, in
+// ETRS89 / UTM zone 32N): the file's summary warns, naming the system's area.
+TEST(BatchRunnerOnTheGeotaggedGrid, CamerasOutsideTheSystemsAreaAreAWarning)
+{
+    InterfaceTest::ensureApplication();
+    QTemporaryDir dir;
+    const QDir root(dir.path());
+    ASSERT_EQ(copyGridPhotos(root).size(), 9u);
+    QString failure;
+    const QStringList warnings = runGrid(root, "EPSG:25832", failure);
+    ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+    ASSERT_EQ(warnings.size(), 1) << warnings.join('\n').toStdString();
+    EXPECT_TRUE(warnings[0].startsWith("9 of 9 camera positions lie outside the area of use of ETRS89 / UTM zone 32N "
+                                       "(EPSG:25832) (Europe between 6°E and 12°E"))
+        << warnings[0].toStdString();
 }
