@@ -479,8 +479,11 @@ bool BatchDriverQt::applyCoordinateSystem(ReconstructionChain& chain, const Sett
         // A project its positions do not place stays local: no file of it
         // names a system its coordinates are not in.
         mUnplaced.insert(mCurrentFile);
-        warn("the photographs give no GPS positions to place the project in " +
-             ProjectCoordinateSystem::displayName(wkt) + ": it stays in local coordinates, and no file names a system");
+        const QString system = ProjectCoordinateSystem::displayName(wkt);
+        warn((GpsCameraConstraints::geographic(cameras).empty()
+                  ? "the photographs give no GPS positions to place the project in " + system
+                  : "the photographs' GPS positions cannot be converted into " + system) +
+             ": it stays in local coordinates, and no file names a system");
         return true;
     }
     input.projectionMethod = wkt;
