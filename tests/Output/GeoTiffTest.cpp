@@ -369,6 +369,38 @@ TEST(GeoTiff, DatumShiftsGoIntoTheKeys)
     }
 }
 
+// The key tags as the LAS records hold them: the shift's key points at its
+// 3 or 7 doubles, and every other double key still at its own value.
+TEST(GeoTiff, KeyTagsHoldTheDatumShiftsValues)
+{
+    for (const VeskTest::DatumShiftSystem& c : VeskTest::datumShiftSystems()) {
+        SCOPED_TRACE(c.what);
+        const GeoKeyDirectory keys = GeoKeyDirectory::of(WktParser(c.wkt));
+        const std::vector<std::uint16_t> directory = keys.directoryTag();
+        const std::vector<double> doubles = keys.doubleParamsTag();
+        ASSERT_GE(directory.size(), 4u);
+        ASSERT_EQ(directory.size(), 4u + 4u * directory[3]);
+        bool shift = false;
+        for (std::size_t at = 4; at < directory.size(); at += 4) {
+            if (directory[at + 1] != 34736)
+                continue;
+            const std::size_t count = directory[at + 2], offset = directory[at + 3];
+            ASSERT_LE(offset + count, doubles.size());
+            const GeoKeyDirectory::Key* key = keys.find(directory[at]);
+            ASSERT_TRUE(key);
+            EXPECT_EQ(doubles[offset], key->doubleValue) << directory[at];
+            if (directory[at] != 2062)
+                continue;
+            shift = true;
+            const bool translations = c.towgs84[3] == 0 && c.towgs84[4] == 0 && c.towgs84[5] == 0 && c.towgs84[6] == 0;
+            ASSERT_EQ(count, translations ? 3u : 7u);
+            for (std::size_t i = 0; i < count; ++i)
+                EXPECT_NEAR(doubles[offset + i], c.towgs84[i], 1e-9) << i;
+        }
+        EXPECT_TRUE(shift);
+    }
+}
+
 TEST(GeoTiff, OrthophotosHaveAlphaAndTheirSamplesTruncatedAndClamped)
 {
     if (!haveGdalPython())
