@@ -1,9 +1,11 @@
 // Coordinate systems from ESRI well-known text: what the parser reads from
 // valid and broken texts, and the conversions against PROJ's cs2cs.
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -478,4 +480,41 @@ TEST(WktParser, DatumShiftsConvertAsCs2csWithTheSameText)
             }
         }
     }
+}
+
+// Texts read and converted on several threads at once (each thread reads
+// through its own PROJ context) give what one thread gives.
+TEST(WktParser, ThreadsReadingAndConvertingAgreeWithOneThread)
+{
+    const std::vector<VeskTest::DatumShiftSystem> systems = VeskTest::datumShiftSystems();
+    // Distinct texts per thread and round, so that each is read anew.
+    const auto text = [&](std::size_t system, int thread, int round) {
+        std::string t = systems[system].wkt;
+        t.insert(t.find('"', 8), " " + std::to_string(thread) + "_" + std::to_string(round));
+        return t;
+    };
+    std::vector<std::pair<double, double>> expected;
+    for (std::size_t s = 0; s < systems.size(); ++s) {
+        double first = systems[s].lat, second = systems[s].lon;
+        WktParser(text(s, -1, -1)).geographicToProjected(first, second);
+        expected.emplace_back(first, second);
+    }
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 6; ++round)
+                for (std::size_t s = 0; s < systems.size(); ++s) {
+                    const WktParser system(round % 2 ? "EPSG:" + std::to_string(32611 + t) : text(s, t, round));
+                    double first = systems[s].lat, second = systems[s].lon;
+                    system.geographicToProjected(first, second);
+                    if (round % 2 == 0 && (first != expected[s].first || second != expected[s].second))
+                        ++wrong;
+                    if (round % 2 == 1 && !system.canConvert())
+                        ++wrong;
+                }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
