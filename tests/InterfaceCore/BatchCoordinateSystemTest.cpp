@@ -1,7 +1,8 @@
 // The batch runner places a project in the coordinate system its batch file
 // names through the photographs' GPS positions: on the geotagged aerial
-// grid, with a system on a datum of its own (TOWGS84), every camera lands
-// where cs2cs puts its photograph's position with the same text.
+// grid, with a system on a datum of its own (TOWGS84 of 3 and of 7
+// parameters), every camera lands where cs2cs puts its photograph's
+// position with the same text.
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -100,49 +101,58 @@ TEST(BatchRunnerOnTheGeotaggedGrid, ADatumShiftOfTheSystemGivenPlacesTheCamerasA
     const QDir root(dir.path());
     const std::map<std::string, Eigen::Vector3d> positions = copyGridPhotos(root);
     ASSERT_EQ(positions.size(), 9u);
-    const VeskTest::DatumShiftSystem shifted = VeskTest::datumShiftSystems()[0];
-    QString failure;
-    const QStringList warnings = runGrid(root, shifted.wkt, failure);
-    ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
-    EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+    // The 3-parameter system on the grid, and the same with 7 parameters.
+    const std::string three = VeskTest::datumShiftSystems()[0].wkt;
+    std::string seven = three;
+    const std::string shift = "TOWGS84[100,200,300,0,0,0,0]";
+    ASSERT_NE(seven.find(shift), std::string::npos);
+    seven.replace(seven.find(shift), shift.size(), "TOWGS84[50,-30,80,1.2,-0.8,2.5,4.5]");
+    for (const std::string& wkt : {three, seven}) {
+        SCOPED_TRACE(wkt);
+        QDir(root.absoluteFilePath("out")).removeRecursively();
+        QString failure;
+        const QStringList warnings = runGrid(root, wkt, failure);
+        ASSERT_TRUE(failure.isEmpty()) << failure.toStdString();
+        EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
 
-    std::ifstream* stream = nullptr;
-    WorkspaceAsyncLoader loader(root.absoluteFilePath("out/grid.cvn"), false);
-    ASSERT_TRUE(loader.load(stream));
-    delete stream;
-    ASSERT_NE(loader.serializer(), nullptr);
-    EXPECT_EQ(loader.serializer()->projectionMethod().toStdString(), shifted.wkt);
+        std::ifstream* stream = nullptr;
+        WorkspaceAsyncLoader loader(root.absoluteFilePath("out/grid.cvn"), false);
+        ASSERT_TRUE(loader.load(stream));
+        delete stream;
+        ASSERT_NE(loader.serializer(), nullptr);
+        EXPECT_EQ(loader.serializer()->projectionMethod().toStdString(), wkt);
 
-    // cs2cs with the same text over the photographs' positions.
-    std::ostringstream input;
-    input.precision(17);
-    for (const auto& [name, p] : positions)
-        input << p.x() << " " << p.y() << " " << p.z() << "\\n";
-    const std::string output = VeskTest::runCommand(
-        "printf -- '" + input.str() + "' | cs2cs -f %.10f EPSG:4326 '" + shifted.wkt + "'", status);
-    std::istringstream lines(output);
-    std::map<std::string, Eigen::Vector3d> expected;
-    for (const auto& entry : positions) {
-        Eigen::Vector3d p;
-        ASSERT_TRUE(lines >> p.x() >> p.y() >> p.z()) << output;
-        expected[entry.first] = p;
+        // cs2cs with the same text over the photographs' positions.
+        std::ostringstream input;
+        input.precision(17);
+        for (const auto& [name, p] : positions)
+            input << p.x() << " " << p.y() << " " << p.z() << "\\n";
+        const std::string output = VeskTest::runCommand(
+            "printf -- '" + input.str() + "' | cs2cs -f %.10f EPSG:4326 '" + wkt + "'", status);
+        std::istringstream lines(output);
+        std::map<std::string, Eigen::Vector3d> expected;
+        for (const auto& entry : positions) {
+            Eigen::Vector3d p;
+            ASSERT_TRUE(lines >> p.x() >> p.y() >> p.z()) << output;
+            expected[entry.first] = p;
+        }
+        double sum = 0.0;
+        int count = 0;
+        for (const auto& camera : loader.serializer()->cameras()) {
+            const DozuViD::Camera& c = *camera->getCamera();
+            ASSERT_TRUE(c.isOriented()) << c.getName();
+            const auto found = expected.find(c.getName());
+            ASSERT_NE(found, expected.end()) << c.getName();
+            sum += (c.getCenter() - found->second).squaredNorm();
+            ++count;
+        }
+        ASSERT_EQ(count, 9);
+        // The orientation fits the cameras to the converted positions; the
+        // shifts themselves move them by tens to hundreds of metres.
+        const double rms = std::sqrt(sum / count);
+        std::cout << "cameras from cs2cs's positions: " << rms << " m RMS" << std::endl;
+        EXPECT_LT(rms, 0.05);
     }
-    double sum = 0.0;
-    int count = 0;
-    for (const auto& camera : loader.serializer()->cameras()) {
-        const DozuViD::Camera& c = *camera->getCamera();
-        ASSERT_TRUE(c.isOriented()) << c.getName();
-        const auto found = expected.find(c.getName());
-        ASSERT_NE(found, expected.end()) << c.getName();
-        sum += (c.getCenter() - found->second).squaredNorm();
-        ++count;
-    }
-    ASSERT_EQ(count, 9);
-    // The orientation fits the cameras to the converted positions; the
-    // shift itself moves them by 373 m.
-    const double rms = std::sqrt(sum / count);
-    std::cout << "cameras from cs2cs's positions: " << rms << " m RMS" << std::endl;
-    EXPECT_LT(rms, 0.05);
 }
 
 // Positions far outside the system named (the grid, in California, in
