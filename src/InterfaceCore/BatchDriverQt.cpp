@@ -175,6 +175,8 @@ void BatchDriverQt::runFiles()
     mFailures.clear();
     mProjectPaths.clear();
     mSkippedPhotos.clear();
+    mWarnings.clear();
+    mUnplaced.clear();
     for (const QString& folder : clearStaleScratchFolders(QDir::temp()))
         log("BatchDriver: removed the scratch folder " + folder + " of a job that no longer runs.");
     mSummaries.clear();
@@ -459,8 +461,8 @@ bool BatchDriverQt::applyCoordinateSystem(ReconstructionChain& chain, const Sett
     if (given.compare("GPS", Qt::CaseInsensitive) == 0) {
         wkt = GpsCameraConstraints::defaultSystem(cameras);
         if (wkt.isEmpty())
-            log("BatchDriver: WARNING: Batch/CoordinateSystem GPS: the photographs give no GPS positions to use; "
-                "the project stays in local coordinates");
+            warn("Batch/CoordinateSystem GPS: the photographs give no GPS positions to use; the project stays in "
+                 "local coordinates");
     } else {
         QString error;
         if (!ProjectCoordinateSystem::fromUserText(given, wkt, error)) {
@@ -469,19 +471,37 @@ bool BatchDriverQt::applyCoordinateSystem(ReconstructionChain& chain, const Sett
             return false;
         }
     }
-    input.projectionMethod = wkt;
+    input.projectionMethod.clear();
     if (wkt.isEmpty())
         return true;
     const std::vector<DozuViD::CameraConstraint> gps = GpsCameraConstraints::inSystem(cameras, WktParser(wkt.toStdString()));
     if (gps.empty()) {
-        log("BatchDriver: WARNING: the photographs give no GPS positions: the project is named " +
-            ProjectCoordinateSystem::displayName(wkt) + " but not placed in it");
-    } else {
-        input.cameraConstraints = gps;
-        log("BatchDriver: the photographs' GPS positions place the project in " +
-            ProjectCoordinateSystem::displayName(wkt));
+        // A project its positions do not place stays local: no file of it
+        // names a system its coordinates are not in.
+        mUnplaced.insert(mCurrentFile);
+        const QString system = ProjectCoordinateSystem::displayName(wkt);
+        warn((GpsCameraConstraints::geographic(cameras).empty()
+                  ? "the photographs give no GPS positions to place the project in " + system
+                  : "the photographs' GPS positions cannot be converted into " + system) +
+             ": it stays in local coordinates, and no file names a system");
+        return true;
     }
+    input.projectionMethod = wkt;
+    input.cameraConstraints = gps;
+    log("BatchDriver: the photographs' GPS positions place the project in " + ProjectCoordinateSystem::displayName(wkt));
+    std::vector<std::pair<double, double>> positions;
+    for (const DozuViD::CameraConstraint& c : GpsCameraConstraints::geographic(cameras))
+        positions.emplace_back(c.x, c.y);
+    const QString outside = ProjectCoordinateSystem::areaWarning(wkt, positions, "camera positions");
+    if (!outside.isEmpty())
+        warn(outside);
     return true;
+}
+
+void BatchDriverQt::warn(const QString& warning)
+{
+    log("BatchDriver: WARNING: " + warning);
+    mWarnings[mCurrentFile] << warning;
 }
 
 void BatchDriverQt::reportUnoriented(const ReconstructionChain::CameraList& cameras)

@@ -32,6 +32,7 @@
 
 #include <QDir>
 #include <QMap>
+#include <QSet>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -109,6 +110,13 @@ public:
     // The files of a batch file's photo folder that were not taken, each as
     // its line ("not a photograph: K.txt").
     QStringList skippedPhotos(const QString& batchFile) const { return mSkippedPhotos.value(batchFile); }
+    // What the user must know of a file that ran, one a line: a project
+    // that could not be placed in the system it names (it stays in local
+    // coordinates), camera positions outside the system's area of use.
+    QStringList warnings(const QString& batchFile) const { return mWarnings.value(batchFile); }
+    // Whether a file's project names a system its photographs could not
+    // place it in (left in local coordinates).
+    bool isUnplaced(const QString& batchFile) const { return mUnplaced.contains(batchFile); }
     // The phases of a batch file that ran an engine, in their order, with
     // how each ended.
     struct PhaseSummary {
@@ -154,6 +162,8 @@ private:
     // photographs' UTM zone, an EPSG code or well-known text) and, when
     // projected, the GPS positions as camera constraints in it.
     bool applyCoordinateSystem(ReconstructionChain& chain, const SettingsQt& settings);
+    // Logs a warning and keeps it for the current file's summary.
+    void warn(const QString& warning);
     void reportUnoriented(const std::vector<VeskCore::Pointer0<DozuViD::Camera>>& cameras);
     SaveResult save(WorkspaceDocument& document, const QString& path);
 
@@ -169,6 +179,8 @@ private:
     QMap<QString, QString> mProjectPaths;
     QMap<QString, QString> mFailures;
     QMap<QString, QStringList> mSkippedPhotos;
+    QMap<QString, QStringList> mWarnings;
+    QSet<QString> mUnplaced;
     QMap<QString, QVector<PhaseSummary>> mSummaries;
 
     bool mPublishing = true;

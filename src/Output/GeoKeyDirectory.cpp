@@ -36,6 +36,25 @@ void GeoKeyDirectory::setDouble(std::uint16_t id, double value)
     mKeys.push_back(key);
 }
 
+void GeoKeyDirectory::setDoubles(std::uint16_t id, const std::vector<double>& values)
+{
+    setDouble(id, values.empty() ? 0.0 : values.front());
+    mKeys.back().doubleValues = values;
+}
+
+std::uint16_t GeoKeyDirectory::Key::count() const
+{
+    switch (type) {
+    case Type::Short:
+        return 1;
+    case Type::Double:
+        return doubleValues.empty() ? 1 : static_cast<std::uint16_t>(doubleValues.size());
+    case Type::Ascii:
+        return static_cast<std::uint16_t>(text.size() + 1);
+    }
+    return 1;
+}
+
 void GeoKeyDirectory::setText(std::uint16_t id, const std::string& value)
 {
     Key key;
@@ -158,7 +177,7 @@ void GeoKeyDirectory::setLinearUnit(const WktParser& system)
 void GeoKeyDirectory::setGeographicSystem(const WktParser& system)
 {
     const WktParser::GeographicSystem& geographic = system.geographicSystem();
-    if (EpsgCode::isWgs84(system) && geographic.datum().name() == "D_WGS_1984") {
+    if (EpsgCode::isWgs84(system) && geographic.datum().name() == "D_WGS_1984" && !system.hasDatumShift()) {
         setShort(GeographicTypeGeoKey, GCS_WGS_84);
         return;
     }
@@ -174,6 +193,11 @@ void GeoKeyDirectory::setGeographicSystem(const WktParser& system)
     setShort(GeogAngularUnitsGeoKey, Angular_Degree);
     setDouble(GeogSemiMajorAxisGeoKey, spheroid.semiMajorAxis());
     setDouble(GeogInvFlatteningGeoKey, spheroid.inverseFlattening());
+    std::vector<double> shift = system.towgs84();
+    if (shift.size() == 7 && std::all_of(shift.begin() + 3, shift.end(), [](double v) { return v == 0.0; }))
+        shift.resize(3);
+    if (!shift.empty())
+        setDoubles(GeogTOWGS84GeoKey, shift);
 }
 
 const GeoKeyDirectory::Key* GeoKeyDirectory::find(std::uint16_t id) const
@@ -197,7 +221,8 @@ std::vector<std::uint16_t> GeoKeyDirectory::directoryTag() const
             out.insert(out.end(), {key.id, 0, 1, key.shortValue});
             break;
         case Key::Type::Double:
-            out.insert(out.end(), {key.id, 34736, 1, doubles++});
+            out.insert(out.end(), {key.id, 34736, key.count(), doubles});
+            doubles = static_cast<std::uint16_t>(doubles + key.count());
             break;
         case Key::Type::Ascii:
             out.insert(out.end(), {key.id, 34737, static_cast<std::uint16_t>(key.text.size() + 1),
@@ -213,8 +238,10 @@ std::vector<double> GeoKeyDirectory::doubleParamsTag() const
 {
     std::vector<double> out;
     for (const Key& key : mKeys)
-        if (key.type == Key::Type::Double)
+        if (key.type == Key::Type::Double && key.doubleValues.empty())
             out.push_back(key.doubleValue);
+        else if (key.type == Key::Type::Double)
+            out.insert(out.end(), key.doubleValues.begin(), key.doubleValues.end());
     return out;
 }
 

@@ -8,7 +8,9 @@
 // two parallels, Hotine oblique Mercator of either origin), its linear
 // unit and its geographic system (WGS 84 by code, any other by its datum,
 // ellipsoid and citation in the form GDAL names them from), which GDAL
-// reads as the same system. A system GeoTIFF cannot describe gets no keys.
+// reads as the same system; a datum shift of the system's own goes into
+// GeogTOWGS84GeoKey (3 or 7 values) with a user-defined geographic system.
+// A system GeoTIFF cannot describe gets no keys.
 // A value type; any thread.
 #include <cstdint>
 #include <string>
@@ -24,7 +26,11 @@ public:
         Type type = Type::Short;
         std::uint16_t shortValue = 0;
         double doubleValue = 0.0;
+        // A key of several doubles (GeogTOWGS84GeoKey): its values, the
+        // first also in doubleValue.
+        std::vector<double> doubleValues;
         std::string text;
+        std::uint16_t count() const;
     };
 
     // No keys.
@@ -47,6 +53,7 @@ public:
 private:
     void setShort(std::uint16_t id, std::uint16_t value);
     void setDouble(std::uint16_t id, double value);
+    void setDoubles(std::uint16_t id, const std::vector<double>& values);
     void setText(std::uint16_t id, const std::string& value);
     bool setProjection(const WktParser& system);
     void setLinearUnit(const WktParser& system);

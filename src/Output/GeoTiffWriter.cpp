@@ -33,7 +33,10 @@ void setSystemKeys(GTIF* keys, const WktParser& system)
             GTIFKeySet(keys, id, TYPE_SHORT, 1, int(key.shortValue));
             break;
         case GeoKeyDirectory::Key::Type::Double:
-            GTIFKeySet(keys, id, TYPE_DOUBLE, 1, key.doubleValue);
+            if (key.doubleValues.size() > 1)
+                GTIFKeySet(keys, id, TYPE_DOUBLE, int(key.count()), key.doubleValues.data());
+            else
+                GTIFKeySet(keys, id, TYPE_DOUBLE, 1, key.doubleValue);
             break;
         case GeoKeyDirectory::Key::Type::Ascii:
             GTIFKeySet(keys, id, TYPE_ASCII, 0, key.text.c_str());

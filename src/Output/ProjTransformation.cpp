@@ -1,9 +1,12 @@
 #include "Output/ProjTransformation.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <mutex>
+#include <vector>
 
 #include <proj.h>
 
@@ -18,6 +21,22 @@ PJ_CONTEXT* quietContext()
     if (context)
         proj_log_level(context, PJ_LOG_NONE);
     return context;
+}
+
+// The calling thread's context, made on first use and kept (with PROJ's
+// database open) until the thread ends: a context serves one thread.
+PJ_CONTEXT* threadContext()
+{
+    struct Holder {
+        PJ_CONTEXT* context = quietContext();
+        ~Holder()
+        {
+            if (context)
+                proj_context_destroy(context);
+        }
+    };
+    thread_local Holder holder;
+    return holder.context;
 }
 
 std::string lastError(PJ_CONTEXT* context, const char* fallback)
@@ -52,22 +71,95 @@ struct Owned {
     }
 };
 
+// Whether the definition is "EPSG:<code>" (any case).
+bool isEpsgCode(const std::string& definition)
+{
+    if (definition.size() < 6 || definition.size() > 15)
+        return false;
+    for (std::size_t i = 0; i < definition.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(definition[i]);
+        if (i < 5 ? std::toupper(c) != "EPSG:"[i] : !std::isdigit(c))
+            return false;
+    }
+    return true;
+}
+
 // The projected system of a definition (a bound system's base), or null
-// with the reason.
-PJ* projectedSystem(PJ_CONTEXT* context, const std::string& definition, std::string& error)
+// with the reason. A bound system (one tied to WGS 84 by its own
+// transformation: TOWGS84 and the like) is left whole in bound.
+PJ* projectedSystem(PJ_CONTEXT* context, const std::string& definition, std::string& error, PJ** bound = nullptr)
 {
     Owned crs(proj_create(context, definition.c_str()));
     if (!crs.pj) {
-        error = "PROJ cannot read the coordinate system: " + lastError(context, "unknown definition");
+        error = isEpsgCode(definition)
+                    ? "The code " + definition.substr(5) + " is not in the EPSG database."
+                    : "PROJ cannot read the coordinate system: " + lastError(context, "unknown definition");
         return nullptr;
     }
-    if (proj_get_type(crs.pj) == PJ_TYPE_BOUND_CRS)
-        crs.reset(proj_get_source_crs(context, crs.pj));
+    Owned whole;
+    if (proj_get_type(crs.pj) == PJ_TYPE_BOUND_CRS) {
+        PJ* base = proj_get_source_crs(context, crs.pj);
+        whole.reset(crs.release());
+        crs.reset(base);
+    }
     if (!crs.pj || proj_get_type(crs.pj) != PJ_TYPE_PROJECTED_CRS) {
         error = "The coordinate system is not a projected system.";
         return nullptr;
     }
+    if (bound)
+        *bound = whole.release();
     return crs.release();
+}
+
+// The parameters of a bound system's transformation to WGS 84 as TOWGS84
+// gives them (translations in metres, rotations in arc-seconds in the
+// position-vector sense, scale in parts per million): 3 or 7 values, empty
+// when it is of another kind (a grid).
+std::vector<double> towgs84Of(PJ_CONTEXT* context, PJ* bound)
+{
+    Owned operation(proj_crs_get_coordoperation(context, bound));
+    const char* method = nullptr;
+    if (!operation.pj || !proj_coordoperation_get_method_info(context, operation.pj, &method, nullptr, nullptr) ||
+        !method)
+        return {};
+    const std::string name = method;
+    const bool translations = name.find("Geocentric translations") != std::string::npos;
+    const bool positionVector = name.find("Position Vector") != std::string::npos;
+    const bool coordinateFrame = name.find("Coordinate Frame") != std::string::npos;
+    if (!translations && !positionVector && !coordinateFrame)
+        return {};
+    const int count = proj_coordoperation_get_param_count(context, operation.pj);
+    if (count != (translations ? 3 : 7))
+        return {};
+    std::vector<double> values(static_cast<std::size_t>(count), 0.0);
+    for (int i = 0; i < count; ++i) {
+        double value = 0.0, toSi = 1.0;
+        if (!proj_coordoperation_get_param(context, operation.pj, i, nullptr, nullptr, nullptr, &value, nullptr,
+                                           &toSi, nullptr, nullptr, nullptr, nullptr))
+            return {};
+        // Metres, arc-seconds and parts per million from the units given.
+        constexpr double arcSecond = M_PI / 180.0 / 3600.0;
+        values[static_cast<std::size_t>(i)] = i < 3 ? value * toSi : i < 6 ? value * toSi / arcSecond : value * toSi * 1e6;
+        if (coordinateFrame && i >= 3 && i < 6)
+            values[static_cast<std::size_t>(i)] = -values[static_cast<std::size_t>(i)];
+    }
+    return values;
+}
+
+// The area of use PROJ records for a system, if any.
+void areaOfUse(PJ_CONTEXT* context, PJ* crs, ProjTransformation::Description& description)
+{
+    double west = 0.0, south = 0.0, east = 0.0, north = 0.0;
+    const char* name = nullptr;
+    if (description.hasArea || !crs || !proj_get_area_of_use(context, crs, &west, &south, &east, &north, &name) ||
+        !(west >= -180.0) || !(south >= -90.0))
+        return;
+    description.hasArea = true;
+    description.west = west;
+    description.south = south;
+    description.east = east;
+    description.north = north;
+    description.areaName = name ? name : "";
 }
 
 double axisMetres(PJ_CONTEXT* context, PJ* crs)
@@ -101,6 +193,7 @@ int sameEsriText(PJ_CONTEXT* context, ProjTransformation::Description& descripti
             code = std::atoi(id);
             if (const char* epsgName = proj_get_name(candidate.pj))
                 description.name = epsgName;
+            areaOfUse(context, candidate.pj, description);
         }
     }
     proj_list_destroy(found);
@@ -135,7 +228,10 @@ ProjTransformation::ProjTransformation(const std::string& definition) : mState(s
         s.error = "PROJ is not available.";
         return;
     }
-    Owned target(projectedSystem(s.context, definition, s.error));
+    PJ* bound = nullptr;
+    Owned target(projectedSystem(s.context, definition, s.error, &bound));
+    // A bound system converts through its own transformation to WGS 84.
+    Owned whole(bound);
     if (!target.pj)
         return;
     const double metres = axisMetres(s.context, target.pj);
@@ -144,7 +240,8 @@ ProjTransformation::ProjTransformation(const std::string& definition) : mState(s
         return;
     }
     Owned source(proj_create(s.context, kGps));
-    Owned operation(source.pj ? proj_create_crs_to_crs_from_pj(s.context, source.pj, target.pj, nullptr, nullptr)
+    PJ* into = whole.pj ? whole.pj : target.pj;
+    Owned operation(source.pj ? proj_create_crs_to_crs_from_pj(s.context, source.pj, into, nullptr, nullptr)
                               : nullptr);
     if (!operation.pj) {
         s.error = "PROJ finds no conversion from GPS coordinates (WGS 84) into the coordinate system: " +
@@ -202,54 +299,63 @@ bool ProjTransformation::describe(const std::string& definition, Description& de
                                   bool identify)
 {
     description = Description();
-    PJ_CONTEXT* context = quietContext();
+    PJ_CONTEXT* context = threadContext();
     if (!context) {
         error = "PROJ is not available.";
         return false;
     }
-    bool ok = false;
-    {
-        Owned crs(projectedSystem(context, definition, error));
-        const char* esri = crs.pj ? proj_as_wkt(context, crs.pj, PJ_WKT1_ESRI, nullptr) : nullptr;
-        if (crs.pj && !esri)
-            error = "PROJ cannot write the coordinate system as ESRI well-known text: " +
-                    lastError(context, "unsupported");
-        if (esri) {
-            ok = true;
-            description.esriWkt = esri;
-            if (const char* name = proj_get_name(crs.pj))
-                description.name = name;
-            Owned conversion(proj_crs_get_coordoperation(context, crs.pj));
-            const char* method = nullptr;
-            if (conversion.pj &&
-                proj_coordoperation_get_method_info(context, conversion.pj, &method, nullptr, nullptr) && method)
-                description.method = method;
-            const char* authority = proj_get_id_auth_name(crs.pj, 0);
-            const char* code = proj_get_id_code(crs.pj, 0);
-            if (authority && code && std::string(authority) == "EPSG") {
-                description.epsgCode = std::atoi(code);
-            } else if (identify) {
-                int* confidence = nullptr;
-                PJ_OBJ_LIST* found = proj_identify(context, crs.pj, "EPSG", nullptr, &confidence);
-                const int count = found ? proj_list_get_count(found) : 0;
-                for (int i = 0; i < count && description.epsgCode == 0; ++i) {
-                    if (confidence[i] < 100)
-                        continue;
-                    Owned candidate(proj_list_get(context, found, i));
-                    const char* id = candidate.pj ? proj_get_id_code(candidate.pj, 0) : nullptr;
-                    if (id) {
-                        description.epsgCode = std::atoi(id);
-                        if (const char* name = proj_get_name(candidate.pj))
-                            description.name = name;
-                    }
-                }
-                proj_int_list_destroy(confidence);
-                proj_list_destroy(found);
-                if (description.epsgCode == 0)
-                    description.epsgCode = sameEsriText(context, description, definition);
+    PJ* bound = nullptr;
+    Owned crs(projectedSystem(context, definition, error, &bound));
+    Owned whole(bound);
+    if (!crs.pj)
+        return false;
+    const char* esri = proj_as_wkt(context, crs.pj, PJ_WKT1_ESRI, nullptr);
+    if (!esri) {
+        error = "PROJ cannot write the coordinate system as ESRI well-known text: " + lastError(context, "unsupported");
+        return false;
+    }
+    description.esriWkt = esri;
+    if (const char* name = proj_get_name(crs.pj))
+        description.name = name;
+    Owned conversion(proj_crs_get_coordoperation(context, crs.pj));
+    const char* method = nullptr;
+    if (conversion.pj && proj_coordoperation_get_method_info(context, conversion.pj, &method, nullptr, nullptr) &&
+        method)
+        description.method = method;
+    if (whole.pj) {
+        description.bound = true;
+        description.towgs84 = towgs84Of(context, whole.pj);
+        const bool null = !description.towgs84.empty() &&
+                          std::all_of(description.towgs84.begin(), description.towgs84.end(),
+                                      [](double v) { return v == 0.0; });
+        // A datum of its own is no EPSG system, whatever its base matches.
+        identify = identify && null;
+    }
+    areaOfUse(context, crs.pj, description);
+    const char* authority = proj_get_id_auth_name(crs.pj, 0);
+    const char* code = proj_get_id_code(crs.pj, 0);
+    if (authority && code && std::string(authority) == "EPSG") {
+        description.epsgCode = whole.pj && !identify ? 0 : std::atoi(code);
+    } else if (identify) {
+        int* confidence = nullptr;
+        PJ_OBJ_LIST* found = proj_identify(context, crs.pj, "EPSG", nullptr, &confidence);
+        const int count = found ? proj_list_get_count(found) : 0;
+        for (int i = 0; i < count && description.epsgCode == 0; ++i) {
+            if (confidence[i] < 100)
+                continue;
+            Owned candidate(proj_list_get(context, found, i));
+            const char* id = candidate.pj ? proj_get_id_code(candidate.pj, 0) : nullptr;
+            if (id) {
+                description.epsgCode = std::atoi(id);
+                if (const char* name = proj_get_name(candidate.pj))
+                    description.name = name;
+                areaOfUse(context, candidate.pj, description);
             }
         }
+        proj_int_list_destroy(confidence);
+        proj_list_destroy(found);
+        if (description.epsgCode == 0 && !whole.pj)
+            description.epsgCode = sameEsriText(context, description, definition);
     }
-    proj_context_destroy(context);
-    return ok;
+    return true;
 }

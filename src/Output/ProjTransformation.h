@@ -7,9 +7,16 @@
 // gives them (metres). A definition PROJ cannot read or convert leaves
 // ok() false with the reason in error().
 //
-// One object may be used from several threads: its calls are serialised.
+// A definition bound to WGS 84 by its own transformation (WKT with TOWGS84,
+// a WKT2 BOUNDCRS, a PROJ string with +towgs84) converts through that
+// transformation, as PROJ's cs2cs does with the same text.
+//
+// One object may be used from several threads: its calls are serialised
+// (it has a PROJ context of its own). describe() works in the calling
+// thread's context, made once per thread.
 #include <memory>
 #include <string>
+#include <vector>
 
 class ProjTransformation {
 public:
@@ -30,14 +37,25 @@ public:
     bool inverse(double east, double north, double height, double& latitude, double& longitude,
                  double& heightOut) const;
 
-    // The projected system's ESRI well-known text, its EPSG code (0 when it
-    // has none PROJ is sure of) and name; false with the reason in error
-    // when PROJ cannot read the definition as a projected system.
+    // The projected system's ESRI well-known text (a bound system's base,
+    // without its datum shift), its EPSG code (0 when it has none PROJ is
+    // sure of; always 0 for a system with a datum shift of its own) and
+    // name; whether the definition is bound and the shift's TOWGS84 values
+    // (3 or 7; empty for another kind of transformation); the area of use
+    // PROJ records (the system's or its identified EPSG system's), degrees.
+    // False with the reason in error when PROJ cannot read the definition
+    // as a projected system ("not in the EPSG database" for an unknown
+    // code).
     struct Description {
         std::string esriWkt;
         int epsgCode = 0;
         std::string name;
         std::string method;
+        bool bound = false;
+        std::vector<double> towgs84;
+        bool hasArea = false;
+        double west = 0.0, south = 0.0, east = 0.0, north = 0.0;
+        std::string areaName;
     };
     static bool describe(const std::string& definition, Description& description, std::string& error,
                          bool identify = true);

@@ -163,9 +163,14 @@ bool wktIsEpsgCode(const std::string& text)
 
 // Well-known text PROJ reads but not in the ESRI form: WKT2, or OGC WKT 1
 // with authorities or TOWGS84, or with OGC's parameter names
-// ("scale_factor" where ESRI writes "Scale_Factor").
+// ("scale_factor" where ESRI writes "Scale_Factor"); and PROJ's own
+// definitions (PROJJSON, PROJ strings).
 bool wktNeedsProj(const std::string& text)
 {
+    if (!text.empty() && text[0] == '{')
+        return true;
+    if (text.rfind("+proj=", 0) == 0 || text.rfind("proj=", 0) == 0)
+        return true;
     for (const std::string keyword : {"PROJCRS[", "PROJECTEDCRS[", "AUTHORITY[", "TOWGS84[", "ID[", "BOUNDCRS["})
         for (std::size_t at = text.find(keyword); at != std::string::npos; at = text.find(keyword, at + 1))
             if (at == 0 || !std::isalnum(static_cast<unsigned char>(text[at - 1])))
@@ -181,8 +186,14 @@ bool wktNeedsProj(const std::string& text)
 
 // What PROJ says about a text, looked up once per text for the process.
 struct WktProjCache {
+    struct Described {
+        bool ok = false;
+        ProjTransformation::Description description;
+        std::string error;
+    };
+
     std::mutex mutex;
-    std::map<std::string, ProjTransformation::Description> described;
+    std::map<std::string, Described> described;
     std::map<std::string, std::shared_ptr<const ProjTransformation>> transformations;
 
     static WktProjCache& instance()
@@ -198,7 +209,7 @@ struct WktProjCache {
             map.clear();
     }
 
-    ProjTransformation::Description describe(const std::string& text)
+    Described describe(const std::string& text)
     {
         {
             std::lock_guard<std::mutex> lock(mutex);
@@ -206,13 +217,12 @@ struct WktProjCache {
             if (found != described.end())
                 return found->second;
         }
-        ProjTransformation::Description description;
-        std::string error;
-        ProjTransformation::describe(text, description, error);
+        Described made;
+        made.ok = ProjTransformation::describe(text, made.description, made.error);
         std::lock_guard<std::mutex> lock(mutex);
         bound(described);
-        described[text] = description;
-        return description;
+        described[text] = made;
+        return made;
     }
 
     std::shared_ptr<const ProjTransformation> transformation(const std::string& definition)
@@ -241,16 +251,57 @@ WktParser::WktParser(const std::string& text)
         parse(text);
         return;
     }
-    ProjTransformation::Description description;
-    if (!ProjTransformation::describe(trimmed, description, mReadError)) {
+    const WktProjCache::Described read = WktProjCache::instance().describe(trimmed);
+    if (!read.ok) {
+        mReadError = read.error;
         parse(std::string());
         return;
     }
+    const ProjTransformation::Description& description = read.description;
     parse(description.esriWkt);
     mEpsgCode = description.epsgCode;
     mEpsgName = mEpsgCode ? description.name : std::string();
     if (!mEpsgName.empty())
         mDisplayName = mEpsgName;
+    setArea(description);
+    if (description.bound) {
+        // The ESRI text cannot hold the datum shift: the definition given
+        // is kept, and every conversion goes through it.
+        mBound = true;
+        mTowgs84 = description.towgs84;
+        mWkt = trimmed;
+    }
+}
+
+void WktParser::setArea(const ProjTransformation::Description& description)
+{
+    mArea.known = description.hasArea;
+    mArea.west = description.west;
+    mArea.south = description.south;
+    mArea.east = description.east;
+    mArea.north = description.north;
+    mArea.name = description.areaName;
+}
+
+bool WktParser::AreaOfUse::contains(double latitude, double longitude) const
+{
+    if (!known)
+        return true;
+    if (!std::isfinite(latitude) || !std::isfinite(longitude))
+        return false;
+    const double lon = std::remainder(longitude, 360.0);
+    const bool inLongitude = west <= east ? lon >= west && lon <= east : lon >= west || lon <= east;
+    return inLongitude && latitude >= south && latitude <= north;
+}
+
+WktParser::AreaOfUse WktParser::areaOfUse() const
+{
+    if (mArea.known || mBound || !isSupportedProjection())
+        return mArea;
+    const int code = epsgCode();
+    WktParser described;
+    described.setArea(WktProjCache::instance().describe(code ? "EPSG:" + std::to_string(code) : mWkt).description);
+    return described.mArea;
 }
 
 WktParser::~WktParser() = default;
@@ -347,7 +398,7 @@ int WktParser::epsgCode() const
         return mEpsgCode;
     if (!isSupportedProjection())
         return 0;
-    return WktProjCache::instance().describe(mWkt).epsgCode;
+    return WktProjCache::instance().describe(mWkt).description.epsgCode;
 }
 
 std::string WktParser::epsgName() const
@@ -356,7 +407,7 @@ std::string WktParser::epsgName() const
         return mEpsgName;
     if (!isSupportedProjection())
         return {};
-    const ProjTransformation::Description description = WktProjCache::instance().describe(mWkt);
+    const ProjTransformation::Description description = WktProjCache::instance().describe(mWkt).description;
     return description.epsgCode ? description.name : std::string();
 }
 
@@ -374,8 +425,9 @@ std::shared_ptr<const ProjTransformation> WktParser::transformation() const
     std::shared_ptr<const ProjTransformation> made = std::atomic_load(&mTransformation);
     if (made || !isSupportedProjection())
         return made;
-    // A system PROJ knows by code converts as PROJ's own definition.
-    const int code = epsgCode();
+    // A system PROJ knows by code converts as PROJ's own definition; one
+    // bound to WGS 84 by its own shift, through the definition given.
+    const int code = mBound ? 0 : epsgCode();
     made = WktProjCache::instance().transformation(code ? "EPSG:" + std::to_string(code) : mWkt);
     std::atomic_store(&mTransformation, made);
     return made;

@@ -4,8 +4,11 @@
 // UNIT), kept as plain fields, with conversions between GPS latitude and
 // longitude (WGS 84) and projected coordinates through PROJ, datum shift
 // included (ProjTransformation). "EPSG:<code>" and well-known text in
-// another form PROJ reads (WKT2, OGC WKT with authorities) are read
-// through PROJ and kept as their ESRI text.
+// another form PROJ reads (WKT2, OGC WKT with authorities, PROJJSON, PROJ
+// strings) are read through PROJ and kept as their ESRI text; a system
+// bound to WGS 84 by a datum shift of its own (TOWGS84 and the like), which
+// ESRI text cannot hold, keeps the definition given as wkt(), its fields
+// read from its base system's ESRI text, and converts through it.
 //
 // Three states: parsed (a PROJCS was read), ERROR (the text failed
 // validation; name and projection read "ERROR") and empty (valid text
@@ -19,8 +22,9 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
-class ProjTransformation;
+#include "Output/ProjTransformation.h"
 
 class WktParser {
 public:
@@ -59,6 +63,16 @@ public:
         Datum mDatum;
     };
 
+    // Where PROJ says a system is meant to be used (degrees, WGS 84); not
+    // known for a system PROJ records none for.
+    struct AreaOfUse {
+        bool known = false;
+        double west = 0.0, south = 0.0, east = 0.0, north = 0.0;
+        std::string name;
+        // True when not known; a box across the antimeridian has west > east.
+        bool contains(double latitude, double longitude) const;
+    };
+
     // The ERROR state (the empty text).
     WktParser();
     explicit WktParser(const std::string& text);
@@ -88,6 +102,12 @@ public:
     // reason.
     bool canConvert(std::string* reason = nullptr) const;
 
+    // Whether the system carries a datum shift of its own to WGS 84, and
+    // the shift as TOWGS84 values (3 or 7; empty for another kind).
+    bool hasDatumShift() const { return mBound; }
+    const std::vector<double>& towgs84() const { return mTowgs84; }
+    AreaOfUse areaOfUse() const;
+
     // The EPSG code (given, or identified through PROJ once), 0 for none.
     int epsgCode() const;
     // The EPSG name ("NAD83 / California zone 6 (ftUS)"), empty for none.
@@ -110,6 +130,7 @@ public:
 private:
     void parse(const std::string& text);
     std::shared_ptr<const ProjTransformation> transformation() const;
+    void setArea(const ProjTransformation::Description& description);
 
     std::string mName;
     std::string mDisplayName;
@@ -123,5 +144,8 @@ private:
     std::string mEpsgName;
     // Why PROJ could not read the text given (EPSG code or other WKT).
     std::string mReadError;
+    bool mBound = false;
+    std::vector<double> mTowgs84;
+    AreaOfUse mArea;
     mutable std::shared_ptr<const ProjTransformation> mTransformation;
 };

@@ -1,6 +1,9 @@
 // COLLADA (".collada", ".dae", ".xml"), STL and FBX through Assimp: the
 // first mesh of the scene, corners equal in every attribute joined; an
-// STL's corners joined by position alone.
+// STL's corners joined by position alone. A COLLADA mesh is placed by the
+// nodes above it in the file's own axes (the root's transformation, Assimp's
+// change of up axis, is left out), in double precision: our files keep a
+// model at map coordinates in its node's translation.
 #include "VeskIO/MeshReader.h"
 
 #include <assimp/Importer.hpp>
@@ -9,6 +12,8 @@
 #include <assimp/scene.h>
 
 #include <cmath>
+
+#include <Eigen/Dense>
 #include <cstring>
 #include <vector>
 
@@ -63,6 +68,35 @@ bool assimpCanReadColladaSafely(const std::string& path)
     return true;
 }
 
+// The node that holds the mesh, depth first.
+const aiNode* nodeOfMesh(const aiNode* node, unsigned int mesh)
+{
+    if (!node)
+        return nullptr;
+    for (unsigned int i = 0; i < node->mNumMeshes; ++i)
+        if (node->mMeshes && node->mMeshes[i] == mesh)
+            return node;
+    for (unsigned int i = 0; i < node->mNumChildren; ++i)
+        if (const aiNode* found = node->mChildren ? nodeOfMesh(node->mChildren[i], mesh) : nullptr)
+            return found;
+    return nullptr;
+}
+
+// The mesh's place: its node's transformation composed with its parents'
+// up to, not including, the root's.
+Eigen::Matrix4d placementOf(const aiScene& scene, unsigned int mesh)
+{
+    Eigen::Matrix4d placement = Eigen::Matrix4d::Identity();
+    for (const aiNode* node = nodeOfMesh(scene.mRootNode, mesh); node && node->mParent; node = node->mParent) {
+        Eigen::Matrix4d m;
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c)
+                m(r, c) = static_cast<double>(node->mTransformation[r][c]);
+        placement = m * placement;
+    }
+    return placement;
+}
+
 } // namespace
 
 bool MeshReader::readWithAssimp(const std::string& path)
@@ -105,6 +139,20 @@ bool MeshReader::readWithAssimp(const std::string& path)
         normals.resize(3, n);
         for (Eigen::Index i = 0; i < n; ++i)
             normals.col(i) << mesh->mNormals[i].x, mesh->mNormals[i].y, mesh->mNormals[i].z;
+    }
+    if (extension != ".stl" && extension != ".fbx") {
+        const Eigen::Matrix4d placement = placementOf(*scene, 0);
+        if (placement.allFinite() && !placement.isIdentity(0.0)) {
+            const Eigen::Matrix3d linear = placement.topLeftCorner<3, 3>();
+            vertices = (linear * vertices).colwise() + placement.topRightCorner<3, 1>();
+            if (normals.cols() == n && std::abs(linear.determinant()) > 0.0) {
+                const Eigen::Matrix3f turn = linear.inverse().transpose().cast<float>();
+                normals = turn * normals;
+                for (Eigen::Index i = 0; i < n; ++i)
+                    if (normals.col(i).norm() > 0.0f)
+                        normals.col(i).normalize();
+            }
+        }
     }
     if (mesh->mTextureCoords[0] && n > 0) {
         texCoords.resize(2, n);

@@ -1,5 +1,8 @@
-// COLLADA output through Assimp: one root node with the mesh and its
-// material, and one child node per camera.
+// COLLADA output through Assimp: a root node holding one node, translated
+// to the model, with the mesh (positions relative to it) and its material,
+// and one node per camera. Assimp keeps positions and node matrices in
+// single precision: at map coordinates the model's place goes into the
+// translation, a whole number of units that a float holds exactly.
 #include "VeskIO/MeshWriter.h"
 
 #include "VeskCore/InputOutput/AtomicOutputFile.h"
@@ -10,15 +13,43 @@
 #include <assimp/material.h>
 #include <assimp/scene.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 namespace VeskIO {
 
 namespace {
 
+// Beyond this, a float's step passes half a millimetre.
+constexpr double kLocalLimit = 4096.0;
+
+// The translation of the model's node: the whole-unit centre of the box of
+// the vertices (of the cameras without vertices), as a float holds it; zero
+// for coordinates a float holds to the half millimetre.
+Eigen::Vector3d modelOrigin(const Eigen::MatrixXd& vertices, const std::vector<ExportCamera>& cameras)
+{
+    Eigen::Vector3d low = Eigen::Vector3d::Constant(INFINITY), high = -low;
+    for (Eigen::Index i = 0; i < vertices.cols(); ++i) {
+        low = low.cwiseMin(vertices.col(i).head<3>());
+        high = high.cwiseMax(vertices.col(i).head<3>());
+    }
+    for (const ExportCamera& camera : cameras)
+        if (vertices.cols() == 0 && camera.centre.allFinite()) {
+            low = low.cwiseMin(camera.centre);
+            high = high.cwiseMax(camera.centre);
+        }
+    if (!low.allFinite() || !high.allFinite() || std::max(low.cwiseAbs().maxCoeff(), high.cwiseAbs().maxCoeff()) < kLocalLimit)
+        return Eigen::Vector3d::Zero();
+    Eigen::Vector3d origin;
+    for (int k = 0; k < 3; ++k)
+        origin(k) = static_cast<double>(static_cast<float>(std::round(0.5 * (low(k) + high(k)))));
+    return origin;
+}
+
 // The node of a camera: its axes in world coordinates, COLLADA's camera
-// looking down -z with y up, and its centre.
-aiMatrix4x4 cameraNodeTransform(const ExportCamera& camera)
+// looking down -z with y up, and its centre relative to origin.
+aiMatrix4x4 cameraNodeTransform(const ExportCamera& camera, const Eigen::Vector3d& origin)
 {
     const Eigen::Matrix3d& R = camera.rotation;
     Eigen::Matrix3d axes;
@@ -29,7 +60,7 @@ aiMatrix4x4 cameraNodeTransform(const ExportCamera& camera)
     for (int r = 0; r < 3; ++r) {
         for (int c = 0; c < 3; ++c)
             m[r][c] = static_cast<ai_real>(axes(r, c));
-        m[r][3] = static_cast<ai_real>(camera.centre(r));
+        m[r][3] = static_cast<ai_real>(camera.centre(r) - origin(r));
     }
     return m;
 }
@@ -50,10 +81,16 @@ bool MeshWriter::writeWithAssimp(const std::string& path) const
             }
 
     // The scene owns everything below it and frees it with itself.
+    const Eigen::Vector3d origin = modelOrigin(vertices, cameras);
     aiScene scene;
     scene.mRootNode = new aiNode();
-    scene.mRootNode->mNumMeshes = 1;
-    scene.mRootNode->mMeshes = new unsigned int[1]{0};
+    aiNode* model = new aiNode("model");
+    model->mParent = scene.mRootNode;
+    model->mTransformation = aiMatrix4x4(1, 0, 0, static_cast<ai_real>(origin.x()), 0, 1, 0,
+                                         static_cast<ai_real>(origin.y()), 0, 0, 1,
+                                         static_cast<ai_real>(origin.z()), 0, 0, 0, 1);
+    model->mNumMeshes = 1;
+    model->mMeshes = new unsigned int[1]{0};
     scene.mNumMaterials = 1;
     scene.mMaterials = new aiMaterial*[1]{new aiMaterial()};
     if (textured) {
@@ -68,8 +105,9 @@ bool MeshWriter::writeWithAssimp(const std::string& path) const
     mesh.mNumVertices = static_cast<unsigned int>(n);
     mesh.mVertices = new aiVector3D[n];
     for (Eigen::Index i = 0; i < n; ++i)
-        mesh.mVertices[i] = aiVector3D(static_cast<float>(vertices(0, i)), static_cast<float>(vertices(1, i)),
-                                       static_cast<float>(vertices(2, i)));
+        mesh.mVertices[i] = aiVector3D(static_cast<float>(vertices(0, i) - origin.x()),
+                                       static_cast<float>(vertices(1, i) - origin.y()),
+                                       static_cast<float>(vertices(2, i) - origin.z()));
     if (normals.cols() == n && normals.rows() >= 3) {
         mesh.mNormals = new aiVector3D[n];
         for (Eigen::Index i = 0; i < n; ++i)
@@ -86,13 +124,16 @@ bool MeshWriter::writeWithAssimp(const std::string& path) const
         for (Eigen::Index i = 0; i < n; ++i)
             mesh.mTextureCoords[0][i] = aiVector3D(texCoords(0, i), texCoords(1, i), 0.0f);
     }
-    // A camera is found by its node's name, so every name is made unique.
-    if (!cameras.empty()) {
-        const unsigned int c = static_cast<unsigned int>(cameras.size());
+    // A camera is found by its node's name, so every name is made unique;
+    // its node is the model node's child.
+    const unsigned int c = static_cast<unsigned int>(cameras.size());
+    scene.mRootNode->mNumChildren = 1;
+    scene.mRootNode->mChildren = new aiNode*[1]{model};
+    if (c > 0) {
         scene.mNumCameras = c;
         scene.mCameras = new aiCamera*[c];
-        scene.mRootNode->mNumChildren = c;
-        scene.mRootNode->mChildren = new aiNode*[c];
+        model->mNumChildren = c;
+        model->mChildren = new aiNode*[c];
         for (unsigned int i = 0; i < c; ++i) {
             const ExportCamera& source = cameras[i];
             std::string name = source.name.empty() ? std::string("camera") : source.name.substr(0, 900);
@@ -109,9 +150,9 @@ bool MeshWriter::writeWithAssimp(const std::string& path) const
             camera->mAspect = static_cast<float>(source.aspect);
             scene.mCameras[i] = camera;
             aiNode* node = new aiNode(name);
-            node->mTransformation = cameraNodeTransform(source);
-            node->mParent = scene.mRootNode;
-            scene.mRootNode->mChildren[i] = node;
+            node->mTransformation = cameraNodeTransform(source, origin);
+            node->mParent = model;
+            model->mChildren[i] = node;
         }
     }
 

@@ -2,6 +2,8 @@
 vesk_suite_uses_scenes(InterfaceCore FIXTURES scene_object_ring scene_object_ring_distorted MATCHING "OnTheObjectRing")
 # The orthophoto on the rendered aerial grid.
 vesk_suite_uses_scenes(InterfaceCore FIXTURES scene_aerial_grid MATCHING "OnTheAerialGrid")
+# The batch runner's coordinate systems on the geotagged aerial grid.
+vesk_suite_uses_scenes(InterfaceCore FIXTURES scene_aerial_grid_utm MATCHING "OnTheGeotaggedGrid")
 
 set(hook "${CMAKE_CURRENT_BINARY_DIR}/test_InterfaceCore_ring_project.cmake")
 file(WRITE "${hook}"

@@ -17,6 +17,7 @@
 #include "Output/GeoTiffReader.h"
 #include "Output/GeoTiffWriter.h"
 #include "Output/WktParser.h"
+#include "support/DatumShiftSystems.h"
 #include "support/ExternalTools.h"
 #include "support/LogCapture.h"
 #include "support/TempFolder.h"
@@ -329,6 +330,74 @@ TEST(GeoTiff, SystemsWithoutACodeGetKeysGdalReadsAsTheSameSystem)
         std::istringstream(theirs) >> ex >> ey;
         const double metres = system.code == 2230 ? 1200.0 / 3937.0 : 1.0;
         EXPECT_LT(std::hypot(x - ex, y - ey) * metres, 1e-3) << "ours: " << ours << "EPSG:" << code << ": " << theirs;
+    }
+}
+
+// A system on a datum of its own keeps its shift in the keys: GDAL reads
+// the file's system and puts a GPS point where the text given puts it.
+TEST(GeoTiff, DatumShiftsGoIntoTheKeys)
+{
+    int status = 0;
+    VeskTest::runCommand("command -v gdaltransform && command -v gdalsrsinfo", status);
+    if (status != 0)
+        GTEST_SKIP() << "gdaltransform or gdalsrsinfo is not installed";
+    VeskTest::TempFolder dir("geotiff");
+    const std::vector<float> samples(16, 1.5f);
+    int index = 0;
+    for (const VeskTest::DatumShiftSystem& c : VeskTest::datumShiftSystems()) {
+        SCOPED_TRACE(c.what);
+        const WktParser system(c.wkt);
+        const std::string path = dir.path("shift" + std::to_string(index++) + ".tif");
+        GeoTiffWriter writer(path, 0, 0);
+        ASSERT_TRUE(writer.writeDem({samples.data(), 4, 4, 1}, GeoTiffWriter::Affine{1, 0, 500000, 0, -1, 400000},
+                                    system))
+            << writer.errorMessage();
+        std::ostringstream point;
+        point.precision(17);
+        point << c.lon << " " << c.lat << " 0";
+        const auto transformed = [&](const std::string& target) {
+            return VeskTest::runCommand("echo '" + point.str() +
+                                            "' | gdaltransform -output_xy -s_srs EPSG:4326 -t_srs " + target + " 2>&1",
+                                        status);
+        };
+        const std::string ours = transformed("\"$(gdalsrsinfo --single-line -o wkt2 '" + path + "')\""),
+                          given = transformed("'" + c.wkt + "'");
+        double x = NAN, y = NAN, ex = NAN, ey = NAN;
+        std::istringstream(ours) >> x >> y;
+        std::istringstream(given) >> ex >> ey;
+        EXPECT_LT(std::hypot(x - ex, y - ey), 1e-3) << "ours: " << ours << "given: " << given;
+    }
+}
+
+// The key tags as the LAS records hold them: the shift's key points at its
+// 3 or 7 doubles, and every other double key still at its own value.
+TEST(GeoTiff, KeyTagsHoldTheDatumShiftsValues)
+{
+    for (const VeskTest::DatumShiftSystem& c : VeskTest::datumShiftSystems()) {
+        SCOPED_TRACE(c.what);
+        const GeoKeyDirectory keys = GeoKeyDirectory::of(WktParser(c.wkt));
+        const std::vector<std::uint16_t> directory = keys.directoryTag();
+        const std::vector<double> doubles = keys.doubleParamsTag();
+        ASSERT_GE(directory.size(), 4u);
+        ASSERT_EQ(directory.size(), 4u + 4u * directory[3]);
+        bool shift = false;
+        for (std::size_t at = 4; at < directory.size(); at += 4) {
+            if (directory[at + 1] != 34736)
+                continue;
+            const std::size_t count = directory[at + 2], offset = directory[at + 3];
+            ASSERT_LE(offset + count, doubles.size());
+            const GeoKeyDirectory::Key* key = keys.find(directory[at]);
+            ASSERT_TRUE(key);
+            EXPECT_EQ(doubles[offset], key->doubleValue) << directory[at];
+            if (directory[at] != 2062)
+                continue;
+            shift = true;
+            const bool translations = c.towgs84[3] == 0 && c.towgs84[4] == 0 && c.towgs84[5] == 0 && c.towgs84[6] == 0;
+            ASSERT_EQ(count, translations ? 3u : 7u);
+            for (std::size_t i = 0; i < count; ++i)
+                EXPECT_NEAR(doubles[offset + i], c.towgs84[i], 1e-9) << i;
+        }
+        EXPECT_TRUE(shift);
     }
 }
 

@@ -1,14 +1,17 @@
 // Coordinate systems from ESRI well-known text: what the parser reads from
 // valid and broken texts, and the conversions against PROJ's cs2cs.
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "Output/WktParser.h"
+#include "support/DatumShiftSystems.h"
 #include "support/ExternalTools.h"
 #include "support/LogCapture.h"
 
@@ -183,6 +186,9 @@ TEST(WktParser, UtmOriginAndOtherProjectionsRefusedWithTheReason)
         system.geographicToProjected(x, y);
         EXPECT_TRUE(std::isnan(x) && std::isnan(y)) << text;
     }
+    std::string unknown;
+    EXPECT_FALSE(WktParser("EPSG:99999").canConvert(&unknown));
+    EXPECT_EQ(unknown, "The code 99999 is not in the EPSG database.");
 }
 
 namespace {
@@ -421,4 +427,94 @@ TEST(WktParser, EpsgSystemsAgreeWithCs2csForwardAndBack)
         EXPECT_NEAR(second, geographic[0][1], 1e-3 / metresPerDegree / std::cos(c.lat * M_PI / 180.0)) << code;
         EXPECT_NEAR(height, geographic[0][2], 1e-3) << code;
     }
+}
+
+// A system on a datum of its own keeps its shift: as WKT 1 with TOWGS84
+// and as the WKT2 and PROJJSON PROJ writes of it, conversions agree with
+// cs2cs given the same text within a millimetre both ways, and the text
+// kept (as a project stores it) reads back to the same system.
+TEST(WktParser, DatumShiftsConvertAsCs2csWithTheSameText)
+{
+    if (!haveCs2cs())
+        GTEST_SKIP() << "cs2cs (proj-bin) is not installed";
+    for (const VeskTest::DatumShiftSystem& c : VeskTest::datumShiftSystems()) {
+        int status = 0;
+        const std::string quoted = "'" + c.wkt + "'";
+        std::vector<std::pair<std::string, std::string>> forms = {{"WKT 1", c.wkt}};
+        for (const char* format : {"WKT2_2019", "PROJJSON"}) {
+            const std::string text =
+                VeskTest::runCommand(std::string("projinfo -q -o ") + format + " " + quoted, status);
+            ASSERT_EQ(status, 0) << c.what << " " << format;
+            forms.emplace_back(format, text);
+        }
+        const auto projected = cs2csLines("EPSG:4326", quoted, {{c.lat, c.lon, c.h}});
+        ASSERT_EQ(projected.size(), 1u) << c.what;
+        const double east = projected[0][0], north = projected[0][1];
+        const double offEast = east + 1000.0, offNorth = north - 1000.0;
+        const auto geographic = cs2csLines(quoted, "EPSG:4326", {{offEast, offNorth, c.h}});
+        ASSERT_EQ(geographic.size(), 1u) << c.what;
+        for (const auto& form : forms) {
+            const std::string what = std::string(c.what) + ", " + form.first;
+            const WktParser given(form.second);
+            std::string reason;
+            ASSERT_TRUE(given.canConvert(&reason)) << what << ": " << reason;
+            EXPECT_TRUE(given.hasDatumShift()) << what;
+            EXPECT_EQ(given.epsgCode(), 0) << what;
+            ASSERT_EQ(given.towgs84().size(), 7u) << what;
+            for (std::size_t i = 0; i < 7; ++i)
+                EXPECT_NEAR(given.towgs84()[i], c.towgs84[i], 1e-9) << what << " parameter " << i;
+            const WktParser stored(given.wkt());
+            for (const WktParser* system : {&given, &stored}) {
+                double first = c.lat, second = c.lon, height = c.h;
+                system->geographicToProjected(first, second, height);
+                EXPECT_NEAR(first, east, 1e-3) << what;
+                EXPECT_NEAR(second, north, 1e-3) << what;
+                EXPECT_NEAR(height, projected[0][2], 1e-3) << what;
+                first = offEast;
+                second = offNorth;
+                height = c.h;
+                system->projectedToGeographic(first, second, height);
+                EXPECT_NEAR(first, geographic[0][0], 1e-3 / 111320.0) << what;
+                EXPECT_NEAR(second, geographic[0][1], 1e-3 / 111320.0 / std::cos(c.lat * M_PI / 180.0)) << what;
+                EXPECT_NEAR(height, geographic[0][2], 1e-3) << what;
+            }
+        }
+    }
+}
+
+// Texts read and converted on several threads at once (each thread reads
+// through its own PROJ context) give what one thread gives.
+TEST(WktParser, ThreadsReadingAndConvertingAgreeWithOneThread)
+{
+    const std::vector<VeskTest::DatumShiftSystem> systems = VeskTest::datumShiftSystems();
+    // Distinct texts per thread and round, so that each is read anew.
+    const auto text = [&](std::size_t system, int thread, int round) {
+        std::string t = systems[system].wkt;
+        t.insert(t.find('"', 8), " " + std::to_string(thread) + "_" + std::to_string(round));
+        return t;
+    };
+    std::vector<std::pair<double, double>> expected;
+    for (std::size_t s = 0; s < systems.size(); ++s) {
+        double first = systems[s].lat, second = systems[s].lon;
+        WktParser(text(s, -1, -1)).geographicToProjected(first, second);
+        expected.emplace_back(first, second);
+    }
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 6; ++round)
+                for (std::size_t s = 0; s < systems.size(); ++s) {
+                    const WktParser system(round % 2 ? "EPSG:" + std::to_string(32611 + t) : text(s, t, round));
+                    double first = systems[s].lat, second = systems[s].lon;
+                    system.geographicToProjected(first, second);
+                    if (round % 2 == 0 && (first != expected[s].first || second != expected[s].second))
+                        ++wrong;
+                    if (round % 2 == 1 && !system.canConvert())
+                        ++wrong;
+                }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(wrong.load(), 0);
 }

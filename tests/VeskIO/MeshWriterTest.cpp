@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <assimp/Importer.hpp>
+#include <assimp/scene.h>
+
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -293,3 +296,50 @@ TEST(MeshWriterTest, MeshFilesOpenInMeshlab)
 }
 
 } // namespace
+
+// A model at UTM coordinates: Assimp keeps positions and node matrices in
+// single precision, yet the file places every vertex and camera within a
+// millimetre (read back by our reader, and by Assimp's nodes composed in
+// double as viewers compose them); a model near the origin has no offset.
+TEST(MeshWriterTest, ColladaAtMapCoordinatesKeepsPositionsToTheMillimetre)
+{
+    TempFolder dir("meshwriter");
+    VeskIOTest::Mesh m = VeskIOTest::sphereMesh(2);
+    const Eigen::Vector3d place(512345.678, 3762155.789, 1040.25);
+    m.vertices = (m.vertices * 40.0).colwise() + place;
+    MeshWriter w = VeskIOTest::writerOf(m, true, false, false);
+    VeskIO::ExportCamera camera;
+    camera.name = "IMG_1";
+    camera.centre = place + Eigen::Vector3d(12.345, -67.891, 80.123);
+    camera.horizontalFieldOfView = 1.0;
+    w.setCameras({camera});
+    ASSERT_TRUE(w.writeWithAssimp(dir.path("utm.dae")));
+
+    MeshReader reader;
+    ASSERT_TRUE(reader.readWithAssimp(dir.path("utm.dae")));
+    const Eigen::MatrixXd& read = reader.getVertices();
+    ASSERT_EQ(read.cols(), m.vertices.cols());
+    double worst = 0.0;
+    for (Eigen::Index i = 0; i < read.cols(); ++i)
+        worst = std::max(worst, (m.vertices.colwise() - read.col(i)).colwise().norm().minCoeff());
+    EXPECT_LT(worst, 1e-3);
+
+    Assimp::Importer importer;
+    const aiScene* scene = importer.ReadFile(dir.path("utm.dae"), 0);
+    ASSERT_TRUE(scene && scene->mRootNode);
+    const aiNode* node = scene->mRootNode->FindNode("IMG_1");
+    ASSERT_TRUE(node);
+    Eigen::Vector3d centre = Eigen::Vector3d::Zero();
+    for (const aiNode* n = node; n; n = n->mParent)
+        centre = Eigen::Vector3d(n->mTransformation.a4, n->mTransformation.b4, n->mTransformation.c4) + centre;
+    EXPECT_LT((centre - camera.centre).norm(), 1e-3);
+
+    const VeskIOTest::Mesh near = VeskIOTest::sphereMesh(1);
+    MeshWriter local = VeskIOTest::writerOf(near, true, false, false);
+    ASSERT_TRUE(local.writeWithAssimp(dir.path("local.dae")));
+    const aiScene* localScene = importer.ReadFile(dir.path("local.dae"), 0);
+    ASSERT_TRUE(localScene && localScene->mRootNode);
+    const aiNode* model = localScene->mRootNode->FindNode("model");
+    ASSERT_TRUE(model);
+    EXPECT_TRUE(model->mTransformation.IsIdentity());
+}

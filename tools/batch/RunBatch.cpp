@@ -8,7 +8,8 @@
 // not write are removed with it); an export that fails fails the job.
 //   vesk-batch [--log FILE] BATCH_FILE...
 //   vesk-batch --version | --help
-// Exit status 0 only when every phase of every file succeeded.
+// Exit status 0 only when every phase of every file succeeded (3: some
+// photographs not oriented; 4: a project not placed in its system).
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
@@ -36,6 +37,7 @@
 #include "InterfaceCore/ApplicationInfo.h"
 #include "InterfaceCore/BatchDriverQt.h"
 #include "InterfaceCore/ProgressBarQt.h"
+#include "InterfaceCore/Transforms/ProjectCoordinateSystem.h"
 #include "InterfaceSettings/SettingsQt.h"
 #include "FileSetSwitch.h"
 #include "TextProgress.h"
@@ -121,6 +123,7 @@ int report(const QString& project, const QString& shown, const ApplicationContex
             missing << QString::fromStdString(camera->getCamera()->getName());
     }
     lines << QString("  project: %1").arg(shown)
+          << QString("  coordinate system: %1").arg(ProjectCoordinateSystem::displayName(root.projectionMethod()))
           << QString("  cameras: %1 of %2 oriented").arg(oriented).arg(root.cameras().size());
     if (!missing.isEmpty())
         lines << "  not oriented: " + missing.join(' ');
@@ -357,7 +360,7 @@ int main(int argc, char** argv)
 
     if (logFile.isOpen())
         std::printf("log: %s\n", logPath.toLocal8Bit().constData());
-    bool partial = false, unreadable = false, unexported = false;
+    bool partial = false, unreadable = false, unexported = false, unplaced = false;
     for (const QString& file : files) {
         bool failed = runner.failedFiles().contains(file);
         // Why it failed: the first line beside the file, the others (a
@@ -396,6 +399,9 @@ int main(int argc, char** argv)
             std::printf("  %s\n", line.toLocal8Bit().constData());
         for (const QString& photo : runner.skippedPhotos(file))
             std::printf("  %s\n", photo.toLocal8Bit().constData());
+        for (const QString& warning : runner.warnings(file))
+            std::printf("  WARNING: %s\n", warning.toLocal8Bit().constData());
+        unplaced = unplaced || runner.isUnplaced(file);
         // How each phase ended; a failed phase's message first.
         const QVector<BatchDriverQt::PhaseSummary> phases = runner.phaseSummaries(file);
         if (runner.failedFiles().contains(file) && !phases.isEmpty() && !phases.back().summary.succeeded())
@@ -415,6 +421,10 @@ int main(int argc, char** argv)
     if (partial) {
         std::printf("done, but some photographs were not oriented (listed above)\n");
         return 3;
+    }
+    if (unplaced) {
+        std::printf("done, but a project could not be placed in the coordinate system it names (see above)\n");
+        return 4;
     }
     return 0;
 }

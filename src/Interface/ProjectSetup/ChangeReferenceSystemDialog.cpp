@@ -129,6 +129,8 @@ void ChangeReferenceSystemDialog::accept()
     else
         document.pushCommand(new WorldProjCSTransformationCommand(tr("Change Coordinate Reference system"),
                                                                   change.matrix, 1.0 / change.scale, target, unit));
+    if (!change.warning.isEmpty())
+        prompts.showWarning(change.warning);
     QDialog::accept();
 }
 

@@ -209,6 +209,15 @@ QString ProjectWizardRunPage::summaryText(ProjectWizard& wizard) const
     QString text;
     QTextStream out(&text);
     out << tr("Coordinate system: %1\n\n").arg(ProjectCoordinateSystem::displayName(wizard.projectionMethod()));
+    if (!wizard.cameraConstraints().empty()) {
+        std::vector<std::pair<double, double>> positions;
+        for (const CameraConstraint& c : GpsCameraConstraints::geographic(wizard.cameras()))
+            positions.emplace_back(c.x, c.y);
+        const QString outside =
+            ProjectCoordinateSystem::areaWarning(wizard.projectionMethod(), positions, tr("camera positions"));
+        if (!outside.isEmpty())
+            out << tr("Warning: %1\n\n").arg(outside);
+    }
     out << tr("Sparse Reconstruction\n\n");
     out << tr("\tNumber of cameras: %1\n").arg(wizard.cameras().size());
     out << tr("\tPreset type: %1\n").arg(runSettingText(s, "Miravel", "PresetCategory"));

@@ -81,3 +81,29 @@ QString ProjectCoordinateSystem::unitText(const QString& wkt)
         return QString();
     return unitTextOfName(QString::fromStdString(system.units().begin()->first));
 }
+
+QString ProjectCoordinateSystem::areaWarning(const QString& wkt, const std::vector<std::pair<double, double>>& positions,
+                                             const QString& what)
+{
+    if (wkt.trimmed().isEmpty() || positions.empty())
+        return QString();
+    const WktParser::AreaOfUse area = WktParser(wkt.toStdString()).areaOfUse();
+    if (!area.known)
+        return QString();
+    std::size_t outside = 0;
+    for (const auto& [latitude, longitude] : positions)
+        if (!area.contains(latitude, longitude))
+            ++outside;
+    if (outside == 0)
+        return QString();
+    const auto degrees = [](double value) { return QString::number(value, 'f', 2); };
+    QString name = QString::fromStdString(area.name).trimmed();
+    if (name.endsWith('.'))
+        name.chop(1);
+    return systemTr("%1 of %2 %3 lie outside the area of use of %4 (%5: longitude %6 to %7, latitude %8 to %9 "
+                    "degrees): coordinates there are far from true.")
+        .arg(outside)
+        .arg(positions.size())
+        .arg(what, displayName(wkt), name.isEmpty() ? systemTr("no name") : name,
+             degrees(area.west), degrees(area.east), degrees(area.south), degrees(area.north));
+}

@@ -8,6 +8,9 @@
 // as well-known text PROJ reads of a supported projection, or as "local"
 // (or nothing) for local coordinates. Anything else is refused with a
 // message that names what was given and why.
+#include <utility>
+#include <vector>
+
 #include <QString>
 
 class ProjectCoordinateSystem {
@@ -27,4 +30,10 @@ public:
     static QString unitText(const QString& wkt);
     // The same for the name of a projected system's UNIT.
     static QString unitTextOfName(const QString& name);
+    // The warning when some of the positions (latitude, longitude in
+    // degrees, WGS 84; what names them: "camera positions") lie outside the
+    // system's area of use as PROJ records it, naming the area and its
+    // bounds; empty when all lie inside or PROJ records no area.
+    static QString areaWarning(const QString& wkt, const std::vector<std::pair<double, double>>& positions,
+                               const QString& what);
 };

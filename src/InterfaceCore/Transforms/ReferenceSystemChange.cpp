@@ -7,6 +7,7 @@
 #include <Eigen/LU>
 #include <QCoreApplication>
 
+#include "InterfaceCore/Transforms/ProjectCoordinateSystem.h"
 #include "Output/WktParser.h"
 #include "VeskCore/Math/Absolute.h"
 
@@ -104,6 +105,14 @@ ReferenceSystemChangeResult ReferenceSystemChange::compute(const QString& source
     if (!r.ok) {
         r.map = nullptr;
         r.message = changeTr("The change of coordinate system could not be computed.");
+        return r;
     }
+    std::vector<std::pair<double, double>> geographic;
+    for (const Eigen::Vector3d& p : known) {
+        Eigen::Vector3d g = ground(p);
+        source.projectedToGeographic(g.x(), g.y(), g.z());
+        geographic.emplace_back(g.x(), g.y());
+    }
+    r.warning = ProjectCoordinateSystem::areaWarning(targetWkt, geographic, changeTr("positions"));
     return r;
 }

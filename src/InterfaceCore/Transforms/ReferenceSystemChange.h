@@ -6,7 +6,8 @@
 // project's positions (their horizontal box, grown to at least 10 units,
 // its corners and centre at the middle height and the centre 10 units
 // above), which turns orientations and the view. A change from or to local
-// coordinates moves nothing: it only names the system. The ground is
+// coordinates moves nothing: it only names the system. Positions outside
+// the target's area of use give a warning. The ground is
 // (x, y) with Z up and (x, -z) with Y up.
 #include <functional>
 
@@ -17,6 +18,9 @@
 struct ReferenceSystemChangeResult {
     bool ok = false;
     QString message; // why not, when not ok
+    // When ok: the positions that lie outside the target's area of use,
+    // as a warning (empty when none).
+    QString warning;
     Eigen::Matrix4d matrix = Eigen::Matrix4d::Identity();
     double scale = 1.0; // of the matrix's upper-left block
     double rms = 0.0;   // of the fit at the sample points, in the target's unit

@@ -24,7 +24,9 @@
 #include "Workspace/UndoStack.h"
 #include "Workspace/WorkspaceCamera.h"
 #include "Workspace/WorkspaceDocumentKinds.h"
+#include "support/DatumShiftSystems.h"
 #include "support/ExternalTools.h"
+#include "support/TempFolder.h"
 
 #include <sstream>
 
@@ -228,4 +230,69 @@ TEST_F(ChangeReferenceSystem_, IntoUsSurveyFeetAndBackEveryCameraFollowsCs2csAnd
         EXPECT_EQ(document.getCameras(true)[i]->getCamera()->getRotation(), rotations[std::size_t(i)]) << i;
         EXPECT_EQ(document.getCameras(true)[i]->getCamera()->getTranslation(), translations[std::size_t(i)]) << i;
     }
+}
+
+// Well-known text with its own datum shift (TOWGS84) typed into the dialog:
+// the cameras land where cs2cs puts them with the same text, the project
+// keeps the text as given through a save and a load, and converts back out
+// of it as cs2cs does.
+TEST_F(ChangeReferenceSystem_, ADatumShiftTypedAsTextConvertsAsCs2csAndIsKeptThroughASave)
+{
+    int status = 0;
+    VeskTest::runCommand("command -v cs2cs", status);
+    if (status != 0)
+        GTEST_SKIP() << "cs2cs (proj-bin) is not installed";
+    const VeskTest::DatumShiftSystem shifted = VeskTest::datumShiftSystems()[0];
+    const WktParser zone11(EpsgCode::utmZoneText(32611));
+    for (int i = 0; i < 3; ++i) {
+        double e = shifted.lat + 0.002 * i, n = shifted.lon + 0.003 * (i % 2);
+        zone11.geographicToProjected(e, n);
+        centres[std::size_t(i)] = Eigen::Vector3d(e, n, shifted.h + 7 * i);
+        DozuViD::Camera& camera = *document.getCameras(true)[i]->getCamera();
+        camera.setTranslation(-centres[std::size_t(i)]);
+    }
+    document.setProjectionMethod(zoneText(32611));
+
+    ASSERT_TRUE(changeTo({QString::fromStdString(shifted.wkt)}));
+    EXPECT_EQ(document.projectionMethod().toStdString(), shifted.wkt);
+    EXPECT_EQ(projectDockText(), "Coordinate system: UTM 11N on a custom datum, unit: m");
+    const std::vector<Eigen::Vector3d> expected = changeCs2cs("EPSG:32611", "'" + shifted.wkt + "'", centres);
+    ASSERT_EQ(expected.size(), 3u);
+    std::vector<Eigen::Vector3d> moved;
+    for (int i = 0; i < 3; ++i) {
+        moved.push_back(centreOf(i));
+        EXPECT_LT((moved.back() - expected[std::size_t(i)]).norm(), 1e-3) << i;
+        // The shift moves the cameras by hundreds of metres.
+        EXPECT_GT((moved.back() - centres[std::size_t(i)]).norm(), 300.0) << i;
+    }
+
+    VeskTest::TempFolder folder("crs");
+    settings.setValue("Application", "SaveImagesAsPaths", true);
+    const QString path = QString::fromStdString(folder.path("shifted.cvn"));
+    ASSERT_TRUE(document.save(path, true, false));
+    document.cleanup();
+    ASSERT_TRUE(document.load(path, true));
+    EXPECT_EQ(document.projectionMethod().toStdString(), shifted.wkt);
+
+    ASSERT_TRUE(changeTo({"EPSG:32611"}));
+    const std::vector<Eigen::Vector3d> back = changeCs2cs("'" + shifted.wkt + "'", "EPSG:32611", moved);
+    ASSERT_EQ(back.size(), 3u);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_LT((centreOf(i) - back[std::size_t(i)]).norm(), 1e-3) << i;
+}
+
+// A project converted into a system far from it gets a warning naming the
+// system's area of use; the change is made all the same.
+TEST_F(ChangeReferenceSystem_, AProjectOutsideTheTargetsAreaOfUseIsWarnedOf)
+{
+    document.setProjectionMethod(zoneText(32611));
+    prompts.take();
+    ASSERT_TRUE(changeTo({"EPSG:25832"}));
+    bool warned = false;
+    for (const std::string& line : prompts.take())
+        warned = warned || line.rfind("warning 3 of 3 positions lie outside the area of use of ETRS89 / UTM zone 32N "
+                                      "(EPSG:25832) (Europe between 6°E and 12°E",
+                                      0) == 0;
+    EXPECT_TRUE(warned);
+    EXPECT_EQ(document.undoStack()->count(), 1);
 }

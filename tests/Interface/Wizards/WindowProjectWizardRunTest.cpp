@@ -262,6 +262,13 @@ TEST_F(ProjectWizardRunPages, GpsTagsOfEveryPhotographBecomeUtmCameraConstraints
         ASSERT_EQ(wizard->cameraConstraints().size(), 3u);
         EXPECT_NEAR(wizard->cameraConstraints()[0].z, 1200 / 0.3048006096012192, 1e-6);
         EXPECT_NEAR(wizard->cameraConstraints()[1].z, 1210 / 0.3048006096012192, 1e-6);
+        // Far from California: the summary warns, naming the system's area.
+        const QString far = runPage(*wizard).summaryView()->toPlainText();
+        EXPECT_TRUE(far.contains("\n\nWarning: 3 of 3 camera positions lie outside the area of use of NAD83 / "
+                                     "California zone 6 (ftUS) (EPSG:2230) (United States (USA) - California"))
+            << far.toStdString();
+        emit systems->activated(systems->findText("WGS 84 / UTM zone 32N (EPSG:32632)"));
+        EXPECT_FALSE(runPage(*wizard).summaryView()->toPlainText().contains("Warning:"));
     }
     struct Case {
         const char* name;
