@@ -135,12 +135,12 @@ std::int64_t countIntersectingPairs(const ClosedSurfaceCheck::Vertices& V, const
     return pairs;
 }
 
-std::string counted(std::int64_t n, const char* one, const char* many)
+} // namespace
+
+std::string ClosedSurfaceCheck::counted(std::int64_t n, const char* one, const char* many)
 {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
-
-} // namespace
 
 ClosedSurfaceCheck ClosedSurfaceCheck::of(const Vertices& vertices, const Indices& triangles)
 {

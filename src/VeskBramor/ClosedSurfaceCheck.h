@@ -31,6 +31,8 @@ struct ClosedSurfaceCheck {
     bool isSolid() const { return triangles > 0 && components == 1 && closed && intersectingPairs == 0; }
     // Empty for a solid, else one sentence for the user saying what is not.
     std::string defects() const;
+    // "1 hole", "2 holes": a count with its noun in the number it takes.
+    static std::string counted(std::int64_t n, const char* one, const char* many);
 };
 
 } // namespace VeskBramor

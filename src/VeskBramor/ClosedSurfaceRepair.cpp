@@ -1,4 +1,5 @@
 #include "VeskBramor/ClosedSurfaceRepair.h"
+#include "VeskBramor/ClosedSurfaceCheck.h"
 
 #include <algorithm>
 #include <array>
@@ -179,11 +180,6 @@ double turnPartsOutwards(std::vector<Triangle>& triangles, const std::vector<Eig
     return volume;
 }
 
-std::string howMany(std::int64_t n, const char* one, const char* many)
-{
-    return std::to_string(n) + " " + (n == 1 ? one : many);
-}
-
 } // namespace
 
 ClosedSurfaceRepair ClosedSurfaceRepair::of(const Vertices& vertices, const Indices& corners)
@@ -224,12 +220,12 @@ std::string ClosedSurfaceRepair::changes() const
 {
     std::vector<std::string> parts;
     if (holes > 0)
-        parts.push_back(howMany(holes, "hole is", "holes are") + " closed by a fan from " +
+        parts.push_back(ClosedSurfaceCheck::counted(holes, "hole is", "holes are") + " closed by a fan from " +
                         (holes == 1 ? "its centre" : "their centres"));
     if (turned > 0)
-        parts.push_back(howMany(turned, "triangle is", "triangles are") + " turned over");
+        parts.push_back(ClosedSurfaceCheck::counted(turned, "triangle is", "triangles are") + " turned over");
     if (dropped > 0)
-        parts.push_back(howMany(dropped, "triangle", "triangles") + " with a repeated or missing vertex " +
+        parts.push_back(ClosedSurfaceCheck::counted(dropped, "triangle", "triangles") + " with a repeated or missing vertex " +
                         (dropped == 1 ? "is" : "are") + " left out");
     if (parts.empty())
         return {};

@@ -623,6 +623,14 @@ void deviationsFromNormalMatrix(const Eigen::MatrixXd& S, int poses, double vari
 
 } // namespace
 
+Eigen::MatrixXd BundleOptimizer::buildDeviationSystem(int maxCameras, DeviationSystem& system)
+{
+    chooseDeviationCameras(maxCameras, system);
+    collectDeviationObservations(system);
+    layOutDeviationRows(system);
+    return deviationNormalMatrix(system);
+}
+
 Eigen::MatrixXd BundleOptimizer::deviationNormalMatrix(const DeviationSystem& system)
 {
     // Every sum below runs over its terms in order from the first, as the
@@ -664,10 +672,7 @@ Eigen::VectorXd BundleOptimizer::intrinsicStandardDeviations(int maxCameras)
     if (intrinsicCount <= fixedIntrinsics || observationCount == 0)
         return deviations;
     DeviationSystem system;
-    chooseDeviationCameras(maxCameras, system);
-    collectDeviationObservations(system);
-    layOutDeviationRows(system);
-    const Eigen::MatrixXd S = deviationNormalMatrix(system);
+    const Eigen::MatrixXd S = buildDeviationSystem(maxCameras, system);
     const int parameters = system.size + 3 * system.freePoints;
     const double variance = system.squares / std::max(system.residualCount - parameters, 1);
     deviationsFromNormalMatrix(S, system.poses, variance, fixedIntrinsics, deviations);
@@ -724,10 +729,7 @@ Eigen::VectorXd BundleOptimizer::centreStandardDeviations(int maxCameras)
     if (k < 3 || k > maxCameras)
         return deviations;
     DeviationSystem system;
-    chooseDeviationCameras(k, system);
-    collectDeviationObservations(system);
-    layOutDeviationRows(system);
-    const Eigen::MatrixXd S = deviationNormalMatrix(system);
+    const Eigen::MatrixXd S = buildDeviationSystem(k, system);
     const int poses = system.poses;
     const double variance =
         system.squares / std::max(system.residualCount - (system.size + 3 * system.freePoints), 1);

@@ -113,7 +113,7 @@ protected:
     void endIteration() override;
 
 private:
-    // The steps of intrinsicStandardDeviations.
+    // The steps of intrinsicStandardDeviations and centreStandardDeviations.
     struct DeviationSystem;
     struct DeviationRows;
     void chooseDeviationCameras(int maxCameras, DeviationSystem& system) const;
@@ -124,6 +124,8 @@ private:
     void addPointRows(int p, const DeviationSystem& system, DeviationRows& rows, double* s);
     // S: the normal matrix of the poses and free intrinsics, points eliminated.
     Eigen::MatrixXd deviationNormalMatrix(const DeviationSystem& system);
+    // The steps above in turn, for up to maxCameras cameras: the system and S.
+    Eigen::MatrixXd buildDeviationSystem(int maxCameras, DeviationSystem& system);
 
     void residualRange(VectorBlockArray& residuals, int begin, int end) const;
     void updateIntrinsicCount();

@@ -43,6 +43,33 @@ bool isLocked(const std::string& path)
 
 SavingFile::SavingFile(const std::string& target)
 {
+    // The file is made nameless (O_TMPFILE), locked, and only then linked
+    // under its name, so that no other save ever sees it unlocked and takes
+    // it for what a killed save left. Where the file system makes no
+    // nameless files, it is created under its name and locked right after.
+    const fs::path parent = fs::path(target).parent_path();
+    const std::string folder = parent.empty() ? std::string(".") : parent.string();
+    const int nameless = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (nameless >= 0 && ::flock(nameless, LOCK_EX | LOCK_NB) == 0) {
+        const std::string self = "/proc/self/fd/" + std::to_string(nameless);
+        for (int attempt = 0; attempt < 100 && mFd < 0; ++attempt) {
+            const std::string name = target + kSuffix + uniqueSuffix();
+            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+                mFd = nameless;
+                mPath = name;
+            } else if (errno != EEXIST) {
+                break;
+            }
+        }
+        if (mFd >= 0) {
+            // The lock belongs to the open file, which this copy of the
+            // descriptor keeps open when the written one is closed.
+            mLockFd = ::fcntl(mFd, F_DUPFD_CLOEXEC, 0);
+            return;
+        }
+    }
+    if (nameless >= 0)
+        ::close(nameless);
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string name = target + kSuffix + uniqueSuffix();
         mFd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);

@@ -1,9 +1,9 @@
 #pragma once
 // The file a project save writes before it renames it over the project:
 // "<project>.saving-<unique>", created exclusively, so that two saves of
-// one project at once never share it, and locked (flock) from its creation
-// until the save has ended, so that what a killed save left can be told
-// from a save that runs now.
+// one project at once never share it, and locked (flock) before it has its
+// name until the save has ended, so that what a killed save left can be
+// told from a save that runs now.
 //
 //   SavingFile saving(target);
 //   if (!saving.isOpen()) ... saving.error()

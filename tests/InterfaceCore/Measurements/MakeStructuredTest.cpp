@@ -49,8 +49,10 @@ TEST(MakeStructuredTest, MeshesGetVisibilityOnceAndUndoTakesItBack)
     addStereoMesh(document, loose);
     addStereoMesh(document, seen);
     const auto before = loose->getStereoMesh();
-    // Unstructured, the volume is refused.
-    EXPECT_FALSE(MeshMeasurement::compute(MeshMeasurement::Volume, WorkspaceObject(loose)).succeeded());
+    // Unstructured, the volume is measured on the mesh's own triangles.
+    const MeshMeasurement::Outcome own = MeshMeasurement::compute(MeshMeasurement::Volume, WorkspaceObject(loose));
+    ASSERT_TRUE(own.succeeded()) << own.message;
+    EXPECT_NEAR(own.value, 24.0, 1e-9);
 
     MakeStructured::Options options;
     options.cameras = measurementCameras(kBoxCentre);
