@@ -20,6 +20,7 @@
 #include <QMenuBar>
 #include <QProcess>
 #include <QScreen>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -332,6 +333,72 @@ TEST(ProgramBinary, RestoreExitsWithZeroAndPrintsTwoLines)
         EXPECT_EQ(runVesk({"--restore"}, &out), 0);
         EXPECT_EQ(out.toStdString(), "Restoring default settings...\nDone! Please restart the application.\n");
     }
+}
+
+// --help, --version and --restore end by themselves and need no display:
+// neither DISPLAY nor QT_QPA_PLATFORM is set. --restore writes the
+// defaults over the user's values.
+TEST(ProgramBinary, CommandLineActionsNeedNoDisplay)
+{
+    UserFolders folders;
+    folders.seed({"[Application]", "LastVersion=3.100", "IgnoreCudaWarnings=1", "FontSize=20",
+                  "Stylesheet=:/Classic.css", "[Rendering]", "PointCloudPointSize=9"});
+    struct Case {
+        const char* option;
+        const char* firstLine;
+        const char* alsoSays;
+    } cases[] = {
+        {"--help", "Usage: vesk [options] [FILE]", "  --restore       restore the default settings and exit"},
+        {"--version", "Ovt Corvane 3.100", "Qt 5"},
+        {"--restore", "Restoring default settings...", "Done! Please restart the application."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.option);
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("DISPLAY");
+        env.remove("WAYLAND_DISPLAY");
+        env.remove("QT_QPA_PLATFORM");
+        process.setProcessEnvironment(env);
+        process.start(VESK_PROGRAM_FILE, {c.option});
+        ASSERT_TRUE(process.waitForFinished(60000));
+        const QString out = QString::fromUtf8(process.readAllStandardOutput());
+        const QString err = QString::fromUtf8(process.readAllStandardError());
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << err.toStdString();
+        EXPECT_EQ(process.exitCode(), 0) << err.toStdString();
+        EXPECT_EQ(out.section('\n', 0, 0).toStdString(), c.firstLine) << out.toStdString();
+        EXPECT_TRUE(out.contains(c.alsoSays)) << out.toStdString();
+        EXPECT_FALSE(err.contains("Unknown option")) << err.toStdString();
+    }
+    QSettings written(folders.config() + "/Pelvar s.r.l./Ovt Corvane.ini", QSettings::IniFormat);
+    EXPECT_EQ(written.value("Application/FontSize").toString(), "12");
+    EXPECT_EQ(written.value("Application/Stylesheet").toString(), ":/DarkGrey.css");
+    EXPECT_EQ(written.value("Rendering/PointCloudPointSize").toDouble(), 1.0);
+}
+
+// Settings that cannot be written are said so, and --restore does not
+// claim it restored them: the configuration folder lies below a file.
+TEST(ProgramBinary, RestoreWhereNoSettingsCanBeWrittenFails)
+{
+    UserFolders folders;
+    QFile blocker(folders.temp() + "/not-a-folder");
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString config = blocker.fileName() + "/config";
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("DISPLAY");
+    env.remove("QT_QPA_PLATFORM");
+    env.insert("XDG_CONFIG_HOME", config);
+    process.setProcessEnvironment(env);
+    process.start(VESK_PROGRAM_FILE, {"--restore"});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    const std::string out = process.readAllStandardOutput().toStdString();
+    const std::string err = process.readAllStandardError().toStdString();
+    EXPECT_EQ(process.exitCode(), 1);
+    EXPECT_EQ(out.find("Done!"), std::string::npos) << out;
+    EXPECT_NE(err.find("The default settings could not be written to " + config.toStdString()), std::string::npos)
+        << err;
 }
 
 TEST(ProgramBinary, AMissingLogFolderShowsTheBoxAndExitsWithTwenty)
@@ -1043,6 +1110,9 @@ TEST(CommandLine, OptionsAnywhereAndTheFirstFile)
         EXPECT_EQ(line.problems(), c.problems);
     }
     EXPECT_TRUE(CommandLine::parse({"vesk", "--crash-now"}, true).has("--crash-now"));
+    const CommandLine help = CommandLine::parse({"vesk", "a.cvn", "--help"}, false);
+    EXPECT_TRUE(help.help());
+    EXPECT_TRUE(help.problems().isEmpty());
 }
 
 // "vesk --software PROJECT" opens the project in software OpenGL, and an
