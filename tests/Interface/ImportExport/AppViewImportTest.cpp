@@ -5,7 +5,8 @@
 // covered is drawn again once it closes. An import is one undo step.
 // Several good clouds chosen
 // together: all of them are shown, and their names read on the window's
-// dark style.
+// dark style. A textured model from File > Load model (OBJ, and the
+// program's own FBX) is drawn with its texture.
 #include <gtest/gtest.h>
 
 #include <fstream>
