@@ -4,7 +4,7 @@ namespace {
 
 // Options that take the next argument as their value.
 const QStringList kWithValue{"-settings"};
-const QStringList kFlags{"--software", "--restore", "--version"};
+const QStringList kFlags{"--software", "--restore", "--version", "--help"};
 const QStringList kTestFlags{"--crash-now", "--crash-now-throw", "--crash-now-in-event", "--test-auto-close"};
 
 } // namespace
@@ -36,5 +36,23 @@ CommandLine CommandLine::parse(const QStringList& arguments, bool testOptions)
     line.mSoftware = line.mOptions.contains("--software");
     line.mRestore = line.mOptions.contains("--restore");
     line.mVersion = line.mOptions.contains("--version");
+    line.mHelp = line.mOptions.contains("--help");
     return line;
+}
+
+QString CommandLine::usage(const QString& program)
+{
+    return QStringLiteral("Usage: %1 [options] [FILE]\n"
+                          "\n"
+                          "Opens FILE: a project, or a project to import (.qvk).\n"
+                          "\n"
+                          "Options:\n"
+                          "  --software      use software OpenGL\n"
+                          "  -settings FILE  read the settings in FILE (XML) at start-up\n"
+                          "  --restore       restore the default settings and exit\n"
+                          "  --version       print the version and the libraries, and exit\n"
+                          "  --help          print this text and exit\n"
+                          "\n"
+                          "--help, --version and --restore need no display.\n")
+        .arg(program);
 }

@@ -10,10 +10,13 @@ public:
     // arguments: the program's path first. testOptions: the options of the
     // program's own tests are known (VESK_ENABLE_TEST_OPTIONS=1).
     static CommandLine parse(const QStringList& arguments, bool testOptions);
+    // The text of --help: how to call the program and what each option does.
+    static QString usage(const QString& program);
 
     bool software() const { return mSoftware; }
     bool restore() const { return mRestore; }
     bool version() const { return mVersion; }
+    bool help() const { return mHelp; }
     bool has(const QString& option) const { return mOptions.contains(option); }
     // Empty when no argument names a file.
     QString file() const { return mFile; }
@@ -24,6 +27,7 @@ private:
     bool mSoftware = false;
     bool mRestore = false;
     bool mVersion = false;
+    bool mHelp = false;
     QStringList mOptions;
     QString mFile;
     QStringList mProblems;

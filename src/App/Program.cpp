@@ -29,12 +29,14 @@
 #include "Interface/Common/DialogRunner.h"
 #include "Interface/Shell/UserDialogs.h"
 #include "Workspace/UserPrompts.h"
+#include "InterfaceSettings/DefaultSettingsRestore.h"
 #include "InterfaceSettings/SettingsQt.h"
 #include "Platform/PrivateFolder.h"
 #include "VeskCore/Logger.h"
 #include "VeskCore/ObjectSystems/InitTerm.h"
 #include "VeskCore/Threads/Threads.h"
 #include "VeskIO/MeshReader.h"
+#include "Workspace/ApplicationContext.h"
 #include "Workspace/WorkspaceDocument.h"
 
 #include "Interface/Shell/MainWindow.h"
@@ -220,6 +222,29 @@ int runCrashReport(int argc, char** argv, bool autoClose)
     return 1;
 }
 
+int runRestore(int argc, char** argv)
+{
+    QCoreApplication core(argc, argv);
+    ApplicationInfo::identify();
+    std::cout << "Restoring default settings..." << std::endl;
+    const std::string logs = Application::makeLogFolder();
+    if (QFileInfo(QString::fromStdString(logs)).isDir())
+        VeskCore::Logger::instance().setLogToFile(true, logs);
+    ApplicationContext context;
+    SettingsQt settings(true, true, QString::fromStdString(context.settingsFolder()));
+    DefaultSettingsRestore::apply(settings, true, QCoreApplication::applicationVersion(),
+                                  QCoreApplication::applicationName());
+    if (!settings.save()) {
+        tell(QObject::tr("The default settings could not be written to %1.")
+                 .arg(QDir::toNativeSeparators(QString::fromStdString(context.settingsFolder()))));
+        return 1;
+    }
+    std::cout << "Done! Please restart the application." << std::endl;
+    VeskCore::logLine("Restored system settings.");
+    VeskCore::Logger::instance().setLogToFile(false, logs);
+    return 0;
+}
+
 int runProgram(int argc, char** argv, const ProgramSeams& seams)
 {
     QStringList raw;
@@ -227,13 +252,20 @@ int runProgram(int argc, char** argv, const ProgramSeams& seams)
         raw << QString::fromUtf8(argv[i]);
     // Read again once the toolkit has taken its own options out.
     const CommandLine early = CommandLine::parse(raw, testOptionsEnabled());
-    // Needs no display.
-    if (early.version() && !(argc >= 2 && std::string(argv[1]) == "--crash-report")) {
+    const bool crashReport = argc >= 2 && std::string(argv[1]) == "--crash-report";
+    // The actions that end the program by themselves need no display.
+    if (!crashReport && early.help()) {
+        std::cout << CommandLine::usage(QFileInfo(raw.value(0, "vesk")).fileName()).toStdString() << std::flush;
+        return 0;
+    }
+    if (!crashReport && early.version()) {
         std::cout << ApplicationInfo::nameAndVersion().toStdString() << "\n"
                   << runtimeLibraries().toStdString() << std::endl;
         return 0;
     }
-    if (argc >= 2 && std::string(argv[1]) == "--crash-report") {
+    if (!crashReport && early.restore())
+        return runRestore(argc, argv);
+    if (crashReport) {
         bool autoClose = false;
         for (int i = 3; i < argc; ++i)
             autoClose = autoClose || std::string(argv[i]) == "--test-auto-close";
@@ -290,7 +322,6 @@ int runProgram(int argc, char** argv, const ProgramSeams& seams)
     options.prompts = prompts;
     options.dialogs = dialogs;
     options.showSplash = seams.showSplash;
-    options.commandLineAction = early.restore();
     char image[4096];
     const ssize_t length = ::readlink("/proc/self/exe", image, sizeof image - 1);
     if (seams.crashReport && length > 0)
@@ -328,13 +359,6 @@ int runProgram(int argc, char** argv, const ProgramSeams& seams)
             tell(QObject::tr("Not opened: %1; the previous session was restored instead.").arg(line.file()));
     }
     if (!restored) {
-        if (line.restore()) {
-            std::cout << "Restoring default settings..." << std::endl;
-            app.restoreDefaultSettings(true);
-            std::cout << "Done! Please restart the application." << std::endl;
-            VeskCore::logLine("Restored system settings.");
-            return 0;
-        }
         if (!line.file().isEmpty()) {
             if (!autosave.isEmpty())
                 app.removeAutosave();

@@ -33,5 +33,8 @@ QString folderProblem(const Application& application);
 // Asks whether to restore the previous session's autosave, naming its
 // project.
 bool askSessionRestore(UserPrompts& prompts, const QString& autosave);
+// Restores the default settings in full without a display (--restore):
+// 0 once they are written, 1 when they cannot be.
+int runRestore(int argc, char** argv);
 // The report of a crash dump; returns 1.
 int runCrashReport(int argc, char** argv, bool autoClose);

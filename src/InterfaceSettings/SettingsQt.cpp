@@ -124,10 +124,10 @@ void SettingsQt::loadFromSystem(const QString& storageFolder)
     }
 }
 
-void SettingsQt::save()
+bool SettingsQt::save()
 {
     if (!mPersistent)
-        return;
+        return true;
     auto own = openStore(mStorageFolder, QCoreApplication::organizationName(), QCoreApplication::applicationName());
     auto shared =
         openStore(mStorageFolder, QString::fromLatin1(kSharedOrganisation), QString::fromLatin1(kSharedApplication));
@@ -138,6 +138,7 @@ void SettingsQt::save()
     }
     own->sync();
     shared->sync();
+    return own->status() == QSettings::NoError && shared->status() == QSettings::NoError;
 }
 
 // ------------------------------------------------------------ values

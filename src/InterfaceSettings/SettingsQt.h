@@ -81,8 +81,9 @@ public:
     // Sets in the store every value of this one that the store lacks or
     // holds otherwise (its watchers told); returns how many.
     int commitChangesTo(SettingsQt& store) const;
-    // Writes every value to the ini files when persistent.
-    void save();
+    // Writes every value to the ini files when persistent; false when a
+    // file could not be written.
+    bool save();
     // Reads the values of the known keys persisted in the ini files under
     // the folder, as a persistent store starts; the store itself stays as
     // it is (a store that is not persistent never writes them back).

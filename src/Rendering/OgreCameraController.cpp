@@ -14,6 +14,7 @@
 #include "Rendering/OgrePivotMarker.h"
 #include "Rendering/OrbitCameraController.h"
 #include "Rendering/PivotCameraController.h"
+#include "Rendering/RenderDocument/ViewDepth.h"
 #include "Rendering/RenderFrame.h"
 #include "VeskCore/Assert.h"
 #include "VeskCore/Settings/Settings.h"
@@ -395,9 +396,18 @@ double OgreCameraController::gridSize() const
 void OgreCameraController::setProjection(ViewCamera::Projection projection, int mode)
 {
     mView.setNearClipDistance(kControllerNearClip);
-    mView.setFarClipDistance(10.0 * gridSize());
+    mView.setFarClipDistance(ViewDepth::kFarClip * depthScale());
     mView.setProjection(projection);
     setInteractionMode(mode);
+}
+
+void OgreCameraController::setDepthScale(double scale)
+{
+    if (!(scale >= 0.0) || scale == mDepthScale)
+        return;
+    mDepthScale = scale;
+    mView.setFarClipDistance(ViewDepth::kFarClip * depthScale());
+    updateOgreCamera();
 }
 
 void OgreCameraController::setOrthographic(double width, double height)

@@ -128,6 +128,9 @@ public:
     // The window's size in pixels.
     void setOrthographic(double width, double height);
     void setPerspective();
+    // The view's depth scale (RenderDocument/ViewDepth): the far clip lies
+    // at 10 times it; 0, the default, is the grid size.
+    void setDepthScale(double scale);
     CameraControllerState saveState() const;
     void restoreState(const CameraControllerState& state);
 
@@ -163,6 +166,7 @@ private:
     void takeAspectRatio();
     void syncOrbitOrPivot();
     double gridSize() const;
+    double depthScale() const { return mDepthScale > 0.0 ? mDepthScale : gridSize(); }
     // Both clip distances and the interaction mode of every style.
     void setProjection(ViewCamera::Projection projection, int mode);
 
@@ -179,6 +183,7 @@ private:
     Ogre::SceneNode* mLightNode = nullptr;
     std::unique_ptr<CameraAnimation> mAnimation;
     CameraKeyPointAnimator* mAnimator = nullptr;
+    double mDepthScale = 0.0;
     float mDefaultAnimationDuration = 1.0f;
     bool mAnimating = false;
     // The flight under way goes to a photo camera: its tilt is kept.

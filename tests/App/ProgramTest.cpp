@@ -20,12 +20,18 @@
 #include <QMenuBar>
 #include <QProcess>
 #include <QScreen>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QDateTime>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QFileInfo>
 
+#include "DozuViD/Camera.h"
+#include "DozuViD/CameraCalibration.h"
 #include "DozuViD/Point.h"
 #include "Interface/Common/RecordingDialogRunner.h"
 #include "DozuViD/PointCloud.h"
@@ -38,8 +44,11 @@
 #include "Rendering/RenderDocument/RenderScene.h"
 #include "Rendering/Viewport/Viewport.h"
 #include "Workspace/WorkspacePointCloud.h"
+#include "Workspace/WorkspaceCamera.h"
 #include "Workspace/WorkspaceView.h"
 #include "App/CommandLine.h"
+#include "Interface/ProjectSetup/ChangeReferenceSystemDialog.h"
+#include "Output/WktParser.h"
 #include "App/Program.h"
 #include "UserFolders.h"
 #include "VeskCore/Logger.h"
@@ -332,6 +341,72 @@ TEST(ProgramBinary, RestoreExitsWithZeroAndPrintsTwoLines)
         EXPECT_EQ(runVesk({"--restore"}, &out), 0);
         EXPECT_EQ(out.toStdString(), "Restoring default settings...\nDone! Please restart the application.\n");
     }
+}
+
+// --help, --version and --restore end by themselves and need no display:
+// neither DISPLAY nor QT_QPA_PLATFORM is set. --restore writes the
+// defaults over the user's values.
+TEST(ProgramBinary, CommandLineActionsNeedNoDisplay)
+{
+    UserFolders folders;
+    folders.seed({"[Application]", "LastVersion=3.100", "IgnoreCudaWarnings=1", "FontSize=20",
+                  "Stylesheet=:/Classic.css", "[Rendering]", "PointCloudPointSize=9"});
+    struct Case {
+        const char* option;
+        const char* firstLine;
+        const char* alsoSays;
+    } cases[] = {
+        {"--help", "Usage: vesk [options] [FILE]", "  --restore       restore the default settings and exit"},
+        {"--version", "Ovt Corvane 3.100", "Qt 5"},
+        {"--restore", "Restoring default settings...", "Done! Please restart the application."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.option);
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove("DISPLAY");
+        env.remove("WAYLAND_DISPLAY");
+        env.remove("QT_QPA_PLATFORM");
+        process.setProcessEnvironment(env);
+        process.start(VESK_PROGRAM_FILE, {c.option});
+        ASSERT_TRUE(process.waitForFinished(60000));
+        const QString out = QString::fromUtf8(process.readAllStandardOutput());
+        const QString err = QString::fromUtf8(process.readAllStandardError());
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << err.toStdString();
+        EXPECT_EQ(process.exitCode(), 0) << err.toStdString();
+        EXPECT_EQ(out.section('\n', 0, 0).toStdString(), c.firstLine) << out.toStdString();
+        EXPECT_TRUE(out.contains(c.alsoSays)) << out.toStdString();
+        EXPECT_FALSE(err.contains("Unknown option")) << err.toStdString();
+    }
+    QSettings written(folders.config() + "/Pelvar s.r.l./Ovt Corvane.ini", QSettings::IniFormat);
+    EXPECT_EQ(written.value("Application/FontSize").toString(), "12");
+    EXPECT_EQ(written.value("Application/Stylesheet").toString(), ":/DarkGrey.css");
+    EXPECT_EQ(written.value("Rendering/PointCloudPointSize").toDouble(), 1.0);
+}
+
+// Settings that cannot be written are said so, and --restore does not
+// claim it restored them: the configuration folder lies below a file.
+TEST(ProgramBinary, RestoreWhereNoSettingsCanBeWrittenFails)
+{
+    UserFolders folders;
+    QFile blocker(folders.temp() + "/not-a-folder");
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString config = blocker.fileName() + "/config";
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("DISPLAY");
+    env.remove("QT_QPA_PLATFORM");
+    env.insert("XDG_CONFIG_HOME", config);
+    process.setProcessEnvironment(env);
+    process.start(VESK_PROGRAM_FILE, {"--restore"});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    const std::string out = process.readAllStandardOutput().toStdString();
+    const std::string err = process.readAllStandardError().toStdString();
+    EXPECT_EQ(process.exitCode(), 1);
+    EXPECT_EQ(out.find("Done!"), std::string::npos) << out;
+    EXPECT_NE(err.find("The default settings could not be written to " + config.toStdString()), std::string::npos)
+        << err;
 }
 
 TEST(ProgramBinary, AMissingLogFolderShowsTheBoxAndExitsWithTwenty)
@@ -859,23 +934,77 @@ TEST(ProgramOnScreen, ARestoredSessionOfASavedProjectKeepsItsName)
     EXPECT_FALSE(QFile::exists(run.crashed + "/autosave.cvn.name"));
 }
 
-// A georeferenced project, near (5e6, 5e6, 300), opened from the command
-// line: the first geometry sets the render origin near the data, the reset
-// view looks at it, and every point lands at its projected pixel, also seen
-// from close by.
-TEST(ProgramOnScreen, AGeoreferencedProjectIsDrawnAtItsProjectedPixels)
+// An oriented camera without photo at the centre, looking down.
+WorkspaceCameraPtr downwardCamera(const std::string& name, const Eigen::Vector3d& centre)
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
-        GTEST_SKIP() << "needs a screen (runs under Xvfb as App.OnScreenUnderXvfb)";
+    VeskCore::Pointer0<DozuViD::CameraCalibration> calibration(new DozuViD::CameraCalibration);
+    Eigen::Matrix3d K;
+    K << 800, 0, 320, 0, 800, 240, 0, 0, 1;
+    calibration->setK(Eigen::MatrixXd(K));
+    calibration->setDistortion(0, 0, 0, 0, 0);
+    VeskCore::Pointer0<DozuViD::Camera> camera(new DozuViD::Camera);
+    camera->setName(name);
+    camera->setImagePath(name, 640, 480);
+    camera->setCalibration(calibration);
+    const Eigen::Matrix3d R = Eigen::Vector3d(1.0, -1.0, -1.0).asDiagonal();
+    camera->setRotation(Eigen::MatrixXd(R));
+    camera->setTranslation(Eigen::VectorXd(-R * centre));
+    camera->refreshProjection();
+    static const std::vector<unsigned char> strip(512 * 2 * 3, 128);
+    return WorkspaceCameraPtr(new WorkspaceCamera(camera, strip.data(), 512, 2, std::string()));
+}
+
+// Tools > Change Coordinate Reference System to the system (its text typed
+// in the dialog and OK pressed).
+void changeSystem(Application& app, RecordingDialogRunner& dialogs, const QString& system)
+{
+    bool accepted = false;
+    dialogs.onExec = [&](QDialog& d) {
+        auto* dialog = dynamic_cast<ChangeReferenceSystemDialog*>(&d);
+        if (!dialog)
+            return false;
+        dialog->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        dialog->systemText()->setText(system);
+        QTest::mouseClick(dialog->buttons()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        accepted = dialog->result() == QDialog::Accepted;
+        return accepted;
+    };
+    QAction* change = app.mainWindow()->findChild<QAction*>("ToolsMenu/ChangeReferenceSystem");
+    ASSERT_TRUE(change && change->isEnabled());
+    change->trigger();
+    dialogs.onExec = nullptr;
+    ASSERT_TRUE(accepted);
+}
+
+// A georeferenced project: nine green points around geo, `spacing` apart
+// in the project's unit, in the system and unit given (none: local).
+struct GeoProject {
+    Eigen::Vector3d geo;
+    double spacing;
+    QString system;
+    QString unit;
+    std::string shots; // the screenshots' names begin so
+    // Tools > Change Coordinate Reference System to this system once the
+    // project is drawn, then Scene > Camera > Reset (empty: neither).
+    QString changeTo = {};
+};
+
+// The project opened from the command line: the first geometry sets the
+// render origin near the data, the reset view looks at it, and every
+// point lands at its projected pixel, also seen from close by.
+void drawnAtItsProjectedPixels(const GeoProject& site)
+{
     UserFolders folders;
     folders.seed({"[Application]", "LastVersion=3.100", "IgnoreCudaWarnings=1", "[Rendering]",
                   "PointCloudPointSize=5"});
     qputenv("QT_QPA_PLATFORM", "xcb");
-    const Eigen::Vector3d geo(5e6 + 0.37, 5e6 - 0.21, 300.13);
+    const Eigen::Vector3d& geo = site.geo;
+    const double unit = site.spacing / 4.0;
     std::vector<Eigen::Vector3d> points;
     for (int i = -1; i <= 1; ++i)
         for (int j = -1; j <= 1; ++j)
-            points.push_back(geo + Eigen::Vector3d(4.0 * i, 4.0 * j, 0.1 * (i + j)));
+            points.push_back(geo + unit * Eigen::Vector3d(4.0 * i, 4.0 * j, 0.1 * (i + j)));
     const QString project = folders.temp() + "/georeferenced.cvn";
     RecordingPrompts prompts;
     {
@@ -888,8 +1017,8 @@ TEST(ProgramOnScreen, AGeoreferencedProjectIsDrawnAtItsProjectedPixels)
         // The box saved with it lies around the points, as the program
         // fits it.
         WorkspaceBox box;
-        box.centre = Eigen::Vector3d(geo.x() + 0.3, geo.y() + 0.17, geo.z());
-        box.halfExtents = Eigen::Vector3d(4.2, 4.2, 0.3);
+        box.centre = geo + unit * Eigen::Vector3d(0.3, 0.17, 0.0);
+        box.halfExtents = unit * Eigen::Vector3d(4.2, 4.2, 0.3);
         ApplicationContext context(&settings, nullptr, &prompts);
         RecordingDialogRunner dialogs{context, prompts.lines};
         WorkspaceDocument document(context);
@@ -904,6 +1033,16 @@ TEST(ProgramOnScreen, AGeoreferencedProjectIsDrawnAtItsProjectedPixels)
         element->setName("Survey");
         addPointCloud(document, element);
         document.setWorkspaceBox(box);
+        // The change of system is fitted around the cameras: three above
+        // the corners, looking down.
+        if (!site.changeTo.isEmpty())
+            for (int i = 0; i < 3; ++i)
+                addCamera(document, downwardCamera("IMG_" + std::to_string(i),
+                                                   geo + unit * Eigen::Vector3d(6.0 * (i - 1), 6.0 * (i % 2), 2.0)));
+        if (!site.system.isEmpty()) {
+            document.setProjectionMethod(site.system);
+            document.setUnitOfMeasurement(site.unit);
+        }
         ASSERT_TRUE(document.save(project, true, false));
     }
 
@@ -934,7 +1073,7 @@ TEST(ProgramOnScreen, AGeoreferencedProjectIsDrawnAtItsProjectedPixels)
             OgreCameraController& camera = *render->viewport().cameraController();
             // Every point's pixel has a green spot within one pixel.
             auto check = [&](const std::string& name) {
-                const VeskTest::Picture grab = frames.grab(QString::fromStdString("vesk-georeferenced-" + name));
+                const VeskTest::Picture grab = frames.grab(QString::fromStdString(site.shots + "-" + name));
                 const QImage& image = grab.image();
                 const std::vector<QPointF> spots = greenSpotCentres(image);
                 seen = int(spots.size());
@@ -951,17 +1090,64 @@ TEST(ProgramOnScreen, AGeoreferencedProjectIsDrawnAtItsProjectedPixels)
                         misses.emplace_back(name, nearest);
                 }
             };
+            Eigen::Vector3d centre = geo;
+            double step = unit;
+            if (!site.changeTo.isEmpty()) {
+                (void)frames.grab(QString::fromStdString(site.shots + "-before"));
+                changeSystem(app, dialogs, site.changeTo);
+                const DozuViD::PointCloud& changed = *app.workspaceDocument()->pointClouds().at(0)->getPointCloud();
+                ASSERT_EQ(changed.size(), points.size());
+                centre.setZero();
+                for (std::uint32_t i = 0; i < changed.size(); ++i) {
+                    const Eigen::MatrixXd& p = changed.getPoint(i)->getPosition();
+                    points[i] = Eigen::Vector3d(p(0), p(1), p(2));
+                    centre += points[i] / double(points.size());
+                }
+                step = (points[1] - points[0]).norm() / 4.0;
+                QAction* reset = app.mainWindow()->findChild<QAction*>("SceneMenu/ResetView");
+                ASSERT_TRUE(reset);
+                reset->trigger();
+            }
             check("reset");
-            render->viewport().activeViewport()->lookAt(geo + Eigen::Vector3d(0.23, -1.07, 12.0), geo, Eigen::Vector3d::UnitY());
+            render->viewport().activeViewport()->lookAt(centre + step * Eigen::Vector3d(0.23, -1.07, 12.0), centre,
+                                                        Eigen::Vector3d::UnitY());
             check("close");
             QCoreApplication::exit(0);
         });
     };
     EXPECT_EQ(runProgram(args.argc(), args.argv(), seams), 0);
-    EXPECT_LT((origin - geo).norm(), 10.0) << origin.transpose();
+    EXPECT_LT((origin - geo).norm(), 10.0 * unit) << origin.transpose();
     EXPECT_EQ(seen, int(points.size()));
     for (const auto& [view, distance] : misses)
         ADD_FAILURE() << "a point " << distance << " px from its pixel in the " << view << " view";
+}
+
+TEST(ProgramOnScreen, AGeoreferencedProjectIsDrawnAtItsProjectedPixels)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "needs a screen (runs under Xvfb as App.OnScreenUnderXvfb)";
+    drawnAtItsProjectedPixels({Eigen::Vector3d(5e6 + 0.37, 5e6 - 0.21, 300.13), 4.0, {}, {}, "vesk-georeferenced"});
+}
+
+// A survey site of 122 m (400 US survey feet) in NAD83 / California zone 6
+// (EPSG:2230), at its coordinates and about 1020 m up: opened as saved in
+// feet, and converted from metres (WGS 84 / UTM zone 11N) in the program.
+TEST(ProgramOnScreen, AProjectInUsSurveyFeetIsDrawnAtItsProjectedPixels)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "needs a screen (runs under Xvfb as App.OnScreenUnderXvfb)";
+    const double foot = 1200.0 / 3937.0;
+    {
+        SCOPED_TRACE("opened in feet");
+        drawnAtItsProjectedPixels({Eigen::Vector3d(6287613.37, 1839245.79, 1020.13 / foot), 200.0,
+                                   QString::fromStdString(WktParser("EPSG:2230").wkt()), "ft", "vesk-us-feet"});
+    }
+    {
+        SCOPED_TRACE("changed from metres");
+        drawnAtItsProjectedPixels({Eigen::Vector3d(500000.37, 3700000.21, 1020.13), 200.0 * foot,
+                                   QString::fromStdString(WktParser("EPSG:32611").wkt()), "m",
+                                   "vesk-us-feet-changed", "EPSG:2230"});
+    }
 }
 
 } // namespace
@@ -1043,6 +1229,9 @@ TEST(CommandLine, OptionsAnywhereAndTheFirstFile)
         EXPECT_EQ(line.problems(), c.problems);
     }
     EXPECT_TRUE(CommandLine::parse({"vesk", "--crash-now"}, true).has("--crash-now"));
+    const CommandLine help = CommandLine::parse({"vesk", "a.cvn", "--help"}, false);
+    EXPECT_TRUE(help.help());
+    EXPECT_TRUE(help.problems().isEmpty());
 }
 
 // "vesk --software PROJECT" opens the project in software OpenGL, and an

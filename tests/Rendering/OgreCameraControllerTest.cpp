@@ -370,6 +370,15 @@ TEST_F(ControllerScene, OrthographicWindowFollowsTheViewAndTheGrid)
     EXPECT_EQ(camera->getProjectionType(), Ogre::PT_PERSPECTIVE);
     EXPECT_EQ(camera->getFarClipDistance(), 200.0f);
     EXPECT_FALSE(controller->isOrthographic());
+    // A depth scale larger than the grid (a project's box) takes the far
+    // clip with it, through projection switches too; 0 gives the grid's.
+    controller->setDepthScale(640.0);
+    EXPECT_EQ(camera->getFarClipDistance(), 6400.0f);
+    controller->setOrthographic(800, 800);
+    EXPECT_EQ(camera->getFarClipDistance(), 6400.0f);
+    controller->setPerspective();
+    controller->setDepthScale(0.0);
+    EXPECT_EQ(camera->getFarClipDistance(), 200.0f);
 
     // The viewport's aspect ratio, set on the OGRE camera, rules the width.
     camera->setAspectRatio(2.0f);

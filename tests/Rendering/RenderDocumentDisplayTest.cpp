@@ -679,6 +679,21 @@ TEST(RenderingSettings, ChangedSettingTakesEffect)
     EXPECT_EQ(manager->getFogEnd(), 375.0f);
     EXPECT_EQ(manager->getFogColour(), Ogre::ColourValue::White);
     EXPECT_EQ(s.view.viewport->getBackgroundColour(), Ogre::ColourValue::White);
+    // A project box larger than the grid (a survey kept in its map units)
+    // takes the fog out with it, in the same colour; a small box gives the
+    // grid's back.
+    WorkspaceBox site;
+    site.centre = Eigen::Vector3d(6287613.0, 1839245.0, 3346.0);
+    site.halfExtents = Eigen::Vector3d(200.0, 150.0, 10.0);
+    s.document.setWorkspaceBox(site);
+    const double diagonal = 2.0 * site.halfExtents.norm();
+    EXPECT_FLOAT_EQ(manager->getFogStart(), float(5.0 * diagonal));
+    EXPECT_FLOAT_EQ(manager->getFogEnd(), float(7.5 * diagonal));
+    EXPECT_EQ(manager->getFogColour(), Ogre::ColourValue::White);
+    site.halfExtents = Eigen::Vector3d(2.0, 1.0, 0.5);
+    s.document.setWorkspaceBox(site);
+    EXPECT_EQ(manager->getFogStart(), 250.0f);
+    EXPECT_EQ(manager->getFogEnd(), 375.0f);
 
     s.settings.setValue("Rendering", "ShowRefSystemOverlay", false);
     s.settings.setValue("Rendering", "RefSystemOverlayPosition", 1);

@@ -45,6 +45,7 @@
 #include "Interface/Shell/Splash.h"
 #include "Interface/Shell/UserDialogs.h"
 #include "Interface/Shell/WorkflowPointMatcher.h"
+#include "InterfaceSettings/DefaultSettingsRestore.h"
 #include "InterfaceSettings/SettingsQt.h"
 #include "Platform/CrashSignals.h"
 #include "Rendering/CameraKeyMapper.h"
@@ -1019,11 +1020,8 @@ void Application::restoreDefaultSettings(bool resetAppearance)
 {
     if (!mSettings)
         return;
-    SettingsQt backup(*mSettings);
-    mSettings->parseXml(":/DefaultSettings.xml", false);
+    DefaultSettingsRestore::apply(*mSettings, resetAppearance, applicationVersion(), applicationName());
     if (resetAppearance) {
-        mSettings->setQString("Application", "Stylesheet", ":/DarkGrey.css");
-        mSettings->setValue("Application", "LastStylesheet", mSettings->getString("Application", "Stylesheet"));
         applyStyleSheetFile(":/DarkGrey.css");
         if (mMainWindow)
             mMainWindow->setToolBarIconSize(mSettings->getInt("Application", "ToolbarIconSize"));
@@ -1031,25 +1029,11 @@ void Application::restoreDefaultSettings(bool resetAppearance)
         if (mMainWindow)
             if (auto* files = qobject_cast<FileMenu*>(mMainWindow->menu(MainWindow::FileMenuId)))
                 files->clearRecentTriggered();
-    } else {
-        mSettings->restoreCategory(backup, "Directories");
-        mSettings->restoreCategory(backup, "Sketchfab");
-        mSettings->restoreCategory(backup, "Network");
-        mSettings->setStringList("Application", "RecentlyOpenedProjects",
-                                 backup.getStringList("Application", "RecentlyOpenedProjects"));
-        mSettings->setValue("Application", "Stylesheet", backup.getString("Application", "Stylesheet"));
-        mSettings->setValue("Application", "LastStylesheet", backup.getString("Application", "Stylesheet"));
-        mSettings->setValue("Application", "ToolbarIconSize", backup.getString("Application", "ToolbarIconSize"));
-        mSettings->setValue("Application", "FontSize", backup.getString("Application", "FontSize"));
     }
-    mSettings->setQString("Application", "LastVersion", applicationVersion());
     if (!setupTemporaryFolders()) {
         mSettings->setQString("Directories", "Temp", QString());
         setupTemporaryFolders();
     }
-    mSettings->setQString("Application", "WorkspaceFileFormatDescription",
-                          tr("%1 Project File").arg(applicationName()));
-    mSettings->setQString("Application", "WorkspaceFileFormatExtension", ".cvn");
     if (mMainWindow) {
         mMainWindow->restoreWindowSettings();
         mMainWindow->hide();

@@ -678,6 +678,23 @@ void SceneMenu::documentChangedForRenderingStates()
     // Stopped by a clean: the next change starts again in state 1. State 1
     // entered on an empty workspace is entered again once it has content.
     updateColourings();
-    if (mRenderingState == 0 || (mRenderingState == 1 && mEnteredEmpty && !::isEmpty(mDocument)))
+    if (mRenderingState == 0 || (mRenderingState == 1 && mEnteredEmpty && !::isEmpty(mDocument))) {
         enterRenderingState(1);
+        // The project's first content after a clean starts lit and
+        // coloured as the buttons show, not as the earlier content was
+        // left.
+        if (!mEnteredEmpty)
+            showRenderingButtonsInView();
+    }
+}
+
+void SceneMenu::showRenderingButtonsInView()
+{
+    if (!mRenderDocument)
+        return;
+    DisplayOptions options;
+    options.lighting = mLight->isChecked();
+    options.meshColours = mMeshColor->isChecked();
+    options.uniformColours = mUniformColor->isChecked();
+    mRenderDocument->setDisplayOptions(options);
 }

@@ -109,6 +109,9 @@ private:
     // Disables the colourings while nothing they colour is in the project.
     void updateColourings();
     void documentChangedForRenderingStates();
+    // The view draws as the rendering buttons show (light, colours, uniform
+    // colours).
+    void showRenderingButtonsInView();
 
     MainWindow* mWindow;
     WorkspaceDocument& mDocument;

@@ -28,6 +28,7 @@
 #include "Rendering/PointCloudRenderObject.h"
 #include "Rendering/RenameHelper.h"
 #include "Rendering/RenderDocument/ActiveView.h"
+#include "Rendering/RenderDocument/ViewDepth.h"
 #include "Rendering/RenderDocument/DisplayOptions.h"
 #include "Rendering/RenderDocument/RenderScene.h"
 #include "Rendering/RenderDocument/SceneCapture.h"
@@ -75,7 +76,10 @@ RenderDocument::RenderDocument(WorkspaceDocument& document, QObject* parent)
     mDisplayOptions->meshVolumes = false;
     mDisplayOptions->confidenceColours = ConfidenceColours();
     mDisplayOptions->cameras = true;
-    connect(&document, &WorkspaceDocument::workspaceBoxChanged, this, [this] { mBoxEditor->showDocumentBox(); });
+    connect(&document, &WorkspaceDocument::workspaceBoxChanged, this, [this] {
+        mBoxEditor->showDocumentBox();
+        updateViewDepth();
+    });
     // The scene set-up waited for the render system's first window.
     connect(mViewport.get(), &ViewportController::firstWindowCreated, this, [this] {
         if (mPendingAssetFolder) {
@@ -210,6 +214,23 @@ void RenderDocument::updateRenderingReferenceSystem()
                               Eigen::Quaterniond(q.w(), q.x(), q.y(), q.z()));
     if (AbstractRenderObject* grid = displayAid(RenderObjectType::Grid))
         grid->update(true);
+}
+
+double RenderDocument::viewDepthScale() const
+{
+    return ViewDepth::scale(RenderingSetting::number(mContext.settings(), "GridSize", 50.0),
+                            mDocument ? mDocument->workspaceBox() : WorkspaceBox(), mScene->renderFrame().workspaceScale());
+}
+
+void RenderDocument::updateViewDepth()
+{
+    const double scale = viewDepthScale();
+    // The fog is set up with the first window, in the background colour.
+    Ogre::SceneManager* manager = mScene->sceneManager();
+    if (manager && manager->getFogMode() != Ogre::FOG_NONE)
+        ViewDepth::applyFog(*manager, manager->getFogColour(), scale);
+    if (OgreCameraController* controller = mViewport->cameraController())
+        controller->setDepthScale(scale);
 }
 
 // ---- WorkspaceView ----

@@ -128,6 +128,10 @@ public:
     void updateAllRenderObjects();
     // The document's rendering reference system into the scene.
     void updateRenderingReferenceSystem();
+    // The fog and the far clip for the project's box (ViewDepth); followed
+    // on every change of the box.
+    double viewDepthScale() const;
+    void updateViewDepth();
 
     // ---- WorkspaceView: the model layer's names of these operations ----
     void clearScene() override;

@@ -21,6 +21,7 @@
 #include "Rendering/RenderDocument/ActiveView.h"
 #include "Rendering/RenderDocument/DisplayOptions.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/RenderDocument/ViewDepth.h"
 #include "Rendering/RenderDocument/RenderScene.h"
 #include "Rendering/RenderDocument/TransformsToolSlot.h"
 #include "Rendering/RenderDocument/ViewportController.h"
@@ -400,11 +401,8 @@ void RenderDocument::setDisplayOptions(const DisplayOptions& options)
         const Ogre::ColourValue colour = *current.backgroundColour;
         if (Ogre::Viewport* viewport = view ? view->ogreViewport() : nullptr)
             viewport->setBackgroundColour(colour);
-        if (isSceneAvailable()) {
-            const double gridSize = RenderingSetting::number(mContext.settings(), "GridSize", 50.0);
-            mScene->sceneManager()->setFog(Ogre::FOG_LINEAR, colour, 0.0f, Ogre::Real(5.0 * gridSize),
-                                           Ogre::Real(7.5 * gridSize));
-        }
+        if (isSceneAvailable())
+            ViewDepth::applyFog(*mScene->sceneManager(), colour, viewDepthScale());
     }
     auto* grid = dynamic_cast<GridRenderObject*>(displayAid(RenderObjectType::Grid));
     if (take(current.gridColour, options.gridColour) && grid) {

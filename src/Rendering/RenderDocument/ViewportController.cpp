@@ -19,6 +19,7 @@
 #include "Rendering/OgreScene.h"
 #include "Rendering/RenderDocument/ActiveView.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/RenderDocument/ViewDepth.h"
 #include "Rendering/RenderDocument/RenderScene.h"
 #include "Rendering/RenderingSetting.h"
 #include "Rendering/StereoPointCloudRenderObject.h"
@@ -72,9 +73,7 @@ Ogre::RenderWindow* ViewportController::createRenderWindow(std::uint64_t handle,
         QString::fromStdString(RenderingSetting::text(settings, "ViewportBackgroundColor", "#111111")));
     const Ogre::ColourValue colour(float(background.redF()), float(background.greenF()), float(background.blueF()),
                                    1.0f);
-    const double gridSize = RenderingSetting::number(settings, "GridSize", 50.0);
-    scene->sceneManager()->setFog(Ogre::FOG_LINEAR, colour, 0.0f, Ogre::Real(5.0 * gridSize),
-                                  Ogre::Real(7.5 * gridSize));
+    ViewDepth::applyFog(*scene->sceneManager(), colour, mRender.viewDepthScale());
     Ogre::RenderWindow* window =
         handle ? scene->createRenderWindow(handle, width, height) : scene->createHiddenRenderWindow(width, height);
     if (window && window->getNumViewports() > 0)
@@ -106,6 +105,7 @@ Viewport* ViewportController::createViewport(std::uint64_t handle, unsigned widt
     environment.setWorldTransform(world);
     // The controller's clip distances and projection, not OGRE's defaults.
     mController->setPerspective();
+    mController->setDepthScale(mRender.viewDepthScale());
     mMarkersCreated = false;
     createMarkers();
     mController->loadKeyBindings();

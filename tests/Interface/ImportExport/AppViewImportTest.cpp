@@ -5,7 +5,8 @@
 // covered is drawn again once it closes. An import is one undo step.
 // Several good clouds chosen
 // together: all of them are shown, and their names read on the window's
-// dark style.
+// dark style. A textured model from File > Load model (OBJ, and the
+// program's own FBX) is drawn with its texture.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -18,9 +19,13 @@
 #include <QDockWidget>
 #include <QListView>
 #include <QMenu>
+#include <QMessageBox>
 #include <QTest>
 
 #include "Commands/AddStereoPointCloudCommand.h"
+#include "DozuViD/PhotoFile.h"
+#include "InterfaceCore/Export/FbxWorkspaceExporter.h"
+#include "VeskBramor/StereoTexturedMesh.h"
 #include "Interface/Common/ProgressDialog.h"
 #include "Interface/Panels/ProjectTabWidget.h"
 #include "Interface/Shell/AppViewTest.h"
@@ -36,6 +41,7 @@
 #include "Workspace/WorkspaceDocumentKinds.h"
 #include "VeskBramor/StereoPointCloud.h"
 #include "Workspace/WorkspaceStereoPointCloud.h"
+#include "Workspace/WorkspaceStereoTexturedMesh.h"
 #include "support/LogCapture.h"
 #include "support/PixelChecks.h"
 #include "support/ScreenGrabs.h"
@@ -289,5 +295,133 @@ TEST_F(AppView3DImports, CloudsImportedTogetherAreAllShownWithReadableNames)
             for (int x = rect.left() + 24; x <= rect.right() - 24; ++x)
                 contrast = std::max(contrast, std::abs(qGray(rows.image().pixel(x, y)) - background));
         EXPECT_GE(contrast, 80) << "row " << row << ": " << list->model()->index(row, 0).data().toString().toStdString();
+    }
+}
+
+namespace {
+
+// A 64 x 64 texture in four quadrants, as a person looks at the image: red
+// top left, green top right, blue bottom left, yellow bottom right.
+const QColor kQuadrants[2][2] = {{QColor(230, 20, 20), QColor(20, 230, 20)},
+                                 {QColor(20, 20, 230), QColor(230, 230, 20)}};
+
+MobImage<unsigned char> quadrantTexture()
+{
+    const int side = 64;
+    MobImage<unsigned char> image(side, side, 3, 1, 0);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+            const QColor& c = kQuadrants[y < side / 2 ? 0 : 1][x < side / 2 ? 0 : 1];
+            const int at = y * side + x;
+            image.mData[at] = static_cast<unsigned char>(c.red());
+            image.mData[side * side + at] = static_cast<unsigned char>(c.green());
+            image.mData[2 * side * side + at] = static_cast<unsigned char>(c.blue());
+        }
+    return image;
+}
+
+// The pixels near the colour in the picture: how many and their mean.
+struct ColourPatch {
+    int count = 0;
+    QPointF centre;
+};
+
+ColourPatch patchOf(const VeskTest::Picture& picture, const QColor& colour)
+{
+    ColourPatch patch;
+    double x = 0, y = 0;
+    const QImage& image = picture.image();
+    for (int row = 0; row < image.height(); ++row)
+        for (int column = 0; column < image.width(); ++column)
+            if (VeskTest::isNear(image.pixel(column, row), colour, 50)) {
+                ++patch.count;
+                x += column;
+                y += row;
+            }
+    if (patch.count > 0)
+        patch.centre = QPointF(x / patch.count, y / patch.count);
+    return patch;
+}
+
+} // namespace
+
+// File > Load model of a textured mesh draws its texture: the square
+// carries the four quadrants of its image, each in its colour and in its
+// place (the image's top on the square's top, its left on the left), for a
+// textured OBJ and for the program's own FBX export of the same square.
+TEST_F(AppView3DImports, ALoadedTexturedModelIsDrawnWithItsTexture)
+{
+    const MobImage<unsigned char> texture = quadrantTexture();
+    ASSERT_TRUE(DozuViD::PhotoFile::savePlanar(texture, (fixture->tempHome() + "/quadrants.png").toStdString()));
+    write("square.mtl", "newmtl skin\nKd 1 1 1\nmap_Kd quadrants.png\n");
+    // A square of side 2 in the x-y plane; the file's v runs upwards.
+    const QString obj = write("square.obj", "mtllib square.mtl\nusemtl skin\n"
+                                            "v -1 -1 0\nv 1 -1 0\nv 1 1 0\nv -1 1 0\n"
+                                            "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\nvn 0 0 1\n"
+                                            "f 1/1/1 2/2/1 3/3/1\nf 1/1/1 3/3/1 4/4/1\n");
+    // The same square exported as FBX by the program's exporter (its v runs
+    // downwards, as the image's rows do).
+    const QString fbx = fixture->tempHome() + "/export/square.fbx";
+    QDir().mkpath(fixture->tempHome() + "/export");
+    {
+        Eigen::MatrixXd vertices(3, 4);
+        vertices << -1, 1, 1, -1, -1, -1, 1, 1, 0, 0, 0, 0;
+        Eigen::Matrix<std::uint32_t, Eigen::Dynamic, 1> triangles(6);
+        triangles << 0, 1, 2, 0, 2, 3;
+        Eigen::MatrixXf uv(2, 4);
+        uv << 0, 1, 1, 0, 1, 1, 0, 0;
+        Eigen::MatrixXf normals = Eigen::MatrixXf::Zero(3, 4);
+        normals.row(2).setOnes();
+        VeskBramor::StereoTexturedMesh square(vertices, triangles, uv, normals, texture);
+        square.setName("square");
+        FbxWorkspaceExporter exporter((fixture->tempHome() + "/export/").toStdString());
+        exporter.addStereoTexturedMesh(&square);
+        ASSERT_NO_THROW(exporter.write(fbx.toStdString()));
+    }
+    QMenu* files = window->menu(MainWindow::FileMenuId);
+    QAction* entry = window->findChild<QAction*>("FileMenu/LoadModel");
+    ProgressDialog* progress = app->progressDialog();
+    ASSERT_TRUE(files && entry && progress);
+    // Each after a mesh without colours, which the view shows lit and
+    // uncoloured.
+    const QString plain = write("plain.obj", "v -1 -1 0\nv 1 -1 0\nv 1 1 0\nv -1 1 0\nf 1 2 3\nf 1 3 4\n");
+    for (const QString& model : {obj, fbx}) {
+        SCOPED_TRACE(model.toStdString());
+        // What was loaded before goes unsaved.
+        fixture->prompts.buttons = {QMessageBox::No};
+        fixture->prompts.files = {{plain}};
+        choose(files, entry);
+        ASSERT_TRUE(VeskTest::processEventsUntil(
+            [&] { return getNumberOfStereoMeshes(*document, true) == 1 && !progress->isProcessing(); }));
+        VeskTest::LogCapture log;
+        fixture->prompts.take();
+        fixture->prompts.buttons = {QMessageBox::No};
+        fixture->prompts.files = {{model}};
+        choose(files, entry);
+        ASSERT_TRUE(VeskTest::processEventsUntil([&] {
+            const auto& meshes = document->stereoTexturedMeshes();
+            return meshes.size() == 1 && QFileInfo(model).baseName() == QString::fromStdString(meshes[0]->getName()) &&
+                   !progress->isProcessing();
+        })) << log.text();
+        EXPECT_EQ(getNumberOfStereoMeshes(*document, true), 0);
+        for (const std::string& line : fixture->prompts.take())
+            EXPECT_EQ(line.rfind("warning", 0), std::string::npos) << line;
+        EXPECT_FALSE(log.contains("not found")) << log.text();
+        // Seen from the front, the square upright.
+        render->viewport().activeViewport()->lookAt(Eigen::Vector3d(0, 0, 5), Eigen::Vector3d::Zero(),
+                                                    Eigen::Vector3d::UnitY());
+        const VeskTest::Picture view = frames->grab("load-textured-" + QFileInfo(model).suffix());
+        ASSERT_TRUE(view.usable());
+        ColourPatch patches[2][2];
+        for (int row = 0; row < 2; ++row)
+            for (int column = 0; column < 2; ++column) {
+                patches[row][column] = patchOf(view, kQuadrants[row][column]);
+                EXPECT_GT(patches[row][column].count, 2000)
+                    << "quadrant " << row << " " << column << " of the texture is not drawn in its colour";
+            }
+        EXPECT_LT(patches[0][0].centre.x(), patches[0][1].centre.x()) << "red left of green";
+        EXPECT_LT(patches[1][0].centre.x(), patches[1][1].centre.x()) << "blue left of yellow";
+        EXPECT_LT(patches[0][0].centre.y(), patches[1][0].centre.y()) << "red above blue";
+        EXPECT_LT(patches[0][1].centre.y(), patches[1][1].centre.y()) << "green above yellow";
     }
 }
