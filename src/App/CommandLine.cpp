@@ -5,11 +5,10 @@ namespace {
 // Options that take the next argument as their value.
 const QStringList kWithValue{"-settings"};
 const QStringList kFlags{"--software", "--restore", "--version", "--help"};
-const QStringList kTestFlags{"--crash-now", "--crash-now-throw", "--crash-now-in-event", "--test-auto-close"};
 
 } // namespace
 
-CommandLine CommandLine::parse(const QStringList& arguments, bool testOptions)
+CommandLine CommandLine::parse(const QStringList& arguments, const QStringList& moreFlags)
 {
     CommandLine line;
     for (int i = 1; i < arguments.size(); ++i) {
@@ -22,7 +21,7 @@ CommandLine CommandLine::parse(const QStringList& arguments, bool testOptions)
             continue;
         }
         if (argument.startsWith('-') && argument.size() > 1) {
-            if (kFlags.contains(argument) || (testOptions && kTestFlags.contains(argument)))
+            if (kFlags.contains(argument) || moreFlags.contains(argument))
                 line.mOptions << argument;
             else
                 line.mProblems << QStringLiteral("Unknown option %1; ignored.").arg(argument);

@@ -7,9 +7,9 @@
 
 class CommandLine {
 public:
-    // arguments: the program's path first. testOptions: the options of the
-    // program's own tests are known (VESK_ENABLE_TEST_OPTIONS=1).
-    static CommandLine parse(const QStringList& arguments, bool testOptions);
+    // arguments: the program's path first. moreFlags: options without a
+    // value that this build of the program knows besides its own.
+    static CommandLine parse(const QStringList& arguments, const QStringList& moreFlags = {});
     // The text of --help: how to call the program and what each option does.
     static QString usage(const QString& program);
 

@@ -1,11 +1,8 @@
 #include "App/Program.h"
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
-#include <stdexcept>
-#include <thread>
 #include <unistd.h>
 
 #include <QApplication>
@@ -13,7 +10,6 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QTime>
-#include <QTimer>
 
 #define cimg_display 0
 #include <CImg.h>
@@ -45,10 +41,6 @@
 namespace {
 
 QString nativeText(const std::string& text) { return QString::fromUtf8(text.c_str()); }
-
-// Options for the program's own tests, honoured only when the environment
-// asks for them.
-bool testOptionsEnabled() { return qEnvironmentVariableIntValue("VESK_ENABLE_TEST_OPTIONS") == 1; }
 
 // The suffixes opened as models; filled by the model loader when it exists.
 QStringList modelSuffixes() { return {}; }
@@ -122,19 +114,6 @@ bool restoreSession(Application& app, const QString& orphan)
     return true;
 }
 
-void crashOnWorkerThread(Application& app)
-{
-    app.autosave();
-    std::thread([] { std::raise(SIGSEGV); }).detach();
-}
-
-// An exception that leaves a worker thread (std::terminate, SIGABRT).
-void throwOnWorkerThread(Application& app)
-{
-    app.autosave();
-    std::thread([] { throw std::runtime_error("test exception on a worker thread"); }).detach();
-}
-
 } // namespace
 
 QString folderProblem(const Application& application)
@@ -173,7 +152,7 @@ bool askSessionRestore(UserPrompts& prompts, const QString& autosave)
                                 QObject::tr("Do you want to restore your previous session?"));
 }
 
-int runCrashReport(int argc, char** argv, bool autoClose)
+int runCrashReport(int argc, char** argv, int autoCloseMs)
 {
     QApplication app(argc, argv);
     ApplicationInfo::identify();
@@ -216,7 +195,7 @@ int runCrashReport(int argc, char** argv, bool autoClose)
             setup.server = QString::fromUtf8(argv[i + 1]);
     UserDialogs prompts;
     setup.prompts = &prompts;
-    setup.autoCloseMs = autoClose ? 1500 : 0;
+    setup.autoCloseMs = autoCloseMs;
     CrashReportDialog dialog(setup);
     dialog.exec();
     return 1;
@@ -251,7 +230,7 @@ int runProgram(int argc, char** argv, const ProgramSeams& seams)
     for (int i = 0; i < argc; ++i)
         raw << QString::fromUtf8(argv[i]);
     // Read again once the toolkit has taken its own options out.
-    const CommandLine early = CommandLine::parse(raw, testOptionsEnabled());
+    const CommandLine early = CommandLine::parse(raw, seams.moreOptions);
     const bool crashReport = argc >= 2 && std::string(argv[1]) == "--crash-report";
     // The actions that end the program by themselves need no display.
     if (!crashReport && early.help()) {
@@ -265,12 +244,8 @@ int runProgram(int argc, char** argv, const ProgramSeams& seams)
     }
     if (!crashReport && early.restore())
         return runRestore(argc, argv);
-    if (crashReport) {
-        bool autoClose = false;
-        for (int i = 3; i < argc; ++i)
-            autoClose = autoClose || std::string(argv[i]) == "--test-auto-close";
-        return runCrashReport(argc, argv, autoClose);
-    }
+    if (crashReport)
+        return runCrashReport(argc, argv, seams.reportAutoCloseMs);
 
     VeskCore::Threads::setMaxNumThreads();
     cimg_library::cimg::exception_mode(0);
@@ -322,6 +297,8 @@ int runProgram(int argc, char** argv, const ProgramSeams& seams)
     options.prompts = prompts;
     options.dialogs = dialogs;
     options.showSplash = seams.showSplash;
+    options.reportArguments = seams.reportArguments;
+    options.reportAutoCloseMs = seams.reportAutoCloseMs;
     char image[4096];
     const ssize_t length = ::readlink("/proc/self/exe", image, sizeof image - 1);
     if (seams.crashReport && length > 0)
@@ -348,7 +325,7 @@ int runProgram(int argc, char** argv, const ProgramSeams& seams)
     if (app.splash())
         app.splash()->hide();
 
-    const CommandLine line = CommandLine::parse(QCoreApplication::arguments(), testOptionsEnabled());
+    const CommandLine line = CommandLine::parse(QCoreApplication::arguments(), seams.moreOptions);
     for (const QString& problem : line.problems())
         tell(problem);
     const QString autosave = app.findOrphanedAutosave();
@@ -375,15 +352,6 @@ int runProgram(int argc, char** argv, const ProgramSeams& seams)
     if (cores > 0)
         VeskCore::Threads::setNumThreads(cores);
 
-    if (line.has("--crash-now"))
-        QTimer::singleShot(0, &app, [&app] { crashOnWorkerThread(app); });
-    if (line.has("--crash-now-throw"))
-        QTimer::singleShot(0, &app, [&app] { throwOnWorkerThread(app); });
-    if (line.has("--crash-now-in-event"))
-        QTimer::singleShot(0, &app, [&app] {
-            app.autosave();
-            throw std::runtime_error("test exception in an event handler");
-        });
     if (seams.beforeEventLoop)
         seams.beforeEventLoop(app);
     QApplication::exec();

@@ -5,6 +5,10 @@
 // file, and runs the event loop. Also the crash report mode, started by the
 // crash handler in a fresh process image.
 #include <functional>
+#include <string>
+#include <vector>
+
+#include <QStringList>
 
 class Application;
 class OpenGLProbe;
@@ -22,6 +26,15 @@ struct ProgramSeams {
     bool showSplash = true;
     // A crash starts this program's report mode; off, it only leaves its dump.
     bool crashReport = true;
+    // Options without a value that the command line takes besides the
+    // program's own (a test build's); the program reads them in
+    // beforeEventLoop.
+    QStringList moreOptions;
+    // Arguments the report mode gets after the program's own.
+    std::vector<std::string> reportArguments;
+    // The crash report closes itself after this long; 0: it waits for the
+    // user.
+    int reportAutoCloseMs = 0;
 };
 
 // The exit code of the program.
@@ -36,5 +49,5 @@ bool askSessionRestore(UserPrompts& prompts, const QString& autosave);
 // Restores the default settings in full without a display (--restore):
 // 0 once they are written, 1 when they cannot be.
 int runRestore(int argc, char** argv);
-// The report of a crash dump; returns 1.
-int runCrashReport(int argc, char** argv, bool autoClose);
+// The report of a crash dump, closed after autoCloseMs unless 0; returns 1.
+int runCrashReport(int argc, char** argv, int autoCloseMs = 0);

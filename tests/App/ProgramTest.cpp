@@ -94,22 +94,36 @@ struct Arguments {
     std::vector<char*> pointers;
 };
 
-// Starts vesk under its own Xvfb.
-void startVesk(QProcess& process, const QStringList& arguments, const QString& script = QString(),
-               QProcess::ProcessChannelMode channels = QProcess::ForwardedErrorChannel)
+// Starts the program under its own Xvfb.
+void startUnderXvfb(QProcess& process, const QString& program, const QStringList& arguments, const QString& script,
+                    QProcess::ProcessChannelMode channels)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "xcb");
-    env.insert("VESK_ENABLE_TEST_OPTIONS", "1");
     process.setProcessEnvironment(env);
     // What the program says on its error stream shows in the test's output.
     process.setProcessChannelMode(channels);
     QStringList args{QString(VESK_TEST_SOURCE_DIR) + "/support/run-on-own-xvfb.sh"};
     if (script.isEmpty())
-        args << VESK_PROGRAM_FILE << arguments;
+        args << program << arguments;
     else
-        args << "bash" << "-c" << script << "vesk-test" << VESK_PROGRAM_FILE << arguments;
+        args << "bash" << "-c" << script << "vesk-test" << program << arguments;
     process.start("bash", args);
+}
+
+// Starts vesk under its own Xvfb.
+void startVesk(QProcess& process, const QStringList& arguments, const QString& script = QString(),
+               QProcess::ProcessChannelMode channels = QProcess::ForwardedErrorChannel)
+{
+    startUnderXvfb(process, VESK_PROGRAM_FILE, arguments, script, channels);
+}
+
+// Starts the tests' build of vesk, which takes the crash options, under its
+// own Xvfb.
+void startCrashingVesk(QProcess& process, const QStringList& arguments,
+                       QProcess::ProcessChannelMode channels = QProcess::ForwardedErrorChannel)
+{
+    startUnderXvfb(process, VeskTest::crashTestProgramFile(), arguments, QString(), channels);
 }
 
 // Runs vesk under its own Xvfb; returns the exit code (-1: did not end).
@@ -530,7 +544,7 @@ TEST(ProgramBinary, ACrashLeavesADumpAndTheNextStartRestoresTheAutosave)
         SCOPED_TRACE(c.option);
         UserFolders folders;
         QProcess process;
-        startVesk(process, {c.option, "--test-auto-close"});
+        startCrashingVesk(process, {c.option, "--test-auto-close"});
         QString dump;
         ASSERT_TRUE(VeskTest::processEventsUntil([&] {
             dump = findDump(folders.root());
@@ -629,7 +643,7 @@ TEST(ProgramBinary, AnExceptionInAnEventHandlerShowsTheReportAndExitsWithOne)
 {
     UserFolders folders;
     QProcess vesk;
-    startVesk(vesk, {"--crash-now-in-event", "--test-auto-close"}, QString(), QProcess::MergedChannels);
+    startCrashingVesk(vesk, {"--crash-now-in-event", "--test-auto-close"}, QProcess::MergedChannels);
     ASSERT_TRUE(vesk.waitForFinished(60000));
     const QByteArray output = vesk.readAll();
     // The handler exists once the application is set up: a program that
@@ -1222,14 +1236,16 @@ TEST(CommandLine, OptionsAnywhereAndTheFirstFile)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());
-        const CommandLine line = CommandLine::parse(QStringList{"vesk"} + c.arguments, false);
+        const CommandLine line = CommandLine::parse(QStringList{"vesk"} + c.arguments);
         EXPECT_EQ(line.software(), c.software);
         EXPECT_EQ(line.restore(), c.restore);
         EXPECT_EQ(line.file(), c.file);
         EXPECT_EQ(line.problems(), c.problems);
     }
-    EXPECT_TRUE(CommandLine::parse({"vesk", "--crash-now"}, true).has("--crash-now"));
-    const CommandLine help = CommandLine::parse({"vesk", "a.cvn", "--help"}, false);
+    // A build that adds options knows them.
+    EXPECT_TRUE(CommandLine::parse({"vesk", "--crash-now"}, {"--crash-now"}).has("--crash-now"));
+    EXPECT_TRUE(CommandLine::parse({"vesk", "--crash-now"}, {"--crash-now"}).problems().isEmpty());
+    const CommandLine help = CommandLine::parse({"vesk", "a.cvn", "--help"});
     EXPECT_TRUE(help.help());
     EXPECT_TRUE(help.problems().isEmpty());
 }

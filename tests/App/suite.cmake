@@ -3,6 +3,21 @@
 find_package(Qt5 5.15 REQUIRED COMPONENTS Test)
 target_link_libraries(test_App PRIVATE Qt5::Test VeskPixelChecks)
 add_dependencies(test_App vesk)
+# The crash tests start the tests' build of the program, vesk with options
+# that crash it and a report that closes itself (tools/DesktopCrashOptions.cpp);
+# the shipped one knows none of them.
+add_executable(vesk-test-crashes "${CMAKE_CURRENT_SOURCE_DIR}/tools/DesktopCrashOptions.cpp")
+target_link_libraries(vesk-test-crashes PRIVATE App)
+if(TARGET vesk-webviews)
+  add_dependencies(vesk-test-crashes vesk-webviews)
+endif()
+add_dependencies(test_App vesk-test-crashes)
+# The 3-D view's materials and the shipped presets sit beside it.
+include(VeskRenderingAssets)
+include(VeskPresets)
+vesk_rendering_assets(vesk-test-crashes)
+vesk_presets(vesk-test-crashes)
+target_compile_definitions(VeskTestPaths PRIVATE VESK_CRASH_TEST_PROGRAM_PATH="$<TARGET_FILE:vesk-test-crashes>")
 # The tests that start vesk (support/TestPaths.h names it) give it a screen
 # of its own, whose display number the server picks itself (no race between
 # parallel tests).

@@ -26,6 +26,9 @@
 #ifndef VESK_PROGRAM_PATH
 #define VESK_PROGRAM_PATH ""
 #endif
+#ifndef VESK_CRASH_TEST_PROGRAM_PATH
+#define VESK_CRASH_TEST_PROGRAM_PATH ""
+#endif
 
 namespace VeskTest {
 const char* testDataDir() { return VESK_TESTS_FOLDER "/data"; }
@@ -36,6 +39,7 @@ const char* renderSceneScript() { return VESK_RENDER_SCENE_PATH; }
 const char* scenePhotosTool() { return VESK_SCENE_PHOTOS_TOOL_PATH; }
 const char* testArtifactsDir() { return VESK_ARTIFACTS_FOLDER; }
 const char* programFile() { return VESK_PROGRAM_PATH; }
+const char* crashTestProgramFile() { return VESK_CRASH_TEST_PROGRAM_PATH; }
 
 std::string screenshotPath(const std::string& fileName)
 {

@@ -14,6 +14,7 @@ const char* renderSceneScript(); // tools/scenes/render-scene
 const char* scenePhotosTool();   // the built vesk-scene-photos
 const char* testArtifactsDir();  // the build's test-artifacts
 const char* programFile();       // the built desktop program
+const char* crashTestProgramFile(); // its tests' build with the crash options
 
 // Where a test saves a picture for a person to look at: FILE_NAME in
 // VESK_SCREENSHOTS when it is set, else in the build's test-artifacts

@@ -213,8 +213,7 @@ void Application::setUpProcess()
 
     // The crash handler; its dump path follows the temporary folder.
     std::vector<std::string> reportArguments{"--crash-report", "%DUMP%"};
-    if (arguments().contains("--test-auto-close"))
-        reportArguments.push_back("--test-auto-close");
+    reportArguments.insert(reportArguments.end(), mOptions.reportArguments.begin(), mOptions.reportArguments.end());
     Platform::CrashSignals::install("", ApplicationInfo::kVersion, mOptions.reportProgram, reportArguments);
 
     ApplicationInfo::identify();
@@ -253,8 +252,8 @@ void Application::loadSettings()
     const std::string reportServer = mSettings->getString("Network", "CrashReportServer");
     if (!reportServer.empty()) {
         std::vector<std::string> reportArguments{"--crash-report", "%DUMP%", "--crash-report-server", reportServer};
-        if (arguments().contains("--test-auto-close"))
-            reportArguments.push_back("--test-auto-close");
+        reportArguments.insert(reportArguments.end(), mOptions.reportArguments.begin(),
+                               mOptions.reportArguments.end());
         Platform::CrashSignals::install(Platform::CrashSignals::dumpPath(), ApplicationInfo::kVersion,
                                         mOptions.reportProgram, reportArguments);
     }
@@ -552,7 +551,7 @@ void Application::_onUnhandledException()
     setup.server = mSettings ? qtext(mSettings->getString("Network", "CrashReportServer")) : QString();
     setup.prompts = &prompts();
     setup.progress = mProgressBar;
-    setup.autoCloseMs = arguments().contains("--test-auto-close") ? 500 : 0;
+    setup.autoCloseMs = mOptions.reportAutoCloseMs;
     CrashReportDialog dialog(setup);
     DialogRunner::run(mContext, dialog);
     std::fflush(nullptr);

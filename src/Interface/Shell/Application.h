@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <QApplication>
 #include <QString>
@@ -69,6 +70,12 @@ public:
         // mode ("--crash-report DUMP"); empty: the crash only leaves its dump
         // and exits with 1.
         std::string reportProgram;
+        // Arguments the report mode gets after "--crash-report DUMP" and the
+        // report service's address.
+        std::vector<std::string> reportArguments;
+        // The report of an exception closes itself after this long; 0: it
+        // waits for the user.
+        int reportAutoCloseMs = 0;
         // The folder of the settings files (tests give a temporary one);
         // empty: the user's configuration folder.
         std::string settingsFolder;
