@@ -187,14 +187,17 @@ bool Application::probeOpenGL(int& argc, char** argv)
 void Application::installPrompts()
 {
     if (!mOptions.prompts) {
-        auto dialogs = std::make_unique<UserDialogs>();
-        // File dialogs start beside the open project.
+        mOwnPrompts = std::make_unique<UserDialogs>();
+        mOptions.prompts = mOwnPrompts.get();
+    }
+    // Qt's file dialogs, made here or handed in, start beside the open
+    // project, else where one was used last.
+    if (auto* dialogs = dynamic_cast<UserDialogs*>(mOptions.prompts)) {
         dialogs->setFallbackFolder([this] {
             const QString project = mWorkspaceDocument ? mWorkspaceDocument->filePath() : QString();
             return project.isEmpty() ? QString() : QFileInfo(project).absolutePath();
         });
-        mOwnPrompts = std::move(dialogs);
-        mOptions.prompts = mOwnPrompts.get();
+        dialogs->setLastFolderStore([this] { return mContext.settings(); });
     }
     mContext.setPrompts(mOptions.prompts);
     if (!mOptions.dialogs && mOwnPrompts) {

@@ -87,6 +87,8 @@ private slots:
     void meshVolumeEnabledChanged(bool enabled);
 
 private:
+    // Why the selection edits wait: the mesh volume shown; empty otherwise.
+    QString meshVolumeReason() const;
     // Runs one move of the stack (the function, else to the index) with
     // the entries and the view disabled.
     void step(void (*move)(UndoStack&), int index = 0);

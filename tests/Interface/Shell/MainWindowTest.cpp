@@ -220,8 +220,8 @@ TEST_F(MainWindow_, MenusAndToolBarsMatchTheirTables)
     EXPECT_EQ(findAction(&w, "FileMenu/ClearRecent")->statusTip(), "Clear the recently opened projects list");
     EXPECT_EQ(findAction(&w, "HelpMenu/UserManual")->statusTip(), "User manual");
     EXPECT_EQ(findAction(&w, "HelpMenu/About")->statusTip(), "About this software");
-    EXPECT_EQ(findAction(&w, "ProjectsMenu/Mesh")->toolTip(),
-              "Create a Triangulated Mesh starting from a dense point cloud");
+    // Disabled on the empty project, an entry's tip says why.
+    EXPECT_TRUE(findAction(&w, "ProjectsMenu/Mesh")->toolTip().startsWith("There is no project"));
 }
 
 TEST_F(MainWindow_, RegistriesHoldTheTablesAndNothingElse)
