@@ -1,4 +1,8 @@
 #include "Interface/Shell/EditMenu.h"
+
+#include <algorithm>
+
+#include "Commands/ImportModelsCommand.h"
 #include "Interface/Shell/EntryReasons.h"
 
 #include <functional>
@@ -336,6 +340,7 @@ void EditMenu::step(void (*move)(UndoStack&), int index)
     else
         mStack->setIndex(index);
     showSteppedNewObject(from, mStack->index());
+    showSteppedImports(from, mStack->index());
     if (mHistoryView)
         mHistoryView->setEnabled(true);
     mStepping = false;
@@ -357,6 +362,20 @@ void EditMenu::showSteppedNewObject(int from, int to)
             shown = created;
     if (!shown.isNull())
         mTools.renderDocument->showOnly(shown);
+}
+
+void EditMenu::showSteppedImports(int from, int to)
+{
+    if (!mTools.renderDocument)
+        return;
+    // An import undone shows again what the view hid for it; redone, hides
+    // it again.
+    const bool undone = to < from;
+    for (int i = std::min(from, to); i < std::max(from, to); ++i)
+        if (const auto* import = dynamic_cast<const ImportModelsCommand*>(mStack->command(i)))
+            for (const WorkspaceObject& element : import->hiddenElements())
+                if (AbstractRenderObject* object = mTools.renderDocument->renderObject(element))
+                    mTools.renderDocument->setRenderObjectVisible(object, undone);
 }
 
 void EditMenu::updateUndoRedo()

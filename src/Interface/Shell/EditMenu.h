@@ -95,6 +95,9 @@ private:
     // What the view shows after a move of the stack from one index to
     // another through new-object commands.
     void showSteppedNewObject(int from, int to);
+    // The elements an import hid, shown again when the move undid it (and
+    // hidden again when it redid it).
+    void showSteppedImports(int from, int to);
     void updateUndoRedo();
 
     QAction* mUndo;
