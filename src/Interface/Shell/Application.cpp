@@ -6,7 +6,6 @@
 #include "Interface/Common/ImageFileFormats.h"
 
 #include <QDateTime>
-#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -210,7 +209,6 @@ void Application::installPrompts()
 void Application::setUpProcess()
 {
     addLibraryPath(applicationDirPath() + "/plugins/");
-    qDebug() << "Start-up: no COM to uninitialise, no web engine, the default new-handler kept.";
     QLoggingCategory::setFilterRules(QStringLiteral("*=false\n"));
 
     // The crash handler; its dump path follows the temporary folder.
@@ -890,12 +888,10 @@ int Application::compareDriverVersions(const QString& a, const QString& b)
     return x < y ? -1 : (x > y ? 1 : 0);
 }
 
-void Application::showWarning(const QString& message, const std::string& key, bool startSelected)
+void Application::showWarning(const QString& message, const std::string& key)
 {
-    if (startSelected)
-        mSettings->setBool("Application", key, true);
     QWidget* parent = mMainWindow;
-    IgnorableWarningDialog dialog(message, *mSettings, "Application", key, startSelected, parent);
+    IgnorableWarningDialog dialog(message, *mSettings, "Application", key, parent);
     bool splashShown = mSplash && mSplash->isVisible();
     if (splashShown)
         mSplash->hide();
@@ -964,7 +960,7 @@ void Application::checkCudaDevices()
                      "slower.");
     // A command-line action that ends by itself waits on no notice.
     if (!mOptions.commandLineAction)
-        showWarning(message, "IgnoreCudaWarnings", true);
+        showWarning(message, "IgnoreCudaWarnings");
 }
 
 void Application::checkSse42()
@@ -976,7 +972,7 @@ void Application::checkSse42()
         return;
     showWarning(tr("SSE4 instruction set is not available on the cpu of the current system. Some features of the "
                    "software will be disabled and it will run slower."),
-                "IgnoreSSEWarnings", false);
+                "IgnoreSSEWarnings");
 }
 
 bool Application::warnIfPhotosMissing(bool showMessage)

@@ -304,6 +304,8 @@ MainWindow::MainWindow(Application* application, WorkspaceDocument& document)
         selected->setText(tr("Selected: %L1").arg(qulonglong(count)));
         selected->setVisible(count > 0);
     });
+    // A project emptied or replaced takes its selection with it.
+    connect(mDocument, &WorkspaceDocument::aboutToBeCleaned, this, [this] { mSelectionManager->clearSelection(); });
     updateWindowTitle();
     connect(mDocument, &WorkspaceDocument::changed, this, &MainWindow::updateWindowTitle);
     setMinimumSize(640, 480);

@@ -13,7 +13,7 @@
 
 #include <QDir>
 #include <QFile>
-#include <QRadioButton>
+#include <QCheckBox>
 
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/CamerasPointMatcher.h"
@@ -366,20 +366,24 @@ QString shownWarning(RecordingDialogRunner& dialogs, const std::function<void(Ig
     return message;
 }
 
-TEST(ApplicationNotices, TheCudaNoticeOfTheNullRuntimeShowsOnceOnly)
+TEST(ApplicationNotices, TheCudaNoticeComesBackUntilItsBoxIsChecked)
 {
     Platform::Device::useNoneBackend();
     ApplicationFixture fixture;
     fixture.seedSettings({"[Application]", "LastVersion=3.100", "IgnoreCudaWarnings=0"});
     QString message;
-    bool ignoreSetBefore = false;
+    bool startedUnchecked = false;
+    bool check = false;
     fixture.dialogs.onExec = [&](QDialog& dialog) {
         auto* warning = qobject_cast<IgnorableWarningDialog*>(&dialog);
         if (warning) {
             message = warning->message();
             const auto* running = qobject_cast<Application*>(QCoreApplication::instance());
-            ignoreSetBefore = running->settings()->getBool("Application", "IgnoreCudaWarnings") &&
-                              warning->ignoreChoice()->isChecked();
+            startedUnchecked = !running->settings()->getBool("Application", "IgnoreCudaWarnings") &&
+                               !warning->ignoreChoice()->isChecked();
+            // A check box, not a choice of one.
+            EXPECT_TRUE(warning->ignoreChoice()->inherits("QCheckBox"));
+            warning->ignoreChoice()->setChecked(check);
         }
         return true;
     };
@@ -388,9 +392,13 @@ TEST(ApplicationNotices, TheCudaNoticeOfTheNullRuntimeShowsOnceOnly)
         EXPECT_EQ(fixture.prompts.take(), std::vector<std::string>{"dialog IgnorableWarningDialog"});
         EXPECT_EQ(message, "No GPU device was found.<br>The computation runs on the CPU, which can be considerably "
                            "slower.");
-        EXPECT_TRUE(ignoreSetBefore);
+        EXPECT_TRUE(startedUnchecked);
         EXPECT_EQ(str(*app.settings(), "Cuda", "DeviceList"), "-1");
     }
+    // "Got it!" alone: the notice comes back; checked, it does not.
+    check = true;
+    fixture.start();
+    EXPECT_EQ(fixture.prompts.take(), std::vector<std::string>{"dialog IgnorableWarningDialog"});
     fixture.start();
     EXPECT_TRUE(fixture.prompts.take().empty());
 }
@@ -442,7 +450,8 @@ TEST(ApplicationNotices, DeviceListCasesOfTheCudaCheck)
         EXPECT_EQ(str(s, "Cuda", "DeviceList"), row.expectedList);
         if (*row.messageStart) {
             EXPECT_TRUE(message.startsWith(row.messageStart)) << message.toStdString();
-            EXPECT_TRUE(s.getBool("Application", "IgnoreCudaWarnings"));
+            // Its box unchecked, the notice does not silence itself.
+            EXPECT_FALSE(s.getBool("Application", "IgnoreCudaWarnings"));
         } else {
             EXPECT_TRUE(message.isEmpty()) << message.toStdString();
         }
