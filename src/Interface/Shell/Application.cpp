@@ -1,5 +1,7 @@
 #include "Interface/Shell/Application.h"
 
+#include <algorithm>
+
 #include <cstdlib>
 
 #include "Interface/Common/DialogRunner.h"
@@ -685,6 +687,16 @@ bool Application::setupTemporaryFolders()
         }
     }
     markInstanceFolder(folder);
+    // This session's folder before the move goes once it holds nothing but
+    // its bookkeeping (what else it holds stays).
+    if (!previous.isEmpty() && !mInstanceFolder.isEmpty() &&
+        QDir::cleanPath(QFileInfo(previous).absoluteFilePath()) == QDir::cleanPath(mInstanceFolder)) {
+        QDir old(mInstanceFolder);
+        QStringList left = old.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+        left.erase(std::remove_if(left.begin(), left.end(), isInstanceBookkeeping), left.end());
+        if (left.isEmpty() && old.exists(ApplicationInfo::kMarkerFileName))
+            old.removeRecursively();
+    }
     mInstanceFolder = QFileInfo(folder).absoluteFilePath();
     mSystemTempRoot = systemRoot ? QFileInfo(root).absoluteFilePath() : QString();
 

@@ -190,6 +190,7 @@ TEST(ApplicationFolders, OnlyFoldersOfEndedInstancesAreCleanedAndOffered)
     EXPECT_TRUE(QFile::exists(moved + "autosave.cvn"));
     EXPECT_FALSE(QFile::exists(own + "autosave.cvn"));
     EXPECT_FALSE(Application::isInstanceFolderInUse(own));
+    EXPECT_FALSE(QFileInfo::exists(own)) << "the old session's folder goes with its files";
     EXPECT_TRUE(Application::isInstanceFolderInUse(moved));
 
     // A temporary path that is not one of ours (the system's own folder,

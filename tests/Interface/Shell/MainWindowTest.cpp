@@ -578,7 +578,9 @@ TEST_F(MainWindow_, ProjectDockTurnsToTheShownKindAndHistoryStartsAtBegin)
     struct Case {
         int groups, page;
     };
-    for (const Case c : {Case{2 | 8, 1}, Case{8, 3}, Case{32, 0}, Case{4 | 16, 2}, Case{16, 4}, Case{1, 0}}) {
+    // Drawings (32) have no page: the open one stays.
+    for (const Case c : {Case{2 | 8, 1}, Case{8, 3}, Case{32, 3}, Case{4 | 16, 2}, Case{16, 4}, Case{32, 4}, Case{1, 0},
+                         Case{0, 0}}) {
         project->onVisibilityChanged(c.groups);
         EXPECT_EQ(project->tabWidget()->currentIndex(), c.page) << c.groups;
     }
