@@ -10,6 +10,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTextEdit>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
@@ -26,12 +28,15 @@
 #include "DozuViD/Point.h"
 #include "DozuViD/PointCloud.h"
 #include "Interface/Shell/CentralWidget.h"
+#include "Interface/Shell/LogDock.h"
 #include "Interface/Shell/MainWindow.h"
 #include "Interface/Shell/OgreRenderWidget.h"
 #include "Interface/Shell/SceneMenu.h"
 #include "Interface/Shell/ToolManager.h"
 #include "Interface/Shell/ToolsMenu.h"
 #include "InterfaceSettings/SettingsQt.h"
+#include "VeskCore/Logger.h"
+#include "support/ConditionWait.h"
 #include "Rendering/AlignWithAxisTool.h"
 #include "Rendering/BoundingBoxDrag.h"
 #include "Rendering/BoundingBoxRenderObject.h"
@@ -421,4 +426,23 @@ TEST_F(AppView3D, AnUncoveredViewDrawsItselfAgain)
     EXPECT_TRUE(VeskTest::processEventsUntil([&] { return frames->count() > drawn; })) << "no frame after the expose";
     ASSERT_TRUE(VeskTest::processEventsUntil([&] { return centre() == background; }))
         << "the uncovered view does not show its picture";
+}
+
+// With the 3-D view started, the log dock shows the program's own lines; the
+// engine's resource lines are in the log file only.
+TEST_F(AppView3D, TheLogDockShowsTheProgramsLinesAndTheLogFileKeepsTheEngines)
+{
+    auto* log = qobject_cast<LogDock*>(window->dockWidget(MainWindow::LogDockId));
+    ASSERT_TRUE(log);
+    VeskCore::logLine("A line of the program's own");
+    ASSERT_TRUE(VeskTest::processEventsUntil(
+        [&] { return log->textEdit()->toPlainText().contains("A line of the program's own"); }));
+    const QString shown = log->textEdit()->toPlainText();
+    QFile file(QString::fromStdString(VeskCore::Logger::instance().getLogFilePath()));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+    const QString kept = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(kept.contains("Parsing scripts for resource group")) << "the engine's lines reach the file";
+    EXPECT_TRUE(kept.contains("A line of the program's own"));
+    EXPECT_FALSE(shown.contains("Parsing scripts for resource group")) << shown.left(2000).toStdString();
+    EXPECT_FALSE(shown.contains("Loading 1 faces")) << "no texture loading lines";
 }
