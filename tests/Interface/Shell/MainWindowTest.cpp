@@ -20,7 +20,12 @@
 #include <QToolBar>
 #include <QListView>
 
+#include "Commands/SelectionManager.h"
+#include "Commands/StereoPointCloudSelection.h"
 #include "Interface/Shell/CentralWidget.h"
+#include "VeskBramor/StereoPointCloud.h"
+#include "Workspace/WorkspaceStereoPointCloud.h"
+#include <QLabel>
 #include "Interface/Panels/CameraNavigator.h"
 #include "Interface/Panels/CameraNavigatorDock.h"
 #include "Interface/Common/DockWidgetTitleBar.h"
@@ -588,6 +593,27 @@ TEST_F(MainWindow_, ProjectDockTurnsToTheShownKindAndHistoryStartsAtBegin)
     QAbstractItemModel* rows = history->undoView()->model();
     ASSERT_EQ(rows->rowCount(), 1);
     EXPECT_EQ(rows->index(0, 0).data().toString(), "Begin");
+}
+
+// The status bar counts the selection while it holds any; a project
+// emptied (or another opened, which empties it first) takes it away.
+TEST_F(MainWindow_, TheSelectionCountGoesWithItsProject)
+{
+    MainWindow& w = makeWindow();
+    auto* count = w.statusBar()->findChild<QLabel*>("SelectionCount");
+    ASSERT_TRUE(count);
+    VeskCore::Pointer0<VeskBramor::StereoPointCloud> points(new VeskBramor::StereoPointCloud);
+    points->positions() = Eigen::MatrixXd::Random(3, 3);
+    points->colors().setConstant(3, 3, 100);
+    WorkspaceStereoPointCloudPtr cloud(new WorkspaceStereoPointCloud(points));
+    addStereoPointCloud(document, cloud);
+    w.selectionManager().setSelection(
+        VeskCore::Pointer0<Selection>(new StereoPointCloudSelection(cloud, std::vector<std::uint8_t>{1, 1, 0})));
+    EXPECT_FALSE(count->isHidden());
+    EXPECT_EQ(count->text(), "Selected: 2");
+    document.cleanup();
+    EXPECT_TRUE(count->isHidden()) << count->text().toStdString();
+    EXPECT_EQ(w.selectionManager().selection()->count(), 0u);
 }
 
 TEST_F(MainWindow_, HistoryListsTheDocumentsEditsAndAClickNotTheKeysReturnsToAState)
