@@ -2,6 +2,9 @@
 
 #include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QScrollBar>
+
+#include <algorithm>
 #include <QMenu>
 
 DistancesTableWidget::DistancesTableWidget(QWidget* parent) : QTableWidget(parent)
@@ -34,6 +37,18 @@ void DistancesTableWidget::setDistances(const QVector<WorkspaceDistancePtr>& dis
         setItem(row, 1, new QTableWidgetItem(d->secondName()));
         setItem(row, 2, new QTableWidgetItem(QString::number(d->length(), 'f', 4)));
     }
+    updateGeometry();
+}
+
+QSize DistancesTableWidget::minimumSizeHint() const
+{
+    const QSize hint = QTableWidget::minimumSizeHint();
+    const int length = std::max(columnWidth(0), sizeHintForColumn(0)) +
+                       std::max(columnWidth(1), sizeHintForColumn(1)) +
+                       std::max(horizontalHeader()->minimumSectionSize(), sizeHintForColumn(2));
+    const int width = length + 2 * frameWidth() + (verticalHeader()->isVisible() ? verticalHeader()->width() : 0) +
+                      verticalScrollBar()->sizeHint().width();
+    return {std::max(hint.width(), width), hint.height()};
 }
 
 void DistancesTableWidget::contextMenuEvent(QContextMenuEvent* event)

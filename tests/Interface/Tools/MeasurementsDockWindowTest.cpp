@@ -220,6 +220,9 @@ TEST_F(MeasurementsDockWindow_, ADistanceReadsWholeAtTheDocksDefaultWidth)
     auto* table = dock->findChild<DistancesTableWidget*>();
     ASSERT_TRUE(table);
     ASSERT_TRUE(VeskTest::processEventsUntil([&] { return table->isVisible() && table->rowCount() == 1; }));
+    // The dock squeezed as far as the window lets it.
+    window->resizeDocks({dock}, {120}, Qt::Horizontal);
+    QApplication::processEvents();
     const QImage shot = InterfaceTest::screenshot(*window, "measurements-dock-distance");
     ASSERT_FALSE(shot.isNull());
     const QFontMetrics metrics(table->font());
