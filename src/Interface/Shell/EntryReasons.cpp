@@ -27,6 +27,11 @@ void EntryReasons::setEnabled(QAction* action, const QString& reason)
         const QString own = action->toolTip() == action->iconText() ? QString() : action->toolTip();
         action->setProperty(kOwnToolTip, own);
         action->setProperty(kOwnStatusTip, action->statusTip());
+        // Enabled by other means, the entry gets its own tips back.
+        QObject::connect(action, &QAction::changed, action, [action] {
+            if (action->isEnabled() && !action->property(kReason).toString().isEmpty())
+                EntryReasons::setEnabled(action, QString());
+        });
     }
     PendingActions::setEnabled(action, reason.isEmpty());
     action->setProperty(kReason, reason);

@@ -1,5 +1,7 @@
 #include "Interface/Shell/SceneMenu.h"
 
+#include "Interface/Shell/EntryReasons.h"
+
 #include <QActionGroup>
 #include <QPointer>
 #include <QMessageBox>
@@ -539,16 +541,22 @@ void SceneMenu::workspaceChanged(bool wsChangedFromLastSave)
     if (empty)
         for (QAction* action : {mBoxShow, mBoxTranslate, mBoxScale, mBoxRotate})
             action->setChecked(false);
-    PendingActions::setEnabled(mWireframe, !empty);
-    PendingActions::setEnabled(mCulling, getNumberOfStereoMeshes(mDocument, true) > 0 ||
-                                             getNumberOfStereoTexturedMeshes(mDocument) > 0);
+    const auto unless = [](bool met, const QString& why) { return met ? QString() : why; };
+    const QString noProject = tr("There is no project: start one with New Project or open one.");
+    const bool meshes = getNumberOfStereoMeshes(mDocument, true) > 0;
+    const bool textured = getNumberOfStereoTexturedMeshes(mDocument) > 0;
+    EntryReasons::setEnabled(mWireframe, unless(!empty, noProject));
+    EntryReasons::setEnabled(mCulling, unless(meshes || textured, tr("The project has no mesh.")));
     for (QAction* action : {mBoxShow, mBoxTranslate, mBoxRotate, mBoxScale, mBoxReset})
-        PendingActions::setEnabled(action, !empty);
-    PendingActions::setEnabled(action("ShowSparse"), mDocument.getNumberOfPointClouds() > 0);
-    PendingActions::setEnabled(action("ShowDense"), getNumberOfStereoPointClouds(mDocument, true) > 0);
-    PendingActions::setEnabled(action("ShowMeshes"), getNumberOfStereoMeshes(mDocument, true) > 0);
-    PendingActions::setEnabled(action("ShowTexturedMeshes"), getNumberOfStereoTexturedMeshes(mDocument) > 0);
-    PendingActions::setEnabled(mVolume, getNumberOfStereoMeshes(mDocument, false) > 0);
+        EntryReasons::setEnabled(action, unless(!empty, noProject));
+    EntryReasons::setEnabled(action("ShowSparse"), unless(mDocument.getNumberOfPointClouds() > 0,
+                                                          tr("The project has no sparse point cloud.")));
+    EntryReasons::setEnabled(action("ShowDense"), unless(getNumberOfStereoPointClouds(mDocument, true) > 0,
+                                                         tr("The project has no dense point cloud.")));
+    EntryReasons::setEnabled(action("ShowMeshes"), unless(meshes, tr("The project has no mesh.")));
+    EntryReasons::setEnabled(action("ShowTexturedMeshes"), unless(textured, tr("The project has no textured mesh.")));
+    EntryReasons::setEnabled(mVolume, unless(getNumberOfStereoMeshes(mDocument, false) > 0,
+                                             tr("The project has no mesh computed from its cameras.")));
     if (wsChangedFromLastSave || !mVolume->isEnabled())
         mVolume->setChecked(false);
 }

@@ -129,4 +129,10 @@ TEST_F(MainWindowEntryReasons_, AnEntryEnabledAgainGetsItsOwnTipsBack)
     ASSERT_TRUE(track);
     EXPECT_FALSE(track->isEnabled());
     EXPECT_TRUE(track->toolTip().contains("(it has 0)")) << track->toolTip().toStdString();
+    // Enabled by other means, no reason stays behind.
+    QAction* exportMesh = findAction(window.get(), "ExportMenu/Mesh");
+    ASSERT_FALSE(exportMesh->isEnabled());
+    exportMesh->setEnabled(true);
+    EXPECT_EQ(exportMesh->toolTip(), exportMesh->text());
+    EXPECT_EQ(exportMesh->statusTip(), "Export a Mesh");
 }
