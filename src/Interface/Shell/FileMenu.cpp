@@ -285,7 +285,7 @@ void FileMenu::updateRecentProjects()
     }
     mRecentMenu->addSeparator();
     mRecentMenu->addAction(mClearRecent);
-    mClearRecent->setEnabled(!list.isEmpty());
+    EntryReasons::setEnabled(mClearRecent, list.isEmpty() ? tr("No project has been opened or saved yet.") : QString());
 }
 
 void FileMenu::openRecentTriggered(int index)

@@ -222,7 +222,10 @@ TEST_F(MainWindow_, MenusAndToolBarsMatchTheirTables)
     // The status tips of the File menu.
     EXPECT_EQ(findAction(&w, "FileMenu/Open")->statusTip(), "Open an existing project");
     EXPECT_EQ(findAction(&w, "FileMenu/Exit")->statusTip(), "Exit the application");
-    EXPECT_EQ(findAction(&w, "FileMenu/ClearRecent")->statusTip(), "Clear the recently opened projects list");
+    // Clear list waits for a first recent project, and says so.
+    QAction* clearRecent = findAction(&w, "FileMenu/ClearRecent");
+    EXPECT_EQ(clearRecent->statusTip(), clearRecent->isEnabled() ? "Clear the recently opened projects list"
+                                                                  : "No project has been opened or saved yet.");
     EXPECT_EQ(findAction(&w, "HelpMenu/UserManual")->statusTip(), "User manual");
     EXPECT_EQ(findAction(&w, "HelpMenu/About")->statusTip(), "About this software");
     // Disabled on the empty project, an entry's tip says why.
