@@ -59,6 +59,28 @@ private:
     std::string mCurrent;
 };
 
+// Qt's messages while the application starts (what a start prints on
+// standard error).
+std::vector<std::string>* startMessages = nullptr;
+void recordMessage(QtMsgType, const QMessageLogContext&, const QString& text)
+{
+    if (startMessages)
+        startMessages->push_back(text.toStdString());
+}
+
+TEST(ApplicationStartup, AStartPrintsNothingOfItsOwnOnStandardError)
+{
+    ApplicationFixture fixture;
+    std::vector<std::string> messages;
+    startMessages = &messages;
+    const QtMessageHandler previous = qInstallMessageHandler(recordMessage);
+    fixture.start();
+    qInstallMessageHandler(previous);
+    startMessages = nullptr;
+    for (const std::string& message : messages)
+        EXPECT_EQ(message.find("Start-up"), std::string::npos) << message;
+}
+
 TEST(ApplicationStartup, StagesArriveInOrderWithTheirSplashMessages)
 {
     ApplicationFixture fixture;
