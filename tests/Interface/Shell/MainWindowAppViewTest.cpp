@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <OgreLogManager.h>
 #include <QFile>
 #include <QTextEdit>
 #include <QGuiApplication>
@@ -29,6 +30,7 @@
 #include "DozuViD/PointCloud.h"
 #include "Interface/Shell/CentralWidget.h"
 #include "Interface/Shell/LogDock.h"
+#include "Interface/Shell/LogListenerQt.h"
 #include "Interface/Shell/MainWindow.h"
 #include "Interface/Shell/OgreRenderWidget.h"
 #include "Interface/Shell/SceneMenu.h"
@@ -429,20 +431,27 @@ TEST_F(AppView3D, AnUncoveredViewDrawsItselfAgain)
 }
 
 // With the 3-D view started, the log dock shows the program's own lines; the
-// engine's resource lines are in the log file only.
+// engine's lines, through its own log, reach only the listeners of
+// developer lines (the log file's kind).
 TEST_F(AppView3D, TheLogDockShowsTheProgramsLinesAndTheLogFileKeepsTheEngines)
 {
     auto* log = qobject_cast<LogDock*>(window->dockWidget(MainWindow::LogDockId));
     ASSERT_TRUE(log);
+    LogListenerQt file;
+    file.setDeveloperLines(true);
+    QStringList kept;
+    QObject::connect(&file, &LogListenerQt::messageLogged, [&kept](const QString& piece) { kept << piece; });
+    VeskCore::Logger::instance().addListener(&file, 1);
+    Ogre::LogManager::getSingleton().logMessage("Parsing scripts for resource group Probe");
     VeskCore::logLine("A line of the program's own");
-    ASSERT_TRUE(VeskTest::processEventsUntil(
-        [&] { return log->textEdit()->toPlainText().contains("A line of the program's own"); }));
+    const bool both = VeskTest::processEventsUntil([&] {
+        return kept.join("").contains("A line of the program's own") &&
+               log->textEdit()->toPlainText().contains("A line of the program's own");
+    });
+    VeskCore::Logger::instance().removeListener(&file);
+    ASSERT_TRUE(both);
+    EXPECT_TRUE(kept.join("").contains("Parsing scripts for resource group Probe")) << "the engine's line is kept";
     const QString shown = log->textEdit()->toPlainText();
-    QFile file(QString::fromStdString(VeskCore::Logger::instance().getLogFilePath()));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
-    const QString kept = QString::fromUtf8(file.readAll());
-    EXPECT_TRUE(kept.contains("Parsing scripts for resource group")) << "the engine's lines reach the file";
-    EXPECT_TRUE(kept.contains("A line of the program's own"));
     EXPECT_FALSE(shown.contains("Parsing scripts for resource group")) << shown.left(2000).toStdString();
     EXPECT_FALSE(shown.contains("Loading 1 faces")) << "no texture loading lines";
 }

@@ -529,7 +529,9 @@ TEST_F(ProjectWizardResults, TheOutcomeSaysWhatEachPhaseAdded)
     textured->mTriangles = faces.head(9);
 
     const std::string oriented = "4 photos out of 5 have been oriented.";
-    const std::string denseLine = "\nA dense point cloud composed of 10 points has been added to the workspace.";
+    // Both kinds of points named, as the run's lines below count them.
+    const std::string denseLine = "\nA dense point cloud composed of 10 points (7 from the photographs, 3 from "
+                                  "densification) has been added to the workspace.";
     const std::string meshLine = "\nA triangular mesh composed of 4 triangles has been added to the workspace.";
     struct Case {
         const char* name;
