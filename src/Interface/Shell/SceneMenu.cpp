@@ -47,13 +47,25 @@ void setCheckedQuietly(QAction* action, bool checked)
     action->blockSignals(blocked);
 }
 
+// Why a rendering entry waits: nothing to act on ("lacking", with its
+// reason), else the rendering state it is in; empty when it can act.
+void applyRenderingReason(QAction* action)
+{
+    QString why;
+    if (action->property("lacking").toBool())
+        why = action->property("lackingReason").toString();
+    else if (!action->property("stateEnabled").toBool())
+        why = action->property("stateReason").toString();
+    EntryReasons::setEnabled(action, why);
+}
+
 // The rendering states' wish is kept: an entry with nothing to act on
 // ("lacking") stays disabled whatever the state.
 void setState(QAction* action, bool checked, bool enabled)
 {
     action->setChecked(checked);
     action->setProperty("stateEnabled", enabled);
-    PendingActions::setEnabled(action, enabled && !action->property("lacking").toBool());
+    applyRenderingReason(action);
 }
 
 } // namespace
@@ -154,7 +166,7 @@ SceneMenu::SceneMenu(MainWindow* parent) : Menu(parent), mWindow(parent), mDocum
         mBoxTools->addAction(tool);
     connect(mBoxReset, &QAction::triggered, this, &SceneMenu::onResetBB);
     connect(mBoxTools, &QActionGroup::triggered, this, &SceneMenu::setBBoxTool);
-    // Its tools follow Show/Hide.
+    // Its tools follow Show/Hide (and updateBoxTools says why they wait).
     mBoxTools->setEnabled(false);
 
     setupRenderingButtonsStateMachine();
@@ -487,6 +499,7 @@ void SceneMenu::showBBox(bool show)
         mRenderDocument->setDisplayOptions(DisplayOptions::with(&DisplayOptions::boundingBox, show));
     mBoxTools->setEnabled(show);
     setCheckedQuietly(mBoxShow, show);
+    updateBoxTools();
     if (!show) {
         for (QAction* tool : {mBoxTranslate, mBoxScale, mBoxRotate})
             tool->setChecked(false);
@@ -547,8 +560,8 @@ void SceneMenu::workspaceChanged(bool wsChangedFromLastSave)
     const bool textured = getNumberOfStereoTexturedMeshes(mDocument) > 0;
     EntryReasons::setEnabled(mWireframe, unless(!empty, noProject));
     EntryReasons::setEnabled(mCulling, unless(meshes || textured, tr("The project has no mesh.")));
-    for (QAction* action : {mBoxShow, mBoxTranslate, mBoxRotate, mBoxScale, mBoxReset})
-        EntryReasons::setEnabled(action, unless(!empty, noProject));
+    EntryReasons::setEnabled(mBoxShow, unless(!empty, noProject));
+    updateBoxTools();
     EntryReasons::setEnabled(action("ShowSparse"), unless(mDocument.getNumberOfPointClouds() > 0,
                                                           tr("The project has no sparse point cloud.")));
     EntryReasons::setEnabled(action("ShowDense"), unless(getNumberOfStereoPointClouds(mDocument, true) > 0,
@@ -559,6 +572,16 @@ void SceneMenu::workspaceChanged(bool wsChangedFromLastSave)
                                              tr("The project has no mesh computed from its cameras.")));
     if (wsChangedFromLastSave || !mVolume->isEnabled())
         mVolume->setChecked(false);
+}
+
+void SceneMenu::updateBoxTools()
+{
+    const QString why = ::isEmpty(mDocument) ? tr("There is no project: start one with New Project or open one.")
+                        : !mBoxShow->isChecked()
+                            ? tr("Show the bounding box first (Scene > Bounding Box > Show/Hide Bounding Box).")
+                            : QString();
+    for (QAction* tool : {mBoxTranslate, mBoxRotate, mBoxScale, mBoxReset})
+        EntryReasons::setEnabled(tool, why);
 }
 
 // ---- the rendering buttons' states ----
@@ -596,6 +619,10 @@ void SceneMenu::enterRenderingState(int state)
 {
     mRenderingState = state;
     mEnteredEmpty = false;
+    // What a choice the state holds says.
+    mLight->setProperty("stateReason", tr("The light stays on while no colouring is chosen: choose one first."));
+    for (QAction* colouring : {mMeshColor, mUniformColor})
+        colouring->setProperty("stateReason", tr("Turn the light on to change the colouring."));
     // An entry's own check marks are toggles the new state may answer: they
     // wait until the entry is done.
     mProcessingTransition = true;
@@ -603,6 +630,10 @@ void SceneMenu::enterRenderingState(int state)
     case 1:
         if (::isEmpty(mDocument)) {
             mEnteredEmpty = true;
+            for (QAction* colouring : {mMeshColor, mUniformColor})
+                if (!colouring->isEnabled())
+                    EntryReasons::setEnabled(colouring, tr("There is no project: start one with New Project or "
+                                                           "open one."));
             break;
         }
         setState(mLight, false, true);
@@ -658,7 +689,8 @@ void SceneMenu::stopRenderingStates()
     mPendingToggles.clear();
     for (QAction* action : {mLight, mMeshColor, mUniformColor}) {
         action->setProperty("stateEnabled", false);
-        action->setEnabled(false);
+        action->setProperty("stateReason", tr("There is no project: start one with New Project or open one."));
+        applyRenderingReason(action);
     }
 }
 
@@ -675,9 +707,8 @@ void SceneMenu::updateColourings()
                                  ? tr("Colours meshes, dense point clouds and textured meshes: the project has none.")
                                  : tr("Colours meshes and dense point clouds: the project has none.");
         action->setProperty("lacking", !acting);
-        PendingActions::setEnabled(action, acting && action->property("stateEnabled").toBool());
-        action->setToolTip(acting ? QString() : none);
-        action->setStatusTip(acting ? QString() : none);
+        action->setProperty("lackingReason", none);
+        applyRenderingReason(action);
     }
 }
 

@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QToolTip>
 
+#include "Interface/Shell/EntryReasons.h"
 #include "Interface/Shell/MainWindowFixture.h"
 #include "Workspace/WorkspaceDocumentKinds.h"
 #include "support/ConditionWait.h"
@@ -135,4 +136,32 @@ TEST_F(MainWindowEntryReasons_, AnEntryEnabledAgainGetsItsOwnTipsBack)
     exportMesh->setEnabled(true);
     EXPECT_EQ(exportMesh->toolTip(), exportMesh->text());
     EXPECT_EQ(exportMesh->statusTip(), "Export a Mesh");
+}
+
+// On the empty project and on the small sample, every visible entry of the
+// menu bar's menus that is disabled has its reason.
+TEST_F(MainWindowEntryReasons_, EveryDisabledEntrySaysWhy)
+{
+    for (bool sample : {false, true}) {
+        SCOPED_TRACE(sample ? "the sample project" : "the empty project");
+        document.cleanup();
+        if (sample)
+            addSampleElements();
+        makeWindow();
+        std::function<void(QMenu*)> walk = [&](QMenu* menu) {
+            for (QAction* entry : menu->actions()) {
+                if (entry->isSeparator() || !entry->isVisible())
+                    continue;
+                if (entry->menu()) {
+                    walk(entry->menu());
+                    continue;
+                }
+                if (!entry->isEnabled())
+                    EXPECT_FALSE(EntryReasons::reason(entry).isEmpty()) << entry->objectName().toStdString();
+            }
+        };
+        for (QAction* top : window->menuBar()->actions())
+            if (top->menu() && top->isVisible())
+                walk(top->menu());
+    }
 }
