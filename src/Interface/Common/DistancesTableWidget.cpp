@@ -17,14 +17,13 @@ DistancesTableWidget::DistancesTableWidget(QWidget* parent) : QTableWidget(paren
     horizontalHeader()->setSectionsClickable(false);
     // Names and lengths whole on one line: the names as wide as they are,
     // the length never narrower than its title, the table as wide as its
-    // columns (a narrower dock scrolls rather than cuts).
+    // columns (minimumSizeHint).
     setWordWrap(false);
     setTextElideMode(Qt::ElideNone);
     horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
     horizontalHeader()->setMinimumSectionSize(horizontalHeader()->fontMetrics().horizontalAdvance(tr("Distance")) + 24);
-    setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
 }
 
 void DistancesTableWidget::setDistances(const QVector<WorkspaceDistancePtr>& distances)
