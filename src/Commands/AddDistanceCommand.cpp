@@ -8,7 +8,7 @@
 AddDistanceCommand::AddDistanceCommand(WorkspaceDocument* document, const VeskCore::Pointer0<WorkspaceDistance>& distance)
     : mDocument(document), mDistance(distance)
 {
-    setText(QCoreApplication::translate("Application", "Add Control Point"));
+    setText(QCoreApplication::translate("Application", "Add Control Distance"));
 }
 
 AddDistanceCommand::~AddDistanceCommand() = default;

@@ -14,14 +14,52 @@ QString startFolder(const VeskCore::Settings* settings, const char* key)
                                                                                             : QDir::homePath();
 }
 
+namespace {
+
+const char* const kLastUsed = "LastUsed";
+
+bool usableFolder(const QString& folder)
+{
+    return !folder.isEmpty() && QDir::isAbsolutePath(folder) && QFileInfo(folder).isDir();
+}
+
+} // namespace
+
 QString projectStartFolder(const QString& projectFile, const VeskCore::Settings* settings, const char* key)
 {
-    if (!projectFile.isEmpty()) {
-        const QFileInfo project(projectFile);
-        if (project.isAbsolute() && project.absoluteDir().exists())
-            return project.absolutePath();
+    const QString remembered = settings && settings->contains("Directories", key)
+                                   ? QString::fromStdString(settings->getString("Directories", key))
+                                   : QString();
+    const QString project =
+        !projectFile.isEmpty() && QFileInfo(projectFile).isAbsolute() ? QFileInfo(projectFile).absolutePath() : QString();
+    return dialogStartPath(remembered, project, settings);
+}
+
+QString dialogStartPath(const QString& given, const QString& projectFolder, const VeskCore::Settings* settings)
+{
+    QString preferred;
+    if (usableFolder(projectFolder))
+        preferred = projectFolder;
+    else if (settings && settings->contains("Directories", kLastUsed)) {
+        const QString last = QString::fromStdString(settings->getString("Directories", kLastUsed));
+        if (usableFolder(last))
+            preferred = last;
     }
-    return startFolder(settings, key);
+    const QString resolved = usableStartPath(given, preferred);
+    if (preferred.isEmpty())
+        return resolved;
+    const QFileInfo info(resolved);
+    return info.isDir() ? preferred : QDir(preferred).filePath(info.fileName());
+}
+
+void rememberDialogFolder(VeskCore::Settings* settings, const QString& chosen)
+{
+    if (!settings || chosen.isEmpty() || !QDir::isAbsolutePath(chosen))
+        return;
+    const QFileInfo info(chosen);
+    const QString folder = info.isDir() ? info.absoluteFilePath() : info.absolutePath();
+    if (QFileInfo(folder).isDir())
+        settings->setValue("Directories", kLastUsed, folder.toStdString());
 }
 
 QString usableStartPath(const QString& path) { return usableStartPath(path, QString()); }

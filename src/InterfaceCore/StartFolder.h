@@ -10,10 +10,17 @@ class Settings;
 
 // Directories/key when it names an existing folder, else the home folder.
 QString startFolder(const VeskCore::Settings* settings, const char* key);
-// Where a file dialog of the project's own files starts: the folder of the
-// open project's file when it has one, else as startFolder (the last one
-// used, else home).
+// Where a file dialog of the project's own files starts: as dialogStartPath
+// with Directories/key as the given folder.
 QString projectStartFolder(const QString& projectFile, const VeskCore::Settings* settings, const char* key);
+// Where every file dialog starts: the open project's folder, else the folder
+// any file dialog used last (Directories/LastUsed), else the given folder
+// (or the folder of a given file) when usable, else home. A file name given
+// is kept, in whichever folder wins.
+QString dialogStartPath(const QString& given, const QString& projectFolder, const VeskCore::Settings* settings);
+// Keeps the folder of what a file dialog chose (the path itself for a
+// folder) as the one used last.
+void rememberDialogFolder(VeskCore::Settings* settings, const QString& chosen);
 // path when it is an existing folder, or a file (existing or to be made) in
 // one; a bare file name is put in the home folder; anything else gives the
 // home folder.

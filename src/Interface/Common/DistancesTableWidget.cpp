@@ -2,6 +2,9 @@
 
 #include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QScrollBar>
+
+#include <algorithm>
 #include <QMenu>
 
 DistancesTableWidget::DistancesTableWidget(QWidget* parent) : QTableWidget(parent)
@@ -12,7 +15,15 @@ DistancesTableWidget::DistancesTableWidget(QWidget* parent) : QTableWidget(paren
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     horizontalHeader()->setSectionsClickable(false);
+    // Names and lengths whole on one line: the names as wide as they are,
+    // the length never narrower than its title, the table as wide as its
+    // columns (minimumSizeHint).
+    setWordWrap(false);
+    setTextElideMode(Qt::ElideNone);
+    horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
+    horizontalHeader()->setMinimumSectionSize(horizontalHeader()->fontMetrics().horizontalAdvance(tr("Distance")) + 24);
 }
 
 void DistancesTableWidget::setDistances(const QVector<WorkspaceDistancePtr>& distances)
@@ -25,6 +36,18 @@ void DistancesTableWidget::setDistances(const QVector<WorkspaceDistancePtr>& dis
         setItem(row, 1, new QTableWidgetItem(d->secondName()));
         setItem(row, 2, new QTableWidgetItem(QString::number(d->length(), 'f', 4)));
     }
+    updateGeometry();
+}
+
+QSize DistancesTableWidget::minimumSizeHint() const
+{
+    const QSize hint = QTableWidget::minimumSizeHint();
+    const int length = std::max(columnWidth(0), sizeHintForColumn(0)) +
+                       std::max(columnWidth(1), sizeHintForColumn(1)) +
+                       std::max(horizontalHeader()->minimumSectionSize(), sizeHintForColumn(2));
+    const int width = length + 2 * frameWidth() + (verticalHeader()->isVisible() ? verticalHeader()->width() : 0) +
+                      verticalScrollBar()->sizeHint().width();
+    return {std::max(hint.width(), width), hint.height()};
 }
 
 void DistancesTableWidget::contextMenuEvent(QContextMenuEvent* event)

@@ -12,6 +12,8 @@ public:
     explicit DistancesTableWidget(QWidget* parent = nullptr);
 
     void setDistances(const QVector<WorkspaceDistancePtr>& distances);
+    // Wide enough for every column whole, so that its dock keeps them.
+    QSize minimumSizeHint() const override;
 
 signals:
     void removeCurrent();

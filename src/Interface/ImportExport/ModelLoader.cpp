@@ -9,7 +9,7 @@
 #include "Commands/AddStereoMeshCommand.h"
 #include "Commands/AddStereoPointCloudCommand.h"
 #include "Commands/AddStereoTexturedMeshCommand.h"
-#include "Commands/BatchCommand.h"
+#include "Commands/ImportModelsCommand.h"
 #include "DozuViD/Camera.h"
 #include "Interface/Common/JobRunner.h"
 #include "DozuViD/PhotoFile.h"
@@ -18,6 +18,7 @@
 #include "InterfaceCore/ModelLoading/ModelScan.h"
 #include "InterfaceCore/ModelLoading/ModelViewFit.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
+#include "Rendering/RenderDocument/RenderScene.h"
 #include "VeskBramor/StereoMesh.h"
 #include "VeskBramor/StereoPointCloud.h"
 #include "VeskBramor/StereoTexturedMesh.h"
@@ -30,6 +31,7 @@
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/SceneLevelling.h"
 #include "Workspace/ToEnginePath.h"
+#include "Workspace/UndoStack.h"
 #include "Workspace/UpAxis.h"
 #include "Workspace/UserPrompts.h"
 #include "Workspace/WorkspaceDocument.h"
@@ -84,13 +86,52 @@ ModelLoader::ModelLoader(const InterfaceServices& services, QObject* parent) : Q
 
 ModelLoader::~ModelLoader() = default;
 
-void ModelLoader::beginOneStep(const QString& text) { mStep = std::make_unique<BatchCommand>(text, false); }
+void ModelLoader::beginOneStep(const QString& text)
+{
+    mStep = std::make_unique<ImportModelsCommand>(text);
+    mPushed = nullptr;
+    mShownBefore = shownElements();
+}
 
 void ModelLoader::endOneStep()
 {
-    std::unique_ptr<BatchCommand> step = std::move(mStep);
-    if (step && step->childCount() > 0)
+    std::unique_ptr<ImportModelsCommand> step = std::move(mStep);
+    if (step && step->childCount() > 0) {
+        mPushed = step.get();
         mServices.workspaceDocument().pushCommand(step.release());
+    }
+}
+
+QVector<WorkspaceObject> ModelLoader::shownElements() const
+{
+    QVector<WorkspaceObject> shown;
+    const RenderDocument* render = mServices.renderDocument();
+    if (!render)
+        return shown;
+    const WorkspaceDocument& document = mServices.workspaceDocument();
+    // Those from the photos, then the imported clouds and meshes.
+    for (const QVector<WorkspaceObject>& elements :
+         {document.getAllWorkspaceObjects(), getUnstructuredWorkspaceObjects(document)})
+        for (const WorkspaceObject& element : elements)
+            if (const AbstractRenderObject* object = render->renderObject(element))
+                if (RenderScene::isRenderObjectVisible(object) && !shown.contains(element))
+                    shown.push_back(element);
+    return shown;
+}
+
+void ModelLoader::noteHiddenElements()
+{
+    // Only while the step is still the last one done.
+    const UndoStack* stack = mServices.workspaceDocument().undoStack();
+    if (!mPushed || !stack || stack->index() == 0 || stack->command(stack->index() - 1) != mPushed)
+        return;
+    const QVector<WorkspaceObject> now = shownElements();
+    QVector<WorkspaceObject> hidden;
+    for (const WorkspaceObject& element : mShownBefore)
+        if (!now.contains(element))
+            hidden.push_back(element);
+    mPushed->setHiddenElements(hidden);
+    mPushed = nullptr;
 }
 
 VeskCore::Pointer0<WorkspaceStereoPointCloud> ModelLoader::lastPointCloud() const { return mLastCloud; }
@@ -322,4 +363,5 @@ void ModelLoader::updateRenderOptions()
                 render->setRenderObjectVisible(object, true);
     if ((coloured || normals) && mHooks.setColouringAndLight)
         mHooks.setColouringAndLight(coloured, normals);
+    noteHiddenElements();
 }

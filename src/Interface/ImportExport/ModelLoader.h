@@ -10,6 +10,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QVector>
 
 #include "Interface/Common/InterfaceServices.h"
 #include "Interface/Common/ModelLoading.h"
@@ -18,7 +19,7 @@
 #include "Workspace/WorkspaceObject.h"
 
 class WorkspaceStereoMesh;
-class BatchCommand;
+class ImportModelsCommand;
 class WorkspaceStereoPointCloud;
 class WorkspaceStereoTexturedMesh;
 namespace VeskCore {
@@ -87,5 +88,11 @@ private:
     // Every element this loader added, in order.
     std::vector<WorkspaceObject> mLoaded;
     // The additions of an import, pushed as one step at its end.
-    std::unique_ptr<BatchCommand> mStep;
+    std::unique_ptr<ImportModelsCommand> mStep;
+    // The step pushed last, until the view's changes for it are noted; the
+    // elements the view showed when the step began.
+    ImportModelsCommand* mPushed = nullptr;
+    QVector<WorkspaceObject> mShownBefore;
+    QVector<WorkspaceObject> shownElements() const;
+    void noteHiddenElements();
 };

@@ -74,8 +74,12 @@ void CalibrationPage::resetTable(int rows)
     mTable->setHorizontalHeaderLabels({tr("Camera"), tr("Calibrations"), tr("Exif")});
     mTable->verticalHeader()->hide();
     mTable->horizontalHeader()->setSectionsClickable(false);
-    mTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    mTable->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The camera's name and its calibration's whole; the Exif text takes
+    // what is left (a narrow page scrolls rather than cuts the choice).
+    mTable->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    mTable->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    mTable->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
+    mTable->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     mTable->setSelectionBehavior(QAbstractItemView::SelectRows);
     mTable->setSelectionMode(QAbstractItemView::MultiSelection);
 }
@@ -87,6 +91,7 @@ void CalibrationPage::setRow(int row, const CameraPtr& camera, const QString& de
     mTable->setItem(row, 0, readOnlyCalibrationItem(name));
     mTable->setItem(row, 2, readOnlyCalibrationItem(description));
     auto* combo = new CalibrationsComboBox(mManager.get());
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     combo->setObjectName(QStringLiteral("CalibrationsComboBox%1").arg(row));
     mTable->setCellWidget(row, 1, combo);
     connect(combo, &QComboBox::textActivated, this, &CalibrationPage::applyToSelection);
@@ -101,8 +106,12 @@ CalibrationsComboBox* CalibrationPage::comboBox(int row) const
 
 void CalibrationPage::showCalibrationInRow(const QString& name, int row)
 {
-    if (CalibrationsComboBox* combo = comboBox(row))
+    if (CalibrationsComboBox* combo = comboBox(row)) {
         combo->setCurrentIndex(combo->findText(name, Qt::MatchExactly | Qt::MatchCaseSensitive));
+        combo->setToolTip(combo->currentText());
+    }
+    // As wide as the longest calibration's name.
+    mTable->resizeColumnToContents(1);
 }
 
 CalibrationPage::CameraPtr CalibrationPage::cameraOfRow(int row) const

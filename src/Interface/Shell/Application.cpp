@@ -1,12 +1,13 @@
 #include "Interface/Shell/Application.h"
 
+#include <algorithm>
+
 #include <cstdlib>
 
 #include "Interface/Common/DialogRunner.h"
 #include "Interface/Common/ImageFileFormats.h"
 
 #include <QDateTime>
-#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -188,14 +189,17 @@ bool Application::probeOpenGL(int& argc, char** argv)
 void Application::installPrompts()
 {
     if (!mOptions.prompts) {
-        auto dialogs = std::make_unique<UserDialogs>();
-        // File dialogs start beside the open project.
+        mOwnPrompts = std::make_unique<UserDialogs>();
+        mOptions.prompts = mOwnPrompts.get();
+    }
+    // Qt's file dialogs, made here or handed in, start beside the open
+    // project, else where one was used last.
+    if (auto* dialogs = dynamic_cast<UserDialogs*>(mOptions.prompts)) {
         dialogs->setFallbackFolder([this] {
             const QString project = mWorkspaceDocument ? mWorkspaceDocument->filePath() : QString();
             return project.isEmpty() ? QString() : QFileInfo(project).absolutePath();
         });
-        mOwnPrompts = std::move(dialogs);
-        mOptions.prompts = mOwnPrompts.get();
+        dialogs->setLastFolderStore([this] { return mContext.settings(); });
     }
     mContext.setPrompts(mOptions.prompts);
     if (!mOptions.dialogs && mOwnPrompts) {
@@ -208,7 +212,6 @@ void Application::installPrompts()
 void Application::setUpProcess()
 {
     addLibraryPath(applicationDirPath() + "/plugins/");
-    qDebug() << "Start-up: no COM to uninitialise, no web engine, the default new-handler kept.";
     QLoggingCategory::setFilterRules(QStringLiteral("*=false\n"));
 
     // The crash handler; its dump path follows the temporary folder.
@@ -684,6 +687,16 @@ bool Application::setupTemporaryFolders()
         }
     }
     markInstanceFolder(folder);
+    // This session's folder before the move goes once it holds nothing but
+    // its bookkeeping (what else it holds stays).
+    if (!previous.isEmpty() && !mInstanceFolder.isEmpty() &&
+        QDir::cleanPath(QFileInfo(previous).absoluteFilePath()) == QDir::cleanPath(mInstanceFolder)) {
+        QDir old(mInstanceFolder);
+        QStringList left = old.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+        left.erase(std::remove_if(left.begin(), left.end(), isInstanceBookkeeping), left.end());
+        if (left.isEmpty() && old.exists(ApplicationInfo::kMarkerFileName))
+            old.removeRecursively();
+    }
     mInstanceFolder = QFileInfo(folder).absoluteFilePath();
     mSystemTempRoot = systemRoot ? QFileInfo(root).absoluteFilePath() : QString();
 
@@ -887,12 +900,10 @@ int Application::compareDriverVersions(const QString& a, const QString& b)
     return x < y ? -1 : (x > y ? 1 : 0);
 }
 
-void Application::showWarning(const QString& message, const std::string& key, bool startSelected)
+void Application::showWarning(const QString& message, const std::string& key)
 {
-    if (startSelected)
-        mSettings->setBool("Application", key, true);
     QWidget* parent = mMainWindow;
-    IgnorableWarningDialog dialog(message, *mSettings, "Application", key, startSelected, parent);
+    IgnorableWarningDialog dialog(message, *mSettings, "Application", key, parent);
     bool splashShown = mSplash && mSplash->isVisible();
     if (splashShown)
         mSplash->hide();
@@ -961,7 +972,7 @@ void Application::checkCudaDevices()
                      "slower.");
     // A command-line action that ends by itself waits on no notice.
     if (!mOptions.commandLineAction)
-        showWarning(message, "IgnoreCudaWarnings", true);
+        showWarning(message, "IgnoreCudaWarnings");
 }
 
 void Application::checkSse42()
@@ -973,7 +984,7 @@ void Application::checkSse42()
         return;
     showWarning(tr("SSE4 instruction set is not available on the cpu of the current system. Some features of the "
                    "software will be disabled and it will run slower."),
-                "IgnoreSSEWarnings", false);
+                "IgnoreSSEWarnings");
 }
 
 bool Application::warnIfPhotosMissing(bool showMessage)

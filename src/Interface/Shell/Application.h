@@ -224,7 +224,7 @@ private:
     void checkMachine();
     void setupLogFolder();
     void applyFontSize();
-    void showWarning(const QString& message, const std::string& key, bool startSelected);
+    void showWarning(const QString& message, const std::string& key);
     void markInstanceFolder(const QString& folder);
     // The 3-D view: OGRE, its log, the camera keys and the main window's view.
     void initializeRendering();

@@ -1,5 +1,10 @@
 #include "Interface/Shell/EditMenu.h"
 
+#include <algorithm>
+
+#include "Commands/ImportModelsCommand.h"
+#include "Interface/Shell/EntryReasons.h"
+
 #include <functional>
 #include <utility>
 
@@ -143,20 +148,32 @@ void EditMenu::workspaceChanged(bool)
     const bool meshes = getNumberOfStereoMeshes(*mDocument, true) > 0;
     const bool textured = getNumberOfStereoTexturedMeshes(*mDocument) > 0;
     const bool any = sparse || dense || meshes || textured;
+    const QString volume = meshVolumeReason();
+    const QString nothing = any ? QString() : tr("The project has no point cloud and no mesh to select from.");
     for (QAction* action : {mPointSelection, mPolySelection, mInvert, mSelectAll})
-        PendingActions::setEnabled(action, any);
-    PendingActions::setEnabled(mByColor, dense);
-    PendingActions::setEnabled(mByPlane, dense || meshes);
-    PendingActions::setEnabled(mByTriangle, dense || meshes);
+        EntryReasons::setEnabled(action, volume.isEmpty() ? nothing : volume);
+    EntryReasons::setEnabled(mByColor, !volume.isEmpty() ? volume
+                                       : dense           ? QString()
+                                                         : tr("The project has no dense point cloud."));
+    const QString noCloudOrMesh = dense || meshes ? QString() : tr("The project has no dense point cloud and no mesh.");
+    EntryReasons::setEnabled(mByPlane, noCloudOrMesh);
+    EntryReasons::setEnabled(mByTriangle, noCloudOrMesh);
     selectionChanged();
+}
+
+QString EditMenu::meshVolumeReason() const
+{
+    const bool volume = mTools.renderDocument && *mTools.renderDocument->displayOptions().meshVolumes;
+    return volume ? tr("The mesh volume is shown: turn it off in the Scene menu to select.") : QString();
 }
 
 void EditMenu::selectionChanged()
 {
-    const bool volume = mTools.renderDocument && *mTools.renderDocument->displayOptions().meshVolumes;
-    const bool any = mSelection && mSelection->selection()->count() > 0 && !volume;
+    const QString volume = meshVolumeReason();
+    const bool any = mSelection && mSelection->selection()->count() > 0;
+    const QString why = !volume.isEmpty() ? volume : any ? QString() : tr("Nothing is selected.");
     for (QAction* action : {mDelete, mNewViaCopy, mNewViaCut})
-        PendingActions::setEnabled(action, any);
+        EntryReasons::setEnabled(action, why);
 }
 
 void EditMenu::displayOptionsChanged()
@@ -168,12 +185,7 @@ void EditMenu::displayOptionsChanged()
     }
 }
 
-void EditMenu::meshVolumeEnabledChanged(bool enabled)
-{
-    for (QAction* action :
-         {mPolySelection, mPointSelection, mByColor, mDelete, mInvert, mNewViaCopy, mNewViaCut, mSelectAll})
-        PendingActions::setEnabled(action, !enabled);
-}
+void EditMenu::meshVolumeEnabledChanged(bool) { workspaceChanged(); }
 
 namespace {
 // Starts the selection tool when its action is checked, ends it when not;
@@ -328,6 +340,7 @@ void EditMenu::step(void (*move)(UndoStack&), int index)
     else
         mStack->setIndex(index);
     showSteppedNewObject(from, mStack->index());
+    showSteppedImports(from, mStack->index());
     if (mHistoryView)
         mHistoryView->setEnabled(true);
     mStepping = false;
@@ -351,13 +364,27 @@ void EditMenu::showSteppedNewObject(int from, int to)
         mTools.renderDocument->showOnly(shown);
 }
 
+void EditMenu::showSteppedImports(int from, int to)
+{
+    if (!mTools.renderDocument)
+        return;
+    // An import undone shows again what the view hid for it; redone, hides
+    // it again.
+    const bool undone = to < from;
+    for (int i = std::min(from, to); i < std::max(from, to); ++i)
+        if (const auto* import = dynamic_cast<const ImportModelsCommand*>(mStack->command(i)))
+            for (const WorkspaceObject& element : import->hiddenElements())
+                if (AbstractRenderObject* object = mTools.renderDocument->renderObject(element))
+                    mTools.renderDocument->setRenderObjectVisible(object, undone);
+}
+
 void EditMenu::updateUndoRedo()
 {
     // While a step runs the entries stay off; the step sets them after.
     if (mStepping)
         return;
-    PendingActions::setEnabled(mUndo, mStack->canUndo());
-    PendingActions::setEnabled(mRedo, mStack->canRedo());
+    EntryReasons::setEnabled(mUndo, mStack->canUndo() ? QString() : tr("There is nothing to undo."));
+    EntryReasons::setEnabled(mRedo, mStack->canRedo() ? QString() : tr("There is nothing to redo."));
 }
 
 void EditMenu::selectByPlaneTriggered()

@@ -87,12 +87,17 @@ private slots:
     void meshVolumeEnabledChanged(bool enabled);
 
 private:
+    // Why the selection edits wait: the mesh volume shown; empty otherwise.
+    QString meshVolumeReason() const;
     // Runs one move of the stack (the function, else to the index) with
     // the entries and the view disabled.
     void step(void (*move)(UndoStack&), int index = 0);
     // What the view shows after a move of the stack from one index to
     // another through new-object commands.
     void showSteppedNewObject(int from, int to);
+    // The elements an import hid, shown again when the move undid it (and
+    // hidden again when it redid it).
+    void showSteppedImports(int from, int to);
     void updateUndoRedo();
 
     QAction* mUndo;

@@ -12,6 +12,7 @@
 #include "Interface/ImportExport/ExportZuZDialog.h"
 #include "Interface/ImportExport/ProjectExport.h"
 #include "Interface/ImportExport/ViewPdfPage.h"
+#include "Interface/Shell/EntryReasons.h"
 #include "Interface/Shell/MainWindow.h"
 #include "Interface/Shell/SceneMenu.h"
 #include "Interface/Shell/ScreenShotDialog.h"
@@ -58,9 +59,7 @@ ExportMenu::ExportMenu(MainWindow* parent) : Menu(parent), mWindow(parent)
     connect(mScreenshot, &QAction::triggered, this, &ExportMenu::takeScreenshot);
     connect(mViewPdf, &QAction::triggered, this, &ExportMenu::generatePDFTriggered);
     connect(&parent->workspaceDocument(), &WorkspaceDocument::changed, this, &ExportMenu::onWorkspaceChanged);
-    for (QAction* a : {mCamerasAndPoints, mDenseCloud, mControlPoints, mProcessingReport, mProject, mMesh,
-                       mTexturedMesh})
-        a->setEnabled(false);
+    onWorkspaceChanged(false);
 
     for (QAction* a : {mCamerasAndPoints, mDenseCloud, mMesh, mTexturedMesh, mControlPoints, mProcessingReport})
         addAction(a);
@@ -90,18 +89,21 @@ QAction* ExportMenu::action(const QString& key) const
 void ExportMenu::onWorkspaceChanged(bool)
 {
     const WorkspaceDocument& document = mWindow->workspaceDocument();
+    const auto unless = [](bool ready, const QString& why) { return ready ? QString() : why; };
+    const QString noProject =
+        ::isEmpty(document) ? tr("There is no project: start one with New Project or open one.")
+                            : tr("The project needs oriented cameras and a sparse point cloud.");
     const bool ready = getNumberOfCameras(document, false) > 0 && document.getNumberOfPointClouds() > 0;
     PendingActions::setEnabled(mScreenshot, true);
     for (QAction* a : {mViewPdf, mCamerasAndPoints, mProcessingReport, mProject})
-        PendingActions::setEnabled(a, ready);
-    PendingActions::setEnabled(mMesh, getNumberOfStereoMeshes(document, true) > 0);
-    PendingActions::setEnabled(mTexturedMesh, getNumberOfStereoTexturedMeshes(document) > 0);
-    PendingActions::setEnabled(mDenseCloud, getNumberOfStereoPointClouds(document, true) > 0);
-    const bool points = getNumberOfControlPoints(document) > 0;
-    PendingActions::setEnabled(mControlPoints, points);
-    const QString none = tr("The project has no control points.");
-    mControlPoints->setToolTip(points ? QString() : none);
-    mControlPoints->setStatusTip(points ? tr("Export Control Points and Distances") : none);
+        EntryReasons::setEnabled(a, unless(ready, noProject));
+    EntryReasons::setEnabled(mMesh, unless(getNumberOfStereoMeshes(document, true) > 0, tr("The project has no mesh.")));
+    EntryReasons::setEnabled(mTexturedMesh, unless(getNumberOfStereoTexturedMeshes(document) > 0,
+                                                   tr("The project has no textured mesh.")));
+    EntryReasons::setEnabled(mDenseCloud, unless(getNumberOfStereoPointClouds(document, true) > 0,
+                                                 tr("The project has no dense point cloud.")));
+    EntryReasons::setEnabled(mControlPoints,
+                             unless(getNumberOfControlPoints(document) > 0, tr("The project has no control points.")));
 }
 
 void ExportMenu::exportCamerasPPMsAndPoints()

@@ -10,6 +10,7 @@
 
 #include "Interface/Common/DialogRunner.h"
 #include "Interface/Shell/JumpList.h"
+#include "Interface/Shell/EntryReasons.h"
 #include "Interface/Shell/MainWindow.h"
 #include "Interface/Common/SaveProjectDialog.h"
 #include "Interface/ImportExport/ModelLoader.h"
@@ -74,7 +75,9 @@ FileMenu::FileMenu(MainWindow* parent) : Menu(parent), mWindow(parent), mJumpLis
     connect(mClear, &QAction::triggered, this, &FileMenu::closeTriggered);
     connect(mLoadModel, &QAction::triggered, this, &FileMenu::loadModelTriggered);
     connect(mSave, &QAction::triggered, this, &FileMenu::saveTriggered);
-    connect(&document, &WorkspaceDocument::changed, mSave, &QAction::setEnabled);
+    connect(&document, &WorkspaceDocument::changed, mSave, [this](bool unsaved) {
+        EntryReasons::setEnabled(mSave, unsaved ? QString() : tr("The project has no unsaved changes."));
+    });
     connect(mSaveAs, &QAction::triggered, this, &FileMenu::saveAsTriggered);
     connectImports();
 
@@ -216,6 +219,7 @@ bool FileMenu::saveAsTriggered()
     const QFileInfo info(name);
     if (info.absoluteDir().exists())
         setSetting("Directories", "SaveProject", info.absolutePath());
+    rememberDialogFolder(mWindow->context().settings(), info.absoluteFilePath());
     if (VeskCore::Settings* store = mWindow->context().settings())
         store->setValue("Application", "SaveImagesAsPaths", dialog.saveImagesAsPathsBox()->isChecked());
     return mWindow->workspaceDocument().save(name, true, true).ok;
@@ -281,7 +285,7 @@ void FileMenu::updateRecentProjects()
     }
     mRecentMenu->addSeparator();
     mRecentMenu->addAction(mClearRecent);
-    mClearRecent->setEnabled(!list.isEmpty());
+    EntryReasons::setEnabled(mClearRecent, list.isEmpty() ? tr("No project has been opened or saved yet.") : QString());
 }
 
 void FileMenu::openRecentTriggered(int index)

@@ -1,16 +1,16 @@
 #include "Interface/Shell/IgnorableWarningDialog.h"
 
+#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QVBoxLayout>
 
 #include "InterfaceSettings/SettingsQt.h"
 
 IgnorableWarningDialog::IgnorableWarningDialog(const QString& message, SettingsQt& settings,
                                                const std::string& category, const std::string& key,
-                                               bool startSelected, QWidget* parent)
+                                               QWidget* parent)
     : QDialog(parent)
 {
     setObjectName("IgnorableWarningDialog");
@@ -24,8 +24,7 @@ IgnorableWarningDialog::IgnorableWarningDialog(const QString& message, SettingsQ
     layout->addWidget(mLabel);
     auto* row = new QHBoxLayout;
     row->addStretch();
-    mIgnore = new QRadioButton(tr("Don't show this message again"), this);
-    mIgnore->setChecked(startSelected);
+    mIgnore = new QCheckBox(tr("Don't show this message again"), this);
     row->addWidget(mIgnore);
     layout->addLayout(row);
     auto* button = new QPushButton(tr("Got it!"), this);
@@ -33,7 +32,7 @@ IgnorableWarningDialog::IgnorableWarningDialog(const QString& message, SettingsQ
     layout->addWidget(button);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     connect(button, &QPushButton::clicked, this, &QDialog::accept);
-    connect(mIgnore, &QRadioButton::toggled, this,
+    connect(mIgnore, &QCheckBox::toggled, this,
             [&settings, category, key](bool on) { settings.setBool(category, key, on); });
 }
 

@@ -15,6 +15,7 @@
 #include "InterfaceCore/MobileImport/PortableDevices.h"
 #include "Interface/Registration/ImportWorkspaceWizard.h"
 #include "Interface/Shell/DropHandler.h"
+#include "Interface/Shell/EntryReasons.h"
 #include "Interface/Shell/MainWindow.h"
 #include "Interface/Common/ModelLoading.h"
 #include "InterfaceCore/ProgressBarQt.h"
@@ -55,10 +56,7 @@ ImportMenu::ImportMenu(MainWindow* parent) : Menu(parent), mWindow(parent)
     connect(mWorkspace, &QAction::triggered, this, &ImportMenu::importWorkspace);
     connect(&parent->workspaceDocument(), &WorkspaceDocument::changed, this, &ImportMenu::workspaceChanged);
     // The model entries wait for the loader the shell installs.
-    connect(this, &QMenu::aboutToShow, this, [this] {
-        PendingActions::setEnabled(mPointCloud, haveModelLoader());
-        PendingActions::setEnabled(mMesh, haveModelLoader());
-    });
+    connect(this, &QMenu::aboutToShow, this, &ImportMenu::updateModelEntries);
 }
 
 QAction* ImportMenu::action(const QString& key) const
@@ -87,10 +85,21 @@ bool ImportMenu::haveModelLoader() const { return bool(mWindow->dropHandler().ta
 void ImportMenu::workspaceChanged(bool)
 {
     const WorkspaceDocument& document = mWindow->workspaceDocument();
-    PendingActions::setEnabled(mWorkspace, !::isEmpty(document));
-    PendingActions::setEnabled(mTexturedMesh, document.getNumberOfPointClouds() > 0);
-    PendingActions::setEnabled(mPointCloud, haveModelLoader());
-    PendingActions::setEnabled(mMesh, haveModelLoader());
+    EntryReasons::setEnabled(mWorkspace, ::isEmpty(document) ? tr("There is no project to merge into: open or "
+                                                                  "create one first.")
+                                                               : QString());
+    EntryReasons::setEnabled(mTexturedMesh, document.getNumberOfPointClouds() > 0
+                                                ? QString()
+                                                : tr("The project needs oriented cameras and a sparse point cloud "
+                                                     "to texture a mesh from its photos."));
+    updateModelEntries();
+}
+
+void ImportMenu::updateModelEntries()
+{
+    const QString why = haveModelLoader() ? QString() : tr("Models load once the 3-D view is ready.");
+    EntryReasons::setEnabled(mPointCloud, why);
+    EntryReasons::setEnabled(mMesh, why);
 }
 
 void ImportMenu::importPointCloud()

@@ -29,6 +29,8 @@ public:
 
 private slots:
     void workspaceChanged(bool needToSave = false);
+    // The model entries, enabled while the shell has installed a loader.
+    void updateModelEntries();
     void importAndTextureMesh();
     void importPointCloud();
     void importMesh();

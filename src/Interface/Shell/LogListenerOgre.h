@@ -1,5 +1,6 @@
 #pragma once
-// The 3-D engine's own log messages as lines of the program's log. The
+// The 3-D engine's own log messages as developer lines of the program's log
+// (the log file has them, the log dock does not). The
 // first message that holds the word "unstable" is logged without it; from
 // then on every message is logged unchanged and none is inspected.
 //

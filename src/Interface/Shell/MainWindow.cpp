@@ -1,4 +1,5 @@
 #include "Interface/Shell/MainWindow.h"
+#include "Interface/Shell/EntryReasons.h"
 
 #include <QByteArray>
 #include <QCloseEvent>
@@ -290,6 +291,9 @@ MainWindow::MainWindow(Application* application, WorkspaceDocument& document)
                            : 24);
 
     statusBar()->showMessage(tr("Ready"));
+    // Every menu shows its entries' tips, and a disabled entry why.
+    for (QAction* entry : menuBar()->actions())
+        EntryReasons::watch(entry->menu(), this);
     // How many items the current selection holds, shown while it holds any.
     auto* selected = new QLabel(statusBar());
     selected->setObjectName("SelectionCount");
@@ -300,6 +304,8 @@ MainWindow::MainWindow(Application* application, WorkspaceDocument& document)
         selected->setText(tr("Selected: %L1").arg(qulonglong(count)));
         selected->setVisible(count > 0);
     });
+    // A project emptied or replaced takes its selection with it.
+    connect(mDocument, &WorkspaceDocument::aboutToBeCleaned, this, [this] { mSelectionManager->clearSelection(); });
     updateWindowTitle();
     connect(mDocument, &WorkspaceDocument::changed, this, &MainWindow::updateWindowTitle);
     setMinimumSize(640, 480);

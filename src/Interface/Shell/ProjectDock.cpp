@@ -147,11 +147,14 @@ void ProjectDock::plugWindowActions(MainWindow& window)
 
 void ProjectDock::onVisibilityChanged(int groups)
 {
-    mTabWidget->setCurrentIndex(0);
     const int pages[][2] = {{SparseCloudGroup, 1}, {DenseCloudGroup, 2}, {MeshGroup, 3}, {TexturedMeshGroup, 4}};
     for (const auto& page : pages)
         if (groups & page[0]) {
             mTabWidget->setCurrentIndex(page[1]);
             return;
         }
+    // A kind no page lists (drawings, a tool's preview) leaves the open page;
+    // showing only a kind without a page of its own opens the first.
+    if (groups & CameraGroup)
+        mTabWidget->setCurrentIndex(0);
 }

@@ -42,8 +42,9 @@ public:
     void plugWindowActions(MainWindow& window);
 
 public slots:
-    // Page 0, then the page of the first kind set among sparse clouds,
-    // dense clouds, meshes and textured meshes.
+    // The page of the first kind set among sparse clouds, dense clouds,
+    // meshes and textured meshes; else page 0 for a show-only (bit 1); else
+    // the open page stays.
     void onVisibilityChanged(int groups);
 
 private:

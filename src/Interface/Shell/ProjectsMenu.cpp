@@ -4,6 +4,7 @@
 #include "DozuViD/Camera.h"
 #include "Interface/ProjectSetup/AddNewImagesWizard.h"
 #include "Interface/Shell/Application.h"
+#include "Interface/Shell/EntryReasons.h"
 #include "Interface/Shell/MainWindow.h"
 #include "Interface/Wizards/MeshWizard.h"
 #include "Interface/Common/PendingActions.h"
@@ -20,15 +21,27 @@ ProjectsMenu::Steps ProjectsMenu::allowedSteps(const WorkspaceDocument& document
 {
     Steps steps;
     const QVector<WorkspaceCameraPtr> oriented = document.getCameras(false);
-    if (oriented.size() < 3 || document.getNumberOfPointClouds() == 0)
+    if (oriented.size() < 3 || document.getNumberOfPointClouds() == 0) {
+        steps.whyNotDenseCloud = ::isEmpty(document)
+                                     ? tr("There is no project: start one with New Project or open one.")
+                                     : tr("The project needs at least 3 oriented cameras and a sparse point cloud.");
+        steps.whyNotMesh = steps.whyNotTexturedMesh = steps.whyNotDenseCloud;
         return steps;
+    }
     int framed = 0;
     for (const WorkspaceCameraPtr& camera : oriented)
         if (camera->getCamera() && !camera->getCamera()->hasBubbleViewSiblings())
             ++framed;
     steps.denseCloud = steps.addPhotos = framed >= 2;
+    if (!steps.denseCloud)
+        steps.whyNotDenseCloud = tr("The project needs at least 2 oriented cameras with photos of their own.");
     steps.mesh = getNumberOfStereoPointClouds(document, false) > 0;
+    if (!steps.mesh)
+        steps.whyNotMesh = tr("The project has no dense point cloud computed from its cameras: run Dense Point "
+                              "Cloud Generation first.");
     steps.texturedMesh = getNumberOfStereoMeshes(document, false) > 0;
+    if (!steps.texturedMesh)
+        steps.whyNotTexturedMesh = tr("The project has no mesh computed from its cameras: run Mesh Extraction first.");
     return steps;
 }
 
@@ -45,8 +58,6 @@ ProjectsMenu::ProjectsMenu(MainWindow* parent) : Menu(parent), mWindow(parent)
     mTexturedMesh->setToolTip(tr("Create a Textured Mesh"));
     mAddPhotos = createAction("AddPhotos", tr("Add Photos"), ":/Icons/AddPhotosToWS.png");
     mAddPhotos->setToolTip(tr("Add Photos"));
-    for (QAction* action : {mDenseCloud, mMesh, mTexturedMesh, mAddPhotos})
-        action->setEnabled(false);
 
     addAction(mNewProject);
     addAction(mDenseCloud);
@@ -61,6 +72,7 @@ ProjectsMenu::ProjectsMenu(MainWindow* parent) : Menu(parent), mWindow(parent)
     connect(mTexturedMesh, &QAction::triggered, this, &ProjectsMenu::runTexturedMeshWizard);
     connect(mAddPhotos, &QAction::triggered, this, &ProjectsMenu::addNewPhotos);
     connect(&parent->workspaceDocument(), &WorkspaceDocument::changed, this, &ProjectsMenu::onWorkspaceChanged);
+    onWorkspaceChanged(false);
 }
 
 void ProjectsMenu::newProject()
@@ -78,10 +90,10 @@ QToolBar* ProjectsMenu::createToolBar()
 void ProjectsMenu::onWorkspaceChanged(bool)
 {
     const Steps steps = allowedSteps(mWindow->workspaceDocument());
-    PendingActions::setEnabled(mDenseCloud, steps.denseCloud);
-    PendingActions::setEnabled(mMesh, steps.mesh);
-    PendingActions::setEnabled(mTexturedMesh, steps.texturedMesh);
-    PendingActions::setEnabled(mAddPhotos, steps.addPhotos);
+    EntryReasons::setEnabled(mDenseCloud, steps.whyNotDenseCloud);
+    EntryReasons::setEnabled(mMesh, steps.whyNotMesh);
+    EntryReasons::setEnabled(mTexturedMesh, steps.whyNotTexturedMesh);
+    EntryReasons::setEnabled(mAddPhotos, steps.whyNotDenseCloud);
 }
 
 bool ProjectsMenu::photosMissing() const

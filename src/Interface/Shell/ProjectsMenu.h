@@ -2,6 +2,8 @@
 // The "Workflow" menu: the steps of the reconstruction pipeline (new
 // project, dense point cloud, mesh, textured mesh) and adding photos to an
 // oriented project. The later steps are enabled by what the project holds.
+#include <QString>
+
 #include "Interface/Shell/Menu.h"
 
 class MainWindow;
@@ -17,6 +19,10 @@ public:
         bool mesh = false;
         bool texturedMesh = false;
         bool addPhotos = false;
+        // Why a step that is not allowed is not (the first thing missing).
+        QString whyNotDenseCloud;
+        QString whyNotMesh;
+        QString whyNotTexturedMesh;
     };
     // At least 3 oriented cameras and a sparse cloud; then dense cloud and
     // add photos with 2 oriented cameras that are not bubble views, mesh

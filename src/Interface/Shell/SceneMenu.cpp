@@ -1,5 +1,7 @@
 #include "Interface/Shell/SceneMenu.h"
 
+#include "Interface/Shell/EntryReasons.h"
+
 #include <QActionGroup>
 #include <QPointer>
 #include <QMessageBox>
@@ -45,13 +47,25 @@ void setCheckedQuietly(QAction* action, bool checked)
     action->blockSignals(blocked);
 }
 
+// Why a rendering entry waits: nothing to act on ("lacking", with its
+// reason), else the rendering state it is in; empty when it can act.
+void applyRenderingReason(QAction* action)
+{
+    QString why;
+    if (action->property("lacking").toBool())
+        why = action->property("lackingReason").toString();
+    else if (!action->property("stateEnabled").toBool())
+        why = action->property("stateReason").toString();
+    EntryReasons::setEnabled(action, why);
+}
+
 // The rendering states' wish is kept: an entry with nothing to act on
 // ("lacking") stays disabled whatever the state.
 void setState(QAction* action, bool checked, bool enabled)
 {
     action->setChecked(checked);
     action->setProperty("stateEnabled", enabled);
-    PendingActions::setEnabled(action, enabled && !action->property("lacking").toBool());
+    applyRenderingReason(action);
 }
 
 } // namespace
@@ -152,7 +166,7 @@ SceneMenu::SceneMenu(MainWindow* parent) : Menu(parent), mWindow(parent), mDocum
         mBoxTools->addAction(tool);
     connect(mBoxReset, &QAction::triggered, this, &SceneMenu::onResetBB);
     connect(mBoxTools, &QActionGroup::triggered, this, &SceneMenu::setBBoxTool);
-    // Its tools follow Show/Hide.
+    // Its tools follow Show/Hide (and updateBoxTools says why they wait).
     mBoxTools->setEnabled(false);
 
     setupRenderingButtonsStateMachine();
@@ -485,6 +499,7 @@ void SceneMenu::showBBox(bool show)
         mRenderDocument->setDisplayOptions(DisplayOptions::with(&DisplayOptions::boundingBox, show));
     mBoxTools->setEnabled(show);
     setCheckedQuietly(mBoxShow, show);
+    updateBoxTools();
     if (!show) {
         for (QAction* tool : {mBoxTranslate, mBoxScale, mBoxRotate})
             tool->setChecked(false);
@@ -539,18 +554,34 @@ void SceneMenu::workspaceChanged(bool wsChangedFromLastSave)
     if (empty)
         for (QAction* action : {mBoxShow, mBoxTranslate, mBoxScale, mBoxRotate})
             action->setChecked(false);
-    PendingActions::setEnabled(mWireframe, !empty);
-    PendingActions::setEnabled(mCulling, getNumberOfStereoMeshes(mDocument, true) > 0 ||
-                                             getNumberOfStereoTexturedMeshes(mDocument) > 0);
-    for (QAction* action : {mBoxShow, mBoxTranslate, mBoxRotate, mBoxScale, mBoxReset})
-        PendingActions::setEnabled(action, !empty);
-    PendingActions::setEnabled(action("ShowSparse"), mDocument.getNumberOfPointClouds() > 0);
-    PendingActions::setEnabled(action("ShowDense"), getNumberOfStereoPointClouds(mDocument, true) > 0);
-    PendingActions::setEnabled(action("ShowMeshes"), getNumberOfStereoMeshes(mDocument, true) > 0);
-    PendingActions::setEnabled(action("ShowTexturedMeshes"), getNumberOfStereoTexturedMeshes(mDocument) > 0);
-    PendingActions::setEnabled(mVolume, getNumberOfStereoMeshes(mDocument, false) > 0);
+    const auto unless = [](bool met, const QString& why) { return met ? QString() : why; };
+    const QString noProject = tr("There is no project: start one with New Project or open one.");
+    const bool meshes = getNumberOfStereoMeshes(mDocument, true) > 0;
+    const bool textured = getNumberOfStereoTexturedMeshes(mDocument) > 0;
+    EntryReasons::setEnabled(mWireframe, unless(!empty, noProject));
+    EntryReasons::setEnabled(mCulling, unless(meshes || textured, tr("The project has no mesh.")));
+    EntryReasons::setEnabled(mBoxShow, unless(!empty, noProject));
+    updateBoxTools();
+    EntryReasons::setEnabled(action("ShowSparse"), unless(mDocument.getNumberOfPointClouds() > 0,
+                                                          tr("The project has no sparse point cloud.")));
+    EntryReasons::setEnabled(action("ShowDense"), unless(getNumberOfStereoPointClouds(mDocument, true) > 0,
+                                                         tr("The project has no dense point cloud.")));
+    EntryReasons::setEnabled(action("ShowMeshes"), unless(meshes, tr("The project has no mesh.")));
+    EntryReasons::setEnabled(action("ShowTexturedMeshes"), unless(textured, tr("The project has no textured mesh.")));
+    EntryReasons::setEnabled(mVolume, unless(getNumberOfStereoMeshes(mDocument, false) > 0,
+                                             tr("The project has no mesh computed from its cameras.")));
     if (wsChangedFromLastSave || !mVolume->isEnabled())
         mVolume->setChecked(false);
+}
+
+void SceneMenu::updateBoxTools()
+{
+    const QString why = ::isEmpty(mDocument) ? tr("There is no project: start one with New Project or open one.")
+                        : !mBoxShow->isChecked()
+                            ? tr("Show the bounding box first (Scene > Bounding Box > Show/Hide Bounding Box).")
+                            : QString();
+    for (QAction* tool : {mBoxTranslate, mBoxRotate, mBoxScale, mBoxReset})
+        EntryReasons::setEnabled(tool, why);
 }
 
 // ---- the rendering buttons' states ----
@@ -588,6 +619,10 @@ void SceneMenu::enterRenderingState(int state)
 {
     mRenderingState = state;
     mEnteredEmpty = false;
+    // What a choice the state holds says.
+    mLight->setProperty("stateReason", tr("The light stays on while no colouring is chosen: choose one first."));
+    for (QAction* colouring : {mMeshColor, mUniformColor})
+        colouring->setProperty("stateReason", tr("Turn the light on to change the colouring."));
     // An entry's own check marks are toggles the new state may answer: they
     // wait until the entry is done.
     mProcessingTransition = true;
@@ -595,6 +630,10 @@ void SceneMenu::enterRenderingState(int state)
     case 1:
         if (::isEmpty(mDocument)) {
             mEnteredEmpty = true;
+            for (QAction* colouring : {mMeshColor, mUniformColor})
+                if (!colouring->isEnabled())
+                    EntryReasons::setEnabled(colouring, tr("There is no project: start one with New Project or "
+                                                           "open one."));
             break;
         }
         setState(mLight, false, true);
@@ -650,7 +689,8 @@ void SceneMenu::stopRenderingStates()
     mPendingToggles.clear();
     for (QAction* action : {mLight, mMeshColor, mUniformColor}) {
         action->setProperty("stateEnabled", false);
-        action->setEnabled(false);
+        action->setProperty("stateReason", tr("There is no project: start one with New Project or open one."));
+        applyRenderingReason(action);
     }
 }
 
@@ -667,9 +707,8 @@ void SceneMenu::updateColourings()
                                  ? tr("Colours meshes, dense point clouds and textured meshes: the project has none.")
                                  : tr("Colours meshes and dense point clouds: the project has none.");
         action->setProperty("lacking", !acting);
-        PendingActions::setEnabled(action, acting && action->property("stateEnabled").toBool());
-        action->setToolTip(acting ? QString() : none);
-        action->setStatusTip(acting ? QString() : none);
+        action->setProperty("lackingReason", none);
+        applyRenderingReason(action);
     }
 }
 

@@ -108,6 +108,9 @@ private:
     void stopRenderingStates();
     // Disables the colourings while nothing they colour is in the project.
     void updateColourings();
+    // The box's tools: enabled while the box is shown on a project, else
+    // disabled with why.
+    void updateBoxTools();
     void documentChangedForRenderingStates();
     // The view draws as the rendering buttons show (light, colours, uniform
     // colours).

@@ -50,6 +50,7 @@
 #include "Interface/Registration/ICPWizard.h"
 #include "Interface/Registration/ReraRoraICPWizard.h"
 #include "Interface/Sections/SectionsDialog.h"
+#include "Interface/Shell/EntryReasons.h"
 #include "Interface/Sections/SectionsTarget.h"
 #include "Interface/Sections/TrackSectionsDialog.h"
 #include "Interface/Tools/LevelCurvesDialog.h"
@@ -250,6 +251,7 @@ ToolsMenu::ToolsMenu(MainWindow* parent) : Menu(parent), mWindow(parent), mDocum
     }));
 
     connect(&mDocument, &WorkspaceDocument::changed, this, &ToolsMenu::workspaceChanged);
+    workspaceChanged(false);
 }
 
 void ToolsMenu::addEntries()
@@ -413,7 +415,7 @@ bool ToolsMenu::photosMissing() const
 
 // ---- Enabling ----
 
-QMap<QString, bool> ToolsMenu::enabledStates(const WorkspaceDocument& d)
+QMap<QString, QString> ToolsMenu::disabledReasons(const WorkspaceDocument& d)
 {
     const bool empty = ::isEmpty(d);
     const bool sparse = d.getNumberOfPointClouds() > 0;
@@ -421,38 +423,75 @@ QMap<QString, bool> ToolsMenu::enabledStates(const WorkspaceDocument& d)
     const bool denseWithVisibility = getNumberOfStereoPointClouds(d, false) > 0;
     const bool meshes = getNumberOfStereoMeshes(d, true) > 0;
     const bool meshesWithVisibility = getNumberOfStereoMeshes(d, false) > 0;
+    const int controlPoints = getNumberOfControlPoints(d);
     int photoCameras = 0;
     for (const WorkspaceCameraPtr& camera : d.getCameras(false))
         if (camera->getCamera() && !camera->getCamera()->hasBubbleViewSiblings())
             ++photoCameras;
 
-    QMap<QString, bool> states;
-    const auto set = [&states](std::initializer_list<const char*> keys, bool enabled) {
-        for (const char* key : keys)
-            states.insert(key, enabled);
+    // Each condition an entry needs, with what the user reads while it fails.
+    struct Need {
+        bool met;
+        QString why;
     };
-    set({kWorldTransform, kUpFrom2Points, kUpFromTriangle, kPlaneFrom3Points}, !empty);
+    const Need project{!empty, tr("There is no project: start one with New Project or open one.")};
+    const Need sparseCloud{sparse, tr("The project has no sparse point cloud.")};
+    const Need denseCloud{dense, tr("The project has no dense point cloud.")};
+    const Need ownDenseCloud{denseWithVisibility, tr("The project has no dense point cloud computed from its cameras.")};
+    const Need mesh{meshes, tr("The project has no mesh.")};
+    const Need ownMesh{meshesWithVisibility, tr("The project has no mesh computed from its cameras.")};
+    const Need cloudOrMesh{dense || meshes, tr("The project has no dense point cloud and no mesh.")};
+    const Need gps{!d.getCameras(true).isEmpty(), tr("The project has no cameras.")};
+    const Need twoPhotoCameras{photoCameras >= 2, tr("The project needs at least 2 oriented cameras with photos.")};
+    const Need twoControlPoints{controlPoints >= 2,
+                                tr("The track follows control points: the project needs at least 2 (it has %1).")
+                                    .arg(controlPoints)};
+
+    QMap<QString, QString> reasons;
+    // With nothing at all open, every entry waits for a project.
+    const bool nothing = empty && !dense && !meshes;
+    const auto set = [&](std::initializer_list<const char*> keys, std::initializer_list<Need> needs) {
+        QString why;
+        for (const Need& need : needs)
+            if (!need.met) {
+                why = nothing ? project.why : need.why;
+                break;
+            }
+        for (const char* key : keys)
+            reasons.insert(key, why);
+    };
+    set({kWorldTransform, kUpFrom2Points, kUpFromTriangle, kPlaneFrom3Points}, {project});
     set({kChangeImages, kChangeMasks, kBundleAdjustment, kAlignToControlPoints, kScaleWithDistances, kOrthoMosaic},
-        !empty && sparse);
-    set({kOrthoPhoto}, !empty && sparse && meshesWithVisibility);
-    set({kCameraStats, kAlignmentInfo, kDetectMarkers}, sparse);
-    set({kGpsCoordinates}, !d.getCameras(true).isEmpty());
-    set({kConfidence}, denseWithVisibility && sparse);
-    set({kCloudDecimation}, dense);
-    set({kCloudDensification}, denseWithVisibility);
-    set({kMeshDecimation, kMeshDensification, kLaplacian, kBilateral, kRetopology, kFillHolesSelective}, meshes);
-    set({kFillHolesWaterTight}, meshesWithVisibility);
-    set({kPhotoconsistency}, meshesWithVisibility && photoCameras >= 2);
-    set({kICP, kMultiICP, kCloudCompare, kMatchCenters, kControlPointsRegistration}, dense || meshes);
-    set({kSingleSection, kSections, kLevelCurves}, dense || meshes);
+        {project, sparseCloud});
+    set({kOrthoPhoto}, {project, sparseCloud, ownMesh});
+    set({kCameraStats, kAlignmentInfo, kDetectMarkers}, {sparseCloud});
+    set({kGpsCoordinates}, {gps});
+    set({kConfidence}, {ownDenseCloud, sparseCloud});
+    set({kCloudDecimation}, {denseCloud});
+    set({kCloudDensification}, {ownDenseCloud});
+    set({kMeshDecimation, kMeshDensification, kLaplacian, kBilateral, kRetopology, kFillHolesSelective}, {mesh});
+    set({kFillHolesWaterTight}, {ownMesh});
+    set({kPhotoconsistency}, {ownMesh, twoPhotoCameras});
+    set({kICP, kMultiICP, kCloudCompare, kMatchCenters, kControlPointsRegistration}, {cloudOrMesh});
+    set({kSingleSection, kLevelCurves}, {cloudOrMesh});
+    set({kSections}, {cloudOrMesh, twoControlPoints});
+    return reasons;
+}
+
+QMap<QString, bool> ToolsMenu::enabledStates(const WorkspaceDocument& d)
+{
+    QMap<QString, bool> states;
+    const QMap<QString, QString> reasons = disabledReasons(d);
+    for (auto it = reasons.begin(); it != reasons.end(); ++it)
+        states.insert(it.key(), it.value().isEmpty());
     return states;
 }
 
 void ToolsMenu::workspaceChanged(bool /*wsChangedFromLastSave*/)
 {
-    const QMap<QString, bool> states = enabledStates(mDocument);
-    for (auto it = states.begin(); it != states.end(); ++it)
-        PendingActions::setEnabled(action(it.key()), it.value());
+    const QMap<QString, QString> reasons = disabledReasons(mDocument);
+    for (auto it = reasons.begin(); it != reasons.end(); ++it)
+        EntryReasons::setEnabled(action(it.key()), it.value());
 }
 
 // ---- Unit of measurement ----
@@ -502,7 +541,7 @@ void ToolsMenu::definePlaneFrom3Points() { startAxisTool(kPlaneFrom3Points); }
 void ToolsMenu::axisToolStarted(const QString& key)
 {
     if (QAction* entry = action(key))
-        entry->setEnabled(false);
+        EntryReasons::setEnabled(entry, tr("The tool is picking its points in the view; Escape cancels it."));
     // What to pick, until the tool ends.
     const QString hint =
         key == kUpFromTriangle ? tr("Up vector: click three points of a plane in the view; its normal becomes the up "
@@ -518,7 +557,7 @@ void ToolsMenu::axisToolCancelled(const QString& key)
 {
     mWindow->statusBar()->clearMessage();
     if (QAction* entry = action(key))
-        PendingActions::setEnabled(entry, true);
+        EntryReasons::setEnabled(entry, disabledReasons(mDocument).value(key));
 }
 
 void ToolsMenu::createAlignmentTools(RenderDocument& renderDocument, ToolControl& tools, const PickingView& view)

@@ -81,6 +81,9 @@ public:
     // The enabled state of each entry the project's contents decide, by key
     // (the unit, markers, console and options entries are always enabled).
     static QMap<QString, bool> enabledStates(const WorkspaceDocument& document);
+    // The same entries by key with why each is disabled (the first thing the
+    // project lacks); empty for an enabled one.
+    static QMap<QString, QString> disabledReasons(const WorkspaceDocument& document);
 
     // The counts the registration entries test.
     struct RegistrationCounts {

@@ -112,12 +112,18 @@ bool UserDialogs::askToSave(const QString& text, const QString& informativeText)
 
 QString UserDialogs::startPath(const QString& given) const
 {
-    return usableStartPath(given, mFallbackFolder ? mFallbackFolder() : QString());
+    return dialogStartPath(given, mFallbackFolder ? mFallbackFolder() : QString(), mSettings ? mSettings() : nullptr);
+}
+
+QString UserDialogs::chosen(const QString& path)
+{
+    rememberDialogFolder(mSettings ? mSettings() : nullptr, path);
+    return path;
 }
 
 QString UserDialogs::chooseFile(const QString& caption, const QString& initialSelection, const QString& filter)
 {
-    return QFileDialog::getOpenFileName(activeWindow(), caption, startPath(initialSelection), filter);
+    return chosen(QFileDialog::getOpenFileName(activeWindow(), caption, startPath(initialSelection), filter));
 }
 
 QStringList UserDialogs::chooseFiles(const QString& caption, const QString& folder, const QString& filter)
@@ -129,25 +135,28 @@ QStringList UserDialogs::chooseFiles(const QString& caption, const QString& fold
     // would lose its last ones without a word.
     if (auto* names = dialog.findChild<QLineEdit*>("fileNameEdit"))
         names->setMaxLength(std::numeric_limits<int>::max());
-    return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles() : QStringList();
+    const QStringList files = dialog.exec() == QDialog::Accepted ? dialog.selectedFiles() : QStringList();
+    if (!files.isEmpty())
+        chosen(files.front());
+    return files;
 }
 
 QString UserDialogs::chooseSaveFile(const QString& caption, const QString& folder, const QString& filter)
 {
-    return QFileDialog::getSaveFileName(activeWindow(), caption, startPath(folder), filter);
+    return chosen(QFileDialog::getSaveFileName(activeWindow(), caption, startPath(folder), filter));
 }
 
 QString UserDialogs::chooseSaveFileOfType(const QString& caption, const QString& folder, const QString& filter,
                                           QString* selectedFilter)
 {
-    return QFileDialog::getSaveFileName(activeWindow(), caption, startPath(folder), filter, selectedFilter,
-                                        QFileDialog::DontUseNativeDialog);
+    return chosen(QFileDialog::getSaveFileName(activeWindow(), caption, startPath(folder), filter, selectedFilter,
+                                               QFileDialog::DontUseNativeDialog));
 }
 
 QString UserDialogs::chooseFolder(const QString& caption, const QString& folder)
 {
-    return QFileDialog::getExistingDirectory(activeWindow(), caption, startPath(folder),
-                                             QFileDialog::ShowDirsOnly);
+    return chosen(QFileDialog::getExistingDirectory(activeWindow(), caption, startPath(folder),
+                                                    QFileDialog::ShowDirsOnly));
 }
 
 QString UserDialogs::chooseItem(const QString& title, const QString& label, const QStringList& items)

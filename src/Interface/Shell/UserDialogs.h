@@ -2,17 +2,25 @@
 // Qt's form of the one prompt interface (Workspace/UserPrompts.h): the
 // message boxes, the Yes/No and Save/Cancel questions, the file and folder
 // and item dialogs, each parented to the active window. The message boxes
-// carry the main window's titles and icons. A file dialog given no usable
-// folder starts in the fallback folder (the open project's) when there is
-// one, else at home.
+// carry the main window's titles and icons. Every file dialog starts where
+// dialogStartPath (InterfaceCore/StartFolder.h) says: the fallback folder
+// (the open project's), else the folder a file dialog chose last (kept in
+// the settings given), else the given folder, else home.
 // The application installs one in its context; tests use RecordingPrompts.
 #include <functional>
 
 #include "Workspace/UserPrompts.h"
 
+namespace VeskCore {
+class Settings;
+}
+
 class UserDialogs : public UserPrompts {
 public:
     void setFallbackFolder(std::function<QString()> folder) { mFallbackFolder = std::move(folder); }
+    // Where the folder used last is kept (asked at each dialog); none or
+    // null: not kept.
+    void setLastFolderStore(std::function<VeskCore::Settings*()> settings) { mSettings = std::move(settings); }
     void showError(const QString& text) override;
     void showWarning(const QString& text) override;
     void showBox(Box kind, const QString& text) override;
@@ -32,6 +40,9 @@ public:
 
 private:
     QString startPath(const QString& given) const;
+    // The chosen path, its folder kept as the one used last.
+    QString chosen(const QString& path);
 
     std::function<QString()> mFallbackFolder;
+    std::function<VeskCore::Settings*()> mSettings;
 };

@@ -1,5 +1,7 @@
 #include "Interface/Shell/UtilsMenu.h"
 
+#include "Interface/Shell/EntryReasons.h"
+
 #include <exception>
 
 #include <QDesktopServices>
@@ -201,7 +203,9 @@ void UtilsMenu::launchBatchDriver()
 
 void UtilsMenu::workspaceChanged(bool /*wsChangedFromLastSave*/)
 {
-    PendingActions::setEnabled(mMatchesViewer, getNumberOfCameras(mWindow->workspaceDocument(), false) > 1);
+    EntryReasons::setEnabled(mMatchesViewer, getNumberOfCameras(mWindow->workspaceDocument(), false) > 1
+                                                 ? QString()
+                                                 : tr("The project needs at least 2 oriented cameras."));
 }
 
 void UtilsMenu::openMPOFilesUtility()

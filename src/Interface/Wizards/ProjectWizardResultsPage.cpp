@@ -96,9 +96,13 @@ QString ProjectWizardResultsPage::outcomeText(ProjectWizard& owner) const
         return text + tr("\nYou can now review the obtained results and start the stereo processing to obtain a "
                          "dense reconstruction.");
     const auto dense = owner.densePointCloud();
-    const quint64 points = dense ? quint64(dense->getNumPoints()) + dense->getNumDensificationPoints() : 0;
-    text += tr("\nA dense point cloud composed of ") + QString::number(points) +
-            tr(" points has been added to the workspace.");
+    const quint64 matched = dense ? dense->getNumPoints() : 0;
+    const quint64 densified = dense ? dense->getNumDensificationPoints() : 0;
+    text += tr("\nA dense point cloud composed of ") + QString::number(matched + densified) + tr(" points");
+    // The run's lines below count the two kinds apart.
+    if (densified > 0)
+        text += tr(" (%1 from the photographs, %2 from densification)").arg(matched).arg(densified);
+    text += tr(" has been added to the workspace.");
     if (!owner.meshSucceeded())
         return text + tr("\nYou can now review the obtained results and start the extraction of a triangular mesh.");
     const auto mesh = owner.mesh();

@@ -22,6 +22,7 @@
 #include <QMessageBox>
 #include <QTest>
 
+#include "Commands/AddStereoMeshCommand.h"
 #include "Commands/AddStereoPointCloudCommand.h"
 #include "DozuViD/PhotoFile.h"
 #include "InterfaceCore/Export/FbxWorkspaceExporter.h"
@@ -35,11 +36,14 @@
 #include "Rendering/RenderDocument/RenderDocument.h"
 #include "Rendering/RenderDocument/RenderScene.h"
 #include "Rendering/RenderDocument/ViewportController.h"
+#include "Rendering/StereoMeshRenderObject.h"
 #include "Rendering/StereoPointCloudRenderObject.h"
 #include "Rendering/Viewport/Viewport.h"
 #include "Workspace/WorkspaceDocument.h"
 #include "Workspace/WorkspaceDocumentKinds.h"
+#include "VeskBramor/StereoMesh.h"
 #include "VeskBramor/StereoPointCloud.h"
+#include "Workspace/WorkspaceStereoMesh.h"
 #include "Workspace/WorkspaceStereoPointCloud.h"
 #include "Workspace/WorkspaceStereoTexturedMesh.h"
 #include "support/LogCapture.h"
@@ -231,6 +235,69 @@ TEST_F(AppView3DImports, UndoAfterAnImportTakesBackTheImportOnly)
     choose(edit, redo);
     ASSERT_TRUE(VeskTest::processEventsUntil([&] { return getNumberOfStereoPointClouds(*document, true) == 3; }));
     EXPECT_EQ(names(), (std::vector<std::string>{"Computed", "first", "second"}));
+}
+
+// The import shows what it brought alone; Edit > Undo takes the cloud back
+// and gives back the mesh the import hid, ticked and drawn; Redo hides it
+// again.
+TEST_F(AppView3DImports, UndoOfAnImportGivesBackWhatTheImportHid)
+{
+    const int n = 60;
+    Eigen::MatrixXd v(3, n * n);
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x)
+            v.col(y * n + x) << -1.0 + 2.0 * x / (n - 1), -1.0 + 2.0 * y / (n - 1), 0.0;
+    VeskBramor::StereoMesh::IndexVector t(6 * (n - 1) * (n - 1));
+    int k = 0;
+    for (int y = 0; y + 1 < n; ++y)
+        for (int x = 0; x + 1 < n; ++x) {
+            const int a = y * n + x;
+            t(k++) = a, t(k++) = a + 1, t(k++) = a + n + 1;
+            t(k++) = a, t(k++) = a + n + 1, t(k++) = a + n;
+        }
+    VeskBramor::StereoMesh::ByteMatrix colours(3, v.cols());
+    for (Eigen::Index i = 0; i < v.cols(); ++i)
+        colours.col(i) << 255, 0, 0;
+    WorkspaceStereoMeshPtr mesh(new WorkspaceStereoMesh(
+        VeskCore::Pointer0<VeskBramor::StereoMesh>(new VeskBramor::StereoMesh(v, t, Eigen::MatrixXf(), colours))));
+    mesh->setName("Red grid");
+    document->pushCommand(new AddStereoMeshCommand(document, mesh));
+    AbstractRenderObject* shownMesh = render->scene().stereoMeshRenderObject(mesh.get());
+    ASSERT_TRUE(shownMesh);
+    ASSERT_TRUE(RenderScene::isRenderObjectVisible(shownMesh));
+    const auto lookAtTheGrid = [&] {
+        render->viewport().activeViewport()->lookAt(Eigen::Vector3d(0, -0.01, 3), Eigen::Vector3d::Zero(),
+                                                    Eigen::Vector3d::UnitY());
+    };
+    lookAtTheGrid();
+    const VeskTest::Picture before = frames->grab("import-undo-before");
+    ASSERT_TRUE(before.usable());
+    const int red = VeskTest::countPure(before, qRed);
+    ASSERT_GT(red, 5000) << "the grid is drawn";
+
+    std::string text;
+    for (int i = 0; i < 20; ++i)
+        text += std::to_string(0.05 * i) + " 0 0.5 0 255 0\n";
+    fixture->prompts.files = {{write("green.xyz", text)}};
+    QMenu* edit = window->menu(MainWindow::EditMenuId);
+    ProgressDialog* progress = app->progressDialog();
+    choose(window->menu(MainWindow::ImportMenuId), window->findChild<QAction*>("ImportMenu/PointCloud"));
+    ASSERT_TRUE(VeskTest::processEventsUntil(
+        [&] { return getNumberOfStereoPointClouds(*document, true) == 1 && !progress->isProcessing(); }));
+    EXPECT_FALSE(RenderScene::isRenderObjectVisible(shownMesh)) << "the import shows its cloud alone";
+
+    choose(edit, window->findChild<QAction*>("EditMenu/Undo"));
+    ASSERT_TRUE(VeskTest::processEventsUntil([&] { return getNumberOfStereoPointClouds(*document, true) == 0; }));
+    ASSERT_EQ(render->scene().stereoMeshRenderObject(mesh.get()), shownMesh);
+    EXPECT_TRUE(RenderScene::isRenderObjectVisible(shownMesh)) << "the mesh the import hid is shown again";
+    lookAtTheGrid();
+    const VeskTest::Picture after = frames->grab("import-undo-after");
+    ASSERT_TRUE(after.usable());
+    EXPECT_GT(VeskTest::countPure(after, qRed), red * 9 / 10) << "the grid is drawn again";
+
+    choose(edit, window->findChild<QAction*>("EditMenu/Redo"));
+    ASSERT_TRUE(VeskTest::processEventsUntil([&] { return getNumberOfStereoPointClouds(*document, true) == 1; }));
+    EXPECT_FALSE(RenderScene::isRenderObjectVisible(shownMesh)) << "redone, the import's view again";
 }
 
 // Three clouds chosen in one Import > Point Cloud: red, green and blue

@@ -172,8 +172,8 @@ TEST_F(ExportMenu_, TheEnabledEntriesFollowTheProject)
     // Shown in the menu bar, with its tool bar.
     EXPECT_TRUE(window->findChild<QMenu*>("ExportMenu")->menuAction()->isVisible());
     EXPECT_TRUE(window->findChild<QToolBar*>("ExportToolBar")->isVisible());
-    // Before the first change: the screenshot and the PDF page only.
-    EXPECT_EQ(enabledEntries("ExportMenu"), QStringList({"CurrentViewPdf", "Screenshot"}));
+    // The empty project, from the start: the screenshot only.
+    EXPECT_EQ(enabledEntries("ExportMenu"), QStringList({"Screenshot"}));
 
     // A mesh alone: its export and the screenshot.
     addStereoMesh(document, quadMesh());

@@ -508,6 +508,9 @@ TEST_F(FiltersOnTheRing, DecimationOpensWithTheCloudChosen)
     ASSERT_TRUE(VeskTest::processEventsUntil([&] { return !chosen.isEmpty() && !window->hasToolWindow(); }));
     EXPECT_EQ(chosen, "Sparse ring cloud");
     EXPECT_TRUE(alone);
+    // Closed, what it hid shows again; the panel stays on the page it came from.
+    auto* tabs = window->dockWidget(MainWindow::ProjectDockId)->findChild<ProjectTabWidget*>();
+    EXPECT_EQ(tabs->currentIndex(), int(ProjectTabWidget::DensePage));
     EXPECT_EQ(count, int(second->getStereoPointCloud()->getNumPoints() +
                          second->getStereoPointCloud()->getNumDensificationPoints()));
     ASSERT_TRUE(seen);

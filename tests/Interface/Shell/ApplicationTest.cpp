@@ -13,7 +13,7 @@
 
 #include <QDir>
 #include <QFile>
-#include <QRadioButton>
+#include <QCheckBox>
 
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/CamerasPointMatcher.h"
@@ -58,6 +58,28 @@ public:
 private:
     std::string mCurrent;
 };
+
+// Qt's messages while the application starts (what a start prints on
+// standard error).
+std::vector<std::string>* startMessages = nullptr;
+void recordMessage(QtMsgType, const QMessageLogContext&, const QString& text)
+{
+    if (startMessages)
+        startMessages->push_back(text.toStdString());
+}
+
+TEST(ApplicationStartup, AStartPrintsNothingOfItsOwnOnStandardError)
+{
+    ApplicationFixture fixture;
+    std::vector<std::string> messages;
+    startMessages = &messages;
+    const QtMessageHandler previous = qInstallMessageHandler(recordMessage);
+    fixture.start();
+    qInstallMessageHandler(previous);
+    startMessages = nullptr;
+    for (const std::string& message : messages)
+        EXPECT_EQ(message.find("Start-up"), std::string::npos) << message;
+}
 
 TEST(ApplicationStartup, StagesArriveInOrderWithTheirSplashMessages)
 {
@@ -190,6 +212,7 @@ TEST(ApplicationFolders, OnlyFoldersOfEndedInstancesAreCleanedAndOffered)
     EXPECT_TRUE(QFile::exists(moved + "autosave.cvn"));
     EXPECT_FALSE(QFile::exists(own + "autosave.cvn"));
     EXPECT_FALSE(Application::isInstanceFolderInUse(own));
+    EXPECT_FALSE(QFileInfo::exists(own)) << "the old session's folder goes with its files";
     EXPECT_TRUE(Application::isInstanceFolderInUse(moved));
 
     // A temporary path that is not one of ours (the system's own folder,
@@ -366,20 +389,24 @@ QString shownWarning(RecordingDialogRunner& dialogs, const std::function<void(Ig
     return message;
 }
 
-TEST(ApplicationNotices, TheCudaNoticeOfTheNullRuntimeShowsOnceOnly)
+TEST(ApplicationNotices, TheCudaNoticeComesBackUntilItsBoxIsChecked)
 {
     Platform::Device::useNoneBackend();
     ApplicationFixture fixture;
     fixture.seedSettings({"[Application]", "LastVersion=3.100", "IgnoreCudaWarnings=0"});
     QString message;
-    bool ignoreSetBefore = false;
+    bool startedUnchecked = false;
+    bool check = false;
     fixture.dialogs.onExec = [&](QDialog& dialog) {
         auto* warning = qobject_cast<IgnorableWarningDialog*>(&dialog);
         if (warning) {
             message = warning->message();
             const auto* running = qobject_cast<Application*>(QCoreApplication::instance());
-            ignoreSetBefore = running->settings()->getBool("Application", "IgnoreCudaWarnings") &&
-                              warning->ignoreChoice()->isChecked();
+            startedUnchecked = !running->settings()->getBool("Application", "IgnoreCudaWarnings") &&
+                               !warning->ignoreChoice()->isChecked();
+            // A check box, not a choice of one.
+            EXPECT_TRUE(warning->ignoreChoice()->inherits("QCheckBox"));
+            warning->ignoreChoice()->setChecked(check);
         }
         return true;
     };
@@ -388,9 +415,13 @@ TEST(ApplicationNotices, TheCudaNoticeOfTheNullRuntimeShowsOnceOnly)
         EXPECT_EQ(fixture.prompts.take(), std::vector<std::string>{"dialog IgnorableWarningDialog"});
         EXPECT_EQ(message, "No GPU device was found.<br>The computation runs on the CPU, which can be considerably "
                            "slower.");
-        EXPECT_TRUE(ignoreSetBefore);
+        EXPECT_TRUE(startedUnchecked);
         EXPECT_EQ(str(*app.settings(), "Cuda", "DeviceList"), "-1");
     }
+    // "Got it!" alone: the notice comes back; checked, it does not.
+    check = true;
+    fixture.start();
+    EXPECT_EQ(fixture.prompts.take(), std::vector<std::string>{"dialog IgnorableWarningDialog"});
     fixture.start();
     EXPECT_TRUE(fixture.prompts.take().empty());
 }
@@ -442,7 +473,8 @@ TEST(ApplicationNotices, DeviceListCasesOfTheCudaCheck)
         EXPECT_EQ(str(s, "Cuda", "DeviceList"), row.expectedList);
         if (*row.messageStart) {
             EXPECT_TRUE(message.startsWith(row.messageStart)) << message.toStdString();
-            EXPECT_TRUE(s.getBool("Application", "IgnoreCudaWarnings"));
+            // Its box unchecked, the notice does not silence itself.
+            EXPECT_FALSE(s.getBool("Application", "IgnoreCudaWarnings"));
         } else {
             EXPECT_TRUE(message.isEmpty()) << message.toStdString();
         }

@@ -109,27 +109,39 @@ TEST(LogListeners, ForwardingOffSendsNothingButTheFileStillGetsTheLines)
     EXPECT_EQ(cleared, 1);
 }
 
-TEST(LogListeners, EngineMessagesLoseTheUnstableWordOnceAndReachTheGuiListener)
+TEST(LogListeners, EngineMessagesLoseTheUnstableWordOnceAndStayOutOfTheLogDock)
 {
     InterfaceTest::ensureApplication();
-    LogListenerQt gui;
-    GuiLines receiver;
-    QObject::connect(&gui, &LogListenerQt::messageLogged, &receiver, &GuiLines::take);
-    VeskCore::Logger::instance().addListener(&gui, 1);
+    // The dock's listener, and one that takes developer lines as the log
+    // file does.
+    LogListenerQt dock;
+    GuiLines shown;
+    QObject::connect(&dock, &LogListenerQt::messageLogged, &shown, &GuiLines::take);
+    LogListenerQt file;
+    file.setDeveloperLines(true);
+    GuiLines kept;
+    QObject::connect(&file, &LogListenerQt::messageLogged, &kept, &GuiLines::take);
+    VeskCore::Logger::instance().addListener(&dock, 1);
+    VeskCore::Logger::instance().addListener(&file, 1);
     LogListenerOgre listener;
     FakeOgreLog engine;
     engine.attach(listener);
     engine.log("Render system started");
     engine.log("GL3Plus 1.12unstable driver");
+    VeskCore::logLine("Loaded 4 cameras");
     engine.log("still unstable here");
     engine.detach();
     engine.log("not delivered");
     drainLogEvents();
-    VeskCore::Logger::instance().removeListener(&gui);
-    ASSERT_EQ(receiver.lines.size(), 3u);
-    EXPECT_EQ(withoutTime(receiver.lines[0]), "Render system started\n");
-    EXPECT_EQ(withoutTime(receiver.lines[1]), "GL3Plus 1.12 driver\n");
-    EXPECT_EQ(withoutTime(receiver.lines[2]), "still unstable here\n");
+    VeskCore::Logger::instance().removeListener(&dock);
+    VeskCore::Logger::instance().removeListener(&file);
+    std::string dockText, fileText;
+    for (const std::string& line : shown.lines)
+        dockText += withoutTime(line);
+    for (const std::string& line : kept.lines)
+        fileText += withoutTime(line);
+    EXPECT_EQ(dockText, "Loaded 4 cameras\n") << "the program's own line alone";
+    EXPECT_EQ(fileText, "Render system started\nGL3Plus 1.12 driver\nLoaded 4 cameras\nstill unstable here\n");
 }
 
 } // namespace

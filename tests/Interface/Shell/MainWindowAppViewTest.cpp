@@ -10,6 +10,9 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <OgreLogManager.h>
+#include <QFile>
+#include <QTextEdit>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
@@ -26,12 +29,16 @@
 #include "DozuViD/Point.h"
 #include "DozuViD/PointCloud.h"
 #include "Interface/Shell/CentralWidget.h"
+#include "Interface/Shell/LogDock.h"
+#include "Interface/Shell/LogListenerQt.h"
 #include "Interface/Shell/MainWindow.h"
 #include "Interface/Shell/OgreRenderWidget.h"
 #include "Interface/Shell/SceneMenu.h"
 #include "Interface/Shell/ToolManager.h"
 #include "Interface/Shell/ToolsMenu.h"
 #include "InterfaceSettings/SettingsQt.h"
+#include "VeskCore/Logger.h"
+#include "support/ConditionWait.h"
 #include "Rendering/AlignWithAxisTool.h"
 #include "Rendering/BoundingBoxDrag.h"
 #include "Rendering/BoundingBoxRenderObject.h"
@@ -421,4 +428,30 @@ TEST_F(AppView3D, AnUncoveredViewDrawsItselfAgain)
     EXPECT_TRUE(VeskTest::processEventsUntil([&] { return frames->count() > drawn; })) << "no frame after the expose";
     ASSERT_TRUE(VeskTest::processEventsUntil([&] { return centre() == background; }))
         << "the uncovered view does not show its picture";
+}
+
+// With the 3-D view started, the log dock shows the program's own lines; the
+// engine's lines, through its own log, reach only the listeners of
+// developer lines (the log file's kind).
+TEST_F(AppView3D, TheLogDockShowsTheProgramsLinesAndTheLogFileKeepsTheEngines)
+{
+    auto* log = qobject_cast<LogDock*>(window->dockWidget(MainWindow::LogDockId));
+    ASSERT_TRUE(log);
+    LogListenerQt file;
+    file.setDeveloperLines(true);
+    QStringList kept;
+    QObject::connect(&file, &LogListenerQt::messageLogged, [&kept](const QString& piece) { kept << piece; });
+    VeskCore::Logger::instance().addListener(&file, 1);
+    Ogre::LogManager::getSingleton().logMessage("Parsing scripts for resource group Probe");
+    VeskCore::logLine("A line of the program's own");
+    const bool both = VeskTest::processEventsUntil([&] {
+        return kept.join("").contains("A line of the program's own") &&
+               log->textEdit()->toPlainText().contains("A line of the program's own");
+    });
+    VeskCore::Logger::instance().removeListener(&file);
+    ASSERT_TRUE(both);
+    EXPECT_TRUE(kept.join("").contains("Parsing scripts for resource group Probe")) << "the engine's line is kept";
+    const QString shown = log->textEdit()->toPlainText();
+    EXPECT_FALSE(shown.contains("Parsing scripts for resource group")) << shown.left(2000).toStdString();
+    EXPECT_FALSE(shown.contains("Loading 1 faces")) << "no texture loading lines";
 }

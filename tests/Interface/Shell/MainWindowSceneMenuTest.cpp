@@ -17,6 +17,7 @@
 
 #include "support/ConditionWait.h"
 #include "VeskBramor/CloudTestSupport.h"
+#include "Interface/Shell/EntryReasons.h"
 #include "Interface/Shell/CentralWidget.h"
 #include "Interface/Common/PendingActions.h"
 #include "Interface/Shell/SceneBoundingBox.h"
@@ -233,7 +234,8 @@ std::vector<std::string> scoped(std::vector<std::string> keys)
 } // namespace
 
 // Every entry stands in its sub-menu and the tool bar in the table's order
-// with its text, icon and kind; none has a shortcut or a status tip; the
+// with its text, icon and kind; none has a shortcut, nor a status tip but a
+// disabled entry's reason; the
 // workspace box's entries wait, hidden, for the box of the 3-D view.
 TEST_F(SceneMenu_, EveryEntryStandsInItsPlaceWithItsTextIconAndKind)
 {
@@ -253,7 +255,7 @@ TEST_F(SceneMenu_, EveryEntryStandsInItsPlaceWithItsTextIconAndKind)
         EXPECT_EQ(action->text().toStdString(), e.text);
         EXPECT_EQ(action->isCheckable(), e.checkable);
         EXPECT_TRUE(action->shortcut().isEmpty());
-        EXPECT_TRUE(action->statusTip().isEmpty());
+        EXPECT_EQ(action->statusTip(), EntryReasons::reason(action));
         EXPECT_EQ(action->icon().isNull(), std::string(e.icon).empty());
         if (*e.icon) {
             EXPECT_FALSE(QIcon(e.icon).pixmap(32).isNull()) << e.icon;

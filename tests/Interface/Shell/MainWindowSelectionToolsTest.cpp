@@ -621,13 +621,18 @@ TEST_F(AppViewSelection, EntriesFollowTheContentsTheSelectionAndTheModes)
     EXPECT_EQ(selections().selection()->count(), items);
 
     // The mesh volume shown: Delete stays off whatever is selected;
-    // switching it off turns the eight entries on at once.
+    // switching it off turns the selection entries on again, and Delete
+    // and the new objects follow the selection (none: off, with why).
     render->setShowMeshVolume(true);
     EXPECT_FALSE(edit->deleteAction()->isEnabled());
     EXPECT_FALSE(edit->selectAllAction()->isEnabled());
     EXPECT_TRUE(edit->byTriangleAction()->isEnabled());
     selections().clearSelection();
     render->setShowMeshVolume(false);
+    EXPECT_TRUE(edit->selectAllAction()->isEnabled());
+    EXPECT_FALSE(edit->deleteAction()->isEnabled());
+    EXPECT_EQ(edit->newViaCutAction()->toolTip(), "Nothing is selected.");
+    choose(edit->selectAllAction());
     EXPECT_TRUE(edit->deleteAction()->isEnabled());
     EXPECT_TRUE(edit->newViaCutAction()->isEnabled());
 

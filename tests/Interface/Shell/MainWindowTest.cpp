@@ -20,7 +20,12 @@
 #include <QToolBar>
 #include <QListView>
 
+#include "Commands/SelectionManager.h"
+#include "Commands/StereoPointCloudSelection.h"
 #include "Interface/Shell/CentralWidget.h"
+#include "VeskBramor/StereoPointCloud.h"
+#include "Workspace/WorkspaceStereoPointCloud.h"
+#include <QLabel>
 #include "Interface/Panels/CameraNavigator.h"
 #include "Interface/Panels/CameraNavigatorDock.h"
 #include "Interface/Common/DockWidgetTitleBar.h"
@@ -217,11 +222,14 @@ TEST_F(MainWindow_, MenusAndToolBarsMatchTheirTables)
     // The status tips of the File menu.
     EXPECT_EQ(findAction(&w, "FileMenu/Open")->statusTip(), "Open an existing project");
     EXPECT_EQ(findAction(&w, "FileMenu/Exit")->statusTip(), "Exit the application");
-    EXPECT_EQ(findAction(&w, "FileMenu/ClearRecent")->statusTip(), "Clear the recently opened projects list");
+    // Clear list waits for a first recent project, and says so.
+    QAction* clearRecent = findAction(&w, "FileMenu/ClearRecent");
+    EXPECT_EQ(clearRecent->statusTip(), clearRecent->isEnabled() ? "Clear the recently opened projects list"
+                                                                  : "No project has been opened or saved yet.");
     EXPECT_EQ(findAction(&w, "HelpMenu/UserManual")->statusTip(), "User manual");
     EXPECT_EQ(findAction(&w, "HelpMenu/About")->statusTip(), "About this software");
-    EXPECT_EQ(findAction(&w, "ProjectsMenu/Mesh")->toolTip(),
-              "Create a Triangulated Mesh starting from a dense point cloud");
+    // Disabled on the empty project, an entry's tip says why.
+    EXPECT_TRUE(findAction(&w, "ProjectsMenu/Mesh")->toolTip().startsWith("There is no project"));
 }
 
 TEST_F(MainWindow_, RegistriesHoldTheTablesAndNothingElse)
@@ -578,7 +586,9 @@ TEST_F(MainWindow_, ProjectDockTurnsToTheShownKindAndHistoryStartsAtBegin)
     struct Case {
         int groups, page;
     };
-    for (const Case c : {Case{2 | 8, 1}, Case{8, 3}, Case{32, 0}, Case{4 | 16, 2}, Case{16, 4}, Case{1, 0}}) {
+    // Drawings (32) have no page: the open one stays.
+    for (const Case c : {Case{2 | 8, 1}, Case{8, 3}, Case{32, 3}, Case{4 | 16, 2}, Case{16, 4}, Case{32, 4}, Case{1, 0},
+                         Case{0, 0}}) {
         project->onVisibilityChanged(c.groups);
         EXPECT_EQ(project->tabWidget()->currentIndex(), c.page) << c.groups;
     }
@@ -586,6 +596,27 @@ TEST_F(MainWindow_, ProjectDockTurnsToTheShownKindAndHistoryStartsAtBegin)
     QAbstractItemModel* rows = history->undoView()->model();
     ASSERT_EQ(rows->rowCount(), 1);
     EXPECT_EQ(rows->index(0, 0).data().toString(), "Begin");
+}
+
+// The status bar counts the selection while it holds any; a project
+// emptied (or another opened, which empties it first) takes it away.
+TEST_F(MainWindow_, TheSelectionCountGoesWithItsProject)
+{
+    MainWindow& w = makeWindow();
+    auto* count = w.statusBar()->findChild<QLabel*>("SelectionCount");
+    ASSERT_TRUE(count);
+    VeskCore::Pointer0<VeskBramor::StereoPointCloud> points(new VeskBramor::StereoPointCloud);
+    points->positions() = Eigen::MatrixXd::Random(3, 3);
+    points->colors().setConstant(3, 3, 100);
+    WorkspaceStereoPointCloudPtr cloud(new WorkspaceStereoPointCloud(points));
+    addStereoPointCloud(document, cloud);
+    w.selectionManager().setSelection(
+        VeskCore::Pointer0<Selection>(new StereoPointCloudSelection(cloud, std::vector<std::uint8_t>{1, 1, 0})));
+    EXPECT_FALSE(count->isHidden());
+    EXPECT_EQ(count->text(), "Selected: 2");
+    document.cleanup();
+    EXPECT_TRUE(count->isHidden()) << count->text().toStdString();
+    EXPECT_EQ(w.selectionManager().selection()->count(), 0u);
 }
 
 TEST_F(MainWindow_, HistoryListsTheDocumentsEditsAndAClickNotTheKeysReturnsToAState)

@@ -37,6 +37,7 @@
 #include "Workspace/UndoStack.h"
 #include "Workspace/UpAxis.h"
 #include "Workspace/WorkspaceCamera.h"
+#include "Workspace/WorkspaceControlPoint.h"
 #include "Workspace/WorkspacePointCloud.h"
 #include "Workspace/WorkspaceStereoMesh.h"
 #include "Workspace/WorkspaceStereoTexturedMesh.h"
@@ -276,11 +277,13 @@ TEST_F(ToolsMenu_, EveryEntryStandsInItsPlaceWithItsTextIconAndState)
         if (*e.icon) {
             EXPECT_FALSE(QIcon(e.icon).pixmap(32).isNull()) << e.icon;
         }
-        // Before the first change of the project the table's states hold;
-        // an entry waiting for its window is hidden and off, and listed.
+        // From the start an entry the project decides follows the rule (on
+        // the empty project), the others the table's states; an entry
+        // waiting for its window is hidden and off, and listed.
         const bool pending = PendingActions::isPending(a->objectName());
         EXPECT_EQ(a->isVisible(), !pending);
-        EXPECT_EQ(a->isEnabled(), e.initiallyEnabled && !pending);
+        const bool byRule = ToolsMenu::enabledStates(document).value(e.key, e.initiallyEnabled);
+        EXPECT_EQ(a->isEnabled(), byRule && !pending);
         expected[e.menu].push_back(a->objectName().toStdString());
     }
     for (QAction* a : window->findChildren<QAction*>())
@@ -343,8 +346,8 @@ TEST_F(ToolsMenu_, TheProjectsContentsEnableTheEntries)
     addMesh(false);
     EXPECT_EQ(enabled(), "Bilateral CloudCompare ControlPointsRegistration FillHolesSelective ICP Laplacian "
                          "LevelCurves MatchObjectsCenter MeshDecimation MeshDensification MultiICP Retopology "
-                         "Sections SingleSection")
-        << "an imported mesh: the project counts as empty";
+                         "SingleSection")
+        << "an imported mesh: the project counts as empty; the track sections wait for control points";
 
     document.cleanup();
     addCameras(3);
@@ -382,8 +385,15 @@ TEST_F(ToolsMenu_, TheProjectsContentsEnableTheEntries)
     addCameras(1);
     EXPECT_NE(enabled().find("Photoconsistency"), std::string::npos) << "two photo cameras";
     for (const char* key : {"CloudCompare", "ControlPointsRegistration", "ICP", "MatchObjectsCenter", "MultiICP",
-                            "SingleSection", "Sections", "LevelCurves"})
+                            "SingleSection", "LevelCurves"})
         EXPECT_TRUE(ToolsMenu::enabledStates(document).value(key)) << key;
+    // The track sections follow two control points at least.
+    EXPECT_FALSE(ToolsMenu::enabledStates(document).value("Sections"));
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_FALSE(ToolsMenu::enabledStates(document).value("Sections")) << i << " control points";
+        addControlPoint(document, WorkspaceControlPointPtr(new WorkspaceControlPoint));
+    }
+    EXPECT_TRUE(ToolsMenu::enabledStates(document).value("Sections"));
 
     // The menu follows the rule on every change (live entries show it).
     QAction* images = tools().action("ChangeImages");

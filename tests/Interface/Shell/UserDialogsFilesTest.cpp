@@ -13,6 +13,7 @@
 #include "Interface/Shell/UserDialogs.h"
 #include "InterfaceCore/InterfaceTestSupport.h"
 #include "InterfaceCore/StartFolder.h"
+#include "InterfaceSettings/SettingsQt.h"
 
 namespace {
 
@@ -103,6 +104,41 @@ TEST(UserDialogsFiles, ADialogStartsAtTheGivenFolderElseBesideTheProjectOrAtHome
     }
     EXPECT_EQ(usableStartPath("shot.png", project.path()), QDir(project.path()).filePath("shot.png"));
     EXPECT_EQ(usableStartPath("", "/no/such/project/folder"), home);
+}
+
+// The one start path: the project's folder, else the folder chosen last,
+// else the given one, else home; a given file name goes along.
+TEST(UserDialogsFiles, TheStartPathPrefersTheProjectThenTheLastChoiceThenTheGivenFolder)
+{
+    QTemporaryDir dir;
+    for (const char* name : {"project", "last", "given"})
+        ASSERT_TRUE(QDir(dir.path()).mkpath(name));
+    const QString project = dir.filePath("project"), last = dir.filePath("last"), given = dir.filePath("given");
+    SettingsQt settings{false, true};
+    struct Case {
+        const char* name;
+        QString given, projectFolder;
+        bool remembered;
+        QString expected;
+    } cases[] = {
+        {"nothing known", QString(), QString(), false, QDir::homePath()},
+        {"a given folder alone", given, QString(), false, given},
+        {"the last choice over the given folder", given, QString(), true, last},
+        {"the project over both", given, project, true, project},
+        {"a project folder since removed", given, dir.filePath("gone"), true, last},
+        {"a file name kept", given + "/cloud.ply", project, true, project + "/cloud.ply"},
+        {"a bare name kept", "shot.png", QString(), true, last + "/shot.png"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings.setValue("Directories", "LastUsed", std::string());
+        if (c.remembered)
+            rememberDialogFolder(&settings, last + "/chosen.ply");
+        EXPECT_EQ(dialogStartPath(c.given, c.projectFolder, &settings).toStdString(), c.expected.toStdString());
+    }
+    // A folder chosen is kept as itself.
+    rememberDialogFolder(&settings, given);
+    EXPECT_EQ(dialogStartPath(QString(), QString(), &settings), given);
 }
 
 } // namespace

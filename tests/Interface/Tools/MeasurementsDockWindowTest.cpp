@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QDialogButtonBox>
 #include <QFile>
+#include <QHeaderView>
 #include <QPushButton>
 #include <QTest>
 
@@ -197,4 +198,45 @@ TEST_F(MeasurementsDockWindow_, VolumeAfterProjectionOpensItsToolWindowOnce)
     ASSERT_TRUE(VeskTest::processEventsUntil([&] { return gone.isNull(); })) << "not closed";
     EXPECT_EQ(getNumberOfStereoMeshes(document, true), 1);
     EXPECT_TRUE(prompts.take().empty());
+}
+
+// At the dock's default width in the window, a distance's ends and length
+// read whole: no column narrower than its title or its text, no length
+// wrapped onto a second line.
+TEST_F(MeasurementsDockWindow_, ADistanceReadsWholeAtTheDocksDefaultWidth)
+{
+    ASSERT_TRUE(dock);
+    addSampleElements();
+    WorkspaceControlPointPtr first(new WorkspaceControlPoint), second(new WorkspaceControlPoint);
+    first->setPosition(Eigen::Vector3d(0, 0, 0));
+    second->setPosition(Eigen::Vector3d(5.2, 7.2735, 0.1));
+    addControlPoint(document, first);
+    addControlPoint(document, second);
+    WorkspaceDistancePtr distance(new WorkspaceDistance);
+    distance->setFirstControlPoint(first);
+    distance->setSecondControlPoint(second);
+    addDistance(document, distance);
+    clickTab("Measurements");
+    auto* table = dock->findChild<DistancesTableWidget*>();
+    ASSERT_TRUE(table);
+    ASSERT_TRUE(VeskTest::processEventsUntil([&] { return table->isVisible() && table->rowCount() == 1; }));
+    // The dock squeezed as far as the window lets it.
+    window->resizeDocks({dock}, {120}, Qt::Horizontal);
+    QApplication::processEvents();
+    const QImage shot = InterfaceTest::screenshot(*window, "measurements-dock-distance");
+    ASSERT_FALSE(shot.isNull());
+    const QFontMetrics metrics(table->font());
+    const QFontMetrics titles(table->horizontalHeader()->font());
+    for (int column = 0; column < 3; ++column) {
+        SCOPED_TRACE(column);
+        const QString text = table->item(0, column)->text();
+        const QString title = table->horizontalHeaderItem(column)->text();
+        const int width = table->columnWidth(column);
+        EXPECT_GE(width, metrics.horizontalAdvance(text) + 6) << text.toStdString();
+        EXPECT_GE(width, titles.horizontalAdvance(title) + 6) << title.toStdString();
+        // The whole column lies within the table's view.
+        EXPECT_LE(table->columnViewportPosition(column) + width, table->viewport()->width() + 1);
+    }
+    EXPECT_EQ(table->item(0, 2)->text(), QString::number(distance->length(), 'f', 4));
+    EXPECT_FALSE(table->wordWrap());
 }

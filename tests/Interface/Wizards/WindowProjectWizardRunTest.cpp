@@ -536,7 +536,11 @@ TEST_F(ProjectWizardResults, TheOutcomeSaysWhatEachPhaseAdded)
     textured->mTriangles = faces.head(9);
 
     const std::string oriented = "4 photos out of 5 have been oriented.";
-    const std::string denseLine = "\nA dense point cloud composed of 10 points has been added to the workspace.";
+    // Both kinds of points named, as the run's lines below count them.
+    const std::string denseLine = "\nA dense point cloud composed of 10 points (" +
+                                  std::to_string(dense->getNumPoints()) + " from the photographs, " +
+                                  std::to_string(dense->getNumDensificationPoints()) +
+                                  " from densification) has been added to the workspace.";
     const std::string meshLine = "\nA triangular mesh composed of 4 triangles has been added to the workspace.";
     struct Case {
         const char* name;

@@ -212,14 +212,19 @@ TEST_F(WizardRunOnTheObjectRing, EveryPhaseAddsItsElementAndTheResultsPageTellsW
 
     auto& results = *qobject_cast<ProjectWizardResultsPage*>(wizard.currentPage());
     EXPECT_EQ(results.outcomeLabel()->text(),
-              QString("%1 photos out of 8 have been oriented.\nA dense point cloud composed of %2 points has been "
+              QString("%1 photos out of 8 have been oriented.\nA dense point cloud composed of %2 points%5 has been "
                       "added to the workspace.\nA triangular mesh composed of %3 triangles has been added to the "
                       "workspace.\nA textured mesh composed of %4 triangles has been added to the workspace.\nYou "
                       "can now review the obtained results.")
                   .arg(oriented)
                   .arg(densePoints)
                   .arg(mesh->getNumTriangles())
-                  .arg(textured->getStereoTexturedMesh()->getNumTriangles()));
+                  .arg(textured->getStereoTexturedMesh()->getNumTriangles())
+                  .arg(dense->getNumDensificationPoints() == 0
+                           ? QString()
+                           : QString(" (%1 from the photographs, %2 from densification)")
+                                 .arg(dense->getNumPoints())
+                                 .arg(dense->getNumDensificationPoints())));
     QTableWidget* table = results.camerasTable();
     ASSERT_EQ(table->rowCount(), 8);
     int yes = 0;

@@ -1,0 +1,3 @@
+#include "Commands/ImportModelsCommand.h"
+
+ImportModelsCommand::ImportModelsCommand(const QString& text) : BatchCommand(text, false) {}
