@@ -31,6 +31,7 @@
 #include "Workspace/WorkspaceDocument.h"
 #include "Workspace/WorkspaceDocumentKinds.h"
 #include "Workspace/WorkspaceStereoMesh.h"
+#include "Interface/ImportExport/RedGrid.h"
 #include "support/ConditionWait.h"
 #include "support/PixelChecks.h"
 #include "support/ScreenGrabs.h"
@@ -53,29 +54,6 @@ protected:
     }
     std::unique_ptr<VeskTest::ViewFrames> frames;
 };
-
-WorkspaceStereoMeshPtr redGrid(int n)
-{
-    Eigen::MatrixXd v(3, n * n);
-    for (int y = 0; y < n; ++y)
-        for (int x = 0; x < n; ++x)
-            v.col(y * n + x) << -1.0 + 2.0 * x / (n - 1), -1.0 + 2.0 * y / (n - 1), 0.0;
-    VeskBramor::StereoMesh::IndexVector t(6 * (n - 1) * (n - 1));
-    int k = 0;
-    for (int y = 0; y + 1 < n; ++y)
-        for (int x = 0; x + 1 < n; ++x) {
-            const int a = y * n + x;
-            t(k++) = a, t(k++) = a + 1, t(k++) = a + n + 1;
-            t(k++) = a, t(k++) = a + n + 1, t(k++) = a + n;
-        }
-    VeskBramor::StereoMesh::ByteMatrix colours(3, v.cols());
-    for (Eigen::Index i = 0; i < v.cols(); ++i)
-        colours.col(i) << 255, 0, 0;
-    WorkspaceStereoMeshPtr mesh(new WorkspaceStereoMesh(VeskCore::Pointer0<VeskBramor::StereoMesh>(
-        new VeskBramor::StereoMesh(v, t, Eigen::MatrixXf(), colours))));
-    mesh->setName("Red grid");
-    return mesh;
-}
 
 } // namespace
 

@@ -32,6 +32,7 @@
 #include "Interface/Shell/AppViewTest.h"
 #include "Interface/Shell/MainWindow.h"
 #include "Interface/Shell/OgreRenderWidget.h"
+#include "Interface/ImportExport/RedGrid.h"
 #include "support/ConditionWait.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
 #include "Rendering/RenderDocument/RenderScene.h"
@@ -242,25 +243,7 @@ TEST_F(AppView3DImports, UndoAfterAnImportTakesBackTheImportOnly)
 // again.
 TEST_F(AppView3DImports, UndoOfAnImportGivesBackWhatTheImportHid)
 {
-    const int n = 60;
-    Eigen::MatrixXd v(3, n * n);
-    for (int y = 0; y < n; ++y)
-        for (int x = 0; x < n; ++x)
-            v.col(y * n + x) << -1.0 + 2.0 * x / (n - 1), -1.0 + 2.0 * y / (n - 1), 0.0;
-    VeskBramor::StereoMesh::IndexVector t(6 * (n - 1) * (n - 1));
-    int k = 0;
-    for (int y = 0; y + 1 < n; ++y)
-        for (int x = 0; x + 1 < n; ++x) {
-            const int a = y * n + x;
-            t(k++) = a, t(k++) = a + 1, t(k++) = a + n + 1;
-            t(k++) = a, t(k++) = a + n + 1, t(k++) = a + n;
-        }
-    VeskBramor::StereoMesh::ByteMatrix colours(3, v.cols());
-    for (Eigen::Index i = 0; i < v.cols(); ++i)
-        colours.col(i) << 255, 0, 0;
-    WorkspaceStereoMeshPtr mesh(new WorkspaceStereoMesh(
-        VeskCore::Pointer0<VeskBramor::StereoMesh>(new VeskBramor::StereoMesh(v, t, Eigen::MatrixXf(), colours))));
-    mesh->setName("Red grid");
+    const WorkspaceStereoMeshPtr mesh = redGrid(60);
     document->pushCommand(new AddStereoMeshCommand(document, mesh));
     AbstractRenderObject* shownMesh = render->scene().stereoMeshRenderObject(mesh.get());
     ASSERT_TRUE(shownMesh);
