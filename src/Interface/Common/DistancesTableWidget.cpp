@@ -45,8 +45,9 @@ QSize DistancesTableWidget::minimumSizeHint() const
     const int length = std::max(columnWidth(0), sizeHintForColumn(0)) +
                        std::max(columnWidth(1), sizeHintForColumn(1)) +
                        std::max(horizontalHeader()->minimumSectionSize(), sizeHintForColumn(2));
+    // The grid's line past the last column takes a pixel of its own.
     const int width = length + 2 * frameWidth() + (verticalHeader()->isVisible() ? verticalHeader()->width() : 0) +
-                      verticalScrollBar()->sizeHint().width();
+                      verticalScrollBar()->sizeHint().width() + (showGrid() ? 1 : 0);
     return {std::max(hint.width(), width), hint.height()};
 }
 
