@@ -26,7 +26,7 @@ set(_vesk_long_tests
   Rendering.SceneUnderXvfb 28
   "ObjectRing/RenderedRingSubsets.SelfCalibrationStaysNearTheTruth/DistortedAllViews  # GetParam() = DistortedAllViews" 28
   Interface.MainWindowUnderXvfb 28
-  Interface.MultiIcpUnderXvfb 34
+  Interface.MultiIcpUnderXvfb 80
   GlobalReconstruction.OrientsTheRingAndHandsBackTheViewsLeftOut 25
   tools.OrientsTheSampleScene 25
   Interface.DialogsUnderXvfb 24
@@ -65,6 +65,8 @@ set(_vesk_long_tests
   ScreenedPoissonDriver.SphereIsAccurateWatertightAndOutward 11
   StrechaHerzJesus.ExifFocalLengthFivePercentLongIsRefined 11
   MultiIcpOnTheRing.NinePiecesOfOneCloudLandOnTheTruthInOneDefaultRun 11
+  MultiIcpOnTheRing.NinePiecesDecideAlikeAtAnyThreadCountWithinTheirDeviations 70
+  CloudComparisonOnTheSampleProject.OwnAndImportedCloudsGiveTheFiguresCloudCompareGives 40
   Interface.OrientationUnderXvfb 11
   StrechaHerzJesus.ExifFocalLengthFivePercentShortIsRefined 10
   RenderedStereoFusion.FacadeWalkFromTrueDepthMaps 10
