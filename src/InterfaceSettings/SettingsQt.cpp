@@ -282,6 +282,22 @@ int SettingsQt::commitChangesTo(SettingsQt& store) const
     return changed;
 }
 
+int SettingsQt::commitChangesTo(SettingsQt& store, const SettingsQt& since) const
+{
+    int changed = 0;
+    for (auto it = mValues.constBegin(); it != mValues.constEnd(); ++it) {
+        const auto before = since.mValues.constFind(it.key());
+        if (before != since.mValues.constEnd() && before.value() == it.value())
+            continue;
+        const auto there = store.mValues.constFind(it.key());
+        if (there != store.mValues.constEnd() && there.value() == it.value())
+            continue;
+        store.store(it.key(), it.value());
+        ++changed;
+    }
+    return changed;
+}
+
 void SettingsQt::restoreCategory(const SettingsQt& source, const QString& category)
 {
     for (const QString& name : source.categoryKeys(category)) {

@@ -81,6 +81,9 @@ public:
     // Sets in the store every value of this one that the store lacks or
     // holds otherwise (its watchers told); returns how many.
     int commitChangesTo(SettingsQt& store) const;
+    // As above for the values this one holds otherwise than since (a copy
+    // taken earlier): what the store changed meanwhile stays.
+    int commitChangesTo(SettingsQt& store, const SettingsQt& since) const;
     // Writes every value to the ini files when persistent; false when a
     // file could not be written.
     bool save();

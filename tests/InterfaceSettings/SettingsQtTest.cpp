@@ -155,6 +155,31 @@ TEST(SettingsQt, CopiesAndAssignmentKeepTheirOwnDefaults)
     EXPECT_FALSE(log.contains("value not found"));
 }
 
+// A working copy committed against the copy as it was made writes only what
+// it changed: what the store changed meanwhile (a file dialog's folder) stays,
+// and a value the copy changed wins over the store's.
+TEST(SettingsQt, CommitSinceACopyKeepsWhatTheStoreChangedMeanwhile)
+{
+    SettingsQt store(false, false);
+    store.setValue("Directories", "LastUsed", std::string("/usr"));
+    store.setValue("Directories", "ImageLoading", std::string("/old"));
+    store.setValue("Miravel", "Preset", std::string("Default"));
+    SettingsQt copy(store);
+    const SettingsQt made(copy);
+    store.setValue("Directories", "LastUsed", std::string("/home/walker/photos"));
+    store.setValue("Miravel", "Preset", std::string("Fast"));
+    copy.setValue("Directories", "ImageLoading", std::string("/home/walker/photos"));
+    copy.setValue("Miravel", "Preset", std::string("Accurate"));
+    copy.setValue("Stereo", "Added", std::string("1"));
+
+    EXPECT_EQ(copy.commitChangesTo(store, made), 3);
+    EXPECT_EQ(store.getString("Directories", "LastUsed"), "/home/walker/photos");
+    EXPECT_EQ(store.getString("Directories", "ImageLoading"), "/home/walker/photos");
+    EXPECT_EQ(store.getString("Miravel", "Preset"), "Accurate");
+    EXPECT_EQ(store.getString("Stereo", "Added"), "1");
+    EXPECT_EQ(copy.commitChangesTo(store, made), 0) << "nothing left to write";
+}
+
 TEST(SettingsXml, ReadingRules)
 {
     TempFolder dir("settings");

@@ -10,6 +10,7 @@ WizardSettingsCopy::WizardSettingsCopy(InterfaceServices& services)
     // the application's store.
     if (mStore)
         mCopy->copyCategory(*mStore, QString());
+    mMade = std::make_unique<SettingsQt>(*mCopy);
     services.setSettingsStore(mCopy.get());
 }
 
@@ -19,5 +20,5 @@ int WizardSettingsCopy::commit()
 {
     if (!mStore)
         return 0;
-    return mCopy->commitChangesTo(*mStore);
+    return mCopy->commitChangesTo(*mStore, *mMade);
 }

@@ -1,8 +1,9 @@
 #pragma once
 // A wizard's working copy of the application's settings: made when the
 // wizard is, handed to its pages through the services, written into the
-// application's store (what changed only) on Finish; Cancel drops it and
-// leaves the store as it was.
+// application's store on Finish (only what the wizard changed: what the
+// application changed meanwhile, the folder a file dialog used, stays);
+// Cancel drops it and leaves the store as it was.
 #include <memory>
 
 class InterfaceServices;
@@ -24,4 +25,6 @@ public:
 private:
     SettingsQt* mStore;
     std::unique_ptr<SettingsQt> mCopy;
+    // The copy as it was made.
+    std::unique_ptr<SettingsQt> mMade;
 };

@@ -26,6 +26,7 @@
 #include "InterfaceCore/ApplicationInfo.h"
 #include "InterfaceCore/StartFolder.h"
 #include "InterfaceSettings/SettingsQt.h"
+#include "Platform/PrivateFolder.h"
 #include "VeskCore/Assert.h"
 #include "VeskCore/Threads/Threads.h"
 #include "Workspace/ApplicationContext.h"
@@ -359,6 +360,17 @@ void ApplicationOptionsTab::onTempDirectoryPushButtonPressed()
     const QString dir = mServices.context().prompts().chooseFolder(tr("Select File"), old);
     if (dir.isEmpty())
         return;
+    const auto refuse = [this, &dir] {
+        mServices.showErrorMessageBox(tr("Error changing temp folder: %1 must be a folder of yours that you may write "
+                                         "into and other users may not.")
+                                          .arg(QDir::toNativeSeparators(dir)),
+                                      this);
+    };
+    // A folder the set-up would not take leaves the session where it is.
+    if (!QFileInfo(dir).isWritable() || !Platform::PrivateFolder::isOwnAndClosed(dir.toStdString())) {
+        refuse();
+        return;
+    }
     mStore.setValue("Directories", "Temp", toEnginePath(dir));
     // The set-up takes the default folder in place of one that is not the
     // user's own or that others may write into.
@@ -369,10 +381,7 @@ void ApplicationOptionsTab::onTempDirectoryPushButtonPressed()
         mTempDirectory->setText(dir);
         return;
     }
-    mServices.showErrorMessageBox(tr("Error changing temp folder: %1 must be a folder of yours that you may write "
-                                     "into and other users may not.")
-                                      .arg(QDir::toNativeSeparators(dir)),
-                                  this);
+    refuse();
     mStore.setValue("Directories", "Temp", toEnginePath(old));
     if (mHooks.applyTemporaryFolder)
         mHooks.applyTemporaryFolder();

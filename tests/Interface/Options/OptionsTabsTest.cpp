@@ -482,6 +482,37 @@ TEST_F(OptionsTabs, TempFolderThatCannotBeSetUpIsPutBack)
     EXPECT_EQ(tab.tempDirectoryEdit()->text(), chosen.path());
 }
 
+// A folder others may write into, or one this user may not, is refused
+// before the session moves: the set-up is not run and nothing changes.
+TEST_F(OptionsTabs, TempFolderTheSetUpWouldRefuseLeavesTheSessionWhereItIs)
+{
+    settings.setValue("Directories", "Temp", std::string("/tmp/before/"));
+    int applied = 0;
+    OptionsHooks hooks;
+    hooks.applyTemporaryFolder = [&applied] { return ++applied > 0; };
+    ApplicationOptionsTab tab(services, hooks);
+    QTemporaryDir open, closed;
+    ASSERT_TRUE(QFile::setPermissions(open.path(), QFileDevice::Permissions(0x7777)));
+    ASSERT_TRUE(QFile::setPermissions(closed.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    const bool rootWritesAnyway = QFileInfo(closed.path()).isWritable();
+    for (const QString& dir : {open.path(), closed.path()}) {
+        if (dir == closed.path() && rootWritesAnyway)
+            continue;
+        SCOPED_TRACE(dir.toStdString());
+        applied = 0;
+        prompts.take();
+        prompts.files = {{dir}};
+        emit tab.tempDirectoryButton()->pressed();
+        EXPECT_EQ(applied, 0) << "the session is not moved";
+        EXPECT_EQ(text("Directories", "Temp"), "/tmp/before/");
+        EXPECT_EQ(tab.tempDirectoryEdit()->text(), "/tmp/before/");
+        const std::vector<std::string> lines = prompts.take();
+        ASSERT_FALSE(lines.empty());
+        EXPECT_NE(lines.back().find("Error changing temp folder"), std::string::npos) << lines.back();
+    }
+    QFile::setPermissions(closed.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
 TEST_F(OptionsTabs, DialogShowsFourTabsAndKeepsChangesAfterClosing)
 {
     {
