@@ -98,14 +98,20 @@ TEST_F(MainWindowEntryReasons_, HoveringADisabledEntryShowsWhyInItsTipAndTheStat
         EXPECT_NE(window->statusBar()->currentMessage(), before);
         EXPECT_TRUE(VeskTest::processEventsUntil([&] { return QToolTip::isVisible(); })) << "no tool tip";
         EXPECT_EQ(QToolTip::text(), window->statusBar()->currentMessage());
-        // The tip is on the screen with its text drawn.
-        const VeskTest::Picture shot =
-            VeskTest::Picture::madeByTheAction(InterfaceTest::screenGrab(QString("entry-reason-%1").arg(c.entry)
-                                                                             .replace('/', '-')));
-        ASSERT_TRUE(shot.usable());
+        // The tip is on the screen with its text drawn. It is mapped before
+        // the X server shows it painted: the screen is read until it does.
+        QRect tip;
         for (QWidget* w : QApplication::topLevelWidgets())
             if (w->inherits("QTipLabel") && w->isVisible())
-                EXPECT_GT(VeskTest::distinctColours(shot, w->geometry()), 4) << "the tip shows no text";
+                tip = w->geometry();
+        ASSERT_FALSE(tip.isEmpty()) << "no tip on the screen";
+        const QString name = QString("entry-reason-%1").arg(c.entry).replace('/', '-');
+        int colours = 0;
+        EXPECT_TRUE(VeskTest::processEventsUntil([&] {
+            const VeskTest::Picture shot = VeskTest::Picture::madeByTheAction(InterfaceTest::screenGrab(name));
+            colours = shot.usable() ? VeskTest::distinctColours(shot, tip) : 0;
+            return colours > 4;
+        })) << "the tip shows no text (" << colours << " colours)";
         QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
         if (QWidget* popup = QApplication::activePopupWidget())
             QTest::keyClick(popup, Qt::Key_Escape);
