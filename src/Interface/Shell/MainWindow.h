@@ -197,6 +197,10 @@ protected:
 
 private:
     void postOrCall(const char* slot, const QString& text, QWidget* parent);
+    // The project panel's open section; a new tool window's Cancel gives
+    // it back.
+    int projectSection() const;
+    void keepProjectSectionOnCancel(QDialog& window, int section);
 
     Application* mApplication = nullptr;
     WorkspaceDocument* mDocument = nullptr;

@@ -1,11 +1,15 @@
 // The main window's one editing tool window.
 #include "Interface/Shell/MainWindow.h"
 
+#include <memory>
+
 #include <QDialog>
 #include <QMenu>
 #include <QPointer>
 
 #include "Interface/Common/DialogRunner.h"
+#include "Interface/Panels/ProjectTabWidget.h"
+#include "Interface/Shell/ProjectDock.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/UserPrompts.h"
 #include "Workspace/WorkspaceDocument.h"
@@ -20,6 +24,8 @@ QDialog* MainWindow::openToolWindow(const QMetaObject& type, const std::function
         QMetaObject::invokeMethod(scene, "showBBox", Qt::DirectConnection, Q_ARG(bool, false));
 
     if (!mCurrentToolWindow) {
+        // Read before the window is made: it may show its element at once.
+        const int section = projectSection();
         QDialog* window = create();
         mCurrentToolWindow = window;
         window->setAttribute(Qt::WA_DeleteOnClose);
@@ -39,6 +45,7 @@ QDialog* MainWindow::openToolWindow(const QMetaObject& type, const std::function
                 });
                 turn->deleteLater();
             });
+        keepProjectSectionOnCancel(*window, section);
         const auto clear = [this] { mCurrentToolWindow = nullptr; };
         connect(window, &QDialog::accepted, this, clear);
         connect(window, &QDialog::rejected, this, clear);
@@ -68,4 +75,27 @@ QDialog* MainWindow::openToolWindow(const QMetaObject& type, const std::function
         current->activateWindow();
     }
     return qobject_cast<QDialog*>(mCurrentToolWindow.data());
+}
+
+int MainWindow::projectSection() const
+{
+    auto* dock = static_cast<ProjectDock*>(mDocks.value(ProjectDockId));
+    return dock && dock->tabWidget() ? dock->tabWidget()->currentIndex() : -1;
+}
+
+void MainWindow::keepProjectSectionOnCancel(QDialog& window, int section)
+{
+    // A tool's preview shows its element, and the project panel opens that
+    // element's section: Cancel gives back the section that was open, unless
+    // the project changed meanwhile.
+    auto* dock = static_cast<ProjectDock*>(mDocks.value(ProjectDockId));
+    if (!dock || !dock->tabWidget() || section < 0)
+        return;
+    const QPointer<ProjectTabWidget> panel(dock->tabWidget());
+    auto kept = std::make_shared<int>(section);
+    connect(mDocument, &WorkspaceDocument::changed, &window, [kept] { *kept = -1; });
+    connect(&window, &QDialog::rejected, this, [panel, kept] {
+        if (panel && *kept >= 0)
+            panel->setCurrentIndex(*kept);
+    });
 }

@@ -490,8 +490,14 @@ TEST_F(FiltersOnTheRing, DecimationOpensWithTheCloudChosen)
         dialog->close();
         return false;
     };
+    // The panel on the cameras: the cloud the window shows turns it to the
+    // clouds, and Cancel turns it back.
+    auto* tabs = window->dockWidget(MainWindow::ProjectDockId)->findChild<ProjectTabWidget*>();
+    ASSERT_TRUE(tabs);
+    tabs->setCurrentIndex(ProjectTabWidget::CamerasPage);
     chooseFilter("PointCloudFilters", "CloudDecimation");
     ASSERT_TRUE(VeskTest::processEventsUntil([&] { return !chosen.isEmpty() && !window->hasToolWindow(); }));
+    EXPECT_EQ(tabs->currentIndex(), int(ProjectTabWidget::CamerasPage));
     EXPECT_EQ(chosen, "Ring cloud");
     EXPECT_TRUE(alone) << "the chosen cloud is shown alone";
     EXPECT_EQ(count, int(first->getStereoPointCloud()->getNumPoints() +
@@ -509,7 +515,6 @@ TEST_F(FiltersOnTheRing, DecimationOpensWithTheCloudChosen)
     EXPECT_EQ(chosen, "Sparse ring cloud");
     EXPECT_TRUE(alone);
     // Closed, what it hid shows again; the panel stays on the page it came from.
-    auto* tabs = window->dockWidget(MainWindow::ProjectDockId)->findChild<ProjectTabWidget*>();
     EXPECT_EQ(tabs->currentIndex(), int(ProjectTabWidget::DensePage));
     EXPECT_EQ(count, int(second->getStereoPointCloud()->getNumPoints() +
                          second->getStereoPointCloud()->getNumDensificationPoints()));
