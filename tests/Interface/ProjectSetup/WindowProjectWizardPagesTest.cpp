@@ -337,7 +337,9 @@ TEST_F(PhotoListPage_, LoadingNamesCamerasUniquelyAndLeavesOutUnreadableFiles)
     loadPhotos(wizard);
     EXPECT_EQ(wizard.currentId(), wizard.pageIds().calibration);
     EXPECT_EQ(pagesText(cameraNames(wizard)), pagesText(QStringList({"p.jpg", "p.jpg (0)", "view_02.jpg", "view_02.jpg (0)"})));
-    const CameraPtr& camera = wizard.cameras().front();
+    // A pointer of its own: it keeps the first run's camera, whose place in
+    // the wizard's list the next run takes.
+    const CameraPtr camera = wizard.cameras().front();
     EXPECT_EQ(QString::fromStdString(camera->getImagePath()), first);
     EXPECT_EQ(camera->getWidth(), 640u);
     EXPECT_EQ(camera->getHeight(), 480u);
