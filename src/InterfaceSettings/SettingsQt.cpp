@@ -269,28 +269,22 @@ QStringList SettingsQt::categoryKeys(const QString& category) const
     return out;
 }
 
-int SettingsQt::commitChangesTo(SettingsQt& store) const
-{
-    int changed = 0;
-    for (auto it = mValues.constBegin(); it != mValues.constEnd(); ++it) {
-        const auto there = store.mValues.constFind(it.key());
-        if (there != store.mValues.constEnd() && there.value() == it.value())
-            continue;
-        store.store(it.key(), it.value());
-        ++changed;
-    }
-    return changed;
-}
+int SettingsQt::commitChangesTo(SettingsQt& store) const { return commitChangesTo(store, nullptr); }
 
 int SettingsQt::commitChangesTo(SettingsQt& store, const SettingsQt& since) const
 {
+    return commitChangesTo(store, &since);
+}
+
+int SettingsQt::commitChangesTo(SettingsQt& store, const SettingsQt* since) const
+{
+    const auto holds = [](const SettingsQt& settings, const QString& key, const QVariant& value) {
+        const auto found = settings.mValues.constFind(key);
+        return found != settings.mValues.constEnd() && found.value() == value;
+    };
     int changed = 0;
     for (auto it = mValues.constBegin(); it != mValues.constEnd(); ++it) {
-        const auto before = since.mValues.constFind(it.key());
-        if (before != since.mValues.constEnd() && before.value() == it.value())
-            continue;
-        const auto there = store.mValues.constFind(it.key());
-        if (there != store.mValues.constEnd() && there.value() == it.value())
+        if ((since && holds(*since, it.key(), it.value())) || holds(store, it.key(), it.value()))
             continue;
         store.store(it.key(), it.value());
         ++changed;

@@ -129,6 +129,8 @@ public:
                   bool includeKeysWithoutDefault) const;
 
 private:
+    // Both forms above; since may be null.
+    int commitChangesTo(SettingsQt& store, const SettingsQt* since) const;
     QString fullKey(const std::string& category, const std::string& key) const;
     void store(const QString& fullKey, const QVariant& value);
     void loadFromSystem(const QString& storageFolder);
