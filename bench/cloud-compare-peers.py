@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """The cloud comparison beside Open3D's point-cloud distance.
 
-    bench/cloud-compare-peers.py BUILD_DIR [WORK_DIR] [--points N] [--threads T]
+    bench/cloud-compare-peers.py BUILD_DIR [WORK_DIR] [--points N] [--threads T] [--cpus LIST]
 
 Two clouds of N points (5,000,000 by default) on the same wavy surface, the
 model 1 cm above the reference with 2 mm of noise (made by
@@ -9,7 +9,8 @@ bench/cloud_compare_tool). Ours: the whole comparison on two engine clouds
 (thinning, both distance records, the colours of every point of both);
 Open3D: compute_point_cloud_distance of the reference to the model (one
 direction, every point). Both run with OMP_NUM_THREADS=T (4 by default),
-each in a process of its own, three times, interleaved; the times are the
+pinned to the same cores (--cpus, by default the first T this process may
+use), each in a process of its own, three times, interleaved; the times are the
 steps alone (reading the files and building the clouds are not timed),
 medians of the runs, and the peak resident size of each process (the clouds
 included). Goals: at most 1.0x Open3D's time and at most 1.0x its peak
@@ -23,7 +24,7 @@ import subprocess
 import sys
 import tempfile
 
-from peer_runs import parse, run
+from peer_runs import add_options, resolve, run, setting
 
 RUNS = 3
 GB = 1024 ** 3
@@ -52,8 +53,8 @@ def main():
     ap.add_argument("build")
     ap.add_argument("work", nargs="?")
     ap.add_argument("--points", type=int, default=5000000)
-    ap.add_argument("--threads", type=int, default=4)
-    args = ap.parse_args()
+    add_options(ap, threads=4)
+    args = resolve(ap.parse_args())
     work = args.work or tempfile.mkdtemp(prefix="vesk_cloud_compare_")
     os.makedirs(work, exist_ok=True)
     tool = os.path.join(args.build, "bench", "cloud_compare_tool")
@@ -64,8 +65,8 @@ def main():
 
     ours, peers = [], []
     for _ in range(RUNS):
-        ours.append(run([tool, "compare", ref, model], args.threads))
-        peers.append(run([sys.executable, "-c", OPEN3D, ref, model], args.threads))
+        ours.append(run([tool, "compare", ref, model], args.threads, cpus=args.cpus))
+        peers.append(run([sys.executable, "-c", OPEN3D, ref, model], args.threads, cpus=args.cpus))
 
     def med(rows, key):
         return statistics.median(r[key] for r in rows)
@@ -73,7 +74,7 @@ def main():
     t_ours, t_o3d = med(ours, "seconds"), med(peers, "seconds")
     mem_ours, mem_o3d = max(r["peak_bytes"] for r in ours), max(r["peak_bytes"] for r in peers)
     stages = sorted(k for k in ours[0] if k.startswith("stage_"))
-    print(f"{args.points} + {args.points} points, {args.threads} threads, median of {RUNS} runs")
+    print(f"{args.points} + {args.points} points, {setting(args)}, {os.cpu_count()} CPUs, median of {RUNS} runs")
     print("| program | step | time | CPU time | peak memory | median distance |")
     print("|---|---|---|---|---|---|")
     print(f"| ours | whole comparison, both ways, colours | {t_ours:.2f} s | {med(ours, 'cpu_seconds'):.2f} s "
