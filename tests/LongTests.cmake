@@ -19,6 +19,7 @@ set(_vesk_long_tests
   PhaseWizardsOnTheObjectRing.EachWizardAddsItsElementAsOneUndoStepNearTheTrueSurface 50
   tools.BatchHost.export-fault 48
   tools.BatchHost.switch-kill 44
+  tools.BatchMeshesHerzJesusManifold 40
   StrechaHerzJesus.PhotosAloneRefineTheGuessedFocalLength 39
   GlobalReconstruction.MeetsTheIncrementalGoalsOnItsScenes 36
   photoconsistency.WholeSuiteOnEmulatedDefault 32
