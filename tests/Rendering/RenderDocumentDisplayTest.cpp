@@ -34,6 +34,7 @@
 #include "Rendering/RenderDocument/WorkspaceBoxEditor.h"
 #include "Rendering/RenderingSettingsListener.h"
 #include "Rendering/SceneTestSupport.h"
+#include "support/PixelChecks.h"
 #include "Rendering/StereoMeshRenderObject.h"
 #include "Rendering/StereoPointCloudRenderObject.h"
 #include "Rendering/StereoTexturedMeshRenderObject.h"
@@ -352,6 +353,41 @@ TEST(RenderDocumentDisplay, ShowOnlyKeepsCamerasAndGhosts)
     s.render.showBestAvailableObjects(true);
     EXPECT_TRUE(meshObject->isVisible());
     EXPECT_FALSE(denseObject->isVisible());
+}
+
+// Clearing the project after a view of one object alone draws the grid of
+// an empty start again; a grid switched off in the settings stays off.
+TEST(RenderDocumentDisplay, ClearingTheProjectDrawsTheGridAsAtTheStart)
+{
+    VESK_SKIP_WITHOUT_DISPLAY();
+    for (const bool showGrid : {true, false}) {
+        SCOPED_TRACE(showGrid ? "grid shown" : "grid switched off");
+        DisplayScene s;
+        ASSERT_TRUE(s.available);
+        s.settings.setValue("Rendering", "GridColor", std::string("#FF0000"));
+        s.settings.setValue("Rendering", "ShowGrid", showGrid);
+        auto* grid = dynamic_cast<GridRenderObject*>(s.render.displayAid(RenderObjectType::Grid));
+        ASSERT_NE(grid, nullptr);
+        // Plain lines, away from the logo square at the centre.
+        const RenderingTest::GrabCamera view = displayCameraAbove(Eigen::Vector3d(200.0, 200.0, 0.0), 60.0);
+        auto gridPixels = [&] {
+            const VeskTest::Picture shot =
+                VeskTest::Picture::madeByTheAction(RenderingTest::grabFrame(*s.render.ogreScene(), view));
+            return VeskTest::countNear(shot, shot.image().rect(), Qt::red);
+        };
+        EXPECT_EQ(grid->isVisible(), showGrid);
+        const int atStart = showGrid ? gridPixels() : 0;
+        if (showGrid)
+            EXPECT_GT(atStart, 1000);
+
+        addPointCloud(s.document, displaySparseCloud("Tie points", Eigen::Vector3d(200.0, 200.0, 0.0)));
+        s.render.showBestAvailableObjects(false);
+        EXPECT_FALSE(grid->isVisible());
+        s.document.cleanup();
+        EXPECT_EQ(grid->isVisible(), showGrid);
+        if (showGrid)
+            EXPECT_GT(gridPixels(), atStart * 9 / 10);
+    }
 }
 
 // With only sparse clouds the best available object is the last of them.

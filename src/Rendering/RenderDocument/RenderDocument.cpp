@@ -244,8 +244,12 @@ void RenderDocument::clearScene()
     for (const auto& [kind, aid] : mAids)
         aids.append(aid.object);
     mRenderScene->clear(aids);
-    if (auto* grid = dynamic_cast<GridRenderObject*>(displayAid(RenderObjectType::Grid)))
+    // The empty scene shows the grid as the start does, also after a view
+    // that showed one object alone.
+    if (auto* grid = dynamic_cast<GridRenderObject*>(displayAid(RenderObjectType::Grid))) {
         grid->setSize(RenderingSetting::number(mContext.settings(), "GridSize", 50.0));
+        setRenderObjectVisible(grid, RenderingSetting::flag(mContext.settings(), "ShowGrid", true));
+    }
     if (isSceneAvailable())
         mScene->unloadResources();
     if (BoundingBoxRenderObject* box = mBoxEditor->object()) {
