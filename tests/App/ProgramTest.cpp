@@ -38,6 +38,7 @@
 #include "Interface/Shell/CentralWidget.h"
 #include "Interface/Shell/OgreRenderWidget.h"
 #include "Rendering/OgreCameraController.h"
+#include "Rendering/OgreScene.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
 #include "Rendering/RenderDocument/DisplayOptions.h"
 #include "Rendering/RenderDocument/ViewportController.h"
@@ -1091,8 +1092,11 @@ void drawnAtItsProjectedPixels(const GeoProject& site)
                 const QImage& image = grab.image();
                 const std::vector<QPointF> spots = greenSpotCentres(image);
                 seen = int(spots.size());
+                // The project is drawn in its rendering reference system.
+                const Eigen::Affine3d world(render->ogreScene()->worldTransform());
                 for (const Eigen::Vector3d& p : points) {
-                    const Eigen::Vector3d c = camera.cameraOrientation().conjugate() * (p - camera.cameraPosition());
+                    const Eigen::Vector3d c =
+                        camera.cameraOrientation().conjugate() * (world * p - camera.cameraPosition());
                     const double t = std::tan(camera.fieldOfView() / 2.0);
                     const double aspect = double(widget->width()) / double(widget->height());
                     const QPointF pixel(((c.x() / -c.z()) / (t * aspect) + 1.0) / 2.0 * widget->width(),
@@ -1123,8 +1127,9 @@ void drawnAtItsProjectedPixels(const GeoProject& site)
                 reset->trigger();
             }
             check("reset");
-            render->viewport().activeViewport()->lookAt(centre + step * Eigen::Vector3d(0.23, -1.07, 12.0), centre,
-                                                        Eigen::Vector3d::UnitY());
+            const Eigen::Affine3d world(render->ogreScene()->worldTransform());
+            render->viewport().activeViewport()->lookAt(world * (centre + step * Eigen::Vector3d(0.23, -1.07, 12.0)),
+                                                        world * centre, world.linear() * Eigen::Vector3d::UnitY());
             check("close");
             QCoreApplication::exit(0);
         });
