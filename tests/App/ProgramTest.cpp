@@ -371,7 +371,7 @@ TEST(ProgramBinary, CommandLineActionsNeedNoDisplay)
         const char* firstLine;
         const char* alsoSays;
     } cases[] = {
-        {"--help", "Usage: vesk [options] [FILE]", "  --restore       restore the default settings and exit"},
+        {"--help", "Usage: vesk [options] [FILE [MODEL...]]", "  --restore       restore the default settings and exit"},
         {"--version", "Ovt Corvane 3.100", "Qt 5"},
         {"--restore", "Restoring default settings...", "Done! Please restart the application."},
     };
