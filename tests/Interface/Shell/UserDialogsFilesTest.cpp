@@ -146,6 +146,7 @@ TEST(UserDialogsFiles, TheStartPathPrefersTheProjectThenTheLastChoiceThenTheGive
 // came since.
 TEST(UserDialogsFiles, ARefusedFolderIsNotKeptAsTheLastOne)
 {
+    InterfaceTest::ensureApplication();
     QTemporaryDir dir;
     for (const char* name : {"before", "refused", "later"})
         ASSERT_TRUE(QDir(dir.path()).mkpath(name));
