@@ -27,10 +27,7 @@ CommandLine CommandLine::parse(const QStringList& arguments, const QStringList& 
                 line.mProblems << QStringLiteral("Unknown option %1; ignored.").arg(argument);
             continue;
         }
-        if (line.mFile.isEmpty())
-            line.mFile = argument;
-        else
-            line.mProblems << QStringLiteral("Only one file opens at a time: %1 is not opened.").arg(argument);
+        line.mFiles << argument;
     }
     line.mSoftware = line.mOptions.contains("--software");
     line.mRestore = line.mOptions.contains("--restore");
@@ -41,9 +38,10 @@ CommandLine CommandLine::parse(const QStringList& arguments, const QStringList& 
 
 QString CommandLine::usage(const QString& program)
 {
-    return QStringLiteral("Usage: %1 [options] [FILE]\n"
+    return QStringLiteral("Usage: %1 [options] [FILE [MODEL...]]\n"
                           "\n"
-                          "Opens FILE: a project, or a project to import (.qvk).\n"
+                          "Opens FILE: a project, a project to import (.qvk) or a model file; further\n"
+                          "model files are added to the model's project.\n"
                           "\n"
                           "Options:\n"
                           "  --software      use software OpenGL\n"

@@ -1,7 +1,8 @@
 #pragma once
-// The desktop program's command line. Options may stand anywhere; the first
-// argument that is not an option names the file to open. Arguments the
-// program cannot use are collected so that the start-up can say so.
+// The desktop program's command line. Options may stand anywhere; the
+// arguments that are not options name the files to open, the first one
+// first. Options the program cannot use are collected so that the start-up
+// can say so.
 #include <QString>
 #include <QStringList>
 
@@ -18,8 +19,10 @@ public:
     bool version() const { return mVersion; }
     bool help() const { return mHelp; }
     bool has(const QString& option) const { return mOptions.contains(option); }
-    // Empty when no argument names a file.
-    QString file() const { return mFile; }
+    // The first file; empty when no argument names one.
+    QString file() const { return mFiles.value(0); }
+    // Every file in the order given.
+    QStringList files() const { return mFiles; }
     // One line for each argument that is not used, with the reason.
     QStringList problems() const { return mProblems; }
 
@@ -29,6 +32,6 @@ private:
     bool mVersion = false;
     bool mHelp = false;
     QStringList mOptions;
-    QString mFile;
+    QStringList mFiles;
     QStringList mProblems;
 };

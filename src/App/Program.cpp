@@ -35,20 +35,19 @@
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/WorkspaceDocument.h"
 
+#include "Interface/ImportExport/ModelLoader.h"
 #include "Interface/Shell/MainWindow.h"
+#include "Interface/Shell/ModelLoaderTarget.h"
 #include "Workspace/ProjectImport.h"
 
 namespace {
 
 QString nativeText(const std::string& text) { return QString::fromUtf8(text.c_str()); }
 
-// The suffixes opened as models; filled by the model loader when it exists.
-QStringList modelSuffixes() { return {}; }
-
-bool isKnownModelFile(const QString& suffix)
+bool isModelFile(const QString& suffix)
 {
     for (const std::string& s : VeskIO::MeshReader::supportedExtensions())
-        if (suffix == QString::fromStdString(s))
+        if (suffix == QString::fromStdString(s).toLower())
             return true;
     return false;
 }
@@ -60,29 +59,61 @@ void tell(const QString& line)
     VeskCore::logLine(line.toStdString());
 }
 
-void openArgument(Application& app, UserPrompts& prompts, const QString& path)
+// The file's canonical path; empty (and said, also in a box) when it is no
+// file.
+QString existingFile(UserPrompts& prompts, const QString& path)
 {
-    QFileInfo info(path);
-    if (!info.isFile()) {
-        const QString text = info.exists() ? QObject::tr("Not opened: %1 is not a file.").arg(path)
-                                           : QObject::tr("Not opened: %1 does not exist.").arg(path);
-        tell(text);
-        prompts.showBox(UserPrompts::Box::Warning, text);
+    const QFileInfo info(path);
+    if (info.isFile())
+        return info.canonicalFilePath();
+    const QString text = info.exists() ? QObject::tr("Not opened: %1 is not a file.").arg(path)
+                                       : QObject::tr("Not opened: %1 does not exist.").arg(path);
+    tell(text);
+    prompts.showBox(UserPrompts::Box::Warning, text);
+    return {};
+}
+
+// The first model opens as the new project and the further model files
+// join it, all through one loader (one answer to its questions, one shift
+// of far coordinates); a file that is no model is named and left.
+void openModels(Application& app, UserPrompts& prompts, const QString& first, const QStringList& further)
+{
+    const std::unique_ptr<ModelLoader> loader = makeModelLoader(*app.mainWindow());
+    if (!loader->openModel(first)) {
+        for (const QString& path : further)
+            tell(QObject::tr("Not opened: %1; the first model did not open.").arg(path));
         return;
     }
-    const QString canonical = info.canonicalFilePath();
-    const QString suffix = info.suffix().toLower();
-    const QStringList models = modelSuffixes();
-    if (models.contains(suffix) || isKnownModelFile(suffix)) {
-        VeskCore::logLine("Not opened: ", canonical.toStdString(),
-                          " is a model file, and this build has no model loader.");
+    for (const QString& path : further) {
+        const QString file = existingFile(prompts, path);
+        if (file.isEmpty())
+            continue;
+        if (!isModelFile(QFileInfo(file).suffix().toLower()))
+            tell(QObject::tr("Not opened: %1 is not a model file; only models join a model's project.").arg(path));
+        else
+            loader->loadFile(file, false);
+    }
+    loader->updateRenderOptions();
+}
+
+void openArguments(Application& app, UserPrompts& prompts, const QStringList& paths)
+{
+    const QString path = existingFile(prompts, paths.first());
+    const QStringList further = paths.mid(1);
+    if (!path.isEmpty() && isModelFile(QFileInfo(path).suffix().toLower()) && app.mainWindow()) {
+        openModels(app, prompts, path, further);
         return;
     }
-    if (suffix == "qvk") {
-        ProjectImport(*app.workspaceDocument()).fromQVK(canonical);
+    for (const QString& other : further)
+        tell(path.isEmpty() ? QObject::tr("Not opened: %1; the first file did not open.").arg(other)
+                            : QObject::tr("Not opened: %1; further files join only a model's project.").arg(other));
+    if (path.isEmpty())
+        return;
+    if (QFileInfo(path).suffix().toLower() == "qvk") {
+        ProjectImport(*app.workspaceDocument()).fromQVK(path);
         return;
     }
-    app.workspaceDocument()->load(canonical, true);
+    app.workspaceDocument()->load(path, true);
 }
 
 // The previous session's autosave is opened where it lies and then becomes
@@ -332,14 +363,14 @@ int runProgram(int argc, char** argv, const ProgramSeams& seams)
     bool restored = false;
     if (!autosave.isEmpty() && askSessionRestore(*prompts, autosave)) {
         restored = restoreSession(app, autosave);
-        if (!line.file().isEmpty())
-            tell(QObject::tr("Not opened: %1; the previous session was restored instead.").arg(line.file()));
+        for (const QString& file : line.files())
+            tell(QObject::tr("Not opened: %1; the previous session was restored instead.").arg(file));
     }
     if (!restored) {
-        if (!line.file().isEmpty()) {
+        if (!line.files().isEmpty()) {
             if (!autosave.isEmpty())
                 app.removeAutosave();
-            openArgument(app, *prompts, line.file());
+            openArguments(app, *prompts, line.files());
         }
     }
 

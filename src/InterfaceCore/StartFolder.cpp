@@ -62,6 +62,18 @@ void rememberDialogFolder(VeskCore::Settings* settings, const QString& chosen)
         settings->setValue("Directories", kLastUsed, folder.toStdString());
 }
 
+std::string lastDialogFolder(const VeskCore::Settings* settings)
+{
+    return settings && settings->contains("Directories", kLastUsed) ? settings->getString("Directories", kLastUsed)
+                                                                    : std::string();
+}
+
+void setLastDialogFolder(VeskCore::Settings* settings, const std::string& folder)
+{
+    if (settings)
+        settings->setValue("Directories", kLastUsed, folder);
+}
+
 QString usableStartPath(const QString& path) { return usableStartPath(path, QString()); }
 
 QString usableStartPath(const QString& path, const QString& fallbackFolder)

@@ -2,6 +2,8 @@
 // Where a file dialog starts: the folder (or file) remembered or given when
 // it is an absolute path whose folder exists, else the user's home folder.
 // A remembered "c:\" or a folder since removed thus opens at home.
+#include <string>
+
 #include <QString>
 
 namespace VeskCore {
@@ -21,6 +23,9 @@ QString dialogStartPath(const QString& given, const QString& projectFolder, cons
 // Keeps the folder of what a file dialog chose (the path itself for a
 // folder) as the one used last.
 void rememberDialogFolder(VeskCore::Settings* settings, const QString& chosen);
+// The folder kept as the one used last (empty: none), and setting it back.
+std::string lastDialogFolder(const VeskCore::Settings* settings);
+void setLastDialogFolder(VeskCore::Settings* settings, const std::string& folder);
 // path when it is an existing folder, or a file (existing or to be made) in
 // one; a bare file name is put in the home folder; anything else gives the
 // home folder.

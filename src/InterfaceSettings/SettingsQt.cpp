@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QBuffer>
 #include <QSettings>
 #include <QXmlStreamReader>
@@ -17,6 +18,10 @@
 #include <limits>
 #include <memory>
 #include <sstream>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 // Resources of a static library are registered by hand, at global scope.
 static void initDefaultSettingsResource() { Q_INIT_RESOURCE(DefaultSettings); }
@@ -33,6 +38,25 @@ QString iniPath(const QString& base, const QString& organisation, const QString&
     const QString org = organisation.isEmpty() ? QStringLiteral("Vesk") : organisation;
     const QString app = application.isEmpty() ? QStringLiteral("Vesk") : application;
     return QDir(base).filePath(org + "/" + app + ".ini");
+}
+
+// The ini files may hold the user's paths and accounts: only the user reads
+// them. A missing file is made with mode 600 before Qt writes it (its atomic
+// save keeps the mode of the file it replaces); an older file of this user
+// loses the group's and others' access.
+void keepOwnerOnly(const QString& path)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::close(fd);
+        return;
+    }
+    struct stat info {};
+    if (::lstat(name.constData(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid() &&
+        (info.st_mode & 077) != 0 && ::chmod(name.constData(), info.st_mode & 0700) != 0)
+        VeskCore::logLine("SettingsQt: cannot make ", path.toStdString(), " private to its owner");
 }
 
 std::unique_ptr<QSettings> openStore(const QString& base, const QString& organisation, const QString& application)
@@ -128,6 +152,8 @@ bool SettingsQt::save()
 {
     if (!mPersistent)
         return true;
+    keepOwnerOnly(iniPath(mStorageFolder, QCoreApplication::organizationName(), QCoreApplication::applicationName()));
+    keepOwnerOnly(iniPath(mStorageFolder, QString::fromLatin1(kSharedOrganisation), QString::fromLatin1(kSharedApplication)));
     auto own = openStore(mStorageFolder, QCoreApplication::organizationName(), QCoreApplication::applicationName());
     auto shared =
         openStore(mStorageFolder, QString::fromLatin1(kSharedOrganisation), QString::fromLatin1(kSharedApplication));

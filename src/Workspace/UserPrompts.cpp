@@ -140,6 +140,8 @@ QString RecordingPrompts::chooseFolder(const QString& caption, const QString& fo
     return chosen.isEmpty() ? QString() : chosen.front();
 }
 
+void RecordingPrompts::refuseLastChoice() { lines.push_back("refused"); }
+
 std::vector<std::string> RecordingPrompts::take()
 {
     std::vector<std::string> out;

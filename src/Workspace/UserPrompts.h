@@ -68,6 +68,9 @@ public:
         return chooseSaveFile(caption, folder, filter);
     }
     virtual QString chooseFolder(const QString& /*caption*/, const QString& /*folder*/) { return {}; }
+    // The caller did not take the file or folder chosen last (a folder it
+    // may not use): the dialogs do not start from it next time.
+    virtual void refuseLastChoice() {}
     // One of the items (the first current, not editable); empty when
     // cancelled.
     virtual QString chooseItem(const QString& /*title*/, const QString& /*label*/, const QStringList& /*items*/)
@@ -79,7 +82,7 @@ public:
 // Records every prompt as one line ("error <text>", "warning <text>",
 // "info <text>", "fatal <text>", "yesno <text>", "save <text>",
 // "question <text>", "file <caption>", "files <caption>",
-// "savefile <caption>", "folder <caption>",
+// "savefile <caption>", "folder <caption>", "refused" (refuseLastChoice),
 // "item <label> <items joined by |>") and
 // answers from the scripted queues, first in first out; an empty queue
 // answers as the quiet base does. A save file's type is the answer's second
@@ -98,6 +101,7 @@ public:
     QString chooseSaveFileOfType(const QString& caption, const QString& folder, const QString& filter,
                                  QString* selectedFilter) override;
     QString chooseFolder(const QString& caption, const QString& folder) override;
+    void refuseLastChoice() override;
     QString chooseItem(const QString& title, const QString& label, const QStringList& items) override;
 
     std::vector<std::string> take();

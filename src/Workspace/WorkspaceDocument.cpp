@@ -672,6 +672,15 @@ void resetRenderingReferenceSystem(WorkspaceDocument& document)
     document.setRenderingReferenceSystem({0.0, 0.0, 0.0}, 1.0, rotation);
 }
 
+void cleanupForNewProject(WorkspaceDocument& document)
+{
+    document.cleanup();
+    if (!document.unitOfMeasurement().isEmpty()) {
+        document.setUnitOfMeasurement(QString());
+        document.setChanged(false);
+    }
+}
+
 void WorkspaceDocument::setRenderingReferenceSystem(const std::vector<double>& translation, double scale,
                                                     const std::vector<double>& rotation)
 {

@@ -26,6 +26,10 @@ void rotateCamera(WorkspaceDocument& document, const WorkspaceCameraPtr& camera,
 // The reference system of Application/UpAxis: no translation, scale 1, and
 // for a Z-up store a quarter turn about x.
 void resetRenderingReferenceSystem(WorkspaceDocument& document);
+// Empties the document for a project of its own (a new project, a model
+// opened as one): cleanup, and then the closed project's unit of measurement,
+// which cleanup keeps, goes too; the document is left unchanged.
+void cleanupForNewProject(WorkspaceDocument& document);
 // Null handle without a match; the first in the order of
 // getAllWorkspaceObjects, dense clouds and meshes without visibility too.
 WorkspaceObject findObjectByName(const WorkspaceDocument& document, const QString& name);

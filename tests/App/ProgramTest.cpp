@@ -38,6 +38,7 @@
 #include "Interface/Shell/CentralWidget.h"
 #include "Interface/Shell/OgreRenderWidget.h"
 #include "Rendering/OgreCameraController.h"
+#include "Rendering/OgreScene.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
 #include "Rendering/RenderDocument/DisplayOptions.h"
 #include "Rendering/RenderDocument/ViewportController.h"
@@ -370,7 +371,7 @@ TEST(ProgramBinary, CommandLineActionsNeedNoDisplay)
         const char* firstLine;
         const char* alsoSays;
     } cases[] = {
-        {"--help", "Usage: vesk [options] [FILE]", "  --restore       restore the default settings and exit"},
+        {"--help", "Usage: vesk [options] [FILE [MODEL...]]", "  --restore       restore the default settings and exit"},
         {"--version", "Ovt Corvane 3.100", "Qt 5"},
         {"--restore", "Restoring default settings...", "Done! Please restart the application."},
     };
@@ -1091,8 +1092,11 @@ void drawnAtItsProjectedPixels(const GeoProject& site)
                 const QImage& image = grab.image();
                 const std::vector<QPointF> spots = greenSpotCentres(image);
                 seen = int(spots.size());
+                // The project is drawn in its rendering reference system.
+                const Eigen::Affine3d world(render->ogreScene()->worldTransform());
                 for (const Eigen::Vector3d& p : points) {
-                    const Eigen::Vector3d c = camera.cameraOrientation().conjugate() * (p - camera.cameraPosition());
+                    const Eigen::Vector3d c =
+                        camera.cameraOrientation().conjugate() * (world * p - camera.cameraPosition());
                     const double t = std::tan(camera.fieldOfView() / 2.0);
                     const double aspect = double(widget->width()) / double(widget->height());
                     const QPointF pixel(((c.x() / -c.z()) / (t * aspect) + 1.0) / 2.0 * widget->width(),
@@ -1123,8 +1127,9 @@ void drawnAtItsProjectedPixels(const GeoProject& site)
                 reset->trigger();
             }
             check("reset");
-            render->viewport().activeViewport()->lookAt(centre + step * Eigen::Vector3d(0.23, -1.07, 12.0), centre,
-                                                        Eigen::Vector3d::UnitY());
+            const Eigen::Affine3d world(render->ogreScene()->worldTransform());
+            render->viewport().activeViewport()->lookAt(world * (centre + step * Eigen::Vector3d(0.23, -1.07, 12.0)),
+                                                        world * centre, world.linear() * Eigen::Vector3d::UnitY());
             check("close");
             QCoreApplication::exit(0);
         });
@@ -1168,44 +1173,82 @@ TEST(ProgramOnScreen, AProjectInUsSurveyFeetIsDrawnAtItsProjectedPixels)
 
 namespace {
 
-// A file argument by its suffix, whatever its case: models are not opened
-// yet (and the log says why), anything else goes to the project loader,
-// which reports an unsuitable file itself.
-std::vector<std::string> openFirstArgument(const QString& name, bool* loggedModel)
+// The file arguments by their suffix, whatever its case: a model opens as a
+// new project and the further models join it (another kind of file is
+// named and left); anything else goes to the project loader, which reports
+// an unsuitable file itself.
+struct Opened {
+    std::vector<std::string> prompts;
+    std::string log;
+    int clouds = 0;
+    QStringList names;
+};
+
+Opened openArguments(const std::vector<std::pair<QString, QByteArray>>& files)
 {
     UserFolders folders;
-    const QString path = folders.temp() + "/" + name;
-    QFile file(path);
-    file.open(QIODevice::WriteOnly);
-    file.write("not a project");
-    file.close();
+    std::vector<std::string> arguments{"vesk"};
+    for (const auto& [name, content] : files) {
+        const QString path = folders.temp() + "/" + name;
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        file.close();
+        arguments.push_back(path.toStdString());
+    }
     RecordingPrompts prompts;
-    Arguments args({"vesk", path.toStdString()});
+    Arguments args(arguments);
     struct Lines : VeskCore::LogListener {
         std::string text;
         void write(const char* t) override { text += t; }
     } log;
+    Opened opened;
     VeskCore::Logger::instance().addListener(&log, 0);
-    EXPECT_EQ(runAndInspect(args, prompts, [](Application&) {}), 0);
+    EXPECT_EQ(runAndInspect(args, prompts,
+                            [&](Application& app) {
+                                const WorkspaceDocument& document = *app.workspaceDocument();
+                                opened.clouds = getNumberOfStereoPointClouds(document, true);
+                                for (const auto& cloud : document.stereoPointClouds())
+                                    opened.names << QString::fromStdString(cloud->getName());
+                            }),
+              0);
     VeskCore::Logger::instance().removeListener(&log);
-    *loggedModel = log.text.find("is a model file, and this build has no model loader.") != std::string::npos;
-    return prompts.take();
+    opened.log = log.text;
+    opened.prompts = prompts.take();
+    return opened;
 }
 
-TEST(ProgramArguments, AModelFileInUpperCaseIsNotOpenedAndTheLogSaysWhy)
+// Three points of an ASCII PLY file, shifted by x.
+QByteArray threePoints(int x)
 {
-    bool logged = false;
-    EXPECT_TRUE(openFirstArgument("scan.PLY", &logged).empty());
-    EXPECT_TRUE(logged);
+    QByteArray text = "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\n"
+                      "property float z\nend_header\n";
+    for (int i = 0; i < 3; ++i)
+        text += QByteArray::number(x + i) + " " + QByteArray::number(i % 2) + " 0.5\n";
+    return text;
 }
 
+TEST(ProgramArguments, ModelsInAnyCaseOpenAsOneProjectAndOtherFilesAreNamed)
+{
+    const Opened opened = openArguments({{"first.PLY", threePoints(0)},
+                                         {"second.ply", threePoints(10)},
+                                         {"notes.cvn", "not a project"},
+                                         {"third.Ply", threePoints(20)}});
+    EXPECT_TRUE(opened.prompts.empty()) << opened.prompts.front();
+    EXPECT_EQ(opened.clouds, 3) << opened.names.join(", ").toStdString();
+    EXPECT_NE(opened.log.find("notes.cvn is not a model file"), std::string::npos) << opened.log;
+}
+
+// A first file that is no model: the project loader has it, and the files
+// after it are named, not opened.
 TEST(ProgramArguments, APhotoGoesToTheProjectLoaderWhichReportsIt)
 {
-    bool logged = true;
-    std::vector<std::string> lines = openFirstArgument("photo.jpg", &logged);
-    EXPECT_FALSE(logged);
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].rfind("error Unable to load the file photo.jpg: ", 0), 0u) << lines[0];
+    const Opened opened = openArguments({{"photo.jpg", "not a project"}, {"scan.ply", threePoints(0)}});
+    EXPECT_EQ(opened.clouds, 0);
+    ASSERT_EQ(opened.prompts.size(), 1u);
+    EXPECT_EQ(opened.prompts[0].rfind("error Unable to load the file photo.jpg: ", 0), 0u) << opened.prompts[0];
+    EXPECT_NE(opened.log.find("scan.ply; further files join only a model's project."), std::string::npos)
+        << opened.log;
 }
 
 // Options stand anywhere; the first other argument is the file, and what
@@ -1226,11 +1269,7 @@ TEST(CommandLine, OptionsAnywhereAndTheFirstFile)
         {{"a.cvn", "--restore"}, false, true, "a.cvn", {}},
         {{"-settings", "s.xml", "a.cvn"}, false, false, "a.cvn", {}},
         {{"a.cvn", "-settings"}, false, false, "a.cvn", {"-settings needs a file name; ignored."}},
-        {{"--sofware", "a.cvn", "b.cvn"},
-         false,
-         false,
-         "a.cvn",
-         {"Unknown option --sofware; ignored.", "Only one file opens at a time: b.cvn is not opened."}},
+        {{"--sofware", "a.ply", "b.ply"}, false, false, "a.ply", {"Unknown option --sofware; ignored."}},
         // The tests' own options are unknown to a user's run.
         {{"--crash-now"}, false, false, {}, {"Unknown option --crash-now; ignored."}},
     };
@@ -1242,6 +1281,7 @@ TEST(CommandLine, OptionsAnywhereAndTheFirstFile)
         EXPECT_EQ(line.file(), c.file);
         EXPECT_EQ(line.problems(), c.problems);
     }
+    EXPECT_EQ(CommandLine::parse({"vesk", "a.ply", "--software", "b.ply"}).files(), (QStringList{"a.ply", "b.ply"}));
     // A build that adds options knows them.
     EXPECT_TRUE(CommandLine::parse({"vesk", "--crash-now"}, {"--crash-now"}).has("--crash-now"));
     EXPECT_TRUE(CommandLine::parse({"vesk", "--crash-now"}, {"--crash-now"}).problems().isEmpty());

@@ -16,6 +16,8 @@
 #include <limits>
 #include <map>
 
+#include <sys/stat.h>
+
 namespace {
 
 using VeskTest::LogCapture;
@@ -308,6 +310,35 @@ TEST(SettingsQt, PersistentStoreUsesTwoIniFilesAndKeepsSecretsOut)
     EXPECT_EQ(bare.storageFolder(), folder);
     EXPECT_TRUE(SettingsQt(false, true, folder).storageFolder().isEmpty());
     EXPECT_THROW(SettingsQt(true, true, QString()), VeskCore::ProgrammingError);
+}
+
+// The ini files are the user's alone, whatever the umask: new ones are
+// written so, and an older readable one is closed at the next save.
+TEST(SettingsQt, IniFilesAreReadableByTheirOwnerOnly)
+{
+    TempFolder dir("settings");
+    const QString folder = q(dir.dir().string());
+    const mode_t mask = ::umask(022);
+    auto mode = [&](const char* file) { return fs::status(dir.path(file)).permissions() & fs::perms::all; };
+    const fs::perms ownerOnly = fs::perms::owner_read | fs::perms::owner_write;
+    {
+        SettingsQt s(true, true, folder);
+        s.setQString("Directories", "Temp", "/home/someone/photos");
+        s.setValue("Application", "Language", std::string("cs"));
+        EXPECT_TRUE(s.save());
+        EXPECT_EQ(mode("Vesk/Vesk.ini"), ownerOnly);
+        EXPECT_EQ(mode("Pelvar s.r.l./Common.ini"), ownerOnly);
+    }
+    fs::permissions(dir.path("Vesk/Vesk.ini"), ownerOnly | fs::perms::group_read | fs::perms::others_read);
+    {
+        SettingsQt s(true, true, folder);
+        EXPECT_EQ(s.getString("Directories", "Temp"), "/home/someone/photos");
+        s.setValue("Rendering", "GridSize", 25.0);
+        EXPECT_TRUE(s.save());
+        EXPECT_EQ(mode("Vesk/Vesk.ini"), ownerOnly);
+    }
+    ::umask(mask);
+    EXPECT_EQ(SettingsQt(true, true, folder).getDouble("Rendering", "GridSize"), 25.0);
 }
 
 TEST(SettingsQt, IniValuesOutsideTheirRangeKeepTheDefault)

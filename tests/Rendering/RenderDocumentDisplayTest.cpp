@@ -34,6 +34,7 @@
 #include "Rendering/RenderDocument/WorkspaceBoxEditor.h"
 #include "Rendering/RenderingSettingsListener.h"
 #include "Rendering/SceneTestSupport.h"
+#include "support/PixelChecks.h"
 #include "Rendering/StereoMeshRenderObject.h"
 #include "Rendering/StereoPointCloudRenderObject.h"
 #include "Rendering/StereoTexturedMeshRenderObject.h"
@@ -148,10 +149,11 @@ WorkspaceStereoPointCloudPtr displayDenseCloud(const std::string& name)
 
 // A triangle of the colour, flat in z = 0, centre (0, 0.33).
 WorkspaceStereoMeshPtr displayMesh(const std::string& name, std::uint8_t r = 0, std::uint8_t g = 255,
-                                   std::uint8_t b = 0)
+                                   std::uint8_t b = 0, const Eigen::Vector3d& at = Eigen::Vector3d::Zero())
 {
     Eigen::MatrixXd corners(3, 3);
     corners << -1, 1, 0, 0, 0, 1, 0, 0, 0;
+    corners.colwise() += at;
     VeskBramor::StereoMesh::IndexVector triangle(3);
     triangle << 0, 1, 2;
     VeskBramor::StereoMesh::ByteMatrix colours(3, 3);
@@ -354,6 +356,41 @@ TEST(RenderDocumentDisplay, ShowOnlyKeepsCamerasAndGhosts)
     EXPECT_FALSE(denseObject->isVisible());
 }
 
+// Clearing the project after a view of one object alone draws the grid of
+// an empty start again; a grid switched off in the settings stays off.
+TEST(RenderDocumentDisplay, ClearingTheProjectDrawsTheGridAsAtTheStart)
+{
+    VESK_SKIP_WITHOUT_DISPLAY();
+    for (const bool showGrid : {true, false}) {
+        SCOPED_TRACE(showGrid ? "grid shown" : "grid switched off");
+        DisplayScene s;
+        ASSERT_TRUE(s.available);
+        s.settings.setValue("Rendering", "GridColor", std::string("#FF0000"));
+        s.settings.setValue("Rendering", "ShowGrid", showGrid);
+        auto* grid = dynamic_cast<GridRenderObject*>(s.render.displayAid(RenderObjectType::Grid));
+        ASSERT_NE(grid, nullptr);
+        // Plain lines, away from the logo square at the centre.
+        const RenderingTest::GrabCamera view = displayCameraAbove(Eigen::Vector3d(200.0, 200.0, 0.0), 60.0);
+        auto gridPixels = [&] {
+            const VeskTest::Picture shot =
+                VeskTest::Picture::madeByTheAction(RenderingTest::grabFrame(*s.render.ogreScene(), view));
+            return VeskTest::countNear(shot, shot.image().rect(), Qt::red);
+        };
+        EXPECT_EQ(grid->isVisible(), showGrid);
+        const int atStart = showGrid ? gridPixels() : 0;
+        if (showGrid)
+            EXPECT_GT(atStart, 1000);
+
+        addPointCloud(s.document, displaySparseCloud("Tie points", Eigen::Vector3d(200.0, 200.0, 0.0)));
+        s.render.showBestAvailableObjects(false);
+        EXPECT_FALSE(grid->isVisible());
+        s.document.cleanup();
+        EXPECT_EQ(grid->isVisible(), showGrid);
+        if (showGrid)
+            EXPECT_GT(gridPixels(), atStart * 9 / 10);
+    }
+}
+
 // With only sparse clouds the best available object is the last of them.
 TEST(RenderDocumentDisplay, BestAvailableWithOnlySparseClouds)
 {
@@ -497,19 +534,39 @@ TEST(RenderDocumentDisplay, DisplayModesReachEveryObject)
     }
 }
 
-// The rendering reference system reaches the workspace node.
+// The document's rendering reference system reaches the view whenever it
+// changes, drawn relative to the one a new project starts with (for Z up a
+// quarter turn about x), which draws the project as it is: a surface at map
+// coordinates, fitted to the view as a loaded model is (ten times its size,
+// its centre at the origin), is drawn there and not at its coordinates.
 TEST(RenderDocumentDisplay, RenderingReferenceSystem)
 {
     VESK_SKIP_WITHOUT_DISPLAY();
     DisplayScene s;
     ASSERT_TRUE(s.available);
-    const double h = std::sqrt(0.5);
-    s.document.setRenderingReferenceSystem({10.0, -20.0, 5.0}, 2.0, {0.0, 0.0, h, h});
-    s.render.updateRenderingReferenceSystem();
+    s.render.setDisplayOptions(DisplayOptions::with(&DisplayOptions::grid, false));
     OgreScene& scene = *s.render.ogreScene();
-    EXPECT_TRUE(scene.worldPosition().isApprox(Eigen::Vector3d(10.0, -20.0, 5.0)));
-    EXPECT_DOUBLE_EQ(scene.worldScale().x(), 2.0);
-    EXPECT_TRUE(scene.worldOrientation().isApprox(Eigen::Quaterniond(h, 0.0, 0.0, h)));
+    EXPECT_TRUE(scene.worldTransform().isApprox(Eigen::Matrix4d::Identity(), 1e-12)) << scene.worldTransform();
+
+    const Eigen::Vector3d site(500000.25, 5000000.5, 300.0);
+    addStereoMesh(s.document, displayMesh("Surface", 0, 255, 0, site));
+    const RenderingTest::GrabCamera view = displayCameraAbove(Eigen::Vector3d(0.0, 4.0, 0.0), 40.0);
+    auto greenAt = [&](const Eigen::Vector3d& p) {
+        const QImage image = RenderingTest::grabFrame(scene, view);
+        const Eigen::Vector2d pixel = view.project(p);
+        return displayIsGreen(image.pixel(int(pixel.x()), int(pixel.y())));
+    };
+    EXPECT_FALSE(greenAt(Eigen::Vector3d(0.0, 3.0, 0.0))) << "at its map coordinates, far from the view";
+
+    const double scale = 10.0, h = std::sqrt(0.5);
+    const Eigen::Quaterniond start(h, -h, 0.0, 0.0); // the Z-up start: x, y, z, w = -h, 0, 0, h
+    const Eigen::Vector3d t = start * (-scale * site);
+    s.document.setRenderingReferenceSystem({t.x(), t.y(), t.z()}, scale, {-h, 0.0, 0.0, h});
+    const Eigen::Affine3d world(scene.worldTransform());
+    EXPECT_LT((world * site - Eigen::Vector3d::Zero()).norm(), 1e-6) << (world * site).transpose();
+    EXPECT_LT((world * (site + Eigen::Vector3d(0.0, 1.0, 0.0)) - Eigen::Vector3d(0.0, scale, 0.0)).norm(), 1e-6);
+    EXPECT_TRUE(greenAt(Eigen::Vector3d(0.0, 3.0, 0.0))) << "inside the fitted surface";
+    EXPECT_FALSE(greenAt(Eigen::Vector3d(0.0, 11.0, 0.0))) << "beyond its tip";
 }
 
 // One announcement per call: a display mode whenever it is set (the

@@ -59,6 +59,9 @@ struct ViewScene {
     {
         RenderingTest::ensureApplication();
         settings.setValue("Application", "UpAxis", std::string("Y"));
+        // The document was made before the store said Y up: it starts over
+        // as the program's, whose store comes first.
+        resetRenderingReferenceSystem(document);
         settings.setValue("Rendering", "GridSize", gridSize);
         if (cameraStyle >= 0)
             settings.setValue("Rendering", "CameraStyle", cameraStyle);

@@ -14,3 +14,5 @@ endif()
 
 # The camera key tests read the embedded default settings and their ranges.
 target_link_libraries(test_Rendering PRIVATE InterfaceSettings)
+# The scene's pictures are measured through the one pixel-check library.
+target_link_libraries(test_Rendering PRIVATE VeskPixelChecks)

@@ -317,7 +317,8 @@ bool ModelLoader::openModel(const QString& path)
     if (!mServices.askToSaveChanges())
         return false;
     WorkspaceDocument& document = mServices.workspaceDocument();
-    document.cleanup();
+    // A model file gives no unit: the closed project's does not label it.
+    cleanupForNewProject(document);
     if (!loadFile(path, false))
         return false;
     const VeskCore::AABB box = boundingBox(document);

@@ -361,6 +361,7 @@ void ApplicationOptionsTab::onTempDirectoryPushButtonPressed()
     if (dir.isEmpty())
         return;
     const auto refuse = [this, &dir] {
+        mServices.context().prompts().refuseLastChoice();
         mServices.showErrorMessageBox(tr("Error changing temp folder: %1 must be a folder of yours that you may write "
                                          "into and other users may not.")
                                           .arg(QDir::toNativeSeparators(dir)),

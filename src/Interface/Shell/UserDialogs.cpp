@@ -117,8 +117,22 @@ QString UserDialogs::startPath(const QString& given) const
 
 QString UserDialogs::chosen(const QString& path)
 {
-    rememberDialogFolder(mSettings ? mSettings() : nullptr, path);
+    VeskCore::Settings* settings = mSettings ? mSettings() : nullptr;
+    if (!settings || path.isEmpty())
+        return path;
+    mFolderBefore = lastDialogFolder(settings);
+    rememberDialogFolder(settings, path);
+    mFolderChosen = lastDialogFolder(settings);
     return path;
+}
+
+void UserDialogs::refuseLastChoice()
+{
+    VeskCore::Settings* settings = mSettings ? mSettings() : nullptr;
+    // Only while nothing chose another folder since.
+    if (settings && lastDialogFolder(settings) == mFolderChosen && mFolderChosen != mFolderBefore)
+        setLastDialogFolder(settings, mFolderBefore);
+    mFolderChosen = mFolderBefore;
 }
 
 QString UserDialogs::chooseFile(const QString& caption, const QString& initialSelection, const QString& filter)

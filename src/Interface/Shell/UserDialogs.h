@@ -8,6 +8,7 @@
 // the settings given), else the given folder, else home.
 // The application installs one in its context; tests use RecordingPrompts.
 #include <functional>
+#include <string>
 
 #include "Workspace/UserPrompts.h"
 
@@ -36,6 +37,8 @@ public:
     QString chooseSaveFileOfType(const QString& caption, const QString& folder, const QString& filter,
                                  QString* selectedFilter) override;
     QString chooseFolder(const QString& caption, const QString& folder) override;
+    // The folder used last goes back to the one before the last choice.
+    void refuseLastChoice() override;
     QString chooseItem(const QString& title, const QString& label, const QStringList& items) override;
 
 private:
@@ -45,4 +48,6 @@ private:
 
     std::function<QString()> mFallbackFolder;
     std::function<VeskCore::Settings*()> mSettings;
+    // The folder used last before the last choice, and the one it kept.
+    std::string mFolderBefore, mFolderChosen;
 };

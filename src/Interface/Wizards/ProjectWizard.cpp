@@ -22,6 +22,7 @@
 #include "VeskCore/Logger.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceDocumentKinds.h"
 
 ProjectWizard::ProjectWizard(const InterfaceServices& services, bool knownCameraParameters, const QStringList& photos)
     : QWizard(services.window()), ProjectSetupState(services, knownCameraParameters, photos)
@@ -99,13 +100,8 @@ bool ProjectWizard::replaceOpenProject()
 
 void ProjectWizard::clearProject()
 {
-    WorkspaceDocument& document = workspaceDocument();
-    document.cleanup();
     // A new project measures in its own system's unit, not the closed one's.
-    if (!document.unitOfMeasurement().isEmpty()) {
-        document.setUnitOfMeasurement(QString());
-        document.setChanged(false);
-    }
+    cleanupForNewProject(workspaceDocument());
 }
 
 ProjectWizardOptions ProjectWizard::options() const

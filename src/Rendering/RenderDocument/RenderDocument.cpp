@@ -3,6 +3,7 @@
 #include "Rendering/GridRenderObject.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <optional>
 #include <set>
@@ -58,6 +59,7 @@
 #include "Workspace/WorkspaceStereoPointCloud.h"
 #include "Workspace/WorkspaceStereoTexturedMesh.h"
 #include "Workspace/WorkspaceDocumentKinds.h"
+#include "Workspace/UpAxis.h"
 
 RenderDocument::RenderDocument(WorkspaceDocument& document, QObject* parent)
     : QObject(parent), mDocument(&document), mContext(document.context()),
@@ -80,6 +82,8 @@ RenderDocument::RenderDocument(WorkspaceDocument& document, QObject* parent)
         mBoxEditor->showDocumentBox();
         updateViewDepth();
     });
+    connect(&document, &WorkspaceDocument::renderingReferenceSystemChanged, this,
+            &RenderDocument::updateRenderingReferenceSystem);
     // The scene set-up waited for the render system's first window.
     connect(mViewport.get(), &ViewportController::firstWindowCreated, this, [this] {
         if (mPendingAssetFolder) {
@@ -182,6 +186,8 @@ void RenderDocument::initializeScene(const std::string& assetFolder)
     }
     mScene->loadResources(assetFolder);
     setUpDisplayAids();
+    // The document's reference system was set before the scene existed.
+    updateRenderingReferenceSystem();
     // A project opened before the view existed was reset onto nothing: the
     // view is reset onto its elements once they are drawn.
     const bool drawnLate = mRenderScene->addWaitingElements();
@@ -210,8 +216,19 @@ void RenderDocument::updateRenderingReferenceSystem()
     if (!isSceneAvailable() || !mDocument)
         return;
     const Eigen::Vector4d q = mDocument->renderingReferenceRotation(); // x, y, z, w
-    mScene->setWorldTransform(mDocument->renderingReferenceTranslation(), mDocument->renderingReferenceScale(),
-                              Eigen::Quaterniond(q.w(), q.x(), q.y(), q.z()));
+    // The view's world keeps the project's up axis as its own: the document's
+    // system is drawn after undoing the one a new project starts with (a
+    // quarter turn about x for Z up), so that this one draws the project as
+    // it is and every other one moves the picture alike.
+    const double h = std::sqrt(0.5);
+    const Eigen::Quaterniond toView =
+        isUpAxisY(mContext.settings()) ? Eigen::Quaterniond::Identity() : Eigen::Quaterniond(h, h, 0.0, 0.0);
+    const Eigen::Quaterniond rotation = (toView * Eigen::Quaterniond(q.w(), q.x(), q.y(), q.z())).normalized();
+    mScene->setWorldTransform(toView * mDocument->renderingReferenceTranslation(),
+                              mDocument->renderingReferenceScale(), rotation);
+    // The camera styles aim at the project through the same transform.
+    if (OgreCameraController* controller = mViewport->cameraController())
+        controller->environment().setWorldTransform(Eigen::Affine3d(mScene->worldTransform()));
     if (AbstractRenderObject* grid = displayAid(RenderObjectType::Grid))
         grid->update(true);
 }
@@ -244,8 +261,12 @@ void RenderDocument::clearScene()
     for (const auto& [kind, aid] : mAids)
         aids.append(aid.object);
     mRenderScene->clear(aids);
-    if (auto* grid = dynamic_cast<GridRenderObject*>(displayAid(RenderObjectType::Grid)))
+    // The empty scene shows the grid as the start does, also after a view
+    // that showed one object alone.
+    if (auto* grid = dynamic_cast<GridRenderObject*>(displayAid(RenderObjectType::Grid))) {
         grid->setSize(RenderingSetting::number(mContext.settings(), "GridSize", 50.0));
+        setRenderObjectVisible(grid, RenderingSetting::flag(mContext.settings(), "ShowGrid", true));
+    }
     if (isSceneAvailable())
         mScene->unloadResources();
     if (BoundingBoxRenderObject* box = mBoxEditor->object()) {

@@ -126,7 +126,9 @@ public:
     // Mesh volumes off, then every object, the control points, the
     // distances and the drawing elements redrawn.
     void updateAllRenderObjects();
-    // The document's rendering reference system into the scene.
+    // The document's rendering reference system into the scene, relative to
+    // the one of a new project (Application/UpAxis), which draws the project
+    // as it is; followed on every change of the document's.
     void updateRenderingReferenceSystem();
     // The fog and the far clip for the project's box (ViewDepth); followed
     // on every change of the box.

@@ -148,6 +148,26 @@ TEST_F(ModelLoaderWindow_, FileMenuLoadsEachKindAsItsElement)
     }
 }
 
+// A model opened as the project carries no unit: the one the closed
+// project left (a clear keeps it) does not label it, in the Project dock or
+// the corner of the 3-D view.
+TEST_F(ModelLoaderWindow_, AModelOpenedAsTheProjectHasNoUnitOfTheClosedOne)
+{
+    document.setUnitOfMeasurement("ft");
+    document.setChanged(false);
+    chooseFromMenu("FileMenu", "FileMenu/Clear");
+    prompts.take();
+    ASSERT_EQ(document.unitOfMeasurement(), "ft");
+    QStringList units;
+    QObject::connect(&document, &WorkspaceDocument::unitOfMeasurementChanged,
+                     [&](const QString& unit) { units << unit; });
+    prompts.files = {{cloud("site.xyz", {10, 20, 0})}};
+    chooseFromMenu("FileMenu", "FileMenu/LoadModel");
+    ASSERT_TRUE(VeskTest::processEventsUntil([&] { return getNumberOfStereoPointClouds(document, true) == 1; }));
+    EXPECT_EQ(document.unitOfMeasurement(), "");
+    EXPECT_EQ(units, QStringList{""});
+}
+
 TEST_F(ModelLoaderWindow_, BigCoordinatesAnswersHoldForTheWholeDropAndKeepDistances)
 {
     const double far = 1e8 + 1;

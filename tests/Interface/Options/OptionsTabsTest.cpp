@@ -5,6 +5,8 @@
 // log cache.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <omp.h>
 
 #include <QCheckBox>
@@ -509,6 +511,7 @@ TEST_F(OptionsTabs, TempFolderTheSetUpWouldRefuseLeavesTheSessionWhereItIs)
         const std::vector<std::string> lines = prompts.take();
         ASSERT_FALSE(lines.empty());
         EXPECT_NE(lines.back().find("Error changing temp folder"), std::string::npos) << lines.back();
+        EXPECT_NE(std::find(lines.begin(), lines.end(), "refused"), lines.end()) << "the file dialogs forget it";
     }
     QFile::setPermissions(closed.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }

@@ -141,4 +141,39 @@ TEST(UserDialogsFiles, TheStartPathPrefersTheProjectThenTheLastChoiceThenTheGive
     EXPECT_EQ(dialogStartPath(QString(), QString(), &settings), given);
 }
 
+// A folder chosen and then refused by its caller is not where the next
+// dialog starts: the folder used before comes back, unless another choice
+// came since.
+TEST(UserDialogsFiles, ARefusedFolderIsNotKeptAsTheLastOne)
+{
+    InterfaceTest::ensureApplication();
+    QTemporaryDir dir;
+    for (const char* name : {"before", "refused", "later"})
+        ASSERT_TRUE(QDir(dir.path()).mkpath(name));
+    SettingsQt settings{false, true};
+    UserDialogs dialogs;
+    dialogs.setLastFolderStore([&] { return &settings; });
+    auto choose = [&](const char* name) {
+        const QString folder = dir.filePath(name);
+        whenFileDialogShows([folder](QFileDialog& dialog) {
+            dialog.setDirectory(folder);
+            QMetaObject::invokeMethod(&dialog, "accept");
+        });
+        EXPECT_EQ(QDir(dialogs.chooseFolder("Folder", QString())).canonicalPath(), QDir(folder).canonicalPath());
+    };
+    auto last = [&] { return QDir(QString::fromStdString(lastDialogFolder(&settings))).canonicalPath(); };
+    choose("before");
+    choose("refused");
+    EXPECT_EQ(last(), QDir(dir.filePath("refused")).canonicalPath());
+    dialogs.refuseLastChoice();
+    EXPECT_EQ(last(), QDir(dir.filePath("before")).canonicalPath());
+    EXPECT_EQ(QDir(dialogStartPath(QString(), QString(), &settings)).canonicalPath(), last());
+    // Refused twice: still the one before.
+    dialogs.refuseLastChoice();
+    EXPECT_EQ(last(), QDir(dir.filePath("before")).canonicalPath());
+    choose("later");
+    dialogs.refuseLastChoice();
+    EXPECT_EQ(last(), QDir(dir.filePath("before")).canonicalPath());
+}
+
 } // namespace
