@@ -396,9 +396,10 @@ double ICPBundleOptimizer::computeResiduals(Eigen::VectorXd& r, bool updateMatch
     // The kept matches are chosen by distance, then measured along the
     // normal where the match has one; beyond the matched view's edge (farther
     // from the match along its plane than kEdgeShare of the distance limit)
-    // the extrapolated plane is no surface and the match is dropped. A match without a normal is measured by its distance only
-    // in a pair with too few planar matches to fix a pose: that distance
-    // never falls below the sampling's gaps and pulls the views together.
+    // the extrapolated plane is no surface and the match is dropped. A match
+    // without a normal is measured by its distance only in a pair with too
+    // few planar matches to fix a pose: that distance never falls below the
+    // sampling's gaps and pulls the views together.
     const double edge = maxDistance > 0.0 ? kEdgeShare * maxDistance : std::numeric_limits<double>::infinity();
     std::vector<char> planar(static_cast<std::size_t>(n), 0);
 #pragma omp parallel for schedule(static) if (n > 20000)

@@ -106,12 +106,13 @@ public:
     // kDeviationCellSpacings spacings of the kCoarseSamples samples: the
     // residuals' correlation is the surface's, whatever the sampling),
     // kDeviations times over, at most kMaximumShiftSpacings sample spacings
-    // and kMaximumShiftShare of the scene's diagonal. An object that fails stays where it was; the
-    // others are registered again without it (neither moved nor a target).
-    // Of the objects whose pose alone is not known well enough only the
-    // least known one is left out in a pass: one in another minimum pulls
-    // its partners off theirs and widens their deviations. At most one pass
-    // more than there are moving objects, and never fewer than kMaxChecks.
+    // and kMaximumShiftShare of the scene's diagonal. An object that fails
+    // stays where it was; the others are registered again without it
+    // (neither moved nor a target). Of the objects whose pose alone is not
+    // known well enough only the least known one is left out in a pass: one
+    // in another minimum pulls its partners off theirs and widens their
+    // deviations. At most one pass more than there are pairings, and never
+    // fewer than kMaxChecks.
     static constexpr double kMinimumOverlap = 0.1;
     static constexpr double kMaximumResidualSpacings = 1.0;
     static constexpr double kDeviationCellSpacings = 32.0;
