@@ -4,14 +4,15 @@ bench/multi_icp_tool (sample, then default DIR 4).
 
     bench/multi-icp-cut-cloud.py CLOUD.ply DIR [--points N] [--noise S]
                                  [--radius R] [--move-from A] [--move-to B]
-                                 [--seed K]
+                                 [--seed K] [--axes AB]
 
 CLOUD.ply is a point cloud (a dense cloud the program made) or a mesh (a
 rendered scene's mesh.ply, sampled uniformly to N points, 900,000 by
 default, with Gaussian noise of S, 0.001, of the box diagonal; with R the
 points farther than R from the vertical axis through the origin are left
 out: the ground a photo ring sees around its object). Its box is
-cut into a 3 x 3 grid over x and y, each cell grown by 30 % of a cell on
+cut into a 3 x 3 grid over x and y (AB, xy by default: xz cuts a facade
+that stands in the x z plane), each cell grown by 30 % of a cell on
 every side; piece 4 (the centre) stays, every other one is turned by 2 to 5
 degrees about its centroid (axis and angle from the seed) and shifted by A
 to B % (1.0 to 1.5) of the box diagonal. Writes DIR/cloud-k.bin (raw
@@ -63,6 +64,7 @@ def main():
     ap.add_argument("--move-from", type=float, default=1.0)
     ap.add_argument("--move-to", type=float, default=1.5)
     ap.add_argument("--seed", type=int, default=108)
+    ap.add_argument("--axes", default="xy", choices=["xy", "xz", "yz"])
     args = ap.parse_args()
     rng = np.random.default_rng(args.seed)
     cloud = read(args.cloud, args.points, args.noise, args.radius, rng)
@@ -71,11 +73,12 @@ def main():
     cell = (high - low) / 3
     os.makedirs(args.dir, exist_ok=True)
     lines = []
+    a, b = ("xyz".index(args.axes[0]), "xyz".index(args.axes[1]))
     for k in range(9):
-        x0 = low[0] + cell[0] * (k % 3 - 0.3)
-        y0 = low[1] + cell[1] * (k // 3 - 0.3)
-        inside = ((cloud[:, 0] >= x0) & (cloud[:, 0] <= x0 + 1.6 * cell[0]) &
-                  (cloud[:, 1] >= y0) & (cloud[:, 1] <= y0 + 1.6 * cell[1]))
+        x0 = low[a] + cell[a] * (k % 3 - 0.3)
+        y0 = low[b] + cell[b] * (k // 3 - 0.3)
+        inside = ((cloud[:, a] >= x0) & (cloud[:, a] <= x0 + 1.6 * cell[a]) &
+                  (cloud[:, b] >= y0) & (cloud[:, b] <= y0 + 1.6 * cell[b]))
         piece = cloud[inside]
         M = np.identity(4)
         if k != 4:

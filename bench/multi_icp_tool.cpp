@@ -38,9 +38,8 @@
 //       "wrongly_registered" (passed the check, yet off its truth by more
 //       than 0.01 degrees or 0.1 % of the diagonal), "uncovered" (a
 //       registered piece whose error is above three times its reported
-//       deviations), "uncovered_refused" (the same of a refused piece where
-//       the run left it: its deviation is about the minimum it reached),
-//       "succeeded" and the run's message
+//       deviations; a refused piece's reason states the bound it missed,
+//       never a deviation), "succeeded" and the run's message
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -348,7 +347,7 @@ int defaultRun(const std::string& dir, int reference)
     // is counted as wrongly registered.
     const Eigen::Matrix4d base = poses[static_cast<std::size_t>(reference)].inverse();
     double rotation = 0, translation = 0;
-    int registered = 0, refused = 0, wrong = 0, misses = 0, uncovered = 0, uncoveredRefused = 0;
+    int registered = 0, refused = 0, wrong = 0, misses = 0, uncovered = 0;
     std::string each;
     for (int k = 0; k < clouds; ++k) {
         const auto& check = summary.objects[static_cast<std::size_t>(k)];
@@ -372,7 +371,6 @@ int defaultRun(const std::string& dir, int reference)
             const bool miss = rr <= 0.01 && rt <= 1e-3 * diagonal;
             misses += miss;
             std::printf("piece %d as the run left it: %.4f deg, %.5f%s\n", k, rr, rt, miss ? " (a miss)" : "");
-            uncoveredRefused += check.determined && (rr > 3 * check.turnDeviation || rt > 3 * check.shiftDeviation);
         } else {
             registered += check.moving;
             rotation = std::max(rotation, r);
@@ -399,9 +397,8 @@ int defaultRun(const std::string& dir, int reference)
     for (const auto& p : pairing.pairs)
         pairText += std::to_string(p.first) + ">" + std::to_string(p.second) + " ";
     std::printf("pairs %s\n%s", pairText.c_str(), each.c_str());
-    std::printf("succeeded %d\nregistered %d\nrefused %d\nwrongly_registered %d\nmissed %d\nuncovered %d\n"
-                "uncovered_refused %d\n",
-                summary.succeeded ? 1 : 0, registered, refused, wrong, misses, uncovered, uncoveredRefused);
+    std::printf("succeeded %d\nregistered %d\nrefused %d\nwrongly_registered %d\nmissed %d\nuncovered %d\n",
+                summary.succeeded ? 1 : 0, registered, refused, wrong, misses, uncovered);
     std::printf("distance %.6g\npairing_seconds %.6f\nseconds %.6f\nrounds %d\nconverged %d\n", pairing.distance,
                 pairingSeconds, total, summary.rounds, summary.converged ? 1 : 0);
     std::printf("rotation_error_deg %.6g\ntranslation_error %.6g\nscene_size %.6g\npeak_bytes %.0f\n", rotation,

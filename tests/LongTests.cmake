@@ -68,6 +68,7 @@ set(_vesk_long_tests
   MultiIcpOnTheRing.NinePiecesOfOneCloudLandOnTheTruthInOneDefaultRun 11
   MultiIcpOnTheRing.NinePiecesDecideAlikeAtAnyThreadCountWithinTheirDeviations 70
   CloudComparisonOnTheSampleProject.OwnAndImportedCloudsGiveTheFiguresCloudCompareGives 40
+  MultiIcpOnTheSampleCloud.ThreeCutsRegisterEveryPieceNearItsTruthAtAnyThreadCount 80
   Interface.OrientationUnderXvfb 11
   StrechaHerzJesus.ExifFocalLengthFivePercentShortIsRefined 10
   RenderedStereoFusion.FacadeWalkFromTrueDepthMaps 10

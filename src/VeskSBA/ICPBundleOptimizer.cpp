@@ -41,6 +41,12 @@ void rotationDerivatives(double x, double y, double z, double w, Eigen::Matrix3d
 constexpr int kNormalNeighbours = 10;
 constexpr double kFlatness = 0.25;
 
+// A match farther from its matched point along the plane there than this
+// share of the distance limit lies beyond the matched view's edge.
+constexpr double kEdgeShare = 1.0 / 3.0;
+// Planar matches of a view pair that fix its pose without the others.
+constexpr int kPlanarMatchesEnough = 50;
+
 // Measurements per chunk of a sum taken side by side: partial sums over
 // fixed chunks added in order give the same result with any thread count.
 constexpr int kSumChunk = 4096;
@@ -387,13 +393,43 @@ double ICPBundleOptimizer::computeResiduals(Eigen::VectorXd& r, bool updateMatch
                 }
         }
     }
-    // The kept matches are chosen by distance; those with a normal are
-    // measured along it.
+    // The kept matches are chosen by distance, then measured along the
+    // normal where the match has one; beyond the matched view's edge (farther
+    // from the match along its plane than kEdgeShare of the distance limit)
+    // the extrapolated plane is no surface and the match is dropped. A match
+    // without a normal is measured by its distance only in a pair with too
+    // few planar matches to fix a pose: that distance never falls below the
+    // sampling's gaps and pulls the views together.
+    const double edge = maxDistance > 0.0 ? kEdgeShare * maxDistance : std::numeric_limits<double>::infinity();
+    std::vector<char> planar(static_cast<std::size_t>(n), 0);
 #pragma omp parallel for schedule(static) if (n > 20000)
     for (int m = 0; m < n; ++m) {
+        Measurement& ms = measurements[static_cast<std::size_t>(m)];
         double plane = 0.0;
-        if (planeResidual(measurements[static_cast<std::size_t>(m)], plane))
-            r[m] = plane;
+        if (!planeResidual(ms, plane))
+            continue;
+        const Eigen::Vector3d d =
+            matchedViewPoint(ms) - points[static_cast<std::size_t>(ms.neighbourView)].col(ms.match);
+        const Eigen::Vector3d normal = normals[static_cast<std::size_t>(ms.neighbourView)].col(ms.match).cast<double>();
+        if ((d - plane * normal).norm() > edge) {
+            r[m] = 0.0;
+            ms.match = -1;
+            continue;
+        }
+        r[m] = plane;
+        planar[static_cast<std::size_t>(m)] = 1;
+    }
+    for (const auto& seg : segments) {
+        int planes = 0;
+        for (int m = seg.first; m < seg.first + seg.second; ++m)
+            planes += planar[static_cast<std::size_t>(m)];
+        if (planes < kPlanarMatchesEnough)
+            continue;
+        for (int m = seg.first; m < seg.first + seg.second; ++m)
+            if (!planar[static_cast<std::size_t>(m)] && measurements[static_cast<std::size_t>(m)].match >= 0) {
+                r[m] = 0.0;
+                measurements[static_cast<std::size_t>(m)].match = -1;
+            }
     }
     // The root mean square over the kept matches, the quantity the steps
     // minimise: charging a dropped match the distance limit would favour
@@ -696,14 +732,20 @@ std::vector<ICPBundleOptimizer::PoseDeviation> ICPBundleOptimizer::poseDeviation
         at[0] = 6 * blockOf(ms.view);
         at[1] = blockOf(ms.neighbourView) >= 0 ? 6 * blockOf(ms.neighbourView) : -1;
     };
-    // The information matrix and the gradient; each match's cell in its
-    // view (view and three cell indices from the view's lowest corner, 16
-    // bits each) for the scores.
+    // The information matrix and the gradient; each match's cell in the
+    // common frame (three cell indices from the lowest corner of all views,
+    // 16 bits each) for the scores: the matches of different views at one
+    // place measure the same patch of surface, so their residuals are
+    // correlated as those of one view are.
     Eigen::MatrixXd H = Eigen::MatrixXd::Zero(size, size);
     Eigen::VectorXd g = Eigen::VectorXd::Zero(size);
-    std::vector<Eigen::Vector3d> corners(static_cast<std::size_t>(views));
-    for (int v = 0; v < views; ++v)
-        corners[static_cast<std::size_t>(v)] = points[static_cast<std::size_t>(v)].rowwise().minCoeff();
+    Eigen::Vector3d corner = Eigen::Vector3d::Constant(std::numeric_limits<double>::max());
+    for (int v = 0; v < views; ++v) {
+        const Eigen::Matrix4d& T = forwardPoses[static_cast<std::size_t>(v)];
+        const Eigen::MatrixXd world =
+            (T.topLeftCorner<3, 3>() * points[static_cast<std::size_t>(v)]).colwise() + T.block<3, 1>(0, 3);
+        corner = corner.cwiseMin(world.rowwise().minCoeff());
+    }
     std::vector<std::pair<std::uint64_t, std::int32_t>> keys;
     double r = 0.0;
     Eigen::Matrix<double, 12, 1> a;
@@ -722,10 +764,8 @@ std::vector<ICPBundleOptimizer::PoseDeviation> ICPBundleOptimizer::poseDeviation
                         H.block<6, 6>(at[x], at[y]).noalias() += a.segment<6>(6 * x) * a.segment<6>(6 * y).transpose();
             }
             const Measurement& ms = measurements[static_cast<std::size_t>(m)];
-            const Eigen::Vector3d local =
-                (points[static_cast<std::size_t>(ms.view)].col(ms.point) - corners[static_cast<std::size_t>(ms.view)]) /
-                cell;
-            std::uint64_t key = static_cast<std::uint64_t>(ms.view) & 0xFFFF;
+            const Eigen::Vector3d local = (worldPoint(ms.view, ms.point) - corner) / cell;
+            std::uint64_t key = 0;
             for (int c = 0; c < 3; ++c)
                 key = (key << 16) | (static_cast<std::uint64_t>(std::min(local[c], 65535.0)) & 0xFFFF);
             keys.emplace_back(key, m);
@@ -736,6 +776,7 @@ std::vector<ICPBundleOptimizer::PoseDeviation> ICPBundleOptimizer::poseDeviation
     Eigen::MatrixXd M = Eigen::MatrixXd::Zero(size, size);
     Eigen::VectorXd score = Eigen::VectorXd::Zero(size);
     std::vector<int> touched;
+    std::vector<int> cells(static_cast<std::size_t>(adjusted), 0);
     for (std::size_t first = 0; first < keys.size();) {
         std::size_t end = first;
         for (; end < keys.size() && keys[end].first == keys[first].first; ++end) {
@@ -753,10 +794,23 @@ std::vector<ICPBundleOptimizer::PoseDeviation> ICPBundleOptimizer::poseDeviation
         for (int x : touched)
             for (int y : touched)
                 M.block<6, 6>(x, y).noalias() += score.segment<6>(x) * score.segment<6>(y).transpose();
-        for (int x : touched)
+        for (int x : touched) {
             score.segment<6>(x).setZero();
+            ++cells[static_cast<std::size_t>(x / 6)];
+        }
         touched.clear();
         first = end;
+    }
+    // The scores sum to about 0 at the minimum: a view's six parameters take
+    // up six of its cells' freedoms, which the scatter of G cells misses by
+    // G / (G - 6) (the small-sample correction of a clustered variance).
+    std::vector<char> fewCells(static_cast<std::size_t>(adjusted), 0);
+    for (int x = 0; x < adjusted; ++x) {
+        const int G = cells[static_cast<std::size_t>(x)];
+        fewCells[static_cast<std::size_t>(x)] = G <= 6;
+        const double fx = G > 6 ? std::sqrt(static_cast<double>(G) / (G - 6)) : 1.0;
+        M.middleRows(6 * x, 6) *= fx;
+        M.middleCols(6 * x, 6) *= fx;
     }
     // A held up axis is no parameter.
     std::vector<char> free(static_cast<std::size_t>(size), 1);
@@ -774,7 +828,7 @@ std::vector<ICPBundleOptimizer::PoseDeviation> ICPBundleOptimizer::poseDeviation
         return out;
     const Eigen::VectorXd& lambda = eigen.eigenvalues();
     const double largest = lambda.size() ? lambda.maxCoeff() : 0.0;
-    std::vector<char> undetermined(static_cast<std::size_t>(adjusted), 0);
+    std::vector<char> undetermined = fewCells;
     for (int j = 0; j < size; ++j)
         if (free[static_cast<std::size_t>(j)] && !(D[j] > 0.0))
             undetermined[static_cast<std::size_t>(j / 6)] = 1;
@@ -816,6 +870,54 @@ std::vector<ICPBundleOptimizer::PoseDeviation> ICPBundleOptimizer::poseDeviation
             worst = std::max(worst, moved.eigenvalues()[2]);
         }
         d.displacement = std::sqrt(worst);
+    }
+    return out;
+}
+
+ICPBundleOptimizer::Refinement ICPBundleOptimizer::refine(int iterations, double turnTolerance,
+                                                         double shiftTolerance)
+{
+    Refinement out;
+    if (!valid || adjustedViews() == 0)
+        return out;
+    const int views = static_cast<int>(points.size());
+    std::vector<Eigen::Vector3d> centroids(static_cast<std::size_t>(views));
+    for (int v = 0; v < views; ++v)
+        centroids[static_cast<std::size_t>(v)] = points[static_cast<std::size_t>(v)].rowwise().mean();
+    Eigen::VectorXd r;
+    Eigen::MatrixXd N;
+    Eigen::VectorXd g;
+    computeResiduals(r, true);
+    while (out.iterations < iterations) {
+        normalEquations(r, N, g);
+        // The quaternion's scale leaves a normalised rotation as it is: the
+        // small diagonal share fixes that direction without bending the step.
+        Eigen::MatrixXd A = N;
+        A.diagonal() += 1e-9 * N.diagonal().cwiseMax(1e-12 * std::max(1.0, N.diagonal().maxCoeff()));
+        const Eigen::VectorXd step = A.ldlt().solve(g);
+        if (!step.allFinite())
+            break;
+        const std::vector<Eigen::MatrixXd> before = poses;
+        applyUpdate(step);
+        ++out.iterations;
+        out.turned = out.shifted = 0;
+        for (int v = 0; v < views; ++v) {
+            if (blockIndex[static_cast<std::size_t>(v)] < 0)
+                continue;
+            const Eigen::Matrix4d a = poses[static_cast<std::size_t>(v)], b = before[static_cast<std::size_t>(v)];
+            const Eigen::Matrix3d turn = a.topLeftCorner<3, 3>() * b.topLeftCorner<3, 3>().transpose();
+            const double cosine = std::clamp(0.5 * (turn.trace() - 1.0), -1.0, 1.0);
+            const Eigen::Vector3d& c = centroids[static_cast<std::size_t>(v)];
+            const Eigen::Vector3d moved =
+                a.topLeftCorner<3, 3>() * c + a.block<3, 1>(0, 3) - b.topLeftCorner<3, 3>() * c - b.block<3, 1>(0, 3);
+            out.turned = std::max(out.turned, std::acos(cosine));
+            out.shifted = std::max(out.shifted, moved.norm());
+        }
+        computeResiduals(r, true);
+        if (out.turned <= turnTolerance && out.shifted <= shiftTolerance) {
+            out.settled = true;
+            break;
+        }
     }
     return out;
 }

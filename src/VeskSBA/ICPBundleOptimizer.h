@@ -5,7 +5,9 @@
 // neighbours, searched again after every trial step; outliers are dropped by
 // their distance: a distance limit or a median-absolute-deviation rule per
 // view pair. A match whose neighbourhood in its view is planar is measured
-// along that plane's normal (point to plane), any other by its distance.
+// along that plane's normal (point to plane) unless it lies beyond that
+// view's edge; any other by its distance, where its pair has too few planar
+// matches to do without it.
 #include "VeskSBA/LMOptimizerBase.h"
 
 #include <Eigen/Core>
@@ -120,6 +122,23 @@ public:
         double displacement = std::numeric_limits<double>::infinity();
     };
     std::vector<PoseDeviation> poseDeviations(double cell) const;
+
+    // Point-to-plane ICP from the current poses, after the minimisation: the
+    // nearest matches within the distance, then the Gauss-Newton step of
+    // their residuals (barely damped, the quaternions' scale held), taken
+    // as it is, until no adjusted view turns by more than turnTolerance
+    // (radians) nor moves its points' centroid by more than shiftTolerance,
+    // or `iterations` steps. The damping loop refuses a step whose fresh
+    // matches measure no lower, and so stops short of the minimum in noise
+    // that moves the matches; each step here is the exact minimum of its
+    // matches. The matches are left fresh at the final poses.
+    struct Refinement {
+        int iterations = 0;
+        bool settled = false;
+        double turned = 0;  // radians, the largest in the last step
+        double shifted = 0; // the largest centroid's in the last step
+    };
+    Refinement refine(int iterations, double turnTolerance, double shiftTolerance);
 
     const std::vector<Measurement>& getMeasurements() const { return measurements; }
     const std::vector<short>& getBlockIndex() const { return blockIndex; }

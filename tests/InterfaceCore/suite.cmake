@@ -28,12 +28,12 @@ file(WRITE "${hook}"
   "endforeach()\n")
 set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${hook}")
 
-# The cloud comparison on the dense cloud of the sample job's project (kept
+# The cloud comparison and Multi-ICP on the dense cloud of the sample job's project (kept
 # by tools.BatchRunsTheSampleScene).
 set(hook "${CMAKE_CURRENT_BINARY_DIR}/test_InterfaceCore_sample_project.cmake")
 file(WRITE "${hook}"
   "foreach(t IN LISTS test_InterfaceCore_TESTS)\n"
-  "  if(t MATCHES [==[^CloudComparisonOnTheSampleProject\\.]==])\n"
+  "  if(t MATCHES [==[^(CloudComparisonOnTheSampleProject|MultiIcpOnTheSampleCloud)\\.]==])\n"
   "    set_tests_properties(\"\${t}\" PROPERTIES FIXTURES_REQUIRED sample_batch_project\n"
   "      ENVIRONMENT [==[VESK_SAMPLE_BATCH_PROJECT=${CMAKE_BINARY_DIR}/test-artifacts/sample-batch/sample.cvn]==])\n"
   "  endif()\n"

@@ -171,6 +171,48 @@ TEST(ICPBundleOptimizer, SlidStripsReturnToTheTruth)
     EXPECT_LT((pose.block<3, 1>(0, 3) - truth.block<3, 1>(0, 3)).norm(), 2e-3);
 }
 
+// Two overlapping noisy patches 0.4 degrees off: the refinement's steps
+// settle near the truth, within three deviations of the pose it ends on.
+TEST(ICPBundleOptimizer, RefinementSettlesOnTheTruthWithinItsDeviations)
+{
+    std::mt19937 rng(23);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    std::normal_distribution<double> noise(0.0, 0.003);
+    const Eigen::Matrix4d truth = motion({0.3, -0.5, 1.0}, 1.5, {0.02, 0.01, -0.02});
+    std::vector<Eigen::MatrixXd> pts;
+    for (int v = 0; v < 2; ++v) {
+        Eigen::MatrixXd local(3, 6000);
+        const Eigen::Matrix4d inverse = v == 0 ? Eigen::Matrix4d::Identity() : Eigen::Matrix4d(truth.inverse());
+        for (Eigen::Index k = 0; k < local.cols(); ++k) {
+            const double x = v == 0 ? -2.0 + 3.0 * u(rng) : -1.0 + 3.0 * u(rng), y = -1.0 + 2.0 * u(rng);
+            const Eigen::Vector3d p(x + noise(rng), y + noise(rng), surface(x, y) + noise(rng));
+            local.col(k) = inverse.topLeftCorner<3, 3>() * p + inverse.block<3, 1>(0, 3);
+        }
+        pts.push_back(local);
+    }
+    Eigen::MatrixXi nb = Eigen::MatrixXi::Zero(2, 2);
+    nb(1, 0) = 1;
+    std::vector<Eigen::MatrixXd> poses{Eigen::MatrixXd::Identity(4, 4),
+                                       Eigen::MatrixXd(motion({1, 0, 0.5}, 0.4, {0.01, -0.01, 0.005}) * truth)};
+    ICPBundleOptimizer opt(Mode::Normalised, pts, poses, nb, 0.1, nullptr);
+    const ICPBundleOptimizer::Refinement refined = opt.refine(50, 1e-7, 1e-7);
+    EXPECT_TRUE(refined.settled);
+    EXPECT_GT(refined.iterations, 1);
+    const Eigen::Matrix4d pose = poses[1];
+    const double turn = rotationErrorDegrees(pose, truth);
+    // The worst point's displacement from its true place.
+    const Eigen::Matrix4d off = pose * truth.inverse();
+    const Eigen::MatrixXd atTruth = (truth.topLeftCorner<3, 3>() * pts[1]).colwise() + truth.block<3, 1>(0, 3);
+    const double shift =
+        ((off.topLeftCorner<3, 3>() * atTruth).colwise() + off.block<3, 1>(0, 3) - atTruth).colwise().norm().maxCoeff();
+    EXPECT_LT(turn, 0.1) << "a quarter of where it started";
+    const std::vector<ICPBundleOptimizer::PoseDeviation> d = opt.poseDeviations(0.25);
+    ASSERT_TRUE(d[1].determined);
+    EXPECT_LT(turn, 3 * d[1].turn * 180 / M_PI);
+    EXPECT_LT(shift, 3 * d[1].displacement);
+    EXPECT_TRUE(poses[0].isIdentity()) << "the reference stays";
+}
+
 TEST(ICPBundleOptimizer, NormalsOnlyWhereTheNeighbourhoodIsPlanar)
 {
     std::mt19937 rng(3);

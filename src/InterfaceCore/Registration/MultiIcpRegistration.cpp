@@ -230,6 +230,14 @@ Rounds globalRounds(const std::vector<Eigen::MatrixXd>& pointSets, std::vector<E
             if (onlySliders)
                 for (std::size_t i = 0; i < movingRounds.size(); ++i)
                     out.sliding[i] = movingRounds[i] > 0;
+            if (cell > 0) {
+                const auto refined = optimizer.refine(MultiIcpRegistration::kRefinementSteps,
+                                                      MultiIcpRegistration::kRefinedDegrees * M_PI / 180.0,
+                                                      MultiIcpRegistration::kRefinedShare * sceneSize);
+                VeskCore::logLine("Multi-ICP refinement: ", refined.iterations, " steps, last ",
+                                  refined.turned * 180.0 / M_PI, " deg, ", refined.shifted,
+                                  refined.settled ? "" : " (not settled)");
+            }
             for (int v = 0; v < static_cast<int>(pointSets.size()); ++v)
                 out.fits.push_back(optimizer.viewFit(v));
             if (cell > 0)
@@ -353,7 +361,8 @@ Rounds registrationPass(int pass, const std::vector<Eigen::MatrixXd>& pointSets,
     if (stages.empty() || stages.back().ran)
         stages.push_back(globalRounds(pointSets, transformations, active, from, scene.floor, parameters,
                                       scene.centroids, scene.sceneSize,
-                                      MultiIcpRegistration::kDeviationCellSpacings * scene.spacing, true, progress));
+                                      MultiIcpRegistration::kDeviationCellSpacings * scene.coarseSpacing, true,
+                                      progress));
     for (const Rounds& r : stages) {
         summary.globalIterations += r.iterations;
         summary.rounds += r.rounds;
@@ -385,26 +394,40 @@ QString MultiIcpRegistration::refusal(const ObjectCheck& c, double spacing, doub
                                    "leaving them")
                               : tr("the surface it shares with the objects it is paired with lets it slide without "
                                    "leaving them");
+    // The deviations are about the minimum reached; one in another minimum
+    // is off by more than they tell, so the message states only the bound.
     const double bound = std::min(kMaximumShiftSpacings * spacing, kMaximumShiftShare * sceneSize);
     if (kDeviations * c.shiftDeviation > bound)
-        // About the minimum reached: a piece in another minimum is known
-        // even less.
-        return tr("its position is not known well enough: %1 standard deviations of its points' positions reach at "
-                  "least %2 (%3 degrees of turn), above %4")
+        return tr("its position is not known well enough: %1 standard deviations of its points' positions are not "
+                  "within %2")
             .arg(kDeviations, 0, 'g', 2)
-            .arg(kDeviations * c.shiftDeviation, 0, 'g', 2)
-            .arg(kDeviations * c.turnDeviation, 0, 'g', 2)
             .arg(bound, 0, 'g', 2);
     return QString();
 }
 
 namespace {
+// For an object refused only because its pose is not known well enough,
+// how far its deviation is above the bound (> 1); else 0.
+double vagueness(const MultiIcpRegistration::ObjectCheck& c, const SampleScene& scene)
+{
+    using M = MultiIcpRegistration;
+    const bool hard = !c.finite || c.sliding || c.overlap < M::kMinimumOverlap ||
+                      c.residual > M::kMaximumResidualSpacings * scene.spacing || !c.determined ||
+                      !std::isfinite(c.shiftDeviation);
+    const double bound = std::min(M::kMaximumShiftSpacings * scene.spacing, M::kMaximumShiftShare * scene.sceneSize);
+    const double ratio = bound > 0 ? M::kDeviations * c.shiftDeviation / bound : 0.0;
+    return !hard && ratio > 1.0 ? ratio : 0.0;
+}
+
 // The check of every moving object still in the run, at the last round:
 // those refused are left out of the next pass. Returns whether any was.
 bool checkPass(const Rounds& last, const std::vector<Eigen::MatrixXd>& transformations, const SampleScene& scene,
                std::vector<char>& excluded, MultiIcpRegistration::Summary& summary)
 {
     bool changed = false;
+    double worstRatio = 0;
+    std::size_t worst = 0;
+    QString worstReason;
     for (std::size_t i = 0; i < summary.objects.size(); ++i) {
         MultiIcpRegistration::ObjectCheck& c = summary.objects[i];
         if (!c.moving || excluded[i])
@@ -425,11 +448,26 @@ bool checkPass(const Rounds& last, const std::vector<Eigen::MatrixXd>& transform
                           ", deviation ", c.turnDeviation, " deg, ", c.shiftDeviation, ", last move ", c.lastTurn,
                           " deg ", last.lastMoves[i].second);
         const QString reason = MultiIcpRegistration::refusal(c, scene.spacing, scene.sceneSize);
-        if (!reason.isEmpty()) {
-            excluded[i] = 1;
-            c.reason = reason;
-            changed = true;
+        if (reason.isEmpty())
+            continue;
+        const double ratio = vagueness(c, scene);
+        if (ratio > 0) {
+            if (ratio > worstRatio) {
+                worstRatio = ratio;
+                worst = i;
+                worstReason = reason;
+            }
+            continue;
         }
+        excluded[i] = 1;
+        c.reason = reason;
+        changed = true;
+    }
+    // Only the least known, and only when nothing else was refused.
+    if (!changed && worstRatio > 0) {
+        excluded[worst] = 1;
+        summary.objects[worst].reason = worstReason;
+        changed = true;
     }
     return changed;
 }
@@ -538,9 +576,10 @@ MultiIcpRegistration::Summary MultiIcpRegistration::solve(const std::vector<Eige
         std::vector<char> excluded(pointSets.size(), 0);
         VeskCore::logLine("Starting global Minimization");
         // Passes of the global rounds and the check; the objects a check
-        // refuses are left out of the next pass, at most kMaxChecks times.
+        // refuses are left out of the next pass.
         bool settled = false, checked = false;
-        for (int pass = 0; pass < kMaxChecks && !checked; ++pass) {
+        const int passes = std::max<int>(kMaxChecks, static_cast<int>(pairs.size() + 1));
+        for (int pass = 0; pass < passes && !checked; ++pass) {
             bool remaining = false;
             for (std::size_t i = 0; i < summary.objects.size(); ++i)
                 remaining = remaining || (summary.objects[i].moving && !excluded[i]);

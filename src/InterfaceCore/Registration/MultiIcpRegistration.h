@@ -88,6 +88,13 @@ public:
     static constexpr int kSlidingRounds = 3;
     // The least iterations of a round after the first.
     static constexpr unsigned int kLaterRoundMinimum = 2;
+    // The last round on the whole samples ends in point-to-plane steps
+    // (VeskSBA::ICPBundleOptimizer::refine), at most kRefinementSteps, until
+    // no object turns by more than kRefinedDegrees nor shifts by more than
+    // kRefinedShare of the diagonal in one.
+    static constexpr int kRefinementSteps = 50;
+    static constexpr double kRefinedDegrees = 1e-4;
+    static constexpr double kRefinedShare = 1e-7;
 
     // The check of the result, per moving object at the final poses: at
     // least kMinimumOverlap of its sample within the floor distance of the
@@ -96,11 +103,16 @@ public:
     // enough: the standard deviation of any of its points' position along
     // its least fixed direction, from the point-to-plane least squares
     // (VeskSBA::ICPBundleOptimizer::poseDeviations over cells of
-    // kDeviationCellSpacings sample spacings), kDeviations times over, at
-    // most kMaximumShiftSpacings sample spacings and kMaximumShiftShare of
-    // the scene's diagonal. An object that fails stays where it was; the
-    // others are registered again without it (neither moved nor a target),
-    // at most kMaxChecks times.
+    // kDeviationCellSpacings spacings of the kCoarseSamples samples: the
+    // residuals' correlation is the surface's, whatever the sampling),
+    // kDeviations times over, at most kMaximumShiftSpacings sample spacings
+    // and kMaximumShiftShare of the scene's diagonal. An object that fails
+    // stays where it was; the others are registered again without it
+    // (neither moved nor a target). Of the objects whose pose alone is not
+    // known well enough only the least known one is left out in a pass: one
+    // in another minimum pulls its partners off theirs and widens their
+    // deviations. At most one pass more than there are pairings, and never
+    // fewer than kMaxChecks.
     static constexpr double kMinimumOverlap = 0.1;
     static constexpr double kMaximumResidualSpacings = 1.0;
     static constexpr double kDeviationCellSpacings = 32.0;
