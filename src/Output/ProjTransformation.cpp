@@ -102,6 +102,13 @@ PJ* projectedSystem(PJ_CONTEXT* context, const std::string& definition, std::str
         whole.reset(crs.release());
         crs.reset(base);
     }
+    if (!whole.pj && !proj_is_crs(crs.pj)) {
+        error = definition.find("+proj=") != std::string::npos
+                    ? "The text defines a coordinate operation, not a coordinate system (a PROJ string names one "
+                      "with +type=crs)."
+                    : "The text defines a coordinate operation, not a coordinate system.";
+        return nullptr;
+    }
     if (!crs.pj || proj_get_type(crs.pj) != PJ_TYPE_PROJECTED_CRS) {
         error = "The coordinate system is not a projected system.";
         return nullptr;
