@@ -50,6 +50,9 @@ TEST(ProjectCoordinateSystem, CodesAndTextsAreTakenOrRefusedNamingWhatWasGiven)
         {"+proj=utm +zone=17 +datum=WGS84", false, 0,
          "cannot be used: The text defines a coordinate operation, not a coordinate system (a PROJ string names "
          "one with +type=crs)."},
+        {"EPSG:7415", false, 0,
+         "EPSG:7415 cannot be used: The coordinate system is compound (a horizontal system with heights): give "
+         "its horizontal system, EPSG:28992 (Amersfoort / RD New)."},
         {"PROJCS[\"x\",GEOGCS[\"y\"]]", false, 0, "cannot be used: The coordinate system names no projection."},
     };
     for (const Case& c : cases) {
