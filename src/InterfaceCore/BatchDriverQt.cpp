@@ -460,9 +460,14 @@ bool BatchDriverQt::applyCoordinateSystem(ReconstructionChain& chain, const Sett
     QString wkt;
     if (given.compare("GPS", Qt::CaseInsensitive) == 0) {
         wkt = GpsCameraConstraints::defaultSystem(cameras);
-        if (wkt.isEmpty())
-            warn("Batch/CoordinateSystem GPS: " + GpsCameraConstraints::whyUnusable(cameras) +
-                 " to use; the project stays in local coordinates");
+        if (wkt.isEmpty()) {
+            // Asked to be placed, and not placed: marked as such.
+            mUnplaced.insert(mCurrentFile);
+            const QString why = GpsCameraConstraints::whyUnusable(cameras);
+            warn("Batch/CoordinateSystem GPS: " +
+                 (why.isEmpty() ? QString("the photographs' GPS positions lie in no UTM zone") : why + " to use") +
+                 "; the project stays in local coordinates");
+        }
     } else {
         QString error;
         if (!ProjectCoordinateSystem::fromUserText(given, wkt, error)) {

@@ -5,7 +5,8 @@
 #             summary under the file's line says why, the exit status is 4
 #   partial   three of nine photographs with GPS positions (SCENE the
 #             geotagged grid, PLAIN the same grid without positions): the
-#             same, the warning counting the photographs with a position
+#             same, the warning counting the photographs with a position,
+#             for a system named and for the zone of the positions (GPS)
 #   batch-systems.sh VESK_BATCH CASE SCENE [PLAIN]
 set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/batch-file.sh"
@@ -49,6 +50,12 @@ partial)
   [ "$status" -eq 4 ]
   grep -q "^  WARNING: only 3 of 9 photographs give GPS positions (every one needs one) to place the project in WGS 84 / UTM zone 11N (EPSG:32611): it stays in local coordinates" "$work/stdout"
   grep -q "^  coordinate system: Local coordinates$" "$work/stdout"
+  # The zone of the positions asked for: the same.
+  batch_file "$work/job.xml" Miravel '<Entry key="CoordinateSystem" value="GPS"/>'
+  run
+  [ "$status" -eq 4 ]
+  grep -q "^  WARNING: Batch/CoordinateSystem GPS: only 3 of 9 photographs give GPS positions (every one needs one) to use; the project stays in local coordinates" "$work/stdout"
+  grep -q "^done, but a project could not be placed" "$work/stdout"
   ;;
 *)
   echo "unknown case $case"
