@@ -460,9 +460,14 @@ bool BatchDriverQt::applyCoordinateSystem(ReconstructionChain& chain, const Sett
     QString wkt;
     if (given.compare("GPS", Qt::CaseInsensitive) == 0) {
         wkt = GpsCameraConstraints::defaultSystem(cameras);
-        if (wkt.isEmpty())
-            warn("Batch/CoordinateSystem GPS: the photographs give no GPS positions to use; the project stays in "
-                 "local coordinates");
+        if (wkt.isEmpty()) {
+            // Asked to be placed, and not placed: marked as such.
+            mUnplaced.insert(mCurrentFile);
+            const QString why = GpsCameraConstraints::whyUnusable(cameras);
+            warn("Batch/CoordinateSystem GPS: " +
+                 (why.isEmpty() ? QString("the photographs' GPS positions lie in no UTM zone") : why + " to use") +
+                 "; the project stays in local coordinates");
+        }
     } else {
         QString error;
         if (!ProjectCoordinateSystem::fromUserText(given, wkt, error)) {
@@ -480,9 +485,9 @@ bool BatchDriverQt::applyCoordinateSystem(ReconstructionChain& chain, const Sett
         // names a system its coordinates are not in.
         mUnplaced.insert(mCurrentFile);
         const QString system = ProjectCoordinateSystem::displayName(wkt);
-        warn((GpsCameraConstraints::geographic(cameras).empty()
-                  ? "the photographs give no GPS positions to place the project in " + system
-                  : "the photographs' GPS positions cannot be converted into " + system) +
+        const QString why = GpsCameraConstraints::whyUnusable(cameras);
+        warn((why.isEmpty() ? "the photographs' GPS positions cannot be converted into " + system
+                            : why + " to place the project in " + system) +
              ": it stays in local coordinates, and no file names a system");
         return true;
     }

@@ -114,8 +114,9 @@ public:
     // that could not be placed in the system it names (it stays in local
     // coordinates), camera positions outside the system's area of use.
     QStringList warnings(const QString& batchFile) const { return mWarnings.value(batchFile); }
-    // Whether a file's project names a system its photographs could not
-    // place it in (left in local coordinates).
+    // Whether a file's project names a system (or GPS, the zone of the
+    // positions) its photographs could not place it in (left in local
+    // coordinates).
     bool isUnplaced(const QString& batchFile) const { return mUnplaced.contains(batchFile); }
     // The phases of a batch file that ran an engine, in their order, with
     // how each ended.

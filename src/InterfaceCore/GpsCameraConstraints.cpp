@@ -6,10 +6,13 @@
 #include "InterfaceCore/CameraModelHelpers.h"
 #include "Output/WktParser.h"
 
-std::vector<DozuViD::CameraConstraint> GpsCameraConstraints::geographic(const std::list<CameraPtr>& cameras)
+namespace {
+
+// The valid positions of the photographs that have one.
+std::vector<DozuViD::CameraConstraint> validPositions(const std::list<GpsCameraConstraints::CameraPtr>& cameras)
 {
     std::vector<DozuViD::CameraConstraint> kept;
-    for (const CameraPtr& camera : cameras) {
+    for (const GpsCameraConstraints::CameraPtr& camera : cameras) {
         if (!camera || !hasGpsPosition(camera.get()))
             continue;
         const Eigen::Vector3d p = readGpsPosition(camera.get());
@@ -17,15 +20,40 @@ std::vector<DozuViD::CameraConstraint> GpsCameraConstraints::geographic(const st
             continue;
         kept.push_back(DozuViD::CameraConstraint{camera, p(0), p(1), p(2)});
     }
-    if (kept.empty() || kept.size() != cameras.size())
-        return {};
+    return kept;
+}
+
+bool allTheSame(const std::vector<DozuViD::CameraConstraint>& kept)
+{
     const double same = std::numeric_limits<double>::epsilon();
-    bool differ = false;
     for (const DozuViD::CameraConstraint& c : kept)
-        differ = differ || std::abs(c.x - kept.front().x) > same || std::abs(c.y - kept.front().y) > same;
-    if (!differ)
+        if (std::abs(c.x - kept.front().x) > same || std::abs(c.y - kept.front().y) > same)
+            return false;
+    return true;
+}
+
+} // namespace
+
+std::vector<DozuViD::CameraConstraint> GpsCameraConstraints::geographic(const std::list<CameraPtr>& cameras)
+{
+    const std::vector<DozuViD::CameraConstraint> kept = validPositions(cameras);
+    if (kept.empty() || kept.size() != cameras.size() || allTheSame(kept))
         return {};
     return kept;
+}
+
+QString GpsCameraConstraints::whyUnusable(const std::list<CameraPtr>& cameras)
+{
+    const std::vector<DozuViD::CameraConstraint> kept = validPositions(cameras);
+    if (kept.empty())
+        return QStringLiteral("the photographs give no GPS positions");
+    if (kept.size() != cameras.size())
+        return QString("only %1 of %2 photographs give GPS positions (every one needs one)")
+            .arg(kept.size())
+            .arg(cameras.size());
+    if (allTheSame(kept))
+        return QStringLiteral("the photographs give one and the same GPS position");
+    return QString();
 }
 
 QString GpsCameraConstraints::defaultSystem(const std::list<CameraPtr>& cameras)

@@ -21,6 +21,10 @@ public:
 
     // The positions as (latitude, longitude, altitude); empty unless usable.
     static std::vector<DozuViD::CameraConstraint> geographic(const std::list<CameraPtr>& cameras);
+    // Why the positions are not usable ("the photographs give no GPS
+    // positions", "only 3 of 9 photographs give GPS positions (every one
+    // needs one)", "... one and the same GPS position"); empty when they are.
+    static QString whyUnusable(const std::list<CameraPtr>& cameras);
     // The default system's well-known text; empty without usable positions.
     static QString defaultSystem(const std::list<CameraPtr>& cameras);
     // The constraints in the system; empty unless PROJ converts into it.

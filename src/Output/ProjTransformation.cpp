@@ -84,6 +84,24 @@ bool isEpsgCode(const std::string& definition)
     return true;
 }
 
+// ": give its horizontal system, EPSG:<code> (<name>)" of a compound
+// system whose horizontal part is projected; empty otherwise.
+std::string horizontalPart(PJ_CONTEXT* context, PJ* compound)
+{
+    Owned horizontal(proj_crs_get_sub_crs(context, compound, 0));
+    if (!horizontal.pj || proj_get_type(horizontal.pj) != PJ_TYPE_PROJECTED_CRS)
+        return {};
+    const char* name = proj_get_name(horizontal.pj);
+    const char* authority = proj_get_id_auth_name(horizontal.pj, 0);
+    const char* code = proj_get_id_code(horizontal.pj, 0);
+    std::string text = ": give its horizontal system";
+    if (authority && code)
+        text += std::string(", ") + authority + ":" + code;
+    if (name)
+        text += std::string(" (") + name + ")";
+    return text;
+}
+
 // The projected system of a definition (a bound system's base), or null
 // with the reason. A bound system (one tied to WGS 84 by its own
 // transformation: TOWGS84 and the like) is left whole in bound.
@@ -101,6 +119,18 @@ PJ* projectedSystem(PJ_CONTEXT* context, const std::string& definition, std::str
         PJ* base = proj_get_source_crs(context, crs.pj);
         whole.reset(crs.release());
         crs.reset(base);
+    }
+    if (!whole.pj && !proj_is_crs(crs.pj)) {
+        error = definition.find("+proj=") != std::string::npos
+                    ? "The text defines a coordinate operation, not a coordinate system (a PROJ string names one "
+                      "with +type=crs)."
+                    : "The text defines a coordinate operation, not a coordinate system.";
+        return nullptr;
+    }
+    if (crs.pj && proj_get_type(crs.pj) == PJ_TYPE_COMPOUND_CRS) {
+        error = "The coordinate system is compound (a horizontal system with heights)" +
+                horizontalPart(context, crs.pj) + ".";
+        return nullptr;
     }
     if (!crs.pj || proj_get_type(crs.pj) != PJ_TYPE_PROJECTED_CRS) {
         error = "The coordinate system is not a projected system.";

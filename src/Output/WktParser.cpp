@@ -441,6 +441,8 @@ bool WktParser::canConvert(std::string* reason) const
     } else if (!isSupportedProjection()) {
         why = mName == "ERROR" || mName.empty()
                   ? "The text is not well-known text of a projected coordinate system."
+              : mProjection.empty()
+                  ? "The coordinate system names no projection."
                   : "The projection " + mProjection +
                         " is not supported (transverse Mercator, Gauss-Kruger, Lambert conformal conic and "
                         "oblique Mercator are).";

@@ -20,6 +20,7 @@
 #include "Workspace/WorkspaceCamera.h"
 #include "Workspace/WorkspaceControlPoint.h"
 #include "Workspace/WorkspaceDocument.h"
+#include "Workspace/WorkspaceView.h"
 
 namespace {
 
@@ -129,6 +130,9 @@ void ChangeReferenceSystemDialog::accept()
     else
         document.pushCommand(new WorldProjCSTransformationCommand(tr("Change Coordinate Reference system"),
                                                                   change.matrix, 1.0 / change.scale, target, unit));
+    // A converted project lies elsewhere: it fills the view again.
+    if (!change.matrix.isIdentity())
+        mServices.context().viewport().resetView();
     if (!change.warning.isEmpty())
         prompts.showWarning(change.warning);
     QDialog::accept();

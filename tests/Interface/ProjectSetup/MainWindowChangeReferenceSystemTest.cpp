@@ -100,7 +100,9 @@ TEST_F(ChangeReferenceSystem_, AUtmZoneConvertsTheProjectAsOneUndoableStepAndAnU
     prompts.take();
 
     QString shown;
+    const int resets = viewport.resets;
     EXPECT_TRUE(changeTo({"EPSG:4326", "EPSG:32612"}, &shown));
+    EXPECT_EQ(viewport.resets, resets + 1) << "the converted project fills the view";
     EXPECT_EQ(shown, "WGS 84 / UTM zone 11N (EPSG:32611)");
     const std::vector<std::string> lines = prompts.take();
     ASSERT_FALSE(lines.empty());

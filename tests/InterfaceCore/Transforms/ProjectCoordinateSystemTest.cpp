@@ -47,6 +47,13 @@ TEST(ProjectCoordinateSystem, CodesAndTextsAreTakenOrRefusedNamingWhatWasGiven)
         {"EPSG:999999", false, 0, "EPSG:999999 cannot be used: The code 999999 is not in the EPSG database."},
         {"PROJCS[\"broken\"", false, 0, "The coordinate system \"PROJCS[\"broken\"\" cannot be used"},
         {"WGS 84", false, 0, "\"WGS 84\""},
+        {"+proj=utm +zone=17 +datum=WGS84", false, 0,
+         "cannot be used: The text defines a coordinate operation, not a coordinate system (a PROJ string names "
+         "one with +type=crs)."},
+        {"EPSG:7415", false, 0,
+         "EPSG:7415 cannot be used: The coordinate system is compound (a horizontal system with heights): give "
+         "its horizontal system, EPSG:28992 (Amersfoort / RD New)."},
+        {"PROJCS[\"x\",GEOGCS[\"y\"]]", false, 0, "cannot be used: The coordinate system names no projection."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.given);
