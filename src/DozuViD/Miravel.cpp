@@ -67,7 +67,7 @@ namespace {
 
 std::string tooFewPhotographs(std::size_t n)
 {
-    return std::to_string(n) + " photographs; at least 2 are needed";
+    return std::to_string(n) + (n == 1 ? " photograph" : " photographs") + "; at least 2 are needed";
 }
 
 double secondsNow()

@@ -315,7 +315,8 @@ std::int32_t PhotoconsistencyRefiner::run(bool throwOnError)
     const int n = static_cast<int>(mMesh->getCameraCount());
     if (n < 2) {
         mSummary.end(VeskCore::RunSummary::Termination::InvalidInput,
-                     "the mesh is seen by " + std::to_string(n) + " photographs; at least 2 are needed");
+                     "the mesh is seen by " + std::to_string(n) + (n == 1 ? " photograph" : " photographs") +
+                         "; at least 2 are needed");
         return Error;
     }
     const auto runStart = std::chrono::steady_clock::now();
