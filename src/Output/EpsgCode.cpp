@@ -1,6 +1,7 @@
 #include "Output/EpsgCode.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <regex>
@@ -26,6 +27,18 @@ int ofAnySystem(const WktParser& system, std::string* citation)
 } // namespace
 
 namespace EpsgCode {
+
+bool isCodeText(const std::string& text)
+{
+    if (text.size() < 6)
+        return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (i < 5 ? std::toupper(c) != "EPSG:"[i] : !std::isdigit(c))
+            return false;
+    }
+    return true;
+}
 
 bool isWgs84(const WktParser& system)
 {

@@ -11,6 +11,9 @@ class WktParser;
 
 namespace EpsgCode {
 
+// Whether the text is "EPSG:<digits>" (any case), a code of any length.
+bool isCodeText(const std::string& text);
+
 // Whether the system's spheroid is WGS 84's.
 bool isWgs84(const WktParser& system);
 

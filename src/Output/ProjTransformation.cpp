@@ -10,6 +10,8 @@
 
 #include <proj.h>
 
+#include "Output/EpsgCode.h"
+
 namespace {
 
 constexpr const char* kGps = "EPSG:4326";
@@ -71,19 +73,6 @@ struct Owned {
     }
 };
 
-// Whether the definition is "EPSG:<code>" (any case).
-bool isEpsgCode(const std::string& definition)
-{
-    if (definition.size() < 6 || definition.size() > 15)
-        return false;
-    for (std::size_t i = 0; i < definition.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(definition[i]);
-        if (i < 5 ? std::toupper(c) != "EPSG:"[i] : !std::isdigit(c))
-            return false;
-    }
-    return true;
-}
-
 // ": give its horizontal system, EPSG:<code> (<name>)" of a compound
 // system whose horizontal part is projected; empty otherwise.
 std::string horizontalPart(PJ_CONTEXT* context, PJ* compound)
@@ -109,7 +98,7 @@ PJ* projectedSystem(PJ_CONTEXT* context, const std::string& definition, std::str
 {
     Owned crs(proj_create(context, definition.c_str()));
     if (!crs.pj) {
-        error = isEpsgCode(definition)
+        error = EpsgCode::isCodeText(definition)
                     ? "The code " + definition.substr(5) + " is not in the EPSG database."
                     : "PROJ cannot read the coordinate system: " + lastError(context, "unknown definition");
         return nullptr;

@@ -9,6 +9,7 @@
 
 #include <mutex>
 
+#include "Output/EpsgCode.h"
 #include "Output/ProjTransformation.h"
 
 namespace {
@@ -147,20 +148,6 @@ std::string wktTrimmed(const std::string& text)
     return text.substr(begin, end - begin);
 }
 
-// Whether the text is "EPSG:<code>" (any case).
-bool wktIsEpsgCode(const std::string& text)
-{
-    if (text.size() < 6 || text.size() > 15)
-        return false;
-    for (std::size_t i = 0; i < 5; ++i)
-        if (std::toupper(static_cast<unsigned char>(text[i])) != "EPSG:"[i])
-            return false;
-    for (std::size_t i = 5; i < text.size(); ++i)
-        if (!std::isdigit(static_cast<unsigned char>(text[i])))
-            return false;
-    return true;
-}
-
 // Well-known text PROJ reads but not in the ESRI form: WKT2, or OGC WKT 1
 // with authorities or TOWGS84, or with OGC's parameter names
 // ("scale_factor" where ESRI writes "Scale_Factor"); and PROJ's own
@@ -247,7 +234,7 @@ WktParser::WktParser() { parse(std::string()); }
 WktParser::WktParser(const std::string& text)
 {
     const std::string trimmed = wktTrimmed(text);
-    if (!wktIsEpsgCode(trimmed) && !wktNeedsProj(trimmed)) {
+    if (!EpsgCode::isCodeText(trimmed) && !wktNeedsProj(trimmed)) {
         parse(text);
         return;
     }

@@ -45,6 +45,7 @@ TEST(ProjectCoordinateSystem, CodesAndTextsAreTakenOrRefusedNamingWhatWasGiven)
         {"EPSG:4326", false, 0, "EPSG:4326 cannot be used: The coordinate system is not a projected system."},
         {"EPSG:32661", false, 0, "EPSG:32661 cannot be used: The projection Polar_Stereographic is not supported"},
         {"EPSG:999999", false, 0, "EPSG:999999 cannot be used: The code 999999 is not in the EPSG database."},
+        {"EPSG:12345678901234567890", false, 0, "The code 12345678901234567890 is not in the EPSG database."},
         {"PROJCS[\"broken\"", false, 0, "The coordinate system \"PROJCS[\"broken\"\" cannot be used"},
         {"WGS 84", false, 0, "\"WGS 84\""},
         {"+proj=utm +zone=17 +datum=WGS84", false, 0,
