@@ -10,6 +10,8 @@
 #include <Eigen/Cholesky>
 #include <Eigen/Eigenvalues>
 #include <Eigen/LU>
+#include <boost/math/distributions/normal.hpp>
+#include <boost/math/distributions/students_t.hpp>
 
 #include <algorithm>
 #include <array>
@@ -50,6 +52,14 @@ constexpr int kPlanarMatchesEnough = 50;
 // Measurements per chunk of a sum taken side by side: partial sums over
 // fixed chunks added in order give the same result with any thread count.
 constexpr int kSumChunk = 4096;
+
+// Student's t quantile with `freedom` degrees of freedom at the normal's
+// 3 sigma, over 3.
+double studentsWidening(int freedom)
+{
+    const double level = boost::math::cdf(boost::math::normal_distribution<double>(), 3.0);
+    return boost::math::quantile(boost::math::students_t_distribution<double>(std::max(1, freedom)), level) / 3.0;
+}
 
 Eigen::Matrix3d unnormalised(double x, double y, double z, double w)
 {
@@ -898,8 +908,13 @@ std::vector<ICPBundleOptimizer::PoseDeviation> ICPBundleOptimizer::poseDeviation
                     undetermined[static_cast<std::size_t>(b)] = 1;
                 continue;
             }
+            // The scatter of G cells is itself uncertain: a deviation from it
+            // is widened by t / 3, t the quantile of Student's t with G - 1
+            // degrees of freedom at the normal's 3 sigma, so that three of it
+            // cover the error as three of a known deviation would.
+            const double widening = studentsWidening(cells[static_cast<std::size_t>(b)] - 1);
             PoseDeviation candidate = d;
-            deviationOf(v, C.block<6, 6>(6 * b, 6 * b), candidate);
+            deviationOf(v, widening * widening * C.block<6, 6>(6 * b, 6 * b), candidate);
             if (!candidate.determined) {
                 if (level == 0)
                     undetermined[static_cast<std::size_t>(b)] = 1;
