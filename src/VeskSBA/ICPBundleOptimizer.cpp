@@ -10,6 +10,8 @@
 #include <Eigen/Cholesky>
 #include <Eigen/Eigenvalues>
 #include <Eigen/LU>
+#include <boost/math/distributions/normal.hpp>
+#include <boost/math/distributions/students_t.hpp>
 
 #include <algorithm>
 #include <array>
@@ -50,6 +52,14 @@ constexpr int kPlanarMatchesEnough = 50;
 // Measurements per chunk of a sum taken side by side: partial sums over
 // fixed chunks added in order give the same result with any thread count.
 constexpr int kSumChunk = 4096;
+
+// Student's t quantile with `freedom` degrees of freedom at the normal's
+// 3 sigma, over 3.
+double studentsWidening(int freedom)
+{
+    const double level = boost::math::cdf(boost::math::normal_distribution<double>(), 3.0);
+    return boost::math::quantile(boost::math::students_t_distribution<double>(std::max(1, freedom)), level) / 3.0;
+}
 
 Eigen::Matrix3d unnormalised(double x, double y, double z, double w)
 {
@@ -746,7 +756,7 @@ std::vector<ICPBundleOptimizer::PoseDeviation> ICPBundleOptimizer::poseDeviation
             (T.topLeftCorner<3, 3>() * points[static_cast<std::size_t>(v)]).colwise() + T.block<3, 1>(0, 3);
         corner = corner.cwiseMin(world.rowwise().minCoeff());
     }
-    std::vector<std::pair<std::uint64_t, std::int32_t>> keys;
+    std::vector<std::int32_t> rows; // the matches with a normal
     double r = 0.0;
     Eigen::Matrix<double, 12, 1> a;
     for (const auto& seg : segments)
@@ -763,55 +773,8 @@ std::vector<ICPBundleOptimizer::PoseDeviation> ICPBundleOptimizer::poseDeviation
                     if (at[y] >= 0)
                         H.block<6, 6>(at[x], at[y]).noalias() += a.segment<6>(6 * x) * a.segment<6>(6 * y).transpose();
             }
-            const Measurement& ms = measurements[static_cast<std::size_t>(m)];
-            const Eigen::Vector3d local = (worldPoint(ms.view, ms.point) - corner) / cell;
-            std::uint64_t key = 0;
-            for (int c = 0; c < 3; ++c)
-                key = (key << 16) | (static_cast<std::uint64_t>(std::min(local[c], 65535.0)) & 0xFFFF);
-            keys.emplace_back(key, m);
+            rows.push_back(m);
         }
-    // The scatter of the scores: the rows of one cell summed before their
-    // outer product.
-    std::sort(keys.begin(), keys.end());
-    Eigen::MatrixXd M = Eigen::MatrixXd::Zero(size, size);
-    Eigen::VectorXd score = Eigen::VectorXd::Zero(size);
-    std::vector<int> touched;
-    std::vector<int> cells(static_cast<std::size_t>(adjusted), 0);
-    for (std::size_t first = 0; first < keys.size();) {
-        std::size_t end = first;
-        for (; end < keys.size() && keys[end].first == keys[first].first; ++end) {
-            const int m = keys[end].second;
-            rowOf(m, r, a);
-            int at[2];
-            blocks(m, at);
-            for (int x = 0; x < 2; ++x)
-                if (at[x] >= 0) {
-                    score.segment<6>(at[x]) += r * a.segment<6>(6 * x);
-                    if (std::find(touched.begin(), touched.end(), at[x]) == touched.end())
-                        touched.push_back(at[x]);
-                }
-        }
-        for (int x : touched)
-            for (int y : touched)
-                M.block<6, 6>(x, y).noalias() += score.segment<6>(x) * score.segment<6>(y).transpose();
-        for (int x : touched) {
-            score.segment<6>(x).setZero();
-            ++cells[static_cast<std::size_t>(x / 6)];
-        }
-        touched.clear();
-        first = end;
-    }
-    // The scores sum to about 0 at the minimum: a view's six parameters take
-    // up six of its cells' freedoms, which the scatter of G cells misses by
-    // G / (G - 6) (the small-sample correction of a clustered variance).
-    std::vector<char> fewCells(static_cast<std::size_t>(adjusted), 0);
-    for (int x = 0; x < adjusted; ++x) {
-        const int G = cells[static_cast<std::size_t>(x)];
-        fewCells[static_cast<std::size_t>(x)] = G <= 6;
-        const double fx = G > 6 ? std::sqrt(static_cast<double>(G) / (G - 6)) : 1.0;
-        M.middleRows(6 * x, 6) *= fx;
-        M.middleCols(6 * x, 6) *= fx;
-    }
     // A held up axis is no parameter.
     std::vector<char> free(static_cast<std::size_t>(size), 1);
     if (fixedAxis >= 0)
@@ -828,7 +791,7 @@ std::vector<ICPBundleOptimizer::PoseDeviation> ICPBundleOptimizer::poseDeviation
         return out;
     const Eigen::VectorXd& lambda = eigen.eigenvalues();
     const double largest = lambda.size() ? lambda.maxCoeff() : 0.0;
-    std::vector<char> undetermined = fewCells;
+    std::vector<char> undetermined(static_cast<std::size_t>(adjusted), 0);
     for (int j = 0; j < size; ++j)
         if (free[static_cast<std::size_t>(j)] && !(D[j] > 0.0))
             undetermined[static_cast<std::size_t>(j / 6)] = 1;
@@ -844,34 +807,157 @@ std::vector<ICPBundleOptimizer::PoseDeviation> ICPBundleOptimizer::poseDeviation
     }
     const Eigen::MatrixXd P =
         D.asDiagonal() * eigen.eigenvectors() * inverse.asDiagonal() * eigen.eigenvectors().transpose() * D.asDiagonal();
+    // The scatter of the scores over the cells, each cell's score first
+    // freed of its own pull on the solution: w = (I - K P_c)^-1 s, K the
+    // cell's information and P_c the block of H^+ over the views it touches,
+    // so that P w is the solution's shift when the cell is left out (the
+    // delete-one-cell jackknife). A cell that holds much of a view's
+    // information has a large pull, which the raw scores understate.
+    // How far the residuals are correlated is not known beforehand: the
+    // scatter is taken over cells of 1, 2 and 4 times the given side and
+    // each view keeps the widest deviations (the scatter grows with the side
+    // until the cells are larger than the correlation), from a side that
+    // leaves the view more than six cells: fewer cannot show the scatter of
+    // six parameters.
     const Eigen::VectorXd step = P * g;
-    const Eigen::MatrixXd C = P * M * P + step * step.transpose();
+    const auto scatter = [&](double side, Eigen::MatrixXd& M, std::vector<int>& cells, std::vector<char>& cut) {
+        std::vector<std::pair<std::uint64_t, std::int32_t>> keys;
+        keys.reserve(rows.size());
+        for (const std::int32_t m : rows) {
+            const Measurement& ms = measurements[static_cast<std::size_t>(m)];
+            const Eigen::Vector3d local = (worldPoint(ms.view, ms.point) - corner) / side;
+            std::uint64_t key = 0;
+            for (int c = 0; c < 3; ++c)
+                key = (key << 16) | (static_cast<std::uint64_t>(std::min(local[c], 65535.0)) & 0xFFFF);
+            keys.emplace_back(key, m);
+        }
+        std::sort(keys.begin(), keys.end());
+        M = Eigen::MatrixXd::Zero(size, size);
+        cells.assign(static_cast<std::size_t>(adjusted), 0);
+        cut.assign(static_cast<std::size_t>(adjusted), 0);
+        std::vector<int> touched;
+        for (std::size_t first = 0; first < keys.size();) {
+            std::size_t end = first;
+            for (; end < keys.size() && keys[end].first == keys[first].first; ++end) {
+                int at[2];
+                blocks(keys[end].second, at);
+                for (int x = 0; x < 2; ++x)
+                    if (at[x] >= 0 && std::find(touched.begin(), touched.end(), at[x]) == touched.end())
+                        touched.push_back(at[x]);
+            }
+            const int k = 6 * static_cast<int>(touched.size());
+            const auto slot = [&](int block) {
+                return 6 * static_cast<int>(std::find(touched.begin(), touched.end(), block) - touched.begin());
+            };
+            Eigen::VectorXd s = Eigen::VectorXd::Zero(k);
+            Eigen::MatrixXd K = Eigen::MatrixXd::Zero(k, k);
+            for (std::size_t j = first; j < end; ++j) {
+                const int m = keys[j].second;
+                rowOf(m, r, a);
+                int at[2];
+                blocks(m, at);
+                for (int x = 0; x < 2; ++x) {
+                    if (at[x] < 0)
+                        continue;
+                    s.segment<6>(slot(at[x])) += r * a.segment<6>(6 * x);
+                    for (int y = 0; y < 2; ++y)
+                        if (at[y] >= 0)
+                            K.block<6, 6>(slot(at[x]), slot(at[y])).noalias() +=
+                                a.segment<6>(6 * x) * a.segment<6>(6 * y).transpose();
+                }
+            }
+            Eigen::MatrixXd Pc(k, k);
+            for (int x = 0; x < static_cast<int>(touched.size()); ++x)
+                for (int y = 0; y < static_cast<int>(touched.size()); ++y)
+                    Pc.block<6, 6>(6 * x, 6 * y) = P.block<6, 6>(touched[static_cast<std::size_t>(x)],
+                                                                 touched[static_cast<std::size_t>(y)]);
+            const Eigen::FullPivLU<Eigen::MatrixXd> lu(Eigen::MatrixXd::Identity(k, k) - K * Pc);
+            const Eigen::VectorXd w = lu.isInvertible() ? Eigen::VectorXd(lu.solve(s)) : Eigen::VectorXd();
+            const bool sound = w.size() == k && w.allFinite();
+            for (int x = 0; x < static_cast<int>(touched.size()); ++x) {
+                const int bx = touched[static_cast<std::size_t>(x)];
+                ++cells[static_cast<std::size_t>(bx / 6)];
+                // Without this cell the view would be free to move.
+                if (!sound) {
+                    cut[static_cast<std::size_t>(bx / 6)] = 1;
+                    continue;
+                }
+                for (int y = 0; y < static_cast<int>(touched.size()); ++y)
+                    M.block<6, 6>(bx, touched[static_cast<std::size_t>(y)]).noalias() +=
+                        w.segment<6>(6 * x) * w.segment<6>(6 * y).transpose();
+            }
+            touched.clear();
+            first = end;
+        }
+    };
+    for (int level = 0; level < 3; ++level) {
+        Eigen::MatrixXd M;
+        std::vector<int> cells;
+        std::vector<char> cut;
+        scatter(cell * (1 << level), M, cells, cut);
+        const Eigen::MatrixXd C = P * M * P + step * step.transpose();
+        for (int v = 0; v < views; ++v) {
+            const int b = blockOf(v);
+            if (b < 0 || undetermined[static_cast<std::size_t>(b)])
+                continue;
+            const bool usable = cells[static_cast<std::size_t>(b)] > 6 && !cut[static_cast<std::size_t>(b)];
+            PoseDeviation& d = out[static_cast<std::size_t>(v)];
+            // The given side must serve.
+            if (!usable) {
+                if (level == 0)
+                    undetermined[static_cast<std::size_t>(b)] = 1;
+                continue;
+            }
+            // The scatter of G cells is itself uncertain: a deviation from it
+            // is widened by t / 3, t the quantile of Student's t with G - 1
+            // degrees of freedom at the normal's 3 sigma, so that three of it
+            // cover the error as three of a known deviation would.
+            const double widening = studentsWidening(cells[static_cast<std::size_t>(b)] - 1);
+            PoseDeviation candidate = d;
+            deviationOf(v, widening * widening * C.block<6, 6>(6 * b, 6 * b), candidate);
+            if (!candidate.determined) {
+                if (level == 0)
+                    undetermined[static_cast<std::size_t>(b)] = 1;
+                continue;
+            }
+            if (!d.determined || candidate.displacement > d.displacement) {
+                const double turn = d.determined ? d.turn : 0.0;
+                d = candidate;
+                d.turn = std::max(d.turn, turn);
+            } else {
+                d.turn = std::max(d.turn, candidate.turn);
+            }
+        }
+    }
     for (int v = 0; v < views; ++v) {
         const int b = blockOf(v);
-        if (b < 0 || undetermined[static_cast<std::size_t>(b)])
-            continue;
-        PoseDeviation& d = out[static_cast<std::size_t>(v)];
-        d.covariance = C.block<6, 6>(6 * b, 6 * b);
-        if (!d.covariance.allFinite())
-            continue;
-        d.determined = true;
-        const Eigen::Matrix3d turn = d.covariance.topLeftCorner<3, 3>();
-        d.turn = std::sqrt(std::max(0.0, Eigen::SelfAdjointEigenSolver<Eigen::Matrix3d>(turn, Eigen::EigenvaluesOnly)
-                                              .eigenvalues()[2]));
-        // A point X moves by w x (X - c) + t = B (w, t), B = (-[X - c]x, I).
-        double worst = 0.0;
-        const Eigen::MatrixXd& p = points[static_cast<std::size_t>(v)];
-        for (Eigen::Index l = 0; l < p.cols(); ++l) {
-            const Eigen::Vector3d e = worldPoint(v, static_cast<int>(l)) - d.centre;
-            Eigen::Matrix<double, 3, 6> B;
-            B << 0, e.z(), -e.y(), 1, 0, 0, -e.z(), 0, e.x(), 0, 1, 0, e.y(), -e.x(), 0, 0, 0, 1;
-            Eigen::SelfAdjointEigenSolver<Eigen::Matrix3d> moved;
-            moved.computeDirect(B * d.covariance * B.transpose(), Eigen::EigenvaluesOnly);
-            worst = std::max(worst, moved.eigenvalues()[2]);
-        }
-        d.displacement = std::sqrt(worst);
+        if (b >= 0 && undetermined[static_cast<std::size_t>(b)])
+            out[static_cast<std::size_t>(v)] = PoseDeviation{false, out[static_cast<std::size_t>(v)].centre};
     }
     return out;
+}
+
+void ICPBundleOptimizer::deviationOf(int v, const Eigen::Matrix<double, 6, 6>& covariance, PoseDeviation& d) const
+{
+    d.covariance = covariance;
+    d.determined = covariance.allFinite();
+    if (!d.determined)
+        return;
+    const Eigen::Matrix3d turn = covariance.topLeftCorner<3, 3>();
+    d.turn = std::sqrt(std::max(
+        0.0, Eigen::SelfAdjointEigenSolver<Eigen::Matrix3d>(turn, Eigen::EigenvaluesOnly).eigenvalues()[2]));
+    // A point X moves by w x (X - c) + t = B (w, t), B = (-[X - c]x, I).
+    double worst = 0.0;
+    const Eigen::MatrixXd& p = points[static_cast<std::size_t>(v)];
+    for (Eigen::Index l = 0; l < p.cols(); ++l) {
+        const Eigen::Vector3d e = worldPoint(v, static_cast<int>(l)) - d.centre;
+        Eigen::Matrix<double, 3, 6> B;
+        B << 0, e.z(), -e.y(), 1, 0, 0, -e.z(), 0, e.x(), 0, 1, 0, e.y(), -e.x(), 0, 0, 0, 1;
+        Eigen::SelfAdjointEigenSolver<Eigen::Matrix3d> moved;
+        moved.computeDirect(B * covariance * B.transpose(), Eigen::EigenvaluesOnly);
+        worst = std::max(worst, moved.eigenvalues()[2]);
+    }
+    d.displacement = std::sqrt(worst);
 }
 
 ICPBundleOptimizer::Refinement ICPBundleOptimizer::refine(int iterations, double turnTolerance,

@@ -107,11 +107,18 @@ public:
     // both in the common frame) has the covariance of the point-to-plane
     // least squares over all adjusted views together, H^+ M H^+, H the
     // information matrix (J^T J over the matches with a normal) and M the
-    // scatter of the residuals' scores summed over cells of side `cell` of
-    // each view (residuals within a cell correlated, cells independent),
-    // plus the outer product of the Gauss-Newton step still left. The up
-    // axis a fixed mode holds is left out. determined is false for a view
-    // that is not adjusted or that the matches leave free to move.
+    // scatter of the residuals' scores summed over cells of the common
+    // frame (residuals within a cell correlated, cells independent), each
+    // cell's score freed of its own pull on the solution (the delete-one-cell
+    // jackknife), plus the outer product of the Gauss-Newton step still
+    // left. The cells' side is `cell`, 2 `cell` or 4 `cell`, whichever gives
+    // the view the widest deviations while leaving it more than six cells;
+    // from G cells the covariance is widened by (t / 3)^2, t Student's
+    // quantile with G - 1 degrees of freedom at the normal's 3 sigma, so that
+    // three deviations cover the error as three known ones would.
+    // The up axis a fixed mode holds is left out. determined is false for a
+    // view that is not adjusted, that the matches leave free to move, that
+    // has six cells of side `cell` or fewer, or that one cell alone holds.
     struct PoseDeviation {
         bool determined = false;
         Eigen::Vector3d centre = Eigen::Vector3d::Zero();
@@ -177,6 +184,8 @@ private:
     // false when that does not apply.
     bool planeResidual(const Measurement& ms, double& r) const;
     void pairFrame(const std::pair<int, int>& segment, PairFrame& frame) const;
+    // Fills d's covariance, turn and displacement (d.centre given).
+    void deviationOf(int v, const Eigen::Matrix<double, 6, 6>& covariance, PoseDeviation& d) const;
     void jacobianRow(const PairFrame& frame, int m, double values[14]) const;
     // J^T J and -J^T r of the current matches, without forming J.
     void normalEquations(const Eigen::VectorXd& r, Eigen::MatrixXd& N, Eigen::VectorXd& g) const;

@@ -129,6 +129,9 @@ TEST(MultiIcpOnTheSampleCloud, ThreeCutsRegisterEveryPieceNearItsTruthAtAnyThrea
             const double shift = (back - original).colwise().norm().maxCoeff();
             EXPECT_LE(turn, 0.02) << "cut " << seed << " piece " << k;
             EXPECT_LE(shift, 1e-3 * diagonal) << "cut " << seed << " piece " << k;
+            // Its reported deviations cover its error.
+            EXPECT_LE(turn, 3 * check.turnDeviation) << "cut " << seed << " piece " << k;
+            EXPECT_LE(shift, 3 * check.shiftDeviation) << "cut " << seed << " piece " << k;
         }
     }
 }

@@ -386,6 +386,50 @@ TEST(ICPBundleOptimizer, PoseDeviationsFollowTheNoiseAndNameAFreePose)
     EXPECT_FALSE(flat[1].determined) << "a plane lets it slide";
 }
 
+// The second of two samples of a surface carries a smooth error (random
+// waves of 3 m on a 4 m patch, ten times its noise): residuals correlated
+// far beyond the given cell of 0.25 m. Over twelve such errors the pose the
+// refinement settles on stays within three of its deviations of the truth.
+TEST(ICPBundleOptimizer, PoseDeviationsCoverAnErrorCorrelatedBeyondTheCell)
+{
+    Eigen::MatrixXi neighbours = Eigen::MatrixXi::Zero(2, 2);
+    neighbours(1, 0) = 1;
+    int uncovered = 0;
+    for (unsigned trial = 0; trial < 12; ++trial) {
+        std::mt19937 rng(100 + trial);
+        std::uniform_real_distribution<double> u(-2.0, 2.0), phase(0.0, 2 * M_PI);
+        std::normal_distribution<double> n(0.0, 0.0003);
+        double a[3], b[3], angle[3];
+        for (int w = 0; w < 3; ++w) {
+            a[w] = phase(rng);
+            b[w] = phase(rng);
+            angle[w] = phase(rng);
+        }
+        std::vector<Eigen::MatrixXd> points(2, Eigen::MatrixXd(3, 5000));
+        for (int v = 0; v < 2; ++v)
+            for (Eigen::Index k = 0; k < points[v].cols(); ++k) {
+                const double x = u(rng), y = u(rng);
+                double wave = 0.0;
+                for (int w = 0; w < 3; ++w)
+                    wave += std::sin(2 * M_PI / 3.0 * (std::cos(angle[w]) * x + std::sin(angle[w]) * y) + a[w]) *
+                            std::cos(2 * M_PI / 3.0 * (std::cos(angle[w]) * y - std::sin(angle[w]) * x) + b[w]);
+                points[v].col(k) << x, y, surface(x, y) + n(rng) + (v == 1 ? 0.004 * wave : 0.0);
+            }
+        std::vector<Eigen::MatrixXd> poses(2, Eigen::MatrixXd::Identity(4, 4));
+        ICPBundleOptimizer optimizer(Mode::Normalised, points, poses, neighbours, 0.2, nullptr);
+        optimizer.setVerbose(false);
+        optimizer.refine(50, 1e-7, 1e-7);
+        const std::vector<ICPBundleOptimizer::PoseDeviation> d = optimizer.poseDeviations(0.25);
+        ASSERT_TRUE(d[1].determined) << "trial " << trial;
+        const Eigen::Matrix4d pose = poses[1];
+        const double turn = rotationErrorDegrees(pose, Eigen::Matrix4d::Identity()) * M_PI / 180;
+        const Eigen::MatrixXd moved = (pose.topLeftCorner<3, 3>() * points[1]).colwise() + pose.block<3, 1>(0, 3);
+        const double shift = (moved - points[1]).colwise().norm().maxCoeff();
+        uncovered += turn > 3 * d[1].turn || shift > 3 * d[1].displacement;
+    }
+    EXPECT_EQ(uncovered, 0);
+}
+
 TEST(ICPBundleOptimizer, JacobianMatchesNumericDerivatives)
 {
     Clouds c = makeClouds(8);

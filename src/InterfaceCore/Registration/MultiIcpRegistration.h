@@ -102,7 +102,7 @@ public:
     // kMaximumResidualSpacings sample spacings, and its pose known well
     // enough: the standard deviation of any of its points' position along
     // its least fixed direction, from the point-to-plane least squares
-    // (VeskSBA::ICPBundleOptimizer::poseDeviations over cells of
+    // (VeskSBA::ICPBundleOptimizer::poseDeviations over cells from
     // kDeviationCellSpacings spacings of the kCoarseSamples samples: the
     // residuals' correlation is the surface's, whatever the sampling),
     // kDeviations times over, at most kMaximumShiftSpacings sample spacings
