@@ -890,36 +890,37 @@ std::vector<ICPBundleOptimizer::PoseDeviation> ICPBundleOptimizer::poseDeviation
             first = end;
         }
     };
-    for (int level = 0; level < 3; ++level) {
+    // served: the view has its deviation from some side. A view too small
+    // for six cells of the given side takes the largest of a half and a
+    // quarter of it that leaves it more than six.
+    std::vector<char> served(static_cast<std::size_t>(adjusted), 0);
+    const auto deviationsAt = [&](double side, bool onlyUnserved) {
         Eigen::MatrixXd M;
         std::vector<int> cells;
         std::vector<char> cut;
-        scatter(cell * (1 << level), M, cells, cut);
+        scatter(side, M, cells, cut);
         const Eigen::MatrixXd C = P * M * P + step * step.transpose();
         for (int v = 0; v < views; ++v) {
             const int b = blockOf(v);
-            if (b < 0 || undetermined[static_cast<std::size_t>(b)])
+            if (b < 0 || undetermined[static_cast<std::size_t>(b)] ||
+                (onlyUnserved && served[static_cast<std::size_t>(b)]))
                 continue;
-            const bool usable = cells[static_cast<std::size_t>(b)] > 6 && !cut[static_cast<std::size_t>(b)];
-            PoseDeviation& d = out[static_cast<std::size_t>(v)];
-            // The given side must serve.
-            if (!usable) {
-                if (level == 0)
-                    undetermined[static_cast<std::size_t>(b)] = 1;
+            if (cells[static_cast<std::size_t>(b)] <= 6 || cut[static_cast<std::size_t>(b)])
                 continue;
-            }
             // The scatter of G cells is itself uncertain: a deviation from it
             // is widened by t / 3, t the quantile of Student's t with G - 1
             // degrees of freedom at the normal's 3 sigma, so that three of it
             // cover the error as three of a known deviation would.
             const double widening = studentsWidening(cells[static_cast<std::size_t>(b)] - 1);
+            PoseDeviation& d = out[static_cast<std::size_t>(v)];
             PoseDeviation candidate = d;
             deviationOf(v, widening * widening * C.block<6, 6>(6 * b, 6 * b), candidate);
             if (!candidate.determined) {
-                if (level == 0)
+                if (!served[static_cast<std::size_t>(b)])
                     undetermined[static_cast<std::size_t>(b)] = 1;
                 continue;
             }
+            served[static_cast<std::size_t>(b)] = 1;
             if (!d.determined || candidate.displacement > d.displacement) {
                 const double turn = d.determined ? d.turn : 0.0;
                 d = candidate;
@@ -928,7 +929,20 @@ std::vector<ICPBundleOptimizer::PoseDeviation> ICPBundleOptimizer::poseDeviation
                 d.turn = std::max(d.turn, candidate.turn);
             }
         }
-    }
+    };
+    const auto anyUnserved = [&]() {
+        for (int b = 0; b < adjusted; ++b)
+            if (!served[static_cast<std::size_t>(b)] && !undetermined[static_cast<std::size_t>(b)])
+                return true;
+        return false;
+    };
+    for (int level = 0; level < 3; ++level)
+        deviationsAt(cell * (1 << level), false);
+    for (int level = 1; level < 3 && anyUnserved(); ++level)
+        deviationsAt(cell / (1 << level), true);
+    for (int b = 0; b < adjusted; ++b)
+        if (!served[static_cast<std::size_t>(b)])
+            undetermined[static_cast<std::size_t>(b)] = 1;
     for (int v = 0; v < views; ++v) {
         const int b = blockOf(v);
         if (b >= 0 && undetermined[static_cast<std::size_t>(b)])

@@ -112,13 +112,14 @@ public:
     // cell's score freed of its own pull on the solution (the delete-one-cell
     // jackknife), plus the outer product of the Gauss-Newton step still
     // left. The cells' side is `cell`, 2 `cell` or 4 `cell`, whichever gives
-    // the view the widest deviations while leaving it more than six cells;
-    // from G cells the covariance is widened by (t / 3)^2, t Student's
+    // the view the widest deviations while leaving it more than six cells
+    // (a view too small for that takes the largest of cell / 2 and cell / 4
+    // that does); from G cells the covariance is widened by (t / 3)^2, t Student's
     // quantile with G - 1 degrees of freedom at the normal's 3 sigma, so that
     // three deviations cover the error as three known ones would.
     // The up axis a fixed mode holds is left out. determined is false for a
     // view that is not adjusted, that the matches leave free to move, that
-    // has six cells of side `cell` or fewer, or that one cell alone holds.
+    // has six cells of side `cell` / 4 or fewer, or that one cell alone holds.
     struct PoseDeviation {
         bool determined = false;
         Eigen::Vector3d centre = Eigen::Vector3d::Zero();
