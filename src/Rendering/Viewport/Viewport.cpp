@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include <Eigen/Geometry>
 
@@ -32,7 +33,6 @@
 #include "Rendering/Viewport/DisplayOverlay.h"
 #include "Rendering/Viewport/ReferenceSystemOverlay.h"
 #include "VeskCore/Assert.h"
-#include "VeskCore/Math/AABB.h"
 #include "VeskCore/Settings/Settings.h"
 #include "Workspace/WorkspaceBox.h"
 #include "Workspace/WorkspaceCamera.h"
@@ -348,17 +348,11 @@ void Viewport::heldRegion(Eigen::Vector3d& centre, double& side) const
 {
     const WorkspaceDocument* document = mDocument ? mDocument->document() : nullptr;
     const OgreScene* scene = mDocument ? mDocument->ogreScene() : nullptr;
-    // A project without a box of its own (one fitted to its sparse cloud,
-    // set with a model or saved) has its clouds and meshes framed.
-    if (document && scene && document->workspaceBox() == WorkspaceBox()) {
-        const VeskCore::AABB held = boundingBox(*document);
-        if (held.min.size() == 3 && held.max.size() == 3 && held.min.allFinite() && held.max.allFinite() &&
-            (held.max - held.min).minCoeff() >= 0.0) {
-            const Eigen::Affine3d world(scene->worldTransform());
-            centre = world * Eigen::Vector3d(held.getCenter());
-            side = world.linear().col(0).norm() * (held.max - held.min).maxCoeff();
-            return;
-        }
+    if (const std::optional<WorkspaceBox> held = document && scene ? heldGeometryBox(*document) : std::nullopt) {
+        const Eigen::Affine3d world(scene->worldTransform());
+        centre = world * held->centre;
+        side = 2.0 * world.linear().col(0).norm() * held->halfExtents.maxCoeff();
+        return;
     }
     if (const BoundingBoxRenderObject* box = mDocument ? mDocument->boxEditor().object() : nullptr) {
         centre = box->derivedPosition();

@@ -131,8 +131,8 @@ private:
     double gridSize() const;
     // The world centre and largest side of what a reset without cameras
     // frames: the workspace box, or the box around the project's clouds and
-    // meshes while the project has no box of its own; both kept without
-    // either.
+    // meshes while the project has no box of its own (heldGeometryBox);
+    // both kept without either.
     void heldRegion(Eigen::Vector3d& centre, double& side) const;
     void axes(Eigen::Vector3d& up, Eigen::Vector3d& back, Eigen::Vector3d& left) const;
     void hideOtherCameras();

@@ -524,18 +524,15 @@ ColourPatch reddish(const VeskTest::Picture& picture)
 
 // A mesh at map coordinates imported into a project with no cameras and no
 // sparse cloud is framed by the import, and Scene > Camera > Reset frames
-// it again after the camera was turned away.
+// it again after the camera was turned away: a building, and a site wider
+// than the view sees by the grid alone.
 TEST_F(AppView3DImports, AMeshImportedAtMapCoordinatesIsFramedAndResetFramesItAgain)
 {
-    const QString box = write("site.ply", boxPly({634512.0, 5812345.0, 300.0}, {20.0, 30.0, 40.0}));
     QMenu* import = window->menu(MainWindow::ImportMenuId);
     QAction* entry = window->findChild<QAction*>("ImportMenu/Mesh");
+    QAction* reset = window->findChild<QAction*>("SceneMenu/ResetView");
     ProgressDialog* progress = app->progressDialog();
-    ASSERT_TRUE(import && entry && progress);
-    fixture->prompts.files = {{box}};
-    choose(import, entry);
-    ASSERT_TRUE(VeskTest::processEventsUntil(
-        [&] { return getNumberOfStereoMeshes(*document, true) == 1 && !progress->isProcessing(); }));
+    ASSERT_TRUE(import && entry && reset && progress);
     // The box fills a fair part of the view, about its middle.
     auto expectFramed = [&](const VeskTest::Picture& view, const char* what) {
         ASSERT_TRUE(view.usable()) << what;
@@ -544,12 +541,23 @@ TEST_F(AppView3DImports, AMeshImportedAtMapCoordinatesIsFramedAndResetFramesItAg
         EXPECT_LT(std::abs(drawn.centre.x() - widget->width() / 2.0), widget->width() / 10.0) << what;
         EXPECT_LT(std::abs(drawn.centre.y() - widget->height() / 2.0), widget->height() / 5.0) << what;
     };
-    expectFramed(frames->grab("import-map-mesh"), "after the import");
+    const struct {
+        const char* name;
+        Eigen::Vector3d size;
+    } boxes[] = {{"building", {20.0, 30.0, 40.0}}, {"site", {1200.0, 900.0, 60.0}}};
+    for (const auto& box : boxes) {
+        SCOPED_TRACE(box.name);
+        document->cleanup();
+        document->setChanged(false);
+        fixture->prompts.files = {{write(QString(box.name) + ".ply", boxPly({634512.0, 5812345.0, 300.0}, box.size))}};
+        choose(import, entry);
+        ASSERT_TRUE(VeskTest::processEventsUntil(
+            [&] { return getNumberOfStereoMeshes(*document, true) == 1 && !progress->isProcessing(); }));
+        expectFramed(frames->grab(QString("import-map-") + box.name), "after the import");
 
-    render->viewport().activeViewport()->lookAt(Eigen::Vector3d(0, -10, 0), Eigen::Vector3d(0, -20, 0),
-                                                Eigen::Vector3d::UnitZ());
-    QAction* reset = window->findChild<QAction*>("SceneMenu/ResetView");
-    ASSERT_TRUE(reset);
-    reset->trigger();
-    expectFramed(frames->grab("import-map-mesh-reset"), "after Reset");
+        render->viewport().activeViewport()->lookAt(Eigen::Vector3d(0, -10, 0), Eigen::Vector3d(0, -20, 0),
+                                                    Eigen::Vector3d::UnitZ());
+        reset->trigger();
+        expectFramed(frames->grab(QString("import-map-") + box.name + "-reset"), "after Reset");
+    }
 }
