@@ -5,6 +5,7 @@
 #include <cmath>
 #include <initializer_list>
 #include <limits>
+#include <optional>
 #include <type_traits>
 
 #include <Eigen/Geometry>
@@ -627,6 +628,20 @@ VeskCore::AABB boundingBox(const WorkspaceDocument& document)
     empty.min = Eigen::VectorXd();
     empty.max = Eigen::VectorXd();
     return empty;
+}
+
+std::optional<WorkspaceBox> heldGeometryBox(const WorkspaceDocument& document)
+{
+    if (document.workspaceBox() != WorkspaceBox())
+        return std::nullopt;
+    const VeskCore::AABB held = boundingBox(document);
+    if (held.min.size() != 3 || held.max.size() != 3 || !held.min.allFinite() || !held.max.allFinite() ||
+        (held.max - held.min).minCoeff() < 0.0)
+        return std::nullopt;
+    WorkspaceBox box;
+    box.centre = (held.min + held.max) / 2.0;
+    box.halfExtents = (held.max - held.min) / 2.0;
+    return box;
 }
 
 // ---- workspace box and camera key points

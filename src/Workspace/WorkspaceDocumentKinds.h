@@ -5,6 +5,8 @@
 // per-kind counts of the document's lists; the per-kind signals, as
 // connections to the generic ones filtered by kind; and the look-ups over
 // the lists.
+#include <optional>
+
 #include <Eigen/Geometry>
 #include <QObject>
 
@@ -20,6 +22,11 @@ bool isEmpty(const WorkspaceDocument& document);
 // clouds, else of all meshes, else of all textured meshes; an empty box
 // without any.
 VeskCore::AABB boundingBox(const WorkspaceDocument& document);
+// While the project has no workspace box of its own (the default one: no
+// sparse cloud fitted it, nothing set or saved it), the box around its
+// clouds and meshes (boundingBox), which the view frames and sees to
+// instead; none otherwise, or without clouds and meshes.
+std::optional<WorkspaceBox> heldGeometryBox(const WorkspaceDocument& document);
 // Turns the camera's photograph by delta radians: changed, elementChanged
 // (Rotated).
 void rotateCamera(WorkspaceDocument& document, const WorkspaceCameraPtr& camera, float delta);

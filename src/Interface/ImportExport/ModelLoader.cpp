@@ -208,6 +208,9 @@ bool ModelLoader::loadFile(const QString& path, bool quiet)
     VeskCore::ProgressBar& progress = context.progress();
     const std::string enginePath = toEnginePath(path);
     const std::string baseName = QFileInfo(path).baseName().toStdString();
+    if (!mBringsFirstGeometry)
+        mBringsFirstGeometry = document.pointClouds().isEmpty() && document.stereoPointClouds().isEmpty() &&
+                               document.stereoMeshes().isEmpty() && document.stereoTexturedMeshes().isEmpty();
 
     VeskIO::MeshReader reader(context.tempPath(), &progress);
     if (reader.scanCount(enginePath) < 1) {
@@ -321,6 +324,8 @@ bool ModelLoader::openModel(const QString& path)
     cleanupForNewProject(document);
     if (!loadFile(path, false))
         return false;
+    // The view is fitted to the model rather than moved to it.
+    mBringsFirstGeometry = false;
     const VeskCore::AABB box = boundingBox(document);
     const VeskCore::Settings* settings = mServices.context().settings();
     resetRenderingReferenceSystem(document);
@@ -365,4 +370,7 @@ void ModelLoader::updateRenderOptions()
     if ((coloured || normals) && mHooks.setColouringAndLight)
         mHooks.setColouringAndLight(coloured, normals);
     noteHiddenElements();
+    // The project's first clouds or meshes are framed, wherever they lie.
+    if (mBringsFirstGeometry.value_or(false))
+        view.resetView();
 }

@@ -6,6 +6,7 @@
 // shifted scans hold for every file the same loader handles.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <QObject>
@@ -52,7 +53,8 @@ public:
     // report opens.
     bool loadFile(const QString& path, bool quiet);
     // Shows only the last loaded element, colouring on when its colours
-    // vary, else the light on when its normals do.
+    // vary, else the light on when its normals do; resets the view onto
+    // the project's first clouds or meshes (openModel fits it instead).
     void updateRenderOptions() override;
     // An unreadable file was reported in a box (once per loader; later
     // ones go to the log only).
@@ -87,6 +89,9 @@ private:
     VeskCore::Pointer0<WorkspaceStereoTexturedMesh> mLastTexturedMesh;
     // Every element this loader added, in order.
     std::vector<WorkspaceObject> mLoaded;
+    // Whether the project held no cloud or mesh when this loader first
+    // loaded into it; unknown before.
+    std::optional<bool> mBringsFirstGeometry;
     // The additions of an import, pushed as one step at its end.
     std::unique_ptr<ImportModelsCommand> mStep;
     // The step pushed last, until the view's changes for it are noted; the

@@ -82,6 +82,11 @@ RenderDocument::RenderDocument(WorkspaceDocument& document, QObject* parent)
         mBoxEditor->showDocumentBox();
         updateViewDepth();
     });
+    // Without a box of its own, the project's clouds and meshes set how far
+    // the view sees.
+    connect(&document, &WorkspaceDocument::elementAdded, this, [this] { updateViewDepth(); });
+    connect(&document, &WorkspaceDocument::elementRemoved, this, [this] { updateViewDepth(); });
+    connect(&document, &WorkspaceDocument::cleaned, this, &RenderDocument::updateViewDepth);
     connect(&document, &WorkspaceDocument::renderingReferenceSystemChanged, this,
             &RenderDocument::updateRenderingReferenceSystem);
     // The scene set-up waited for the render system's first window.
@@ -235,8 +240,10 @@ void RenderDocument::updateRenderingReferenceSystem()
 
 double RenderDocument::viewDepthScale() const
 {
-    return ViewDepth::scale(RenderingSetting::number(mContext.settings(), "GridSize", 50.0),
-                            mDocument ? mDocument->workspaceBox() : WorkspaceBox(), mScene->renderFrame().workspaceScale());
+    const WorkspaceBox box =
+        mDocument ? heldGeometryBox(*mDocument).value_or(mDocument->workspaceBox()) : WorkspaceBox();
+    return ViewDepth::scale(RenderingSetting::number(mContext.settings(), "GridSize", 50.0), box,
+                            mScene->renderFrame().workspaceScale());
 }
 
 void RenderDocument::updateViewDepth()

@@ -130,8 +130,9 @@ public:
     // the one of a new project (Application/UpAxis), which draws the project
     // as it is; followed on every change of the document's.
     void updateRenderingReferenceSystem();
-    // The fog and the far clip for the project's box (ViewDepth); followed
-    // on every change of the box.
+    // The fog and the far clip for the project's box (ViewDepth), or for
+    // its clouds and meshes while it has no box of its own; followed on
+    // every change of the box and as elements come and go.
     double viewDepthScale() const;
     void updateViewDepth();
 

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+
+#include <Eigen/Geometry>
 
 #include <OgreCamera.h>
 #include <OgreColourValue.h>
@@ -31,6 +34,7 @@
 #include "Rendering/Viewport/ReferenceSystemOverlay.h"
 #include "VeskCore/Assert.h"
 #include "VeskCore/Settings/Settings.h"
+#include "Workspace/WorkspaceBox.h"
 #include "Workspace/WorkspaceCamera.h"
 #include "Workspace/WorkspaceDocument.h"
 #include "Workspace/WorkspaceDocumentKinds.h"
@@ -266,8 +270,13 @@ void Viewport::lookAt(const Eigen::Vector3d& position, const Eigen::Vector3d& ta
     axes.col(2) = z;
     Eigen::Quaterniond q(axes);
     q.normalize();
-    if (mController)
-        mController->setCameraPose(position, q);
+    if (!mController)
+        return;
+    // The orbit style keeps its target in a project without photographs or
+    // clouds (meshes alone): it turns about what the view looks at, instead
+    // of pulling the camera back towards the old target.
+    mController->setTarget(target);
+    mController->setCameraPose(position, q);
 }
 
 int Viewport::dominantDirection(const std::vector<Eigen::Vector3d>& towardsCameras, const Eigen::Vector3d& up,
@@ -304,15 +313,13 @@ void Viewport::resetView()
     const double g = gridSize();
     const WorkspaceDocument* document = mDocument ? mDocument->document() : nullptr;
     if (!document || getNumberOfCameras(*document, false) < 1) {
-        // Above and in front of the workspace box (fitted to the first
-        // sparse cloud), far enough to see all of it: the unit box at the
-        // origin gives one grid size up and two in front of the origin.
+        // Above and in front of what the project holds, far enough to see
+        // all of it: the unit box at the origin gives one grid size up and
+        // two in front of the origin.
         Eigen::Vector3d centre = Eigen::Vector3d::Zero();
         double e = g;
-        if (const BoundingBoxRenderObject* box = mDocument ? mDocument->boxEditor().object() : nullptr) {
-            centre = box->derivedPosition();
-            e = std::max(g, 2.0 * box->derivedScale().cwiseAbs().maxCoeff());
-        }
+        heldRegion(centre, e);
+        e = std::max(g, e);
         lookAt(centre + u * e - b * (2.0 * e), centre, u);
         return;
     }
@@ -334,6 +341,22 @@ void Viewport::resetView()
     case 3: standardView(-b, u, true); break;
     case 4: standardView(l, u, true); break;
     default: standardView(-l, u, true); break;
+    }
+}
+
+void Viewport::heldRegion(Eigen::Vector3d& centre, double& side) const
+{
+    const WorkspaceDocument* document = mDocument ? mDocument->document() : nullptr;
+    const OgreScene* scene = mDocument ? mDocument->ogreScene() : nullptr;
+    if (const std::optional<WorkspaceBox> held = document && scene ? heldGeometryBox(*document) : std::nullopt) {
+        const Eigen::Affine3d world(scene->worldTransform());
+        centre = world * held->centre;
+        side = 2.0 * world.linear().col(0).norm() * held->halfExtents.maxCoeff();
+        return;
+    }
+    if (const BoundingBoxRenderObject* box = mDocument ? mDocument->boxEditor().object() : nullptr) {
+        centre = box->derivedPosition();
+        side = 2.0 * box->derivedScale().cwiseAbs().maxCoeff();
     }
 }
 

@@ -129,6 +129,11 @@ private:
     // enough to see all of the workspace box.
     void standardView(const Eigen::Vector3d& direction, const Eigen::Vector3d& up, bool wholeBox = false);
     double gridSize() const;
+    // The world centre and largest side of what a reset without cameras
+    // frames: the workspace box, or the box around the project's clouds and
+    // meshes while the project has no box of its own (heldGeometryBox);
+    // both kept without either.
+    void heldRegion(Eigen::Vector3d& centre, double& side) const;
     void axes(Eigen::Vector3d& up, Eigen::Vector3d& back, Eigen::Vector3d& left) const;
     void hideOtherCameras();
     void restoreCameraVisibility();

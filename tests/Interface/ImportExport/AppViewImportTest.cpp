@@ -12,6 +12,7 @@
 #include <fstream>
 #include <memory>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -473,5 +474,90 @@ TEST_F(AppView3DImports, ALoadedTexturedModelIsDrawnWithItsTexture)
         EXPECT_LT(patches[1][0].centre.x(), patches[1][1].centre.x()) << "blue left of yellow";
         EXPECT_LT(patches[0][0].centre.y(), patches[1][0].centre.y()) << "red above blue";
         EXPECT_LT(patches[0][1].centre.y(), patches[1][1].centre.y()) << "green above yellow";
+    }
+}
+
+namespace {
+
+// A closed box of the size with its low corner at the corner, as ASCII PLY
+// with reddish vertex colours (varying, so the view colours the mesh).
+std::string boxPly(const Eigen::Vector3d& corner, const Eigen::Vector3d& size)
+{
+    std::ostringstream text;
+    text.precision(17);
+    text << "ply\nformat ascii 1.0\nelement vertex 8\nproperty double x\nproperty double y\nproperty double z\n"
+            "property uchar red\nproperty uchar green\nproperty uchar blue\nelement face 12\n"
+            "property list uchar int vertex_indices\nend_header\n";
+    for (int i = 0; i < 8; ++i) {
+        const Eigen::Vector3d p = corner + Eigen::Vector3d(i & 1, (i >> 1) & 1, (i >> 2) & 1).cwiseProduct(size);
+        text << p.x() << " " << p.y() << " " << p.z() << " " << 255 - 10 * (i % 2) << " 0 0\n";
+    }
+    const int faces[12][3] = {{0, 2, 1}, {1, 2, 3}, {4, 5, 6}, {5, 7, 6}, {0, 1, 4}, {1, 5, 4},
+                              {2, 6, 3}, {3, 6, 7}, {0, 4, 2}, {2, 4, 6}, {1, 3, 5}, {3, 7, 5}};
+    for (const auto& f : faces)
+        text << "3 " << f[0] << " " << f[1] << " " << f[2] << "\n";
+    return text.str();
+}
+
+// The pixels where red clearly leads (the box, lit from any side): how
+// many and their mean.
+ColourPatch reddish(const VeskTest::Picture& picture)
+{
+    ColourPatch patch;
+    double x = 0, y = 0;
+    const QImage& image = picture.image();
+    for (int row = 0; row < image.height(); ++row)
+        for (int column = 0; column < image.width(); ++column) {
+            const QRgb c = image.pixel(column, row);
+            if (qRed(c) > 60 && qRed(c) > 2 * std::max(qGreen(c), qBlue(c))) {
+                ++patch.count;
+                x += column;
+                y += row;
+            }
+        }
+    if (patch.count > 0)
+        patch.centre = QPointF(x / patch.count, y / patch.count);
+    return patch;
+}
+
+} // namespace
+
+// A mesh at map coordinates imported into a project with no cameras and no
+// sparse cloud is framed by the import, and Scene > Camera > Reset frames
+// it again after the camera was turned away: a building, and a site wider
+// than the view sees by the grid alone.
+TEST_F(AppView3DImports, AMeshImportedAtMapCoordinatesIsFramedAndResetFramesItAgain)
+{
+    QMenu* import = window->menu(MainWindow::ImportMenuId);
+    QAction* entry = window->findChild<QAction*>("ImportMenu/Mesh");
+    QAction* reset = window->findChild<QAction*>("SceneMenu/ResetView");
+    ProgressDialog* progress = app->progressDialog();
+    ASSERT_TRUE(import && entry && reset && progress);
+    // The box fills a fair part of the view, about its middle.
+    auto expectFramed = [&](const VeskTest::Picture& view, const char* what) {
+        ASSERT_TRUE(view.usable()) << what;
+        const ColourPatch drawn = reddish(view);
+        EXPECT_GT(drawn.count, widget->width() * widget->height() / 50) << what;
+        EXPECT_LT(std::abs(drawn.centre.x() - widget->width() / 2.0), widget->width() / 10.0) << what;
+        EXPECT_LT(std::abs(drawn.centre.y() - widget->height() / 2.0), widget->height() / 5.0) << what;
+    };
+    const struct {
+        const char* name;
+        Eigen::Vector3d size;
+    } boxes[] = {{"building", {20.0, 30.0, 40.0}}, {"site", {1200.0, 900.0, 60.0}}};
+    for (const auto& box : boxes) {
+        SCOPED_TRACE(box.name);
+        document->cleanup();
+        document->setChanged(false);
+        fixture->prompts.files = {{write(QString(box.name) + ".ply", boxPly({634512.0, 5812345.0, 300.0}, box.size))}};
+        choose(import, entry);
+        ASSERT_TRUE(VeskTest::processEventsUntil(
+            [&] { return getNumberOfStereoMeshes(*document, true) == 1 && !progress->isProcessing(); }));
+        expectFramed(frames->grab(QString("import-map-") + box.name), "after the import");
+
+        render->viewport().activeViewport()->lookAt(Eigen::Vector3d(0, -10, 0), Eigen::Vector3d(0, -20, 0),
+                                                    Eigen::Vector3d::UnitZ());
+        reset->trigger();
+        expectFramed(frames->grab(QString("import-map-") + box.name + "-reset"), "after Reset");
     }
 }
