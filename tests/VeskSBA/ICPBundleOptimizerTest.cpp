@@ -55,6 +55,29 @@ Eigen::Matrix4d motion(const Eigen::Vector3d& axis, double degrees, const Eigen:
     return m;
 }
 
+// Two noisy patches of the surface, each count points over x in
+// [start, start + width] and y in [-1, 1]: the reference's (start0) in the
+// common frame, the other's (start1) in the frame of a view moved by truth.
+std::vector<Eigen::MatrixXd> twoPatches(unsigned seed, double sigma, int count, const Eigen::Matrix4d& truth,
+                                        double start0, double start1, double width)
+{
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    std::normal_distribution<double> noise(0.0, sigma);
+    std::vector<Eigen::MatrixXd> pts;
+    for (int v = 0; v < 2; ++v) {
+        Eigen::MatrixXd local(3, count);
+        const Eigen::Matrix4d inverse = v == 0 ? Eigen::Matrix4d::Identity() : Eigen::Matrix4d(truth.inverse());
+        for (Eigen::Index k = 0; k < local.cols(); ++k) {
+            const double x = (v == 0 ? start0 : start1) + width * u(rng), y = -1.0 + 2.0 * u(rng);
+            const Eigen::Vector3d p(x + noise(rng), y + noise(rng), surface(x, y) + noise(rng));
+            local.col(k) = inverse.topLeftCorner<3, 3>() * p + inverse.block<3, 1>(0, 3);
+        }
+        pts.push_back(local);
+    }
+    return pts;
+}
+
 double rotationErrorDegrees(const Eigen::Matrix4d& a, const Eigen::Matrix4d& b)
 {
     const Eigen::Matrix3d d = a.topLeftCorner<3, 3>() * b.topLeftCorner<3, 3>().transpose();
@@ -142,21 +165,8 @@ TEST(ICPBundleOptimizer, RecoversFourCloudsOfOneSurface)
 // the overlap too large.
 TEST(ICPBundleOptimizer, SlidStripsReturnToTheTruth)
 {
-    std::mt19937 rng(17);
-    std::uniform_real_distribution<double> u(0.0, 1.0);
-    std::normal_distribution<double> noise(0.0, 0.002);
     const Eigen::Matrix4d truth = motion({0.2, 0.4, 1.0}, 2.0, {0.03, -0.02, 0.01});
-    std::vector<Eigen::MatrixXd> pts;
-    for (int v = 0; v < 2; ++v) {
-        Eigen::MatrixXd local(3, 8000);
-        const Eigen::Matrix4d inverse = v == 0 ? Eigen::Matrix4d::Identity() : Eigen::Matrix4d(truth.inverse());
-        for (Eigen::Index k = 0; k < local.cols(); ++k) {
-            const double x = v == 0 ? -2.0 + 2.6 * u(rng) : -0.6 + 2.6 * u(rng), y = -1.0 + 2.0 * u(rng);
-            const Eigen::Vector3d p(x + noise(rng), y + noise(rng), surface(x, y) + noise(rng));
-            local.col(k) = inverse.topLeftCorner<3, 3>() * p + inverse.block<3, 1>(0, 3);
-        }
-        pts.push_back(local);
-    }
+    const std::vector<Eigen::MatrixXd> pts = twoPatches(17, 0.002, 8000, truth, -2.0, -0.6, 2.6);
     Eigen::MatrixXi nb = Eigen::MatrixXi::Zero(2, 2);
     nb(1, 0) = 1;
     std::vector<Eigen::MatrixXd> poses{Eigen::MatrixXd::Identity(4, 4),
@@ -175,21 +185,8 @@ TEST(ICPBundleOptimizer, SlidStripsReturnToTheTruth)
 // settle near the truth, within three deviations of the pose it ends on.
 TEST(ICPBundleOptimizer, RefinementSettlesOnTheTruthWithinItsDeviations)
 {
-    std::mt19937 rng(23);
-    std::uniform_real_distribution<double> u(0.0, 1.0);
-    std::normal_distribution<double> noise(0.0, 0.003);
     const Eigen::Matrix4d truth = motion({0.3, -0.5, 1.0}, 1.5, {0.02, 0.01, -0.02});
-    std::vector<Eigen::MatrixXd> pts;
-    for (int v = 0; v < 2; ++v) {
-        Eigen::MatrixXd local(3, 6000);
-        const Eigen::Matrix4d inverse = v == 0 ? Eigen::Matrix4d::Identity() : Eigen::Matrix4d(truth.inverse());
-        for (Eigen::Index k = 0; k < local.cols(); ++k) {
-            const double x = v == 0 ? -2.0 + 3.0 * u(rng) : -1.0 + 3.0 * u(rng), y = -1.0 + 2.0 * u(rng);
-            const Eigen::Vector3d p(x + noise(rng), y + noise(rng), surface(x, y) + noise(rng));
-            local.col(k) = inverse.topLeftCorner<3, 3>() * p + inverse.block<3, 1>(0, 3);
-        }
-        pts.push_back(local);
-    }
+    const std::vector<Eigen::MatrixXd> pts = twoPatches(23, 0.003, 6000, truth, -2.0, -1.0, 3.0);
     Eigen::MatrixXi nb = Eigen::MatrixXi::Zero(2, 2);
     nb(1, 0) = 1;
     std::vector<Eigen::MatrixXd> poses{Eigen::MatrixXd::Identity(4, 4),

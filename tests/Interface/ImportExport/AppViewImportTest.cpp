@@ -377,14 +377,16 @@ struct ColourPatch {
     QPointF centre;
 };
 
-ColourPatch patchOf(const VeskTest::Picture& picture, const QColor& colour)
+// The pixels that pass: how many and their mean.
+template <typename Pass>
+ColourPatch patchWhere(const VeskTest::Picture& picture, Pass pass)
 {
     ColourPatch patch;
     double x = 0, y = 0;
     const QImage& image = picture.image();
     for (int row = 0; row < image.height(); ++row)
         for (int column = 0; column < image.width(); ++column)
-            if (VeskTest::isNear(image.pixel(column, row), colour, 50)) {
+            if (pass(image.pixel(column, row))) {
                 ++patch.count;
                 x += column;
                 y += row;
@@ -392,6 +394,11 @@ ColourPatch patchOf(const VeskTest::Picture& picture, const QColor& colour)
     if (patch.count > 0)
         patch.centre = QPointF(x / patch.count, y / patch.count);
     return patch;
+}
+
+ColourPatch patchOf(const VeskTest::Picture& picture, const QColor& colour)
+{
+    return patchWhere(picture, [&colour](QRgb c) { return VeskTest::isNear(c, colour, 50); });
 }
 
 } // namespace
@@ -503,21 +510,7 @@ std::string boxPly(const Eigen::Vector3d& corner, const Eigen::Vector3d& size)
 // many and their mean.
 ColourPatch reddish(const VeskTest::Picture& picture)
 {
-    ColourPatch patch;
-    double x = 0, y = 0;
-    const QImage& image = picture.image();
-    for (int row = 0; row < image.height(); ++row)
-        for (int column = 0; column < image.width(); ++column) {
-            const QRgb c = image.pixel(column, row);
-            if (qRed(c) > 60 && qRed(c) > 2 * std::max(qGreen(c), qBlue(c))) {
-                ++patch.count;
-                x += column;
-                y += row;
-            }
-        }
-    if (patch.count > 0)
-        patch.centre = QPointF(x / patch.count, y / patch.count);
-    return patch;
+    return patchWhere(picture, [](QRgb c) { return qRed(c) > 60 && qRed(c) > 2 * std::max(qGreen(c), qBlue(c)); });
 }
 
 } // namespace
