@@ -163,23 +163,6 @@ Backend* install(std::unique_ptr<Backend> b)
     return r.current;
 }
 
-void installFromEnvironment()
-{
-    const char* env = std::getenv("VESK_DEVICE_BACKEND");
-    std::string text = env ? env : "";
-    if (text.compare(0, 8, "emulated") == 0) {
-        EmulatedConfig config;
-        if (text.size() > 9 && text[8] == ':') {
-            const int n = std::atoi(text.c_str() + 9);
-            if (n >= 0 && n <= 16)
-                config.deviceCount = n;
-        }
-        install(std::make_unique<EmulatedBackend>(config));
-    } else {
-        install(std::make_unique<NoneBackend>());
-    }
-}
-
 } // namespace
 
 Backend& currentBackend()
@@ -187,7 +170,7 @@ Backend& currentBackend()
     Registry& r = registry();
     std::lock_guard<std::mutex> lock(r.mutex);
     if (!r.current)
-        installFromEnvironment();
+        install(std::make_unique<NoneBackend>());
     return *r.current;
 }
 

@@ -256,8 +256,7 @@ struct EmulatedConfig {
 
 class EmulatedBackend;
 
-// The backend in use. The first use reads VESK_DEVICE_BACKEND: "emulated"
-// or "emulated:N" selects N emulated devices; anything else, none.
+// The backend in use: none until another is installed.
 Backend& currentBackend();
 // Switches backends. Backends that were replaced stay alive until exit, so
 // memory they handed out is never freed under a caller.
