@@ -386,6 +386,8 @@ struct BundleOptimizer::DeviationSystem {
     double squares = 0.0;
     int residualCount = 0;
     int freePoints = 0;
+    // Per observation its weighted residual (0 for those that do not count).
+    std::vector<Eigen::Vector2d> residuals;
     // Per camera the columns of its observations' rows: its pose's, then its
     // group's free intrinsics, with where each intrinsic one sits in the
     // intrinsic block; widest is the most columns of any camera.
@@ -405,8 +407,12 @@ struct BundleOptimizer::DeviationRows {
     std::vector<std::vector<int>> ownRows;
     std::vector<int> rowCamera;
     std::vector<double> J, JP, left;
+    // Per observation its weighted point derivatives (2 x 3, column-major).
+    std::vector<double> point;
     Eigen::Matrix3d V;
     Eigen::MatrixXd ib;
+    // The point's score: (column, value), summed per column.
+    std::vector<std::pair<int, double>> score;
 };
 
 void BundleOptimizer::chooseDeviationCameras(int maxCameras, DeviationSystem& system) const
@@ -443,6 +449,7 @@ void BundleOptimizer::collectDeviationObservations(DeviationSystem& system)
     system.weighted = system.multipliers.size() == observationCount;
 
     system.byPoint.assign(static_cast<std::size_t>(pointCount), {});
+    system.residuals.assign(static_cast<std::size_t>(observationCount), Eigen::Vector2d::Zero());
     const std::vector<int>& cams = *cameraIndex;
     const std::vector<int>& pts = *pointIndex;
     for (int i = 0; i < observationCount; ++i) {
@@ -450,6 +457,7 @@ void BundleOptimizer::collectDeviationObservations(DeviationSystem& system)
             continue;
         system.byPoint[static_cast<std::size_t>(pts[static_cast<std::size_t>(i)])].push_back(i);
         const double m = system.multiplier(i);
+        system.residuals[static_cast<std::size_t>(i)] = m * Eigen::Vector2d(residuals[i][0], residuals[i][1]);
         system.squares += m * m * (residuals[i][0] * residuals[i][0] + residuals[i][1] * residuals[i][1]);
         system.residualCount += 2;
     }
@@ -495,6 +503,7 @@ void BundleOptimizer::addPointRows(int p, const DeviationSystem& system, Deviati
     rows.rowCamera.resize(list.size());
     rows.J.resize(list.size() * 2 * widest);
     rows.JP.resize(list.size() * 3 * widest);
+    rows.point.resize(list.size() * 6);
     rows.V.setZero();
     for (std::size_t t = 0; t < list.size(); ++t) {
         const int i = list[t];
@@ -518,6 +527,7 @@ void BundleOptimizer::addPointRows(int p, const DeviationSystem& system, Deviati
             j[2 * x + 1] = m * ib(1, intrinsics[a]);
         }
         const Eigen::Matrix<double, 2, 3> jp = m * pb;
+        Eigen::Map<Eigen::Matrix<double, 2, 3>>(rows.point.data() + t * 6) = jp;
         rows.V += jp.transpose() * jp;
         double* q = rows.JP.data() + t * 3 * widest;
         for (int x = 0; x < width; ++x)
@@ -528,6 +538,54 @@ void BundleOptimizer::addPointRows(int p, const DeviationSystem& system, Deviati
             for (int x = 0; x < width; ++x)
                 col[columns[static_cast<std::size_t>(x)]] += j[2 * x] * j[2 * z] + j[2 * x + 1] * j[2 * z + 1];
         }
+    }
+}
+
+void BundleOptimizer::addPointScore(int p, const DeviationSystem& system, DeviationRows& rows, int threads,
+                                    int thread, double* meat)
+{
+    // The residuals left once the point takes its own least-squares
+    // correction (none for a held point): the part of the noise the poses
+    // and intrinsics see.
+    const std::vector<int>& list = system.byPoint[static_cast<std::size_t>(p)];
+    Eigen::Vector3d shift = Eigen::Vector3d::Zero();
+    if (p >= fixedPoints) {
+        Eigen::Vector3d b = Eigen::Vector3d::Zero();
+        for (std::size_t t = 0; t < list.size(); ++t)
+            b += Eigen::Map<const Eigen::Matrix<double, 2, 3>>(rows.point.data() + t * 6).transpose() *
+                 system.residuals[static_cast<std::size_t>(list[t])];
+        Eigen::Matrix3d V = rows.V;
+        V.diagonal().array() += 1e-9 * std::max(V.trace(), 1e-300);
+        shift = V.ldlt().solve(b);
+        if (!shift.allFinite())
+            return;
+    }
+    const std::size_t widest = static_cast<std::size_t>(system.widest);
+    rows.score.clear();
+    for (std::size_t t = 0; t < list.size(); ++t) {
+        const Eigen::Vector2d r = system.residuals[static_cast<std::size_t>(list[t])] -
+                                  Eigen::Map<const Eigen::Matrix<double, 2, 3>>(rows.point.data() + t * 6) * shift;
+        const std::vector<int>& columns = system.rowColumns[static_cast<std::size_t>(rows.rowCamera[t])];
+        const double* j = rows.J.data() + t * 2 * widest;
+        for (std::size_t x = 0; x < columns.size(); ++x)
+            rows.score.emplace_back(columns[x], j[2 * x] * r[0] + j[2 * x + 1] * r[1]);
+    }
+    std::stable_sort(rows.score.begin(), rows.score.end(),
+                     [](const std::pair<int, double>& a, const std::pair<int, double>& b) { return a.first < b.first; });
+    std::size_t kept = 0;
+    for (std::size_t k = 0; k < rows.score.size(); ++k) {
+        if (kept > 0 && rows.score[kept - 1].first == rows.score[k].first)
+            rows.score[kept - 1].second += rows.score[k].second;
+        else
+            rows.score[kept++] = rows.score[k];
+    }
+    rows.score.resize(kept);
+    for (const std::pair<int, double>& a : rows.score) {
+        if (a.first % threads != thread)
+            continue;
+        double* col = meat + static_cast<std::size_t>(a.first) * system.size;
+        for (const std::pair<int, double>& b : rows.score)
+            col[b.first] += a.second * b.second;
     }
 }
 
@@ -566,11 +624,20 @@ void eliminatePoint(const std::vector<int>& list, const std::vector<std::vector<
     }
 }
 
+// The meat's scores leave out what each point's own correction takes;
+// scaled for what the poses and intrinsics (parameters) take as well.
+double meatFactor(int parameters, int freedom)
+{
+    return static_cast<double>(freedom + parameters) / freedom;
+}
+
 // The deviations of the free intrinsics from the normal matrix S (poses
-// first, then the free intrinsics) and the residuals' variance, into
-// deviations from position first on.
-void deviationsFromNormalMatrix(const Eigen::MatrixXd& S, int poses, double variance, int first,
-                                Eigen::VectorXd& deviations)
+// first, then the free intrinsics), the residuals' variance and the meat
+// (times meatFactor), into deviations from position first on: per
+// parameter the larger of the model's deviation and the one its scores'
+// spread gives (robust).
+void deviationsFromNormalMatrix(const Eigen::MatrixXd& S, const Eigen::MatrixXd& meat, int poses, double variance,
+                                double meatFactor, int first, Eigen::VectorXd& deviations)
 {
     const int size = static_cast<int>(S.rows());
     const int freeIntrinsics = size - poses;
@@ -584,10 +651,14 @@ void deviationsFromNormalMatrix(const Eigen::MatrixXd& S, int poses, double vari
     A.diagonal().array() += 1e-10;
     const Eigen::MatrixXd B = scaled.topRightCorner(poses, freeIntrinsics);
     Eigen::MatrixXd M = scaled.bottomRightCorner(freeIntrinsics, freeIntrinsics);
+    // A^-1 B: how the poses follow the intrinsics.
+    Eigen::MatrixXd follow = Eigen::MatrixXd::Zero(poses, freeIntrinsics);
     if (poses > 0) {
         Eigen::LLT<Eigen::MatrixXd> llt(A);
-        if (llt.info() == Eigen::Success)
-            M -= B.transpose() * llt.solve(B);
+        if (llt.info() == Eigen::Success) {
+            follow = llt.solve(B);
+            M -= B.transpose() * follow;
+        }
     }
     // A parameter no observation moves (k3 beside k1 and k2 when only they
     // are refined) is held; the others are undetermined where they reach a
@@ -607,6 +678,21 @@ void deviationsFromNormalMatrix(const Eigen::MatrixXd& S, int poses, double vari
         return;
     const Eigen::VectorXd& values = eigen.eigenvalues();
     const double tolerance = 1e-12 * std::max(values.cwiseAbs().maxCoeff(), 1e-300);
+    Eigen::VectorXd inverted = Eigen::VectorXd::Zero(m);
+    for (Eigen::Index e = 0; e < m; ++e)
+        if (values[e] > tolerance)
+            inverted[e] = 1.0 / values[e];
+    const Eigen::MatrixXd Ninv = eigen.eigenvectors() * inverted.asDiagonal() * eigen.eigenvectors().transpose();
+    // The moved intrinsics' rows of the inverse of the scaled S, and from
+    // them their covariance from the scaled meat.
+    Eigen::MatrixXd rows = Eigen::MatrixXd::Zero(m, size);
+    for (Eigen::Index b = 0; b < m; ++b) {
+        const int column = moved[static_cast<std::size_t>(b)];
+        rows.col(poses + column) = Ninv.col(b);
+        rows.leftCols(poses) -= Ninv.col(b) * follow.col(column).transpose();
+    }
+    const Eigen::MatrixXd robust =
+        meatFactor * rows * (scale.asDiagonal() * meat * scale.asDiagonal()) * rows.transpose();
     for (Eigen::Index a = 0; a < m; ++a) {
         double c = 0.0, null = 0.0;
         for (Eigen::Index e = 0; e < m; ++e) {
@@ -617,21 +703,23 @@ void deviationsFromNormalMatrix(const Eigen::MatrixXd& S, int poses, double vari
                 null += v * v;
         }
         const int parameter = moved[static_cast<std::size_t>(a)];
-        deviations[first + parameter] = null > 1e-6 ? infinity : std::sqrt(variance * c) * scale[poses + parameter];
+        deviations[first + parameter] =
+            null > 1e-6 ? infinity
+                        : std::sqrt(std::max(variance * c, std::max(robust(a, a), 0.0))) * scale[poses + parameter];
     }
 }
 
 } // namespace
 
-Eigen::MatrixXd BundleOptimizer::buildDeviationSystem(int maxCameras, DeviationSystem& system)
+Eigen::MatrixXd BundleOptimizer::buildDeviationSystem(int maxCameras, DeviationSystem& system, Eigen::MatrixXd& meat)
 {
     chooseDeviationCameras(maxCameras, system);
     collectDeviationObservations(system);
     layOutDeviationRows(system);
-    return deviationNormalMatrix(system);
+    return deviationNormalMatrix(system, meat);
 }
 
-Eigen::MatrixXd BundleOptimizer::deviationNormalMatrix(const DeviationSystem& system)
+Eigen::MatrixXd BundleOptimizer::deviationNormalMatrix(const DeviationSystem& system, Eigen::MatrixXd& meat)
 {
     // Every sum below runs over its terms in order from the first, as the
     // matrix products of the normal equations did. With several threads
@@ -639,7 +727,9 @@ Eigen::MatrixXd BundleOptimizer::deviationNormalMatrix(const DeviationSystem& sy
     // S, so each entry gets its terms in the same order whatever the
     // threads.
     Eigen::MatrixXd S = Eigen::MatrixXd::Zero(system.size, system.size);
+    meat = Eigen::MatrixXd::Zero(system.size, system.size);
     double* s = S.data();
+    double* m = meat.data();
 #pragma omp parallel if (threaded())
     {
         const int threads = omp_get_num_threads(), thread = omp_get_thread_num();
@@ -658,6 +748,7 @@ Eigen::MatrixXd BundleOptimizer::deviationNormalMatrix(const DeviationSystem& sy
             if (list.empty())
                 continue;
             addPointRows(p, system, rows, s);
+            addPointScore(p, system, rows, threads, thread, m);
             if (p >= fixedPoints)
                 eliminatePoint(list, system.rowColumns, system.widest, system.size, rows.rowCamera, rows.ownRows,
                                rows.JP, rows.V, rows.left, s);
@@ -672,22 +763,27 @@ Eigen::VectorXd BundleOptimizer::intrinsicStandardDeviations(int maxCameras)
     if (intrinsicCount <= fixedIntrinsics || observationCount == 0)
         return deviations;
     DeviationSystem system;
-    const Eigen::MatrixXd S = buildDeviationSystem(maxCameras, system);
+    Eigen::MatrixXd meat;
+    const Eigen::MatrixXd S = buildDeviationSystem(maxCameras, system, meat);
     const int parameters = system.size + 3 * system.freePoints;
-    const double variance = system.squares / std::max(system.residualCount - parameters, 1);
-    deviationsFromNormalMatrix(S, system.poses, variance, fixedIntrinsics, deviations);
+    const int freedom = std::max(system.residualCount - parameters, 1);
+    const double variance = system.squares / freedom;
+    deviationsFromNormalMatrix(S, meat, system.poses, variance, meatFactor(system.size, freedom),
+                               fixedIntrinsics, deviations);
     return deviations;
 }
 
 namespace {
 
 // The covariance of the poses (the first poses parameters) from the normal
-// matrix S of poses and intrinsics and the residuals' variance. G holds the
-// similarity's seven directions in the parameters; scaled like S to a unit
-// diagonal and made orthonormal, S + G G^T is regular and its inverse
-// differs from a generalised inverse of S only along the similarity. Empty
-// when that matrix is singular all the same.
-Eigen::MatrixXd poseCovariance(const Eigen::MatrixXd& S, Eigen::MatrixXd G, int poses, double variance)
+// matrix S of poses and intrinsics and the residuals' variance, and the
+// robust one from the meat (times meatFactor). G holds the similarity's
+// seven directions in the parameters; scaled like S to a unit diagonal and
+// made orthonormal, S + G G^T is regular and its inverse differs from a
+// generalised inverse of S only along the similarity. Empty when that
+// matrix is singular all the same.
+Eigen::MatrixXd poseCovariance(const Eigen::MatrixXd& S, const Eigen::MatrixXd& meat, Eigen::MatrixXd G, int poses,
+                               double variance, double meatFactor, Eigen::MatrixXd& robust)
 {
     const Eigen::Index size = S.rows();
     Eigen::VectorXd scale(size);
@@ -702,9 +798,12 @@ Eigen::MatrixXd poseCovariance(const Eigen::MatrixXd& S, Eigen::MatrixXd G, int 
     const Eigen::LDLT<Eigen::MatrixXd> ldlt(regular);
     if (ldlt.info() != Eigen::Success || !(ldlt.rcond() > 1e-14))
         return Eigen::MatrixXd();
-    const Eigen::MatrixXd inverse = ldlt.solve(Eigen::MatrixXd::Identity(size, poses)).topRows(poses);
+    const Eigen::MatrixXd inverse = ldlt.solve(Eigen::MatrixXd::Identity(size, size)).leftCols(poses);
     const Eigen::VectorXd poseScale = scale.head(poses);
-    return variance * poseScale.asDiagonal() * inverse * poseScale.asDiagonal();
+    const Eigen::MatrixXd scaledMeat = scale.asDiagonal() * meat * scale.asDiagonal();
+    robust = meatFactor * poseScale.asDiagonal() * (inverse.transpose() * scaledMeat * inverse) *
+             poseScale.asDiagonal();
+    return variance * poseScale.asDiagonal() * inverse.topRows(poses) * poseScale.asDiagonal();
 }
 
 // -[c]x: the column j is e_j x c, the motion of c under a turn about axis j.
@@ -729,10 +828,11 @@ Eigen::VectorXd BundleOptimizer::centreStandardDeviations(int maxCameras)
     if (k < 3 || k > maxCameras)
         return deviations;
     DeviationSystem system;
-    const Eigen::MatrixXd S = buildDeviationSystem(k, system);
+    Eigen::MatrixXd meat;
+    const Eigen::MatrixXd S = buildDeviationSystem(k, system, meat);
     const int poses = system.poses;
-    const double variance =
-        system.squares / std::max(system.residualCount - (system.size + 3 * system.freePoints), 1);
+    const int freedom = std::max(system.residualCount - (system.size + 3 * system.freePoints), 1);
+    const double variance = system.squares / freedom;
 
     // Per camera (pose columns 6 j ..): the similarity's directions (a world
     // shift d: dt = -R d; a world turn w: dr = -R w; a scale s: dt = s t),
@@ -756,7 +856,9 @@ Eigen::VectorXd BundleOptimizer::centreStandardDeviations(int maxCameras)
         motion.block<3, 3>(3 * j, 3) = turnOf(cam.center);
         motion.block<3, 1>(3 * j, 6) = cam.center;
     }
-    const Eigen::MatrixXd covariance = poseCovariance(S, G, poses, variance);
+    Eigen::MatrixXd robust;
+    const Eigen::MatrixXd covariance =
+        poseCovariance(S, meat, G, poses, variance, meatFactor(system.size, freedom), robust);
     if (covariance.size() == 0)
         return deviations;
     // Without the part of the centres' covariance a similarity explains.
@@ -764,8 +866,11 @@ Eigen::VectorXd BundleOptimizer::centreStandardDeviations(int maxCameras)
         Eigen::HouseholderQR<Eigen::MatrixXd>(motion).householderQ() * Eigen::MatrixXd::Identity(3 * k, 7);
     const Eigen::MatrixXd project = Eigen::MatrixXd::Identity(3 * k, 3 * k) - U * U.transpose();
     const Eigen::MatrixXd centres = project * (J * covariance * J.transpose()) * project;
-    for (int j = 0; j < k; ++j)
-        deviations[j] = std::sqrt(std::max(centres.block<3, 3>(3 * j, 3 * j).trace(), 0.0));
+    const Eigen::MatrixXd robustCentres = project * (J * robust * J.transpose()) * project;
+    for (int j = 0; j < k; ++j) {
+        deviations[j] = std::sqrt(std::max(
+            {centres.block<3, 3>(3 * j, 3 * j).trace(), robustCentres.block<3, 3>(3 * j, 3 * j).trace(), 0.0}));
+    }
     return deviations;
 }
 

@@ -69,7 +69,11 @@ public:
     // The standard deviation of each intrinsic parameter (the full intrinsic
     // vector's order) at the current state, from the normal equations with
     // the poses and points eliminated, scaled by the residuals' variance per
-    // degree of freedom; 0 for held parameters, infinity for parameters the
+    // degree of freedom, or the robust deviation where it is larger: the
+    // inverse normal matrix applied to the spread of the points' scores (each
+    // point's observations' derivatives times its residuals, summed per
+    // point), which follows noise that differs between photographs or
+    // between tracks; 0 for held parameters, infinity for parameters the
     // observations do not determine. With more than maxCameras free cameras
     // only that many, evenly spread, are used: the deviations are then upper
     // bounds.
@@ -79,8 +83,8 @@ public:
     // covariance's trace) once the similarity that best aligns the free
     // cameras' centres is taken out: the error a camera's centre is expected
     // to have against the truth after such an alignment, from the normal
-    // equations with the points eliminated, scaled like the intrinsics'
-    // deviations. NaN for held cameras, and for every camera when a pose is
+    // equations with the points eliminated, the larger of the model's and the
+    // robust one as for the intrinsics' deviations. NaN for held cameras, and for every camera when a pose is
     // held (the gauge is then not the similarity's), when fewer than three or
     // more than maxCameras cameras are free, or when the system is singular
     // beyond its gauge.
@@ -122,10 +126,17 @@ private:
     // Adds the rows of point p's observations to this thread's columns of S
     // (J^T J) and keeps what eliminating the point takes.
     void addPointRows(int p, const DeviationSystem& system, DeviationRows& rows, double* s);
-    // S: the normal matrix of the poses and free intrinsics, points eliminated.
-    Eigen::MatrixXd deviationNormalMatrix(const DeviationSystem& system);
-    // The steps above in turn, for up to maxCameras cameras: the system and S.
-    Eigen::MatrixXd buildDeviationSystem(int maxCameras, DeviationSystem& system);
+    // Adds to this thread's columns of the meat the outer product of point
+    // p's score: its observations' weighted derivatives (poses and free
+    // intrinsics) times the residuals its own correction leaves.
+    void addPointScore(int p, const DeviationSystem& system, DeviationRows& rows, int threads, int thread,
+                       double* meat);
+    // S: the normal matrix of the poses and free intrinsics, points
+    // eliminated; meat: the sum over points of their scores' outer products.
+    Eigen::MatrixXd deviationNormalMatrix(const DeviationSystem& system, Eigen::MatrixXd& meat);
+    // The steps above in turn, for up to maxCameras cameras: the system, S
+    // and the meat.
+    Eigen::MatrixXd buildDeviationSystem(int maxCameras, DeviationSystem& system, Eigen::MatrixXd& meat);
 
     void residualRange(VectorBlockArray& residuals, int begin, int end) const;
     void updateIntrinsicCount();

@@ -9,9 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <random>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -263,10 +266,64 @@ TEST(BundleOptimizer, IntrinsicDeviationsDoNotDependOnTheThreads)
     }
 }
 
-// The centres' deviations describe the errors the adjustment leaves: over
-// repeated noise on one ring (least squares, the focal length refined) the
-// squared error of each centre after a similarity alignment to the truth
-// averages its predicted variance; a held camera gives none.
+// Over repeated noise on the ring (least squares, the focal length refined)
+// per camera the mean of its centre's squared error after a similarity
+// alignment to the truth over its predicted variance; noise(camera) is the
+// pixel noise of that camera's observations.
+std::vector<double> centreErrorRatios(const BundleScene& truth, const std::function<double(int)>& noise)
+{
+    const int n = static_cast<int>(truth.cameras.size());
+    std::mt19937 rng(17);
+    std::normal_distribution<double> pixel(0.0, 1.0);
+    std::vector<double> ratio(static_cast<std::size_t>(n), 0.0);
+    const int trials = 40;
+    for (int trial = 0; trial < trials; ++trial) {
+        BundleScene s = truth;
+        s.cameras = s.trueCameras;
+        s.points = s.truePoints;
+        for (std::size_t i = 0; i < s.observations.size(); ++i) {
+            const int c = s.cameraIndex[i];
+            const double sigma = noise(c);
+            s.observations[i] = BundleOptimizer::project(s.trueCameras[static_cast<std::size_t>(c)],
+                                                         s.distortions[static_cast<std::size_t>(c)],
+                                                         s.truePoints[static_cast<std::size_t>(s.pointIndex[i])]) +
+                                sigma * Eigen::Vector2d(pixel(rng), pixel(rng));
+        }
+        std::fill(s.thresholds.begin(), s.thresholds.end(), 1e3);
+        BundleOptimizer opt(s.distortions, s.cameras, s.points, 0, s.observations, s.cameraIndex, s.pointIndex,
+                            s.groups, s.groupCount);
+        opt.setAdjustFocal(true);
+        opt.setWeights(s.thresholds);
+        opt.setIterations(5, 50);
+        EXPECT_TRUE(opt.optimize());
+        const Eigen::VectorXd sigma = opt.centreStandardDeviations();
+        EXPECT_EQ(sigma.size(), n);
+        if (sigma.size() != n)
+            return ratio;
+        Eigen::Matrix3Xd ours(3, n), real(3, n);
+        for (int c = 0; c < n; ++c) {
+            ours.col(c) = s.cameras[static_cast<std::size_t>(c)].center;
+            real.col(c) = s.trueCameras[static_cast<std::size_t>(c)].center;
+        }
+        const Eigen::Matrix4d T = Eigen::umeyama(ours, real, true);
+        for (int c = 0; c < n; ++c) {
+            EXPECT_TRUE(std::isfinite(sigma[c]) && sigma[c] > 0.0) << c;
+            const Eigen::Vector3d aligned = T.topLeftCorner<3, 3>() * ours.col(c) + T.block<3, 1>(0, 3);
+            // The deviations are in the adjusted scene's units.
+            const double scale = std::cbrt(T.topLeftCorner<3, 3>().determinant());
+            ratio[static_cast<std::size_t>(c)] +=
+                (aligned - real.col(c)).squaredNorm() / std::pow(scale * sigma[c], 2) / trials;
+        }
+    }
+    return ratio;
+}
+
+// The centres' deviations describe the errors the adjustment leaves: with
+// the same noise everywhere the squared error of each centre averages its
+// predicted variance; with one photograph eight times as noisy as the others
+// (whose centre the residuals' pooled variance alone places too well) no
+// centre's deviation understates its error, and the noisy one's error
+// averages its variance. A held camera gives none.
 TEST(BundleOptimizer, CentreDeviationsMatchTheErrorsAfterAlignment)
 {
     SceneOptions o;
@@ -275,50 +332,23 @@ TEST(BundleOptimizer, CentreDeviationsMatchTheErrorsAfterAlignment)
     o.points = 400;
     BundleScene truth = makeRingScene(o);
     const int n = static_cast<int>(truth.cameras.size());
-    std::mt19937 rng(17);
-    std::normal_distribution<double> pixel(0.0, 0.5);
-    std::vector<double> ratio(static_cast<std::size_t>(n), 0.0);
-    const int trials = 40;
-    for (int trial = 0; trial < trials; ++trial) {
-        BundleScene s = truth;
-        s.cameras = s.trueCameras;
-        s.points = s.truePoints;
-        for (std::size_t i = 0; i < s.observations.size(); ++i)
-            s.observations[i] = BundleOptimizer::project(s.trueCameras[static_cast<std::size_t>(s.cameraIndex[i])],
-                                                         s.distortions[static_cast<std::size_t>(s.cameraIndex[i])],
-                                                         s.truePoints[static_cast<std::size_t>(s.pointIndex[i])]) +
-                                Eigen::Vector2d(pixel(rng), pixel(rng));
-        std::fill(s.thresholds.begin(), s.thresholds.end(), 1e3);
-        BundleOptimizer opt(s.distortions, s.cameras, s.points, 0, s.observations, s.cameraIndex, s.pointIndex,
-                            s.groups, s.groupCount);
-        opt.setAdjustFocal(true);
-        opt.setWeights(s.thresholds);
-        opt.setIterations(5, 50);
-        ASSERT_TRUE(opt.optimize());
-        const Eigen::VectorXd sigma = opt.centreStandardDeviations();
-        ASSERT_EQ(sigma.size(), n);
-        Eigen::Matrix3Xd ours(3, n), real(3, n);
+    {
+        const std::vector<double> ratio = centreErrorRatios(truth, [](int) { return 0.5; });
+        double all = 0.0;
         for (int c = 0; c < n; ++c) {
-            ours.col(c) = s.cameras[static_cast<std::size_t>(c)].center;
-            real.col(c) = s.trueCameras[static_cast<std::size_t>(c)].center;
+            const double mean = ratio[static_cast<std::size_t>(c)];
+            all += mean / n;
+            EXPECT_GT(mean, 0.4) << "camera " << c;
+            EXPECT_LT(mean, 2.0) << "camera " << c;
         }
-        const Eigen::Matrix4d T = Eigen::umeyama(ours, real, true);
-        for (int c = 0; c < n; ++c) {
-            ASSERT_TRUE(std::isfinite(sigma[c]) && sigma[c] > 0.0) << c;
-            const Eigen::Vector3d aligned = T.topLeftCorner<3, 3>() * ours.col(c) + T.block<3, 1>(0, 3);
-            // The deviations are in the adjusted scene's units.
-            const double scale = std::cbrt(T.topLeftCorner<3, 3>().determinant());
-            ratio[static_cast<std::size_t>(c)] += (aligned - real.col(c)).squaredNorm() / std::pow(scale * sigma[c], 2);
-        }
+        EXPECT_NEAR(all, 1.0, 0.25);
     }
-    double all = 0.0;
-    for (int c = 0; c < n; ++c) {
-        const double mean = ratio[static_cast<std::size_t>(c)] / trials;
-        all += mean / n;
-        EXPECT_GT(mean, 0.4) << "camera " << c;
-        EXPECT_LT(mean, 2.0) << "camera " << c;
+    {
+        const std::vector<double> ratio = centreErrorRatios(truth, [](int c) { return c == 0 ? 4.0 : 0.5; });
+        for (int c = 0; c < n; ++c)
+            EXPECT_LT(ratio[static_cast<std::size_t>(c)], 2.0) << "one noisy photograph: camera " << c;
+        EXPECT_NEAR(ratio[0], 1.0, 0.4) << "one noisy photograph";
     }
-    EXPECT_NEAR(all, 1.0, 0.25);
 
     BundleScene s = truth;
     s.cameras[2].fixed = true;
