@@ -40,6 +40,16 @@
 //       registered piece whose error is above three times its reported
 //       deviations; a refused piece's reason states the bound it missed,
 //       never a deviation), "succeeded" and the run's message
+//   multi_icp_tool truth DIR REFERENCE
+//       where the minimisation settles when it starts on the truth: the
+//       automatic pairing as for default, every piece at its true pose, the
+//       last round's point-to-plane steps at the floor distance; prints per
+//       piece its error ("deg" and the worst point's shift), its turn
+//       deviation, how the error's axis lines up with the least fixed turn
+//       ("cos") and the error's squared Mahalanobis distance under the
+//       pose covariance ("mahalanobis2", about 6 on average when the
+//       covariance is right), then the count "over_bound" (off by more than
+//       0.01 degrees or 0.1 % of the diagonal) and "uncovered"
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -52,6 +62,7 @@
 #include <utility>
 #include <vector>
 
+#include <Eigen/Eigenvalues>
 #include <Eigen/Geometry>
 
 #include "InterfaceCore/Registration/IcpPairwise.h"
@@ -406,6 +417,95 @@ int defaultRun(const std::string& dir, int reference)
     return 0;
 }
 
+
+// The bounding box diagonal of the samples together.
+double diagonalOf(const std::vector<Eigen::MatrixXd>& points)
+{
+    Eigen::Vector3d low = points[0].rowwise().minCoeff(), high = points[0].rowwise().maxCoeff();
+    for (const Eigen::MatrixXd& p : points) {
+        low = low.cwiseMin(p.rowwise().minCoeff());
+        high = high.cwiseMax(p.rowwise().maxCoeff());
+    }
+    return (high - low).norm();
+}
+
+int truthRun(const std::string& dir, int reference)
+{
+    using M = MultiIcpRegistration;
+    const int clouds = cloudCount(dir);
+    std::vector<Eigen::MatrixXd> points;
+    for (int k = 0; k < clouds; ++k) {
+        points.push_back(readPoints(cloudPath(dir, "sample", k)));
+        if (points.back().cols() == 0)
+            return 2;
+    }
+    const std::vector<Eigen::Matrix4d> truths = readTruth(dir, clouds);
+    if (truths.empty() || reference < 0 || reference >= clouds)
+        return 2;
+    const MultiIcpPairing::Result pairing = MultiIcpPairing::compute(points, reference, -1);
+    // The floor and the deviation's cell as the registration takes them.
+    double spacing = 0, coarseSpacing = 0;
+    for (const Eigen::MatrixXd& p : points) {
+        spacing = std::max(spacing, IcpPointSets::spacing(p));
+        coarseSpacing = std::max(coarseSpacing, IcpPointSets::spacing(IcpPointSets::samplePoints(p, M::kCoarseSamples)));
+    }
+    const double diagonal = diagonalOf(points);
+    const double floor = std::min(pairing.distance, M::kFloorSpacings * spacing);
+    std::vector<Eigen::MatrixXd> poses;
+    for (int k = 0; k < clouds; ++k)
+        poses.push_back(truths[static_cast<std::size_t>(reference)] * truths[static_cast<std::size_t>(k)].inverse());
+    Eigen::MatrixXi neighbours = Eigen::MatrixXi::Zero(clouds, clouds);
+    for (const auto& p : pairing.pairs)
+        neighbours(p.first, p.second) = 1;
+    VeskSBA::ICPBundleOptimizer optimizer(VeskSBA::ICPBundleOptimizer::Mode::Normalised, points, poses, neighbours,
+                                          floor, nullptr);
+    if (!optimizer.isValid())
+        return 3;
+    const auto refined =
+        optimizer.refine(M::kRefinementSteps, M::kRefinedDegrees * M_PI / 180.0, M::kRefinedShare * diagonal);
+    const auto deviations = optimizer.poseDeviations(M::kDeviationCellSpacings * coarseSpacing);
+    std::printf("floor %.6g\nrefinement_steps %d\nrefinement_settled %d\n", floor, refined.iterations,
+                refined.settled ? 1 : 0);
+    const Eigen::Matrix4d base = truths[static_cast<std::size_t>(reference)].inverse();
+    int over = 0, uncovered = 0;
+    for (int k = 0; k < clouds; ++k) {
+        if (k == reference)
+            continue;
+        const auto i = static_cast<std::size_t>(k);
+        const Eigen::Matrix4d residual = base * Eigen::Matrix4d(poses[i]) * truths[i];
+        const Eigen::AngleAxisd turn(Eigen::Matrix3d(residual.topLeftCorner<3, 3>()));
+        const double degrees = turn.angle() * 180 / M_PI;
+        const Eigen::MatrixXd original =
+            truths[i].topLeftCorner<3, 3>().transpose() * (points[i].colwise() - truths[i].topRightCorner<3, 1>());
+        const Eigen::MatrixXd back =
+            (residual.topLeftCorner<3, 3>() * original).colwise() + residual.topRightCorner<3, 1>();
+        const double shift = (back - original).colwise().norm().maxCoeff();
+        const VeskSBA::ICPBundleOptimizer::PoseDeviation& d = deviations[i];
+        // The error as the covariance's small motion: a turn about the
+        // centre and the centre's shift, in the common frame.
+        Eigen::Matrix<double, 6, 1> error;
+        error << turn.axis() * turn.angle(),
+            residual.topLeftCorner<3, 3>() * d.centre + residual.topRightCorner<3, 1>() - d.centre;
+        double mahalanobis2 = 0, alignment = 0;
+        if (d.determined) {
+            const Eigen::SelfAdjointEigenSolver<Eigen::Matrix<double, 6, 6>> full(d.covariance);
+            for (int j = 0; j < 6; ++j)
+                if (full.eigenvalues()[j] > 1e-14 * full.eigenvalues()[5])
+                    mahalanobis2 += std::pow(full.eigenvectors().col(j).dot(error), 2) / full.eigenvalues()[j];
+            const Eigen::SelfAdjointEigenSolver<Eigen::Matrix3d> turns(
+                Eigen::Matrix3d(d.covariance.topLeftCorner<3, 3>()));
+            alignment = std::abs(turns.eigenvectors().col(2).dot(turn.axis()));
+        }
+        const double turnDeviation = d.turn * 180 / M_PI;
+        over += degrees > 0.01 || shift > 1e-3 * diagonal;
+        uncovered += !d.determined || degrees > 3 * turnDeviation || shift > 3 * d.displacement;
+        std::printf("piece %d: %.4f deg, %.5f; deviation %.3g deg, %.3g; cos %.2f mahalanobis2 %.1f\n", k, degrees,
+                    shift, turnDeviation, d.displacement, alignment, mahalanobis2);
+    }
+    std::printf("over_bound %d\nuncovered %d\n", over, uncovered);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -423,11 +523,13 @@ int main(int argc, char** argv)
         return pieces(std::atol(argv[2]), argv[3]);
     if (mode == "default" && argc == 4)
         return defaultRun(argv[2], std::atoi(argv[3]));
+    if (mode == "truth" && argc == 4)
+        return truthRun(argv[2], std::atoi(argv[3]));
     if (mode == "sample" && argc == 4)
         return sample(argv[2], std::atoi(argv[3]));
     if (mode == "run" && argc == 5)
         return run(argv[2], std::atof(argv[3]), std::atoi(argv[4]));
     std::fprintf(stderr, "usage: multi_icp_tool make N DIR | pieces N DIR | sample DIR SAMPLES | run DIR DISTANCE ITERATIONS | "
-                         "default DIR REFERENCE\n");
+                         "default DIR REFERENCE | truth DIR REFERENCE\n");
     return 1;
 }
