@@ -61,16 +61,15 @@ inline std::string entryName(const QAction* entry)
     return "'" + text.toStdString() + "' (" + entry->objectName().toStdString() + ")";
 }
 
-// Sees the pointer's motion to one point of the screen reach the program:
-// the window system's motion, which it hands to a window (QTest's events go
-// to widgets).
+// Sees the pointer's motion to one point of the screen reach a widget (the
+// helpers send no motions of their own).
 class PointerArrival : public QObject {
 public:
     explicit PointerArrival(QPoint global) : mGlobal(global) { qApp->installEventFilter(this); }
     ~PointerArrival() override { qApp->removeEventFilter(this); }
     bool eventFilter(QObject* object, QEvent* event) override
     {
-        if (event->type() == QEvent::MouseMove && object->isWindowType() &&
+        if (event->type() == QEvent::MouseMove && object->isWidgetType() &&
             static_cast<QMouseEvent*>(event)->globalPos() == mGlobal)
             arrived = true;
         return false;
