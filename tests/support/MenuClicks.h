@@ -13,9 +13,9 @@
 // there (which comes after every pointer event before it), and every menu
 // opened is waited for until it is on the screen (its window exposed) with
 // its entries laid out. The click on the menu bar's title leaves the pointer
-// where it is: resting on the bar, it would hover the titles of the windows
-// shown after. Each wait is bounded (support/ConditionWait.h) and fails
-// naming the menu.
+// where it is: late events before it only move the open menu's highlight,
+// which the move onto the next entry settles before its click. Each wait is
+// bounded (support/ConditionWait.h) and fails naming the menu.
 //
 //   ASSERT_TRUE(VeskTest::chooseFromMenus(window->menuBar(), {tools, workspace}, entry));
 //   ASSERT_TRUE(VeskTest::openMenu(window->menuBar(), file));   // then look at it
