@@ -63,6 +63,7 @@
 #include "Workspace/WorkspaceDocument.h"
 #include "Workspace/WorkspaceDocumentKinds.h"
 #include "support/ConditionWait.h"
+#include "support/MenuClicks.h"
 #include "support/ScreenGrabs.h"
 #include "support/TestPaths.h"
 
@@ -689,12 +690,10 @@ TEST(ProgramOnScreen, TheMainWindowShowsAndFileExitEndsWithZero)
             picture = grab.image();
             QMenu* file = window->menu(MainWindow::FileMenuId);
             ASSERT_NE(file, nullptr);
-            QMenuBar* bar = window->menuBar();
-            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(file->menuAction()).center());
-            EXPECT_TRUE(VeskTest::processEventsUntil([file] { return file->isVisible(); })) << "File did not open";
+            EXPECT_TRUE(VeskTest::openMenu(window->menuBar(), file));
             for (QAction* action : file->actions())
                 if (action->text().remove('&') == "Exit") {
-                    QTest::mouseClick(file, Qt::LeftButton, {}, file->actionGeometry(action).center());
+                    EXPECT_TRUE(VeskTest::clickEntry(file, action));
                     return;
                 }
             ADD_FAILURE() << "no Exit entry";
@@ -716,12 +715,10 @@ void clickFileEntry(MainWindow& window, const QString& text)
 {
     QMenu* file = window.menu(MainWindow::FileMenuId);
     ASSERT_NE(file, nullptr);
-    QMenuBar* bar = window.menuBar();
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(file->menuAction()).center());
-    ASSERT_TRUE(VeskTest::processEventsUntil([file] { return file->isVisible(); })) << "File did not open";
+    ASSERT_TRUE(VeskTest::openMenu(window.menuBar(), file));
     for (QAction* action : file->actions())
         if (action->text().remove('&') == text) {
-            QTest::mouseClick(file, Qt::LeftButton, {}, file->actionGeometry(action).center());
+            ASSERT_TRUE(VeskTest::clickEntry(file, action));
             return;
         }
     file->hide();
@@ -790,9 +787,7 @@ TEST(ProgramOnScreen, ADisabledEntryIsDrawnDimmerThanAnEnabledOneAndSaysWhy)
         QTimer::singleShot(0, &app, [&] {
             MainWindow* window = app.mainWindow();
             QMenu* menu = window->menu(MainWindow::ExportMenuId);
-            QMenuBar* bar = window->menuBar();
-            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
-            EXPECT_TRUE(VeskTest::processEventsUntil([menu] { return menu->isVisible(); })) << "Export did not open";
+            EXPECT_TRUE(VeskTest::openMenu(window->menuBar(), menu));
             QAction* points = nullptr;
             QAction* screenshot = nullptr;
             for (QAction* action : menu->actions()) {

@@ -22,6 +22,7 @@
 #include "Interface/Console/QtLuaConsole.h"
 #include "Interface/Shell/MainWindowFixture.h"
 #include "Interface/Shell/ToolsMenu.h"
+#include "support/MenuClicks.h"
 #include "InterfaceCore/InterfaceTestSupport.h"
 #include "InterfaceCore/Console/LuaEngine.h"
 #include "Workspace/SaveResult.h"
@@ -312,9 +313,7 @@ TEST_F(ToolsMenuScriptingConsole, CtrlCStopsAnEndlessScriptWhileTheMenusStillOpe
         stopOffered = dialog->stopButton()->isEnabled();
         auto* file = window->findChild<QMenu*>("FileMenu");
         ASSERT_TRUE(file);
-        QMenuBar* bar = window->menuBar();
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(file->menuAction()).center());
-        menuOpened = VeskTest::processEventsUntil([file] { return file->isVisible(); });
+        menuOpened = VeskTest::openMenu(window->menuBar(), file);
         file->close();
         const QString line = console.currentLine();
         QTest::keyClicks(&console, "x");

@@ -33,6 +33,7 @@
 #include "Workspace/UndoStack.h"
 #include "Workspace/WorkspacePointCloud.h"
 #include "support/ConditionWait.h"
+#include "support/MenuClicks.h"
 #include "support/PixelChecks.h"
 #include "support/ScreenGrabs.h"
 #include "Workspace/WorkspaceDocumentKinds.h"
@@ -73,15 +74,7 @@ protected:
         QAction* entry = static_cast<ToolsMenu*>(window->menu(MainWindow::ToolsMenuId))->action("DetectMarkers");
         ASSERT_TRUE(top && sub && entry);
         ASSERT_TRUE(entry->isVisible() && entry->isEnabled());
-        QMenuBar* bar = window->menuBar();
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(top->menuAction()).center());
-        ASSERT_TRUE(VeskTest::processEventsUntil([top] { return top->isVisible(); }));
-        const QPoint onSub = top->actionGeometry(sub->menuAction()).center();
-        QTest::mouseMove(top, onSub);
-        QTest::mouseClick(top, Qt::LeftButton, {}, onSub);
-        ASSERT_TRUE(VeskTest::processEventsUntil([sub] { return sub->isVisible(); }));
-        QTest::mouseClick(sub, Qt::LeftButton, {}, sub->actionGeometry(entry).center());
-        QApplication::processEvents();
+        ASSERT_TRUE(VeskTest::chooseFromMenus(window->menuBar(), {top, sub}, entry));
     }
 
     const VeskTest::SceneCamera* view(const std::string& name) const

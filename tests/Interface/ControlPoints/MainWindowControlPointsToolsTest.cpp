@@ -42,6 +42,7 @@
 #include "Workspace/WorkspaceDistance.h"
 #include "Workspace/WorkspacePointCloud.h"
 #include "support/ConditionWait.h"
+#include "support/MenuClicks.h"
 #include "support/PixelChecks.h"
 #include "Workspace/WorkspaceDocumentKinds.h"
 
@@ -86,13 +87,7 @@ protected:
         QAction* entry = findAction(window.get(), "ToolsMenu/ControlPointsRegistration");
         ASSERT_TRUE(tools && registration && entry);
         ASSERT_TRUE(entry->isVisible() && entry->isEnabled());
-        QMenuBar* bar = window->menuBar();
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(tools->menuAction()).center());
-        ASSERT_TRUE(VeskTest::processEventsUntil([tools] { return tools->isVisible(); }));
-        QTest::mouseClick(tools, Qt::LeftButton, {}, tools->actionGeometry(registration->menuAction()).center());
-        ASSERT_TRUE(VeskTest::processEventsUntil([registration] { return registration->isVisible(); }));
-        QTest::mouseClick(registration, Qt::LeftButton, {}, registration->actionGeometry(entry).center());
-        QApplication::processEvents();
+        ASSERT_TRUE(VeskTest::chooseFromMenus(window->menuBar(), {tools, registration}, entry));
     }
     static void clickButton(QWizard& wizard, QWizard::WizardButton which)
     {

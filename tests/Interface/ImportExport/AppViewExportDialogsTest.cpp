@@ -33,6 +33,7 @@
 #include "Workspace/WorkspaceStereoMesh.h"
 #include "Interface/ImportExport/RedGrid.h"
 #include "support/ConditionWait.h"
+#include "support/MenuClicks.h"
 #include "support/PixelChecks.h"
 #include "support/ScreenGrabs.h"
 
@@ -140,10 +141,8 @@ TEST_F(AppView3DExportDialogs, TheViewKeepsDrawingAroundTheMeshExportAndItsFileD
     QAction* entry = window->findChild<QAction*>("ExportMenu/Mesh");
     ASSERT_TRUE(exports && entry && entry->isEnabled());
     ASSERT_TRUE(openFromMenuBar(exports));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(exports));
     driver.start();
-    QTest::mouseMove(exports, exports->actionGeometry(entry).center());
-    QTest::mouseClick(exports, Qt::LeftButton, {}, exports->actionGeometry(entry).center());
+    ASSERT_TRUE(VeskTest::clickEntry(exports, entry));
     EXPECT_TRUE(VeskTest::processEventsUntil([&] { return finished && !QApplication::activeModalWidget(); }));
     driver.stop();
     app->context().setPrompts(&fixture->prompts);

@@ -35,6 +35,7 @@
 #include "Interface/Shell/OgreRenderWidget.h"
 #include "Interface/ImportExport/RedGrid.h"
 #include "support/ConditionWait.h"
+#include "support/MenuClicks.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
 #include "Rendering/RenderDocument/RenderScene.h"
 #include "Rendering/RenderDocument/ViewportController.h"
@@ -105,12 +106,8 @@ protected:
     // The top menu from the menu bar, then its entry, with the mouse.
     void choose(QMenu* top, QAction* entry)
     {
-        ASSERT_TRUE(top && entry);
         ASSERT_TRUE(openFromMenuBar(top));
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(top));
-        ASSERT_TRUE(entry->isEnabled()) << entry->objectName().toStdString();
-        QTest::mouseMove(top, top->actionGeometry(entry).center());
-        QTest::mouseClick(top, Qt::LeftButton, {}, top->actionGeometry(entry).center());
+        ASSERT_TRUE(VeskTest::clickEntry(top, entry));
     }
 
     std::unique_ptr<VeskTest::ViewFrames> frames;

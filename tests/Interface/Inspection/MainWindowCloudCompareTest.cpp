@@ -37,6 +37,7 @@
 #include "VeskIO/MeshReader.h"
 #include "Workspace/WorkspaceDocument.h"
 #include "support/ConditionWait.h"
+#include "support/MenuClicks.h"
 #include "support/PixelChecks.h"
 #include "support/RenderedScene.h"
 
@@ -77,14 +78,7 @@ protected:
             QAction* entry = static_cast<ToolsMenu*>(window->menu(MainWindow::ToolsMenuId))->action("CloudCompare");
             ASSERT_TRUE(tools && registration && entry);
             ASSERT_TRUE(entry->isVisible() && entry->isEnabled());
-            QMenuBar* bar = window->menuBar();
-            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(tools->menuAction()).center());
-            ASSERT_TRUE(VeskTest::processEventsUntil([tools] { return tools->isVisible(); }));
-            const QPoint onSub = tools->actionGeometry(registration->menuAction()).center();
-            QTest::mouseMove(tools, onSub);
-            QTest::mouseClick(tools, Qt::LeftButton, {}, onSub);
-            ASSERT_TRUE(VeskTest::processEventsUntil([registration] { return registration->isVisible(); }));
-            QTest::mouseClick(registration, Qt::LeftButton, {}, registration->actionGeometry(entry).center());
+            ASSERT_TRUE(VeskTest::chooseFromMenus(window->menuBar(), {tools, registration}, entry));
             ASSERT_TRUE(VeskTest::processEventsUntil([&] {
                 dialog = window->findChild<CloudCompareDialog*>();
                 return dialog && dialog->isVisible() && dialog->lastSummary().succeeded();

@@ -70,6 +70,7 @@
 #include "Workspace/WorkspaceStereoMesh.h"
 #include "Workspace/WorkspaceStereoPointCloud.h"
 #include "support/ConditionWait.h"
+#include "support/MenuClicks.h"
 #include "support/MeshShapes.h"
 #include "support/PixelChecks.h"
 #include "support/RenderedScene.h"
@@ -190,17 +191,7 @@ protected:
         window->activateWindow();
         QApplication::setActiveWindow(window);
         ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-        QMenuBar* bar = window->menuBar();
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(tools->menuAction()).center());
-        ASSERT_TRUE(VeskTest::processEventsUntil([tools] { return tools->isVisible(); })) << "menu did not open";
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(tools));
-        const QPoint at = tools->actionGeometry(sub->menuAction()).center();
-        QTest::mouseMove(tools, at);
-        QTest::mouseClick(tools, Qt::LeftButton, {}, at);
-        ASSERT_TRUE(VeskTest::processEventsUntil([sub] { return sub->isVisible(); })) << "submenu did not open";
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(sub));
-        QTest::mouseMove(sub, sub->actionGeometry(entry).center());
-        QTest::mouseClick(sub, Qt::LeftButton, {}, sub->actionGeometry(entry).center());
+        ASSERT_TRUE(VeskTest::chooseFromMenus(window->menuBar(), {tools, sub}, entry));
     }
 
     // A right click on the row of the project panel's page, then the entry
@@ -221,8 +212,7 @@ protected:
             ASSERT_TRUE(menu);
             for (QAction* action : menu->actions())
                 if (action->objectName() == entryName) {
-                    ASSERT_TRUE(action->isVisible() && action->isEnabled()) << entryName.toStdString();
-                    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+                    ASSERT_TRUE(VeskTest::clickEntry(menu, action));
                     return;
                 }
             ADD_FAILURE() << "no entry " << entryName.toStdString();

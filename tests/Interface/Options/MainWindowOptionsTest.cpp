@@ -33,6 +33,7 @@
 #include "Rendering/RenderDocument/RenderDocument.h"
 #include "Rendering/RenderDocument/ViewportController.h"
 #include "support/ConditionWait.h"
+#include "support/MenuClicks.h"
 #include "support/PixelChecks.h"
 
 namespace {
@@ -71,10 +72,7 @@ protected:
         QAction* entry = static_cast<ToolsMenu*>(window->menu(MainWindow::ToolsMenuId))->action("Options");
         ASSERT_TRUE(tools && entry);
         ASSERT_TRUE(entry->isVisible() && entry->isEnabled());
-        QMenuBar* bar = window->menuBar();
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(tools->menuAction()).center());
-        ASSERT_TRUE(VeskTest::processEventsUntil([tools] { return tools->isVisible(); }));
-        QTest::mouseClick(tools, Qt::LeftButton, {}, tools->actionGeometry(entry).center());
+        ASSERT_TRUE(VeskTest::chooseFromMenus(window->menuBar(), {tools}, entry));
     }
 
     // The view's next frame after the action, as the screen shows it.

@@ -35,6 +35,7 @@
 #include "Workspace/WorkspaceCamera.h"
 #include "Workspace/WorkspaceControlPoint.h"
 #include "Workspace/WorkspacePointCloud.h"
+#include "support/MenuClicks.h"
 #include "support/LogCapture.h"
 #include "Workspace/WorkspaceDocumentKinds.h"
 
@@ -95,7 +96,7 @@ protected:
                 if (action->objectName() == "CameraListDelegate/" + key && action->isVisible() &&
                     action->isEnabled()) {
                     chosen = true;
-                    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+                    EXPECT_TRUE(VeskTest::clickEntry(menu, action));
                     return;
                 }
             menu->close();

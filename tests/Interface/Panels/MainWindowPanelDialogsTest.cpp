@@ -76,7 +76,7 @@ protected:
             for (QAction* action : menu->actions())
                 if (action->objectName() == objectName && action->isVisible() && action->isEnabled()) {
                     chosen = true;
-                    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+                    EXPECT_TRUE(VeskTest::clickEntry(menu, action));
                     return;
                 }
             menu->close();

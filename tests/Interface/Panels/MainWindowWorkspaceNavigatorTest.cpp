@@ -19,6 +19,7 @@
 #include "Interface/Panels/WorkspaceNavigatorDock.h"
 #include "Interface/Panels/WorkspaceNavigatorWidget.h"
 #include "Interface/Shell/MainWindowFixture.h"
+#include "support/MenuClicks.h"
 #include "support/ConditionWait.h"
 
 namespace {
@@ -66,7 +67,7 @@ protected:
             for (QAction* action : menu->actions())
                 if (action->objectName() == objectName && action->isVisible() && action->isEnabled()) {
                     chosen = true;
-                    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+                    EXPECT_TRUE(VeskTest::clickEntry(menu, action));
                     return;
                 }
             menu->close();

@@ -28,6 +28,7 @@
 #include "Workspace/WorkspaceDistance.h"
 #include "Workspace/WorkspaceDrawingElement.h"
 #include "support/ConditionWait.h"
+#include "support/MenuClicks.h"
 #include "Workspace/WorkspaceDocumentKinds.h"
 
 namespace {
@@ -103,7 +104,7 @@ struct Navigator {
                     chosen = action;
             }
             if (chosen)
-                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(chosen).center());
+                EXPECT_TRUE(VeskTest::clickEntry(menu, chosen));
             else
                 menu->close();
         });

@@ -65,6 +65,7 @@
 #include "support/RenderedScene.h"
 #include "support/ScreenGrabs.h"
 #include "support/ConditionWait.h"
+#include "support/MenuClicks.h"
 
 namespace {
 
@@ -188,13 +189,7 @@ protected:
         window->activateWindow();
         QApplication::setActiveWindow(window);
         ASSERT_TRUE(QTest::qWaitForWindowActive(window));
-        QMenuBar* bar = window->menuBar();
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(tools->menuAction()).center());
-        ASSERT_TRUE(VeskTest::processEventsUntil([tools] { return tools->isVisible(); })) << "menu did not open";
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(tools));
-        QTest::mouseMove(tools, tools->actionGeometry(entry).center());
-        QTest::mouseClick(tools, Qt::LeftButton, {}, tools->actionGeometry(entry).center());
-        ASSERT_TRUE(VeskTest::processEventsUntil([tools] { return !tools->isVisible(); })) << "the menu stays open";
+        ASSERT_TRUE(VeskTest::chooseFromMenus(window->menuBar(), {tools}, entry));
     }
 
     // Z0, Z1 over the mesh's heights and count planes between them.

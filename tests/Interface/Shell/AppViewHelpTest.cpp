@@ -16,6 +16,7 @@
 #include "Interface/Shell/HelpMenu.h"
 #include "Interface/Shell/MainWindow.h"
 #include "support/ConditionWait.h"
+#include "support/MenuClicks.h"
 #include "support/PixelChecks.h"
 #include "support/ScreenGrabs.h"
 #include "support/TestPaths.h"
@@ -62,7 +63,7 @@ TEST_F(AppView3DHelp, TheManualReadsOnItsBackgroundAndEscapeClosesIt)
     QAction* manual = window->findChild<QAction*>("HelpMenu/UserManual");
     ASSERT_TRUE(manual);
     ASSERT_TRUE(openFromMenuBar(help));
-    QTest::mouseClick(help, Qt::LeftButton, {}, help->actionGeometry(manual).center());
+    ASSERT_TRUE(VeskTest::clickEntry(help, manual));
     ASSERT_TRUE(VeskTest::processEventsUntil([&] { return help->helpWindow() && help->helpWindow()->isVisible(); }));
     HelpWindow* page = help->helpWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(page));

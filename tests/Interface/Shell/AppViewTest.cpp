@@ -12,6 +12,7 @@
 #include "Rendering/RenderDocument/DisplayOptions.h"
 #include "Rendering/RenderDocument/ViewportController.h"
 #include "support/ConditionWait.h"
+#include "support/MenuClicks.h"
 
 namespace InterfaceTest {
 
@@ -38,6 +39,7 @@ bool AppViewTest::hasDisplay()
     window->resize(size);
     if (beforeShow)
         beforeShow();
+    VeskTest::parkPointer();
     window->show();
     if (!QTest::qWaitForWindowExposed(window))
         return ::testing::AssertionFailure() << "the main window was not exposed";
@@ -63,11 +65,7 @@ void AppViewTest::TearDown() { fixture.reset(); }
     QApplication::setActiveWindow(window);
     if (!QTest::qWaitForWindowActive(window))
         return ::testing::AssertionFailure() << "the window did not become active";
-    QMenuBar* bar = window->menuBar();
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(top->menuAction()).center());
-    if (!VeskTest::processEventsUntil([top] { return top->isVisible(); }))
-        return ::testing::AssertionFailure() << "menu did not open";
-    return ::testing::AssertionSuccess();
+    return VeskTest::openMenu(window->menuBar(), top);
 }
 
 } // namespace InterfaceTest

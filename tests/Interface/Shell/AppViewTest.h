@@ -38,7 +38,8 @@ protected:
                                           const std::function<void()>& beforeShow = {});
     void TearDown() override;
     // Makes the window active again (after a progress window, say) and
-    // opens the menu by a click on the menu bar; true once it shows.
+    // opens the menu by a click on the menu bar; true once it is on the
+    // screen (support/MenuClicks.h).
     ::testing::AssertionResult openFromMenuBar(QMenu* top);
 
     QStringList seed;

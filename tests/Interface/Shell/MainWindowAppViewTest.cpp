@@ -39,6 +39,7 @@
 #include "InterfaceSettings/SettingsQt.h"
 #include "VeskCore/Logger.h"
 #include "support/ConditionWait.h"
+#include "support/MenuClicks.h"
 #include "Rendering/AlignWithAxisTool.h"
 #include "Rendering/BoundingBoxDrag.h"
 #include "Rendering/BoundingBoxRenderObject.h"
@@ -133,20 +134,9 @@ protected:
     // the mouse.
     void choose(QMenu* top, QMenu* sub, QAction* entry)
     {
-        ASSERT_TRUE(top && sub && entry);
-        ASSERT_TRUE(entry->isVisible() && entry->isEnabled()) << entry->objectName().toStdString();
         ASSERT_TRUE(openFromMenuBar(top));
-        const QPoint onSub = top->actionGeometry(sub->menuAction()).center();
-        QTest::mouseMove(top, onSub);
-        // A click opens it at once; the pointer resting on the entry would
-        // only after a delay (under Xvfb, not at all).
-        QTest::mouseClick(top, Qt::LeftButton, {}, onSub);
-        ASSERT_TRUE(VeskTest::processEventsUntil([sub] { return sub->isVisible(); })) << "sub-menu did not open";
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(sub));
-        QTest::mouseMove(sub, sub->actionGeometry(entry).center());
-        QTest::mouseClick(sub, Qt::LeftButton, {}, sub->actionGeometry(entry).center());
-        ASSERT_TRUE(VeskTest::processEventsUntil([sub, top] { return !sub->isVisible() && !top->isVisible(); }))
-            << "the menu stays open";
+        ASSERT_TRUE(VeskTest::openSubMenu(top, sub));
+        ASSERT_TRUE(VeskTest::clickEntry(sub, entry));
     }
 
     void sendMouse(QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons)

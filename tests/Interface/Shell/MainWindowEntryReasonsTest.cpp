@@ -8,7 +8,6 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
-#include <QProcess>
 #include <QStatusBar>
 #include <QTest>
 #include <QToolTip>
@@ -18,6 +17,7 @@
 #include "Workspace/WorkspaceDocumentKinds.h"
 #include "support/ConditionWait.h"
 #include "support/PixelChecks.h"
+#include "support/MenuClicks.h"
 
 namespace {
 
@@ -25,13 +25,6 @@ using InterfaceTest::WindowFixture;
 
 class MainWindowEntryReasons_ : public ::testing::Test, public WindowFixture {
 protected:
-    // Moves the real pointer onto the entry of the open menu.
-    static void pointAt(QMenu* menu, QAction* entry)
-    {
-        const QPoint global = menu->mapToGlobal(menu->actionGeometry(entry).center());
-        ASSERT_EQ(QProcess::execute("xdotool", {"mousemove", QString::number(global.x()), QString::number(global.y())}),
-                  0);
-    }
     // Opens the menu from the menu bar (and the sub-menu holding the entry)
     // and hovers the entry.
     void hover(const QString& menuName, const QString& subMenuName, const QString& entryName)
@@ -40,19 +33,16 @@ protected:
         ASSERT_TRUE(top) << menuName.toStdString();
         QAction* entry = findAction(top, entryName);
         ASSERT_TRUE(entry) << entryName.toStdString();
-        QMenuBar* bar = window->menuBar();
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(top->menuAction()).center());
-        ASSERT_TRUE(VeskTest::processEventsUntil([top] { return top->isVisible(); })) << "menu did not open";
+        ASSERT_TRUE(VeskTest::openMenu(window->menuBar(), top));
         QMenu* menu = top;
         if (!subMenuName.isEmpty()) {
             auto* sub = window->findChild<QMenu*>(subMenuName);
             ASSERT_TRUE(sub);
-            pointAt(top, sub->menuAction());
-            QTest::mouseClick(top, Qt::LeftButton, {}, top->actionGeometry(sub->menuAction()).center());
-            ASSERT_TRUE(VeskTest::processEventsUntil([sub] { return sub->isVisible(); })) << "sub-menu did not open";
+            ASSERT_TRUE(VeskTest::openSubMenu(top, sub));
             menu = sub;
         }
-        pointAt(menu, entry);
+        ASSERT_TRUE(VeskTest::waitShown(menu, entry));
+        ASSERT_TRUE(VeskTest::movePointer(menu, menu->actionGeometry(entry).center()));
     }
 };
 

@@ -22,6 +22,7 @@
 #include "InterfaceCore/InterfaceTestSupport.h"
 #include "Interface/Shell/MainWindowFixture.h"
 #include "support/ConditionWait.h"
+#include "support/MenuClicks.h"
 #include "support/LogCapture.h"
 #include "Workspace/WorkspaceDocumentKinds.h"
 
@@ -459,19 +460,15 @@ std::vector<std::string> recentEntries(FileMenu& menu)
 void chooseRecent(InterfaceTest::WindowFixture& fixture, int row, const QString& shot)
 {
     MainWindow& window = *fixture.window;
-    QMenuBar* bar = window.menuBar();
     QMenu* files = window.menu(MainWindow::FileMenuId);
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(files->menuAction()).center());
-    ASSERT_TRUE(VeskTest::processEventsUntil([files] { return files->isVisible(); }));
+    ASSERT_TRUE(VeskTest::openMenu(window.menuBar(), files));
     QMenu* recent = static_cast<FileMenu*>(files)->recentMenu();
-    QTest::mouseClick(files, Qt::LeftButton, {}, files->actionGeometry(recent->menuAction()).center());
-    ASSERT_TRUE(VeskTest::processEventsUntil([recent] { return recent->isVisible(); }));
+    ASSERT_TRUE(VeskTest::openSubMenu(files, recent));
     if (!shot.isEmpty())
         InterfaceTest::screenGrab(shot);
     QAction* entry = recent->actions().value(row);
     ASSERT_TRUE(entry && entry->isEnabled());
-    QTest::mouseClick(recent, Qt::LeftButton, {}, recent->actionGeometry(entry).center());
-    QApplication::processEvents();
+    ASSERT_TRUE(VeskTest::clickEntry(recent, entry));
 }
 
 } // namespace

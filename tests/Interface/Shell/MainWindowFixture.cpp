@@ -30,6 +30,7 @@
 #include "support/TestPaths.h"
 #include "support/SyntheticDataset.h"
 #include "support/ConditionWait.h"
+#include "support/MenuClicks.h"
 #include "Workspace/WorkspaceDocumentKinds.h"
 
 namespace InterfaceTest {
@@ -55,6 +56,7 @@ WindowFixture::~WindowFixture()
 MainWindow& WindowFixture::makeWindow()
 {
     window.reset();
+    VeskTest::parkPointer();
     window = std::make_unique<MainWindow>(nullptr, document);
     return *window;
 }
@@ -145,12 +147,7 @@ void WindowFixture::chooseFromMenu(const QString& menuObjectName, const QString&
 
 void WindowFixture::chooseFromMenu(QMenu* menu, QAction* action)
 {
-    ASSERT_TRUE(action->isVisible() && action->isEnabled()) << action->text().toStdString();
-    QMenuBar* bar = window->menuBar();
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
-    ASSERT_TRUE(VeskTest::processEventsUntil([menu] { return menu->isVisible(); })) << "menu did not open";
-    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
-    QApplication::processEvents();
+    ASSERT_TRUE(VeskTest::chooseFromMenus(window->menuBar(), {menu}, action));
 }
 
 void WindowFixture::chooseFromSubMenu(const QString& menuObjectName, const QString& subMenuObjectName,
@@ -161,16 +158,7 @@ void WindowFixture::chooseFromSubMenu(const QString& menuObjectName, const QStri
     ASSERT_TRUE(top && sub) << subMenuObjectName.toStdString();
     QAction* entry = findAction(window.get(), actionObjectName);
     ASSERT_TRUE(entry) << actionObjectName.toStdString();
-    ASSERT_TRUE(entry->isVisible() && entry->isEnabled()) << entry->text().toStdString();
-    QMenuBar* bar = window->menuBar();
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(top->menuAction()).center());
-    ASSERT_TRUE(VeskTest::processEventsUntil([top] { return top->isVisible(); })) << "menu did not open";
-    const QPoint onSub = top->actionGeometry(sub->menuAction()).center();
-    QTest::mouseMove(top, onSub);
-    QTest::mouseClick(top, Qt::LeftButton, {}, onSub);
-    ASSERT_TRUE(VeskTest::processEventsUntil([sub] { return sub->isVisible(); })) << "sub-menu did not open";
-    QTest::mouseClick(sub, Qt::LeftButton, {}, sub->actionGeometry(entry).center());
-    QApplication::processEvents();
+    ASSERT_TRUE(VeskTest::chooseFromMenus(window->menuBar(), {top, sub}, entry));
 }
 
 void WindowFixture::clickTab(const QString& text)

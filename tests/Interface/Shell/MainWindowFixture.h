@@ -55,11 +55,11 @@ public:
     // The action of the menu (or a sub-menu) by object name; null without.
     static QAction* findAction(QWidget* root, const QString& objectName);
     // Runs the entry through its menu as a user does: opens the menu from the
-    // menu bar with its mnemonic, then chooses the entry with the keyboard.
+    // menu bar, then clicks the entry, with the mouse (support/MenuClicks.h).
     void chooseFromMenu(const QString& menuObjectName, const QString& actionObjectName);
     void chooseFromMenu(QMenu* menu, QAction* action);
-    // The same for an entry of a sub-menu: the menu, then the sub-menu with
-    // the mouse, then the entry.
+    // The same for an entry of a sub-menu: the menu, then the sub-menu, then
+    // the entry.
     void chooseFromSubMenu(const QString& menuObjectName, const QString& subMenuObjectName,
                            const QString& actionObjectName);
     // Clicks the visible dock tab of that text, as a user brings the dock

@@ -41,6 +41,7 @@
 #include "Interface/Shell/MainWindowFixture.h"
 #include "support/ScreenGrabs.h"
 #include "support/ConditionWait.h"
+#include "support/MenuClicks.h"
 #include "support/PixelChecks.h"
 #include "support/TestPaths.h"
 #include "Rendering/OgreCameraController.h"
@@ -121,14 +122,8 @@ protected:
         QAction* entry = scene().action(key);
         ASSERT_TRUE(sub && entry);
         ASSERT_TRUE(entry->isVisible() && entry->isEnabled()) << key;
-        QMenuBar* bar = window->menuBar();
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(top->menuAction()).center());
-        ASSERT_TRUE(VeskTest::processEventsUntil([top] { return top->isVisible(); }));
-        const QPoint onSub = top->actionGeometry(sub->menuAction()).center();
-        QTest::mouseMove(top, onSub);
-        QTest::mouseClick(top, Qt::LeftButton, {}, onSub);
-        ASSERT_TRUE(VeskTest::processEventsUntil([sub] { return sub->isVisible(); })) << "sub-menu did not open";
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(sub));
+        ASSERT_TRUE(VeskTest::openMenu(window->menuBar(), top));
+        ASSERT_TRUE(VeskTest::openSubMenu(top, sub));
         // The entry's right end, past its text, in the menu's light colour
         // (over the dark view), once the menu is drawn.
         const QRect rect = sub->actionGeometry(entry);
@@ -140,9 +135,7 @@ protected:
         });
         InterfaceTest::screenGrab(QString("SceneMenu_") + key);
         EXPECT_GT(qGray(shot.pixel(end)), 150) << "the sub-menu is not on the screen";
-        QTest::mouseClick(sub, Qt::LeftButton, {}, sub->actionGeometry(entry).center());
-        ASSERT_TRUE(VeskTest::processEventsUntil([sub, top] { return !sub->isVisible() && !top->isVisible(); }))
-            << "the menu stays open";
+        ASSERT_TRUE(VeskTest::clickEntry(sub, entry));
     }
 
     Picture grabView(const QString& name) { return frames->grab(name); }
@@ -297,11 +290,7 @@ QMenu* openSubMenu(QMenu* menu, const QString& title)
 {
     for (QAction* action : menu->actions())
         if (action->text() == title && action->menu()) {
-            const QPoint at = menu->actionGeometry(action).center();
-            QTest::mouseMove(menu, at);
-            QTest::mouseClick(menu, Qt::LeftButton, {}, at);
-            EXPECT_TRUE(VeskTest::processEventsUntil([action] { return action->menu()->isVisible(); }));
-            EXPECT_TRUE(QTest::qWaitForWindowExposed(action->menu(), 60000));
+            EXPECT_TRUE(VeskTest::openSubMenu(menu, action->menu()));
             return action->menu();
         }
     return nullptr;
@@ -406,8 +395,7 @@ TEST_F(View3DScene, ShowOnlyFromTheMenuAndTheContextMenu)
             menu->close();
             return;
         }
-        QTest::mouseMove(only, only->actionGeometry(entry).center());
-        QTest::mouseClick(only, Qt::LeftButton, {}, only->actionGeometry(entry).center());
+        EXPECT_TRUE(VeskTest::clickEntry(only, entry));
     });
     EXPECT_TRUE(structure) << "Camera, Rendering and Bounding Box";
     shown = grabView("scene-show-only-second");

@@ -16,6 +16,7 @@
 #include "Interface/Shell/CentralWidget.h"
 #include "Interface/Shell/MainWindowFixture.h"
 #include "support/ConditionWait.h"
+#include "support/MenuClicks.h"
 #include "support/PixelChecks.h"
 
 namespace {
@@ -84,9 +85,7 @@ TEST_F(MainWindowScreen_, FileMenuOpensFromTheMenuBarWithItsLiveEntries)
     QMenu* file = w.menu(MainWindow::FileMenuId);
     QMenuBar* bar = w.menuBar();
     const QImage closed = InterfaceTest::screenGrab("file-menu-closed");
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(file->menuAction()).center());
-    ASSERT_TRUE(VeskTest::processEventsUntil([file] { return file->isVisible(); }));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(file, int(VeskTest::kConditionDeadline.count())));
+    ASSERT_TRUE(VeskTest::openMenu(bar, file));
     // The menu on the screen: its place changed from the closed window's.
     QImage grab;
     ASSERT_TRUE(VeskTest::processEventsUntil([&] {

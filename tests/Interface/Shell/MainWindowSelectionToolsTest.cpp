@@ -58,6 +58,7 @@
 #include "Workspace/WorkspaceStereoMesh.h"
 #include "Workspace/WorkspaceStereoPointCloud.h"
 #include "support/ConditionWait.h"
+#include "support/MenuClicks.h"
 #include "support/PixelChecks.h"
 #include "support/ScreenGrabs.h"
 
@@ -178,9 +179,7 @@ protected:
         QApplication::setActiveWindow(window);
         ASSERT_TRUE(QTest::qWaitForWindowActive(window));
         QMenu* menu = top ? top : edit;
-        QMenuBar* bar = window->menuBar();
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
-        ASSERT_TRUE(VeskTest::processEventsUntil([menu] { return menu->isVisible(); }));
+        ASSERT_TRUE(VeskTest::openMenu(window->menuBar(), menu));
         QMenu* sub = edit->selectMenu();
         if (top) {
             sub = nullptr;
@@ -190,19 +189,10 @@ protected:
         }
         QMenu* holder = menu;
         if (top ? sub != nullptr : entry != edit->undoAction() && entry != edit->redoAction()) {
-            // A click opens the sub-menu at once; the pointer resting on it
-            // would only after a delay (under Xvfb, not at all).
-            const QPoint onSub = menu->actionGeometry(sub->menuAction()).center();
-            QTest::mouseMove(menu, onSub);
-            QTest::mouseClick(menu, Qt::LeftButton, {}, onSub);
-            ASSERT_TRUE(VeskTest::processEventsUntil([sub] { return sub->isVisible(); }));
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(sub));
+            ASSERT_TRUE(VeskTest::openSubMenu(menu, sub));
             holder = sub;
         }
-        QTest::mouseMove(holder, holder->actionGeometry(entry).center());
-        QTest::mouseClick(holder, Qt::LeftButton, {}, holder->actionGeometry(entry).center());
-        ASSERT_TRUE(VeskTest::processEventsUntil(
-            [menu, sub] { return (!sub || !sub->isVisible()) && !menu->isVisible(); }));
+        ASSERT_TRUE(VeskTest::clickEntry(holder, entry));
     }
 
     // Clicks the vertices, moves back onto the first and closes there with

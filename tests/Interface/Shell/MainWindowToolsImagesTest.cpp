@@ -21,6 +21,7 @@
 #include "Interface/Shell/ToolsMenu.h"
 #include "Interface/Shell/MainWindowFixture.h"
 #include "support/ConditionWait.h"
+#include "support/MenuClicks.h"
 #include "VeskCore/BitArray2d.h"
 #include "Workspace/UndoStack.h"
 #include "Workspace/WorkspaceCamera.h"
@@ -45,22 +46,15 @@ protected:
         auto* sub = window->findChild<QMenu*>("ToolsMenu/WorkspaceMenu");
         QAction* entry = tools().action(key);
         ASSERT_TRUE(entry->isVisible() && entry->isEnabled()) << key.toStdString();
-        QMenuBar* bar = window->menuBar();
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(top->menuAction()).center());
-        ASSERT_TRUE(VeskTest::processEventsUntil([top] { return top->isVisible(); }));
-        const QPoint onSub = top->actionGeometry(sub->menuAction()).center();
-        QTest::mouseMove(top, onSub);
-        QTest::mouseClick(top, Qt::LeftButton, {}, onSub);
-        ASSERT_TRUE(VeskTest::processEventsUntil([sub] { return sub->isVisible(); }));
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(sub));
+        ASSERT_TRUE(VeskTest::openMenu(window->menuBar(), top));
+        ASSERT_TRUE(VeskTest::openSubMenu(top, sub));
         // The sub-menu is drawn over the dark 3-D view: its entry is light.
         const QImage shot = InterfaceTest::screenGrab("ToolsWorkspaceMenu_" + key);
         const QPoint at = sub->mapToGlobal(sub->actionGeometry(entry).center());
         if (QGuiApplication::platformName() == "xcb") {
             EXPECT_GT(qGray(shot.pixel(at)), 150) << "the sub-menu is not on the screen";
         }
-        QTest::mouseClick(sub, Qt::LeftButton, {}, sub->actionGeometry(entry).center());
-        QApplication::processEvents();
+        ASSERT_TRUE(VeskTest::clickEntry(sub, entry));
     }
     // Photos of the sample's cameras written anew: folder/<name>.<suffix>.
     void writePhotos(const QString& folder, const QString& prefix, const QString& suffix, int scale,

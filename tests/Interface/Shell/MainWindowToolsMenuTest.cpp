@@ -29,6 +29,7 @@
 #include "Interface/Shell/MainWindowFixture.h"
 #include "Interface/Shell/ProjectDock.h"
 #include "support/ConditionWait.h"
+#include "support/MenuClicks.h"
 #include "Rendering/AlignWithAxisTool.h"
 #include "Rendering/PickingView.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
@@ -68,22 +69,15 @@ protected:
         QAction* entry = tools().action(key);
         ASSERT_TRUE(top && sub && entry);
         ASSERT_TRUE(entry->isVisible() && entry->isEnabled()) << key.toStdString();
-        QMenuBar* bar = window->menuBar();
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(top->menuAction()).center());
-        ASSERT_TRUE(VeskTest::processEventsUntil([top] { return top->isVisible(); }));
-        const QPoint onSub = top->actionGeometry(sub->menuAction()).center();
-        QTest::mouseMove(top, onSub);
-        QTest::mouseClick(top, Qt::LeftButton, {}, onSub);
-        ASSERT_TRUE(VeskTest::processEventsUntil([sub] { return sub->isVisible(); })) << "sub-menu did not open";
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(sub));
+        ASSERT_TRUE(VeskTest::openMenu(window->menuBar(), top));
+        ASSERT_TRUE(VeskTest::openSubMenu(top, sub));
         // The sub-menu is drawn over the dark 3-D view: its entry is light.
         const QImage shot = InterfaceTest::screenGrab("ToolsMenu_" + key);
         const QPoint at = sub->mapToGlobal(sub->actionGeometry(entry).center());
         if (QGuiApplication::platformName() == "xcb") {
             EXPECT_GT(qGray(shot.pixel(at)), 150) << "the sub-menu is not on the screen";
         }
-        QTest::mouseClick(sub, Qt::LeftButton, {}, sub->actionGeometry(entry).center());
-        QApplication::processEvents();
+        ASSERT_TRUE(VeskTest::clickEntry(sub, entry));
     }
 
     void addCameras(int oriented, int bubbleViews = 0)

@@ -19,6 +19,7 @@
 #include <QUrl>
 
 #include "support/ConditionWait.h"
+#include "support/MenuClicks.h"
 #include "Interface/Common/ExternalMaskingTool.h"
 #include "InterfaceCore/InstallRegistry.h"
 #include "Interface/Shell/TetheredCamera.h"
@@ -118,9 +119,7 @@ TEST_F(Utils_, EntriesInTheirOrderWithTheWaitingOnesHidden)
     EXPECT_FALSE(menu().tivoraAction()->icon().isNull());
 
     // As the user sees it: the menu bar's entry opens the two live entries.
-    QMenuBar* bar = window->menuBar();
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu().menuAction()).center());
-    ASSERT_TRUE(VeskTest::processEventsUntil([this] { return menu().isVisible(); }));
+    ASSERT_TRUE(VeskTest::openMenu(window->menuBar(), &menu()));
     InterfaceTest::screenGrab("utilities-menu");
     EXPECT_EQ(menu().actionAt(menu().actionGeometry(menu().dslrAction()).center()), menu().dslrAction());
     EXPECT_LT(menu().actionGeometry(menu().dslrAction()).top(), menu().actionGeometry(menu().batchAction()).top());

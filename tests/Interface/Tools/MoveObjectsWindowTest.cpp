@@ -15,6 +15,7 @@
 #include "InterfaceCore/Measurements/MeasurementFixtures.h"
 #include "Workspace/UndoStack.h"
 #include "support/ConditionWait.h"
+#include "support/MenuClicks.h"
 #include "Workspace/WorkspaceDocumentKinds.h"
 
 namespace {
@@ -58,13 +59,7 @@ TEST_F(MoveObjectsWindow_, MovesALooseMeshOntoTheDestinationFromTheToolsMenu)
     auto* registration = window->findChild<QMenu*>("ToolsMenu/RegistrationMenu");
     QAction* entry = findAction(window.get(), "ToolsMenu/MatchObjectsCenter");
     ASSERT_TRUE(tools && registration && entry && entry->isEnabled());
-    QMenuBar* bar = window->menuBar();
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(tools->menuAction()).center());
-    ASSERT_TRUE(VeskTest::processEventsUntil([tools] { return tools->isVisible(); }));
-    QTest::mouseClick(tools, Qt::LeftButton, {}, tools->actionGeometry(registration->menuAction()).center());
-    ASSERT_TRUE(VeskTest::processEventsUntil([registration] { return registration->isVisible(); }));
-    QTest::mouseClick(registration, Qt::LeftButton, {}, registration->actionGeometry(entry).center());
-    QApplication::processEvents();
+    ASSERT_TRUE(VeskTest::chooseFromMenus(window->menuBar(), {tools, registration}, entry));
 
     auto* dialog = qobject_cast<MoveObjectsDialog*>(window->currentToolWindow());
     ASSERT_TRUE(dialog) << "no move window";

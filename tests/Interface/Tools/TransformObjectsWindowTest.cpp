@@ -15,6 +15,7 @@
 #include "InterfaceCore/Measurements/MeasurementFixtures.h"
 #include "Workspace/UndoStack.h"
 #include "support/ConditionWait.h"
+#include "support/MenuClicks.h"
 #include "Workspace/WorkspaceDocumentKinds.h"
 #include "support/PixelChecks.h"
 #include "support/ScreenGrabs.h"
@@ -34,14 +35,7 @@ protected:
         ASSERT_TRUE(tools && workspace);
         QAction* entry = findAction(window.get(), "ToolsMenu/WorldTransform");
         ASSERT_TRUE(entry && entry->isEnabled());
-        QMenuBar* bar = window->menuBar();
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(tools->menuAction()).center());
-        ASSERT_TRUE(VeskTest::processEventsUntil([tools] { return tools->isVisible(); })) << "menu did not open";
-        QTest::mouseClick(tools, Qt::LeftButton, {}, tools->actionGeometry(workspace->menuAction()).center());
-        ASSERT_TRUE(VeskTest::processEventsUntil([workspace] { return workspace->isVisible(); }))
-            << "sub-menu did not open";
-        QTest::mouseClick(workspace, Qt::LeftButton, {}, workspace->actionGeometry(entry).center());
-        QApplication::processEvents();
+        ASSERT_TRUE(VeskTest::chooseFromMenus(window->menuBar(), {tools, workspace}, entry));
     }
 };
 
