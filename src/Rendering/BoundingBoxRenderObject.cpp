@@ -197,6 +197,8 @@ void BoundingBoxRenderObject::update(bool redraw)
 {
     if (!mBoxNode)
         return;
+    // The render origin may have moved since the box was placed.
+    placeNodes();
     if (redraw) {
         resetBoxObject(mBoxObject);
         for (Ogre::ManualObject* object : mRings)

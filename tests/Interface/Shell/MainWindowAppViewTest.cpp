@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 
 #include <QApplication>
@@ -18,6 +19,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPalette>
+#include <QRect>
 #include <QScreen>
 #include <QTest>
 #include <QStatusBar>
@@ -289,7 +291,23 @@ TEST_F(AppView3D, WorkspaceBoxFromTheSceneMenuAndItsToolBar)
     choose(&scene, boxMenu, scene.action("BBoxShow"));
     EXPECT_TRUE(*render->displayOptions().boundingBox);
     EXPECT_TRUE(scene.action("BBoxShow")->isChecked());
-    EXPECT_GT(VeskTest::changedPixels(grabView("appview-box-shown"), hidden.image()), 500) << "the box is drawn";
+    const Picture shown = grabView("appview-box-shown");
+    EXPECT_GT(VeskTest::changedPixels(shown, hidden.image()), 500) << "the box is drawn";
+    // Drawn where it is: what changed spans the fitted box's corners on the screen.
+    QRect drawn, corners;
+    for (int y = 0; y < shown.image().height(); ++y)
+        for (int x = 0; x < shown.image().width(); ++x)
+            if (std::abs(qGray(shown.image().pixel(x, y)) - qGray(hidden.image().pixel(x, y))) > 8)
+                drawn |= QRect(x, y, 1, 1);
+    for (int k = 0; k < 8; ++k) {
+        const Eigen::Vector3d corner = fitted + half.cwiseProduct(Eigen::Vector3d(k & 1 ? 1 : -1, k & 2 ? 1 : -1,
+                                                                                  k & 4 ? 1 : -1));
+        corners |= QRect(pixelOf(corner), QSize(1, 1));
+    }
+    for (const QPoint& d : {drawn.topLeft() - corners.topLeft(), drawn.bottomRight() - corners.bottomRight()})
+        EXPECT_LE(d.manhattanLength(), 8) << "box drawn at " << drawn.x() << "," << drawn.y() << " " << drawn.width()
+                                          << "x" << drawn.height() << ", its corners span " << corners.x() << ","
+                                          << corners.y() << " " << corners.width() << "x" << corners.height();
 
     // Translate from the tool bar: the +x face dragged one unit along x.
     ASSERT_TRUE(button("BBoxTranslate") && button("BBoxTranslate")->isVisible());
