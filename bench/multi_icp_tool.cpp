@@ -313,18 +313,28 @@ int run(const std::string& dir, double distance, int iterations)
     return 0;
 }
 
-int defaultRun(const std::string& dir, int reference)
+// The folder's samples and true poses; false when one is missing or the
+// reference is not one of the pieces.
+bool readSamplesAndTruth(const std::string& dir, int reference, std::vector<Eigen::MatrixXd>& points,
+                         std::vector<Eigen::Matrix4d>& truths)
 {
     const int clouds = cloudCount(dir);
-    std::vector<Eigen::MatrixXd> points;
     for (int k = 0; k < clouds; ++k) {
         points.push_back(readPoints(cloudPath(dir, "sample", k)));
         if (points.back().cols() == 0)
-            return 2;
+            return false;
     }
-    const std::vector<Eigen::Matrix4d> truths = readTruth(dir, clouds);
-    if (truths.empty() || reference < 0 || reference >= clouds)
+    truths = readTruth(dir, clouds);
+    return !truths.empty() && reference >= 0 && reference < clouds;
+}
+
+int defaultRun(const std::string& dir, int reference)
+{
+    std::vector<Eigen::MatrixXd> points;
+    std::vector<Eigen::Matrix4d> truths;
+    if (!readSamplesAndTruth(dir, reference, points, truths))
         return 2;
+    const int clouds = static_cast<int>(points.size());
     const auto start = std::chrono::steady_clock::now();
     const MultiIcpPairing::Result pairing = MultiIcpPairing::compute(points, reference, -1);
     const double pairingSeconds = seconds(start);
@@ -432,16 +442,11 @@ double diagonalOf(const std::vector<Eigen::MatrixXd>& points)
 int truthRun(const std::string& dir, int reference)
 {
     using M = MultiIcpRegistration;
-    const int clouds = cloudCount(dir);
     std::vector<Eigen::MatrixXd> points;
-    for (int k = 0; k < clouds; ++k) {
-        points.push_back(readPoints(cloudPath(dir, "sample", k)));
-        if (points.back().cols() == 0)
-            return 2;
-    }
-    const std::vector<Eigen::Matrix4d> truths = readTruth(dir, clouds);
-    if (truths.empty() || reference < 0 || reference >= clouds)
+    std::vector<Eigen::Matrix4d> truths;
+    if (!readSamplesAndTruth(dir, reference, points, truths))
         return 2;
+    const int clouds = static_cast<int>(points.size());
     const MultiIcpPairing::Result pairing = MultiIcpPairing::compute(points, reference, -1);
     // The floor and the deviation's cell as the registration takes them.
     double spacing = 0, coarseSpacing = 0;
