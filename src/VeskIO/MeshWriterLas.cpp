@@ -138,7 +138,8 @@ bool MeshWriter::writeToLas(const std::string& path, const Eigen::Vector3d& offs
         putLE<double>(h + 187 + 16 * k, lo);
     }
     if (std::fwrite(h, 1, sizeof h, file) != sizeof h ||
-        std::fwrite(systemRecords.data(), 1, systemRecords.size(), file) != systemRecords.size())
+        (!systemRecords.empty() &&
+         std::fwrite(systemRecords.data(), 1, systemRecords.size(), file) != systemRecords.size()))
         return lasWriteFail(path, "write failed: " + out.reason() + ".", file);
 
     const bool withIntensity = hasIntensities(), withColor = hasColors();

@@ -11,7 +11,13 @@ namespace VeskTest {
 
 class ThreadPoolDrain : public ::testing::EmptyTestEventListener {
 public:
-    void OnTestEnd(const ::testing::TestInfo&) override { QThreadPool::globalInstance()->waitForDone(); }
+    // The pool is gone once Qt's statics are (a test that ended its
+    // application object): then nothing is left to wait for.
+    void OnTestEnd(const ::testing::TestInfo&) override
+    {
+        if (QThreadPool* pool = QThreadPool::globalInstance())
+            pool->waitForDone();
+    }
 };
 
 // Installs the drain once per test program.

@@ -126,6 +126,15 @@ CameraKeypointsWidget::CameraKeypointsWidget(CameraKeyPointsTracker* tracker, co
     showDuration();
 }
 
+CameraKeypointsWidget::~CameraKeypointsWidget()
+{
+    // QWidget's destructor takes the focus off a child (the duration field
+    // then ends its editing) after this class's members are gone: none of
+    // the children's signals may reach this panel by then.
+    for (QObject* child : findChildren<QObject*>())
+        disconnect(child, nullptr, this, nullptr);
+}
+
 int CameraKeypointsWidget::keyPointCount() const { return mTracker ? mTracker->size() : 0; }
 
 QVector<float> CameraKeypointsWidget::timesForDuration(const QVector<CameraKeyPoint>& points, float duration)

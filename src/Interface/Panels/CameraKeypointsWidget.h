@@ -36,6 +36,7 @@ public:
     // window.
     CameraKeypointsWidget(CameraKeyPointsTracker* tracker, const InterfaceServices& services, KeyPointCamera* camera,
                           QWidget* parent = nullptr, Qt::WindowFlags flags = {});
+    ~CameraKeypointsWidget() override;
 
     // The times that spread the key points over the duration at constant
     // speed along their path (the distances summed in single precision);

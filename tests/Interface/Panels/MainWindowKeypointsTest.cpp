@@ -240,6 +240,28 @@ TEST_F(KeypointsPanel, DurationSpreadsTheTimesAlongThePath)
     EXPECT_EQ(even, (QVector<float>{0.0f, 3.0f, 6.0f, 9.0f}));
 }
 
+// The panel deleted while a new duration is typed in its field (the field
+// keeps the focus): the field's end of editing comes during the deletion
+// and reaches no part of the panel, so nothing is edited.
+TEST_F(KeypointsPanel, DeletedWhileADurationIsTypedItEditsNothing)
+{
+    tracker.addKeyPoint(Eigen::Vector3d(0, 0, 0), Eigen::Quaterniond::Identity());
+    tracker.addKeyPoint(Eigen::Vector3d(1, 0, 0), Eigen::Quaterniond::Identity());
+    tracker.addKeyPoint(Eigen::Vector3d(3, 0, 0), Eigen::Quaterniond::Identity());
+    enterDuration(QTime(0, 0, 30));
+    panel->durationEdit()->setTime(QTime(0, 1, 0));
+    ASSERT_TRUE(panel->durationEdit()->hasFocus());
+    document.setChanged(false);
+    const int steps = document.undoStack()->count();
+    panel.reset();
+    std::vector<float> times;
+    for (const CameraKeyPoint& k : tracker.keyPoints())
+        times.push_back(k.time);
+    EXPECT_EQ(times, (std::vector<float>{0.0f, 10.0f, 30.0f}));
+    EXPECT_EQ(document.undoStack()->count(), steps);
+    EXPECT_FALSE(document.isChanged());
+}
+
 // Play and stop through the button; an animation started from the view
 // checks the button without playing again and locks the other controls
 // until it stops; loop and show-keypoints reach the tracker and the view.

@@ -57,6 +57,15 @@ struct PhaseWizardsOnTheObjectRing : ::testing::Test, InterfaceTest::WindowFixtu
         context.setViewport(&view);
         context.setProgress(&progress);
     }
+    // The window and the project go while the fixture's view and progress
+    // still live.
+    ~PhaseWizardsOnTheObjectRing() override
+    {
+        window.reset();
+        document.cleanup();
+        context.setViewport(&viewport);
+        context.setProgress(nullptr);
+    }
 
     void buildProject(bool truthElements, std::size_t cameras = 24)
     {

@@ -61,7 +61,14 @@ struct WorkflowWizards : ::testing::Test, InterfaceTest::WindowFixture, WizardEd
         settings.setValue("Presets", "SettingsMode", 1);
         context.setViewport(&view);
     }
-    ~WorkflowWizards() override { Platform::setTotalMemoryProvider({}); }
+    // The window and the project go while the fixture's view still lives.
+    ~WorkflowWizards() override
+    {
+        window.reset();
+        document.cleanup();
+        context.setViewport(&viewport);
+        Platform::setTotalMemoryProvider({});
+    }
 
     // The wizard on its run page (mode 1: welcome, advanced, run).
     template <class RunPage>
