@@ -131,7 +131,9 @@ CameraKeypointsWidget::~CameraKeypointsWidget()
     // QWidget's destructor takes the focus off a child (the duration field
     // then ends its editing) after this class's members are gone: none of
     // the children's signals may reach this panel by then.
-    for (QObject* child : findChildren<QObject*>())
+    const QObject* made[] = {mDurationEdit, mTable,      mAddButton,          mRecordButton,
+                             mPlayStopButton, mLoopButton, mShowKeypointsButton};
+    for (const QObject* child : made)
         disconnect(child, nullptr, this, nullptr);
 }
 
