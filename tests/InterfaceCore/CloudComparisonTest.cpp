@@ -14,15 +14,13 @@
 #include <tuple>
 #include <vector>
 
-#include <QDir>
-#include <QFileInfo>
 #include <QStringList>
 #include <gtest/gtest.h>
 
 #include "InterfaceCore/CloudComparison.h"
 #include "InterfaceCore/InterfaceTestSupport.h"
+#include "InterfaceCore/SampleDenseExport.h"
 #include "InterfaceCore/ModelLoading/ModelScan.h"
-#include "VeskIO/MeshReader.h"
 #include "Workspace/WorkspaceAsyncLoader.h"
 #include "Workspace/WorkspaceSerializer.h"
 #include "Workspace/WorkspaceStereoPointCloud.h"
@@ -537,14 +535,8 @@ TEST(CloudComparisonOnTheSampleProject, OwnAndImportedCloudsGiveTheFiguresCloudC
     VeskBramor::StereoPointCloud& own = *loader.serializer()->stereoPointClouds().front()->getStereoPointCloud();
     ASSERT_GT(own.densificationPositions().cols(), 0) << "the case: a cloud with densification points";
 
-    const QStringList exports = QDir(QFileInfo(project).absolutePath()).entryList({"*-dense.ply"}, QDir::Files);
-    ASSERT_EQ(exports.size(), 1) << "the job's dense cloud export";
-    const std::string ply = (QFileInfo(project).absolutePath() + "/" + exports.front()).toStdString();
-    VeskIO::MeshReader reader;
-    ASSERT_TRUE(reader.read(ply, 0)) << ply;
     ModelScan scan;
-    scan.convert(reader, {}, {}, "imported");
-    ASSERT_EQ(scan.kind(), ModelScan::Kind::PointCloud);
+    ASSERT_TRUE(readSampleDenseExport(project, scan));
     VeskBramor::StereoPointCloud& imported = *scan.cloud();
     const Eigen::Matrix3Xd all = imported.getAllPositions();
     ASSERT_EQ(all.cols(), own.getAllPositions().cols());

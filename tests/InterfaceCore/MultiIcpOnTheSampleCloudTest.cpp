@@ -11,19 +11,17 @@
 #include <vector>
 
 #include <Eigen/Geometry>
-#include <QDir>
-#include <QFileInfo>
 #include <QStringList>
 #include <gtest/gtest.h>
 #include <omp.h>
 
 #include "InterfaceCore/InterfaceTestSupport.h"
+#include "InterfaceCore/SampleDenseExport.h"
 #include "InterfaceCore/ModelLoading/ModelScan.h"
 #include "InterfaceCore/Registration/IcpPointSets.h"
 #include "InterfaceCore/Registration/MultiIcpPairing.h"
 #include "InterfaceCore/Registration/MultiIcpRegistration.h"
 #include "VeskBramor/StereoPointCloud.h"
-#include "VeskIO/MeshReader.h"
 
 namespace {
 
@@ -82,14 +80,8 @@ TEST(MultiIcpOnTheSampleCloud, ThreeCutsRegisterEveryPieceNearItsTruthAtAnyThrea
         GTEST_SKIP() << "VESK_SAMPLE_BATCH_PROJECT names no project: run it through ctest, after "
                         "tools.BatchRunsTheSampleScene";
     InterfaceTest::ensureApplication();
-    const QStringList exports = QDir(QFileInfo(project).absolutePath()).entryList({"*-dense.ply"}, QDir::Files);
-    ASSERT_EQ(exports.size(), 1) << "the job's dense cloud export";
-    const std::string ply = (QFileInfo(project).absolutePath() + "/" + exports.front()).toStdString();
-    VeskIO::MeshReader reader;
-    ASSERT_TRUE(reader.read(ply, 0)) << ply;
     ModelScan scan;
-    scan.convert(reader, {}, {}, "imported");
-    ASSERT_EQ(scan.kind(), ModelScan::Kind::PointCloud);
+    ASSERT_TRUE(readSampleDenseExport(project, scan));
     const Eigen::Matrix3Xd cloud = scan.cloud()->getAllPositions();
     ASSERT_GT(cloud.cols(), 300000);
     const double diagonal = (cloud.rowwise().maxCoeff() - cloud.rowwise().minCoeff()).norm();
