@@ -18,8 +18,14 @@ void ViewMenu::populate()
     addAction(mFullscreen);
     addSeparator();
     for (int id = MainWindow::ProjectDockId; id <= MainWindow::MeasurementsDockId; ++id)
-        if (QDockWidget* dock = mWindow->dockWidget(id))
+        if (QDockWidget* dock = mWindow->dockWidget(id)) {
             addAction(dock->toggleViewAction());
+            // A dock shown again among tabbed docks comes to the front.
+            connect(dock->toggleViewAction(), &QAction::triggered, dock, [dock](bool shown) {
+                if (shown)
+                    dock->raise();
+            });
+        }
     addSeparator();
     const int bars[] = {MainWindow::FilesToolBarId, MainWindow::ProjectToolBarId, MainWindow::ExportToolBarId,
                         MainWindow::EditToolBarId,  MainWindow::SceneToolBarId,   MainWindow::ToolsToolBarId,

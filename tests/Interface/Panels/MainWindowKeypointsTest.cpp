@@ -569,6 +569,8 @@ TEST(KeypointsDock, OpensFromTheViewMenu)
     fixture.chooseFromMenu(main.menu(MainWindow::ViewMenuId), toggle);
     QApplication::processEvents();
     EXPECT_TRUE(dock->isVisible());
+    EXPECT_TRUE(VeskTest::processEventsUntil([&] { return !dock->visibleRegion().isEmpty(); }))
+        << "the dock is shown in front of the docks tabbed with it";
     InterfaceTest::screenshot(main, "KeypointsDock");
 
     // Key points added elsewhere (a project) show in its table.
