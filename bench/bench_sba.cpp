@@ -21,6 +21,7 @@
 
 #include "VeskCore/Logger.h"
 #include "Platform/SystemInfo.h"
+#include "VeskCore/Threads/PassiveWaitPolicy.h"
 
 #include <ceres/ceres.h>
 #include <ceres/rotation.h>
@@ -901,6 +902,7 @@ int sideBySide(const std::vector<const BalProblem*>& problems, const std::vector
 
 int main(int argc, char** argv)
 {
+    VeskCore::startWithPassiveWaitPolicy(argv);
     bool side = false, verbose = false;
     std::string only;
     int runs = 5;

@@ -15,7 +15,11 @@ process with OMP_NUM_THREADS=T (1 by default) pinned to the same T cores
 (--cpus, else the first T this process may use), so that our writer
 thread shares them; wall times are medians of three runs, the sides in
 turn, printed as ours / side, and the lines of every output are read back
-through OGR to show they are the same.
+through OGR to show they are the same lines, with their vertex counts and
+the files' sizes beside the times: the sides do not write the same number
+of vertices for the same lines, and a shapefile or GeoPackage is not a DXF,
+so the like-for-like ratio is ours against gdal_contour's DXF, printed last
+with both sizes.
 """
 import argparse
 import os
@@ -60,6 +64,13 @@ def lines_of(path):
                 points += part.GetPointCount()
                 length += part.Length()
     return count, points, length
+
+
+def size_of(path):
+    """The bytes of the output, every file of a shapefile's set."""
+    suffixes = (".shp", ".shx", ".dbf", ".prj", ".cpg") if path.endswith(".shp") else (os.path.splitext(path)[1],)
+    return sum(os.path.getsize(os.path.splitext(path)[0] + x) for x in suffixes
+               if os.path.exists(os.path.splitext(path)[0] + x))
 
 
 def remove(path):
@@ -115,14 +126,19 @@ def main():
           (step, side, side, peer_runs.setting(args), RUNS))
     print("gdal_contour contours on one thread (GDAL_NUM_THREADS=%d is set, its contouring takes no more); "
           "ours on %d" % (args.threads, args.threads))
-    print("| side | wall s | lines | points | length m | ours / side |")
-    print("|---|---|---|---|---|---|")
+    print("| side | wall s | lines | vertices | length m | file MB | ours / side |")
+    print("|---|---|---|---|---|---|---|")
     ours = statistics.median(times["ours (DXF)"])
+    figures = {}
     for name, path in outputs.items():
         count, points, length = lines_of(path)
         wall = statistics.median(times[name])
-        print("| %s | %.3f | %d | %d | %.1f | %.2f |" % (name, wall, count, points, length,
-                                                        peer_runs.ratio(ours, wall)))
+        figures[name] = (wall, points, size_of(path))
+        print("| %s | %.3f | %d | %d | %.1f | %.1f | %.2f |" % (name, wall, count, points, length,
+                                                              figures[name][2] / 1e6, peer_runs.ratio(ours, wall)))
+    (wall, points, size), (peer_wall, peer_points, peer_size) = figures["ours (DXF)"], figures["gdal_contour (DXF)"]
+    print("like for like, DXF to DXF: ours / gdal_contour %.2f (ours %d vertices in %.1f MB, gdal_contour %d in "
+          "%.1f MB)" % (peer_runs.ratio(wall, peer_wall), points, size / 1e6, peer_points, peer_size / 1e6))
     # The tool's own phases: the levels are written beside the cut; write is
     # what was left once it ended, close the sync and the rename.
     print("ours, medians: " + ", ".join("%s %.3f s" % (key, statistics.median(values))

@@ -10,6 +10,7 @@
 //   delaunay_bench [points] [threads] [rounds]
 #include "edge-preserving-meshing/ParallelDelaunay.h"
 #include "edge-preserving-meshing/SampledSolids.h"
+#include "VeskCore/Threads/PassiveWaitPolicy.h"
 
 #include <CGAL/Delaunay_triangulation_3.h>
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
@@ -109,6 +110,7 @@ std::size_t runCgal(const Input& input, Pair& pair, const std::vector<std::int32
 
 int main(int argc, char** argv)
 {
+    VeskCore::startWithPassiveWaitPolicy(argv);
     const int n = argc > 1 ? std::atoi(argv[1]) : 539000;
     const int threads = std::max(1, argc > 2 ? std::atoi(argv[2]) : 1);
     const int rounds = std::max(1, argc > 3 ? std::atoi(argv[3]) : 3);

@@ -11,6 +11,7 @@
 #include "Output/DxfWriter.h"
 #include "Output/MeshSection.h"
 #include "Output/SectionPlane.h"
+#include "VeskCore/Threads/PassiveWaitPolicy.h"
 
 #include <CImg.h>
 
@@ -27,6 +28,7 @@
 
 int main(int argc, char** argv)
 {
+    VeskCore::startWithPassiveWaitPolicy(argv);
     if (argc < 4) {
         std::fprintf(stderr, "usage: dem_contour_tool DEM.tif STEP OUT.dxf\n");
         return 2;

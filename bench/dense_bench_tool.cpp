@@ -9,6 +9,7 @@
 #include "VeskBramor/SmoothNormalEstimator.h"
 #include "VeskBramor/StereoPointCloud.h"
 #include "VeskCore/Utils/PlyFileReader.h"
+#include "VeskCore/Threads/PassiveWaitPolicy.h"
 
 #include <chrono>
 #include <cmath>
@@ -40,6 +41,7 @@ double seconds(std::chrono::steady_clock::time_point start)
 
 int main(int argc, char** argv)
 {
+    VeskCore::startWithPassiveWaitPolicy(argv);
     if (argc < 3)
         return 2;
     const std::string op = argv[1];

@@ -6,8 +6,9 @@
 # dense cloud's seconds per megapixel-view, the peak RSS, and the textured
 # mesh after merging identical positions (Open3D): its components, the
 # largest one's share of the triangles and its non-manifold edges and
-# vertices. Ends with the goals (dense at most 0.35 s per megapixel-view,
-# peak at most 3 GB, largest component at least 99.5 % with no
+# vertices. Ends with the goals (dense at most 0.35 s per megapixel-view
+# with 8 threads, the count the goal was set for: with other counts the
+# figure is printed and not judged; peak at most 3 GB, largest component at least 99.5 % with no
 # non-manifold edge, the job at most 2 min), each met or not; exits 1 when
 # one is not met. KEEP=FOLDER keeps the job's output (project, exports,
 # batch.log) there. The build folder is only read: build vesk-batch first.
@@ -63,7 +64,12 @@ else
   echo "no textured mesh or no Open3D: its components are not measured"
 fi
 echo "goals:"
-verdict "$(echo "${dense:-1e9} <= 0.35 * $mpviews" | bc -l)" "dense cloud at most 0.35 s per megapixel-view ($(echo "${dense:-0} / $mpviews" | bc -l | xargs printf '%.2f'))"
+per_mpview="$(echo "${dense:-0} / $mpviews" | bc -l | xargs printf '%.2f')"
+if [ "$threads" -eq 8 ]; then
+  verdict "$(echo "${dense:-1e9} <= 0.35 * $mpviews" | bc -l)" "dense cloud at most 0.35 s per megapixel-view with 8 threads ($per_mpview)"
+else
+  echo "  dense cloud $per_mpview s per megapixel-view with $threads threads: the goal (0.35) is set for 8 threads, not judged"
+fi
 verdict "$(echo "$peak <= 3072" | bc -l)" "peak memory at most 3 GB"
 verdict "$(echo "$largest >= 99.5 && $nonmanifold == 0" | bc -l)" "largest component at least 99.5 %, no non-manifold edge"
 verdict "$(echo "$wall <= 120" | bc -l)" "the whole job at most 2 min"

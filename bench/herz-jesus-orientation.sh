@@ -11,6 +11,7 @@
 #   bench/herz-jesus-orientation.sh [DATA_FOLDER] [BUILD_FOLDER]
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
+. "$here/build-when-asked.sh"
 root="$(cd "$here/.." && pwd)"
 data="${1:-$root/../shared/data/strecha/Herz-Jesus-P8}"
 build="${2:-$root/build}"
@@ -18,7 +19,7 @@ threads="${THREADS:-8}"
 runs="${RUNS:-1}"
 [ -d "$data/images" ] || { echo "no Herz-Jesus photographs in $data: nothing to measure"; exit 0; }
 command -v colmap >/dev/null || { DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends colmap; }
-cmake --build "$build" --target vesk-batch project_cameras score_cameras >/dev/null
+bench_build "$build" vesk-batch project_cameras score_cameras
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 export QT_QPA_PLATFORM=offscreen

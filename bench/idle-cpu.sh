@@ -18,6 +18,7 @@
 # xdotool, xvfb, xauth.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
+. "$here/build-when-asked.sh"
 root="$(cd "$here/.." && pwd)"
 sample="$(realpath -m "${1:-$root/sample-batch}")"
 herz="$(realpath -m "${2:-$root/herz-batch}")"
@@ -33,7 +34,7 @@ command -v Xvfb > /dev/null || missing+=(xvfb xauth)
 if [ "${#missing[@]}" -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
-cmake --build "$build" --target vesk vesk-batch view_peers_bench > /dev/null
+bench_build "$build" vesk vesk-batch view_peers_bench
 vesk="$build/src/App/vesk"
 
 if [ ! -f "$sample/sample.cvn" ]; then

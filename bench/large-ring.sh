@@ -15,6 +15,7 @@
 # GLOBAL=0 the global run. Installs COLMAP from Debian when it is missing.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
+. "$here/build-when-asked.sh"
 root="$(cd "$here/.." && pwd)"
 build="$(cd "${1:-$root/build}" && pwd)"
 threads="${THREADS:-4}"
@@ -24,7 +25,7 @@ overlap="${OVERLAP:-20}"
 if [ "${PEER:-1}" = 1 ] && ! command -v colmap >/dev/null; then
   DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends colmap
 fi
-cmake --build "$build" -j "$threads" --target vesk-orient score_cameras vesk-scene-photos >/dev/null
+bench_build "$build" vesk-orient score_cameras vesk-scene-photos
 if [ -n "${2:-}" ]; then
   folder="$(cd "$2" && pwd)"
 else

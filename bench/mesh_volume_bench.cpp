@@ -14,8 +14,11 @@
 // Surface_mesh from the arrays (timed apart, as is its CGAL::is_closed,
 // which PMP::volume takes as a precondition). Five rounds of a child for
 // each side in turn, the side that goes first alternating, five runs in
-// each child; every run is printed, and the verdict is on the medians of all
-// 25 runs of each side.
+// each child; every run is printed. A user computes a volume once, in a
+// fresh process: the verdict is on the median of the first run of each
+// child (ours: its first closedVolume; CGAL: its first is_closed and first
+// volume), the repeat runs' medians are printed beside it. The tool starts
+// as the programs do (VeskCore::startWithPassiveWaitPolicy).
 //
 // --ours runs ours alone, in this process, for a profiler.
 //
@@ -24,6 +27,7 @@
 #include "DozuViD/Camera.h"
 #include "DozuViD/CameraCalibration.h"
 #include "VeskBramor/StereoMesh.h"
+#include "VeskCore/Threads/PassiveWaitPolicy.h"
 
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 #include <CGAL/Polygon_mesh_processing/measure.h>
@@ -242,6 +246,7 @@ VolumeMeasure cgal(int rings)
 
 int main(int argc, char** argv)
 {
+    VeskCore::startWithPassiveWaitPolicy(argv);
     int rings = 2236, threads = 1;
     bool oursAlone = false;
     for (int i = 1; i < argc; ++i) {
@@ -268,7 +273,7 @@ int main(int argc, char** argv)
     }
     std::printf("ours on %d thread%s, CGAL on 1 (its volume and is_closed are sequential); %d cores allowed, load "
                 "%.2f; %d rounds of a child each, in turn, the first side alternating; %d runs a child; the verdict "
-                "on the median of all runs\n",
+                "on the median of each child's first run\n",
                 threads, threads == 1 ? "" : "s", coresAllowed(), loadAverage(), kRounds, kRuns);
     std::vector<ChildOutcome<VolumeMeasure>> oursRounds(kRounds), cgalRounds(kRounds);
     for (int r = 0; r < kRounds; ++r) {
@@ -284,7 +289,7 @@ int main(int argc, char** argv)
     }
     // Every run: ours against CGAL's is_closed and volume of the same run
     // number in the same round.
-    std::vector<double> oursAll, cgalAll, cgalVolumeAll, cgalClosedAll;
+    std::vector<double> oursAll, cgalAll, cgalVolumeAll, cgalClosedAll, oursFirst, cgalFirst;
     bool allOk = true;
     for (int r = 0; r < kRounds; ++r) {
         const VolumeMeasure& o = oursRounds[std::size_t(r)].measure;
@@ -294,6 +299,11 @@ int main(int argc, char** argv)
         for (int i = 0; i < kRuns; ++i) {
             const double peer = c.closedRuns[i] + c.runs[i];
             std::printf(" %.3f/%.3f", o.runs[i], peer);
+            if (i == 0) {
+                oursFirst.push_back(o.runs[i]);
+                cgalFirst.push_back(peer);
+                continue;
+            }
             oursAll.push_back(o.runs[i]);
             cgalAll.push_back(peer);
             cgalVolumeAll.push_back(c.runs[i]);
@@ -305,28 +315,31 @@ int main(int argc, char** argv)
     const ChildOutcome<VolumeMeasure>& b = cgalRounds[0];
     const ChildOutcome<VolumeMeasure> full = measureInChild<VolumeMeasure>([&] { return ours(rings, true); });
     const double oursMedian = medianOf(oursAll), cgalMedian = medianOf(cgalAll);
+    const double oursFirstMedian = medianOf(oursFirst), cgalFirstMedian = medianOf(cgalFirst);
     double oursPeak = 0, cgalPeak = 0;
     for (int r = 0; r < kRounds; ++r) {
         oursPeak = std::max(oursPeak, oursRounds[std::size_t(r)].peakMiB);
         cgalPeak = std::max(cgalPeak, cgalRounds[std::size_t(r)].peakMiB);
     }
-    std::printf("%-34s %10s %10s %10s %12s %10s\n", "", "build s", "closed s", "volume s", "volume", "peak MiB");
-    std::printf("%-34s %10s %10s %10.3f %12.6f %10.0f\n", "StereoMesh::closedVolume", "-", "-", oursMedian,
-                a.measure.volume, oursPeak);
-    std::printf("%-34s %10s %10s %10.3f %12s %10.0f\n", "StereoMesh::computeVolume (copy)", "-", "-",
-                full.measure.fullSeconds, full.measure.volume == a.measure.volume ? "same" : "DIFFERS",
+    std::printf("%-34s %10s %10s %10s %10s %12s %10s\n", "", "build s", "closed s", "volume s", "first s", "volume",
+                "peak MiB");
+    std::printf("%-34s %10s %10s %10.3f %10.3f %12.6f %10.0f\n", "StereoMesh::closedVolume", "-", "-", oursMedian,
+                oursFirstMedian, a.measure.volume, oursPeak);
+    std::printf("%-34s %10s %10s %10.3f %10s %12s %10.0f\n", "StereoMesh::computeVolume (copy)", "-", "-",
+                full.measure.fullSeconds, "-", full.measure.volume == a.measure.volume ? "same" : "DIFFERS",
                 full.peakMiB);
-    std::printf("%-34s %10.2f %10.3f %10.3f %12.6f %10.0f\n", "CGAL PMP::volume", b.measure.buildSeconds,
-                medianOf(cgalClosedAll), medianOf(cgalVolumeAll), b.measure.volume, cgalPeak);
+    std::printf("%-34s %10.2f %10.3f %10.3f %10.3f %12.6f %10.0f\n", "CGAL PMP::volume", b.measure.buildSeconds,
+                medianOf(cgalClosedAll), medianOf(cgalVolumeAll), cgalFirstMedian, b.measure.volume, cgalPeak);
     if (!allOk || !full.measure.ok) {
         std::printf("a run failed (ours %d, computeVolume %d, CGAL %d)\n", a.measure.ok, full.measure.ok, b.measure.ok);
         return 1;
     }
-    const double ratio = oursMedian / cgalMedian;
+    const double ratio = oursFirstMedian / cgalFirstMedian;
     const double memory = oursPeak / cgalPeak;
-    std::printf("ours / CGAL's is_closed and volume, medians of all %d runs: time %.2f (goal at most 1.0: %s), peak "
-                "memory %.2f (goal at most 1.0: %s); time / CGAL's volume alone: %.2f\n",
-                kRounds * kRuns, ratio, ratio <= 1.0 ? "met" : "NOT met", memory, memory <= 1.0 ? "met" : "NOT met",
-                oursMedian / medianOf(cgalVolumeAll));
+    std::printf("ours / CGAL's is_closed and volume, the first call of each of %d fresh processes: time %.2f (goal at "
+                "most 1.0: %s); peak memory %.2f (goal at most 1.0: %s); the %d repeat calls: time %.2f, and %.2f / "
+                "CGAL's volume alone\n",
+                kRounds, ratio, ratio <= 1.0 ? "met" : "NOT met", memory, memory <= 1.0 ? "met" : "NOT met",
+                kRounds * (kRuns - 1), oursMedian / cgalMedian, oursMedian / medianOf(cgalVolumeAll));
     return 0;
 }

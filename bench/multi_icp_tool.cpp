@@ -72,6 +72,7 @@
 #include "ProcessMemory.h"
 #include "VeskCore/Logger.h"
 #include "VeskSBA/ICPBundleOptimizer.h"
+#include "VeskCore/Threads/PassiveWaitPolicy.h"
 
 namespace {
 
@@ -515,6 +516,7 @@ int truthRun(const std::string& dir, int reference)
 
 int main(int argc, char** argv)
 {
+    VeskCore::startWithPassiveWaitPolicy(argv);
     const std::string mode = argc > 1 ? argv[1] : "";
     // MULTI_ICP_LOG=1: the registration's log lines, timed, on standard error.
     static VeskCore::LogListenerOStream errorLog(&std::cerr);

@@ -12,10 +12,11 @@
 # SCENE: a rendered scene's name (rendered at full size, 3072 x 2048, and
 # cached; default object_ring), or a folder with images/ and its truth
 # (cameras.txt of a rendered scene, or Strecha's gt_dense_cameras/).
-# SKIP_BUILD=1 runs the programs of BUILD_FOLDER as they are (a copy of an
-# earlier build, say); PEER=0 leaves COLMAP out (ours against ours). Installs COLMAP from Debian when it is missing.
+# The programs of BUILD_FOLDER run as they are; BUILD=1 builds them first.
+# PEER=0 leaves COLMAP out (ours against ours). Installs COLMAP from Debian when it is missing.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
+. "$here/build-when-asked.sh"
 root="$(cd "$here/.." && pwd)"
 # shellcheck source=bench/full-job-support.sh
 . "$here/full-job-support.sh"
@@ -24,7 +25,7 @@ build="${2:-$root/build}"
 threads="${THREADS:-6}"
 runs="${RUNS:-1}"
 command -v colmap >/dev/null || { DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends colmap; }
-[ "${SKIP_BUILD:-0}" = 1 ] || cmake --build "$build" --target vesk-batch project_cameras score_cameras vesk-scene-photos >/dev/null
+bench_build "$build" vesk-batch project_cameras score_cameras vesk-scene-photos
 if [ -d "$scene" ]; then
   folder="$(cd "$scene" && pwd)"
 else

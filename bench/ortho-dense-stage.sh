@@ -9,12 +9,13 @@
 #   bench/ortho-dense-stage.sh [BUILD_FOLDER] [full|test]
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
+. "$here/build-when-asked.sh"
 root="$(cd "$here/.." && pwd)"
 . "$here/full-job-support.sh"
 build="$(cd "${1:-$root/build}" && pwd)"
 size="${2:-full}"
 threads="${THREADS:-8}"
-cmake --build "$build" --target vesk-batch vesk-scene-photos ortho_bench >/dev/null
+bench_build "$build" vesk-batch vesk-scene-photos ortho_bench
 scene="$(python3 "$root/tools/scenes/render-scene" aerial_grid --size "$size" \
     --photos-tool "$build/tools/scenes/vesk-scene-photos")"
 full_job_scratch

@@ -10,6 +10,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 here="$PWD/bench"
+. "$here/build-when-asked.sh"
 build="${1:-build}"
 threads="${2:-4}"
 work=$(realpath -m "${POISSON_BENCH_DIR:-/tmp/poisson-bench}")
@@ -26,7 +27,7 @@ if [ "${#missing[@]}" -gt 0 ]; then
   apt-get update -q
   apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
-cmake --build "$build" --target poisson_mesher >/dev/null
+bench_build "$build" poisson_mesher
 ours="$work/poisson_mesher"
 cp "$build/bench/poisson_mesher" "$ours"
 py=/usr/bin/python3

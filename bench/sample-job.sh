@@ -10,13 +10,15 @@
 # each met or not; exits 1 when one is not met. KEEP=FOLDER keeps the job's
 # output (project, exports, batch.log) there.
 #   bench/sample-job.sh [BUILD_FOLDER] [SCENE_FOLDER]
+# The programs of BUILD_FOLDER are measured as they are; BUILD=1 builds them first.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
+. "$here/build-when-asked.sh"
 root="$(cd "$here/.." && pwd)"
 . "$here/full-job-support.sh"
 build="$(cd "${1:-$root/build}" && pwd)"
 cpus="${CPUS:-0-3}" threads="${THREADS:-4}"
-cmake --build "$build" --target vesk-batch vesk-scene-photos vesk-sample-figures >/dev/null
+bench_build "$build" vesk-batch vesk-scene-photos vesk-sample-figures
 scene="${2:-}"
 [ -n "$scene" ] || scene="$(python3 "$root/tools/scenes/render-scene" sample_ring --size test \
     --photos-tool "$build/tools/scenes/vesk-scene-photos")"

@@ -11,13 +11,15 @@
 # wall time and the CPU seconds the busy loops got per second of it; the end
 # gives the medians and after / before of both. RUNS (default 3) pairs.
 #   bench/wait-policy.sh [BUILD_FOLDER] [SCENE_FOLDER]
+# The programs of BUILD_FOLDER are measured as they are; BUILD=1 builds them first.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
+. "$here/build-when-asked.sh"
 root="$(cd "$here/.." && pwd)"
 . "$here/full-job-support.sh"
 build="$(cd "${1:-$root/build}" && pwd)"
 cpus="${CPUS:-0-3}" threads="${THREADS:-4}" runs="${RUNS:-3}"
-cmake --build "$build" --target vesk-batch vesk-scene-photos >/dev/null
+bench_build "$build" vesk-batch vesk-scene-photos
 scene="${2:-}"
 [ -n "$scene" ] || scene="$(python3 "$root/tools/scenes/render-scene" sample_ring --size test \
     --photos-tool "$build/tools/scenes/vesk-scene-photos")"

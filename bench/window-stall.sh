@@ -7,12 +7,13 @@
 #   bench/window-stall.sh [PROJECT_FOLDER] [BUILD_FOLDER]
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
+. "$here/build-when-asked.sh"
 root="$(cd "$here/.." && pwd)"
 herz="$(realpath -m "${1:-$root/herz-orientation}")"
 build="$(realpath -m "${2:-$root/build}")"
 runs="${RUNS:-1}"
 photos="$root/../shared/data/strecha/Herz-Jesus-P8/images"
-cmake --build "$build" --target vesk-batch window_stall_bench > /dev/null
+bench_build "$build" vesk-batch window_stall_bench
 # shellcheck source=bench/herz-project.sh
 . "$here/herz-project.sh"
 if [ ! -f "$herz/herz.cvn" ]; then

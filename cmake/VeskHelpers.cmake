@@ -423,8 +423,14 @@ function(vesk_add_test_suite lib)
     PROPERTIES LABELS ${lib})
 endfunction()
 
-# vesk_add_benchmark(NAME LIBS...)
+# vesk_add_benchmark(NAME [OWN_MAIN] LIBS...): a Google Benchmark program
+# whose entry (bench/BenchmarkMain.cpp, unless it has its own) starts as the
+# programs do.
 function(vesk_add_benchmark name)
+  cmake_parse_arguments(ARG "OWN_MAIN" "" "" ${ARGN})
   add_executable(${name} ${name}.cpp)
-  target_link_libraries(${name} PRIVATE ${ARGN} benchmark::benchmark benchmark::benchmark_main)
+  if(NOT ARG_OWN_MAIN)
+    target_sources(${name} PRIVATE "${PROJECT_SOURCE_DIR}/bench/BenchmarkMain.cpp")
+  endif()
+  target_link_libraries(${name} PRIVATE ${ARG_UNPARSED_ARGUMENTS} VeskCore benchmark::benchmark)
 endfunction()
