@@ -159,9 +159,12 @@ public:
     void restoreVertices(const RemovedVertices& removed);
     void cropToBox(const VeskCore::AABB& box);
     // Where the triangles around a vertex form several fans that meet only
-    // there (left by a removal of vertices), the triangles of all but the
-    // largest fan go, until each vertex has one fan; then the vertices no
-    // triangle uses. Returns the number of triangles removed.
+    // there (left by a removal of vertices), the triangles of all but one
+    // fan go, until each vertex has one fan; then the vertices no triangle
+    // uses. The fan kept is the largest whose keeping cuts no piece of the
+    // surface in two (a smaller fan can be the only link to a patch), or
+    // the largest when every choice does (StereoMeshPinchedFans.cpp).
+    // Returns the number of triangles removed.
     std::uint32_t removePinchedFans();
     void clipToBox(const VeskCore::AABB& box) { cropToBox(box); }
     double computeArea() const;

@@ -167,6 +167,62 @@ TEST(StereoMeshEditing, PinchedFansGoButTheLargestAtEachVertex)
     EXPECT_EQ(bowtie.getNumVertices(), 4u);
 }
 
+namespace {
+
+// Triangles joined through shared edges into pieces: the size of each piece.
+std::vector<int> edgeConnectedPieces(const StereoMesh::IndexVector& t)
+{
+    const int n = int(t.size() / 3);
+    std::vector<int> piece(std::size_t(n), -1), sizes;
+    for (int seed = 0; seed < n; ++seed) {
+        if (piece[std::size_t(seed)] >= 0)
+            continue;
+        const int id = int(sizes.size());
+        sizes.push_back(0);
+        std::vector<int> stack{seed};
+        piece[std::size_t(seed)] = id;
+        while (!stack.empty()) {
+            const int a = stack.back();
+            stack.pop_back();
+            ++sizes.back();
+            for (int b = 0; b < n; ++b) {
+                int shared = 0;
+                for (int i = 0; i < 3; ++i)
+                    for (int k = 0; k < 3; ++k)
+                        shared += t(3 * a + i) == t(3 * b + k);
+                if (shared == 2 && piece[std::size_t(b)] < 0) {
+                    piece[std::size_t(b)] = id;
+                    stack.push_back(b);
+                }
+            }
+        }
+    }
+    return sizes;
+}
+
+} // namespace
+
+TEST(StereoMeshEditing, PinchedFanThatBridgesTwoPatchesStays)
+{
+    // At vertex 0 a fan of three (0,1,2) (0,2,3) (0,3,4) on one side and a
+    // fan of two (0,6,7) (0,8,6) on the other. The patch (3,7,4) (4,7,6)
+    // joins the fan of three to the fan of two through edge (6,7), and the
+    // strip (8,9,6) (9,10,6) hangs on the fan of two alone: dropping the
+    // smaller fan would cut the strip off. The fan of three goes instead.
+    Eigen::MatrixXd v(3, 11);
+    v << 0, -1, -1.5, -1, 0.5, 0, 2, 1.5, 2, 3, 3, //
+        0, 1, 0, -1, -1.5, 0, -1, 0.5, 1.5, 1, -1, //
+        0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0;
+    StereoMesh::IndexVector t(27);
+    t << 0, 1, 2, 0, 2, 3, 0, 3, 4, 3, 7, 4, 4, 7, 6, 0, 6, 7, 0, 8, 6, 8, 9, 6, 9, 10, 6;
+    ASSERT_EQ(edgeConnectedPieces(t), std::vector<int>{9});
+    StereoMesh mesh(v, t, {lookAt({0, 0, 5}, {0, 0, 0})}, nullptr, false, false, false, false);
+    EXPECT_EQ(mesh.removePinchedFans(), 3u);
+    EXPECT_EQ(edgeConnectedPieces(mesh.triangles()), std::vector<int>{6});
+    EXPECT_EQ(mesh.getNumVertices(), 9u); // vertices 1 and 2 went with their triangles
+    EXPECT_EQ(mesh.removePinchedFans(), 0u);
+}
+
 TEST(StereoMeshTransforms, MovesOfVerticesAndNormals)
 {
     StereoMesh mesh = square();
