@@ -1,0 +1,52 @@
+# vesk_model_reader_beside_programs()
+# The mesh reader starts the model reader (vesk-model-reader, src/App) from
+# the folder of the running program: every folder of the build that holds
+# programs gets a copy, made once per folder after the reader is built.
+# Called at the end of the top-level list, when every program is known.
+function(_vesk_program_folders dir out)
+  get_property(targets DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
+  set(folders "")
+  foreach(target ${targets})
+    get_target_property(type ${target} TYPE)
+    get_target_property(own ${target} RUNTIME_OUTPUT_DIRECTORY)
+    if(type STREQUAL "EXECUTABLE" AND NOT own)
+      get_property(binary DIRECTORY "${dir}" PROPERTY BINARY_DIR)
+      list(APPEND folders "${binary}|${target}")
+    endif()
+  endforeach()
+  get_property(subdirs DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
+  foreach(sub ${subdirs})
+    _vesk_program_folders("${sub}" sub_folders)
+    list(APPEND folders ${sub_folders})
+  endforeach()
+  set(${out} ${folders} PARENT_SCOPE)
+endfunction()
+
+function(vesk_model_reader_beside_programs)
+  if(NOT TARGET vesk-model-reader)
+    return()
+  endif()
+  get_target_property(home vesk-model-reader BINARY_DIR)
+  _vesk_program_folders("${PROJECT_SOURCE_DIR}" entries)
+  set(done "")
+  foreach(entry ${entries})
+    string(REPLACE "|" ";" parts "${entry}")
+    list(GET parts 0 folder)
+    list(GET parts 1 target)
+    if(folder STREQUAL home OR target STREQUAL "vesk-model-reader")
+      continue()
+    endif()
+    string(MAKE_C_IDENTIFIER "${folder}" id)
+    set(copy_target "vesk-model-reader-copy-${id}")
+    if(NOT folder IN_LIST done)
+      list(APPEND done "${folder}")
+      add_custom_command(OUTPUT "${folder}/vesk-model-reader"
+        COMMAND ${CMAKE_COMMAND} -E copy_if_different "$<TARGET_FILE:vesk-model-reader>" "${folder}/vesk-model-reader"
+        DEPENDS vesk-model-reader
+        COMMENT "The model reader beside the programs in ${folder}"
+        VERBATIM)
+      add_custom_target(${copy_target} DEPENDS "${folder}/vesk-model-reader")
+    endif()
+    add_dependencies(${target} ${copy_target})
+  endforeach()
+endfunction()
