@@ -37,6 +37,10 @@ bool las(const std::uint8_t* data, std::size_t size);
 bool ptx(const std::uint8_t* data, std::size_t size);
 bool e57(const std::uint8_t* data, std::size_t size);
 bool collada(const std::uint8_t* data, std::size_t size);
+bool colladaXml(const std::uint8_t* data, std::size_t size);
+bool fbx(const std::uint8_t* data, std::size_t size);
+bool stl(const std::uint8_t* data, std::size_t size);
+bool modelReply(const std::uint8_t* data, std::size_t size);
 // Readers added in the second round. Where one entry serves several readers
 // of one kind, the first byte chooses the reader (modulo their number, in
 // the order given) and the rest is the file.

@@ -1,10 +1,13 @@
 // Readers of model and point-cloud files (src/VeskIO): text clouds, LAS,
-// PTX, E57 (every scan) and COLLADA.
+// PTX, E57 (every scan); COLLADA (as ".dae" and as ".xml"), FBX and STL
+// through the model reader's process, as the program reads them; and the
+// model reader's reply as the program decodes it.
 #include "FuzzEntries.h"
 #include "FuzzInput.h"
 
 #include "VeskIO/MeshReader.h"
 #include "VeskIO/MpoFile.h"
+#include "VeskIO/ModelReply.h"
 
 namespace VeskFuzz {
 
@@ -28,6 +31,26 @@ bool las(const std::uint8_t* data, std::size_t size) { return readModel(data, si
 bool ptx(const std::uint8_t* data, std::size_t size) { return readModel(data, size, ".ptx"); }
 bool e57(const std::uint8_t* data, std::size_t size) { return readModel(data, size, ".e57"); }
 bool collada(const std::uint8_t* data, std::size_t size) { return readModel(data, size, ".dae"); }
+bool colladaXml(const std::uint8_t* data, std::size_t size) { return readModel(data, size, ".xml"); }
+bool fbx(const std::uint8_t* data, std::size_t size) { return readModel(data, size, ".fbx"); }
+bool stl(const std::uint8_t* data, std::size_t size) { return readModel(data, size, ".stl"); }
+
+bool modelReply(const std::uint8_t* data, std::size_t size)
+{
+    VeskIO::MeshReader reader;
+    std::string reason, malformed;
+    const bool read = VeskIO::ModelReply::read(std::string(reinterpret_cast<const char*>(data), size),
+                                                         reader, reason, malformed);
+    // A refusal or a malformed reply says why; an accepted mesh's faces
+    // name its vertices.
+    if (!read && reason.empty() == malformed.empty())
+        __builtin_trap();
+    const auto& faces = reader.getFaces();
+    for (Eigen::Index i = 0; read && i < faces.size(); ++i)
+        if (faces(i) >= reader.getVertices().cols())
+            __builtin_trap();
+    return read;
+}
 
 bool mpo(const std::uint8_t* data, std::size_t size)
 {

@@ -3,8 +3,11 @@
 #include "SeedCorpus.h"
 
 #include "DozuViD/PhotoFile.h"
+#include "InterfaceCore/Export/FbxWorkspaceExporter.h"
+#include "VeskBramor/StereoMesh.h"
 #include "VeskIO/MeshReader.h"
 #include "VeskIO/MeshWriter.h"
+#include "VeskIO/ModelReply.h"
 #include "support/MpoFixture.h"
 
 #include <algorithm>
@@ -36,6 +39,42 @@ VeskIO::MeshWriter smallCloud(bool colors, bool intensities)
     if (intensities)
         w.setIntensities((Eigen::VectorXf(5) << 0, 0.25f, 0.5f, 0.75f, 1).finished());
     return w;
+}
+
+// Two triangles with normals and texture coordinates.
+VeskIO::MeshWriter smallMesh()
+{
+    VeskIO::MeshWriter w(true);
+    Eigen::MatrixXd v(3, 4);
+    v << 0, 1, 0, 1, 0, 0, 1, 1, 0, 0, 0, 0.5;
+    w.setVertices(v);
+    w.setFaces((VeskIO::MeshWriter::IndexMatrix(6, 1) << 0, 1, 2, 1, 3, 2).finished());
+    w.setNormals(Eigen::MatrixXf::Constant(3, 4, 0.5f));
+    w.setTexCoords(v.topRows(2).cast<float>());
+    return w;
+}
+
+// The model reader's reply of the two triangles, with every field or with
+// the positions alone.
+std::string replyOf(bool full)
+{
+    using VeskIO::ModelReply;
+    VeskIO::MeshReader mesh;
+    mesh.getVertices() = (Eigen::MatrixXd(3, 4) << 0, 1, 0, 1, 0, 0, 1, 1, 0, 0, 0, 0.5).finished();
+    mesh.getNormals() = Eigen::MatrixXf::Constant(3, 4, 0.5f);
+    mesh.getColors() = VeskIO::MeshReader::ByteMatrix::Constant(3, 4, 7);
+    mesh.getTexCoords() = mesh.getVertices().topRows(2).cast<float>();
+    mesh.getFaces() = (VeskIO::MeshReader::IndexMatrix(6, 1) << 0, 1, 2, 1, 3, 2).finished();
+    mesh.getTextureFile() = "atlas.png";
+    const unsigned fields = full ? ModelReply::Normals | ModelReply::Colors | ModelReply::TexCoords |
+                                       ModelReply::Faces | ModelReply::TextureFile
+                                 : 0;
+    std::string bytes;
+    ModelReply::writeMesh(mesh, fields, [&bytes](const void* data, std::size_t size) {
+        bytes.append(static_cast<const char*>(data), size);
+        return true;
+    });
+    return bytes;
 }
 
 } // namespace
@@ -91,17 +130,28 @@ bool makeFormatSeeds(const std::string& target, const std::string& scratch, Seed
         VeskTest::composeMpo(jpegs, mpoFile);
         seeds.emplace_back("two-images", mpoFile);
         seeds.emplace_back("plain-jpeg", jpegs[0]);
-    } else if (target == "collada") {
-        VeskIO::MeshWriter w(true);
-        Eigen::MatrixXd v(3, 4);
-        v << 0, 1, 0, 1, 0, 0, 1, 1, 0, 0, 0, 0.5;
-        w.setVertices(v);
-        w.setFaces((VeskIO::MeshWriter::IndexMatrix(6, 1) << 0, 1, 2, 1, 3, 2).finished());
-        w.setNormals(Eigen::MatrixXf::Constant(3, 4, 0.5f));
-        w.setTexCoords(v.topRows(2).cast<float>());
+    } else if (target == "collada" || target == "collada_xml") {
+        VeskIO::MeshWriter w = smallMesh();
         w.setTextureFile("atlas.png");
         w.writeWithAssimp(file + ".dae");
         seeds.emplace_back("textured", fileBytes(file + ".dae"));
+    } else if (target == "stl") {
+        for (const bool binary : {true, false}) {
+            smallMesh().writeToStl(file + ".stl", binary);
+            seeds.emplace_back(binary ? "binary" : "ascii", fileBytes(file + ".stl"));
+        }
+    } else if (target == "fbx") {
+        Eigen::MatrixXd v(3, 4);
+        v << 0, 1, 0, 1, 0, 0, 1, 1, 0, 0, 0, 0.5;
+        const VeskBramor::StereoMesh mesh(v, (VeskBramor::StereoMesh::IndexVector(6) << 0, 1, 2, 1, 3, 2).finished(),
+                                          Eigen::MatrixXf(), VeskBramor::StereoMesh::ByteMatrix());
+        FbxWorkspaceExporter exporter(scratch + "/");
+        exporter.addStereoMesh(&mesh);
+        exporter.write(file + ".fbx");
+        seeds.emplace_back("mesh", fileBytes(file + ".fbx"));
+    } else if (target == "model_reply") {
+        for (const bool full : {true, false})
+            seeds.emplace_back(full ? "every-field" : "positions", replyOf(full));
     } else {
         return false;
     }
@@ -111,7 +161,24 @@ bool makeFormatSeeds(const std::string& target, const std::string& scratch, Seed
 bool makeFormatReproducers(const std::string& target, const std::string& scratch, Seeds& found)
 {
     const std::string file = scratch + "/repro";
-    if (target == "las") {
+    if (target == "model_reply") {
+        // The reply of every field: a 26-byte header (the vertex count at
+        // 5, the fields at 21), then 4 vertices of 47 bytes, then the faces.
+        const std::string good = replyOf(true);
+        const auto changed = [&good](std::size_t at, const std::string& bytes) {
+            std::string bad = good;
+            bad.replace(at, bytes.size(), bytes);
+            return bad;
+        };
+        found.emplace_back("empty", "");
+        found.emplace_back("truncated", good.substr(0, good.size() - 1));
+        found.emplace_back("a-byte-after-the-end", good + "x");
+        found.emplace_back("face-beyond-the-vertices", changed(26 + 4 * 47, std::string("\x04\0\0\0", 4)));
+        found.emplace_back("vertex-count-2-to-the-62", changed(5, std::string("\0\0\0\0\0\0\0\x40", 8)));
+        found.emplace_back("unknown-field", changed(21, "\xff"));
+        found.emplace_back("reason-longer-than-the-reply", std::string("VMR1R\x64\0\0\0why", 12));
+        found.emplace_back("refusal", std::string("VMR1R\x03\0\0\0why", 12));
+    } else if (target == "las") {
         smallCloud(true, true).writeToLas(file, Eigen::Vector3d::Zero(), Eigen::Vector3d::Constant(0.001));
         const std::string good = fileBytes(file);
         found.emplace_back("truncated", good.substr(0, good.size() - 1));

@@ -64,6 +64,7 @@
 #include "Workspace/WorkspaceDocumentKinds.h"
 #include "support/ConditionWait.h"
 #include "support/MenuClicks.h"
+#include "support/Reproducers.h"
 #include "support/ScreenGrabs.h"
 #include "support/TestPaths.h"
 
@@ -1244,6 +1245,20 @@ TEST(ProgramArguments, APhotoGoesToTheProjectLoaderWhichReportsIt)
     EXPECT_EQ(opened.prompts[0].rfind("error Unable to load the file photo.jpg: ", 0), 0u) << opened.prompts[0];
     EXPECT_NE(opened.log.find("scan.ply; further files join only a model's project."), std::string::npos)
         << opened.log;
+}
+
+// A model file that takes the reading library down (a model that is its
+// own parent): the program names the file and why, and opens nothing.
+TEST(ProgramArguments, AModelThatCrashesTheReadingLibraryIsRefusedWithTheReason)
+{
+    const QByteArray fbx = QByteArray::fromStdString(
+        VeskTest::reproducerBytes("fbx", "fbx-model-parent-of-itself-stack-overflow"));
+    const Opened opened = openArguments({{"self-parent.fbx", fbx}});
+    EXPECT_EQ(opened.clouds, 0);
+    ASSERT_EQ(opened.prompts.size(), 1u);
+    EXPECT_EQ(opened.prompts[0].rfind("warning Unable to read ", 0), 0u) << opened.prompts[0];
+    EXPECT_NE(opened.prompts[0].find("self-parent.fbx: the model reader stopped on signal 11"), std::string::npos)
+        << opened.prompts[0];
 }
 
 // Options stand anywhere; the first other argument is the file, and what

@@ -4,7 +4,11 @@
 #include "VeskIO/MeshWriter.h"
 
 #include "FormatFixtures.h"
+#include "Platform/ChildProcess.h"
+#include "VeskIO/ScannerPlugin.h"
+#include "VeskIO/ModelReply.h"
 #include "support/LogCapture.h"
+#include "support/Reproducers.h"
 #include "support/TempFolder.h"
 
 #include <CImg.h>
@@ -335,6 +339,11 @@ TEST(MeshReaderTest, ColladaThatAssimpCannotReadSafelyIsRefusedWithALogLine)
         {{"id=\"tpa\" count=\"9\"", "id=\"tpa\" count=\"nine\""}, "a float_array without a valid count"},
         {{"<p>0 1 2</p>", "<p>0 1 2x</p>"}, "an index list <p> holds a word"},
         {{"<vcount>4</vcount>", "<vcount>-4</vcount>"}, "an index list <vcount> holds a word"},
+        {{"count=\"9\">0 0 5", "count=\"8\">0 0 5"}, "a float_array holds 9 values where its count says 8"},
+        {{"source=\"#tpa\" count=\"3\"", "source=\"#tpa\" count=\"4\""},
+         "an accessor reads 4 x 3 values of an array of 9"},
+        {{"source=\"#tv\"", "source=\"#nowhere\""}, "an <input> names the missing source \"#nowhere\""},
+        {{"<vcount>4</vcount>", ""}, "a <polylist> without its <vcount>"},
     };
     TempFolder dir("meshreader");
     for (const auto& c : cases) {
@@ -346,6 +355,77 @@ TEST(MeshReaderTest, ColladaThatAssimpCannotReadSafelyIsRefusedWithALogLine)
         MeshReader reader;
         EXPECT_FALSE(reader.read(path, 0));
         EXPECT_TRUE(log.contains(c.second)) << log.text();
+        EXPECT_NE(reader.problem().find(c.second), std::string::npos) << reader.problem();
+    }
+}
+
+// Files that took the reading library down, found by fuzzing: each read
+// ends in a refusal that says why, and the reader keeps what it held.
+TEST(MeshReaderTest, ModelFilesThatCrashTheLibraryAreRefusedWithTheReason)
+{
+    const struct {
+        const char* target;
+        const char* name;
+        const char* file;
+        const char* reason;
+    } cases[] = {
+        {"fbx", "fbx-model-parent-of-itself-stack-overflow", "m.fbx",
+         "the model reader stopped on signal 11 (Segmentation fault) reading m.fbx"},
+        {"fbx", "fbx-binary-offset-before-start-abort", "m.FBX", "stopped on signal 6 (Aborted)"},
+        {"fbx", "fbx-ascii-geometry-null-read-segv", "m.fbx", "stopped on signal 11"},
+        {"collada", "collada-float-array-count-0-with-values-segv", "m.dae",
+         "a float_array holds 8 values where its count says 0"},
+        {"collada", "collada-vertices-input-missing-source-segv", "m.dae", "a <polylist> without its <vcount>"},
+        // Other importers' text: only COLLADA is read from these names.
+        {"collada_xml", "xml-csm-order-without-points-19.5GB", "m.xml",
+         "the file is not a COLLADA document (its root element is <a>)"},
+        {"collada_xml", "xml-ase-face-without-vertices-segv", "m.collada", "not a COLLADA document"},
+    };
+    TempFolder dir("meshreader");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string bytes = VeskTest::reproducerBytes(c.target, c.name);
+        ASSERT_FALSE(bytes.empty());
+        MeshReader reader;
+        reader.getVertices().setConstant(3, 2, 7.0);
+        EXPECT_FALSE(reader.read(dir.write(c.file, bytes), 0));
+        EXPECT_NE(reader.problem().find(c.reason), std::string::npos) << reader.problem();
+        EXPECT_EQ(reader.getVertices().cols(), 2);
+    }
+}
+
+// The model reader keeps to the memory it is given: a model that needs more
+// is refused in words, and the same model reads within a larger limit.
+TEST(MeshReaderTest, TheModelReaderRefusesAModelBeyondItsMemory)
+{
+    TempFolder dir("meshreader");
+    std::string stl(80, '\0');
+    const std::uint32_t triangles = 100000;
+    stl.append(reinterpret_cast<const char*>(&triangles), 4);
+    for (std::uint32_t i = 0; i < triangles; ++i) {
+        const float x = float(i), record[12] = {0, 0, 1, x, 0, 0, x + 1, 0, 0, x, 1, 0};
+        stl.append(reinterpret_cast<const char*>(record), sizeof record);
+        stl.append(2, '\0');
+    }
+    const std::string path = dir.write("big.stl", stl);
+    const std::string reader = VeskIO::programFolder() + "vesk-model-reader";
+    for (const char* memory : {"30000000", "2000000000"}) {
+        SCOPED_TRACE(memory);
+        const Platform::ChildProcess::Outcome outcome =
+            Platform::ChildProcess::run(reader, {memory, "60", path}, std::chrono::seconds(60), 1u << 30);
+        ASSERT_EQ(outcome.end, Platform::ChildProcess::End::Exited) << outcome.problem;
+        EXPECT_EQ(outcome.status, 0);
+        MeshReader mesh;
+        std::string reason, malformed;
+        const bool read = VeskIO::ModelReply::read(outcome.output, mesh, reason, malformed);
+        EXPECT_TRUE(malformed.empty()) << malformed;
+        if (memory[0] == '3') {
+            EXPECT_FALSE(read);
+            EXPECT_EQ(reason, "the model needs more than the model reader's 29 MB of memory");
+        } else {
+            EXPECT_TRUE(read) << reason;
+            EXPECT_EQ(mesh.getFaces().size(), 3 * triangles);
+        }
     }
 }
 

@@ -1,12 +1,12 @@
 // Model files imported from the Import menu of the program's window (under
 // Xvfb, with its real progress window). Bad files: the progress ends before
 // the one box that names the file and the reader's reason, the program
-// keeps answering, the progress window's lines stay clean, and the view it
-// covered is drawn again once it closes. An import is one undo step.
-// Several good clouds chosen
-// together: all of them are shown, and their names read on the window's
-// dark style. A textured model from File > Load model (OBJ, and the
-// program's own FBX) is drawn with its texture.
+// keeps answering, the progress window's lines stay clean, the view it
+// covered is drawn again once it closes, and the project is untouched. An
+// import is one undo step. Several good clouds chosen together: all of them
+// are shown, and their names read on the window's dark style. A textured
+// model from File > Load model (OBJ, and the program's own FBX) is drawn
+// with its texture.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -51,6 +51,7 @@
 #include "Workspace/WorkspaceStereoTexturedMesh.h"
 #include "support/LogCapture.h"
 #include "support/PixelChecks.h"
+#include "support/Reproducers.h"
 #include "support/ScreenGrabs.h"
 
 namespace {
@@ -141,6 +142,13 @@ TEST_F(AppView3DImports, EachBadFileEndsItsProgressThenOneBoxNamesItAndTheReason
         {"short.las", "LASF" + std::string(96, '\0'), "ends inside its header (100 bytes"},
         {"garbage.e57", randomBytes(2048), ""},
         {"empty.xyz", "", "no line of at least three numbers"},
+        // Files that took the model library down, read in its own process.
+        {"self-parent.fbx", VeskTest::reproducerBytes("fbx", "fbx-model-parent-of-itself-stack-overflow"),
+         "the model reader stopped on signal 11"},
+        {"count-0.dae", VeskTest::reproducerBytes("collada", "collada-float-array-count-0-with-values-segv"),
+         "holds 8 values where its count says 0"},
+        {"csm.xml", VeskTest::reproducerBytes("collada_xml", "xml-csm-empty-points-null-write-segv"),
+         "not a COLLADA document"},
     };
     QMenu* import = window->menu(MainWindow::ImportMenuId);
     QAction* entry = window->findChild<QAction*>("ImportMenu/PointCloud");
@@ -185,6 +193,11 @@ TEST_F(AppView3DImports, EachBadFileEndsItsProgressThenOneBoxNamesItAndTheReason
         EXPECT_TRUE(VeskTest::processEventsUntil([&] { return frames->count() > atHide; }))
             << "the view was not drawn after the progress window closed";
     }
+    // The project is as it was.
+    EXPECT_EQ(getNumberOfStereoPointClouds(*document, true) + getNumberOfStereoMeshes(*document, true) +
+                  getNumberOfStereoTexturedMeshes(*document),
+              0);
+    EXPECT_FALSE(document->isChanged());
     // Still answering: the menu opens and the entry runs again.
     prompts.take();
     prompts.files = {QStringList()};
