@@ -64,10 +64,11 @@ int load(const char* path)
     ModelScan scan;
     scan.convert(reader, {}, {}, "bench");
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // A mesh file gives no cloud: its points are counted as none.
+    const long long points = scan.cloud() ? (long long)scan.cloud()->getNumPoints() : 0;
+    const long long all = scan.cloud() ? points + (long long)scan.cloud()->getNumDensificationPoints() : 0;
     std::printf("seconds %.6f\nread_seconds %.6f\npoints %lld\nall_points %lld\npeak_bytes %.0f\n", seconds, readSeconds,
-                (long long)scan.cloud()->getNumPoints(),
-                (long long)(scan.cloud()->getNumPoints() + scan.cloud()->getNumDensificationPoints()),
-                peakResidentBytes());
+                points, all, peakResidentBytes());
     return 0;
 }
 
