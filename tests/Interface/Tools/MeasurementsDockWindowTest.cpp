@@ -82,7 +82,7 @@ TEST_F(MeasurementsDockWindow_, MeasuresAMeshAreaFromItsButton)
     ASSERT_TRUE(computed);
     const std::vector<std::string> lines = prompts.take();
     ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.back(), "info Area is: 52 ");
+    EXPECT_EQ(lines.back(), "info Area is: 52.0000 ");
 }
 
 TEST_F(MeasurementsDockWindow_, MeasuresTheAngleAtAControlPoint)
