@@ -22,6 +22,7 @@
 #include "Workspace/WorkspaceStereoTexturedMesh.h"
 #include "VeskBramor/StereoTexturedMesh.h"
 #include "support/ConditionWait.h"
+#include "support/LogCapture.h"
 #include "support/MeshShapes.h"
 
 using VeskBramor::StereoMesh;
@@ -96,6 +97,40 @@ TEST_F(MeshMeasurementsDialog_, AVolumeOfSeparatePartsSaysSo)
                                         "one solid. The volume is measured on it as it is."}));
 }
 
+// Two boxes apart as an import leaves them: the Log gives the volume in
+// full with nothing in parentheses, and measuring it again, with its record
+// current, changes nothing.
+TEST_F(MeshMeasurementsDialog_, TheLogGivesAVolumeInFullAndARepeatIsNoEdit)
+{
+    const VeskTest::Shape box = VeskTest::box(Eigen::Vector3f(2, 3, 4), 4);
+    const VeskTest::Shape both = VeskTest::withShiftedCopy(box, Eigen::Vector3f(5, 0, 0));
+    const StereoMesh::IndexVector triangles = both.triangles.cast<std::uint32_t>().reshaped();
+    addStereoMesh(document, WorkspaceStereoMeshPtr(new WorkspaceStereoMesh(VeskCore::Pointer0<StereoMesh>(
+                                new StereoMesh(Eigen::MatrixXd(both.vertices.cast<double>()), triangles,
+                                               Eigen::MatrixXf(), StereoMesh::ByteMatrix())))));
+    std::vector<std::string> logged;
+    {
+        VeskTest::LogCapture log;
+        MeshMeasurementsDialog volume(MeshMeasurementsDialog::VolumeMode, InterfaceServices(document));
+        volume.show();
+        compute(volume, 0);
+        for (const std::string& line : log.lines())
+            if (line.find("Mesh volume is") != std::string::npos)
+                logged.push_back(line);
+    }
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_NE(logged[0].find("Mesh volume is 48.000000"), std::string::npos) << logged[0];
+    EXPECT_EQ(logged[0].find("("), std::string::npos) << logged[0];
+    EXPECT_EQ(document.undoStack()->count(), 1);
+
+    document.setChanged(false);
+    MeshMeasurementsDialog again(MeshMeasurementsDialog::VolumeMode, InterfaceServices(document));
+    again.show();
+    compute(again, 0);
+    EXPECT_FALSE(document.isChanged());
+    EXPECT_EQ(document.undoStack()->count(), 1);
+}
+
 // Meshes as an import leaves them, without cameras or visibility: the
 // closed box gives its volume alone, the box with a triangle missing the
 // same volume with the warning that says what was closed; with "save"
@@ -138,8 +173,7 @@ TEST_F(MeshMeasurementsDialog_, ATexturedMeshIsMeasuredInFull)
     const VeskTest::Shape box = VeskTest::box(Eigen::Vector3f(200, 300, 400), 4);
     VeskCore::Pointer0<VeskBramor::StereoTexturedMesh> textured(new VeskBramor::StereoTexturedMesh);
     textured->mVertices = box.vertices.cast<double>();
-    textured->mTriangles = Eigen::Map<const Eigen::Matrix<std::uint32_t, -1, 1>>(
-        box.triangles.cast<std::uint32_t>().eval().data(), box.triangles.size());
+    textured->mTriangles = box.triangles.cast<std::uint32_t>().reshaped();
     WorkspaceStereoTexturedMeshPtr element(new WorkspaceStereoTexturedMesh(textured));
     element->setName("Model");
     addStereoTexturedMesh(document, element);
