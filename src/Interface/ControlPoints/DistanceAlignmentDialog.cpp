@@ -71,8 +71,9 @@ void DistanceAlignmentDialog::updateTable()
         c.distance = distances[row];
         mTable->setItem(row, Name, new QTableWidgetItem(distances[row]->firstName() + QStringLiteral(" <-> ") +
                                                         distances[row]->secondName()));
-        mTable->setItem(row, Measured, new QTableWidgetItem(QString::fromStdString(VeskCore::measureNumber(
-                                                           distances[row]->length(), VeskCore::Measure::Length, std::string()))));
+        const std::string length =
+            VeskCore::measureNumber(distances[row]->length(), VeskCore::Measure::Length, std::string());
+        mTable->setItem(row, Measured, new QTableWidgetItem(QString::fromStdString(length)));
         auto* known = new QLineEdit;
         known->setPlaceholderText(tr("N/A"));
         known->setValidator(new QDoubleValidator(known));

@@ -139,10 +139,12 @@ void MeshMeasurementsDialog::onComputeClicked()
                     mServices.showInfoMessageBox(volume, this);
                 else
                     mServices.showWarningMessageBox(volume + "\n" + QString::fromStdString(outcome.warning), this);
+                // A textured mesh keeps no volume mesh to show.
                 if (element.isStereoMesh() || element.isStereoTexturedMesh()) {
                     WorkspaceView& view = mServices.context().viewport();
                     view.showOnly(element);
-                    view.setShowMeshVolume(true);
+                    if (element.isStereoMesh())
+                        view.setShowMeshVolume(true);
                 }
             } else {
                 const QString suffix = unit.isEmpty() ? QString() : unit + QChar(0x00B2);

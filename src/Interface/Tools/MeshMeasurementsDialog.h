@@ -1,9 +1,10 @@
 #pragma once
 // Measures the area of a mesh or a textured mesh, or the volume of one of
-// them or of a dense cloud, of the open project: the element is picked in a list, the computation
-// runs on the thread pool behind the progress display, and the result is
-// shown in a box with the project's unit. A volume records itself on the
-// element and can add its closed mesh to the project.
+// them or of a dense cloud, of the open project: the element is picked in
+// a list, the computation runs on the thread pool behind the progress
+// display, and the result is shown in a box with the project's unit. A
+// volume records itself on a mesh or a cloud and can add its closed mesh
+// to the project.
 #include <QDialog>
 #include <QVector>
 
