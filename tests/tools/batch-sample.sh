@@ -52,6 +52,9 @@ grep -q "^  phase Surface: Mesh: success in [0-9.]* s: $mesh_triangles triangles
   { echo "the mesh's headline does not name its $mesh_triangles triangles and $mesh_vertices vertices"; exit 1; }
 triangles=$(sed -n 's/^  textured mesh: [0-9]* vertices, \([0-9]*\) triangles.*/\1/p' "$out/stdout")
 [ "${triangles:-0}" -gt 1000 ]
+textured_vertices=$(sed -n 's/^  textured mesh: \([0-9]*\) vertices.*/\1/p' "$out/stdout")
+grep -q "^  phase Texture: Texture: success in [0-9.]* s: $triangles triangles, $textured_vertices vertices on " "$out/stdout" ||
+  { echo "the textured mesh's headline does not name its $triangles triangles and $textured_vertices vertices"; exit 1; }
 for f in sample-dense.ply sample-textured.obj sample-textured.mtl sample-textured.png; do [ -s "$out/run/$f" ]; done
 if /usr/bin/python3 -c "import open3d" 2>/dev/null; then
   read_back=$(/usr/bin/python3 -c "import open3d, sys; print(len(open3d.io.read_point_cloud(sys.argv[1]).points))" "$out/run/sample-dense.ply")
