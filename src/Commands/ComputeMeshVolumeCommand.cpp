@@ -12,6 +12,7 @@
 
 #include "VeskBramor/ClosedSurfaceRepair.h"
 #include "VeskCore/Logger.h"
+#include "VeskCore/Utils/MeasureText.h"
 #include "Workspace/WorkspaceDocument.h"
 
 namespace {
@@ -32,10 +33,12 @@ ComputeMeshVolumeCommand::Result repaired(const WorkspaceStereoMesh& element, co
     result.mesh->setColors(VeskBramor::StereoMesh::ByteMatrix::Constant(3, result.mesh->getNumVertices(), 255));
     result.map.assign(static_cast<std::size_t>(repair.vertices.cols()), INT_MAX);
     std::iota(result.map.begin(), result.map.begin() + mesh.vertices().cols(), 0);
-    VeskCore::logLine("Mesh volume is ", repair.volume, " (", repair.changes(), ")");
+    const std::string changes = repair.changes();
+    VeskCore::logLine("Mesh volume is ", VeskCore::measureText(repair.volume, VeskCore::Measure::Volume, ""),
+                      changes.empty() ? std::string() : " (" + changes + ")");
     result.sha = element.computeMeshSha();
     result.volume = WorkspaceStereoMesh::volumeText(repair.volume);
-    result.repairs = repair.changes();
+    result.repairs = changes;
     result.repaired = true;
     result.present = true;
     return result;
@@ -58,7 +61,7 @@ ComputeMeshVolumeCommand::Result ComputeMeshVolumeCommand::compute(const Workspa
         result.mesh->setColors(VeskBramor::StereoMesh::ByteMatrix::Constant(3, result.mesh->getNumVertices(), 255));
         result.map.resize(mesh->getNumVertices());
         std::iota(result.map.begin(), result.map.end(), 0);
-        VeskCore::logLine("Mesh volume is ", *closed);
+        VeskCore::logLine("Mesh volume is ", VeskCore::measureText(*closed, VeskCore::Measure::Volume, ""));
         result.sha = element.computeMeshSha();
         result.volume = WorkspaceStereoMesh::volumeText(*closed);
         result.present = true;

@@ -9,6 +9,7 @@
 #include "InterfaceSettings/SettingsQt.h"
 #include "VeskBramor/BramorEngine.h"
 #include "VeskBramor/MeshOptions.h"
+#include "VeskBramor/ResultCountsText.h"
 #include "VeskBramor/SmallPhotoPolicy.h"
 #include "VeskCore/Assert.h"
 #include "VeskCore/Logger.h"
@@ -159,6 +160,8 @@ VeskCore::RunSummary PoissonDriverQt::runEngine()
         mMesh = nullptr;
         return summary;
     }
+    // The headline names the mesh the project receives, after any refinement.
+    summary.message = VeskBramor::meshCountsText(*mMesh);
     bar->resetTicks(0, "Adding mesh to workspace");
     const ElementProperties info = generationInfo(*mSettings, "Surface", mTimer.elapsed());
     mMeshElement = WorkspaceStereoMeshPtr(new WorkspaceStereoMesh(mMesh, info));

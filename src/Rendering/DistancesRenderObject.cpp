@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <set>
-#include <sstream>
 
 #include <OgreCamera.h>
 #include <OgreException.h>
@@ -18,6 +17,7 @@
 #include <QString>
 
 #include "Rendering/MovableText.h"
+#include "VeskCore/Utils/MeasureText.h"
 #include "Rendering/OgreScene.h"
 #include "Rendering/RenderFrame.h"
 #include "Rendering/RenderObjectType.h"
@@ -337,9 +337,7 @@ void DistancesRenderObject::updateLabel(Record& record, Ogre::Camera* camera)
 
 std::string DistancesRenderObject::lengthText(double length)
 {
-    std::ostringstream out;
-    out << length;
-    return out.str();
+    return VeskCore::measureNumber(length, VeskCore::Measure::Length, std::string());
 }
 
 float DistancesRenderObject::labelOpacity(double distance)

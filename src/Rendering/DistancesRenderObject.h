@@ -69,7 +69,7 @@ public:
     Ogre::SceneNode* lineNode(const WorkspaceDistancePtr& distance) const;
     Ogre::SceneNode* labelNode(const WorkspaceDistancePtr& distance) const;
 
-    // A length as a stream writes a double by default (six digits).
+    // A length in fixed notation, to a tenth of a millimetre in metres.
     static std::string lengthText(double length);
     // Opacity of a label at the camera distance.
     static float labelOpacity(double distance);

@@ -4,6 +4,7 @@
 
 #include "VeskBramor/MeshTrimming.h"
 #include "VeskBramor/PoissonMeshingContext.h"
+#include "VeskBramor/ResultCountsText.h"
 #include "VeskBramor/SharpMeshingContext.h"
 #include "VeskCore/Logger.h"
 #include "VeskCore/Settings/Settings.h"
@@ -68,6 +69,5 @@ bool BramorEngine::runMeshing(const VeskCore::OrientedBox&, VeskCore::ProgressBa
         .count("vertices", mesh->getNumVertices())
         .count("triangles", mesh->getNumTriangles());
     mSummary.seconds = elapsed(start);
-    return endSummary(true, "", std::to_string(mesh->getNumTriangles()) + " triangles, " +
-                                    std::to_string(mesh->getNumVertices()) + " vertices");
+    return endSummary(true, "", VeskBramor::meshCountsText(*mesh));
 }

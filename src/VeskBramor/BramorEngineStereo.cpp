@@ -11,6 +11,7 @@
 
 #include "DozuViD/Point.h"
 #include "VeskBramor/MultiViewStereo.h"
+#include "VeskBramor/ResultCountsText.h"
 #include "VeskBramor/ShapeFromSilhouette.h"
 #include "VeskCore/Logger.h"
 #include "VeskCore/NanoFlann/NanoFlannEigen.h"
@@ -131,8 +132,8 @@ bool denseCloudRun(VeskCore::RunSummary& summary, std::size_t cameras, const Ves
 
 std::string pointsText(const VeskBramor::StereoPointCloud* cloud, std::size_t cameras)
 {
-    return std::to_string(cloud ? cloud->getNumPoints() : 0u) + " points from " + std::to_string(cameras) +
-           " photographs";
+    return (cloud ? VeskBramor::cloudCountsText(*cloud) : std::string("0 points")) + " from " +
+           std::to_string(cameras) + " photographs";
 }
 
 } // namespace
@@ -249,10 +250,11 @@ bool BramorEngine::computeDepthMaps(const std::vector<std::uint64_t>& cameraIndi
         VeskCore::logLine("Ovt Dorneth failed.");
     const VeskBramor::MultiViewStereo::DepthMapPhaseSummary& steps = stereo->getDepthMapSummary();
     const auto ms = [](double seconds) { return std::int64_t(1000.0 * seconds + 0.5); };
+    // The workers' steps run side by side: their times add up every thread's.
     mDepthMapCounts = {{"ms preparation", ms(steps.preparationSeconds)},
-                       {"ms images", ms(steps.imageSeconds)},
-                       {"ms matching", ms(steps.matchingSeconds)},
-                       {"ms label choice", ms(steps.labelSeconds)}};
+                       {"ms images in all threads", ms(steps.imageSeconds)},
+                       {"ms matching in all threads", ms(steps.matchingSeconds)},
+                       {"ms label choice in all threads", ms(steps.labelSeconds)}};
     setStageStereo(nullptr);
     delete stereo;
     // The shared cameras keep no link to the temporary seed points.

@@ -48,7 +48,8 @@ bool BramorEngine::runTexturing(VeskCore::ProgressBar* progress)
     const VeskCore::RunSummary& generated = mStereoTexturedMesh->generationSummary();
     mSummary.append(generated);
     mSummary.seconds = elapsed(start);
+    // The headline names the textured mesh's triangles beside its vertices.
     return endSummary(mStereoTexturedMeshReady,
                       generated.message.empty() ? std::string("the texture generation failed") : generated.message,
-                      generated.message);
+                      std::to_string(mStereoTexturedMesh->getNumTriangles()) + " triangles, " + generated.message);
 }

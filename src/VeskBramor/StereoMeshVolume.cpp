@@ -5,6 +5,7 @@
 
 #include "VeskCore/Assert.h"
 #include "VeskCore/Logger.h"
+#include "VeskCore/Utils/MeasureText.h"
 #include "VeskCore/NanoFlann/NanoFlannEigen.h"
 #include "VeskCore/memory/ScratchArray.h"
 #include "edge-preserving-meshing/Reconstructor.h"
@@ -430,7 +431,7 @@ double StereoMesh::computeVolume(Eigen::MatrixXd& outVertices, IndexVector& outT
         outTriangles = mTriangles;
         outOrigins.resize(static_cast<std::size_t>(mVertices.cols()));
         std::iota(outOrigins.begin(), outOrigins.end(), 0u);
-        VeskCore::logLine("Mesh volume is ", volume);
+        VeskCore::logLine("Mesh volume is ", VeskCore::measureText(volume, VeskCore::Measure::Volume, ""));
         return volume;
     }
     VeskCore::EigenKdTree tree{Eigen::MatrixXd(mVertices)};
@@ -459,7 +460,7 @@ double StereoMesh::computeVolume(Eigen::MatrixXd& outVertices, IndexVector& outT
     for (std::int32_t e : r->getGoodPoints())
         outOrigins.push_back(e >= 0 && static_cast<std::size_t>(e) < kept.size() ? kept[static_cast<std::size_t>(e)]
                                                                                   : 2147483647u);
-    VeskCore::logLine("Mesh volume is ", r->getVolume());
+    VeskCore::logLine("Mesh volume is ", VeskCore::measureText(r->getVolume(), VeskCore::Measure::Volume, ""));
     return r->getVolume();
 }
 

@@ -5,6 +5,7 @@
 #include "VeskBramor/PointCloudVisibility.h"
 #include "VeskCore/Assert.h"
 #include "VeskCore/Logger.h"
+#include "VeskCore/Utils/MeasureText.h"
 #include "VeskCore/NanoFlann/NanoFlannEigen.h"
 #include "edge-preserving-meshing/Reconstructor.h"
 #include "edge-preserving-meshing/ReconstructorParameters.h"
@@ -144,7 +145,7 @@ double StereoPointCloud::computeVolume(Eigen::MatrixXd& vertices, Eigen::VectorX
         for (int r = 0; r < 3; ++r)
             triangles(3 * j + r) = t(r, j);
     const double volume = reconstructor.getVolume();
-    VeskCore::logLine("Mesh volume is ", volume);
+    VeskCore::logLine("Mesh volume is ", VeskCore::measureText(volume, VeskCore::Measure::Volume, ""));
     return volume;
 }
 

@@ -50,8 +50,8 @@ bool distanceTextPixel(QRgb p) { return qRed(p) > 150 && qGreen(p) > 150 && qBlu
 TEST(DistancesRenderObject, LengthTextsOpacityAndRoll)
 {
     const std::pair<double, const char*> texts[] = {
-        {12.3456789, "12.3457"}, {0.5, "0.5"},          {1234567, "1.23457e+06"},
-        {0.0, "0"},              {0.000123456789, "0.000123457"}, {0.0000123, "1.23e-05"},
+        {12.3456789, "12.3457"}, {0.5, "0.5000"},       {10010503.69, "10010503.6900"},
+        {0.0, "0.0000"},         {0.000123456789, "0.0001"},
     };
     for (const auto& [length, text] : texts)
         EXPECT_EQ(DistancesRenderObject::lengthText(length), text);
@@ -102,7 +102,7 @@ TEST(RenderObjects, DistancesDrawLinesAndLabels)
         ASSERT_EQ(distances.count(), 2u);
         ASSERT_NE(distances.label(distance), nullptr);
         EXPECT_EQ(distances.label(distance)->text(), DistancesRenderObject::lengthText((b - a).norm()));
-        EXPECT_EQ(distances.label(coincident)->text(), "0");
+        EXPECT_EQ(distances.label(coincident)->text(), "0.0000");
 
         const Eigen::Vector3d middle = 0.5 * a + 0.5 * b;
         const Eigen::Vector3d world = scene.renderFrame().worldFromProject(middle);

@@ -43,8 +43,18 @@ fi
 case "$phases" in *Texture*) ;; *) exit 0 ;; esac
 dense=$(sed -n 's/^  dense cloud: \([0-9]*\) points.*/\1/p' "$out/stdout")
 [ "${dense:-0}" -gt "$points" ]
+# The phases' headlines name what the project received: the dense cloud's
+# points in all, the mesh's triangles and vertices after its refinement.
+read -r mesh_vertices mesh_triangles < <(sed -n 's/^  mesh: \([0-9]*\) vertices, \([0-9]*\) triangles.*/\1 \2/p' "$out/stdout")
+grep -q "^  phase Stereo: Dense cloud: success in [0-9.]* s: $dense points (" "$out/stdout" ||
+  { echo "the dense cloud's headline does not name its $dense points"; exit 1; }
+grep -q "^  phase Surface: Mesh: success in [0-9.]* s: $mesh_triangles triangles, $mesh_vertices vertices \[" "$out/stdout" ||
+  { echo "the mesh's headline does not name its $mesh_triangles triangles and $mesh_vertices vertices"; exit 1; }
 triangles=$(sed -n 's/^  textured mesh: [0-9]* vertices, \([0-9]*\) triangles.*/\1/p' "$out/stdout")
 [ "${triangles:-0}" -gt 1000 ]
+textured_vertices=$(sed -n 's/^  textured mesh: \([0-9]*\) vertices.*/\1/p' "$out/stdout")
+grep -q "^  phase Texture: Texture: success in [0-9.]* s: $triangles triangles, $textured_vertices vertices on " "$out/stdout" ||
+  { echo "the textured mesh's headline does not name its $triangles triangles and $textured_vertices vertices"; exit 1; }
 for f in sample-dense.ply sample-textured.obj sample-textured.mtl sample-textured.png; do [ -s "$out/run/$f" ]; done
 if /usr/bin/python3 -c "import open3d" 2>/dev/null; then
   read_back=$(/usr/bin/python3 -c "import open3d, sys; print(len(open3d.io.read_point_cloud(sys.argv[1]).points))" "$out/run/sample-dense.ply")

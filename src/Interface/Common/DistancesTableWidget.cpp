@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <QMenu>
 
+#include "VeskCore/Utils/MeasureText.h"
+
 DistancesTableWidget::DistancesTableWidget(QWidget* parent) : QTableWidget(parent)
 {
     setColumnCount(3);
@@ -34,7 +36,8 @@ void DistancesTableWidget::setDistances(const QVector<WorkspaceDistancePtr>& dis
         const WorkspaceDistancePtr& d = distances[row];
         setItem(row, 0, new QTableWidgetItem(d->firstName()));
         setItem(row, 1, new QTableWidgetItem(d->secondName()));
-        setItem(row, 2, new QTableWidgetItem(QString::number(d->length(), 'f', 4)));
+        const std::string length = VeskCore::measureNumber(d->length(), VeskCore::Measure::Length, std::string());
+        setItem(row, 2, new QTableWidgetItem(QString::fromStdString(length)));
     }
     updateGeometry();
 }

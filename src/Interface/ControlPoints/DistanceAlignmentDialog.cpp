@@ -14,6 +14,7 @@
 
 #include "InterfaceCore/ControlPoints/CoordinateText.h"
 #include "InterfaceCore/ControlPoints/DistanceScaling.h"
+#include "VeskCore/Utils/MeasureText.h"
 #include "VeskCore/Logger.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/UserPrompts.h"
@@ -70,7 +71,9 @@ void DistanceAlignmentDialog::updateTable()
         c.distance = distances[row];
         mTable->setItem(row, Name, new QTableWidgetItem(distances[row]->firstName() + QStringLiteral(" <-> ") +
                                                         distances[row]->secondName()));
-        mTable->setItem(row, Measured, new QTableWidgetItem(QString::number(distances[row]->length(), 'f', 4)));
+        const std::string length =
+            VeskCore::measureNumber(distances[row]->length(), VeskCore::Measure::Length, std::string());
+        mTable->setItem(row, Measured, new QTableWidgetItem(QString::fromStdString(length)));
         auto* known = new QLineEdit;
         known->setPlaceholderText(tr("N/A"));
         known->setValidator(new QDoubleValidator(known));

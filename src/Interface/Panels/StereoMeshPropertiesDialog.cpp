@@ -3,6 +3,7 @@
 #include <QLineEdit>
 
 #include "VeskBramor/StereoMesh.h"
+#include "VeskCore/Utils/MeasureText.h"
 #include "Workspace/WorkspaceDocument.h"
 
 StereoMeshPropertiesDialog::StereoMeshPropertiesDialog(WorkspaceDocument& document, QWidget* parent)
@@ -50,8 +51,9 @@ void StereoMeshPropertiesDialog::fill()
     showExtents(mMinimum, mMaximum, extents);
     const QString volume = QString::fromStdString(mMesh->getProperty("Volume"));
     if (!volume.isEmpty()) {
-        const QString unit = document().unitOfMeasurement();
-        mVolume->setText(unit.isEmpty() ? volume : QString("%1 (%2)").arg(volume, unit));
+        const std::string unit = document().unitOfMeasurement().toStdString();
+        mVolume->setText(QString::fromStdString(
+            VeskCore::measureText(volume.toDouble(), VeskCore::Measure::Volume, unit)));
         mVolume->setVisible(true);
     }
     fillGenerationInfo(mMesh->getProperties(), "UsedShapeFromSilhouette");

@@ -155,9 +155,12 @@ void EditMenu::workspaceChanged(bool)
     EntryReasons::setEnabled(mByColor, !volume.isEmpty() ? volume
                                        : dense           ? QString()
                                                          : tr("The project has no dense point cloud."));
-    const QString noCloudOrMesh = dense || meshes ? QString() : tr("The project has no dense point cloud and no mesh.");
-    EntryReasons::setEnabled(mByPlane, noCloudOrMesh);
-    EntryReasons::setEnabled(mByTriangle, noCloudOrMesh);
+    // The plane selects in clouds, meshes and textured meshes; the triangle
+    // criteria measure a mesh's triangles.
+    EntryReasons::setEnabled(mByPlane, dense || meshes || textured
+                                           ? QString()
+                                           : tr("The project has no dense point cloud, no mesh and no textured mesh."));
+    EntryReasons::setEnabled(mByTriangle, meshes ? QString() : tr("The project has no mesh."));
     selectionChanged();
 }
 

@@ -423,6 +423,7 @@ QMap<QString, QString> ToolsMenu::disabledReasons(const WorkspaceDocument& d)
     const bool denseWithVisibility = getNumberOfStereoPointClouds(d, false) > 0;
     const bool meshes = getNumberOfStereoMeshes(d, true) > 0;
     const bool meshesWithVisibility = getNumberOfStereoMeshes(d, false) > 0;
+    const bool textured = getNumberOfStereoTexturedMeshes(d) > 0;
     const int controlPoints = getNumberOfControlPoints(d);
     int photoCameras = 0;
     for (const WorkspaceCameraPtr& camera : d.getCameras(false))
@@ -441,6 +442,9 @@ QMap<QString, QString> ToolsMenu::disabledReasons(const WorkspaceDocument& d)
     const Need mesh{meshes, tr("The project has no mesh.")};
     const Need ownMesh{meshesWithVisibility, tr("The project has no mesh computed from its cameras.")};
     const Need cloudOrMesh{dense || meshes, tr("The project has no dense point cloud and no mesh.")};
+    // The section tools cut the triangles of textured meshes too.
+    const Need cloudOrAnyMesh{dense || meshes || textured,
+                              tr("The project has no dense point cloud, no mesh and no textured mesh.")};
     const Need gps{!d.getCameras(true).isEmpty(), tr("The project has no cameras.")};
     const Need twoPhotoCameras{photoCameras >= 2, tr("The project needs at least 2 oriented cameras with photos.")};
     const Need twoControlPoints{controlPoints >= 2,
@@ -449,7 +453,7 @@ QMap<QString, QString> ToolsMenu::disabledReasons(const WorkspaceDocument& d)
 
     QMap<QString, QString> reasons;
     // With nothing at all open, every entry waits for a project.
-    const bool nothing = empty && !dense && !meshes;
+    const bool nothing = empty && !dense && !meshes && !textured;
     const auto set = [&](std::initializer_list<const char*> keys, std::initializer_list<Need> needs) {
         QString why;
         for (const Need& need : needs)
@@ -473,8 +477,8 @@ QMap<QString, QString> ToolsMenu::disabledReasons(const WorkspaceDocument& d)
     set({kFillHolesWaterTight}, {ownMesh});
     set({kPhotoconsistency}, {ownMesh, twoPhotoCameras});
     set({kICP, kMultiICP, kCloudCompare, kMatchCenters, kControlPointsRegistration}, {cloudOrMesh});
-    set({kSingleSection, kLevelCurves}, {cloudOrMesh});
-    set({kSections}, {cloudOrMesh, twoControlPoints});
+    set({kSingleSection, kLevelCurves}, {cloudOrAnyMesh});
+    set({kSections}, {cloudOrAnyMesh, twoControlPoints});
     return reasons;
 }
 

@@ -135,23 +135,26 @@ void MeasurementsDock::workspaceChanged(bool)
     const WorkspaceDocument& document = mServices.workspaceDocument();
     const int points = getNumberOfControlPoints(document);
     const int meshes = getNumberOfStereoMeshes(document, true);
-    // A volume is measured on the element alone; the plane's needs the
-    // sparse cloud too.
-    const bool measurable = meshes > 0 || getNumberOfStereoPointClouds(document, true) > 0;
-    const bool volume = document.getNumberOfPointClouds() > 0 && measurable;
+    // An area and a volume are measured on a mesh's or a textured mesh's
+    // triangles; the plane's volume on the points of a mesh or a dense
+    // cloud, and it needs the sparse cloud too.
+    const bool triangles = meshes > 0 || getNumberOfStereoTexturedMeshes(document) > 0;
+    const bool dense = getNumberOfStereoPointClouds(document, true) > 0;
+    const bool measurable = triangles || dense;
+    const bool volume = document.getNumberOfPointClouds() > 0 && (meshes > 0 || dense);
     mButtons.value(kAddControlDistance)->setEnabled(getNumberOfCameras(document, false) >= 2 || points >= 2);
     mButtons.value(kImport)->setEnabled(points >= 2);
     mButtons.value(kMeasureVolume)->setEnabled(measurable);
     mButtons.value(kVolumeAfterProjection)->setEnabled(volume);
-    mButtons.value(kMeasureArea)->setEnabled(meshes > 0);
+    mButtons.value(kMeasureArea)->setEnabled(triangles);
     mButtons.value(kMeasureAngles)->setEnabled(points >= 3);
     // A disabled button says what it waits for.
     const std::pair<const char*, QString> needs[] = {
         {kAddControlDistance, tr("Needs 2 oriented cameras or 2 control points.")},
         {kImport, tr("Needs at least 2 control points.")},
-        {kMeasureVolume, tr("Needs a mesh or a dense point cloud.")},
+        {kMeasureVolume, tr("Needs a mesh, a textured mesh or a dense point cloud.")},
         {kVolumeAfterProjection, tr("Needs a sparse point cloud and a mesh or a dense point cloud.")},
-        {kMeasureArea, tr("Needs a mesh.")},
+        {kMeasureArea, tr("Needs a mesh or a textured mesh.")},
         {kMeasureAngles, tr("Needs at least 3 control points.")}};
     for (const auto& [key, need] : needs) {
         QAbstractButton* button = mButtons.value(key);

@@ -12,12 +12,14 @@
 #include "Interface/Common/JobRunner.h"
 #include "InterfaceCore/Measurements/MeshMeasurement.h"
 #include "Rendering/AbstractRenderObject.h"
+#include "VeskCore/Utils/MeasureText.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/UndoCommand.h"
 #include "Workspace/WorkspaceDocument.h"
 #include "Workspace/WorkspaceObject.h"
 #include "Workspace/WorkspaceStereoMesh.h"
 #include "Workspace/WorkspaceStereoPointCloud.h"
+#include "Workspace/WorkspaceStereoTexturedMesh.h"
 #include "Workspace/WorkspaceView.h"
 #include "Workspace/WorkspaceDocumentKinds.h"
 
@@ -57,18 +59,24 @@ MeshMeasurementsDialog::MeshMeasurementsDialog(int mode, const InterfaceServices
     setWindowTitle(volume ? tr("Measure Volume") : tr("Measure Mesh Area"));
 }
 
-WorkspaceObject MeshMeasurementsDialog::elementAt(int index) const
+QVector<WorkspaceObject> MeshMeasurementsDialog::elements() const
 {
     const WorkspaceDocument& document = mServices.workspaceDocument();
-    const QVector<WorkspaceStereoMeshPtr> meshes = getStereoMeshes(document, true);
-    if (index < 0)
-        return WorkspaceObject();
-    if (index < meshes.size())
-        return WorkspaceObject(meshes[index]);
-    const QVector<WorkspaceStereoPointCloudPtr> clouds = getStereoPointClouds(document, true);
-    if (mMode == VolumeMode && index - meshes.size() < clouds.size())
-        return WorkspaceObject(clouds[index - meshes.size()]);
-    return WorkspaceObject();
+    QVector<WorkspaceObject> list;
+    for (const WorkspaceStereoMeshPtr& mesh : getStereoMeshes(document, true))
+        list.push_back(WorkspaceObject(mesh));
+    for (const WorkspaceStereoTexturedMeshPtr& mesh : document.stereoTexturedMeshes())
+        list.push_back(WorkspaceObject(mesh));
+    if (mMode == VolumeMode)
+        for (const WorkspaceStereoPointCloudPtr& cloud : getStereoPointClouds(document, true))
+            list.push_back(WorkspaceObject(cloud));
+    return list;
+}
+
+WorkspaceObject MeshMeasurementsDialog::elementAt(int index) const
+{
+    const QVector<WorkspaceObject> list = elements();
+    return index >= 0 && index < list.size() ? list[index] : WorkspaceObject();
 }
 
 void MeshMeasurementsDialog::showEvent(QShowEvent* event)
@@ -80,25 +88,15 @@ void MeshMeasurementsDialog::showEvent(QShowEvent* event)
 void MeshMeasurementsDialog::fillList()
 {
     // The last element shown in the view becomes current.
-    const WorkspaceDocument& document = mServices.workspaceDocument();
     const WorkspaceView& view = mServices.context().viewport();
-    const auto shown = [&view](const WorkspaceObject& element) {
-        const AbstractRenderObject* object = view.renderObject(element);
-        return object && object->isVisible();
-    };
     mElements->clear();
     int current = 0;
-    for (const WorkspaceStereoMeshPtr& mesh : getStereoMeshes(document, true)) {
-        mElements->addItem(QString::fromStdString(mesh->getName()));
-        if (shown(WorkspaceObject(mesh)))
+    for (const WorkspaceObject& element : elements()) {
+        mElements->addItem(element.displayName());
+        const AbstractRenderObject* object = view.renderObject(element);
+        if (object && object->isVisible())
             current = mElements->count() - 1;
     }
-    if (mMode == VolumeMode)
-        for (const WorkspaceStereoPointCloudPtr& cloud : getStereoPointClouds(document, true)) {
-            mElements->addItem(QString::fromStdString(cloud->getName()));
-            if (shown(WorkspaceObject(cloud)))
-                current = mElements->count() - 1;
-        }
     mElements->setCurrentIndex(mElements->count() > 0 ? current : -1);
 }
 
@@ -130,7 +128,10 @@ void MeshMeasurementsDialog::onComputeClicked()
             if (UndoCommand* command = MeshMeasurement::command(document, element, outcome, saveMesh, volumeName))
                 document.pushCommand(command);
             const QString unit = document.unitOfMeasurement();
-            const QString number = QString::number(outcome.value, 'g', 6);
+            const VeskCore::Measure kind =
+                mode == MeshMeasurement::Volume ? VeskCore::Measure::Volume : VeskCore::Measure::Area;
+            const QString number =
+                QString::fromStdString(VeskCore::measureNumber(outcome.value, kind, unit.toStdString()));
             if (mode == MeshMeasurement::Volume) {
                 const QString suffix = unit.isEmpty() ? QString() : unit + QChar(0x00B3);
                 const QString volume = tr("Volume is: %1 %2").arg(number, suffix);
@@ -138,18 +139,19 @@ void MeshMeasurementsDialog::onComputeClicked()
                     mServices.showInfoMessageBox(volume, this);
                 else
                     mServices.showWarningMessageBox(volume + "\n" + QString::fromStdString(outcome.warning), this);
-                if (element.isStereoMesh()) {
+                // A textured mesh keeps no volume mesh to show.
+                if (element.isStereoMesh() || element.isStereoTexturedMesh()) {
                     WorkspaceView& view = mServices.context().viewport();
                     view.showOnly(element);
-                    view.setShowMeshVolume(true);
+                    if (element.isStereoMesh())
+                        view.setShowMeshVolume(true);
                 }
             } else {
                 const QString suffix = unit.isEmpty() ? QString() : unit + QChar(0x00B2);
                 mServices.showInfoMessageBox(tr("Area is: %1 %2").arg(number, suffix), this);
             }
-            // An area is only shown; a volume is kept with its element.
-            if (mode == MeshMeasurement::Volume)
-                document.setChanged(true);
+            // An area is only shown; a volume is kept with a mesh or a
+            // cloud (the command marks the project modified).
             accept();
         });
 }

@@ -1,10 +1,12 @@
 #pragma once
-// Measures the area of a mesh, or the volume of a mesh or dense cloud,
-// of the open project: the element is picked in a list, the computation
-// runs on the thread pool behind the progress display, and the result is
-// shown in a box with the project's unit. A volume records itself on the
-// element and can add its closed mesh to the project.
+// Measures the area of a mesh or a textured mesh, or the volume of one of
+// them or of a dense cloud, of the open project: the element is picked in
+// a list, the computation runs on the thread pool behind the progress
+// display, and the result is shown in a box with the project's unit. A
+// volume records itself on a mesh or a cloud and can add its closed mesh
+// to the project.
 #include <QDialog>
+#include <QVector>
 
 #include "Interface/Common/InterfaceServices.h"
 
@@ -20,7 +22,8 @@ public:
     MeshMeasurementsDialog(int mode, const InterfaceServices& services, QWidget* parent = nullptr);
 
     int mode() const { return mMode; }
-    // The element of list entry index: the meshes, then (volume) the clouds.
+    // The element of list entry index: the meshes, the textured meshes,
+    // then (volume) the clouds.
     WorkspaceObject elementAt(int index) const;
 
 protected:
@@ -30,6 +33,7 @@ protected slots:
     void onComputeClicked();
 
 private:
+    QVector<WorkspaceObject> elements() const;
     void fillList();
 
     int mMode;

@@ -18,6 +18,7 @@
 #include "Rendering/RenderDocument/RenderDocument.h"
 #include "Rendering/RenderDocument/RenderScene.h"
 #include "VeskBramor/StereoMesh.h"
+#include "VeskCore/Utils/MeasureText.h"
 #include "Workspace/ApplicationContext.h"
 #include "Workspace/WorkspaceDocument.h"
 #include "Workspace/WorkspaceStereoMesh.h"
@@ -151,9 +152,9 @@ void VolumePlaneProjectionDialog::accept()
     else
         delete batch;
     const QString unit = document.unitOfMeasurement();
-    services().showInfoMessageBox(tr("The volume is %1 %2")
-                                      .arg(QString::number(result.volume.volume, 'g', 6),
-                                           unit.isEmpty() ? QString() : QString("%1^3").arg(unit)),
+    services().showInfoMessageBox(tr("The volume is %1")
+                                      .arg(QString::fromStdString(VeskCore::measureText(
+                                          result.volume.volume, VeskCore::Measure::Volume, unit.toStdString()))),
                                   this);
     QDialog::accept();
 }

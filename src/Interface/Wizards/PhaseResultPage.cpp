@@ -25,6 +25,8 @@ void PhaseResultPage::initializePage()
         mLabel = new QLabel(this);
         mLabel->setObjectName("Outcome");
         mLabel->setAlignment(Qt::AlignTop);
+        // A headline or a stage line longer than the page wraps.
+        mLabel->setWordWrap(true);
         layout()->addWidget(mLabel);
     }
     const PhaseRunPage* run = PhaseRunPage::of(wizard());

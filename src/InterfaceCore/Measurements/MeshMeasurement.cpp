@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <exception>
-#include <sstream>
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -14,10 +13,12 @@
 #include "VeskBramor/ClosedSurfaceRepair.h"
 #include "VeskBramor/StereoMesh.h"
 #include "VeskBramor/StereoPointCloud.h"
+#include "VeskBramor/StereoTexturedMesh.h"
 #include "VeskCore/Logger.h"
 #include "Workspace/WorkspaceObject.h"
 #include "Workspace/WorkspaceStereoMesh.h"
 #include "Workspace/WorkspaceStereoPointCloud.h"
+#include "Workspace/WorkspaceStereoTexturedMesh.h"
 
 namespace {
 
@@ -48,6 +49,20 @@ MeshMeasurement::Outcome meshVolume(const WorkspaceStereoMesh& element)
     return outcome;
 }
 
+// The triangles of a mesh or a textured mesh; null for another element.
+VeskCore::Pointer0<VeskBramor::StereoMesh> trianglesOf(const WorkspaceObject& element)
+{
+    if (element.isStereoMesh())
+        return element.toStereoMesh()->getStereoMesh();
+    if (!element.isStereoTexturedMesh() || !element.toStereoTexturedMesh()->getStereoTexturedMesh())
+        return nullptr;
+    // Its geometry alone, as a mesh without cameras: measured as an
+    // imported mesh is.
+    const VeskBramor::StereoTexturedMesh& textured = *element.toStereoTexturedMesh()->getStereoTexturedMesh();
+    return VeskCore::Pointer0<VeskBramor::StereoMesh>(new VeskBramor::StereoMesh(
+        textured.vertices(), textured.triangles(), {}, nullptr, false, false, false, false));
+}
+
 MeshMeasurement::Outcome cloudVolume(const WorkspaceStereoPointCloud& element)
 {
     const auto cloud = element.getStereoPointCloud();
@@ -60,13 +75,32 @@ MeshMeasurement::Outcome cloudVolume(const WorkspaceStereoPointCloud& element)
     Eigen::MatrixXd vertices;
     Eigen::VectorXi triangles;
     outcome.value = cloud->computeVolume(vertices, triangles, element.useShapeFromSilhouette(), 200000);
-    std::ostringstream text;
-    text << outcome.value;
-    outcome.cloudVolume = text.str();
+    outcome.cloudVolume = WorkspaceStereoMesh::volumeText(outcome.value);
     const VeskBramor::StereoMesh::IndexVector indices = triangles.cast<std::uint32_t>();
     outcome.volumeMesh = VeskCore::Pointer0<VeskBramor::StereoMesh>(
         new VeskBramor::StereoMesh(vertices, indices, {}, nullptr, false, false, false, true));
     return outcome;
+}
+
+// The warning of a volume whose surface is not one closed solid (empty
+// otherwise); measured: the triangles the volume was taken of.
+std::string surfaceWarning(const MeshMeasurement::Outcome& outcome,
+                           const VeskCore::Pointer0<VeskBramor::StereoMesh>& measured)
+{
+    // The surface the volume was measured on; for a mesh made to close,
+    // the mesh as it was and what was changed.
+    const bool repaired = outcome.meshRecord.repaired;
+    const VeskCore::Pointer0<VeskBramor::StereoMesh> surface =
+        outcome.volumeMesh && !repaired ? outcome.volumeMesh : measured;
+    if (!surface)
+        return std::string();
+    const VeskBramor::ClosedSurfaceCheck check =
+        VeskBramor::ClosedSurfaceCheck::of(surface->vertices(), surface->triangles());
+    if (check.isSolid())
+        return std::string();
+    return check.defects() + " " +
+           (repaired && !outcome.meshRecord.repairs.empty() ? outcome.meshRecord.repairs
+                                                            : std::string("The volume is measured on it as it is."));
 }
 
 } // namespace
@@ -75,13 +109,17 @@ MeshMeasurement::Outcome MeshMeasurement::compute(Mode mode, const WorkspaceObje
 {
     try {
         Outcome outcome;
+        const VeskCore::Pointer0<VeskBramor::StereoMesh> triangles = trianglesOf(element);
         if (mode == Area) {
-            const WorkspaceStereoMeshPtr mesh = element.isStereoMesh() ? element.toStereoMesh() : nullptr;
-            if (!mesh || !mesh->getStereoMesh())
+            if (!triangles)
                 return failure("The area needs a mesh");
-            outcome.value = mesh->getStereoMesh()->computeArea();
+            outcome.value = triangles->computeArea();
         } else if (element.isStereoMesh()) {
             outcome = meshVolume(*element.toStereoMesh());
+        } else if (triangles) {
+            // A textured mesh keeps no volume record: the record computed
+            // on its triangles is not applied.
+            outcome = meshVolume(WorkspaceStereoMesh(triangles));
         } else if (element.isStereoPointCloud()) {
             outcome = cloudVolume(*element.toStereoPointCloud());
         } else {
@@ -91,24 +129,8 @@ MeshMeasurement::Outcome MeshMeasurement::compute(Mode mode, const WorkspaceObje
             return outcome;
         if (!std::isfinite(outcome.value) || (mode == Volume && !(outcome.value > 0)))
             return failure("The computation gave " + std::to_string(outcome.value));
-        if (mode == Volume) {
-            // The surface the volume was measured on; for a mesh made to
-            // close, the mesh as it was and what was changed.
-            const bool repaired = outcome.meshRecord.repaired;
-            const VeskCore::Pointer0<VeskBramor::StereoMesh> surface =
-                outcome.volumeMesh && !repaired ? outcome.volumeMesh
-                : element.isStereoMesh()        ? element.toStereoMesh()->getStereoMesh()
-                                                : VeskCore::Pointer0<VeskBramor::StereoMesh>();
-            if (surface) {
-                const VeskBramor::ClosedSurfaceCheck check =
-                    VeskBramor::ClosedSurfaceCheck::of(surface->vertices(), surface->triangles());
-                if (!check.isSolid())
-                    outcome.warning = check.defects() + " " +
-                                      (repaired && !outcome.meshRecord.repairs.empty()
-                                           ? outcome.meshRecord.repairs
-                                           : std::string("The volume is measured on it as it is."));
-            }
-        }
+        if (mode == Volume)
+            outcome.warning = surfaceWarning(outcome, triangles);
         return outcome;
     } catch (const std::exception& error) {
         return failure(error.what());
@@ -118,13 +140,14 @@ MeshMeasurement::Outcome MeshMeasurement::compute(Mode mode, const WorkspaceObje
 UndoCommand* MeshMeasurement::command(WorkspaceDocument& document, const WorkspaceObject& element,
                                       const Outcome& outcome, bool saveMesh, const std::string& volumeName)
 {
-    if (!outcome.succeeded() || !(element.isStereoMesh() || element.isStereoPointCloud()))
+    if (!outcome.succeeded() ||
+        !(element.isStereoMesh() || element.isStereoTexturedMesh() || element.isStereoPointCloud()))
         return nullptr;
     auto* batch = new BatchCommand(QCoreApplication::translate("QCoreApplication", "Measure Volume"), false);
     if (element.isStereoMesh()) {
         if (outcome.meshRecord.present)
             batch->addCommand(new ComputeMeshVolumeCommand(element.toStereoMesh(), outcome.meshRecord));
-    } else {
+    } else if (element.isStereoPointCloud()) {
         batch->addCommand(
             new SetPointCloudVolumeCommand(element.toStereoPointCloud(), outcome.cloudVolume, outcome.cloudSha));
         saveMesh = true;

@@ -1,8 +1,9 @@
 #pragma once
-// The area of a mesh, or the enclosed volume of a mesh or a dense cloud:
-// computed on a pool thread from the element alone, then applied on the GUI
-// thread by one command (the volume record, and the closed volume mesh as
-// a new element). A measurement that is not a finite number, or a volume
+// The area of a mesh or a textured mesh, or the enclosed volume of one of
+// them or of a dense cloud: computed on a pool thread from the element
+// alone, then applied on the GUI thread by one command (a mesh's or a
+// cloud's volume record, and the closed volume mesh as a new element; a
+// textured mesh keeps no record). A measurement that is not a finite number, or a volume
 // that is not above 0 (a cloud without visibility), is a failure; a
 // volume whose surface is not one closed solid comes with a warning (for a
 // mesh without visibility, what was changed to close it).
@@ -43,7 +44,8 @@ public:
     static Outcome compute(Mode mode, const WorkspaceObject& element);
     // GUI thread: the command that applies a successful volume outcome
     // (null for an area or a failure). The volume mesh becomes an element
-    // named volumeName, for a mesh only when saveMesh is set.
+    // named volumeName, for a mesh or a textured mesh only when saveMesh is
+    // set.
     static UndoCommand* command(WorkspaceDocument& document, const WorkspaceObject& element, const Outcome& outcome,
                                 bool saveMesh, const std::string& volumeName);
 

@@ -20,6 +20,7 @@
 #include "InterfaceCore/Dem/DEMRenderer.h"
 #include "InterfaceCore/Dem/DemFile.h"
 #include "InterfaceCore/Dem/DemRaster.h"
+#include "InterfaceCore/Measurements/MeshMeasurement.h"
 #include "InterfaceCore/Report/ReportText.h"
 #include "Output/GeoTiffReader.h"
 #include "Output/PdfDocument.h"
@@ -29,11 +30,13 @@
 #include "VeskBramor/StereoTexturedMesh.h"
 #include "VeskCore/InputOutput/AtomicOutputFile.h"
 #include "VeskCore/Logger.h"
+#include "VeskCore/Utils/MeasureText.h"
 #include "Workspace/ToEnginePath.h"
 #include "Workspace/WorkspaceCamera.h"
 #include "Workspace/WorkspaceControlPoint.h"
 #include "Workspace/WorkspaceDocument.h"
 #include "Workspace/WorkspaceDocumentKinds.h"
+#include "Workspace/WorkspaceObject.h"
 #include "Workspace/WorkspacePointCloud.h"
 #include "Workspace/WorkspaceStereoMesh.h"
 #include "Workspace/WorkspaceStereoPointCloud.h"
@@ -380,7 +383,6 @@ void ProcessingReport::writeReconstructionInfo()
     mPdf->newPage();
     subheading(tr("3D Reconstruction Info"));
     const int oriented = getNumberOfCameras(mDocument, false);
-    const QString unit = shownUnit();
     // Each element's block opens with its kind and name.
     const auto block = [this](ReportViewRequest request, const ElementProperties& properties, const QString& kind,
                               const std::string& name) {
@@ -422,31 +424,7 @@ void ProcessingReport::writeReconstructionInfo()
         block(request, element->getProperties(), tr("Mesh"), element->getName());
         text(tr("Points: ") + count(static_cast<long long>(mesh->vertices().cols())));
         text(tr("Polygons: ") + count(static_cast<long long>(mesh->triangles().size() / 3)));
-        if (mOptions->computeMeshesArea) {
-            const double area = runJob([mesh] { return mesh->computeArea(); });
-            text(tr("Area: %1 %2^2").arg(area).arg(unit));
-        }
-        if (mOptions->computeMeshesVolume) {
-            // A closed mesh measures itself, with or without visibility (a
-            // copy has none); another needs its visibility for the closed
-            // surface around it.
-            const bool silhouette = element->usedShapeFromSilhouette();
-            const bool seen = mesh->hasVisibility();
-            const double volume = runJob([mesh, silhouette, seen] {
-                if (const std::optional<double> closed = mesh->closedVolume())
-                    return *closed;
-                if (!seen)
-                    return -1.0;
-                Eigen::MatrixXd vertices;
-                VeskBramor::StereoMesh::IndexVector triangles;
-                std::vector<std::uint32_t> origins;
-                return mesh->computeVolume(vertices, triangles, silhouette, 50000, origins);
-            });
-            if (volume >= 0.0)
-                text(tr("Volume: %1 %2^3").arg(volume).arg(unit));
-            else
-                text(tr("Volume: ") + kNotAvailable);
-        }
+        measurements(WorkspaceObject(element));
     }
     for (const WorkspaceStereoTexturedMeshPtr& element : mDocument.stereoTexturedMeshes()) {
         const VeskCore::Pointer0<VeskBramor::StereoTexturedMesh> mesh =
@@ -463,6 +441,35 @@ void ProcessingReport::writeReconstructionInfo()
                                                          : QString(kNotAvailable)));
     }
     mPdf->addSeparator();
+}
+
+void ProcessingReport::measurements(const WorkspaceObject& element)
+{
+    // The figures and the warning the measurement dialog gives.
+    const std::string unit = shownUnit().toStdString();
+    const auto measured = [&](MeshMeasurement::Mode mode) {
+        MeshMeasurement::Outcome outcome;
+        runJob([&outcome, mode, element] {
+            outcome = MeshMeasurement::compute(mode, element);
+            return outcome.value;
+        });
+        return outcome;
+    };
+    if (mOptions->computeMeshesArea) {
+        const MeshMeasurement::Outcome area = measured(MeshMeasurement::Area);
+        text(tr("Area: ") + (area.succeeded() ? QString::fromStdString(VeskCore::measureNumber(
+                                                     area.value, VeskCore::Measure::Area, unit) + " " + unit + "^2")
+                                              : QString(kNotAvailable)));
+    }
+    if (mOptions->computeMeshesVolume) {
+        const MeshMeasurement::Outcome volume = measured(MeshMeasurement::Volume);
+        text(tr("Volume: ") + (volume.succeeded() ? QString::fromStdString(VeskCore::measureNumber(
+                                                         volume.value, VeskCore::Measure::Volume, unit) + " " + unit +
+                                                                         "^3")
+                                                  : QString(kNotAvailable)));
+        if (volume.succeeded() && !volume.warning.empty())
+            text(tr("Warning: ") + QString::fromStdString(volume.warning));
+    }
 }
 
 void ProcessingReport::writeControlPoints()

@@ -25,6 +25,7 @@ namespace DozuViD {
 class PointCloud;
 }
 class WorkspaceDocument;
+class WorkspaceObject;
 class WorkspacePointCloud;
 class WorkspaceStereoMesh;
 class WorkspaceStereoPointCloud;
@@ -112,6 +113,8 @@ private:
     void baErrors(const DozuViD::PointCloud& cloud, int oriented);
     // The project's unit of length, "units" when it was never scaled.
     QString shownUnit() const;
+    // The area and volume lines of a mesh, as the options ask.
+    void measurements(const WorkspaceObject& element);
     bool placePicture(const QImage& picture, const char* name, float scale);
     QString tempPath(const char* name) const;
     double runJob(const std::function<double()>& job) const;

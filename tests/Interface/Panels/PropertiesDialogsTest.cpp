@@ -319,7 +319,7 @@ TEST_F(PropertiesDialogs, CountsAndExtentsOfEachKind)
     EXPECT_EQ(tuple(mesh, "ExtendsMax"), QStringList({"    0", "    2", "1e+06"}));
     document.setUnitOfMeasurement("m");
     mesh.setStereoMesh(measured);
-    EXPECT_EQ(text(mesh, "Volume"), "12.500000 (m)");
+    EXPECT_EQ(text(mesh, "Volume"), "12.500000 m\u00b3");
     mesh.setStereoMesh(addMesh("Unmeasured", 4));
     EXPECT_EQ(text(mesh, "Volume"), "N/A");
     settle(mesh);

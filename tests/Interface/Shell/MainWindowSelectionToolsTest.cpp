@@ -571,7 +571,8 @@ TEST_F(AppViewSelection, EntriesFollowTheContentsTheSelectionAndTheModes)
         {"empty project", {}, "-------"},
         {"meshes only", {WorkspaceObject(mesh)}, "++++-+-"},
         {"a sparse cloud only", {WorkspaceObject(sparse)}, "++++---"},
-        {"a dense cloud", {WorkspaceObject(dense)}, "++++++-"},
+        // By triangle measures a mesh's triangles: a cloud alone leaves it off.
+        {"a dense cloud", {WorkspaceObject(dense)}, "+++++--"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

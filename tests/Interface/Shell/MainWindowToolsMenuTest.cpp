@@ -34,6 +34,7 @@
 #include "Rendering/PickingView.h"
 #include "Rendering/RenderDocument/RenderDocument.h"
 #include "VeskBramor/StereoMesh.h"
+#include "VeskBramor/StereoTexturedMesh.h"
 #include "VeskBramor/StereoPointCloud.h"
 #include "Workspace/UndoStack.h"
 #include "Workspace/UpAxis.h"
@@ -342,6 +343,18 @@ TEST_F(ToolsMenu_, TheProjectsContentsEnableTheEntries)
                          "LevelCurves MatchObjectsCenter MeshDecimation MeshDensification MultiICP Retopology "
                          "SingleSection")
         << "an imported mesh: the project counts as empty; the track sections wait for control points";
+
+    // A loaded textured model alone: the section tools cut its triangles.
+    document.cleanup();
+    addStereoTexturedMesh(document, WorkspaceStereoTexturedMeshPtr(new WorkspaceStereoTexturedMesh(
+                                        VeskCore::Pointer0<VeskBramor::StereoTexturedMesh>(
+                                            new VeskBramor::StereoTexturedMesh))));
+    EXPECT_EQ(enabled(), "LevelCurves PlaneFrom3Points SingleSection UpVectorFrom2Points UpVectorFromTriangle "
+                         "WorldTransform")
+        << "a textured mesh";
+    for (int i = 0; i < 2; ++i)
+        addControlPoint(document, WorkspaceControlPointPtr(new WorkspaceControlPoint));
+    EXPECT_TRUE(ToolsMenu::enabledStates(document).value("Sections"));
 
     document.cleanup();
     addCameras(3);

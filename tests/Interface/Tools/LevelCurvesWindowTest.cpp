@@ -168,7 +168,8 @@ TEST_F(LevelCurvesWindow_, ADenseCloudOpensTheDrawingWindowWithThePlanes)
 }
 
 // A textured mesh is listed after the meshes and cut like one: the same
-// cone, textured, gives one curve per plane, named by its height.
+// cone, textured and alone in the project, chosen from the Tools menu,
+// gives one curve per plane, named by its height.
 TEST_F(LevelCurvesWindow_, ATexturedMeshIsListedAndCut)
 {
     const auto cone = levelCurvesWindowCone()->getStereoMesh();
@@ -179,8 +180,15 @@ TEST_F(LevelCurvesWindow_, ATexturedMeshIsListedAndCut)
     WorkspaceStereoTexturedMeshPtr element(new WorkspaceStereoTexturedMesh(textured));
     element->setName("Textured cone");
     addStereoTexturedMesh(document, element);
-    auto* dialog = openLevelCurves();
-    ASSERT_TRUE(dialog) << "no contour-lines window";
+    // Alone in the project, it enables the entry, which opens the window.
+    auto* tools = qobject_cast<ToolsMenu*>(window->menu(MainWindow::ToolsMenuId));
+    ASSERT_TRUE(tools);
+    QAction* entry = tools->action("LevelCurves");
+    ASSERT_TRUE(entry->isEnabled()) << entry->toolTip().toStdString();
+    chooseFromMenu(tools, entry);
+    auto* dialog = window->findChild<LevelCurvesDialog*>();
+    ASSERT_TRUE(dialog && QTest::qWaitForWindowExposed(dialog)) << "no contour-lines window";
+    InterfaceTest::screenshot(*dialog, "level-curves-textured");
     ASSERT_EQ(dialog->targetBox()->count(), 1);
     EXPECT_EQ(dialog->targetBox()->currentText(), "Textured cone");
 

@@ -21,6 +21,8 @@
 #include "Workspace/WorkspaceDocumentKinds.h"
 #include "Workspace/WorkspacePointCloud.h"
 #include "Workspace/WorkspaceStereoMesh.h"
+#include "Workspace/WorkspaceStereoTexturedMesh.h"
+#include "VeskBramor/StereoTexturedMesh.h"
 #include "DozuViD/PointCloud.h"
 
 class MeasurementsDock_ : public ::testing::Test {
@@ -60,7 +62,16 @@ TEST_F(MeasurementsDock_, ButtonsFollowTheProjectsCounts)
     using K = MeasurementsDock;
     for (const char* key : {K::kImport, K::kMeasureVolume, K::kMeasureArea, K::kMeasureAngles, K::kScaleWithDistances})
         EXPECT_FALSE(enabled(dock, key)) << key;
-    EXPECT_EQ(dock.button(K::kMeasureVolume)->toolTip(), "Needs a mesh or a dense point cloud.");
+    EXPECT_EQ(dock.button(K::kMeasureVolume)->toolTip(), "Needs a mesh, a textured mesh or a dense point cloud.");
+    // A textured mesh's triangles are measured as a mesh's; the plane's
+    // volume takes no textured mesh.
+    const WorkspaceStereoTexturedMeshPtr textured(new WorkspaceStereoTexturedMesh(
+        VeskCore::Pointer0<VeskBramor::StereoTexturedMesh>(new VeskBramor::StereoTexturedMesh)));
+    addStereoTexturedMesh(document, textured);
+    EXPECT_TRUE(enabled(dock, K::kMeasureArea));
+    EXPECT_TRUE(enabled(dock, K::kMeasureVolume));
+    removeStereoTexturedMesh(document, textured);
+    EXPECT_FALSE(enabled(dock, K::kMeasureArea));
     // Entries of other features are hidden until the shell plugs them.
     EXPECT_TRUE(dock.button(K::kMeasureAngles)->isHidden());
     dock.setTarget(K::kMeasureAngles, [](bool) {});

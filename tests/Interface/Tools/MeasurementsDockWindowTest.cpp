@@ -27,6 +27,9 @@
 #include "support/ConditionWait.h"
 #include "support/PixelChecks.h"
 #include "Workspace/WorkspaceDocumentKinds.h"
+#include "Workspace/WorkspaceStereoTexturedMesh.h"
+#include "VeskBramor/StereoTexturedMesh.h"
+#include "support/MeshShapes.h"
 
 namespace {
 
@@ -82,7 +85,69 @@ TEST_F(MeasurementsDockWindow_, MeasuresAMeshAreaFromItsButton)
     ASSERT_TRUE(computed);
     const std::vector<std::string> lines = prompts.take();
     ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.back(), "info Area is: 52 ");
+    EXPECT_EQ(lines.back(), "info Area is: 52.0000 ");
+}
+
+// A textured model of 200 x 300 x 400 m alone in a metre project, as a user
+// opens it: View › Measurements brings the dock, whose area and volume
+// buttons list the model and give its figures in full.
+TEST_F(MeasurementsDockWindow_, MeasuresATexturedModelInFull)
+{
+    ASSERT_TRUE(dock);
+    const VeskTest::Shape box = VeskTest::box(Eigen::Vector3f(200, 300, 400), 4);
+    const VeskBramor::StereoTexturedMesh::IndexColumn triangles = box.triangles.cast<std::uint32_t>().reshaped();
+    VeskCore::Pointer0<VeskBramor::StereoTexturedMesh> model(new VeskBramor::StereoTexturedMesh(
+        box.vertices.cast<double>(), triangles, Eigen::MatrixXf::Zero(2, box.vertices.cols()), Eigen::MatrixXf(),
+        MobImage<unsigned char>(4, 4, 3, 1, 128)));
+    WorkspaceStereoTexturedMeshPtr element(new WorkspaceStereoTexturedMesh(model));
+    element->setName("Model");
+    addStereoTexturedMesh(document, element);
+    document.setUnitOfMeasurement("m");
+    document.setChanged(false);
+    dock->hide();
+    ASSERT_TRUE(VeskTest::processEventsUntil([&] { return !dock->isVisible(); }));
+    chooseFromMenu(window->menu(MainWindow::ViewMenuId), dock->toggleViewAction());
+    ASSERT_TRUE(VeskTest::processEventsUntil([&] { return dock->isVisible(); }));
+
+    const struct {
+        const char* button;
+        MeshMeasurementsDialog::MeasurementMode mode;
+        const char* shot;
+        std::string box;
+    } cases[] = {
+        {MeasurementsDock::kMeasureArea, MeshMeasurementsDialog::AreaMode, "measure-area-textured",
+         "info Area is: 520000.0000 m\u00b2"},
+        {MeasurementsDock::kMeasureVolume, MeshMeasurementsDialog::VolumeMode, "measure-volume-textured",
+         "info Volume is: 24000000.000000 m\u00b3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shot);
+        QAbstractButton* button = dock->button(c.button);
+        ASSERT_TRUE(VeskTest::processEventsUntil([&] { return button->isVisible(); }));
+        ASSERT_TRUE(button->isEnabled()) << button->toolTip().toStdString();
+        QStringList listed;
+        dialogs.onExec = [&](QDialog& dialog) {
+            auto* measurements = qobject_cast<MeshMeasurementsDialog*>(&dialog);
+            if (!measurements)
+                return false;
+            EXPECT_EQ(measurements->mode(), c.mode);
+            dialog.show();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+            auto* list = dialog.findChild<QComboBox*>("elements");
+            for (int i = 0; i < list->count(); ++i)
+                listed << list->itemText(i);
+            InterfaceTest::screenshot(dialog, c.shot);
+            QTest::mouseClick(dialog.findChild<QPushButton*>("compute"), Qt::LeftButton);
+            return VeskTest::processEventsUntil([&] { return dialog.result() == QDialog::Accepted; });
+        };
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_EQ(listed, QStringList{"Model"});
+        const std::vector<std::string> lines = prompts.take();
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(), c.box);
+    }
+    // Nothing was stored: the project is as it was opened.
+    EXPECT_FALSE(document.isChanged());
 }
 
 TEST_F(MeasurementsDockWindow_, MeasuresTheAngleAtAControlPoint)

@@ -19,7 +19,10 @@
 #include "Workspace/UserPrompts.h"
 #include "Workspace/WorkspaceDocument.h"
 #include "Workspace/WorkspaceDocumentKinds.h"
+#include "Workspace/WorkspaceStereoTexturedMesh.h"
+#include "VeskBramor/StereoTexturedMesh.h"
 #include "support/ConditionWait.h"
+#include "support/LogCapture.h"
 #include "support/MeshShapes.h"
 
 using VeskBramor::StereoMesh;
@@ -75,7 +78,7 @@ TEST_F(MeshMeasurementsDialog_, VolumeOfACloudAddsItsMeshAndAreaNeedsNoUnit)
     EXPECT_EQ(area.findChild<QCheckBox*>("saveVolumeMesh"), nullptr);
     // Measuring an area changes nothing: the project stays unmodified.
     document.setChanged(false);
-    EXPECT_EQ(compute(area, 0), (std::vector<std::string>{"info Area is: 52 "}));
+    EXPECT_EQ(compute(area, 0), (std::vector<std::string>{"info Area is: 52.0000 "}));
     EXPECT_FALSE(document.isChanged());
 }
 
@@ -90,8 +93,42 @@ TEST_F(MeshMeasurementsDialog_, AVolumeOfSeparatePartsSaysSo)
     MeshMeasurementsDialog volume(MeshMeasurementsDialog::VolumeMode, InterfaceServices(document));
     volume.show();
     EXPECT_EQ(compute(volume, 0),
-              (std::vector<std::string>{"warning Volume is: 48 \nThe surface has 2 separate parts: it does not enclose "
+              (std::vector<std::string>{"warning Volume is: 48.000000 \nThe surface has 2 separate parts: it does not enclose "
                                         "one solid. The volume is measured on it as it is."}));
+}
+
+// Two boxes apart as an import leaves them: the Log gives the volume in
+// full with nothing in parentheses, and measuring it again, with its record
+// current, changes nothing.
+TEST_F(MeshMeasurementsDialog_, TheLogGivesAVolumeInFullAndARepeatIsNoEdit)
+{
+    const VeskTest::Shape box = VeskTest::box(Eigen::Vector3f(2, 3, 4), 4);
+    const VeskTest::Shape both = VeskTest::withShiftedCopy(box, Eigen::Vector3f(5, 0, 0));
+    const StereoMesh::IndexVector triangles = both.triangles.cast<std::uint32_t>().reshaped();
+    addStereoMesh(document, WorkspaceStereoMeshPtr(new WorkspaceStereoMesh(VeskCore::Pointer0<StereoMesh>(
+                                new StereoMesh(Eigen::MatrixXd(both.vertices.cast<double>()), triangles,
+                                               Eigen::MatrixXf(), StereoMesh::ByteMatrix())))));
+    std::vector<std::string> logged;
+    {
+        VeskTest::LogCapture log;
+        MeshMeasurementsDialog volume(MeshMeasurementsDialog::VolumeMode, InterfaceServices(document));
+        volume.show();
+        compute(volume, 0);
+        for (const std::string& line : log.lines())
+            if (line.find("Mesh volume is") != std::string::npos)
+                logged.push_back(line);
+    }
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_NE(logged[0].find("Mesh volume is 48.000000"), std::string::npos) << logged[0];
+    EXPECT_EQ(logged[0].find("("), std::string::npos) << logged[0];
+    EXPECT_EQ(document.undoStack()->count(), 1);
+
+    document.setChanged(false);
+    MeshMeasurementsDialog again(MeshMeasurementsDialog::VolumeMode, InterfaceServices(document));
+    again.show();
+    compute(again, 0);
+    EXPECT_FALSE(document.isChanged());
+    EXPECT_EQ(document.undoStack()->count(), 1);
 }
 
 // Meshes as an import leaves them, without cameras or visibility: the
@@ -115,17 +152,46 @@ TEST_F(MeshMeasurementsDialog_, AnImportedMeshGivesItsVolume)
     }
     MeshMeasurementsDialog closed(MeshMeasurementsDialog::VolumeMode, InterfaceServices(document));
     closed.show();
-    EXPECT_EQ(compute(closed, 0), (std::vector<std::string>{"info Volume is: 24 "}));
+    EXPECT_EQ(compute(closed, 0), (std::vector<std::string>{"info Volume is: 24.000000 "}));
 
     MeshMeasurementsDialog open(MeshMeasurementsDialog::VolumeMode, InterfaceServices(document));
     open.show();
     open.findChild<QCheckBox*>("saveVolumeMesh")->setChecked(true);
     EXPECT_EQ(compute(open, 1),
-              (std::vector<std::string>{"warning Volume is: 24 \nThe surface has 3 open edges: it does not enclose "
+              (std::vector<std::string>{"warning Volume is: 24.000000 \nThe surface has 3 open edges: it does not enclose "
                                         "one solid. For the volume, 1 hole is closed by a fan from its centre."}));
     ASSERT_EQ(getNumberOfStereoMeshes(document, true), 3);
     const VeskCore::Pointer0<StereoMesh> measured = getStereoMeshes(document, true).back()->getStereoMesh();
     EXPECT_TRUE(VeskBramor::ClosedSurfaceCheck::of(measured->vertices(), measured->triangles()).isSolid());
+}
+
+// A textured box of 200 x 300 x 400 m, as a loaded model is: both lists
+// hold it, the figures come in full in fixed notation, and as a textured
+// mesh keeps no volume record the project stays unmodified.
+TEST_F(MeshMeasurementsDialog_, ATexturedMeshIsMeasuredInFull)
+{
+    const VeskTest::Shape box = VeskTest::box(Eigen::Vector3f(200, 300, 400), 4);
+    VeskCore::Pointer0<VeskBramor::StereoTexturedMesh> textured(new VeskBramor::StereoTexturedMesh);
+    textured->mVertices = box.vertices.cast<double>();
+    textured->mTriangles = box.triangles.cast<std::uint32_t>().reshaped();
+    WorkspaceStereoTexturedMeshPtr element(new WorkspaceStereoTexturedMesh(textured));
+    element->setName("Model");
+    addStereoTexturedMesh(document, element);
+    document.setUnitOfMeasurement("m");
+    document.setChanged(false);
+
+    MeshMeasurementsDialog area(MeshMeasurementsDialog::AreaMode, InterfaceServices(document));
+    area.show();
+    QComboBox* list = area.findChild<QComboBox*>("elements");
+    ASSERT_EQ(list->count(), 1);
+    EXPECT_EQ(list->itemText(0), "Model");
+    EXPECT_EQ(compute(area, 0), (std::vector<std::string>{"info Area is: 520000.0000 m\u00b2"}));
+
+    MeshMeasurementsDialog volume(MeshMeasurementsDialog::VolumeMode, InterfaceServices(document));
+    volume.show();
+    EXPECT_EQ(compute(volume, 0), (std::vector<std::string>{"info Volume is: 24000000.000000 m\u00b3"}));
+    EXPECT_FALSE(document.isChanged());
+    EXPECT_EQ(document.undoStack()->count(), 0);
 }
 
 TEST_F(MeshMeasurementsDialog_, AVolumeWithoutVisibilityFailsAndAddsNothing)

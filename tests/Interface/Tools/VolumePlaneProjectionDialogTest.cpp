@@ -65,7 +65,7 @@ TEST_F(VolumePlaneProjectionDialog_, TheBoxAgainstZEqualsOneAndFlipped)
 {
     const std::string above = measure(1, false, true);
     EXPECT_NEAR(volumeOf(above), 18, 0.02 * 18) << above;
-    EXPECT_EQ(above.substr(above.size() - 4), " m^3");
+    EXPECT_EQ(above.substr(above.size() - 4), " m\u00b3");
     ASSERT_EQ(getNumberOfStereoMeshes(document, true), 1) << "the saved volume mesh";
     EXPECT_EQ(getStereoMeshes(document, true).front()->getName(), "Box volume");
     EXPECT_EQ(document.undoStack()->count(), 1) << "a cloud gets no volume record";

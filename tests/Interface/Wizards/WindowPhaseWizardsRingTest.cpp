@@ -217,10 +217,30 @@ TEST_F(PhaseWizardsOnTheObjectRing, EachWizardAddsItsElementAsOneUndoStepNearThe
     const double size = StereoTest::sceneBox(object, 0.0).size;
     const double tolerance = 0.01 * size;
 
-    runFromMenu("ProjectsMenu/DenseCloud", nullptr,
-                [](QWizard& wizard) { EXPECT_EQ(title(wizard), "Dense point cloud generation successful"); });
+    // The result page's headline, as shown.
+    QString headline;
+    const auto outcome = [&headline](QWizard& wizard, const char* shot) {
+        const QLabel* label = wizard.currentPage()->findChild<QLabel*>("Outcome");
+        ASSERT_NE(label, nullptr);
+        headline = label->text();
+        InterfaceTest::screenshot(wizard, shot);
+        EXPECT_LE(label->minimumSizeHint().width(), label->width()) << "cut on the right";
+    };
+    runFromMenu("ProjectsMenu/DenseCloud", nullptr, [&](QWizard& wizard) {
+        EXPECT_EQ(title(wizard), "Dense point cloud generation successful");
+        outcome(wizard, "dense-wizard-result");
+    });
     ASSERT_EQ(getNumberOfStereoPointClouds(document, true), 1);
     const WorkspaceStereoPointCloudPtr dense = getStereoPointClouds(document, true).front();
+    {
+        // It names every point the cloud holds, the two kinds apart.
+        const VeskBramor::StereoPointCloud& cloud = *dense->getStereoPointCloud();
+        const std::uint32_t main = cloud.getNumPoints(), densified = cloud.getNumDensificationPoints();
+        QString named = QString("\n\n%1 points").arg(main + densified);
+        if (densified > 0)
+            named += QString(" (%1 from the photographs, %2 from densification)").arg(main).arg(densified);
+        EXPECT_TRUE(headline.contains(named + " from 8 photographs\n")) << headline.toStdString();
+    }
     EXPECT_EQ(dense->getName(), "Dense Point Cloud 1");
     EXPECT_EQ(document.undoStack()->count(), 1);
     EXPECT_EQ(view.shownAlone, std::vector<const void*>{dense.get()});
@@ -233,10 +253,16 @@ TEST_F(PhaseWizardsOnTheObjectRing, EachWizardAddsItsElementAsOneUndoStepNearThe
     EXPECT_GT(points.cols(), 20000);
     EXPECT_GT(denseNear, 0.95) << points.cols() << " points";
 
-    runFromMenu("ProjectsMenu/Mesh", nullptr,
-                [](QWizard& wizard) { EXPECT_EQ(title(wizard), "Mesh Creation successful"); });
+    runFromMenu("ProjectsMenu/Mesh", nullptr, [&](QWizard& wizard) {
+        EXPECT_EQ(title(wizard), "Mesh Creation successful");
+        outcome(wizard, "mesh-wizard-result");
+    });
     ASSERT_EQ(getNumberOfStereoMeshes(document, true), 1);
     const WorkspaceStereoMeshPtr mesh = getStereoMeshes(document, true).front();
+    EXPECT_TRUE(headline.contains(QString("\n\n%1 triangles, %2 vertices\n")
+                                      .arg(mesh->getStereoMesh()->getNumTriangles())
+                                      .arg(mesh->getStereoMesh()->getNumVertices())))
+        << headline.toStdString();
     EXPECT_EQ(mesh->getName(), "Mesh 1");
     EXPECT_EQ(document.undoStack()->count(), 2);
     EXPECT_EQ(view.shownAlone.back(), mesh.get());

@@ -35,6 +35,7 @@
 #include "Workspace/WorkspaceDocumentKinds.h"
 #include "VeskBramor/StereoMesh.h"
 #include "VeskBramor/StereoTexturedMesh.h"
+#include "support/MeshShapes.h"
 #include "Workspace/WorkspacePointCloud.h"
 #include "Workspace/WorkspaceStereoMesh.h"
 #include "Workspace/WorkspaceStereoTexturedMesh.h"
@@ -216,9 +217,9 @@ TEST(ProcessingReport, MeshLinesFollowTheOptionsAndAProjectWithoutCamerasStillRe
     } cases[] = {
         // The cube has no visibility (as a copy of a mesh has none) but is
         // closed: it measures itself.
-        {true, true, 2, {"Area: 24 m^2", "Volume: 8 m^3"}, {"Volume: N/A"}},
+        {true, true, 2, {"Area: 24.0000 m^2", "Volume: 8.000000 m^3"}, {"Volume: N/A", "Warning"}},
         {false, false, 0, {}, {"Area:", "Volume:"}},
-        {false, true, 1, {"Volume: 8 m^3"}, {"Area:"}},
+        {false, true, 1, {"Volume: 8.000000 m^3"}, {"Area:"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.area) + std::to_string(c.volume));
@@ -270,9 +271,43 @@ TEST(ProcessingReport, MeshLinesFollowTheOptionsAndAProjectWithoutCamerasStillRe
     options.runJob = [](const std::function<double()>& job) { return job(); };
     ASSERT_TRUE(ProcessingReport(document, pictures).write(options).written);
     const std::string text = run("pdftotext '" + options.outputPath.toStdString() + "' -", status);
-    EXPECT_NE(text.find("Area: 24 units^2"), std::string::npos) << text;
+    EXPECT_NE(text.find("Area: 24.0000 units^2"), std::string::npos) << text;
     EXPECT_NE(text.find("Texture Size: 48 x 20"), std::string::npos) << text;
     EXPECT_EQ(text.find("8192"), std::string::npos) << text;
+}
+
+// Two closed cubes of 200 m apart: the volume in full, with the warning the
+// measurement dialog gives that the surface is no one solid.
+TEST(ProcessingReport, AVolumeOfSeparatePartsCarriesTheWarning)
+{
+    InterfaceTest::ensureApplication();
+    int status = 0;
+    run("command -v pdftotext", status);
+    if (status != 0)
+        GTEST_SKIP() << "poppler-utils is not installed";
+    const VeskTest::Shape cube = VeskTest::box(Eigen::Vector3f(200, 300, 400), 2);
+    const VeskTest::Shape both = VeskTest::withShiftedCopy(cube, Eigen::Vector3f(500, 0, 0));
+    VeskBramor::StereoMesh::IndexVector triangles = both.triangles.cast<std::uint32_t>().reshaped();
+    SettingsQt settings(false, true);
+    ApplicationContext context(&settings);
+    WorkspaceDocument document(context);
+    document.setUnitOfMeasurement("m");
+    addStereoMesh(document, WorkspaceStereoMeshPtr(new WorkspaceStereoMesh(
+                                VeskCore::Pointer0<VeskBramor::StereoMesh>(new VeskBramor::StereoMesh(
+                                    both.vertices.cast<double>(), triangles, Eigen::MatrixXf(),
+                                    VeskBramor::StereoMesh::ByteMatrix())))));
+    QTemporaryDir dir;
+    FakePictures pictures;
+    ProcessingReportOptions options;
+    options.outputPath = dir.filePath("parts.pdf");
+    options.tempFolder = dir.filePath("tmp");
+    options.computeMeshesVolume = true;
+    options.runJob = [](const std::function<double()>& job) { return job(); };
+    ASSERT_TRUE(ProcessingReport(document, pictures).write(options).written);
+    const std::string text = run("pdftotext -raw '" + options.outputPath.toStdString() + "' -", status);
+    EXPECT_NE(text.find("Volume: 48000000.000000 m^3"), std::string::npos) << text;
+    EXPECT_NE(text.find("Warning: The surface has 2 separate parts: it does not enclose one solid."), std::string::npos)
+        << text;
 }
 
 class ProcessingReportOnTheObjectRing : public ::testing::Test {
