@@ -188,6 +188,7 @@ ExportSummary runMeshExport(const MeshExportRequest& request, VeskCore::Progress
             check(writer.writeToU3D(path), path, summary);
             break;
         case MeshExportFormat::Collada:
+            writer.setUpAxisY(request.yUp);
             check(writer.writeWithAssimp(path), path, summary);
             break;
         }
