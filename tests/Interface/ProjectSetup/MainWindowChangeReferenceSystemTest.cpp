@@ -35,6 +35,7 @@
 #include "support/PixelChecks.h"
 #include "support/TempFolder.h"
 
+#include <functional>
 #include <sstream>
 
 namespace {
@@ -60,9 +61,10 @@ protected:
     }
     ~ChangeReferenceSystem_() override { document.cleanup(); }
 
-    // Runs the dialog from the menu: each text typed in turn and OK pressed;
-    // whether it was accepted at the end.
-    bool changeTo(const QStringList& texts, QString* shownSystem = nullptr)
+    // Runs the dialog from the menu: each text typed in turn and OK pressed
+    // (atOk called just before); whether it was accepted at the end.
+    bool changeTo(const QStringList& texts, QString* shownSystem = nullptr,
+                  const std::function<void(ChangeReferenceSystemDialog&)>& atOk = {})
     {
         bool accepted = false;
         dialogs.onExec = [&](QDialog& d) {
@@ -76,6 +78,8 @@ protected:
                 *shownSystem = dialog->currentSystem()->text();
             for (const QString& text : texts) {
                 dialog->systemText()->setText(text);
+                if (atOk)
+                    atOk(*dialog);
                 QTest::mouseClick(dialog->buttons()->button(QDialogButtonBox::Ok), Qt::LeftButton);
             }
             accepted = dialog->result() == QDialog::Accepted;
@@ -178,48 +182,40 @@ TEST_F(ChangeReferenceSystem_, ALocalProjectIsNamedOnlyOnceTheUserConfirmsItsCoo
     UserDialogs real;
     context.setPrompts(&real);
     QString boxText;
-    bool stillOpen = false;
-    dialogs.onExec = [&](QDialog& d) {
-        auto* dialog = dynamic_cast<ChangeReferenceSystemDialog*>(&d);
-        if (!dialog)
-            return false;
-        dialog->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog));
-        dialog->systemText()->setText("EPSG:2230");
-        const QRect area = dialog->frameGeometry().adjusted(-200, -100, 200, 250);
-        const QImage before = dialog->screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
-        QTimer driver;
-        driver.setInterval(10);
-        QObject::connect(&driver, &QTimer::timeout, [&] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box || !box->windowHandle() || !box->windowHandle()->isExposed())
-                return;
-            driver.stop();
-            boxText = box->text() + "\n" + box->informativeText();
-            // The screen around the dialog under X; elsewhere the box as it
-            // paints itself.
-            const VeskTest::Picture shot =
-                QGuiApplication::platformName() == "xcb"
-                    ? VeskTest::Picture::changedFrom(
-                          dialog->screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage(),
-                          before)
-                    : VeskTest::Picture::madeByTheAction(box->grab().toImage());
-            EXPECT_TRUE(shot.usable());
-            shot.save("change-system-local-project");
-            box->button(QMessageBox::No)->click();
-        });
+    ChangeReferenceSystemDialog* dialog = nullptr;
+    QRect area;
+    QImage before;
+    QTimer driver;
+    driver.setInterval(10);
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->windowHandle() || !box->windowHandle()->isExposed())
+            return;
+        driver.stop();
+        boxText = box->text() + "\n" + box->informativeText();
+        // The screen around the dialog under X; elsewhere the box as it
+        // paints itself.
+        const VeskTest::Picture shot =
+            QGuiApplication::platformName() == "xcb"
+                ? VeskTest::Picture::changedFrom(
+                      dialog->screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage(),
+                      before)
+                : VeskTest::Picture::madeByTheAction(box->grab().toImage());
+        EXPECT_TRUE(shot.usable());
+        shot.save("change-system-local-project");
+        box->button(QMessageBox::No)->click();
+    });
+    EXPECT_FALSE(changeTo({"EPSG:2230"}, nullptr, [&](ChangeReferenceSystemDialog& shown) {
+        dialog = &shown;
+        area = shown.frameGeometry().adjusted(-200, -100, 200, 250);
+        before = shown.screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
         driver.start();
-        QTest::mouseClick(dialog->buttons()->button(QDialogButtonBox::Ok), Qt::LeftButton);
-        stillOpen = dialog->isVisible() && dialog->result() != QDialog::Accepted;
-        return false;
-    };
-    chooseFromSubMenu("ToolsMenu", "ToolsMenu/ControlPointsMenu", "ToolsMenu/ChangeReferenceSystem");
+    })) << "No keeps the dialog open";
     context.setPrompts(&prompts);
     EXPECT_TRUE(boxText.contains("no position in any coordinate system")) << boxText.toStdString();
     EXPECT_TRUE(boxText.contains("not converted into NAD83 / California zone 6 (ftUS) (EPSG:2230) and are not in its "
                                  "unit (ft)"))
         << boxText.toStdString();
-    EXPECT_TRUE(stillOpen) << "No keeps the dialog open";
     EXPECT_EQ(document.projectionMethod(), "");
     EXPECT_EQ(document.unitOfMeasurement(), "m");
     EXPECT_EQ(document.undoStack()->count(), 0);
