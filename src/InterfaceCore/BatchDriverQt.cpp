@@ -493,6 +493,8 @@ bool BatchDriverQt::applyCoordinateSystem(ReconstructionChain& chain, const Sett
     }
     input.projectionMethod = wkt;
     input.cameraConstraints = gps;
+    if (const QString shift = ProjectCoordinateSystem::shiftWarning(wkt); !shift.isEmpty())
+        warn(shift);
     log("BatchDriver: the photographs' GPS positions place the project in " + ProjectCoordinateSystem::displayName(wkt));
     std::vector<std::pair<double, double>> positions;
     for (const DozuViD::CameraConstraint& c : GpsCameraConstraints::geographic(cameras))

@@ -8,8 +8,9 @@
 // two parallels, Hotine oblique Mercator of either origin), its linear
 // unit and its geographic system (WGS 84 by code, any other by its datum,
 // ellipsoid and citation in the form GDAL names them from), which GDAL
-// reads as the same system; a datum shift of the system's own goes into
-// GeogTOWGS84GeoKey (3 or 7 values) with a user-defined geographic system.
+// reads as the same system; a datum shift of the system's own to WGS 84
+// goes into GeogTOWGS84GeoKey (3 or 7 values) with a user-defined
+// geographic system (a shift to another system into no key).
 // A system GeoTIFF cannot describe gets no keys.
 // A value type; any thread.
 #include <cstdint>

@@ -165,6 +165,28 @@ std::vector<double> towgs84Of(PJ_CONTEXT* context, PJ* bound)
     return values;
 }
 
+// Whether a bound system's transformation leads to WGS 84; the name of the
+// system it leads to when not.
+bool leadsToWgs84(PJ_CONTEXT* context, PJ* bound, std::string& target)
+{
+    Owned hub(proj_get_target_crs(context, bound));
+    Owned wgs84(proj_create(context, kGps));
+    if (hub.pj && wgs84.pj &&
+        proj_is_equivalent_to_with_ctx(context, hub.pj, wgs84.pj, PJ_COMP_EQUIVALENT_EXCEPT_AXIS_ORDER_GEOGCRS))
+        return true;
+    const char* name = hub.pj ? proj_get_name(hub.pj) : nullptr;
+    target = name && *name ? name : "another system";
+    return false;
+}
+
+// OGC WKT 1 as GDAL writes it, on one line; empty when PROJ cannot.
+std::string gdalWkt(PJ_CONTEXT* context, PJ* crs)
+{
+    const char* const options[] = {"MULTILINE=NO", nullptr};
+    const char* text = crs ? proj_as_wkt(context, crs, PJ_WKT1_GDAL, options) : nullptr;
+    return text ? std::string(text) : std::string();
+}
+
 // The area of use PROJ records for a system, if any.
 void areaOfUse(PJ_CONTEXT* context, PJ* crs, ProjTransformation::Description& description)
 {
@@ -341,15 +363,22 @@ bool ProjTransformation::describe(const std::string& definition, Description& de
     if (conversion.pj && proj_coordoperation_get_method_info(context, conversion.pj, &method, nullptr, nullptr) &&
         method)
         description.method = method;
+    bool shiftToWgs84 = false;
     if (whole.pj) {
         description.bound = true;
-        description.towgs84 = towgs84Of(context, whole.pj);
+        shiftToWgs84 = leadsToWgs84(context, whole.pj, description.shiftTarget);
+        if (shiftToWgs84)
+            description.towgs84 = towgs84Of(context, whole.pj);
         const bool null = !description.towgs84.empty() &&
                           std::all_of(description.towgs84.begin(), description.towgs84.end(),
                                       [](double v) { return v == 0.0; });
         // A datum of its own is no EPSG system, whatever its base matches.
         identify = identify && null;
     }
+    // A shift of a kind WKT 1 cannot hold leaves the base system's text.
+    description.ogcWkt = shiftToWgs84 ? gdalWkt(context, whole.pj) : std::string();
+    if (description.ogcWkt.empty())
+        description.ogcWkt = gdalWkt(context, crs.pj);
     areaOfUse(context, crs.pj, description);
     const char* authority = proj_get_id_auth_name(crs.pj, 0);
     const char* code = proj_get_id_code(crs.pj, 0);

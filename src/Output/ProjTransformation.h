@@ -41,11 +41,13 @@ public:
     // without its datum shift), its EPSG code (0 when it has none PROJ is
     // sure of; always 0 for a system with a datum shift of its own) and
     // name; whether the definition is bound and the shift's TOWGS84 values
-    // (3 or 7; empty for another kind of transformation); the area of use
-    // PROJ records (the system's or its identified EPSG system's), degrees.
-    // False with the reason in error when PROJ cannot read the definition
-    // as a projected system ("not in the EPSG database" for an unknown
-    // code).
+    // (3 or 7; empty for another kind of transformation, or a shift to
+    // another system than WGS 84, whose name is shiftTarget); OGC WKT 1 as
+    // GDAL writes it (with TOWGS84; a shift to another system left out);
+    // the area of use PROJ records (the system's or its identified EPSG
+    // system's), degrees. False with the reason in error when PROJ cannot
+    // read the definition as a projected system ("not in the EPSG
+    // database" for an unknown code).
     struct Description {
         std::string esriWkt;
         int epsgCode = 0;
@@ -53,6 +55,8 @@ public:
         std::string method;
         bool bound = false;
         std::vector<double> towgs84;
+        std::string shiftTarget;
+        std::string ogcWkt;
         bool hasArea = false;
         double west = 0.0, south = 0.0, east = 0.0, north = 0.0;
         std::string areaName;

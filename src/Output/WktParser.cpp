@@ -171,6 +171,19 @@ bool wktNeedsProj(const std::string& text)
     return false;
 }
 
+// The ESRI text with the OGC text's TOWGS84 last in its DATUM: the ESRI
+// form has no datum shift of its own, and GDAL reads one there.
+std::string wktWithShift(const std::string& esri, const std::string& ogc)
+{
+    const std::string shift = wktElement(ogc, "TOWGS84");
+    std::size_t after = 0;
+    const std::string datum = wktElementAt(esri, "DATUM", 0, &after);
+    if (shift.empty() || datum.empty())
+        return esri;
+    const std::size_t closing = after + 1 + datum.size();
+    return esri.substr(0, closing) + ",TOWGS84[" + shift + "]" + esri.substr(closing);
+}
+
 // What PROJ says about a text, looked up once per text for the process.
 struct WktProjCache {
     struct Described {
@@ -257,8 +270,37 @@ WktParser::WktParser(const std::string& text)
         mBound = true;
         mTowgs84 = description.towgs84;
         mWkt = trimmed;
+        mEsriText = mTowgs84.empty() ? description.esriWkt : wktWithShift(description.esriWkt, description.ogcWkt);
+        mOgcText = description.ogcWkt;
+        if (!description.shiftTarget.empty())
+            mUnwrittenShift = "Its datum shift leads to " + description.shiftTarget +
+                              ", not to WGS 84: the files for other programs hold no datum shift.";
+        else if (mTowgs84.empty())
+            mUnwrittenShift =
+                "Its datum shift is not of the kind TOWGS84 holds: the files for other programs hold none.";
     }
 }
+
+std::string WktParser::esriText() const
+{
+    if (!isSupportedProjection())
+        return {};
+    return mBound ? mEsriText : mWkt;
+}
+
+std::string WktParser::ogcText() const
+{
+    if (!isSupportedProjection())
+        return {};
+    if (mBound)
+        return mOgcText;
+    // A system PROJ knows by code is written as its EPSG definition, with
+    // the authorities.
+    const int code = epsgCode();
+    return WktProjCache::instance().describe(code ? "EPSG:" + std::to_string(code) : mWkt).description.ogcWkt;
+}
+
+std::string WktParser::unwrittenShift() const { return mUnwrittenShift; }
 
 void WktParser::setArea(const ProjTransformation::Description& description)
 {

@@ -102,10 +102,22 @@ public:
     // reason.
     bool canConvert(std::string* reason = nullptr) const;
 
-    // Whether the system carries a datum shift of its own to WGS 84, and
-    // the shift as TOWGS84 values (3 or 7; empty for another kind).
+    // Whether the system carries a datum shift of its own, and the shift
+    // to WGS 84 as TOWGS84 values (3 or 7; empty for another kind, or for a
+    // shift to another system).
     bool hasDatumShift() const { return mBound; }
     const std::vector<double>& towgs84() const { return mTowgs84; }
+    // The system as other programs read it, whatever form it was given in:
+    // ESRI text for a ".prj" file (a shift to WGS 84 as TOWGS84 in its
+    // DATUM, where GDAL reads it) and OGC WKT 1 as GDAL writes it (with
+    // TOWGS84) for the LAS and E57 records. Empty for a system that is not
+    // supported.
+    std::string esriText() const;
+    std::string ogcText() const;
+    // Why the system's own datum shift is in none of those texts nor the
+    // GeoTIFF keys (it leads to another system than WGS 84, or is not of
+    // TOWGS84's kind); empty when there is none or it is written.
+    std::string unwrittenShift() const;
     AreaOfUse areaOfUse() const;
 
     // The EPSG code (given, or identified through PROJ once), 0 for none.
@@ -146,6 +158,10 @@ private:
     std::string mReadError;
     bool mBound = false;
     std::vector<double> mTowgs84;
+    // A bound system's texts for other programs, and what leaves its shift out.
+    std::string mEsriText;
+    std::string mOgcText;
+    std::string mUnwrittenShift;
     AreaOfUse mArea;
     mutable std::shared_ptr<const ProjTransformation> mTransformation;
 };

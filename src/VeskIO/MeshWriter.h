@@ -53,6 +53,10 @@ public:
                              std::vector<double> geoDoubleParams = {}, std::string geoAsciiParams = {});
     // Written by the COLLADA output only.
     void setCameras(std::vector<ExportCamera> cameras) { this->cameras = std::move(cameras); }
+    // Whether the vertices' up axis is y (a model turned for a y-up
+    // viewer) rather than z (easting, northing, height): the COLLADA
+    // output's up_axis.
+    void setUpAxisY(bool yUp) { upAxisY = yUp; }
 
     const Eigen::MatrixXd& getVertices() const { return vertices; }
     const IndexMatrix& getFaces() const { return faces; }
@@ -69,7 +73,8 @@ public:
     // <folder>/<baseName>.obj and .mtl through the core library's writer.
     bool writeToObjMtl(const std::string& baseName, const std::string& folder) const;
     // COLLADA through Assimp's exporter, with one camera node per camera
-    // (looking down its -z, y up, as COLLADA has it).
+    // (looking down its -z, y up, as COLLADA has it), up_axis Z_UP unless
+    // setUpAxisY.
     bool writeWithAssimp(const std::string& path) const;
 
     // Text point clouds: the PTS layout (count line, then
@@ -124,6 +129,7 @@ private:
     std::vector<double> systemGeoDoubles;
     std::string systemGeoAscii;
     std::vector<ExportCamera> cameras;
+    bool upAxisY = false;
     bool highPrecision;
 
     Eigen::Index count() const { return vertices.cols(); }

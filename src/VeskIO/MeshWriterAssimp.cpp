@@ -1,6 +1,6 @@
 // COLLADA output through Assimp: a root node holding one node, translated
 // to the model, with the mesh (positions relative to it) and its material,
-// and one node per camera. Assimp keeps positions and node matrices in
+// and one node per camera; the up axis the vertices have (z unless told). Assimp keeps positions and node matrices in
 // single precision: at map coordinates the model's place goes into the
 // translation, a whole number of units that a float holds exactly.
 #include "VeskIO/MeshWriter.h"
@@ -84,6 +84,10 @@ bool MeshWriter::writeWithAssimp(const std::string& path) const
     const Eigen::Vector3d origin = modelOrigin(vertices, cameras);
     aiScene scene;
     scene.mRootNode = new aiNode();
+    // Assimp's exporter writes the root's turn from z up to its own y up
+    // (x, y, z to x, z, -y) as up_axis Z_UP, and no node for it.
+    if (!upAxisY)
+        scene.mRootNode->mTransformation = aiMatrix4x4(1, 0, 0, 0, 0, 0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1);
     aiNode* model = new aiNode("model");
     model->mParent = scene.mRootNode;
     model->mTransformation = aiMatrix4x4(1, 0, 0, static_cast<ai_real>(origin.x()), 0, 1, 0,

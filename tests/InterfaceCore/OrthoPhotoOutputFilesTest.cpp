@@ -7,6 +7,7 @@
 
 #include <clocale>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -25,6 +26,7 @@
 #include "VeskCore/InputOutput/AtomicOutputFile.h"
 #include "VeskCore/Threads/JobResult.h"
 #include "Workspace/WorkspaceStereoMesh.h"
+#include "support/DatumShiftSystems.h"
 #include "support/ExternalTools.h"
 #include "support/TempFolder.h"
 
@@ -321,6 +323,60 @@ TEST(OrthoPhotoFiles, UnfinishedRunsAndUnwritableFilesAreReported)
     ASSERT_EQ(noImage.errors.size(), 1);
     EXPECT_TRUE(noImage.errors.first().contains("dem_only.tif"));
     EXPECT_EQ(noImage.written.size(), 7);
+}
+
+// The ".prj" holds the ESRI text GIS programs read, with the datum shift,
+// whatever form the project's system was given in (WKT 1, WKT2 or
+// PROJJSON): gdalsrsinfo reads it, and so does ogrinfo beside a shapefile,
+// as the WKT 1 with TOWGS84; the ".wtk" keeps the project's text.
+TEST(OrthoPhotoFiles, TheProjFileIsReadWithItsDatumShiftWhateverFormTheProjectHas)
+{
+    int status = 0;
+    VeskTest::runCommand("command -v gdalsrsinfo && command -v ogrinfo && command -v ogr2ogr && command -v projinfo",
+                         status);
+    if (status != 0)
+        GTEST_SKIP() << "gdal-bin or proj-bin is not installed";
+    VeskTest::TempFolder temp("ortho_prj");
+    OrthoPhotoOptions options = downwardView(21, 21, 0, 0, 2, 2);
+    options.composeImage = true;
+    OrthoPhotoBuilder builder(options, orthoFlatSquare(), {}, nullptr);
+    runFilesBuilder(builder);
+    ASSERT_TRUE(builder.isCompleted()) << builder.summary().line();
+    // A shapefile of one point without a system of its own.
+    std::ofstream(temp.path("point.csv")) << "x,y\n500000,3700000\n";
+    const std::string made = VeskTest::runCommand("cd '" + temp.dir().string() +
+                                                      "' && ogr2ogr -f 'ESRI Shapefile' point.shp point.csv "
+                                                      "-oo X_POSSIBLE_NAMES=x -oo Y_POSSIBLE_NAMES=y",
+                                                  status);
+    ASSERT_EQ(status, 0) << made;
+
+    const VeskTest::DatumShiftSystem shifted = VeskTest::datumShiftSystems()[0];
+    const std::string expected =
+        VeskTest::runCommand("gdalsrsinfo -o proj4 '" + shifted.wkt + "'", status);
+    ASSERT_NE(expected.find("+towgs84=100,200,300"), std::string::npos) << expected;
+    for (const char* format : {"WKT1_GDAL", "WKT2_2019", "PROJJSON"}) {
+        SCOPED_TRACE(format);
+        OrthoPhotoOutputFiles::Request request;
+        request.fileName = QString::fromStdString(temp.path("ortho.tif"));
+        request.exportWorldFile = true;
+        request.coordinateSystem = QString::fromStdString(
+            VeskTest::runCommand(std::string("projinfo -q -o ") + format + " '" + shifted.wkt + "'", status));
+        ASSERT_EQ(status, 0);
+        const OrthoPhotoOutputFiles::Outcome outcome = OrthoPhotoOutputFiles::write(builder, request);
+        ASSERT_TRUE(outcome.succeeded()) << outcome.errors.join("\n").toStdString();
+        EXPECT_EQ(fileText(temp.path("ortho.tifw.wtk")), request.coordinateSystem.toStdString());
+        const std::string prj = fileText(temp.path("ortho.prj"));
+        EXPECT_EQ(prj.rfind("PROJCS[", 0), 0u) << prj;
+        EXPECT_EQ(VeskTest::runCommand("gdalsrsinfo -o proj4 '" + temp.path("ortho.prj") + "'", status), expected)
+            << prj;
+        std::filesystem::copy_file(temp.path("ortho.prj"), temp.path("point.prj"),
+                                   std::filesystem::copy_options::overwrite_existing);
+        const std::string layer = VeskTest::runCommand("ogrinfo -so '" + temp.path("point.shp") + "' point", status);
+        EXPECT_EQ(status, 0) << layer;
+        EXPECT_EQ(layer.find("(unknown)"), std::string::npos) << layer;
+        EXPECT_NE(layer.find("UTM_11N_on_a_custom_datum"), std::string::npos) << layer;
+        EXPECT_NE(layer.find("PARAMETER[\"Z-axis translation\",300"), std::string::npos) << layer;
+    }
 }
 
 // A full folder is found before the run; a write that fails part-way (the

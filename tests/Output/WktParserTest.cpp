@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -10,10 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include "Output/GeoKeyDirectory.h"
 #include "Output/WktParser.h"
 #include "support/DatumShiftSystems.h"
 #include "support/ExternalTools.h"
 #include "support/LogCapture.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -479,6 +482,88 @@ TEST(WktParser, DatumShiftsConvertAsCs2csWithTheSameText)
                 EXPECT_NEAR(height, geographic[0][2], 1e-3) << what;
             }
         }
+    }
+}
+
+namespace {
+
+// What GDAL reads from a file holding the text: its PROJ string, or the
+// error.
+std::string gdalProjString(const std::string& path, const std::string& text)
+{
+    std::ofstream(path) << text;
+    int status = 0;
+    const std::string out = VeskTest::runCommand("gdalsrsinfo -o proj4 '" + path + "'", status);
+    return status == 0 ? out.substr(out.find_first_not_of(" \n")) : "failed: " + out;
+}
+
+bool haveGdalsrsinfo()
+{
+    int status = 0;
+    VeskTest::runCommand("command -v gdalsrsinfo", status);
+    return status == 0;
+}
+
+} // namespace
+
+// The texts other programs read hold the system and its datum shift,
+// whatever form it was given in: GDAL reads the ESRI text (a ".prj") and
+// the OGC WKT 1 (a LAS record) of a WKT 1, WKT2 or PROJJSON definition as
+// it reads the WKT 1 with TOWGS84.
+TEST(WktParser, TheTextsForOtherProgramsHoldTheShiftWhateverFormItWasGivenIn)
+{
+    if (!haveGdalsrsinfo())
+        GTEST_SKIP() << "gdalsrsinfo (gdal-bin) is not installed";
+    VeskTest::TempFolder dir("wkt_texts");
+    for (const VeskTest::DatumShiftSystem& c : VeskTest::datumShiftSystems()) {
+        const std::string expected = gdalProjString(dir.path("given.wkt"), c.wkt);
+        ASSERT_NE(expected.find("+towgs84="), std::string::npos) << expected;
+        int status = 0;
+        std::vector<std::pair<std::string, std::string>> forms = {{"WKT 1", c.wkt}};
+        for (const char* format : {"WKT2_2019", "PROJJSON"})
+            forms.emplace_back(format, VeskTest::runCommand(std::string("projinfo -q -o ") + format + " '" + c.wkt + "'",
+                                                            status));
+        for (const auto& [form, text] : forms) {
+            SCOPED_TRACE(std::string(c.what) + ", " + form);
+            const WktParser system(text);
+            const std::string esri = system.esriText(), ogc = system.ogcText();
+            EXPECT_EQ(esri.rfind("PROJCS[", 0), 0u) << esri;
+            EXPECT_EQ(ogc.rfind("PROJCS[", 0), 0u) << ogc;
+            EXPECT_EQ(ogc.find('\n'), std::string::npos) << ogc;
+            EXPECT_EQ(gdalProjString(dir.path("system.prj"), esri), expected) << esri;
+            EXPECT_EQ(gdalProjString(dir.path("system.wkt"), ogc), expected) << ogc;
+            EXPECT_EQ(system.unwrittenShift(), "");
+        }
+    }
+}
+
+// A shift to another system than WGS 84 is no shift to WGS 84: no TOWGS84
+// in any text nor key, and a reason that names the system; our own
+// conversion still goes through it as cs2cs does.
+TEST(WktParser, AShiftToAnotherSystemThanWgs84IsWrittenNowhere)
+{
+    for (const char* target : {"NAD27", "ETRS89"}) {
+        SCOPED_TRACE(target);
+        const std::string text = VeskTest::boundToAnotherSystem(target);
+        const WktParser system(text);
+        std::string reason;
+        ASSERT_TRUE(system.canConvert(&reason)) << reason;
+        EXPECT_TRUE(system.hasDatumShift());
+        EXPECT_TRUE(system.towgs84().empty());
+        EXPECT_EQ(GeoKeyDirectory::of(system).find(2062), nullptr) << "GeogTOWGS84GeoKey";
+        EXPECT_EQ(system.esriText().find("TOWGS84"), std::string::npos) << system.esriText();
+        EXPECT_EQ(system.ogcText().find("TOWGS84"), std::string::npos) << system.ogcText();
+        EXPECT_EQ(system.ogcText().rfind("PROJCS[", 0), 0u) << system.ogcText();
+        EXPECT_NE(system.unwrittenShift().find(std::string("leads to ") + target + ", not to WGS 84"),
+                  std::string::npos)
+            << system.unwrittenShift();
+        if (!haveCs2cs())
+            continue;
+        const auto theirs = cs2csLines("EPSG:4326", "'" + text + "'", {{34.05, -117.2, 100.0}});
+        ASSERT_EQ(theirs.size(), 1u);
+        double first = 34.05, second = -117.2, height = 100.0;
+        system.geographicToProjected(first, second, height);
+        EXPECT_LT(std::hypot(first - theirs[0][0], second - theirs[0][1]), 1e-3);
     }
 }
 

@@ -176,6 +176,53 @@ TEST(MeshWriterTest, ColladaPointSetKeepsItsPositions)
     EXPECT_NE(text.find("color0-array\" count=\"60\""), std::string::npos) << text;
 }
 
+// The file declares the up axis its vertices have: Z_UP for easting,
+// northing, height, Y_UP for a model turned for a y-up viewer. Assimp,
+// which honours the axis, turns a Z_UP model into its own y-up world, so
+// the highest vertex is highest there either way; our reader keeps the
+// file's axes.
+TEST(MeshWriterTest, ColladaDeclaresTheUpAxisOfItsVertices)
+{
+    TempFolder dir("meshwriter");
+    VeskIOTest::Mesh m = VeskIOTest::sphereMesh(1);
+    m.vertices.row(2) *= 5.0; // tall along the up axis
+    const Eigen::Vector3d high = m.vertices.rowwise().maxCoeff(), low = m.vertices.rowwise().minCoeff();
+    for (const bool yUp : {false, true}) {
+        SCOPED_TRACE(yUp ? "y up" : "z up");
+        MeshWriter w = VeskIOTest::writerOf(m, true, false, false);
+        w.setUpAxisY(yUp);
+        const std::string path = dir.path(yUp ? "y.dae" : "z.dae");
+        ASSERT_TRUE(w.writeWithAssimp(path));
+        const std::string text = TempFolder::read(path);
+        EXPECT_NE(text.find(yUp ? "<up_axis>Y_UP</up_axis>" : "<up_axis>Z_UP</up_axis>"), std::string::npos)
+            << text.substr(0, 600);
+
+        // The box of the vertices in Assimp's world: for z up, x, z, -y.
+        Assimp::Importer importer;
+        const aiScene* scene = importer.ReadFile(path, 0);
+        ASSERT_TRUE(scene && scene->mRootNode && scene->mNumMeshes == 1);
+        const aiNode* node = scene->mRootNode->FindNode("model");
+        ASSERT_TRUE(node);
+        aiMatrix4x4 world;
+        for (const aiNode* n = node; n; n = n->mParent)
+            world = n->mTransformation * world;
+        Eigen::Vector3d worldLow = Eigen::Vector3d::Constant(INFINITY), worldHigh = -worldLow;
+        for (unsigned int i = 0; i < scene->mMeshes[0]->mNumVertices; ++i) {
+            const aiVector3D p = world * scene->mMeshes[0]->mVertices[i];
+            worldLow = worldLow.cwiseMin(Eigen::Vector3d(p.x, p.y, p.z));
+            worldHigh = worldHigh.cwiseMax(Eigen::Vector3d(p.x, p.y, p.z));
+        }
+        const Eigen::Vector3d expectedHigh = yUp ? high : Eigen::Vector3d(high.x(), high.z(), -low.y());
+        const Eigen::Vector3d expectedLow = yUp ? low : Eigen::Vector3d(low.x(), low.z(), -high.y());
+        EXPECT_LT((worldHigh - expectedHigh).norm(), 1e-5) << worldHigh.transpose();
+        EXPECT_LT((worldLow - expectedLow).norm(), 1e-5) << worldLow.transpose();
+
+        MeshReader reader;
+        ASSERT_TRUE(reader.readWithAssimp(path));
+        EXPECT_NEAR(reader.getVertices().row(2).maxCoeff(), high.z(), 1e-5) << "the file's own axes";
+    }
+}
+
 TEST(MeshWriterTest, ColladaRefusesFacesBeyondTheVertices)
 {
     TempFolder dir("meshwriter");

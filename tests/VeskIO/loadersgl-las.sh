@@ -7,19 +7,8 @@
 set -u
 file="$1"
 folder="$2"
-if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then
-  echo "SKIP: node or npm is not installed"
-  exit 0
-fi
-mkdir -p "$folder"
-if [ ! -d "$folder/node_modules/@loaders.gl/las" ] || [ ! -d "$folder/node_modules/@loaders.gl/core" ]; then
-  # One test process at a time installs.
-  if ! (cd "$folder" && flock "$folder/.install-lock" \
-        timeout 240 npm install --no-audit --no-fund --silent @loaders.gl/las@4 @loaders.gl/core@4) >"$folder/npm.log" 2>&1; then
-    echo "SKIP: npm could not install @loaders.gl/las (see $folder/npm.log)"
-    exit 0
-  fi
-fi
+source "$(dirname "$0")/npm-package.sh"
+npm_package "$folder" @loaders.gl/las@4 @loaders.gl/core@4
 cd "$folder" && node -e '
 const fs = require("fs");
 const {parse} = require("@loaders.gl/core");

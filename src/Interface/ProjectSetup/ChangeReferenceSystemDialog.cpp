@@ -7,6 +7,7 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QVBoxLayout>
 
 #include "Commands/WorldProjCSTransformationCommand.h"
@@ -106,6 +107,9 @@ void ChangeReferenceSystemDialog::accept()
         // No target: the project's coordinates are declared in the input.
         target = source;
     }
+    if (source.isEmpty() && !target.isEmpty() && target != document.projectionMethod() &&
+        !confirmNaming(target))
+        return;
     const ReferenceSystemChangeResult change = ReferenceSystemChange::compute(
         source, target, projectPositions(document), isUpAxisY(mServices.context().settings()));
     if (!change.ok) {
@@ -133,9 +137,30 @@ void ChangeReferenceSystemDialog::accept()
     // A converted project lies elsewhere: it fills the view again.
     if (!change.matrix.isIdentity())
         mServices.context().viewport().resetView();
-    if (!change.warning.isEmpty())
-        prompts.showWarning(change.warning);
+    QString warning = change.warning;
+    if (const QString shift = ProjectCoordinateSystem::shiftWarning(target); !shift.isEmpty())
+        warning += (warning.isEmpty() ? QString() : QString("\n")) + shift;
+    if (!warning.isEmpty())
+        prompts.showWarning(warning);
     QDialog::accept();
+}
+
+bool ChangeReferenceSystemDialog::confirmNaming(const QString& target)
+{
+    WorkspaceDocument& document = mServices.workspaceDocument();
+    const QString name = ProjectCoordinateSystem::displayName(target);
+    QString unit = ProjectCoordinateSystem::unitText(target);
+    if (unit.isEmpty())
+        unit = tr("its unit");
+    const QString text = document.projectionMethod().trimmed().isEmpty()
+                             ? tr("The project has no position in any coordinate system: its coordinates are local.")
+                             : tr("The input system is local: the project's coordinates are taken as local.");
+    const QString details =
+        tr("They are not converted into %1 and are not in its unit (%2): they stay as they are, and coordinates, "
+           "distances and exported files would read them as %1 in %2.\n\nGive the project this system all the same?")
+            .arg(name, unit);
+    return mServices.context().prompts().askQuestion(text, details, QMessageBox::Yes | QMessageBox::No,
+                                                     UserPrompts::Box::Warning) == QMessageBox::Yes;
 }
 
 void ChangeReferenceSystemDialog::open(const InterfaceServices& services)

@@ -5,7 +5,9 @@
 // code or well-known text, and the unit. OK computes the change
 // (ReferenceSystemChange) and pushes one WorldProjCSTransformationCommand in
 // Compensate mode: from one projected system to another the project is
-// converted; from or to local coordinates only the system is named. A code
+// converted; from or to local coordinates only the system is named, a
+// system given to local coordinates once the user confirms that they are
+// not converted into it nor in its unit. A code
 // or text that does not name a supported system is refused with a warning
 // that names it, and the dialog stays open.
 #include <QDialog>
@@ -33,6 +35,10 @@ public slots:
     void accept() override;
 
 private:
+    // Whether the user gives the system to coordinates that are not
+    // converted into it (a local project, or a local input).
+    bool confirmNaming(const QString& target);
+
     InterfaceServices mServices;
     QLabel* mCurrent;
     ReferenceSystemSelectionWidget* mSelection;

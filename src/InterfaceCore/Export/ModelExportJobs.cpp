@@ -11,6 +11,7 @@
 #include "VeskBramor/StereoMesh.h"
 #include "VeskBramor/StereoPointCloud.h"
 #include "VeskBramor/StereoTexturedMesh.h"
+#include "VeskCore/Logger.h"
 #include "VeskCore/ProgressBar.h"
 #include "VeskIO/MeshWriter.h"
 #include "Workspace/ToEnginePath.h"
@@ -188,6 +189,7 @@ ExportSummary runMeshExport(const MeshExportRequest& request, VeskCore::Progress
             check(writer.writeToU3D(path), path, summary);
             break;
         case MeshExportFormat::Collada:
+            writer.setUpAxisY(request.yUp);
             check(writer.writeWithAssimp(path), path, summary);
             break;
         }
@@ -225,9 +227,14 @@ ExportSummary runPointCloudExport(const PointCloudExportRequest& request, VeskCo
     if (request.normals && request.format != PointCloudExportFormat::Las)
         writer.setNormals(cloud->getAllNormals());
     if (!request.local && !request.yUp && !request.coordinateSystem.isEmpty()) {
-        const std::string wkt = request.coordinateSystem.toStdString();
-        const GeoKeyDirectory keys = GeoKeyDirectory::of(WktParser(wkt));
-        writer.setCoordinateSystem(wkt, keys.directoryTag(), keys.doubleParamsTag(), keys.asciiParamsTag());
+        // The records hold OGC well-known text 1, whatever form the project's is.
+        const WktParser system(request.coordinateSystem.toStdString());
+        const GeoKeyDirectory keys = GeoKeyDirectory::of(system);
+        const std::string ogc = system.ogcText();
+        writer.setCoordinateSystem(ogc.empty() ? request.coordinateSystem.toStdString() : ogc, keys.directoryTag(),
+                                   keys.doubleParamsTag(), keys.asciiParamsTag());
+        if (!system.unwrittenShift().empty())
+            VeskCore::logLine("Dense point cloud export: ", system.unwrittenShift());
     }
     switch (request.format) {
     case PointCloudExportFormat::Ply:

@@ -167,6 +167,7 @@ ExportSummary runTexturedMeshExport(const TexturedMeshExportRequest& request, Ve
             }
             writer.setCameras(std::move(cameras));
         }
+        writer.setUpAxisY(request.yUp);
         checkTexturedWrite(writer.writeWithAssimp(path), path, summary);
         break;
     }

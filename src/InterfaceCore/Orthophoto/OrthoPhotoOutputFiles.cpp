@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <QDir>
@@ -18,6 +19,7 @@
 #include "Output/GeoTiffWriter.h"
 #include "Output/WktParser.h"
 #include "VeskCore/InputOutput/AtomicOutputFile.h"
+#include "VeskCore/Logger.h"
 #include "Workspace/ToEnginePath.h"
 
 namespace {
@@ -144,6 +146,8 @@ OrthoPhotoOutputFiles::Outcome OrthoPhotoOutputFiles::write(const OrthoPhotoBuil
     const OrthoPhotoOptions& options = builder.options();
     const int W = options.outputWidth, H = options.outputHeight;
     const WktParser system(request.coordinateSystem.toStdString());
+    if (!system.unwrittenShift().empty())
+        VeskCore::logLine("Orthophoto files: ", system.unwrittenShift());
     const QString& F = request.fileName;
     StagedOutputs staged;
     const auto lastReason = [] { return QString::fromStdString(VeskCore::AtomicOutputFile::lastFailureReason()); };
@@ -183,13 +187,20 @@ OrthoPhotoOutputFiles::Outcome OrthoPhotoOutputFiles::write(const OrthoPhotoBuil
         if (const QString path = staged.stage(world, outcome.errors); !path.isEmpty() &&
                                                                        !writeWorldFile(path, request.pixelToWorld))
             outcome.errors << QObject::tr("%1: the file cannot be written: %2").arg(world, staged.failure(lastReason()));
-        if (!request.coordinateSystem.isEmpty())
-            for (const QString& projection : {projectionFileName(raster), prjFileName(raster)}) {
+        if (!request.coordinateSystem.isEmpty()) {
+            // The project's text beside the world file; the ESRI form GIS
+            // programs read in the ".prj", whatever form the project's is.
+            const QString esri = QString::fromStdString(system.esriText());
+            const std::pair<QString, QString> files[] = {
+                {projectionFileName(raster), request.coordinateSystem},
+                {prjFileName(raster), esri.isEmpty() ? request.coordinateSystem : esri}};
+            for (const auto& [projection, text] : files) {
                 if (const QString path = staged.stage(projection, outcome.errors);
-                    !path.isEmpty() && !writeProjectionFile(path, request.coordinateSystem))
+                    !path.isEmpty() && !writeProjectionFile(path, text))
                     outcome.errors
                         << QObject::tr("%1: the file cannot be written: %2").arg(projection, staged.failure(lastReason()));
             }
+        }
     }
 
     if (request.exportDem) {

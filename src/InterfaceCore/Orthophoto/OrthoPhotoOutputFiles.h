@@ -2,8 +2,8 @@
 // The files of a completed orthophoto run, for the chosen name F: the
 // colour image F (a GeoTIFF when F's suffix contains "tif", else the format
 // of the suffix), the world file F + "w" with the coordinate-system files
-// F + "w.wtk" and <folder>/<base>.prj (the ESRI side file GIS programs
-// read) beside it, and the elevation model D = <folder>/<base>_dem.tiff
+// F + "w.wtk" (the project's text) and <folder>/<base>.prj (the system's
+// ESRI text with its datum shift, the side file GIS programs read) beside it, and the elevation model D = <folder>/<base>_dem.tiff
 // (base: the name up to its first dot) with the same three beside it when
 // the world file is asked for (D + "w", D + "w.wtk", <base>_dem.prj). The
 // GeoTIFFs carry the project's coordinate system; the world file is

@@ -107,3 +107,11 @@ QString ProjectCoordinateSystem::areaWarning(const QString& wkt, const std::vect
         .arg(what, displayName(wkt), name.isEmpty() ? systemTr("no name") : name,
              degrees(area.west), degrees(area.east), degrees(area.south), degrees(area.north));
 }
+
+QString ProjectCoordinateSystem::shiftWarning(const QString& wkt)
+{
+    if (wkt.trimmed().isEmpty())
+        return QString();
+    const std::string unwritten = WktParser(wkt.toStdString()).unwrittenShift();
+    return unwritten.empty() ? QString() : displayName(wkt) + ": " + QString::fromStdString(unwritten);
+}

@@ -36,4 +36,8 @@ public:
     // bounds; empty when all lie inside or PROJ records no area.
     static QString areaWarning(const QString& wkt, const std::vector<std::pair<double, double>>& positions,
                                const QString& what);
+    // The warning, naming the system, when the files for other programs
+    // can hold no datum shift of the system's own (WktParser::
+    // unwrittenShift); empty otherwise.
+    static QString shiftWarning(const QString& wkt);
 };

@@ -1,14 +1,18 @@
 // "Change Coordinate Reference system" from the Tools menu over the main
 // window: an unknown code is refused naming it, a UTM zone's neighbour and
 // a state plane in US survey feet convert the project to the millimetre of
-// cs2cs as one undoable step each, a local project is only named; the
-// docks show the project's system.
+// cs2cs as one undoable step each, a local project is only named once the
+// user confirms that its coordinates are not converted; the docks show the
+// project's system.
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -19,6 +23,8 @@
 #include "Interface/ProjectSetup/ChangeReferenceSystemDialog.h"
 #include "Interface/Shell/MainWindowFixture.h"
 #include "Interface/Shell/ProjectDock.h"
+#include "Interface/Shell/UserDialogs.h"
+#include "InterfaceCore/Transforms/ProjectCoordinateSystem.h"
 #include "Output/EpsgCode.h"
 #include "Output/WktParser.h"
 #include "Workspace/UndoStack.h"
@@ -26,8 +32,10 @@
 #include "Workspace/WorkspaceDocumentKinds.h"
 #include "support/DatumShiftSystems.h"
 #include "support/ExternalTools.h"
+#include "support/PixelChecks.h"
 #include "support/TempFolder.h"
 
+#include <functional>
 #include <sstream>
 
 namespace {
@@ -53,9 +61,10 @@ protected:
     }
     ~ChangeReferenceSystem_() override { document.cleanup(); }
 
-    // Runs the dialog from the menu: each text typed in turn and OK pressed;
-    // whether it was accepted at the end.
-    bool changeTo(const QStringList& texts, QString* shownSystem = nullptr)
+    // Runs the dialog from the menu: each text typed in turn and OK pressed
+    // (atOk called just before); whether it was accepted at the end.
+    bool changeTo(const QStringList& texts, QString* shownSystem = nullptr,
+                  const std::function<void(ChangeReferenceSystemDialog&)>& atOk = {})
     {
         bool accepted = false;
         dialogs.onExec = [&](QDialog& d) {
@@ -69,6 +78,8 @@ protected:
                 *shownSystem = dialog->currentSystem()->text();
             for (const QString& text : texts) {
                 dialog->systemText()->setText(text);
+                if (atOk)
+                    atOk(*dialog);
                 QTest::mouseClick(dialog->buttons()->button(QDialogButtonBox::Ok), Qt::LeftButton);
             }
             accepted = dialog->result() == QDialog::Accepted;
@@ -144,10 +155,82 @@ TEST_F(ChangeReferenceSystem_, ALocalProjectIsOnlyNamedAndWellKnownTextThatDoesN
     EXPECT_TRUE(refused);
     EXPECT_EQ(document.undoStack()->count(), 0);
 
+    prompts.buttons.push_back(QMessageBox::Yes);
     EXPECT_TRUE(changeTo({"32611"}));
     EXPECT_EQ(document.projectionMethod(), zoneText(32611));
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(centreOf(i), centres[i]) << "named, not moved";
+    EXPECT_EQ(document.undoStack()->count(), 1);
+}
+
+// A project oriented from photos alone (cameras 2.858 apart, no system)
+// given a system in US survey feet under "Or convert into": the real
+// question box says that its coordinates are neither converted nor in
+// feet, and No leaves the project as it was with the dialog open; Yes
+// names the system on coordinates that stay as they were.
+TEST_F(ChangeReferenceSystem_, ALocalProjectIsNamedOnlyOnceTheUserConfirmsItsCoordinatesAreNotConverted)
+{
+    const Eigen::Vector3d local[] = {{0, 0, 0}, {2.858, 0, 0}, {5.1, 0.7, 0.2}};
+    for (int i = 0; i < 3; ++i) {
+        centres[std::size_t(i)] = local[i];
+        document.getCameras(true)[i]->getCamera()->setTranslation(-local[i]);
+    }
+    ASSERT_EQ(document.projectionMethod(), "");
+    prompts.take();
+
+    // Qt's own box over the dialog, seen on the screen, answered No.
+    UserDialogs real;
+    context.setPrompts(&real);
+    QString boxText;
+    ChangeReferenceSystemDialog* dialog = nullptr;
+    QRect area;
+    QImage before;
+    QTimer driver;
+    driver.setInterval(10);
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->windowHandle() || !box->windowHandle()->isExposed())
+            return;
+        driver.stop();
+        boxText = box->text() + "\n" + box->informativeText();
+        // The screen around the dialog under X; elsewhere the box as it
+        // paints itself.
+        const VeskTest::Picture shot =
+            QGuiApplication::platformName() == "xcb"
+                ? VeskTest::Picture::changedFrom(
+                      dialog->screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage(),
+                      before)
+                : VeskTest::Picture::madeByTheAction(box->grab().toImage());
+        EXPECT_TRUE(shot.usable());
+        shot.save("change-system-local-project");
+        box->button(QMessageBox::No)->click();
+    });
+    EXPECT_FALSE(changeTo({"EPSG:2230"}, nullptr, [&](ChangeReferenceSystemDialog& shown) {
+        dialog = &shown;
+        area = shown.frameGeometry().adjusted(-200, -100, 200, 250);
+        before = shown.screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+        driver.start();
+    })) << "No keeps the dialog open";
+    context.setPrompts(&prompts);
+    EXPECT_TRUE(boxText.contains("no position in any coordinate system")) << boxText.toStdString();
+    EXPECT_TRUE(boxText.contains("not converted into NAD83 / California zone 6 (ftUS) (EPSG:2230) and are not in its "
+                                 "unit (ft)"))
+        << boxText.toStdString();
+    EXPECT_EQ(document.projectionMethod(), "");
+    EXPECT_EQ(document.unitOfMeasurement(), "m");
+    EXPECT_EQ(document.undoStack()->count(), 0);
+    EXPECT_EQ(projectDockText(), "Coordinate system: Local coordinates, unit: m");
+
+    prompts.buttons.push_back(QMessageBox::Yes);
+    ASSERT_TRUE(changeTo({"EPSG:2230"}));
+    bool asked = false;
+    for (const std::string& line : prompts.take())
+        asked = asked || line.rfind("question The project has no position in any coordinate system", 0) == 0;
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(ProjectCoordinateSystem::epsgCode(document.projectionMethod()), 2230);
+    EXPECT_EQ(document.unitOfMeasurement(), "ft");
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(centreOf(i), centres[std::size_t(i)]) << "named, not moved";
     EXPECT_EQ(document.undoStack()->count(), 1);
 }
 
@@ -295,6 +378,22 @@ TEST_F(ChangeReferenceSystem_, AProjectOutsideTheTargetsAreaOfUseIsWarnedOf)
         warned = warned || line.rfind("warning 3 of 3 positions lie outside the area of use of ETRS89 / UTM zone 32N "
                                       "(EPSG:25832) (Europe between 6°E and 12°E",
                                       0) == 0;
+    EXPECT_TRUE(warned);
+    EXPECT_EQ(document.undoStack()->count(), 1);
+}
+
+// A system whose own datum shift leads to NAD27 converts the project, and
+// the user is told that the files for other programs hold no shift.
+TEST_F(ChangeReferenceSystem_, AShiftToAnotherSystemThanWgs84IsWarnedOf)
+{
+    document.setProjectionMethod(zoneText(32611));
+    prompts.take();
+    ASSERT_TRUE(changeTo({QString::fromStdString(VeskTest::boundToAnotherSystem("NAD27"))}));
+    bool warned = false;
+    for (const std::string& line : prompts.take())
+        warned = warned || (line.rfind("warning ", 0) == 0 &&
+                            line.find("Its datum shift leads to NAD27, not to WGS 84: the files for other programs "
+                                      "hold no datum shift.") != std::string::npos);
     EXPECT_TRUE(warned);
     EXPECT_EQ(document.undoStack()->count(), 1);
 }

@@ -280,6 +280,18 @@ TEST(ModelExportYUp, TheUploadPackageTurnsZUpIntoYUpOnACopy)
     EXPECT_NEAR(extent(0), 1000.0, 1e-3);
     EXPECT_NEAR(extent(1), 500.0, 1e-3);
     EXPECT_NEAR(extent(2), 1000.0, 1e-3);
+
+    // COLLADA declares the axis the vertices have: z up as the project has
+    // it, y up once turned.
+    mesh.format = MeshExportFormat::Collada;
+    for (const bool yUp : {false, true}) {
+        mesh.fileName = dir.path() + (yUp ? "/y.dae" : "/z.dae");
+        mesh.yUp = yUp;
+        ASSERT_TRUE(ModelExportJobs::runMeshExport(mesh, nullptr).succeeded());
+        QFile file(mesh.fileName);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(file.readAll().contains(yUp ? "<up_axis>Y_UP</up_axis>" : "<up_axis>Z_UP</up_axis>")) << yUp;
+    }
 }
 
 TEST(ModelExportFailures, AnUnwritableTargetFailsOnce)

@@ -164,8 +164,10 @@ TEST(TexturedMeshExportJob, ColladaCarriesTheCamerasWhenAsked)
             EXPECT_NEAR(camera.mHorizontalFOV, M_PI / 2, 1e-4) << i;
             const aiNode* node = scene->mRootNode->FindNode(camera.mName);
             ASSERT_NE(node, nullptr) << camera.mName.C_Str();
+            // In the file's own axes: the root holds Assimp's turn of the
+            // file's z up into its y up.
             aiMatrix4x4 m = node->mTransformation;
-            for (const aiNode* p = node->mParent; p; p = p->mParent)
+            for (const aiNode* p = node->mParent; p && p->mParent; p = p->mParent)
                 m = p->mTransformation * m;
             const Eigen::Vector3d C(1000 + i, 1001, 990);
             const Eigen::Vector3d expected = local ? Eigen::Vector3d(500.0 * (C - centroid)) : C;
