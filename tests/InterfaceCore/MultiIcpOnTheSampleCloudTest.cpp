@@ -68,36 +68,54 @@ Cut cut(const Eigen::Matrix3Xd& cloud, unsigned seed, double diagonal)
     return out;
 }
 
+// The same run at 2 and 4 threads.
+std::vector<MultiIcpRegistration::Summary> atTwoAndFourThreads(
+    const std::vector<Eigen::MatrixXd>& samples, const std::vector<MultiIcpRegistration::IndexPair>& pairs,
+    const MultiIcpRegistration::Parameters& parameters)
+{
+    const int threads = omp_get_max_threads();
+    std::vector<MultiIcpRegistration::Summary> runs;
+    for (int t : {2, 4}) {
+        omp_set_num_threads(t);
+        runs.push_back(MultiIcpRegistration::solve(samples, pairs, parameters, nullptr));
+    }
+    omp_set_num_threads(threads);
+    return runs;
+}
+
 } // namespace
+
+class MultiIcpOnTheSampleCloud : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const QString project = qEnvironmentVariable("VESK_SAMPLE_BATCH_PROJECT");
+        if (project.isEmpty())
+            GTEST_SKIP() << "VESK_SAMPLE_BATCH_PROJECT names no project: run it through ctest, after "
+                            "tools.BatchRunsTheSampleScene";
+        InterfaceTest::ensureApplication();
+        ModelScan scan;
+        ASSERT_TRUE(readSampleDenseExport(project, scan));
+        cloud = scan.cloud()->getAllPositions();
+        ASSERT_GT(cloud.cols(), 300000);
+        diagonal = (cloud.rowwise().maxCoeff() - cloud.rowwise().minCoeff()).norm();
+    }
+    Eigen::Matrix3Xd cloud;
+    double diagonal = 0;
+};
 
 // Every piece is registered, none in another minimum (each within 0.1 % of
 // the diagonal and 0.02 degrees of its truth), and the run decides the same
 // on the same poses at 2 and 4 threads.
-TEST(MultiIcpOnTheSampleCloud, ThreeCutsRegisterEveryPieceNearItsTruthAtAnyThreadCount)
+TEST_F(MultiIcpOnTheSampleCloud, ThreeCutsRegisterEveryPieceNearItsTruthAtAnyThreadCount)
 {
-    const QString project = qEnvironmentVariable("VESK_SAMPLE_BATCH_PROJECT");
-    if (project.isEmpty())
-        GTEST_SKIP() << "VESK_SAMPLE_BATCH_PROJECT names no project: run it through ctest, after "
-                        "tools.BatchRunsTheSampleScene";
-    InterfaceTest::ensureApplication();
-    ModelScan scan;
-    ASSERT_TRUE(readSampleDenseExport(project, scan));
-    const Eigen::Matrix3Xd cloud = scan.cloud()->getAllPositions();
-    ASSERT_GT(cloud.cols(), 300000);
-    const double diagonal = (cloud.rowwise().maxCoeff() - cloud.rowwise().minCoeff()).norm();
-
-    const int threads = omp_get_max_threads();
     for (unsigned seed : {1u, 2u, 3u}) {
         const Cut c = cut(cloud, seed, diagonal);
         const MultiIcpPairing::Result pairing = MultiIcpPairing::compute(c.samples, 4, -1);
         MultiIcpRegistration::Parameters parameters;
         parameters.distance = pairing.distance;
-        std::vector<MultiIcpRegistration::Summary> runs;
-        for (int t : {2, 4}) {
-            omp_set_num_threads(t);
-            runs.push_back(MultiIcpRegistration::solve(c.samples, pairing.pairs, parameters, nullptr));
-        }
-        omp_set_num_threads(threads);
+        const std::vector<MultiIcpRegistration::Summary> runs =
+            atTwoAndFourThreads(c.samples, pairing.pairs, parameters);
         const MultiIcpRegistration::Summary& s = runs.front();
         ASSERT_TRUE(s.succeeded) << "cut " << seed << ": " << s.message.toStdString();
         EXPECT_EQ(runs[1].message, s.message) << "cut " << seed;
@@ -132,17 +150,8 @@ TEST(MultiIcpOnTheSampleCloud, ThreeCutsRegisterEveryPieceNearItsTruthAtAnyThrea
 // block of points far above the scene joins that partner's sample) is
 // registered on the registered pieces it overlaps instead, near its truth,
 // the same at 2 and 4 threads.
-TEST(MultiIcpOnTheSampleCloud, APieceWhosePartnerIsRefusedIsRegisteredOnThePiecesItOverlaps)
+TEST_F(MultiIcpOnTheSampleCloud, APieceWhosePartnerIsRefusedIsRegisteredOnThePiecesItOverlaps)
 {
-    const QString project = qEnvironmentVariable("VESK_SAMPLE_BATCH_PROJECT");
-    if (project.isEmpty())
-        GTEST_SKIP() << "VESK_SAMPLE_BATCH_PROJECT names no project: run it through ctest, after "
-                        "tools.BatchRunsTheSampleScene";
-    InterfaceTest::ensureApplication();
-    ModelScan scan;
-    ASSERT_TRUE(readSampleDenseExport(project, scan));
-    const Eigen::Matrix3Xd cloud = scan.cloud()->getAllPositions();
-    const double diagonal = (cloud.rowwise().maxCoeff() - cloud.rowwise().minCoeff()).norm();
     Cut c = cut(cloud, 1, diagonal);
     const MultiIcpPairing::Result pairing = MultiIcpPairing::compute(c.samples, 4, -1);
     // Piece 0 keeps only its pairing onto piece 3.
@@ -160,13 +169,7 @@ TEST(MultiIcpOnTheSampleCloud, APieceWhosePartnerIsRefusedIsRegisteredOnThePiece
     three = grown;
     MultiIcpRegistration::Parameters parameters;
     parameters.distance = pairing.distance;
-    const int threads = omp_get_max_threads();
-    std::vector<MultiIcpRegistration::Summary> runs;
-    for (int t : {2, 4}) {
-        omp_set_num_threads(t);
-        runs.push_back(MultiIcpRegistration::solve(c.samples, pairs, parameters, nullptr));
-    }
-    omp_set_num_threads(threads);
+    const std::vector<MultiIcpRegistration::Summary> runs = atTwoAndFourThreads(c.samples, pairs, parameters);
     const MultiIcpRegistration::Summary& s = runs.front();
     ASSERT_TRUE(s.succeeded) << s.message.toStdString();
     EXPECT_EQ(runs[1].message, s.message);
