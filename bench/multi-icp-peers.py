@@ -10,9 +10,15 @@ wavy surface, five of them moved by known rigid motions (made by
 bench/multi_icp_tool). Ours thins each to S points (100,000) and runs the
 pairwise ICP along the chain k -> k - 1, then the global minimisation; Open3D
 gets the same samples, distance D (0.05) and iteration limit I (100): one
-registration_icp per pairing from the same start and composed like ours, then a pose graph of the
-same pairings (information from the samples) optimised by
-global_optimization (Levenberg-Marquardt). Each side runs in a process of
+registration_icp per chain pairing from the same start and composed like
+ours. Both global stages then use the same pairs, every overlapping one
+(cloud k with k - 1 and k - 2): ours minimises over them all at once;
+Open3D registers each loop pair k -> k - 2 from the chain's poses (timed in
+its global stage) and optimises a pose graph of all nine pairs (the chain's
+edges certain, the loops' uncertain, information from the samples) by
+global_optimization (Levenberg-Marquardt). A graph of the chain alone has no
+loop and leaves the poses as they are, which would compare a minimisation
+with none. Each side runs in a process of
 its own with OMP_NUM_THREADS=T (4 by default), both pinned to the same T
 cores (--cpus, else the first T this process may use), R rounds (3), the
 sides in turn with the first of each round moving on; times and memory are
@@ -67,12 +73,18 @@ def errors(estimate):
     return rot, tra
 pr, pt = errors(world)
 t = time.perf_counter()
+# The loop pairs, as ours pairs them in its global stage.
+loops = []
+for k in range(2, 6):
+    res = reg.registration_icp(clouds[k], clouds[k - 2], distance, np.linalg.inv(world[k - 2]) @ world[k],
+                               reg.TransformationEstimationPointToPoint(), criteria)
+    loops.append((k, k - 2, res.transformation))
 graph = reg.PoseGraph()
 for k in range(6):
     graph.nodes.append(reg.PoseGraphNode(world[k]))
-for s, tgt, T in edges:
+for s, tgt, T in edges + loops:
     info = reg.get_information_matrix_from_point_clouds(clouds[s], clouds[tgt], distance, T)
-    graph.edges.append(reg.PoseGraphEdge(s, tgt, T, info, uncertain=False))
+    graph.edges.append(reg.PoseGraphEdge(s, tgt, T, info, uncertain=tgt != s - 1))
 option = reg.GlobalOptimizationOption(max_correspondence_distance=distance, edge_prune_threshold=0.25,
                                       reference_node=0)
 reg.global_optimization(graph, reg.GlobalOptimizationLevenbergMarquardt(),

@@ -19,8 +19,10 @@
 //       (DIR/sample-k.bin); prints "sample_seconds" and "sample_peak_bytes"
 //       (this process's peak resident size, the full clouds included)
 //   multi_icp_tool run DIR DISTANCE ITERATIONS
-//       reads the samples as the peer does, pairs cloud k with cloud k - 1
-//       and runs both stages with cloud 0 as reference; prints
+//       reads the samples as the peer does, runs the pairwise stage along
+//       the chain k -> k - 1 and the global minimisation over every
+//       overlapping pair (k with k - 1 and k - 2), cloud 0 the reference;
+//       prints
 //       "pairwise_seconds", "global_seconds", "seconds" (both stages),
 //       "rotation_error_deg" and "translation_error" (the worst cloud against
 //       the truth; "pairwise_..." after the first stage), "peak_bytes" (the
@@ -38,8 +40,8 @@
 //       "wrongly_registered" (passed the check, yet off its truth by more
 //       than 0.01 degrees or 0.1 % of the diagonal), "uncovered" (a
 //       registered piece whose error is above three times its reported
-//       deviations; a refused piece's reason states the bound it missed,
-//       never a deviation), "succeeded" and the run's message
+//       deviations; a refused piece's reason states its deviations beside
+//       the bound it missed), "succeeded" and the run's message
 //   multi_icp_tool truth DIR REFERENCE
 //       where the minimisation settles when it starts on the truth: the
 //       automatic pairing as for default, every piece at its true pose, the
@@ -276,6 +278,8 @@ int run(const std::string& dir, double distance, int iterations)
         poses[k] = outcome.transformation * poses[k];
         pairIterations += std::to_string(outcome.iterations) + (outcome.converged ? "" : "*") + " ";
         neighbours(k, k - 1) = 1;
+        if (k >= 2)
+            neighbours(k, k - 2) = 1;
     }
     const double pairwise = seconds(start);
     const double pairwisePeak = peakResidentBytes();

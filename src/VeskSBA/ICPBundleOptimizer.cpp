@@ -53,6 +53,10 @@ constexpr int kPlanarMatchesEnough = 50;
 // fixed chunks added in order give the same result with any thread count.
 constexpr int kSumChunk = 4096;
 
+// Refinement steps taken before the steps are weighed against the pose
+// deviations.
+constexpr int kRefinementStepsBeforeDeviations = 5;
+
 // Student's t quantile with `freedom` degrees of freedom at the normal's
 // 3 sigma, over 3.
 double studentsWidening(int freedom)
@@ -975,7 +979,7 @@ void ICPBundleOptimizer::deviationOf(int v, const Eigen::Matrix<double, 6, 6>& c
 }
 
 ICPBundleOptimizer::Refinement ICPBundleOptimizer::refine(int iterations, double turnTolerance,
-                                                         double shiftTolerance)
+                                                         double shiftTolerance, double cell, double share)
 {
     Refinement out;
     if (!valid || adjustedViews() == 0)
@@ -987,6 +991,9 @@ ICPBundleOptimizer::Refinement ICPBundleOptimizer::refine(int iterations, double
     Eigen::VectorXd r;
     Eigen::MatrixXd N;
     Eigen::VectorXd g;
+    // Per view, the deviations of its turn and of its centroid (the
+    // covariance's centre), once taken; empty before.
+    std::vector<std::pair<double, double>> deviations;
     computeResiduals(r, true);
     while (out.iterations < iterations) {
         normalEquations(r, N, g);
@@ -1001,6 +1008,7 @@ ICPBundleOptimizer::Refinement ICPBundleOptimizer::refine(int iterations, double
         applyUpdate(step);
         ++out.iterations;
         out.turned = out.shifted = 0;
+        bool small = true, belowDeviations = !deviations.empty();
         for (int v = 0; v < views; ++v) {
             if (blockIndex[static_cast<std::size_t>(v)] < 0)
                 continue;
@@ -1010,13 +1018,34 @@ ICPBundleOptimizer::Refinement ICPBundleOptimizer::refine(int iterations, double
             const Eigen::Vector3d& c = centroids[static_cast<std::size_t>(v)];
             const Eigen::Vector3d moved =
                 a.topLeftCorner<3, 3>() * c + a.block<3, 1>(0, 3) - b.topLeftCorner<3, 3>() * c - b.block<3, 1>(0, 3);
-            out.turned = std::max(out.turned, std::acos(cosine));
-            out.shifted = std::max(out.shifted, moved.norm());
+            const double turned = std::acos(cosine), shifted = moved.norm();
+            out.turned = std::max(out.turned, turned);
+            out.shifted = std::max(out.shifted, shifted);
+            small = small && turned <= turnTolerance && shifted <= shiftTolerance;
+            if (belowDeviations) {
+                const auto& d = deviations[static_cast<std::size_t>(v)];
+                belowDeviations = turned <= share * d.first && shifted <= share * d.second;
+            }
         }
         computeResiduals(r, true);
-        if (out.turned <= turnTolerance && out.shifted <= shiftTolerance) {
+        if (small || belowDeviations) {
             out.settled = true;
+            out.belowDeviations = !small;
             break;
+        }
+        // Most runs settle within a few steps; the others take the
+        // deviations once, from fresh matches near the minimum.
+        if (out.iterations == kRefinementStepsBeforeDeviations && cell > 0.0 && share > 0.0) {
+            // An undetermined view has none: 0 leaves it to the tolerances.
+            for (const PoseDeviation& d : poseDeviations(cell)) {
+                const Eigen::Matrix3d shift = d.covariance.bottomRightCorner<3, 3>();
+                deviations.emplace_back(
+                    d.determined ? d.turn : 0.0,
+                    d.determined ? std::sqrt(std::max(0.0, Eigen::SelfAdjointEigenSolver<Eigen::Matrix3d>(
+                                                              shift, Eigen::EigenvaluesOnly)
+                                                              .eigenvalues()[2]))
+                                 : 0.0);
+            }
         }
     }
     return out;

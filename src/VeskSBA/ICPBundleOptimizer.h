@@ -139,14 +139,20 @@ public:
     // or `iterations` steps. The damping loop refuses a step whose fresh
     // matches measure no lower, and so stops short of the minimum in noise
     // that moves the matches; each step here is the exact minimum of its
-    // matches. The matches are left fresh at the final poses.
+    // matches. With cell and share above 0, steps that still go on after
+    // five take the pose deviations over cells of that side once, and stop
+    // as well when every adjusted view turns and moves its centroid by at
+    // most share of its own deviations: such steps are noise far below what
+    // the matches can tell. The matches are left fresh at the final poses.
     struct Refinement {
         int iterations = 0;
         bool settled = false;
+        bool belowDeviations = false; // settled by the deviations' share
         double turned = 0;  // radians, the largest in the last step
         double shifted = 0; // the largest centroid's in the last step
     };
-    Refinement refine(int iterations, double turnTolerance, double shiftTolerance);
+    Refinement refine(int iterations, double turnTolerance, double shiftTolerance, double cell = 0.0,
+                      double share = 0.0);
 
     const std::vector<Measurement>& getMeasurements() const { return measurements; }
     const std::vector<short>& getBlockIndex() const { return blockIndex; }

@@ -68,36 +68,54 @@ Cut cut(const Eigen::Matrix3Xd& cloud, unsigned seed, double diagonal)
     return out;
 }
 
+// The same run at 2 and 4 threads.
+std::vector<MultiIcpRegistration::Summary> atTwoAndFourThreads(
+    const std::vector<Eigen::MatrixXd>& samples, const std::vector<MultiIcpRegistration::IndexPair>& pairs,
+    const MultiIcpRegistration::Parameters& parameters)
+{
+    const int threads = omp_get_max_threads();
+    std::vector<MultiIcpRegistration::Summary> runs;
+    for (int t : {2, 4}) {
+        omp_set_num_threads(t);
+        runs.push_back(MultiIcpRegistration::solve(samples, pairs, parameters, nullptr));
+    }
+    omp_set_num_threads(threads);
+    return runs;
+}
+
 } // namespace
+
+class MultiIcpOnTheSampleCloud : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const QString project = qEnvironmentVariable("VESK_SAMPLE_BATCH_PROJECT");
+        if (project.isEmpty())
+            GTEST_SKIP() << "VESK_SAMPLE_BATCH_PROJECT names no project: run it through ctest, after "
+                            "tools.BatchRunsTheSampleScene";
+        InterfaceTest::ensureApplication();
+        ModelScan scan;
+        ASSERT_TRUE(readSampleDenseExport(project, scan));
+        cloud = scan.cloud()->getAllPositions();
+        ASSERT_GT(cloud.cols(), 300000);
+        diagonal = (cloud.rowwise().maxCoeff() - cloud.rowwise().minCoeff()).norm();
+    }
+    Eigen::Matrix3Xd cloud;
+    double diagonal = 0;
+};
 
 // Every piece is registered, none in another minimum (each within 0.1 % of
 // the diagonal and 0.02 degrees of its truth), and the run decides the same
 // on the same poses at 2 and 4 threads.
-TEST(MultiIcpOnTheSampleCloud, ThreeCutsRegisterEveryPieceNearItsTruthAtAnyThreadCount)
+TEST_F(MultiIcpOnTheSampleCloud, ThreeCutsRegisterEveryPieceNearItsTruthAtAnyThreadCount)
 {
-    const QString project = qEnvironmentVariable("VESK_SAMPLE_BATCH_PROJECT");
-    if (project.isEmpty())
-        GTEST_SKIP() << "VESK_SAMPLE_BATCH_PROJECT names no project: run it through ctest, after "
-                        "tools.BatchRunsTheSampleScene";
-    InterfaceTest::ensureApplication();
-    ModelScan scan;
-    ASSERT_TRUE(readSampleDenseExport(project, scan));
-    const Eigen::Matrix3Xd cloud = scan.cloud()->getAllPositions();
-    ASSERT_GT(cloud.cols(), 300000);
-    const double diagonal = (cloud.rowwise().maxCoeff() - cloud.rowwise().minCoeff()).norm();
-
-    const int threads = omp_get_max_threads();
     for (unsigned seed : {1u, 2u, 3u}) {
         const Cut c = cut(cloud, seed, diagonal);
         const MultiIcpPairing::Result pairing = MultiIcpPairing::compute(c.samples, 4, -1);
         MultiIcpRegistration::Parameters parameters;
         parameters.distance = pairing.distance;
-        std::vector<MultiIcpRegistration::Summary> runs;
-        for (int t : {2, 4}) {
-            omp_set_num_threads(t);
-            runs.push_back(MultiIcpRegistration::solve(c.samples, pairing.pairs, parameters, nullptr));
-        }
-        omp_set_num_threads(threads);
+        const std::vector<MultiIcpRegistration::Summary> runs =
+            atTwoAndFourThreads(c.samples, pairing.pairs, parameters);
         const MultiIcpRegistration::Summary& s = runs.front();
         ASSERT_TRUE(s.succeeded) << "cut " << seed << ": " << s.message.toStdString();
         EXPECT_EQ(runs[1].message, s.message) << "cut " << seed;
@@ -126,4 +144,47 @@ TEST(MultiIcpOnTheSampleCloud, ThreeCutsRegisterEveryPieceNearItsTruthAtAnyThrea
             EXPECT_LE(shift, 3 * check.shiftDeviation) << "cut " << seed << " piece " << k;
         }
     }
+}
+
+// A corner piece whose only partner is refused (here for its overlap: a
+// block of points far above the scene joins that partner's sample) is
+// registered on the registered pieces it overlaps instead, near its truth,
+// the same at 2 and 4 threads.
+TEST_F(MultiIcpOnTheSampleCloud, APieceWhosePartnerIsRefusedIsRegisteredOnThePiecesItOverlaps)
+{
+    Cut c = cut(cloud, 1, diagonal);
+    const MultiIcpPairing::Result pairing = MultiIcpPairing::compute(c.samples, 4, -1);
+    // Piece 0 keeps only its pairing onto piece 3.
+    std::vector<MultiIcpRegistration::IndexPair> pairs;
+    for (const auto& p : pairing.pairs)
+        if (p.first != 0)
+            pairs.push_back(p);
+    pairs.emplace_back(0, 3);
+    Eigen::MatrixXd& three = c.samples[3];
+    const Eigen::Index n = three.cols();
+    Eigen::MatrixXd grown(3, 10 * n);
+    grown.leftCols(n) = three;
+    for (int k = 1; k < 10; ++k)
+        grown.middleCols(k * n, n) = three.colwise() + Eigen::Vector3d(0, 0, 10.0 * k * diagonal);
+    three = grown;
+    MultiIcpRegistration::Parameters parameters;
+    parameters.distance = pairing.distance;
+    const std::vector<MultiIcpRegistration::Summary> runs = atTwoAndFourThreads(c.samples, pairs, parameters);
+    const MultiIcpRegistration::Summary& s = runs.front();
+    ASSERT_TRUE(s.succeeded) << s.message.toStdString();
+    EXPECT_EQ(runs[1].message, s.message);
+    for (std::size_t i = 0; i < 9; ++i)
+        EXPECT_TRUE(runs[1].transformations[i] == s.transformations[i]) << "piece " << i;
+    EXPECT_FALSE(s.objects[3].registered);
+    EXPECT_NE(s.objects[3].reason.indexOf("only"), -1) << s.objects[3].reason.toStdString();
+    const MultiIcpRegistration::ObjectCheck& zero = s.objects[0];
+    ASSERT_TRUE(zero.registered) << s.message.toStdString();
+    EXPECT_FALSE(zero.addedPartners.empty());
+    EXPECT_NE(s.message.indexOf("Object 0 was registered on"), -1) << s.message.toStdString();
+    const Eigen::Matrix4d residual = s.transformations[4].inverse() * s.transformations[0] * c.truths[0];
+    const double turn = Eigen::AngleAxisd(Eigen::Matrix3d(residual.topLeftCorner<3, 3>())).angle() * 180 / M_PI;
+    EXPECT_LE(turn, 0.02);
+    EXPECT_LE(turn, 3 * zero.turnDeviation);
+    const double shift = residual.topRightCorner<3, 1>().norm();
+    EXPECT_LE(shift, 1e-3 * diagonal);
 }

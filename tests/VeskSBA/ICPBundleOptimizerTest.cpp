@@ -162,11 +162,20 @@ TEST(ICPBundleOptimizer, RecoversFourCloudsOfOneSurface)
 // Two overlapping strips sampled apart, the second slid 4 cm along them, as
 // a point-to-point stage can leave them: the matches past the strips' ends
 // pull inwards, and charging every dropped match the distance limit holds
-// the overlap too large.
-TEST(ICPBundleOptimizer, SlidStripsReturnToTheTruth)
+// the overlap too large. The minimisation then the point-to-plane steps, as
+// the registration runs them, bring the strip back to within three of the
+// deviations it reports (its 1.2 m overlap fixes the turn about the normal
+// to about 0.15 degrees).
+namespace {
+struct StripsRun {
+    double turn = 0, shift = 0; // the error: degrees, the worst point's
+    ICPBundleOptimizer::PoseDeviation deviation;
+};
+
+StripsRun slidStrips(unsigned seed)
 {
     const Eigen::Matrix4d truth = motion({0.2, 0.4, 1.0}, 2.0, {0.03, -0.02, 0.01});
-    const std::vector<Eigen::MatrixXd> pts = twoPatches(17, 0.002, 8000, truth, -2.0, -0.6, 2.6);
+    const std::vector<Eigen::MatrixXd> pts = twoPatches(seed, 0.002, 8000, truth, -2.0, -0.6, 2.6);
     Eigen::MatrixXi nb = Eigen::MatrixXi::Zero(2, 2);
     nb(1, 0) = 1;
     std::vector<Eigen::MatrixXd> poses{Eigen::MatrixXd::Identity(4, 4),
@@ -175,10 +184,45 @@ TEST(ICPBundleOptimizer, SlidStripsReturnToTheTruth)
     opt.setVerbose(false);
     opt.setIterations(10, 100);
     opt.setThresholds(1e-8, 0.001, 1e-8);
-    ASSERT_TRUE(opt.optimize());
+    StripsRun out;
+    if (!opt.optimize())
+        return out;
+    // The registration's tolerances on a 3.3 m scene and its cell, 32
+    // sample spacings.
+    const double cell = 0.4;
+    opt.refine(50, 1e-4 * M_PI / 180, 1e-7 * 3.3, cell, 0.05);
+    out.deviation = opt.poseDeviations(cell)[1];
     const Eigen::Matrix4d pose = poses[1];
-    EXPECT_LT(rotationErrorDegrees(pose, truth), 0.1);
-    EXPECT_LT((pose.block<3, 1>(0, 3) - truth.block<3, 1>(0, 3)).norm(), 2e-3);
+    out.turn = rotationErrorDegrees(pose, truth);
+    const Eigen::Matrix4d off = pose * truth.inverse();
+    const Eigen::MatrixXd atTruth = (truth.topLeftCorner<3, 3>() * pts[1]).colwise() + truth.block<3, 1>(0, 3);
+    out.shift =
+        ((off.topLeftCorner<3, 3>() * atTruth).colwise() + off.block<3, 1>(0, 3) - atTruth).colwise().norm().maxCoeff();
+    return out;
+}
+} // namespace
+
+TEST(ICPBundleOptimizer, SlidStripsReturnToTheTruth)
+{
+    const StripsRun run = slidStrips(17);
+    ASSERT_TRUE(run.deviation.determined);
+    EXPECT_LT(run.shift, 0.01) << "a quarter of the slide";
+    EXPECT_LT(run.turn, 3 * run.deviation.turn * 180 / M_PI);
+    EXPECT_LT(run.shift, 3 * run.deviation.displacement);
+}
+
+// The deviations come from the scatter of a few cells' scores, itself
+// uncertain: widened by Student's t for that many cells, three of them
+// cover the worst point's error in most noise draws of the strips.
+TEST(ICPBundleOptimizer, ThreeDeviationsCoverTheStripsErrorInMostDraws)
+{
+    int covered = 0;
+    const int draws = 40;
+    for (int k = 0; k < draws; ++k) {
+        const StripsRun run = slidStrips(17 + static_cast<unsigned>(k));
+        covered += run.deviation.determined && run.shift <= 3 * run.deviation.displacement;
+    }
+    EXPECT_GE(covered, 34) << "of " << draws;
 }
 
 // Two overlapping noisy patches 0.4 degrees off: the refinement's steps
@@ -646,3 +690,4 @@ TEST(ICPBundleOptimizer, OptimisersSearchSideBySide)
 }
 
 } // namespace
+

@@ -233,10 +233,13 @@ Rounds globalRounds(const std::vector<Eigen::MatrixXd>& pointSets, std::vector<E
             if (cell > 0) {
                 const auto refined = optimizer.refine(MultiIcpRegistration::kRefinementSteps,
                                                       MultiIcpRegistration::kRefinedDegrees * M_PI / 180.0,
-                                                      MultiIcpRegistration::kRefinedShare * sceneSize);
+                                                      MultiIcpRegistration::kRefinedShare * sceneSize, cell,
+                                                      MultiIcpRegistration::kRefinedDeviationShare);
                 VeskCore::logLine("Multi-ICP refinement: ", refined.iterations, " steps, last ",
                                   refined.turned * 180.0 / M_PI, " deg, ", refined.shifted,
-                                  refined.settled ? "" : " (not settled)");
+                                  refined.belowDeviations ? " (far below the deviations)"
+                                  : refined.settled       ? ""
+                                                          : " (not settled)");
             }
             for (int v = 0; v < static_cast<int>(pointSets.size()); ++v)
                 out.fits.push_back(optimizer.viewFit(v));
@@ -372,6 +375,16 @@ Rounds registrationPass(int pass, const std::vector<Eigen::MatrixXd>& pointSets,
 }
 } // namespace
 
+QString MultiIcpRegistration::deviationNote(const ObjectCheck& c)
+{
+    if (!c.determined || !std::isfinite(c.shiftDeviation) || !std::isfinite(c.turnDeviation))
+        return QString();
+    return tr("; %1 standard deviations of its points' positions: %2 (%3 degrees of turn)")
+        .arg(kDeviations, 0, 'g', 2)
+        .arg(kDeviations * c.shiftDeviation, 0, 'g', 3)
+        .arg(kDeviations * c.turnDeviation, 0, 'g', 2);
+}
+
 QString MultiIcpRegistration::refusal(const ObjectCheck& c, double spacing, double sceneSize)
 {
     if (!c.finite)
@@ -379,29 +392,34 @@ QString MultiIcpRegistration::refusal(const ObjectCheck& c, double spacing, doub
     if (c.sliding)
         return tr("it still moved in each of the last %1 rounds (by %2 degrees in the last one) when the other "
                   "objects had settled")
-            .arg(kSlidingRounds)
-            .arg(c.lastTurn, 0, 'g', 2);
+                   .arg(kSlidingRounds)
+                   .arg(c.lastTurn, 0, 'g', 2) +
+               deviationNote(c);
     if (c.overlap < kMinimumOverlap)
         return tr("only %1 % of it lies on the objects it is paired with (%2 % needed)")
-            .arg(100 * c.overlap, 0, 'f', 1)
-            .arg(100 * kMinimumOverlap, 0, 'f', 0);
+                   .arg(100 * c.overlap, 0, 'f', 1)
+                   .arg(100 * kMinimumOverlap, 0, 'f', 0) +
+               deviationNote(c);
     if (c.residual > kMaximumResidualSpacings * spacing)
         return tr("its residual on the objects it is paired with, %1, is above %2")
-            .arg(c.residual, 0, 'g', 3)
-            .arg(kMaximumResidualSpacings * spacing, 0, 'g', 3);
+                   .arg(c.residual, 0, 'g', 3)
+                   .arg(kMaximumResidualSpacings * spacing, 0, 'g', 3) +
+               deviationNote(c);
     if (!c.determined || !std::isfinite(c.shiftDeviation))
         return c.weakestTurns ? tr("the surface it shares with the objects it is paired with lets it turn without "
                                    "leaving them")
                               : tr("the surface it shares with the objects it is paired with lets it slide without "
                                    "leaving them");
-    // The deviations are about the minimum reached; one in another minimum
-    // is off by more than they tell, so the message states only the bound.
+    // The deviations are about the minimum reached, which may be another
+    // than the truth's: the figure tells how far the bound was missed.
     const double bound = std::min(kMaximumShiftSpacings * spacing, kMaximumShiftShare * sceneSize);
     if (kDeviations * c.shiftDeviation > bound)
-        return tr("its position is not known well enough: %1 standard deviations of its points' positions are not "
-                  "within %2")
+        return tr("its position is not known well enough: %1 standard deviations of its points' positions reach %2, "
+                  "above %3 (%4 degrees of turn)")
             .arg(kDeviations, 0, 'g', 2)
-            .arg(bound, 0, 'g', 2);
+            .arg(kDeviations * c.shiftDeviation, 0, 'g', 3)
+            .arg(bound, 0, 'g', 3)
+            .arg(kDeviations * c.turnDeviation, 0, 'g', 2);
     return QString();
 }
 
@@ -472,10 +490,28 @@ bool checkPass(const Rounds& last, const std::vector<Eigen::MatrixXd>& transform
     return changed;
 }
 
-// An object none of whose partners is still in the run has nothing to lie on.
-void excludeOrphans(const std::vector<MultiIcpRegistration::IndexPair>& pairs, std::vector<char>& excluded,
-                    MultiIcpRegistration::Summary& summary)
+// The least overlap an orphan's refusal names.
+constexpr double kNamedOverlap = 0.005;
+
+QString objectName(const QStringList& names, std::size_t i)
 {
+    return static_cast<int>(i) < names.size() ? names[static_cast<int>(i)]
+                                               : MultiIcpRegistration::tr("Object %1").arg(i);
+}
+
+// An object none of whose partners is still in the run is paired instead
+// with every object still in the run that takes at least kMinimumOverlap of
+// it within the floor distance where the run left them: its own partners'
+// refusal says nothing of where it lies. With none it has nothing to lie on
+// and is left out, the objects it overlaps less named. Returns whether a
+// pairing was added.
+bool pairOrphans(const std::vector<Eigen::MatrixXd>& pointSets, const SampleScene& scene,
+                 const std::vector<Eigen::MatrixXd>& transformations,
+                 std::vector<MultiIcpRegistration::IndexPair>& pairs, std::vector<char>& excluded,
+                 MultiIcpRegistration::Summary& summary, const QStringList& names)
+{
+    using M = MultiIcpRegistration;
+    bool added = false;
     for (bool again = true; again;) {
         again = false;
         for (std::size_t i = 0; i < summary.objects.size(); ++i) {
@@ -484,13 +520,38 @@ void excludeOrphans(const std::vector<MultiIcpRegistration::IndexPair>& pairs, s
             bool partner = false;
             for (const auto& p : pairs)
                 partner = partner || (p.first == static_cast<int>(i) && !excluded[static_cast<std::size_t>(p.second)]);
-            if (!partner) {
-                excluded[i] = 1;
-                summary.objects[i].reason = MultiIcpRegistration::tr("none of the objects it is paired with is registered");
-                again = true;
+            if (partner)
+                continue;
+            const Eigen::MatrixXd moving = movedPoints(transformations[i], scene.coarse[i]);
+            QStringList partly;
+            for (std::size_t j = 0; j < pointSets.size(); ++j) {
+                if (j == i || excluded[j])
+                    continue;
+                const double share =
+                    IcpPointSets::shareWithin(moving, movedPoints(transformations[j], pointSets[j]), scene.floor);
+                if (share >= M::kMinimumOverlap) {
+                    pairs.emplace_back(static_cast<int>(i), static_cast<int>(j));
+                    summary.objects[i].addedPartners.push_back(static_cast<int>(j));
+                    partner = added = true;
+                } else if (share >= kNamedOverlap) {
+                    partly << M::tr("%1 %2 %").arg(objectName(names, j)).arg(100 * share, 0, 'f', 1);
+                }
             }
+            if (partner)
+                continue;
+            excluded[i] = 1;
+            const QString overlapped =
+                partly.isEmpty() ? M::tr("and it overlaps no registered object")
+                                 : M::tr("and no registered object takes %1 % of it (%2)")
+                                       .arg(100 * M::kMinimumOverlap, 0, 'f', 0)
+                                       .arg(partly.join(", "));
+            summary.objects[i].reason =
+                M::tr("none of the objects it is paired with is registered, %1").arg(overlapped) +
+                M::deviationNote(summary.objects[i]);
+            again = true;
         }
     }
+    return added;
 }
 
 // The pairings still in the run: a refused object neither moves nor holds
@@ -511,7 +572,7 @@ void MultiIcpRegistration::conclude(Summary& summary, const std::vector<Eigen::M
                                     const std::vector<char>& excluded, bool settled, bool checked,
                                     const QStringList& names)
 {
-    QStringList left, deviations;
+    QStringList left, deviations, repaired;
     int moving = 0, registered = 0;
     for (std::size_t i = 0; i < summary.objects.size(); ++i) {
         ObjectCheck& c = summary.objects[i];
@@ -519,9 +580,17 @@ void MultiIcpRegistration::conclude(Summary& summary, const std::vector<Eigen::M
             continue;
         ++moving;
         c.registered = !excluded[i] && checked;
-        const QString name = static_cast<int>(i) < names.size() ? names[static_cast<int>(i)] : tr("Object %1").arg(i);
+        const QString name = objectName(names, i);
         if (c.registered) {
             ++registered;
+            if (!c.addedPartners.empty()) {
+                QStringList partners;
+                for (const int j : c.addedPartners)
+                    partners << objectName(names, static_cast<std::size_t>(j));
+                repaired << tr("%1 was registered on %2, which it overlaps, as none of the objects it is paired "
+                               "with was.")
+                                .arg(name, partners.join(", "));
+            }
             deviations << tr("%1: %2 (%3 degrees of turn)")
                               .arg(name)
                               .arg(c.shiftDeviation, 0, 'g', 2)
@@ -550,6 +619,8 @@ void MultiIcpRegistration::conclude(Summary& summary, const std::vector<Eigen::M
         summary.transformations.clear();
         return;
     }
+    if (!repaired.isEmpty())
+        summary.message += (summary.message.isEmpty() ? QString() : QString("\n")) + repaired.join("\n");
     if (!deviations.isEmpty())
         summary.message += (summary.message.isEmpty() ? QString() : QString("\n")) +
                            tr("Standard deviation of the registered objects' points along their least fixed "
@@ -566,7 +637,9 @@ MultiIcpRegistration::Summary MultiIcpRegistration::solve(const std::vector<Eige
     try {
         const int n = static_cast<int>(pointSets.size());
         std::vector<Eigen::MatrixXd> transformations(pointSets.size(), Eigen::MatrixXd::Identity(4, 4));
-        const Eigen::MatrixXi neighbours = neighbourMatrix(n, pairs);
+        // The pairs, with those that stand in for an object's refused partners.
+        std::vector<IndexPair> runPairs = pairs;
+        Eigen::MatrixXi neighbours = neighbourMatrix(n, pairs);
         summary.pairwiseFailures = pairwiseStage(pointSets, pairs, parameters, progress, transformations);
 
         const SampleScene scene = sampleScene(pointSets, parameters.distance);
@@ -596,8 +669,8 @@ MultiIcpRegistration::Summary MultiIcpRegistration::solve(const std::vector<Eige
             }
             settled = last.settled;
             const bool changed = checkPass(last, transformations, scene, excluded, summary);
-            if (changed)
-                excludeOrphans(pairs, excluded, summary);
+            if (changed && pairOrphans(pointSets, scene, transformations, runPairs, excluded, summary, names))
+                neighbours = neighbourMatrix(n, runPairs);
             checked = !changed;
         }
         conclude(summary, transformations, excluded, settled, checked, names);

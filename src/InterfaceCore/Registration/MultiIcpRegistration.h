@@ -91,10 +91,12 @@ public:
     // The last round on the whole samples ends in point-to-plane steps
     // (VeskSBA::ICPBundleOptimizer::refine), at most kRefinementSteps, until
     // no object turns by more than kRefinedDegrees nor shifts by more than
-    // kRefinedShare of the diagonal in one.
+    // kRefinedShare of the diagonal in one, or none by more than
+    // kRefinedDeviationShare of its own pose deviations (those of the check).
     static constexpr int kRefinementSteps = 50;
     static constexpr double kRefinedDegrees = 1e-4;
     static constexpr double kRefinedShare = 1e-7;
+    static constexpr double kRefinedDeviationShare = 0.05;
 
     // The check of the result, per moving object at the final poses: at
     // least kMinimumOverlap of its sample within the floor distance of the
@@ -111,8 +113,10 @@ public:
     // (neither moved nor a target). Of the objects whose pose alone is not
     // known well enough only the least known one is left out in a pass: one
     // in another minimum pulls its partners off theirs and widens their
-    // deviations. At most one pass more than there are pairings, and never
-    // fewer than kMaxChecks.
+    // deviations. An object all of whose partners were left out is paired
+    // instead with the objects still in the run that take kMinimumOverlap
+    // of it where it lies, or else left out too. At most one pass more than
+    // there are pairings, and never fewer than kMaxChecks.
     static constexpr double kMinimumOverlap = 0.1;
     static constexpr double kMaximumResidualSpacings = 1.0;
     static constexpr double kDeviationCellSpacings = 32.0;
@@ -137,12 +141,18 @@ public:
         double shiftDeviation = 0;
         bool weakestTurns = false; // its least fixed motion is a turn
         QString reason; // why a moving object is not registered
+        // Objects it was paired with in the run because none of its own
+        // partners was registered (they overlap it by kMinimumOverlap).
+        std::vector<int> addedPartners;
         // Where the run left it when it was last checked.
         Eigen::Matrix4d reached = Eigen::Matrix4d::Identity();
     };
     // Why an object with this check is not registered, or empty when it is;
     // spacing: the samples' spacing, sceneSize: the scene's diagonal.
     static QString refusal(const ObjectCheck& check, double spacing, double sceneSize);
+    // "; 3 standard deviations of its points' positions: ..." for a check
+    // whose deviations are known, else empty.
+    static QString deviationNote(const ObjectCheck& check);
 
     struct Summary {
         // Something to apply: at least one moving object registered.

@@ -389,6 +389,11 @@ TEST(MultiIcpCheck_, EachRefusalNamesTheFirstConditionItFails)
         {"just within the bound", [](auto& c) { c.shiftDeviation = 0.25 * 0.1 / 3 * 0.999; }, ""},
         {"just past the bound", [](auto& c) { c.shiftDeviation = 0.25 * 0.1 / 3 * 1.001; },
          "its position is not known well enough"},
+        // The deviation reached stands beside the bound.
+        {"far past the bound", [](auto& c) { c.shiftDeviation = 0.02; },
+         "3 standard deviations of its points' positions reach 0.06, above 0.025 (0.003 degrees of turn)"},
+        {"little overlap, its deviations known", [](auto& c) { c.overlap = 0.05; },
+         "(10 % needed); 3 standard deviations of its points' positions: 0.024 (0.003 degrees of turn)"},
         {"not finite", [](auto& c) { c.finite = false; c.overlap = 0; }, "not finite"},
         {"sliding", [](auto& c) { c.sliding = true; c.overlap = 0; }, "still moved in each of the last 3 rounds"},
         {"little overlap", [](auto& c) { c.overlap = 0.05; c.determined = false; }, "only 5.0 % of it lies"},
