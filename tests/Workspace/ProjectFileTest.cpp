@@ -14,6 +14,7 @@
 #include "Workspace/WorkspaceAsyncSaver.h"
 #include "Workspace/WorkspaceSerializer.h"
 #include "Workspace/internal/ProjectFileFormat.h"
+#include "Workspace/internal/SavingFile.h"
 
 #include <gtest/gtest.h>
 
@@ -710,6 +711,21 @@ TEST_F(ProjectFile_, SavesOfOneProjectAtOnceShareNoFile)
     // Neither took the other's file for one a killed save left.
     for (const auto& entry : fs::directory_iterator(dir.dir()))
         EXPECT_EQ(entry.path().filename().string().find(".recovered"), std::string::npos) << entry.path();
+}
+
+TEST_F(ProjectFile_, ASaveKeepsItsFileLockedUntilItEnds)
+{
+    const std::string path = dir.path("locked.cvn");
+    SavingFile saving(path);
+    ASSERT_TRUE(saving.isOpen());
+    // The writer closes its descriptor before the rename: the save still
+    // runs, and its file is no killed save's.
+    ASSERT_EQ(::close(saving.release()), 0);
+    EXPECT_TRUE(SavingFile::interruptedSaves(path).empty());
+    QString report;
+    EXPECT_FALSE(WorkspaceAsyncLoader::recoverInterruptedSave(QString::fromStdString(path), &report, true))
+        << report.toStdString();
+    EXPECT_TRUE(fs::exists(saving.path()));
 }
 
 TEST_F(ProjectFile_, AJobsLockKeepsOutOtherJobsAndSaves)
