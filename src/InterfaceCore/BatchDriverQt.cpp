@@ -203,6 +203,11 @@ void BatchDriverQt::runFiles()
         if (!ok)
             mFailedFiles.append(path);
     }
+    // A runner that published the projects itself is done with them; a
+    // host that publishes them keeps them locked until it starts the
+    // runner again or lets it go.
+    if (mPublishing)
+        mLocks.clear();
     // The log ends with how every phase that ran ended.
     for (const QString& path : mBatchFiles)
         for (const PhaseSummary& phase : mSummaries.value(path))

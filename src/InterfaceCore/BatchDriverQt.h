@@ -15,9 +15,9 @@
 // A batch file is checked whole before it runs (BatchFile::validate) and the
 // output folder is probed for writing before the first phase. A job locks
 // the project of every file it runs (ProjectLock: a second job on a project
-// that one writes is refused at its start, with the reason) until the
-// runner is started again or destroyed, so that a host that publishes the
-// projects itself does so under the lock. The project
+// that one writes is refused at its start, with the reason) until it ends;
+// a host that publishes the projects itself (setPublishing(false)) does so
+// under the lock, kept until the runner starts again or goes. The project
 // left by an interrupted save is reported (and a whole one kept aside), and
 // scratch folders of dead jobs are cleared when a run starts. Every file a
 // job writes besides its project goes into its own scratch folder, the
