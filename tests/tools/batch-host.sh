@@ -31,6 +31,9 @@
 #                its start with the reason while the other, held before its
 #                switch, runs on and is done; a job killed while it holds
 #                the project does not keep the next one out
+#   unreadable   a project that does not read back when the host exports it
+#                (removed while the switch of the file before it is held)
+#                fails its file naming the file read, without "done"
 #   leftovers    the next start removes what a killed run left (its log's
 #                temporary, write probes and output temporaries of processes
 #                that are gone), never a file of a process that runs or that
@@ -340,6 +343,28 @@ two-jobs)
   run
   [ "$status" -eq 0 ]
   [ "$(listing)" = "job-sparse.ply job.cvn " ]
+  ;;
+unreadable)
+  photos
+  cal="$(calibration)"
+  batch_file "$work/a.xml" Miravel "$cal"
+  batch_file "$work/b.xml" Miravel "$cal"
+  mkdir "$work/hold"
+  mkfifo "$work/hold/release"
+  (export VESK_SWITCH_HOLD="1:$work/hold"; exec "$batch" "$work/a.xml" "$work/b.xml" > "$work/stdout" 2>&1) &
+  pid=$!
+  until [ -e "$work/hold/held-$pid" ] || ! kill -0 "$pid" 2>/dev/null; do sleep 0.1; done
+  rm "$work/out/b.partial.cvn"
+  : > "$work/hold/release"
+  status=0
+  wait "$pid" || status=$?
+  grep -v '^\[' "$work/stdout" || true
+  echo "exit status $status"
+  [ "$status" -eq 1 ]
+  grep -qx "$work/a.xml: done" "$work/stdout"
+  grep -qx "$work/b.xml: FAILED: project $work/out/b.partial.cvn: cannot be read back: it cannot be opened (No such file or directory)" \
+    "$work/stdout"
+  lacks -q "b.xml: done" "$work/stdout"
   ;;
 leftovers)
   photos
