@@ -4,7 +4,29 @@ namespace {
 
 // Options that take the next argument as their value.
 const QStringList kWithValue{"-settings"};
-const QStringList kFlags{"--software", "--restore", "--version", "--help"};
+const QStringList kFlags{"--software", "--restore", "--version", "--help", "-h"};
+// The toolkit's own options (QGuiApplication, QApplication, the X11
+// platform), also written with two dashes; those that take a value take
+// the next argument or one after "=".
+const QStringList kToolkitWithValue{"-platform", "-platformpluginpath", "-platformtheme", "-plugin",
+                                    "-qwindowgeometry", "-qwindowicon", "-qwindowtitle", "-session",
+                                    "-style", "-stylesheet", "-display", "-geometry"};
+const QStringList kToolkitFlags{"-reverse", "-widgetcount", "-nograb", "-dograb", "-sync", "-qmljsdebugger"};
+
+// How many arguments a toolkit option at arguments[i] takes up (0: it is
+// none).
+int toolkitOption(const QStringList& arguments, int i)
+{
+    QString option = arguments[i];
+    if (option.startsWith("--"))
+        option.remove(0, 1);
+    const QString name = option.section('=', 0, 0);
+    if (kToolkitFlags.contains(name))
+        return 1;
+    if (!kToolkitWithValue.contains(name))
+        return 0;
+    return option.contains('=') || i + 1 >= arguments.size() ? 1 : 2;
+}
 
 } // namespace
 
@@ -21,10 +43,13 @@ CommandLine CommandLine::parse(const QStringList& arguments, const QStringList& 
             continue;
         }
         if (argument.startsWith('-') && argument.size() > 1) {
-            if (kFlags.contains(argument) || moreFlags.contains(argument))
+            if (kFlags.contains(argument) || moreFlags.contains(argument)) {
                 line.mOptions << argument;
-            else
-                line.mProblems << QStringLiteral("Unknown option %1; ignored.").arg(argument);
+            } else if (const int taken = toolkitOption(arguments, i)) {
+                i += taken - 1;
+            } else {
+                line.mUnknown << argument;
+            }
             continue;
         }
         line.mFiles << argument;
@@ -32,7 +57,7 @@ CommandLine CommandLine::parse(const QStringList& arguments, const QStringList& 
     line.mSoftware = line.mOptions.contains("--software");
     line.mRestore = line.mOptions.contains("--restore");
     line.mVersion = line.mOptions.contains("--version");
-    line.mHelp = line.mOptions.contains("--help");
+    line.mHelp = line.mOptions.contains("--help") || line.mOptions.contains("-h");
     return line;
 }
 
@@ -48,7 +73,7 @@ QString CommandLine::usage(const QString& program)
                           "  -settings FILE  read the settings in FILE (XML) at start-up\n"
                           "  --restore       restore the default settings and exit\n"
                           "  --version       print the version and the libraries, and exit\n"
-                          "  --help          print this text and exit\n"
+                          "  -h, --help      print this text and exit\n"
                           "\n"
                           "--help, --version and --restore need no display.\n")
         .arg(program);

@@ -1,8 +1,10 @@
 #pragma once
 // The desktop program's command line. Options may stand anywhere; the
 // arguments that are not options name the files to open, the first one
-// first. Options the program cannot use are collected so that the start-up
-// can say so.
+// first. The toolkit's own options (-platform, -style, -display, ...) are
+// passed over with their values, as the toolkit takes them; an option
+// neither knows is collected, so that the start-up can refuse it before it
+// needs a display.
 #include <QString>
 #include <QStringList>
 
@@ -25,6 +27,8 @@ public:
     QStringList files() const { return mFiles; }
     // One line for each argument that is not used, with the reason.
     QStringList problems() const { return mProblems; }
+    // The options that neither the program nor the toolkit knows.
+    QStringList unknownOptions() const { return mUnknown; }
 
 private:
     bool mSoftware = false;
@@ -34,4 +38,5 @@ private:
     QStringList mOptions;
     QStringList mFiles;
     QStringList mProblems;
+    QStringList mUnknown;
 };

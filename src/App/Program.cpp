@@ -263,9 +263,17 @@ int runProgram(int argc, char** argv, const ProgramSeams& seams)
     // Read again once the toolkit has taken its own options out.
     const CommandLine early = CommandLine::parse(raw, seams.moreOptions);
     const bool crashReport = argc >= 2 && std::string(argv[1]) == "--crash-report";
-    // The actions that end the program by themselves need no display.
+    // The actions that end the program by themselves need no display, and
+    // neither does refusing an option.
+    const QString program = QFileInfo(raw.value(0, "vesk")).fileName();
+    if (!crashReport && !early.unknownOptions().isEmpty()) {
+        std::cerr << program.toStdString() << ": unknown option '" << early.unknownOptions().front().toStdString()
+                  << "'\n"
+                  << CommandLine::usage(program).toStdString() << std::flush;
+        return 2;
+    }
     if (!crashReport && early.help()) {
-        std::cout << CommandLine::usage(QFileInfo(raw.value(0, "vesk")).fileName()).toStdString() << std::flush;
+        std::cout << CommandLine::usage(program).toStdString() << std::flush;
         return 0;
     }
     if (!crashReport && early.version()) {

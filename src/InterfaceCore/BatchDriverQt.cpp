@@ -37,6 +37,7 @@
 #include "VeskCore/ProgressScope.h"
 #include "VeskCore/Threads/Threads.h"
 #include "Workspace/ApplicationContext.h"
+#include "Workspace/ProjectLock.h"
 #include "Workspace/SafeFileName.h"
 #include "Workspace/ToEnginePath.h"
 #include "Workspace/WorkspaceAsyncLoader.h"
@@ -67,6 +68,11 @@ BatchDriverQt::BatchDriverQt(ApplicationContext& context)
 BatchDriverQt::~BatchDriverQt()
 {
     wait();
+}
+
+void BatchDriverQt::setFileStart(FileStart start)
+{
+    mFileStart = std::move(start);
 }
 
 void BatchDriverQt::start()
@@ -177,6 +183,7 @@ void BatchDriverQt::runFiles()
     mSkippedPhotos.clear();
     mWarnings.clear();
     mUnplaced.clear();
+    mLocks.clear();
     for (const QString& folder : clearStaleScratchFolders(QDir::temp()))
         log("BatchDriver: removed the scratch folder " + folder + " of a job that no longer runs.");
     mSummaries.clear();
@@ -196,6 +203,11 @@ void BatchDriverQt::runFiles()
         if (!ok)
             mFailedFiles.append(path);
     }
+    // A runner that published the projects itself is done with them; a
+    // host that publishes them keeps them locked until it starts the
+    // runner again or lets it go.
+    if (mPublishing)
+        mLocks.clear();
     // The log ends with how every phase that ran ended.
     for (const QString& path : mBatchFiles)
         for (const PhaseSummary& phase : mSummaries.value(path))
@@ -254,20 +266,41 @@ bool BatchDriverQt::runBatchFile(const QString& path)
     if (!mOutputFolder.exists())
         return fail(path, "cannot create the output folder " + mOutputFolder.absolutePath() + ": " +
                               QString::fromLocal8Bit(std::strerror(ENOTDIR)));
+    // What killed runs left in the folder goes: their write probes and the
+    // temporaries of their output files.
+    for (const QString& file : BatchFile::removeAbandonedFiles(mOutputFolder.absolutePath()))
+        log("BatchDriver: removed " + file + ", a temporary file of a run that no longer runs.");
     // A folder the project cannot be written into fails now, not after
     // the first phase has run.
     QString unwritable;
     if (!BatchFile::canWriteInto(mOutputFolder.absolutePath(), &unwritable))
         return fail(path, "cannot write into the output folder " + mOutputFolder.absolutePath() + ": " + unwritable);
     const QString project = projectFilePath(mOutputFolder, path);
+    // One job at a time writes a project (a file of this job that names
+    // the same one runs under the lock taken for it).
+    if (mLocks.find(project) == mLocks.end()) {
+        auto lock = std::make_unique<ProjectLock>(project, ProjectLock::Job);
+        if (!lock->isHeld())
+            return fail(path, lock->reason());
+        mLocks[project] = std::move(lock);
+    }
+    if (mFileStart)
+        mFileStart(path, project);
     // Every phase's save goes to the staged name; the project replaces
     // <name>.cvn only when the last phase has run.
     const QString staged = stagedProjectPath(project);
-    // What a killed save of an earlier run left is found (and a whole
-    // project kept aside) before this run saves over it.
-    QString interrupted;
-    if (WorkspaceAsyncLoader::recoverInterruptedSave(project, &interrupted))
-        log("BatchDriver: batch `" + path + "`: " + interrupted);
+    // What a killed save of an earlier run left, of the project or of a
+    // phase's, is found (a whole project kept aside, and named in the
+    // file's summary) before this run saves over it.
+    for (const QString& saved : {project, staged}) {
+        QString interrupted;
+        QStringList kept;
+        if (WorkspaceAsyncLoader::recoverInterruptedSave(saved, &interrupted, saved == staged, &kept))
+            log("BatchDriver: batch `" + path + "`: " + interrupted);
+        for (const QString& file : kept)
+            warn("a save of " + saved + " was interrupted after it had written the whole project; it is kept as " +
+                 file);
+    }
 
     // Every file the job writes besides its project goes to a folder of
     // its own, marked as in use for as long as the job runs and removed

@@ -13,7 +13,11 @@
 // files failed. The application's settings are never written.
 //
 // A batch file is checked whole before it runs (BatchFile::validate) and the
-// output folder is probed for writing before the first phase; the project
+// output folder is probed for writing before the first phase. A job locks
+// the project of every file it runs (ProjectLock: a second job on a project
+// that one writes is refused at its start, with the reason) until it ends;
+// a host that publishes the projects itself (setPublishing(false)) does so
+// under the lock, kept until the runner starts again or goes. The project
 // left by an interrupted save is reported (and a whole one kept aside), and
 // scratch folders of dead jobs are cleared when a run starts. Every file a
 // job writes besides its project goes into its own scratch folder, the
@@ -27,6 +31,8 @@
 // come from that thread (as a QThread's): finished() once the job has ended
 // and result() holds its summary.
 #include <climits>
+#include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 
@@ -49,6 +55,7 @@ class BackgroundThread;
 } // namespace VeskCore
 
 class ApplicationContext;
+class ProjectLock;
 class ReconstructionChain;
 class SettingsQt;
 class WorkspaceDocument;
@@ -102,6 +109,11 @@ public:
     // (publishProject), so that the folder's project and files always come
     // from one run.
     void setPublishing(bool publish) { mPublishing = publish; }
+    // Called on the runner's thread once a file's project is locked,
+    // before anything of the file runs (a host finishes what a killed run
+    // of its own left there).
+    using FileStart = std::function<void(const QString& batchFile, const QString& project)>;
+    void setFileStart(FileStart start);
     // <folder>/<name>.partial.cvn of <folder>/<name>.cvn.
     static QString stagedProjectPath(const QString& project);
     // Renames the staged project over the project; false with the
@@ -185,6 +197,9 @@ private:
     QMap<QString, QVector<PhaseSummary>> mSummaries;
 
     bool mPublishing = true;
+    FileStart mFileStart;
+    // The projects this job writes, locked.
+    std::map<QString, std::unique_ptr<ProjectLock>> mLocks;
     std::mutex mChainLock;
     ReconstructionChain* mRunningChain = nullptr;
     ApplicationContext& mContext;

@@ -13,10 +13,13 @@
 #include <cstring>
 #include <limits>
 
+#include <sys/file.h>
 #include <unistd.h>
 
 #include "InterfaceCore/Transforms/ProjectCoordinateSystem.h"
 #include "InterfaceSettings/SettingsQt.h"
+#include "VeskCore/InputOutput/AbandonedFile.h"
+#include "VeskCore/InputOutput/AtomicOutputFile.h"
 #include "VeskCore/Logger.h"
 
 namespace {
@@ -56,16 +59,19 @@ QString rangeText(double v)
     return QString::number(v, 'g', 12);
 }
 
-// One file-name component: no separator, not "." or "..".
+const QString kProbePrefix = QStringLiteral(".vesk-write-probe-");
+
 } // namespace
 
 bool BatchFile::canWriteInto(const QString& folder, QString* reason)
 {
-    const QByteArray probe = QDir(folder).absoluteFilePath(".vesk-write-probe-XXXXXX").toLocal8Bit();
+    const QByteArray probe =
+        QFile::encodeName(QDir(folder).absoluteFilePath(kProbePrefix + QString::number(::getpid()) + "-XXXXXX"));
     std::string name(probe.constData(), static_cast<std::size_t>(probe.size()));
     const int fd = ::mkstemp(&name[0]);
     int error = fd < 0 ? errno : 0;
     if (fd >= 0) {
+        (void)::flock(fd, LOCK_EX | LOCK_NB);
         const char byte = 0;
         if (::write(fd, &byte, 1) != 1 || ::fsync(fd) != 0)
             error = errno != 0 ? errno : EIO;
@@ -76,6 +82,23 @@ bool BatchFile::canWriteInto(const QString& folder, QString* reason)
     if (error != 0 && reason)
         *reason = QString::fromLocal8Bit(std::strerror(error));
     return error == 0;
+}
+
+QStringList BatchFile::removeAbandonedFiles(const QString& folder)
+{
+    QStringList removed;
+    const std::string path = QFile::encodeName(folder).toStdString();
+    for (const std::string& file : VeskCore::AtomicOutputFile::removeAbandoned(path))
+        removed << QFile::decodeName(file.c_str());
+    // ".vesk-write-probe-<pid>-XXXXXX", or "-XXXXXX" alone of older runs.
+    const QStringList probes = QDir(folder).entryList(QStringList{kProbePrefix + "*"}, QDir::Files | QDir::Hidden);
+    for (const QString& name : probes) {
+        const std::string file = QFile::encodeName(QDir(folder).absoluteFilePath(name)).toStdString();
+        const std::string tail = QFile::encodeName(name.mid(kProbePrefix.size())).toStdString();
+        if (VeskCore::removeIfAbandoned(file, VeskCore::processIdAt(tail, 0)))
+            removed << QFile::decodeName(file.c_str());
+    }
+    return removed;
 }
 
 QStringList BatchFile::phaseWords(const QString& value, QStringList* unknown)

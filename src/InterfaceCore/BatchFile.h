@@ -57,7 +57,13 @@ public:
     static QStringList phaseWords(const QString& value, QStringList* unknown = nullptr);
 
     // Whether a file can be created and written in the folder: a probe file
-    // of one byte is written and removed. False with the system's reason
-    // (read-only file system, permission denied, no space left).
+    // of one byte (".vesk-write-probe-<pid>-XXXXXX", locked) is written and
+    // removed. False with the system's reason (read-only file system,
+    // permission denied, no space left).
     static bool canWriteInto(const QString& folder, QString* reason = nullptr);
+    // Removes from the folder the probes and the temporaries of output
+    // files (VeskCore::AtomicOutputFile) that killed runs left: never one
+    // of a process that runs or whose lock is held. Returns the files
+    // removed.
+    static QStringList removeAbandonedFiles(const QString& folder);
 };

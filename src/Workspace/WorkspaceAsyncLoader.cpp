@@ -400,19 +400,20 @@ QString WorkspaceAsyncLoader::recoveredPath(const QString& projectPath)
     return {};
 }
 
-bool WorkspaceAsyncLoader::recoverInterruptedSave(const QString& projectPath, QString* report, bool removeIncomplete)
+bool WorkspaceAsyncLoader::recoverInterruptedSave(const QString& projectPath, QString* report, bool removeIncomplete,
+                                                  QStringList* keptAside)
 {
     const std::vector<std::string> files = SavingFile::interruptedSaves(projectPath.toStdString());
     QStringList messages;
     for (const std::string& file : files)
-        messages << recoverInterruptedFile(projectPath, file, removeIncomplete);
+        messages << recoverInterruptedFile(projectPath, file, removeIncomplete, keptAside);
     if (report)
         *report = messages.join('\n');
     return !files.empty();
 }
 
 QString WorkspaceAsyncLoader::recoverInterruptedFile(const QString& projectPath, const std::string& saving,
-                                                     bool removeIncomplete)
+                                                     bool removeIncomplete, QStringList* keptAside)
 {
     const QString savingName = QString::fromStdString(saving);
     const QString written = QFileInfo(savingName).lastModified().toString(Qt::ISODate);
@@ -426,10 +427,13 @@ QString WorkspaceAsyncLoader::recoverInterruptedFile(const QString& projectPath,
     // A complete file the save had no time to put in place: kept under a
     // name of its own.
     const QString kept = recoveredPath(projectPath);
-    if (!kept.isEmpty() && std::rename(saving.c_str(), kept.toStdString().c_str()) == 0)
+    if (!kept.isEmpty() && std::rename(saving.c_str(), kept.toStdString().c_str()) == 0) {
+        if (keptAside)
+            *keptAside << kept;
         return "a save of " + projectPath + " was interrupted (" + written +
                ") after it had written the whole project, but before it was put in place; that newer "
                "project is kept as " + kept + ".";
+    }
     const int error = errno;
     return "a save of " + projectPath + " was interrupted (" + written + ") after it had written the whole project to " +
            savingName + ", which could not be kept under another name (" +

@@ -80,8 +80,10 @@ public:
     // so that it is kept; an incomplete one is left, or removed with
     // removeIncomplete (a save, which writes a file of its own). True, with
     // what was found and done in report (a line per file), when there was
-    // such a file. load() calls it and logs the report.
-    static bool recoverInterruptedSave(const QString& projectPath, QString* report, bool removeIncomplete = false);
+    // such a file; keptAside gets the names whole ones are kept under.
+    // load() calls it and logs the report.
+    static bool recoverInterruptedSave(const QString& projectPath, QString* report, bool removeIncomplete = false,
+                                       QStringList* keptAside = nullptr);
     // Before a load the user asked for: the newest whole interrupted save
     // makes the prompts ask which to open, naming both files: the newer
     // save then takes the project's place (as the save would have done),
@@ -95,7 +97,8 @@ public:
 
 private:
     // recoverInterruptedSave for one file: what was found and done.
-    static QString recoverInterruptedFile(const QString& projectPath, const std::string& saving, bool removeIncomplete);
+    static QString recoverInterruptedFile(const QString& projectPath, const std::string& saving, bool removeIncomplete,
+                                          QStringList* keptAside);
     bool readFile(std::ifstream& file);
     // Checks the file against its checksums: true when nothing is damaged,
     // or when what is can be and is to be left out (its blocks' offsets,

@@ -7,6 +7,7 @@
 #include "VeskCore/ProgressBar.h"
 #include "VeskCore/Settings/Settings.h"
 #include "Workspace/ApplicationContext.h"
+#include "Workspace/ProjectLock.h"
 #include "Workspace/SafeFileName.h"
 #include "Workspace/WorkspaceAsyncLoader.h"
 #include "Workspace/WorkspaceDocumentInterface.h"
@@ -433,6 +434,17 @@ SaveResult WorkspaceAsyncSaver::write(std::ifstream*& projectStream)
     if (cloud && projectStream && !cloud->hasFeaturePointsForAllCameras())
         WorkspaceAsyncLoader::loadSparseDescriptors(cloud.get(), snapshot.oriented, projectStream);
     const bool descriptorsInMemory = cloud && cloud->hasFeaturePointsForAllCameras();
+
+    // A job that writes the project in several steps (a batch job) holds
+    // its lock: the save is refused rather than replace the project in the
+    // middle of the job.
+    const ProjectLock lock(mFilePath, ProjectLock::Save);
+    if (!lock.isHeld()) {
+        result.reason = "cannot save " + target + ": " + lock.reason().toStdString();
+        VESK_FAIL("WorkspaceAsyncSaver: %s", result.reason.c_str());
+        finish();
+        return result;
+    }
 
     // A whole project a killed save left is kept before this save
     // replaces the file it is in; an incomplete one goes.

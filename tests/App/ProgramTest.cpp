@@ -360,40 +360,47 @@ TEST(ProgramBinary, RestoreExitsWithZeroAndPrintsTwoLines)
     }
 }
 
-// --help, --version and --restore end by themselves and need no display:
-// neither DISPLAY nor QT_QPA_PLATFORM is set. --restore writes the
-// defaults over the user's values.
+// --help (-h), --version and --restore end by themselves and need no
+// display: neither DISPLAY nor QT_QPA_PLATFORM is set. --restore writes the
+// defaults over the user's values. An option the program does not know is
+// named before the usage, with status 2, without a display either.
 TEST(ProgramBinary, CommandLineActionsNeedNoDisplay)
 {
     UserFolders folders;
     folders.seed({"[Application]", "LastVersion=3.100", "IgnoreCudaWarnings=1", "FontSize=20",
                   "Stylesheet=:/Classic.css", "[Rendering]", "PointCloudPointSize=9"});
     struct Case {
-        const char* option;
+        QStringList arguments;
+        int status;
         const char* firstLine;
         const char* alsoSays;
     } cases[] = {
-        {"--help", "Usage: vesk [options] [FILE [MODEL...]]", "  --restore       restore the default settings and exit"},
-        {"--version", "Ovt Corvane 3.100", "Qt 5"},
-        {"--restore", "Restoring default settings...", "Done! Please restart the application."},
+        {{"--help"}, 0, "Usage: vesk [options] [FILE [MODEL...]]", "  --restore       restore the default settings and exit"},
+        {{"-h"}, 0, "Usage: vesk [options] [FILE [MODEL...]]", "  -h, --help      print this text and exit"},
+        {{"--version"}, 0, "Ovt Corvane 3.100", "Qt 5"},
+        {{"--bogus"}, 2, "vesk: unknown option '--bogus'", "Usage: vesk [options] [FILE [MODEL...]]"},
+        {{"a.cvn", "-x", "--help"}, 2, "vesk: unknown option '-x'", "  -h, --help      print this text and exit"},
+        {{"--restore"}, 0, "Restoring default settings...", "Done! Please restart the application."},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.option);
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
         QProcess process;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove("DISPLAY");
         env.remove("WAYLAND_DISPLAY");
         env.remove("QT_QPA_PLATFORM");
         process.setProcessEnvironment(env);
-        process.start(VESK_PROGRAM_FILE, {c.option});
+        process.start(VESK_PROGRAM_FILE, c.arguments);
         ASSERT_TRUE(process.waitForFinished(60000));
         const QString out = QString::fromUtf8(process.readAllStandardOutput());
         const QString err = QString::fromUtf8(process.readAllStandardError());
         EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << err.toStdString();
-        EXPECT_EQ(process.exitCode(), 0) << err.toStdString();
-        EXPECT_EQ(out.section('\n', 0, 0).toStdString(), c.firstLine) << out.toStdString();
-        EXPECT_TRUE(out.contains(c.alsoSays)) << out.toStdString();
-        EXPECT_FALSE(err.contains("Unknown option")) << err.toStdString();
+        EXPECT_EQ(process.exitCode(), c.status) << err.toStdString();
+        // The usage of a refusal goes to the error stream.
+        const QString& said = c.status == 0 ? out : err;
+        EXPECT_EQ(said.section('\n', 0, 0).toStdString(), c.firstLine) << said.toStdString();
+        EXPECT_TRUE(said.contains(c.alsoSays)) << said.toStdString();
+        EXPECT_FALSE((c.status == 0 ? err : out).contains("unknown option")) << err.toStdString();
     }
     QSettings written(folders.config() + "/Pelvar s.r.l./Ovt Corvane.ini", QSettings::IniFormat);
     EXPECT_EQ(written.value("Application/FontSize").toString(), "12");
@@ -1271,6 +1278,7 @@ TEST(CommandLine, OptionsAnywhereAndTheFirstFile)
         bool restore;
         QString file;
         QStringList problems;
+        QStringList unknown = {};
     } cases[] = {
         {{}, false, false, {}, {}},
         {{"--software"}, true, false, {}, {}},
@@ -1279,9 +1287,12 @@ TEST(CommandLine, OptionsAnywhereAndTheFirstFile)
         {{"a.cvn", "--restore"}, false, true, "a.cvn", {}},
         {{"-settings", "s.xml", "a.cvn"}, false, false, "a.cvn", {}},
         {{"a.cvn", "-settings"}, false, false, "a.cvn", {"-settings needs a file name; ignored."}},
-        {{"--sofware", "a.ply", "b.ply"}, false, false, "a.ply", {"Unknown option --sofware; ignored."}},
+        {{"--sofware", "a.ply", "b.ply"}, false, false, "a.ply", {}, {"--sofware"}},
         // The tests' own options are unknown to a user's run.
-        {{"--crash-now"}, false, false, {}, {"Unknown option --crash-now; ignored."}},
+        {{"--crash-now"}, false, false, {}, {}, {"--crash-now"}},
+        // The toolkit's, with their values, are not.
+        {{"-platform", "offscreen", "a.cvn", "--style=fusion", "-reverse", "-display", ":1"}, false, false, "a.cvn", {}, {}},
+        {{"-qwindowtitle"}, false, false, {}, {}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments.join(' ').toStdString());
@@ -1290,6 +1301,7 @@ TEST(CommandLine, OptionsAnywhereAndTheFirstFile)
         EXPECT_EQ(line.restore(), c.restore);
         EXPECT_EQ(line.file(), c.file);
         EXPECT_EQ(line.problems(), c.problems);
+        EXPECT_EQ(line.unknownOptions(), c.unknown);
     }
     EXPECT_EQ(CommandLine::parse({"vesk", "a.ply", "--software", "b.ply"}).files(), (QStringList{"a.ply", "b.ply"}));
     // A build that adds options knows them.
@@ -1298,17 +1310,17 @@ TEST(CommandLine, OptionsAnywhereAndTheFirstFile)
     const CommandLine help = CommandLine::parse({"vesk", "a.cvn", "--help"});
     EXPECT_TRUE(help.help());
     EXPECT_TRUE(help.problems().isEmpty());
+    EXPECT_TRUE(CommandLine::parse({"vesk", "-h"}).help());
 }
 
-// "vesk --software PROJECT" opens the project in software OpenGL, and an
-// unknown option is named on the terminal.
+// "vesk --software PROJECT" opens the project in software OpenGL.
 TEST(Program, SoftwareBeforeAProjectOpensIt)
 {
     UserFolders folders;
     const QString project = folders.temp() + "/cloud.cvn";
     writeCloudProject(project);
     RecordingPrompts prompts;
-    Arguments args({"vesk", "--software", "--bogus", project.toStdString()});
+    Arguments args({"vesk", "--software", project.toStdString()});
     QString opened;
     int clouds = 0;
     testing::internal::CaptureStdout();
@@ -1319,12 +1331,11 @@ TEST(Program, SoftwareBeforeAProjectOpensIt)
                                 clouds = app.workspaceDocument()->getNumberOfPointClouds();
                             }),
               0);
-    const std::string err = testing::internal::GetCapturedStderr();
+    testing::internal::GetCapturedStderr();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Starting with Software OpenGL\n");
     EXPECT_TRUE(QCoreApplication::testAttribute(Qt::AA_UseSoftwareOpenGL));
     EXPECT_EQ(QFileInfo(opened), QFileInfo(project));
     EXPECT_EQ(clouds, 1);
-    EXPECT_NE(err.find("Unknown option --bogus; ignored."), std::string::npos) << err;
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 #include "InterfaceSettings/SettingsQt.h"
 #include "InterfaceCore/InterfaceTestSupport.h"
 #include "Workspace/ApplicationContext.h"
+#include "Workspace/ProjectLock.h"
 #include "Workspace/WorkspaceAsyncLoader.h"
 #include "Workspace/WorkspaceBoxFit.h"
 #include "Workspace/WorkspaceDocument.h"
@@ -114,6 +115,8 @@ TEST(BatchRunnerOnTheObjectRing, AFailingFileStopsAloneAndEveryGoodPhaseIsSaved)
     // phase before it and loads (the slot runs on the runner's thread); the
     // project's own name comes only with the last phase.
     std::vector<std::string> onDisk;
+    // A save of the project is refused while the job writes it.
+    std::vector<bool> saveRefused;
     const QString project = root.absoluteFilePath("out/ring.cvn");
     const QString staged = root.absoluteFilePath("out/ring.partial.cvn");
     EXPECT_EQ(BatchDriverQt::stagedProjectPath(project).toStdString(), staged.toStdString());
@@ -121,6 +124,7 @@ TEST(BatchRunnerOnTheObjectRing, AFailingFileStopsAloneAndEveryGoodPhaseIsSaved)
         seen << "update " + QFileInfo(p).fileName() + " " + phase;
         if (p != ring)
             return;
+        saveRefused.push_back(!ProjectLock(project, ProjectLock::Save).isHeld());
         onDisk.push_back(phase.toStdString() + ": " +
                          (QFileInfo(staged).exists() ? projectSummary(staged) : std::string("none")) +
                          (QFileInfo(project).exists() ? " and ring.cvn" : ""));
@@ -183,6 +187,10 @@ TEST(BatchRunnerOnTheObjectRing, AFailingFileStopsAloneAndEveryGoodPhaseIsSaved)
                                                 "Texture: 8/8 1 1 1 0"}));
     EXPECT_EQ(projectSummary(project), "8/8 1 1 1 1");
     EXPECT_FALSE(QFileInfo(staged).exists());
+    EXPECT_EQ(saveRefused, std::vector<bool>(4, true));
+    // The job let it go when it ended.
+    EXPECT_FALSE(QFileInfo(ProjectLock::lockPath(project)).exists());
+    EXPECT_TRUE(ProjectLock(project, ProjectLock::Job).isHeld());
     EXPECT_EQ(runner.projectPath(ring).toStdString(), project.toStdString());
     std::ifstream* stream = nullptr;
     WorkspaceAsyncLoader loader(project, false);

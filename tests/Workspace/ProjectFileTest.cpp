@@ -9,10 +9,12 @@
 #include "DozuViD/Point.h"
 #include "DozuViD/PointCloud.h"
 #include "VeskCore/Random.h"
+#include "Workspace/ProjectLock.h"
 #include "Workspace/WorkspaceAsyncLoader.h"
 #include "Workspace/WorkspaceAsyncSaver.h"
 #include "Workspace/WorkspaceSerializer.h"
 #include "Workspace/internal/ProjectFileFormat.h"
+#include "Workspace/internal/SavingFile.h"
 
 #include <gtest/gtest.h>
 
@@ -709,6 +711,86 @@ TEST_F(ProjectFile_, SavesOfOneProjectAtOnceShareNoFile)
     // Neither took the other's file for one a killed save left.
     for (const auto& entry : fs::directory_iterator(dir.dir()))
         EXPECT_EQ(entry.path().filename().string().find(".recovered"), std::string::npos) << entry.path();
+}
+
+TEST_F(ProjectFile_, ASaveKeepsItsFileLockedUntilItEnds)
+{
+    const std::string path = dir.path("locked.cvn");
+    SavingFile saving(path);
+    ASSERT_TRUE(saving.isOpen());
+    // The writer closes its descriptor before the rename: the save still
+    // runs, and its file is no killed save's.
+    ASSERT_EQ(::close(saving.release()), 0);
+    EXPECT_TRUE(SavingFile::interruptedSaves(path).empty());
+    QString report;
+    EXPECT_FALSE(WorkspaceAsyncLoader::recoverInterruptedSave(QString::fromStdString(path), &report, true))
+        << report.toStdString();
+    EXPECT_TRUE(fs::exists(saving.path()));
+}
+
+TEST_F(ProjectFile_, AJobsLockKeepsOutOtherJobsAndSaves)
+{
+    const QString path = QString::fromStdString(dir.path("job.cvn"));
+    const std::string lockFile = ProjectLock::lockPath(path).toStdString();
+    EXPECT_EQ(lockFile, dir.path(".job.cvn.lock"));
+    {
+        // Saves share the project, and leave no lock file.
+        const ProjectLock save(path, ProjectLock::Save), other(path, ProjectLock::Save);
+        EXPECT_TRUE(save.isHeld() && other.isHeld());
+        EXPECT_FALSE(fs::exists(lockFile));
+    }
+    // A job held by a process that is then killed.
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const ProjectLock job(path, ProjectLock::Job);
+        const char byte = job.isHeld() ? 1 : 0;
+        if (::write(ready[1], &byte, 1) != 1)
+            std::_Exit(1);
+        ::pause();
+        std::_Exit(0);
+    }
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    ASSERT_EQ(byte, 1);
+    const QString inUse = QString("the project %1 is in use: another job (process %2) is writing it").arg(path).arg(child);
+    for (const ProjectLock::Mode mode : {ProjectLock::Job, ProjectLock::Save}) {
+        const ProjectLock refused(path, mode);
+        EXPECT_FALSE(refused.isHeld()) << mode;
+        EXPECT_EQ(refused.reason(), inUse) << mode;
+    }
+    // A save while the job runs is refused and leaves the project as it was.
+    FakeDocument document;
+    buildProject(document, dir.path("work"), 2, 4);
+    LogCapture log;
+    const SaveResult saved = saveProject(document, path.toStdString(), stream, false);
+    EXPECT_FALSE(saved.ok);
+    EXPECT_EQ(saved.reason, "cannot save " + path.toStdString() + ": " + inUse.toStdString());
+    EXPECT_FALSE(fs::exists(path.toStdString()));
+    EXPECT_TRUE(savingFiles(path.toStdString()).empty());
+
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    // The dead job's lock is free: a save goes ahead, the next job takes
+    // it over and removes it when it ends.
+    {
+        const ProjectLock save(path, ProjectLock::Save);
+        EXPECT_TRUE(save.isHeld());
+        const ProjectLock job(path, ProjectLock::Job);
+        EXPECT_FALSE(job.isHeld());
+        EXPECT_EQ(job.reason(), "the project " + path + " is in use: it is being saved");
+    }
+    {
+        const ProjectLock job(path, ProjectLock::Job);
+        EXPECT_TRUE(job.isHeld()) << job.reason().toStdString();
+    }
+    EXPECT_FALSE(fs::exists(lockFile));
 }
 
 } // namespace

@@ -5,10 +5,16 @@
 //       (or at commit), or the process is killed there
 //   VESK_SWITCH_FAULT="<k>[:kill]"  the switch's step k fails with an I/O
 //       error, or the process is killed before it
+//   VESK_SWITCH_HOLD="<k>:<folder>"  before the switch's step k the process
+//       writes <folder>/held-<pid> and waits until the FIFO <folder>/release
+//       is opened for writing
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "FileSetSwitch.h"
 #include "VeskCore/InputOutput/AtomicOutputFile.h"
@@ -54,8 +60,25 @@ void installOutputFault(const char* text)
 std::size_t gSwitchStep = 0;
 bool gSwitchKill = false;
 
+std::size_t gHoldStep = 0;
+std::string gHoldFolder;
+
+// Says it is held, then waits for the release.
+void hold()
+{
+    const std::string held = gHoldFolder + "/held-" + std::to_string(::getpid());
+    const int mark = ::open(held.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (mark >= 0)
+        ::close(mark);
+    const int release = ::open((gHoldFolder + "/release").c_str(), O_RDONLY | O_CLOEXEC);
+    if (release >= 0)
+        ::close(release);
+}
+
 bool switchFault(std::size_t step)
 {
+    if (step == gHoldStep)
+        hold();
     if (step != gSwitchStep)
         return false;
     if (gSwitchKill)
@@ -72,11 +95,25 @@ void installSwitchFault(const char* text)
         FileSetSwitch::setStepFault(&switchFault);
 }
 
+void installSwitchHold(const char* text)
+{
+    const std::string value(text);
+    const std::size_t colon = value.find(':');
+    if (colon == std::string::npos)
+        return;
+    gHoldStep = std::strtoul(value.substr(0, colon).c_str(), nullptr, 10);
+    gHoldFolder = value.substr(colon + 1);
+    if (gHoldStep > 0)
+        FileSetSwitch::setStepFault(&switchFault);
+}
+
 [[maybe_unused]] const bool gInstalled = [] {
     if (const char* text = std::getenv("VESK_OUTPUT_FAULT"); text && *text)
         installOutputFault(text);
     if (const char* text = std::getenv("VESK_SWITCH_FAULT"); text && *text)
         installSwitchFault(text);
+    if (const char* text = std::getenv("VESK_SWITCH_HOLD"); text && *text)
+        installSwitchHold(text);
     return true;
 }();
 

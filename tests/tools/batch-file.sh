@@ -34,3 +34,9 @@ quick_dense() {
  </Category>
 XML
 }
+
+# lacks GREP_ARGS...: fails when grep finds a match. A bare "! grep" fails
+# no script under set -e: an inverted command never stops it.
+lacks() {
+  ! grep "$@" > /dev/null
+}

@@ -27,6 +27,18 @@
 #                previous exports it does not write and names them; a
 #                rename or removal that fails, or a kill during the switch,
 #                leaves the previous set whole
+#   two-jobs     two jobs on one project started at once: one is refused at
+#                its start with the reason while the other, held before its
+#                switch, runs on and is done; a job killed while it holds
+#                the project does not keep the next one out
+#   unreadable   a project that does not read back when the host exports it
+#                (removed while the switch of the file before it is held)
+#                fails its file naming the file read, without "done"
+#   leftovers    the next start removes what a killed run left (its log's
+#                temporary, write probes and output temporaries of processes
+#                that are gone), never a file of a process that runs or that
+#                someone holds locked, and names on the terminal a whole
+#                project an interrupted save left, which it keeps aside
 #   help         --help prints the usage with status 0, an unknown option
 #                names it before the usage with status 2, and neither writes
 #                a log
@@ -40,6 +52,7 @@ set -euo pipefail
 batch="$1" case="$2" scene="${3:-}"
 work="$(mktemp -d)"
 cleanup() {
+  if [ -n "${locker:-}" ]; then kill "$locker" 2>/dev/null || true; fi
   chattr -i "$work"/out/* 2>/dev/null || true
   if mountpoint -q "$work/out" 2>/dev/null; then umount "$work/out"; fi
   rm -rf "$work"
@@ -257,7 +270,7 @@ fewer-phases)
     VESK_SWITCH_FAULT="$step" run
     [ "$status" -eq 1 ]
     grep -Eq "job\.xml: FAILED: cannot (replace|remove) $work/out/job[-.a-z]+: Input/output error$" "$work/stdout"
-    ! grep -q "^  removed: " "$work/stdout"
+    lacks -q "^  removed: " "$work/stdout"
     echo "step $step failed: $(listing)"
     [ "$(all)" = "$before" ]
     [ "$(listing)" = "${previous}job.partial.cvn " ]
@@ -278,6 +291,116 @@ fewer-phases)
     grep -qx "  removed: $work/out/$export (not written by this run)" "$work/stdout"
   done
   grep -Eq "^  sparse cloud: .*: $work/out/job-sparse\.ply$" "$work/stdout"
+  ;;
+two-jobs)
+  photos
+  job "$(calibration)"
+  hold="$work/hold"
+  mkdir "$hold"
+  mkfifo "$hold/release"
+  released=0
+  release() { [ "$released" -eq 1 ] || { : > "$hold/release"; released=1; }; }
+  held() { ls "$hold" | grep -c '^held-' || true; }
+  # Both started at once; each waits before its switch until released.
+  for n in 1 2; do
+    (export VESK_SWITCH_HOLD="1:$hold"; exec "$batch" "$work/job.xml" > "$work/job$n.out" 2>&1) &
+    pid[$n]=$!
+  done
+  until [ "$(held)" -eq 2 ] || ! kill -0 "${pid[1]}" 2>/dev/null || ! kill -0 "${pid[2]}" 2>/dev/null; do sleep 0.1; done
+  if [ "$(held)" -eq 2 ]; then
+    release
+    wait "${pid[1]}" "${pid[2]}" || true
+    cat "$work/job1.out" "$work/job2.out"
+    echo "both jobs ran on the project at once"
+    exit 1
+  fi
+  if kill -0 "${pid[1]}" 2>/dev/null; then winner=1 loser=2; else winner=2 loser=1; fi
+  status=0
+  wait "${pid[$loser]}" || status=$?
+  grep -v '^\[' "$work/job$loser.out" || true
+  echo "refused job: exit status $status"
+  [ "$status" -eq 1 ]
+  grep -qx "$work/job.xml: FAILED: the project $work/out/job.cvn is in use: another job (process ${pid[$winner]}) is writing it" \
+    "$work/job$loser.out"
+  lacks -q ": done" "$work/job$loser.out"
+  until [ -e "$hold/held-${pid[$winner]}" ] || ! kill -0 "${pid[$winner]}" 2>/dev/null; do sleep 0.1; done
+  release
+  status=0
+  wait "${pid[$winner]}" || status=$?
+  grep -v '^\[' "$work/job$winner.out" || true
+  echo "running job: exit status $status"
+  [ "$status" -eq 0 ]
+  grep -qx "$work/job.xml: done" "$work/job$winner.out"
+  echo "after both: $(listing)"
+  [ "$(listing)" = "job-sparse.ply job.cvn " ]
+  # A job killed while it holds the project: the next one runs.
+  rm "$hold"/held-*
+  (export VESK_SWITCH_HOLD="1:$hold"; exec "$batch" "$work/job.xml" > "$work/killed.out" 2>&1) &
+  killed=$!
+  until [ -e "$hold/held-$killed" ] || ! kill -0 "$killed" 2>/dev/null; do sleep 0.1; done
+  kill -9 "$killed"
+  wait "$killed" || true
+  run
+  [ "$status" -eq 0 ]
+  [ "$(listing)" = "job-sparse.ply job.cvn " ]
+  ;;
+unreadable)
+  photos
+  cal="$(calibration)"
+  batch_file "$work/a.xml" Miravel "$cal"
+  batch_file "$work/b.xml" Miravel "$cal"
+  mkdir "$work/hold"
+  mkfifo "$work/hold/release"
+  (export VESK_SWITCH_HOLD="1:$work/hold"; exec "$batch" "$work/a.xml" "$work/b.xml" > "$work/stdout" 2>&1) &
+  pid=$!
+  until [ -e "$work/hold/held-$pid" ] || ! kill -0 "$pid" 2>/dev/null; do sleep 0.1; done
+  rm "$work/out/b.partial.cvn"
+  : > "$work/hold/release"
+  status=0
+  wait "$pid" || status=$?
+  grep -v '^\[' "$work/stdout" || true
+  echo "exit status $status"
+  [ "$status" -eq 1 ]
+  grep -qx "$work/a.xml: done" "$work/stdout"
+  grep -qx "$work/b.xml: FAILED: project $work/out/b.partial.cvn: cannot be read back: it cannot be opened (No such file or directory)" \
+    "$work/stdout"
+  lacks -q "b.xml: done" "$work/stdout"
+  ;;
+leftovers)
+  photos
+  job "$(calibration)"
+  run
+  [ "$status" -eq 0 ]
+  # A run killed while it runs leaves its log's temporary.
+  "$batch" "$work/job.xml" > "$work/killed.out" 2>&1 &
+  dead=$!
+  until grep -q "^phase Miravel at" "$work/killed.out" 2>/dev/null || ! kill -0 "$dead" 2>/dev/null; do sleep 0.1; done
+  kill -9 "$dead"
+  wait "$dead" || true
+  ls -A "$work" | grep "^\.batch\.tmp-$dead-.*\.log$" > /dev/null
+  # What other runs left, dead ones' and live ones' (the test's shell
+  # runs; a lock held by a process of another namespace, by flock here).
+  out="$work/out"
+  gone=".vesk-write-probe-$dead-aB3dE5 .vesk-write-probe-Qx7rTz .job-sparse.tmp-$dead-0-3fa2c.ply"
+  kept=".vesk-write-probe-$$-aB3dE5 .vesk-write-probe-$dead-lockd1 .job-dense.tmp-$$-2-91b.ply"
+  for file in $gone $kept; do echo "left" > "$out/$file"; done
+  touch -d '-2 minutes' "$out/.vesk-write-probe-Qx7rTz"
+  (exec 8>> "$out/.vesk-write-probe-$dead-lockd1"; flock 8; exec sleep 600) > /dev/null 2>&1 &
+  locker=$!
+  until ! flock -n "$out/.vesk-write-probe-$dead-lockd1" true; do sleep 0.1; done
+  # A save killed after it had written the whole project.
+  cp "$out/job.cvn" "$out/job.partial.cvn.saving-$dead-0-1c2d"
+  run
+  kill "$locker"
+  [ "$status" -eq 0 ]
+  echo "after the next start: $(ls -A "$work" | tr '\n' ' ') / $(listing)"
+  [ -z "$(ls -A "$work" | grep "^\.batch\.tmp-" || true)" ]
+  for file in $gone; do [ ! -e "$out/$file" ] || { echo "$file is left"; exit 1; }; done
+  for file in $kept; do [ -e "$out/$file" ] || { echo "$file was removed"; exit 1; }; done
+  grep -q "removed $out/.vesk-write-probe-$dead-aB3dE5, a temporary file of a run that no longer runs" "$work/batch.log"
+  grep -qx "  WARNING: a save of $out/job.partial.cvn was interrupted after it had written the whole project; it is kept as $out/job.partial.recovered.cvn" \
+    "$work/stdout"
+  [ -f "$out/job.partial.recovered.cvn" ]
   ;;
 switch-kill)
   finished_job
@@ -303,7 +426,7 @@ switch-kill)
   [ "$status" -eq 1 ]
   grep -q "finished the switch of the files of an interrupted run" "$work/stdout"
   [ "$(sums)" = "$switched" ]
-  ! grep -q "the previous" "$work/out/job-sparse.ply" "$work/out/job-dense.ply"
+  lacks -q "the previous" "$work/out/job-sparse.ply" "$work/out/job-dense.ply"
   [ "$(listing)" = "job-dense.ply job-sparse.ply job.cvn job.partial.cvn " ]
   ;;
 *)

@@ -40,7 +40,7 @@ unplaced)
   grep -q "^  coordinate system: Local coordinates$" "$work/stdout"
   grep -q "^done, but a project could not be placed" "$work/stdout"
   # The project keeps no system (its text is stored as it is).
-  ! grep -aq "California" "$work/out/job.cvn"
+  lacks -aq "California" "$work/out/job.cvn"
   ;;
 partial)
   for i in 06 07 08; do cp "$scene/images/view_$i.jpg" "$work/photos/"; done

@@ -109,7 +109,9 @@ int report(const QString& project, const QString& shown, const ApplicationContex
     std::ifstream* stream = nullptr;
     WorkspaceAsyncLoader loader(project, false, context);
     if (!loader.load(stream) || !loader.serializer()) {
-        lines << QString("  project %1: cannot be read back").arg(shown);
+        // The file read, which is the one that is missing or damaged.
+        const QString why = loader.errorMessage();
+        lines << QString("  project %1: cannot be read back%2").arg(project, why.isEmpty() ? QString() : ": " + why);
         return -1;
     }
     delete stream;
@@ -302,6 +304,10 @@ int main(int argc, char** argv)
     VeskCore::LogListenerOStream log(logFile.isOpen() ? &logFile.stream() : nullptr);
     if (logFile.isOpen())
         VeskCore::Logger::instance().addListener(&log, 100);
+    // The logs of killed runs, left as temporaries beside it, go.
+    for (const std::string& file :
+         VeskCore::AtomicOutputFile::removeAbandoned(QFile::encodeName(QFileInfo(logPath).absolutePath()).toStdString()))
+        VeskCore::logLine("vesk-batch: removed " + file + ", a temporary file of a run that no longer runs");
 
     // The host's application context: its settings and its progress display
     // on the terminal; no view and no one to ask.
@@ -311,26 +317,21 @@ int main(int argc, char** argv)
     progress.setDisplay(&terminal);
     ApplicationContext context(&settings, &progress);
 
+    BatchDriverQt runner(context);
     // A switch of a project and its exports that a killed run left half
-    // done is finished or rolled back before anything runs.
-    for (const QString& file : files) {
-        SettingsQt job(settings);
-        job.parseXml(file, false);
-        if (!job.contains("Batch", "OutputDirectory"))
-            continue;
-        const QDir output(QFileInfo(file).absoluteDir().absoluteFilePath(
-            QString::fromStdString(job.getString("Batch", "OutputDirectory"))));
-        const QFileInfo project(BatchDriverQt::projectFilePath(output, file));
-        const std::string done = FileSetSwitch(QFile::encodeName(output.absolutePath()).toStdString(),
-                                               QFile::encodeName(project.fileName()).toStdString())
+    // done is finished or rolled back, under the project's lock, before
+    // anything of its file runs.
+    runner.setFileStart([](const QString&, const QString& project) {
+        const QFileInfo info(project);
+        const std::string done = FileSetSwitch(QFile::encodeName(info.absolutePath()).toStdString(),
+                                               QFile::encodeName(info.fileName()).toStdString())
                                      .recover();
         if (!done.empty()) {
             VeskCore::logLine("vesk-batch: " + done);
             std::printf("%s\n", done.c_str());
+            std::fflush(stdout);
         }
-    }
-
-    BatchDriverQt runner(context);
+    });
     for (const QString& file : files)
         runner.addBatchFile(file);
     // Seconds since the start at every phase and at the end of each file.
@@ -390,7 +391,14 @@ int main(int argc, char** argv)
             }
         }
         partial = partial || missing > 0;
-        unreadable = unreadable || missing < 0;
+        if (missing < 0) {
+            // A project that does not read back fails its file: its line
+            // (the last) is the reason.
+            unreadable = true;
+            if (!failed)
+                why.prepend(lines.takeLast().trimmed());
+            failed = true;
+        }
         if (failed && why.isEmpty())
             why << "see the log";
         std::printf("%s: %s%s\n", file.toLocal8Bit().constData(), failed ? "FAILED: " : "done",

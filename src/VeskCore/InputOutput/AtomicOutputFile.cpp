@@ -1,6 +1,8 @@
 #include "VeskCore/InputOutput/AtomicOutputFile.h"
+#include "VeskCore/InputOutput/AbandonedFile.h"
 
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -11,7 +13,9 @@
 #include <ostream>
 #include <streambuf>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -79,6 +83,20 @@ std::string temporaryName(const std::string& target)
     char unique[64];
     std::snprintf(unique, sizeof unique, "%d-%u-%llx", static_cast<int>(::getpid()), counter++, ticks & 0xffffffULL);
     return folder + "." + stem + ".tmp-" + unique + extension;
+}
+
+// "<counter>-<ticks><extension>" of a temporary's name.
+bool isTemporaryTail(const std::string& tail)
+{
+    std::size_t i = 0;
+    while (i < tail.size() && std::isdigit(static_cast<unsigned char>(tail[i])))
+        ++i;
+    if (i == 0 || i >= tail.size() || tail[i] != '-')
+        return false;
+    const std::size_t ticks = ++i;
+    while (i < tail.size() && std::isxdigit(static_cast<unsigned char>(tail[i])))
+        ++i;
+    return i > ticks && (i == tail.size() || tail[i] == '.');
 }
 
 bool writeAll(int fd, const char* data, std::size_t size)
@@ -187,7 +205,7 @@ int sinkClose(void*)
 
 } // namespace
 
-AtomicOutputFile::AtomicOutputFile() : mFd(-1), mFile(nullptr), mTemporary(false), mPrepared(false), mCommitted(false) {}
+AtomicOutputFile::AtomicOutputFile() : mFd(-1), mLockFd(-1), mFile(nullptr), mTemporary(false), mPrepared(false), mCommitted(false) {}
 
 AtomicOutputFile::AtomicOutputFile(const std::string& target) : AtomicOutputFile()
 {
@@ -302,6 +320,10 @@ bool AtomicOutputFile::open(const std::string& target)
     if (mFd < 0)
         return setFailure(EEXIST);
     mTemporary = true;
+    // Locked as its writer's for as long as it is a temporary.
+    mLockFd = ::fcntl(mFd, F_DUPFD_CLOEXEC, 0);
+    if (mLockFd >= 0)
+        (void)::flock(mLockFd, LOCK_EX | LOCK_NB);
     // A replaced file keeps its permissions.
     if (exists)
         (void)::fchmod(mFd, info.st_mode & 07777);
@@ -442,7 +464,40 @@ bool AtomicOutputFile::commit()
         }
     }
     mCommitted = true;
+    releaseLock();
     return true;
+}
+
+void AtomicOutputFile::releaseLock()
+{
+    if (mLockFd >= 0) {
+        ::close(mLockFd);
+        mLockFd = -1;
+    }
+}
+
+std::vector<std::string> AtomicOutputFile::removeAbandoned(const std::string& folder)
+{
+    std::vector<std::string> removed;
+    DIR* listing = ::opendir(folder.c_str());
+    if (!listing)
+        return removed;
+    // ".<stem>.tmp-<pid>-<counter>-<ticks><extension>"
+    const std::string mark = ".tmp-";
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string name = entry->d_name;
+        const std::size_t at = name.rfind(mark);
+        if (name.size() < 2 || name[0] != '.' || at == std::string::npos || at == 0)
+            continue;
+        const long pid = processIdAt(name, at + mark.size());
+        if (pid <= 0 || !isTemporaryTail(name.substr(name.find('-', at + mark.size()) + 1)))
+            continue;
+        const std::string path = folder + "/" + name;
+        if (removeIfAbandoned(path, pid))
+            removed.push_back(path);
+    }
+    ::closedir(listing);
+    return removed;
 }
 
 void AtomicOutputFile::discard()
@@ -460,6 +515,7 @@ void AtomicOutputFile::discard()
     if (!mCommitted && mTemporary && !mPath.empty())
         ::unlink(mPath.c_str());
     mTemporary = false;
+    releaseLock();
 }
 
 bool AtomicOutputFile::writeFile(const std::string& target, const void* data, std::size_t size, std::string* reason)

@@ -16,6 +16,10 @@
 // path(), the temporary; commit() then publishes what it wrote. A writer
 // that finds its own failure calls fail(why) or simply does not commit.
 //
+// The temporary carries the writer's process id and is locked (flock)
+// until it is committed or removed, so that what a killed writer left is
+// told from a file that is being written (removeAbandoned).
+//
 // Tests inject a failure with ScopedFault (a test build of a program holds
 // one from its start): a write to a matching target fails with ENOSPC once
 // it holds that many bytes (or at commit for path writers), or the process
@@ -25,6 +29,7 @@
 #include <iosfwd>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace VeskCore {
 
@@ -88,6 +93,11 @@ public:
     static const std::string& lastFailureReason();
     static void clearLastFailure();
 
+    // Removes the temporaries of killed writers from folder (see
+    // AbandonedFile.h): never one whose process runs or whose lock is
+    // held. Returns the files removed.
+    static std::vector<std::string> removeAbandoned(const std::string& folder);
+
     // Whether a file can be written as target: its folder exists, is a
     // folder and is writable, and has at least neededBytes free (0: any).
     // False with the reason ("No space left on device", "No such file or
@@ -122,12 +132,15 @@ private:
     // The stream's first failure as the file's.
     void takeStreamFailure() const;
     void closeStreams();
+    void releaseLock();
 
     std::string mTarget;
     std::string mPath;
     std::string mError;
     std::string mReason;
     int mFd;
+    // Holds the temporary's lock past the close before the rename.
+    int mLockFd;
     std::FILE* mFile;
     std::unique_ptr<Sink> mSink;
     std::unique_ptr<std::ostream> mStream;

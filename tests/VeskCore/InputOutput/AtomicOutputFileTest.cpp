@@ -7,7 +7,10 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -166,6 +169,50 @@ TEST(AtomicOutputFile, AKillMidWriteLeavesThePreviousFile)
     ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(WTERMSIG(status), SIGKILL);
     EXPECT_EQ(atomicBytesOf(target), kOld);
+}
+
+TEST(AtomicOutputFile, OnlyTheTemporariesOfGoneWritersAreRemoved)
+{
+    AtomicFolder folder;
+    const std::string target = folder.file("out.bin");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        AtomicOutputFile::ScopedFault fault({"", 10, false, true});
+        AtomicOutputFile out(target);
+        out.write("0123456789abcdef", 16);
+        out.commit();
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    const std::string dead = std::to_string(child);
+    std::string left;
+    for (const auto& entry : fs::directory_iterator(folder.path))
+        if (entry.path().filename().string().rfind(".out.tmp-" + dead + "-", 0) == 0)
+            left = entry.path().string();
+    ASSERT_FALSE(left.empty()) << folder.names();
+    // A writer of this process, prepared (its descriptor closed); a gone
+    // writer's name whose lock someone holds; names of the user's.
+    AtomicOutputFile live(folder.file("live.bin"));
+    ASSERT_TRUE(live.write("x", 1) && live.prepare());
+    const std::string locked = folder.file(".held.tmp-" + dead + "-3-1f.bin");
+    atomicWriteFile(locked, "x");
+    const int holder = ::open(locked.c_str(), O_RDONLY);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    std::vector<std::string> kept{live.path(), locked};
+    for (const std::string& name : {".notes.tmp-" + dead + "-draft.txt", "notes.tmp-" + dead + "-0-ab.txt",
+                                    ".notes.tmp-" + dead + "-0-xyz.txt"}) {
+        kept.push_back(folder.file(name));
+        atomicWriteFile(kept.back(), "mine");
+    }
+    EXPECT_EQ(AtomicOutputFile::removeAbandoned(folder.path.string()), std::vector<std::string>{left});
+    EXPECT_FALSE(fs::exists(left));
+    for (const std::string& file : kept)
+        EXPECT_TRUE(fs::exists(file)) << file;
+    ::close(holder);
+    EXPECT_TRUE(live.commit());
 }
 
 TEST(AtomicOutputFile, RefusesWithTheSystemsReason)
