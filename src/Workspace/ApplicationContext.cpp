@@ -9,6 +9,7 @@
 #include "Workspace/UserPrompts.h"
 #include "Workspace/WorkspaceView.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QStandardPaths>
 
@@ -83,6 +84,18 @@ ApplicationContext::~ApplicationContext() = default;
 VeskCore::ProgressBar& ApplicationContext::progress() const { return mProgress ? *mProgress : silentProgress(); }
 
 UserPrompts& ApplicationContext::prompts() const { return mPrompts ? *mPrompts : quietPrompts(); }
+
+void ApplicationContext::promptLater(std::function<void(UserPrompts&)> prompt) const
+{
+    const std::weak_ptr<const int> alive = mAlive;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [this, alive, prompt = std::move(prompt)] {
+            if (!alive.expired())
+                prompt(prompts());
+        },
+        Qt::QueuedConnection);
+}
 
 WorkspaceView& ApplicationContext::viewport() const { return mViewport ? *mViewport : quietViewport(); }
 

@@ -68,6 +68,11 @@ public:
 
     UserPrompts& prompts() const;
     void setPrompts(UserPrompts* prompts) { mPrompts = prompts; }
+    // Calls prompt with the prompts installed then, from the application's
+    // event loop on its thread, after the caller has returned; dropped when
+    // this context is gone by then (its services may be gone too). May be
+    // called from any thread.
+    void promptLater(std::function<void(UserPrompts&)> prompt) const;
 
     // The runner of the interface's modal dialogs (Interface/Common/
     // DialogRunner.h); null: none (no dialog is shown or accepted).
@@ -130,4 +135,6 @@ private:
     std::string mSettingsFolder;
     std::function<void()> mCleanTemporaryFolder;
     PointMatcherFactory mPointMatcherFactory;
+    // Expires with the context: a prompt posted by promptLater checks it.
+    std::shared_ptr<const int> mAlive = std::make_shared<const int>(0);
 };

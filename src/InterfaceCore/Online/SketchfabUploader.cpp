@@ -211,11 +211,8 @@ bool SketchfabUploader::upload(const QString& filePath, bool showMessages, VeskC
 
 void SketchfabUploader::showBox(const QString& richText) const
 {
-    UserPrompts* prompts = &mContext.prompts();
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [prompts, richText] { prompts->showBox(UserPrompts::Box::Information, richText); },
-        Qt::QueuedConnection);
+    mContext.promptLater(
+        [richText](UserPrompts& prompts) { prompts.showBox(UserPrompts::Box::Information, richText); });
 }
 
 bool SketchfabUploader::pollUntilProcessed(QNetworkAccessManager& network)

@@ -205,6 +205,22 @@ TEST_F(OnlineFixture, ModelUploadFailuresAreReportedAndStartNoProcessing)
     EXPECT_EQ(stub.requests(), 0);
 }
 
+// The message of an upload is shown from the event loop; once its context
+// is gone it reaches no prompts (they may be gone with it).
+TEST(SketchfabUploaderMessages, AreDroppedWithTheirContext)
+{
+    InterfaceTest::ensureApplication();
+    RecordingPrompts prompts;
+    {
+        SettingsQt settings(false, true);
+        ApplicationContext context(&settings, nullptr, &prompts);
+        SketchfabUploader uploader(context);
+        EXPECT_FALSE(uploader.upload("m.obj")); // no service address
+    }
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(prompts.lines, std::vector<std::string>{});
+}
+
 TEST_F(OnlineFixture, CancelEndsTheProcessingWaitAndReleasesTheUploader)
 {
     HttpStub stub(httpOk(R"({"status":{"processing":"PENDING"}})"));
