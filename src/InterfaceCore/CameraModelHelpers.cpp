@@ -172,8 +172,10 @@ QString describeCameraModel(DozuViD::Camera* camera, QString* maker, QString* mo
             text += QString(" / %1").arg(type);
         }
     }
-    text += QString(" %1 x %2 px ").arg(*width).arg(*height);
-    if (*width != *exifWidth || *height != *exifHeight)
+    text += QString(" %1 x %2 px").arg(*width).arg(*height);
+    // Without an EXIF size there is none to compare.
+    const bool exifSize = *exifWidth != 0 && *exifHeight != 0;
+    if (exifSize && (*width != *exifWidth || *height != *exifHeight))
         text += QString(" / %1 x %2 px").arg(*exifWidth).arg(*exifHeight);
     return text;
 }

@@ -26,8 +26,9 @@ class CameraCalibration;
 } // namespace DozuViD
 
 // The camera-model text of the camera's photo: "Unknown", or the EXIF model
-// with " - <f> mm" and " / <lens type>", then " W x H px " and, when the EXIF
-// pixel size differs from the loaded one, " / W x H px". Fills the outputs
+// with " - <f> mm" and " / <lens type>", then " W x H px" and, when the EXIF
+// gives a pixel size that differs from the loaded one, " / W x H px"
+// ("Unknown 640 x 480 px", "X - 35 mm 16 x 8 px / 32 x 16 px"). Fills the outputs
 // (maker, model, lens as the EXIF texts; the focal length in pixels and the
 // pixels per millimetre of the focal plane, 0 when unknown; the loaded and
 // the EXIF sizes and the larger EXIF side, 0 when not given). Callers pass

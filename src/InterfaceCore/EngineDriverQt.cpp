@@ -183,10 +183,14 @@ ElementProperties EngineDriverQt::generationInfo(const SettingsQt& settings, con
     info.emplace_back("ElapsedTime", std::to_string(elapsedMilliseconds / 1000));
     const QString appId = QCoreApplication::applicationName() + " " + QCoreApplication::applicationVersion();
     info.emplace_back("AppId", appId.toLocal8Bit().toStdString());
-    info.emplace_back("Date",
-                      QDateTime::currentDateTime().toString("h:m:s dd.MM.yyyy").toLocal8Bit().toStdString());
+    info.emplace_back("Date", generationDate(QDateTime::currentDateTime()));
     info.emplace_back("Log", VeskCore::Logger::instance().getLogFilePath());
     return info;
+}
+
+std::string EngineDriverQt::generationDate(const QDateTime& time)
+{
+    return time.toString(QStringLiteral("hh:mm:ss dd.MM.yyyy")).toStdString();
 }
 
 std::string EngineDriverQt::uniqueElementName(const WorkspaceDocument& document, const std::string& prefix)

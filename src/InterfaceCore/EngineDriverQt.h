@@ -35,6 +35,7 @@ class ProgressBar;
 class Settings;
 class BackgroundThread;
 } // namespace VeskCore
+class QDateTime;
 class UndoCommand;
 class SettingsQt;
 class WorkspaceDocument;
@@ -77,6 +78,9 @@ public:
     // seconds), "AppId", "Date" and "Log".
     static ElementProperties generationInfo(const SettingsQt& settings, const QString& group,
                                             qint64 elapsedMilliseconds);
+    // The "Date" of the generation info: "hh:mm:ss dd.MM.yyyy", every field
+    // padded ("00:20:01 02.01.2027").
+    static std::string generationDate(const QDateTime& time);
     // prefix + n for the first n = 1 .. 99999 whose name the document does
     // not use; prefix + "99999" when all are.
     static std::string uniqueElementName(const WorkspaceDocument& document, const std::string& prefix);

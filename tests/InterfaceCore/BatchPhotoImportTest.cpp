@@ -61,8 +61,9 @@ TEST(BatchPhotoImport, CalibrationsAreRefinedAndAGuessIsAnnounced)
     EXPECT_EQ(warning, DozuViD::guessedFocalWarning("Unknown camera, 16 x 8", 16, 8));
     EXPECT_NE(warning.find("19.2 px (1.2 x the long side of 16 x 8)"), std::string::npos) << warning;
     EXPECT_TRUE(log.contains(warning));
-    EXPECT_TRUE(import.calibrationNames().value("Unknown 16 x 8 px  / 0 x 0 px").startsWith("Autocalibrated ("));
-    EXPECT_TRUE(import.calibrationNames().value("Tester - 35 mm 16 x 8 px ").startsWith("Adjusted ("));
+    EXPECT_EQ(import.calibrationNames().value("Unknown 16 x 8 px").toStdString(), "Autocalibrated (Unknown 16 x 8 px)");
+    EXPECT_EQ(import.calibrationNames().value("Tester - 35 mm 16 x 8 px").toStdString(),
+              "Adjusted (Tester - 35 mm 16 x 8 px)");
 }
 
 TEST(BatchPhotoImport, GivenCalibrationsAreUsedAsTheyAre)

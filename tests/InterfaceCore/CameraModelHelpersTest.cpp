@@ -63,23 +63,23 @@ TEST(CameraModelHelpers, ModelTextsAndFocalLengthsFromExif)
     const QStringList inch = camera + QStringList{"-FocalLength=24", "-FocalPlaneResolutionUnit#=2",
                                                   "-FocalPlaneXResolution=4000", "-FocalPlaneYResolution=4300"};
     const std::vector<ModelCase> cases = {
-        // No EXIF block: the loaded size, then a zero EXIF size.
-        {"no EXIF", "plain.jpg", {}, "Unknown 16 x 8 px  / 0 x 0 px", 0.0},
-        {"make and model alone", "plain.jpg", camera, "Tester 16 x 8 px  / 0 x 0 px", 0.0},
-        {"focal plane in inches", "plain.jpg", inch, "Tester - 24 mm 16 x 8 px ", 4300.0 * 24.0 / 25.4},
+        // No EXIF block: the loaded size alone.
+        {"no EXIF", "plain.jpg", {}, "Unknown 16 x 8 px", 0.0},
+        {"make and model alone", "plain.jpg", camera, "Tester 16 x 8 px", 0.0},
+        {"focal plane in inches", "plain.jpg", inch, "Tester - 24 mm 16 x 8 px", 4300.0 * 24.0 / 25.4},
         // Millimetres (EXIF 2.3's unit 4) count, at 1 mm a unit.
-        {"focal plane in millimetres", "focal_mm.jpg", camera, "Tester - 35 mm 16 x 8 px ", 157.48 * 35.0},
+        {"focal plane in millimetres", "focal_mm.jpg", camera, "Tester - 35 mm 16 x 8 px", 157.48 * 35.0},
         {"unknown unit, 35 mm given", "focal_nounit.jpg", camera + QStringList{"-FocalLengthIn35mmFormat=50"},
-         "Tester - 35 mm 16 x 8 px ", 0.0},
+         "Tester - 35 mm 16 x 8 px", 0.0},
         // (16 / 36 + 8 / 24) * 36 / 2; a three-digit value is read whole.
         {"35 mm equivalent", "plain.jpg", camera + QStringList{"-FocalLength=24.4", "-FocalLengthIn35mmFormat=36"},
-         "Tester - 24.4 mm 16 x 8 px ", 14.0},
+         "Tester - 24.4 mm 16 x 8 px", 14.0},
         {"focal length to the hundredth", "plain.jpg", camera + QStringList{"-FocalLength=4.49"},
-         "Tester - 4.49 mm 16 x 8 px ", 0.0},
+         "Tester - 4.49 mm 16 x 8 px", 0.0},
         {"35 mm equivalent of 105", "plain.jpg",
-         camera + QStringList{"-FocalLength=50", "-FocalLengthIn35mmFormat=105"}, "Tester - 50 mm 16 x 8 px ",
+         camera + QStringList{"-FocalLength=50", "-FocalLengthIn35mmFormat=105"}, "Tester - 50 mm 16 x 8 px",
          (16.0 / 36.0 + 8.0 / 24.0) * 105.0 * 0.5},
-        {"resized photo", "focal_resized.jpg", camera, "Tester - 35 mm 16 x 8 px  / 32 x 16 px",
+        {"resized photo", "focal_resized.jpg", camera, "Tester - 35 mm 16 x 8 px / 32 x 16 px",
          4000.0 * 35.0 / 25.4},
     };
     for (const ModelCase& c : cases) {

@@ -4,6 +4,7 @@
 #include <omp.h>
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QEventLoop>
 #include <QTemporaryDir>
 
@@ -172,7 +173,13 @@ TEST(EngineDriver, GenerationInfoListsTheGroupThenTimeApplicationDateAndLog)
     // The product's name and version, whichever host runs the driver.
     EXPECT_EQ(info[3], ElementProperty("AppId", "Ovt Corvane 3.100"));
     EXPECT_EQ(info[4].first, "Date");
+    EXPECT_TRUE(QDateTime::fromString(QString::fromStdString(info[4].second), "hh:mm:ss dd.MM.yyyy").isValid())
+        << info[4].second;
     EXPECT_EQ(info[5].first, "Log");
+    // Every field of the date is padded.
+    EXPECT_EQ(EngineDriverQt::generationDate(QDateTime(QDate(2027, 1, 2), QTime(0, 20, 1))), "00:20:01 02.01.2027");
+    EXPECT_EQ(EngineDriverQt::generationDate(QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59))),
+              "23:59:59 31.12.2026");
 }
 
 TEST(EngineDriver, ElementNamesTakeTheFirstFreeCounter)

@@ -130,7 +130,7 @@ TEST(ViewportOverlays, TriadTurnsWithTheCamera)
     EXPECT_EQ(outside, 0);
 }
 
-// The unit shows only once given; "m" and "km" are spelt out. A message
+// The unit shows only once given; "m", "km", "mm" and "ft" are spelt out. A message
 // shows the hidden triad with it and stays 1.5 s after the last call; the
 // triad stays shown after the message goes.
 TEST(ViewportOverlays, UnitAndMessageLine)
@@ -138,7 +138,8 @@ TEST(ViewportOverlays, UnitAndMessageLine)
     EXPECT_EQ(ReferenceSystemOverlay::unitCaption("m"), "meters");
     EXPECT_EQ(ReferenceSystemOverlay::unitCaption("km"), "kilometers");
     EXPECT_EQ(ReferenceSystemOverlay::unitCaption("mm"), "millimeters");
-    EXPECT_EQ(ReferenceSystemOverlay::unitCaption("ft"), "ft");
+    EXPECT_EQ(ReferenceSystemOverlay::unitCaption("ft"), "feet");
+    EXPECT_EQ(ReferenceSystemOverlay::unitCaption("US survey foot"), "US survey foot");
     VESK_SKIP_WITHOUT_DISPLAY();
     RenderingTest::ensureApplication();
     RenderingTest::StartedScene s;

@@ -29,7 +29,7 @@ ControlPointsAlignmentDialog::ControlPointsAlignmentDialog(const InterfaceServic
       mButtons(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, Qt::Horizontal, this))
 {
     setObjectName(QStringLiteral("ControlPointsAlignmentDialog"));
-    setWindowTitle(tr("Align and scale with Control Points"));
+    setWindowTitle(tr("Align and Scale with Control Points"));
     resize(760, 420);
     auto* tools = new QHBoxLayout;
     auto button = [&](const char* name, const QString& text, void (ControlPointsAlignmentDialog::*slot)()) {

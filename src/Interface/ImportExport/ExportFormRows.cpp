@@ -38,6 +38,9 @@ QLineEdit* exportComment(QGridLayout* grid, int row, const QString& text, QLabel
     comment->setObjectName("Comment");
     comment->setMaxLength(50);
     comment->setText(QStringLiteral("Created with Ovt Corvane"));
+    // The whole text shows from its start, even while the field is disabled.
+    comment->setCursorPosition(0);
+    comment->setMinimumWidth(comment->fontMetrics().horizontalAdvance(comment->text() + QStringLiteral("MM")));
     label->setEnabled(false);
     comment->setEnabled(false);
     grid->addWidget(label, row, 0);

@@ -357,7 +357,7 @@ void ApplicationOptionsTab::onClearLogFolder()
 void ApplicationOptionsTab::onTempDirectoryPushButtonPressed()
 {
     const QString old = QString::fromStdString(mStore.getString("Directories", "Temp"));
-    const QString dir = mServices.context().prompts().chooseFolder(tr("Select File"), old);
+    const QString dir = mServices.context().prompts().chooseFolder(tr("Select Temporary Folder"), old);
     if (dir.isEmpty())
         return;
     const auto refuse = [this, &dir] {

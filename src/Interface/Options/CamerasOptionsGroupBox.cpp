@@ -10,7 +10,7 @@
 CamerasOptionsGroupBox::CamerasOptionsGroupBox(SettingsQt& store, QWidget* parent) : QGroupBox(tr("Cameras"), parent)
 {
     auto* grid = new QGridLayout(this);
-    grid->addWidget(new QLabel(tr("Frustrum Color")), 0, 0);
+    grid->addWidget(new QLabel(tr("Frustum Color")), 0, 0);
     grid->addWidget(RenderingEditors::colorButton(store, "CameraPyramidColor", this), 0, 1);
     grid->addWidget(new QLabel(tr("Alpha Value")), 1, 0);
     grid->addWidget(RenderingEditors::hundredthsSlider(store, "CameraPyramidApha", 100, this), 1, 1);

@@ -1,5 +1,6 @@
 #include "Interface/Options/OptionsDialog.h"
 
+#include <QDialogButtonBox>
 #include <QIcon>
 #include <QTabWidget>
 #include <QTimer>
@@ -36,6 +37,11 @@ OptionsDialog::OptionsDialog(const InterfaceServices& services, OptionsHooks hoo
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(mTabWidget);
+    // Every change is already kept: closing is the only choice left.
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    buttons->setObjectName("OptionsButtons");
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     // The changes of one event (a control may set several keys) are

@@ -797,14 +797,21 @@ void Application::cleanTemporaryFolder(bool removeAutosave)
     // Only a folder of ours is emptied (see setupTemporaryFolders).
     if (!folder.exists(ApplicationInfo::kMarkerFileName))
         return;
-    VeskCore::logLine("Cleaning up temporary folder: ", utf8(path));
     const QString autosave = autosaveFileName();
     const QString autosaveName = autosaveNamePath(autosave);
-    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        if (isInstanceBookkeeping(name) || (!removeAutosave && (name == autosave || name == autosaveName)))
-            continue;
+    QStringList files = folder.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    files.erase(std::remove_if(files.begin(), files.end(),
+                               [&](const QString& name) {
+                                   return isInstanceBookkeeping(name) ||
+                                          (!removeAutosave && (name == autosave || name == autosaveName));
+                               }),
+                files.end());
+    // A session's fresh folder holds only its bookkeeping: nothing to tell.
+    if (files.isEmpty())
+        return;
+    VeskCore::logLine("Cleaning up temporary folder: ", utf8(path));
+    for (const QString& name : files)
         folder.remove(name);
-    }
 }
 
 bool Application::autosave(bool onSeparateThread)

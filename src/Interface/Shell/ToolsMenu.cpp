@@ -177,14 +177,14 @@ const Entry kEntries[] = {
      &ToolsMenu::fillHolesWaterTightTriggered, false},
     {"MeshFilters", kFillHolesSelective, TOOLS_TEXT("Fill Holes - Selective"), "", &ToolsMenu::fillHolesFastTriggered,
      false},
-    {"ControlPoints", kAlignToControlPoints, TOOLS_TEXT("Align and scale with Control Points"), "",
+    {"ControlPoints", kAlignToControlPoints, TOOLS_TEXT("Align and Scale with Control Points"), "",
      &ToolsMenu::showAlignToControlPointsDialog, true},
-    {"ControlPoints", kScaleWithDistances, TOOLS_TEXT("Scale With Control Distances"), "",
+    {"ControlPoints", kScaleWithDistances, TOOLS_TEXT("Scale with Control Distances"), "",
      &ToolsMenu::showScaleWorldWithDistancesDialog, true},
-    {"ControlPoints", kAlignmentInfo, TOOLS_TEXT("Show last Alignment information"), "",
+    {"ControlPoints", kAlignmentInfo, TOOLS_TEXT("Show Last Alignment Information"), "",
      &ToolsMenu::showAlignmentInfoDialog, false},
-    {"ControlPoints", kUnit, TOOLS_TEXT("Set unit of measurement"), "", &ToolsMenu::setUnitOfMeasurement, true},
-    {"ControlPoints", kReferenceSystem, TOOLS_TEXT("Change Coordinate Reference system"), "",
+    {"ControlPoints", kUnit, TOOLS_TEXT("Set Unit of Measurement"), "", &ToolsMenu::setUnitOfMeasurement, true},
+    {"ControlPoints", kReferenceSystem, TOOLS_TEXT("Change Coordinate Reference System"), "",
      &ToolsMenu::showChangeReferenceSystemDialog, true},
     {"ControlPoints", kGpsCoordinates, TOOLS_TEXT("GPS Coordinates"), "",
      &ToolsMenu::showGPSCoordinatesDialogActionTriggered, false},
@@ -506,7 +506,7 @@ void ToolsMenu::setUnitOfMeasurement()
     QInputDialog dialog(this);
     dialog.setObjectName("Interface/UnitOfMeasurementDialog");
     dialog.setInputMode(QInputDialog::TextInput);
-    dialog.setWindowTitle(tr("Set unit of measurement"));
+    dialog.setWindowTitle(tr("Set Unit of Measurement"));
     dialog.setLabelText(tr("Unit of measurement: "));
     dialog.setTextEchoMode(QLineEdit::Normal);
     dialog.setTextValue(current);

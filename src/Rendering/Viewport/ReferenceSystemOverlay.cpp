@@ -196,6 +196,8 @@ std::string ReferenceSystemOverlay::unitCaption(const std::string& unit)
         return "kilometers";
     if (unit == "mm")
         return "millimeters";
+    if (unit == "ft")
+        return "feet";
     return unit;
 }
 

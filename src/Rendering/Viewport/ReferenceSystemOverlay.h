@@ -50,8 +50,8 @@ public:
     // follows at once from the target's size.
     void setCorner(unsigned corner);
     void resize(unsigned windowWidth, unsigned windowHeight);
-    // "m" shows "meters", "km" "kilometers", "mm" "millimeters", any other
-    // text as it is.
+    // "m" shows "meters", "km" "kilometers", "mm" "millimeters", "ft"
+    // "feet", any other text (a unit's own name) as it is.
     void setUnit(const std::string& unit);
     void showMessage(const std::string& text);
     // Turns the axes as the main camera sees the project's axes: q^-1 w for

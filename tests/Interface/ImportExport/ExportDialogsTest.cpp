@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 
@@ -24,6 +25,7 @@
 #include "Workspace/WorkspaceDocumentKinds.h"
 #include "Workspace/WorkspaceStereoMesh.h"
 #include "Workspace/WorkspaceStereoPointCloud.h"
+#include "support/PixelChecks.h"
 
 namespace {
 
@@ -99,6 +101,15 @@ TEST_F(ExportDialogs_, MeshFormatsEnableTheirBoxesAndPdfTurnsTheLocalFrameOn)
         EXPECT_EQ(local->isChecked(), c.local) << c.format;
         EXPECT_EQ(child<QCheckBox>(dialog, "AddComment")->isEnabled(), c.comment) << c.format;
     }
+    // The disabled comment shows its whole text, from its start.
+    dialog.show();
+    auto* comment = child<QLineEdit>(dialog, "Comment");
+    EXPECT_FALSE(comment->isEnabled());
+    EXPECT_EQ(comment->cursorPosition(), 0);
+    EXPECT_GT(comment->contentsRect().width(), comment->fontMetrics().horizontalAdvance(comment->text()) + 8);
+    const VeskTest::Picture shot = VeskTest::Picture::madeByTheAction(dialog.grab().toImage());
+    EXPECT_TRUE(shot.usable());
+    shot.save("export-mesh-comment");
     // The comment travels only with Pdf 3D and "Add Comment" ticked; the
     // remeshing target follows the box.
     formats->setCurrentIndex(formats->findText("Pdf 3D"));

@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
@@ -475,7 +476,11 @@ TEST_F(OptionsTabs, TempFolderThatCannotBeSetUpIsPutBack)
     EXPECT_EQ(tab.tempDirectoryEdit()->text(), "/tmp/before/");
     QTemporaryDir chosen;
     prompts.files = {{chosen.path()}, {chosen.path()}};
+    prompts.take();
     emit tab.tempDirectoryButton()->pressed();
+    const std::vector<std::string> asked = prompts.take();
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked.front(), "folder Select Temporary Folder");
     EXPECT_EQ(text("Directories", "Temp"), "/tmp/before/") << "the first set-up fails";
     EXPECT_EQ(applied, 2) << "the old folder is set up again";
     EXPECT_EQ(tab.tempDirectoryEdit()->text(), "/tmp/before/");
@@ -530,7 +535,16 @@ TEST_F(OptionsTabs, DialogShowsFourTabsAndKeepsChangesAfterClosing)
         EXPECT_EQ(dialog.layout()->sizeConstraint(), QLayout::SetFixedSize);
         dialog.show();
         dialog.findChild<QDoubleSpinBox*>("KeyPointsSize")->setValue(2.5);
-        dialog.close();
+        // Close is the dialog's one button and closes it.
+        auto* buttons = dialog.findChild<QDialogButtonBox*>("OptionsButtons");
+        ASSERT_NE(buttons, nullptr);
+        ASSERT_EQ(buttons->buttons().size(), 1);
+        QAbstractButton* close = buttons->button(QDialogButtonBox::Close);
+        ASSERT_NE(close, nullptr);
+        EXPECT_EQ(close->text(), "Close");
+        close->click();
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_EQ(dialog.result(), QDialog::Rejected);
     }
     EXPECT_EQ(number("KeyPointsSize"), 2.5);
     OptionsDialog again(services, {});

@@ -50,6 +50,7 @@
 #include "InterfaceCore/NetworkMessageManager.h"
 #include "InterfaceCore/ProgressBarQt.h"
 #include "Interface/Shell/MainWindowFixture.h"
+#include "support/PixelChecks.h"
 #include "support/RenderedScene.h"
 
 namespace {
@@ -488,6 +489,14 @@ TEST_F(CalibrationPage_, SamplePhotosFormOneGroupWithACalibrationFromExif)
     EXPECT_NEAR(manager.calibration(adjusted)->getFocals()(0), scene.cameras[0].K(0, 0), 2.0);
     EXPECT_TRUE(manager.calibration(autoName)->isAutocalibrated());
     EXPECT_FALSE(manager.calibration(adjusted)->isAutocalibrated());
+    EXPECT_TRUE(autoName.endsWith(" 640 x 480 px)")) << autoName.toStdString();
+    // The page as a user reads it.
+    wizard.resize(1100, 600);
+    wizard.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&wizard));
+    const VeskTest::Picture shot = VeskTest::Picture::madeByTheAction(wizard.grab().toImage());
+    EXPECT_TRUE(shot.usable());
+    shot.save("project-wizard-calibration");
 
     // The lookup's option is on, but no endpoint is set: the progress
     // display opens and closes at once, nothing is shown.

@@ -116,6 +116,9 @@ TEST(ApplicationStartup, StagesArriveInOrderWithTheirSplashMessages)
         if (at < expected.size() && e == expected[at])
             ++at;
     EXPECT_EQ(at, expected.size()) << "missing from " << expected[std::min(at, expected.size() - 1)];
+    // The session's own fresh folder has nothing to clean up.
+    for (const std::string& e : recorder.events)
+        EXPECT_EQ(e.find("Cleaning up temporary folder"), std::string::npos) << e;
     EXPECT_TRUE(settingsBeforeLogFolder);
     EXPECT_TRUE(logFolderBeforeWorkspace);
     // The log folder: two levels above the application's data folder.
@@ -236,11 +239,21 @@ TEST(ApplicationFolders, OnlyFoldersOfEndedInstancesAreCleanedAndOffered)
     EXPECT_TRUE(QFile::exists(shared + "notes.txt"));
     app.settings()->setQString("Workspace", "TempPath", moved);
 
-    // Cleaning keeps the autosave when asked to.
+    // Cleaning keeps the autosave when asked to, and says so only when it
+    // removes something.
     writeFile(moved + "engine.tmp", "x");
-    app.cleanTemporaryFolder(false);
+    {
+        InterfaceTest::LogRecorder log;
+        app.cleanTemporaryFolder(false);
+        EXPECT_TRUE(log.contains("Cleaning up temporary folder: " + moved.toStdString()));
+    }
     EXPECT_FALSE(QFile::exists(moved + "engine.tmp"));
     EXPECT_TRUE(QFile::exists(moved + "autosave.cvn"));
+    {
+        InterfaceTest::LogRecorder log;
+        app.cleanTemporaryFolder(false);
+        EXPECT_FALSE(log.contains("Cleaning up temporary folder"));
+    }
     app.removeAutosave();
     EXPECT_FALSE(QFile::exists(moved + "autosave.cvn"));
 }

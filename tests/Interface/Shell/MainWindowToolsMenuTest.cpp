@@ -72,11 +72,15 @@ protected:
         ASSERT_TRUE(entry->isVisible() && entry->isEnabled()) << key.toStdString();
         ASSERT_TRUE(VeskTest::openMenu(window->menuBar(), top));
         ASSERT_TRUE(VeskTest::openSubMenu(top, sub));
-        // The sub-menu is drawn over the dark 3-D view: its entry is light.
+        // The sub-menu is drawn over the dark 3-D view: its entry's text is
+        // light along the middle of its row.
         const QImage shot = InterfaceTest::screenGrab("ToolsMenu_" + key);
-        const QPoint at = sub->mapToGlobal(sub->actionGeometry(entry).center());
+        const QRect row(sub->mapToGlobal(sub->actionGeometry(entry).topLeft()), sub->actionGeometry(entry).size());
         if (QGuiApplication::platformName() == "xcb") {
-            EXPECT_GT(qGray(shot.pixel(at)), 150) << "the sub-menu is not on the screen";
+            int lightest = 0;
+            for (int x = row.left(); x <= row.right(); ++x)
+                lightest = std::max(lightest, qGray(shot.pixel(x, row.center().y())));
+            EXPECT_GT(lightest, 150) << "the sub-menu is not on the screen";
         }
         ASSERT_TRUE(VeskTest::clickEntry(sub, entry));
     }
@@ -178,11 +182,11 @@ const std::vector<Entry> entries = {
     {"ToolsMenu/MeshFiltersMenu", "Retopology", "Retopology", "", false},
     {"ToolsMenu/MeshFiltersMenu", "FillHolesWaterTight", "Fill Holes - WaterTight", "", false},
     {"ToolsMenu/MeshFiltersMenu", "FillHolesSelective", "Fill Holes - Selective", "", false},
-    {"ToolsMenu/ControlPointsMenu", "AlignToControlPoints", "Align and scale with Control Points", "", true},
-    {"ToolsMenu/ControlPointsMenu", "ScaleWithDistances", "Scale With Control Distances", "", true},
-    {"ToolsMenu/ControlPointsMenu", "AlignmentInfo", "Show last Alignment information", "", false},
-    {"ToolsMenu/ControlPointsMenu", "UnitOfMeasurement", "Set unit of measurement", "", true},
-    {"ToolsMenu/ControlPointsMenu", "ChangeReferenceSystem", "Change Coordinate Reference system", "", true},
+    {"ToolsMenu/ControlPointsMenu", "AlignToControlPoints", "Align and Scale with Control Points", "", true},
+    {"ToolsMenu/ControlPointsMenu", "ScaleWithDistances", "Scale with Control Distances", "", true},
+    {"ToolsMenu/ControlPointsMenu", "AlignmentInfo", "Show Last Alignment Information", "", false},
+    {"ToolsMenu/ControlPointsMenu", "UnitOfMeasurement", "Set Unit of Measurement", "", true},
+    {"ToolsMenu/ControlPointsMenu", "ChangeReferenceSystem", "Change Coordinate Reference System", "", true},
     {"ToolsMenu/ControlPointsMenu", "GPSCoordinates", "GPS Coordinates", "", false},
     {"ToolsMenu/ControlPointsMenu", "PrintMarkers", "Print Markers", "", true},
     {"ToolsMenu/ControlPointsMenu", "DetectMarkers", "Detect Markers", "", false},
@@ -437,7 +441,7 @@ TEST_F(ToolsMenu_, TheUnitOfMeasurementIsAskedAndNeverBecomesEmpty)
         };
         chooseFromSubMenu("ToolsMenu/ControlPointsMenu", "UnitOfMeasurement");
         EXPECT_EQ(prompts.take(), std::vector<std::string>{"dialog Interface/UnitOfMeasurementDialog"}) << c.typed;
-        EXPECT_EQ(title, "Set unit of measurement");
+        EXPECT_EQ(title, "Set Unit of Measurement");
         EXPECT_EQ(label, "Unit of measurement: ");
         EXPECT_EQ(document.unitOfMeasurement().toStdString(), c.unit) << c.typed;
         EXPECT_FALSE(initial.isEmpty());

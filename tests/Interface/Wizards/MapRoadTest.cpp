@@ -444,7 +444,7 @@ protected:
         ASSERT_GE(marks.size(), 8u);
     }
 
-    // Tools > Control Points > Align and scale with Control Points: the
+    // Tools > Control Points > Align and Scale with Control Points: the
     // map positions typed in when typeTargets (the last two points checks),
     // else the dialog as it opens; OK.
     void alignFromTheMenu(bool typeTargets)
