@@ -57,7 +57,7 @@ ChangeReferenceSystemDialog::ChangeReferenceSystemDialog(const InterfaceServices
     : QDialog(parent), mServices(services)
 {
     setObjectName("ChangeReferenceSystemDialog");
-    setWindowTitle(tr("Change Coordinate Reference system"));
+    setWindowTitle(tr("Change Coordinate Reference System"));
     WorkspaceDocument& document = mServices.workspaceDocument();
     mCurrent = new QLabel(ProjectCoordinateSystem::displayName(document.projectionMethod()), this);
     mCurrent->setObjectName("CurrentSystem");
@@ -128,11 +128,11 @@ void ChangeReferenceSystemDialog::accept()
         return;
     }
     if (change.map)
-        document.pushCommand(new WorldProjCSTransformationCommand(tr("Change Coordinate Reference system"),
+        document.pushCommand(new WorldProjCSTransformationCommand(tr("Change Coordinate Reference System"),
                                                                   change.matrix, 1.0 / change.scale, change.map,
                                                                   target, unit));
     else
-        document.pushCommand(new WorldProjCSTransformationCommand(tr("Change Coordinate Reference system"),
+        document.pushCommand(new WorldProjCSTransformationCommand(tr("Change Coordinate Reference System"),
                                                                   change.matrix, 1.0 / change.scale, target, unit));
     // A converted project lies elsewhere: it fills the view again.
     if (!change.matrix.isIdentity())

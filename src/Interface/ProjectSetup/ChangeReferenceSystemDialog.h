@@ -1,5 +1,5 @@
 #pragma once
-// "Change Coordinate Reference system": the project's system (the input,
+// "Change Coordinate Reference System": the project's system (the input,
 // taken from the project) and the system to convert it into, chosen from
 // the list (with the import of the user's own system) or typed as an EPSG
 // code or well-known text, and the unit. OK computes the change

@@ -1,4 +1,4 @@
-// "Change Coordinate Reference system" from the Tools menu over the main
+// "Change Coordinate Reference System" from the Tools menu over the main
 // window: an unknown code is refused naming it, a UTM zone's neighbour and
 // a state plane in US survey feet convert the project to the millimetre of
 // cs2cs as one undoable step each, a local project is only named once the
@@ -71,7 +71,7 @@ protected:
             auto* dialog = dynamic_cast<ChangeReferenceSystemDialog*>(&d);
             if (!dialog)
                 return false;
-            EXPECT_EQ(dialog->windowTitle(), "Change Coordinate Reference system");
+            EXPECT_EQ(dialog->windowTitle(), "Change Coordinate Reference System");
             dialog->show();
             EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog));
             if (shownSystem)
