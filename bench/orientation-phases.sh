@@ -148,7 +148,7 @@ colmap_run() {
   printf "        %s\n" "$(score "$out/text")"
 }
 
-ratio() { echo "$(tail -1 "$work/$1")" "$(tail -1 "$work/$2")" | awk '{printf "%.2f", $2 > 0 ? $1 / $2 : 0}'; }
+ratio() { echo "$(tail -1 "$work/$1")" "$(tail -1 "$work/$2")" | awk '{printf "%.2f", ($2 > 0 ? $1 / $2 : 0)}'; }
 
 echo "$(basename "$folder"): $photos photographs, $(nproc --all) CPUs, cores ${CORES:-any}, $threads threads each, load $(load)"
 for r in $(seq "$runs"); do
