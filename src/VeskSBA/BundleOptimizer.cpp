@@ -398,20 +398,18 @@ struct BundleOptimizer::DeviationSystem {
     double multiplier(int observation) const { return weighted ? multipliers[observation] : 1.0; }
 };
 
-// One thread's share of the reduced normal matrix S and its scratch for the
-// point at hand: per observation of the point its camera, its weighted
-// derivatives J (2 per column) and J^T Jp (3 per column), and the point's
-// block V = Jp^T Jp.
+// What one point gives S and the meat: per observation of the point its
+// camera, its weighted derivatives J (2 per column) and J^T Jp (3 per
+// column), the point's block V = Jp^T Jp, and its score.
 struct BundleOptimizer::DeviationRows {
-    // Per camera the positions in its row whose columns are this thread's.
-    std::vector<std::vector<int>> ownRows;
     std::vector<int> rowCamera;
-    std::vector<double> J, JP, left;
+    std::vector<double> J, JP;
     // Per observation its weighted point derivatives (2 x 3, column-major).
     std::vector<double> point;
     Eigen::Matrix3d V;
     Eigen::MatrixXd ib;
-    // The point's score: (column, value), summed per column.
+    // The point's score: (column, value), summed per column; empty when
+    // the point adds none.
     std::vector<std::pair<int, double>> score;
 };
 
@@ -492,11 +490,13 @@ void BundleOptimizer::layOutDeviationRows(DeviationSystem& system) const
         system.widest = std::max(system.widest, static_cast<int>(columns.size()));
 }
 
-void BundleOptimizer::addPointRows(int p, const DeviationSystem& system, DeviationRows& rows, double* s)
+void BundleOptimizer::computePointRows(int p, const DeviationSystem& system, DeviationRows& rows)
 {
     const std::vector<int>& list = system.byPoint[static_cast<std::size_t>(p)];
     const std::size_t widest = static_cast<std::size_t>(system.widest);
-    const int perGroup = static_cast<int>(rows.ib.cols());
+    const int perGroup = getIntrinsicsPerGroup();
+    if (rows.ib.rows() != 2 || rows.ib.cols() != perGroup)
+        rows.ib.resize(2, perGroup);
     Eigen::MatrixXd& ib = rows.ib;
     Eigen::Matrix<double, 2, 6> cb;
     Eigen::Matrix<double, 2, 3> pb;
@@ -533,21 +533,16 @@ void BundleOptimizer::addPointRows(int p, const DeviationSystem& system, Deviati
         for (int x = 0; x < width; ++x)
             for (int y = 0; y < 3; ++y)
                 q[3 * x + y] = j[2 * x] * jp(0, y) + j[2 * x + 1] * jp(1, y);
-        for (int z : rows.ownRows[static_cast<std::size_t>(c)]) {
-            double* col = s + static_cast<std::size_t>(columns[static_cast<std::size_t>(z)]) * system.size;
-            for (int x = 0; x < width; ++x)
-                col[columns[static_cast<std::size_t>(x)]] += j[2 * x] * j[2 * z] + j[2 * x + 1] * j[2 * z + 1];
-        }
     }
 }
 
-void BundleOptimizer::addPointScore(int p, const DeviationSystem& system, DeviationRows& rows, int threads,
-                                    int thread, double* meat)
+void BundleOptimizer::computePointScore(int p, const DeviationSystem& system, DeviationRows& rows) const
 {
     // The residuals left once the point takes its own least-squares
     // correction (none for a held point): the part of the noise the poses
     // and intrinsics see.
     const std::vector<int>& list = system.byPoint[static_cast<std::size_t>(p)];
+    rows.score.clear();
     Eigen::Vector3d shift = Eigen::Vector3d::Zero();
     if (p >= fixedPoints) {
         Eigen::Vector3d b = Eigen::Vector3d::Zero();
@@ -561,7 +556,6 @@ void BundleOptimizer::addPointScore(int p, const DeviationSystem& system, Deviat
             return;
     }
     const std::size_t widest = static_cast<std::size_t>(system.widest);
-    rows.score.clear();
     for (std::size_t t = 0; t < list.size(); ++t) {
         const Eigen::Vector2d r = system.residuals[static_cast<std::size_t>(list[t])] -
                                   Eigen::Map<const Eigen::Matrix<double, 2, 3>>(rows.point.data() + t * 6) * shift;
@@ -580,16 +574,46 @@ void BundleOptimizer::addPointScore(int p, const DeviationSystem& system, Deviat
             rows.score[kept++] = rows.score[k];
     }
     rows.score.resize(kept);
-    for (const std::pair<int, double>& a : rows.score) {
-        if (a.first % threads != thread)
-            continue;
-        double* col = meat + static_cast<std::size_t>(a.first) * system.size;
-        for (const std::pair<int, double>& b : rows.score)
-            col[b.first] += a.second * b.second;
-    }
 }
 
 namespace {
+
+// Adds the point's J^T J to this thread's columns of S: per observation, the
+// positions of its row in ownRows.
+void addRowsToS(const std::vector<std::vector<int>>& rowColumns, int widest, int size,
+                const std::vector<int>& rowCamera, const std::vector<std::vector<int>>& ownRows,
+                const std::vector<double>& J, double* s)
+{
+    for (std::size_t t = 0; t < rowCamera.size(); ++t) {
+        const int c = rowCamera[t];
+        const std::vector<int>& columns = rowColumns[static_cast<std::size_t>(c)];
+        const int width = static_cast<int>(columns.size());
+        const double* j = J.data() + t * 2 * static_cast<std::size_t>(widest);
+        // A camera's columns ascend: from z on, the rows at or below the
+        // diagonal.
+        for (int z : ownRows[static_cast<std::size_t>(c)]) {
+            double* col = s + static_cast<std::size_t>(columns[static_cast<std::size_t>(z)]) * size;
+            for (int x = z; x < width; ++x)
+                col[columns[static_cast<std::size_t>(x)]] += j[2 * x] * j[2 * z] + j[2 * x + 1] * j[2 * z + 1];
+        }
+    }
+}
+
+// Adds the outer product of the point's score to this thread's columns of
+// the meat.
+void addScoreToMeat(const std::vector<std::pair<int, double>>& score, int size, int threads, int thread,
+                    double* meat)
+{
+    // The score ascends by column: from a on, the rows at or below the
+    // diagonal.
+    for (std::size_t a = 0; a < score.size(); ++a) {
+        if (score[a].first % threads != thread)
+            continue;
+        double* col = meat + static_cast<std::size_t>(score[a].first) * size;
+        for (std::size_t b = a; b < score.size(); ++b)
+            col[score[b].first] += score[a].second * score[b].second;
+    }
+}
 
 // Subtracts the point's share (J^T Jp) V^-1 (Jp^T J) from this thread's
 // columns of S; a point its rays hardly fix adds nothing.
@@ -613,9 +637,13 @@ void eliminatePoint(const std::vector<int>& list, const std::vector<std::vector<
             const std::vector<int>& columnsB = rowColumns[static_cast<std::size_t>(rowCamera[tb])];
             const double* qb = JP.data() + tb * 3 * static_cast<std::size_t>(widest);
             for (int z : ownRows[static_cast<std::size_t>(rowCamera[tb])]) {
-                double* col = s + static_cast<std::size_t>(columnsB[static_cast<std::size_t>(z)]) * size;
+                const int target = columnsB[static_cast<std::size_t>(z)];
+                double* col = s + static_cast<std::size_t>(target) * size;
                 const double b0 = qb[3 * z], b1 = qb[3 * z + 1], b2 = qb[3 * z + 2];
-                for (int x = 0; x < widthA; ++x) {
+                // The rows at or below the diagonal (a camera's columns ascend).
+                const int from = static_cast<int>(std::lower_bound(columnsA.begin(), columnsA.end(), target) -
+                                                  columnsA.begin());
+                for (int x = from; x < widthA; ++x) {
                     const double* l = left.data() + 3 * x;
                     col[columnsA[static_cast<std::size_t>(x)]] -= l[0] * b0 + l[1] * b1 + l[2] * b2;
                 }
@@ -722,38 +750,60 @@ Eigen::MatrixXd BundleOptimizer::buildDeviationSystem(int maxCameras, DeviationS
 Eigen::MatrixXd BundleOptimizer::deviationNormalMatrix(const DeviationSystem& system, Eigen::MatrixXd& meat)
 {
     // Every sum below runs over its terms in order from the first, as the
-    // matrix products of the normal equations did. With several threads
-    // every thread walks all points but sums only into its own columns of
-    // S, so each entry gets its terms in the same order whatever the
-    // threads.
+    // matrix products of the normal equations did. The points are taken in
+    // blocks: the threads share out the block's rows and scores, then every
+    // thread walks the block's points in order but sums only into its own
+    // columns of S and of the meat (their lower triangles), so each entry
+    // gets its terms in the same order whatever the threads.
     Eigen::MatrixXd S = Eigen::MatrixXd::Zero(system.size, system.size);
     meat = Eigen::MatrixXd::Zero(system.size, system.size);
     double* s = S.data();
     double* m = meat.data();
+    constexpr int kBlockPoints = 1024;
+    std::vector<DeviationRows> block(static_cast<std::size_t>(std::min(pointCount, kBlockPoints)));
 #pragma omp parallel if (threaded())
     {
         const int threads = omp_get_num_threads(), thread = omp_get_thread_num();
-        DeviationRows rows;
-        rows.ownRows.resize(static_cast<std::size_t>(cameraCount));
+        // Per camera the positions in its row whose columns are this thread's.
+        std::vector<std::vector<int>> ownRows(static_cast<std::size_t>(cameraCount));
         for (int c = 0; c < cameraCount; ++c) {
             const std::vector<int>& columns = system.rowColumns[static_cast<std::size_t>(c)];
             for (std::size_t z = 0; z < columns.size(); ++z)
                 if (columns[z] % threads == thread)
-                    rows.ownRows[static_cast<std::size_t>(c)].push_back(static_cast<int>(z));
+                    ownRows[static_cast<std::size_t>(c)].push_back(static_cast<int>(z));
         }
-        rows.left.resize(static_cast<std::size_t>(3 * system.widest));
-        rows.ib.resize(2, getIntrinsicsPerGroup());
-        for (int p = 0; p < pointCount; ++p) {
-            const std::vector<int>& list = system.byPoint[static_cast<std::size_t>(p)];
-            if (list.empty())
-                continue;
-            addPointRows(p, system, rows, s);
-            addPointScore(p, system, rows, threads, thread, m);
-            if (p >= fixedPoints)
-                eliminatePoint(list, system.rowColumns, system.widest, system.size, rows.rowCamera, rows.ownRows,
-                               rows.JP, rows.V, rows.left, s);
+        std::vector<double> left(static_cast<std::size_t>(3 * system.widest));
+        for (int first = 0; first < pointCount; first += kBlockPoints) {
+            const int end = std::min(pointCount, first + kBlockPoints);
+#pragma omp for schedule(dynamic, 16)
+            for (int p = first; p < end; ++p) {
+                if (system.byPoint[static_cast<std::size_t>(p)].empty())
+                    continue;
+                DeviationRows& rows = block[static_cast<std::size_t>(p - first)];
+                computePointRows(p, system, rows);
+                computePointScore(p, system, rows);
+            }
+            for (int p = first; p < end; ++p) {
+                const std::vector<int>& list = system.byPoint[static_cast<std::size_t>(p)];
+                if (list.empty())
+                    continue;
+                DeviationRows& rows = block[static_cast<std::size_t>(p - first)];
+                addRowsToS(system.rowColumns, system.widest, system.size, rows.rowCamera, ownRows, rows.J, s);
+                addScoreToMeat(rows.score, system.size, threads, thread, m);
+                if (p >= fixedPoints)
+                    eliminatePoint(list, system.rowColumns, system.widest, system.size, rows.rowCamera, ownRows,
+                                   rows.JP, rows.V, left, s);
+            }
+            // The block's rows stay until every thread has summed them.
+#pragma omp barrier
         }
     }
+    // Only the lower triangles were summed: both matrices are symmetric.
+    for (int b = 1; b < system.size; ++b)
+        for (int a = 0; a < b; ++a) {
+            S(a, b) = S(b, a);
+            meat(a, b) = meat(b, a);
+        }
     return S;
 }
 

@@ -123,14 +123,13 @@ private:
     void chooseDeviationCameras(int maxCameras, DeviationSystem& system) const;
     void collectDeviationObservations(DeviationSystem& system);
     void layOutDeviationRows(DeviationSystem& system) const;
-    // Adds the rows of point p's observations to this thread's columns of S
-    // (J^T J) and keeps what eliminating the point takes.
-    void addPointRows(int p, const DeviationSystem& system, DeviationRows& rows, double* s);
-    // Adds to this thread's columns of the meat the outer product of point
-    // p's score: its observations' weighted derivatives (poses and free
-    // intrinsics) times the residuals its own correction leaves.
-    void addPointScore(int p, const DeviationSystem& system, DeviationRows& rows, int threads, int thread,
-                       double* meat);
+    // The rows of point p's observations (what S gets and what eliminating
+    // the point takes).
+    void computePointRows(int p, const DeviationSystem& system, DeviationRows& rows);
+    // Point p's score (from its rows): its observations' weighted derivatives
+    // (poses and free intrinsics) times the residuals its own correction
+    // leaves.
+    void computePointScore(int p, const DeviationSystem& system, DeviationRows& rows) const;
     // S: the normal matrix of the poses and free intrinsics, points
     // eliminated; meat: the sum over points of their scores' outer products.
     Eigen::MatrixXd deviationNormalMatrix(const DeviationSystem& system, Eigen::MatrixXd& meat);

@@ -491,7 +491,7 @@ void LMOptimizerSparse::buildNormalEquationsOf(Work& w)
 
     // Cameras: U, camera gradient, D, and the per-camera parts of Q and the
     // intrinsic gradient (every camera, held ones included).
-#pragma omp for schedule(dynamic, 4) nowait
+#pragma omp for schedule(dynamic, 1) nowait
     for (int cam = 0; cam < cameraCount; ++cam) {
         const bool free = cam >= fixedCameras;
         const int fc = cam - fixedCameras;
@@ -551,6 +551,7 @@ void LMOptimizerSparse::buildNormalEquationsOf(Work& w)
 
     // Points: V, the point gradient, and the blocks of the point's links
     // (W with every free camera, the transpose of E with every segment).
+    const int ptObsEnd = L.ptObsStart.empty() ? 0 : L.ptObsStart.back();
 #pragma omp for schedule(dynamic, 64)
     for (int p = 0; p < L.freePoints; ++p) {
         double* v = w.V.data(p);
@@ -560,6 +561,18 @@ void LMOptimizerSparse::buildNormalEquationsOf(Work& w)
         std::fill(w.links.data() + L.pointValues[static_cast<std::size_t>(p)],
                   w.links.data() + L.pointValues[static_cast<std::size_t>(p) + 1], 0.0);
         for (int k = L.ptObsStart[static_cast<std::size_t>(p)]; k < L.ptObsStart[static_cast<std::size_t>(p) + 1]; ++k) {
+            // A point's observations lie far apart: fetch the blocks of an
+            // observation a few ahead (of this point or the next ones).
+            if (k + kObservationPrefetchAhead < ptObsEnd) {
+                const int next = L.ptObs[static_cast<std::size_t>(k + kObservationPrefetchAhead)];
+                prefetchRange(w.ptJ.data(next), od * pbs);
+                prefetchRange(w.camJ.data(next), od * cbs);
+                prefetchRange(w.residuals.data(next), od);
+                __builtin_prefetch(&L.obsCamLink[static_cast<std::size_t>(next)]);
+                __builtin_prefetch(&L.obsSegLink[static_cast<std::size_t>(next)]);
+                __builtin_prefetch(&cams[static_cast<std::size_t>(next)]);
+                __builtin_prefetch(&L.intrOffset[static_cast<std::size_t>(next)]);
+            }
             const int i = L.ptObs[static_cast<std::size_t>(k)];
             const double* jp = w.ptJ.data(i);
             addTransposeProductUpper<OD, PBS>(v, pbs, jp, od, pbs);

@@ -502,8 +502,10 @@ std::vector<int> runProblems(const BundleAdjustmentOptions& options, std::vector
 // terms when they are asked for) from the incoming state, then k3 when it
 // is asked for from the better of the two; the problem ends as the kept
 // model left it. The iterations of every run. The first two run side by
-// side, with k3 from the incoming state beside them: kept unless k1 and k2
-// win, when k3 runs again from their result.
+// side; k3 then runs alone, from k1 and k2's result when they win, else
+// from the incoming state (a k3 run beside the first two, from the incoming
+// state, was thrown away whenever k1 and k2 won, and took a third of the
+// threads from them).
 int runSelectingLens(const BundleAdjustmentOptions& options, Problem& problem, VeskSBA::LMSummary* summary)
 {
     const bool k3 = problem.adjustK3;
@@ -515,14 +517,7 @@ int runSelectingLens(const BundleAdjustmentOptions& options, Problem& problem, V
     Problem radial = problem;
     radial.adjustK3 = false;
     clearFreeTerms(radial, false, k3, false);
-    // k3 from the incoming state: the problem itself with every term free.
-    Problem fullFromIncoming;
     std::vector<Problem*> runs{&best, &radial};
-    if (k3) {
-        fullFromIncoming = problem;
-        fullFromIncoming.adjustRadial = fullFromIncoming.adjustK3 = true;
-        runs.push_back(&fullFromIncoming);
-    }
     std::vector<VeskSBA::LMSummary> summaries;
     const std::vector<int> counts = runProblems(options, runs, summaries);
     VeskSBA::LMSummary bestSummary = summaries[0];
@@ -540,16 +535,13 @@ int runSelectingLens(const BundleAdjustmentOptions& options, Problem& problem, V
     };
     consider(radial, summaries[1], counts[1]);
     if (k3) {
-        if (best.adjustRadial) {
-            Problem full = best;
-            full.adjustRadial = full.adjustK3 = true;
-            full.adjustTangential = problem.adjustTangential;
-            VeskSBA::LMSummary fullSummary;
-            const int fullIterations = runProblem(options, full, &fullSummary);
-            consider(full, fullSummary, fullIterations);
-        } else {
-            consider(fullFromIncoming, summaries[2], counts[2]);
-        }
+        // From k1 and k2's result, or the problem itself with every term free.
+        Problem full = best.adjustRadial ? best : problem;
+        full.adjustRadial = full.adjustK3 = true;
+        full.adjustTangential = problem.adjustTangential;
+        VeskSBA::LMSummary fullSummary;
+        const int fullIterations = runProblem(options, full, &fullSummary);
+        consider(full, fullSummary, fullIterations);
     }
     problem = std::move(best);
     if (summary) {
