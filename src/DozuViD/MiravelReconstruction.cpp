@@ -11,6 +11,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -613,6 +614,75 @@ std::vector<std::string> leaveOutUnplacedCameras(ViewCluster& chosen)
     return lines;
 }
 
+// The photograph's best match count with the cameras of oriented and the
+// camera it has it with (null when it has no view match with one).
+std::pair<std::int32_t, const Camera*> bestMatch(const Camera* camera,
+                                                 const std::unordered_set<const Camera*>& oriented,
+                                                 const Miravel::ViewMatchList& viewMatches)
+{
+    std::pair<std::int32_t, const Camera*> best(0, nullptr);
+    for (const Pointer0<ViewMatch>& v : viewMatches) {
+        const Camera* other = v->firstCamera() == camera    ? v->secondCamera()
+                              : v->secondCamera() == camera ? v->firstCamera()
+                                                            : nullptr;
+        if (other && oriented.count(other) && (!best.second || v->getMatchCount() > best.first))
+            best = {v->getMatchCount(), other};
+    }
+    return best;
+}
+
+// For the photographs that never joined the chosen cluster (not among
+// joined), lines that name them with the reason: one line per other cluster
+// of several cameras, which could not be joined, and one per single
+// photograph with its best match count with the cluster's photographs.
+std::vector<std::string> unjoinedCameras(const Miravel::CameraList& cameras, const std::list<ViewCluster*>& clusters,
+                                         const ViewCluster& chosen, const std::unordered_set<const Camera*>& joined,
+                                         const Miravel::ViewMatchList& viewMatches)
+{
+    std::unordered_set<const Camera*> oriented;
+    for (const Pointer0<Camera>& camera : chosen.getCameras())
+        oriented.insert(camera.get());
+    std::unordered_map<const Camera*, const ViewCluster*> clusterOf;
+    for (const ViewCluster* cluster : clusters)
+        for (const Pointer0<Camera>& camera : cluster->getCameras())
+            clusterOf[camera.get()] = cluster;
+    std::vector<std::string> lines;
+    std::unordered_set<const ViewCluster*> named;
+    for (const Pointer0<Camera>& camera : cameras) {
+        if (joined.count(camera.get()))
+            continue;
+        const auto found = clusterOf.find(camera.get());
+        const ViewCluster* cluster = found == clusterOf.end() ? nullptr : found->second;
+        if (cluster && cluster->getCameras().size() > 1) {
+            if (!named.insert(cluster).second)
+                continue;
+            std::vector<std::string> members;
+            for (const Pointer0<Camera>& other : cameras) {
+                const auto it = clusterOf.find(other.get());
+                if (it != clusterOf.end() && it->second == cluster)
+                    members.push_back(other->getName());
+            }
+            // By name, as the user looks for them.
+            std::sort(members.begin(), members.end());
+            std::string names;
+            for (const std::string& member : members)
+                names += (names.empty() ? "" : ", ") + member;
+            lines.push_back(names + " not oriented: a separate group of " +
+                            std::to_string(cluster->getCameras().size()) +
+                            " photographs that could not be joined to the oriented ones");
+        } else {
+            const std::pair<std::int32_t, const Camera*> best = bestMatch(camera.get(), oriented, viewMatches);
+            lines.push_back(camera->getName() + " not oriented: " +
+                            (best.second ? "its matches to the oriented photographs did not place it (at most " +
+                                               std::to_string(best.first) + ", with " + best.second->getName() + ")"
+                                         : std::string("too few matches to the oriented photographs (no pair with "
+                                                       "one kept)")));
+        }
+        VeskCore::logLine(lines.back());
+    }
+    return lines;
+}
+
 // The final adjustment when the settings ask for it, the cameras it cannot
 // place left out (leaveOutUnplacedCameras: its lines), then the clean-up of
 // the cluster's tracks by length and reprojection error.
@@ -904,9 +974,14 @@ bool Miravel::finalizeReconstruction(std::list<ViewCluster*>& clusters)
         VeskCore::logLine("Nothing has been reconstructed... Sorry");
         result = false;
     } else {
+        std::unordered_set<const Camera*> joined;
+        for (const Pointer0<Camera>& camera : chosen->getCameras())
+            joined.insert(camera.get());
         const std::vector<std::string> unplaced = finishCluster(*chosen, settings());
+        const std::vector<std::string> unjoined = unjoinedCameras(mCameras, clusters, *chosen, joined, mViewMatches);
         mIntrinsicsRefusals = chosen->getIntrinsicsRefusals();
         mIntrinsicsRefusals.insert(mIntrinsicsRefusals.end(), unplaced.begin(), unplaced.end());
+        mIntrinsicsRefusals.insert(mIntrinsicsRefusals.end(), unjoined.begin(), unjoined.end());
         size = static_cast<std::int32_t>(chosen->getCameras().size());
         VeskCore::logLine("Finalizing...");
         releaseCameras(clusters, chosen);

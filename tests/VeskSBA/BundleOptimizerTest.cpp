@@ -357,6 +357,23 @@ TEST(BundleOptimizer, CentreDeviationsMatchTheErrorsAfterAlignment)
     EXPECT_TRUE(held.centreStandardDeviations().array().isNaN().all());
 }
 
+// On a small problem the residuals the adjustment leaves fall short of the
+// noise by more than the points' share: 70 points on the ring, 163
+// observations, where the poses and the focal length take a third of the
+// residuals' freedom. The robust deviations allow for that, so one photograph
+// sixteen times as noisy as the others still gets its centre's error right.
+TEST(BundleOptimizer, CentreDeviationsOfANoisyPhotographAllowForTheAdjustedParameters)
+{
+    SceneOptions o;
+    o.seed = 5;
+    o.cameras = 8;
+    o.points = 70;
+    const BundleScene truth = makeRingScene(o);
+    ASSERT_LT(truth.observations.size(), 200u);
+    const std::vector<double> ratio = centreErrorRatios(truth, [](int c) { return c == 0 ? 8.0 : 0.5; });
+    EXPECT_NEAR(ratio[0], 1.0, 0.3);
+}
+
 // Every camera with its own focal length and distortion, as in the BAL
 // problems: the focal length (in pixels) and the distortion terms are damped
 // on their own scale as the poses are, so the start's 3 % focal error is

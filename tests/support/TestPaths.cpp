@@ -51,4 +51,12 @@ std::string screenshotPath(const std::string& fileName)
     std::filesystem::create_directories(folder, ec);
     return (folder / fileName).string();
 }
+
+std::string sharedDataPath(const std::string& relative)
+{
+    const char* chosen = std::getenv("VESK_SHARED_DATA");
+    const std::filesystem::path folder =
+        chosen && *chosen ? std::filesystem::path(chosen) : std::filesystem::path(testSourceDir()) / "../../shared/data";
+    return (folder / relative).string();
+}
 } // namespace VeskTest

@@ -20,6 +20,11 @@ const char* crashTestProgramFile(); // its tests' build with the crash options
 // VESK_SCREENSHOTS when it is set, else in the build's test-artifacts
 // (the current folder without a build), the folder created.
 std::string screenshotPath(const std::string& fileName);
+
+// RELATIVE in the shared data (real photographs with known cameras):
+// VESK_SHARED_DATA when it is set, else ../shared/data beside the checkout.
+// A test that reads it skips when it is not there.
+std::string sharedDataPath(const std::string& relative);
 } // namespace VeskTest
 
 #define VESK_TEST_DATA_DIR (::VeskTest::testDataDir())

@@ -597,6 +597,45 @@ std::string format(const char* pattern, double a, double b = 0.0, double c = 0.0
     return text;
 }
 
+// The intrinsic parameters per calibration group the problem refines, in
+// the optimiser's order: focal length, principal point, radial terms,
+// tangential terms.
+int intrinsicsPerGroup(const Problem& problem)
+{
+    return (problem.adjustFocal ? 1 : 0) + (problem.adjustPrincipalPoint ? 2 : 0) +
+           (problem.adjustRadial || problem.adjustK3 ? 3 : 0) + (problem.adjustTangential ? 2 : 0);
+}
+
+// Per free calibration group with a known image size whose refined focal
+// length's standard deviation (deviations, at the problem's state) exceeds
+// kFocalDeviation of its value, a note that it was kept all the same.
+std::vector<IntrinsicsRefusal> looseFocals(const BundleAdjustmentOptions& options, const Problem& problem,
+                                           const Eigen::VectorXd& deviations)
+{
+    std::vector<IntrinsicsRefusal> notes;
+    const int perGroup = intrinsicsPerGroup(problem);
+    std::vector<char> seen(static_cast<std::size_t>(problem.groupCount), 0);
+    for (std::size_t c = 0; c < problem.cameras.size() && c < options.imageSizes.size(); ++c) {
+        const int g = problem.groups[c];
+        if (g < problem.fixedGroupCount || seen[static_cast<std::size_t>(g)] || options.imageSizes[c].first <= 0)
+            continue;
+        seen[static_cast<std::size_t>(g)] = 1;
+        const double f = problem.cameras[c].K(0, 0);
+        const Eigen::Index i = static_cast<Eigen::Index>(g) * perGroup;
+        const double sigma = i < deviations.size() ? deviations[i] : 0.0;
+        if (!(sigma > kFocalDeviation * f))
+            continue;
+        const std::string why =
+            std::isfinite(sigma)
+                ? format("the observations determine it only loosely (standard deviation %.0f px, %.1f %% of "
+                         "%.1f px; at most %.0f %%)",
+                         sigma, 100.0 * sigma / f, f, 100.0 * kFocalDeviation)
+                : format("the observations do not determine it (%.1f px, standard deviation unbounded)", f);
+        notes.push_back({static_cast<int>(c), "focal length", why, false});
+    }
+    return notes;
+}
+
 // The refusals of the problem's refined principal point and distortion at
 // its state, per free calibration group with a known image size; fills the
 // holds. A group whose distortion is refused keeps its principal point
@@ -605,8 +644,7 @@ std::vector<IntrinsicsRefusal> findRefusals(const BundleAdjustmentOptions& optio
                                             const Eigen::VectorXd& deviations, Holds& holds)
 {
     std::vector<IntrinsicsRefusal> refusals;
-    const int perGroup = (problem.adjustFocal ? 1 : 0) + (problem.adjustPrincipalPoint ? 2 : 0) +
-                         (problem.adjustRadial || problem.adjustK3 ? 3 : 0) + (problem.adjustTangential ? 2 : 0);
+    const int perGroup = intrinsicsPerGroup(problem);
     const int pp = problem.adjustFocal ? 1 : 0;
     const int lens = pp + (problem.adjustPrincipalPoint ? 2 : 0);
     const int tangential = lens + (problem.adjustRadial || problem.adjustK3 ? 3 : 0);
@@ -721,10 +759,27 @@ std::vector<IntrinsicsRefusal> findRefusals(const BundleAdjustmentOptions& optio
     return refusals;
 }
 
+// The notes of looseFocals for options.refusals, when it is given and the
+// problem refines focal lengths; deviations, when not empty, are those of
+// the problem's state.
+void noteLooseFocals(const BundleAdjustmentOptions& options, Problem& problem, Eigen::VectorXd deviations)
+{
+    if (!options.refusals || !problem.adjustFocal || options.imageSizes.empty() ||
+        problem.groupCount <= problem.fixedGroupCount)
+        return;
+    if (deviations.size() == 0)
+        deviations = intrinsicDeviations(options, problem);
+    for (const IntrinsicsRefusal& note : looseFocals(options, problem, deviations)) {
+        VeskCore::logLine("Bundle adjustment: ", note.text());
+        options.refusals->push_back(note);
+    }
+}
+
 // The adjustment, then the checks of the refined principal point and
 // distortion (BundleAdjustmentOptions::imageSizes): a refused parameter is
 // reset on the incoming state, held, and the adjustment runs again, until
-// every refined one passes.
+// every refined one passes; then the notes of focal lengths the
+// observations determine only loosely.
 int adjust(const BundleAdjustmentOptions& options, Problem& problem, VeskSBA::LMSummary* summary)
 {
     const bool checks = !options.imageSizes.empty() && problem.groupCount > problem.fixedGroupCount &&
@@ -734,18 +789,23 @@ int adjust(const BundleAdjustmentOptions& options, Problem& problem, VeskSBA::LM
     if (checks)
         start = problem;
     int iterations = adjustOnce(options, problem, summary);
-    if (!checks)
+    if (!checks) {
+        noteLooseFocals(options, problem, Eigen::VectorXd());
         return iterations;
+    }
     double initialCost = summary ? summary->initialCost : 0.0;
     Holds held;
+    // The deviations of the last check, while they are those of the state.
+    Eigen::VectorXd deviations;
     for (int pass = 0; pass < 4; ++pass) {
         if (!(problem.adjustPrincipalPoint || problem.adjustRadial || problem.adjustK3 || problem.adjustTangential))
             break;
         Holds holds;
-        std::vector<IntrinsicsRefusal> refusals =
-            findRefusals(options, problem, intrinsicDeviations(options, problem), holds);
+        deviations = intrinsicDeviations(options, problem);
+        std::vector<IntrinsicsRefusal> refusals = findRefusals(options, problem, deviations, holds);
         if (refusals.empty())
             break;
+        deviations.resize(0);
         for (const IntrinsicsRefusal& r : refusals)
             VeskCore::logLine("Bundle adjustment: ", r.text());
         if (options.refusals)
@@ -789,6 +849,7 @@ int adjust(const BundleAdjustmentOptions& options, Problem& problem, VeskSBA::LM
     }
     if (summary)
         summary->initialCost = initialCost;
+    noteLooseFocals(options, problem, deviations);
     return iterations;
 }
 

@@ -53,9 +53,13 @@ struct BundleAdjustmentOptions {
     // not is reset (the principal point to the image centre, distortion
     // terms to zero), held, and the adjustment run again.
     std::vector<std::pair<int, int>> imageSizes;
-    // Receives the refusals of those checks when not null.
+    // Receives the refusals of those checks when not null, and after them,
+    // per free calibration group whose refined focal length has a standard
+    // deviation above kFocalDeviation of its value, a note (held false).
     std::vector<IntrinsicsRefusal>* refusals = nullptr;
 };
+
+constexpr double kFocalDeviation = 0.01;
 
 constexpr double kPrincipalPointDeviation = 0.01;
 constexpr double kPrincipalPointSignificance = 3.0;

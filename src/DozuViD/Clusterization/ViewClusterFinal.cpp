@@ -303,7 +303,8 @@ int adjustWorkingSet(ClusterWorkingSet& w, const ViewCluster::ClusterAdjustmentO
     }
     std::vector<IntrinsicsRefusal> refused;
     options.imageSizes = imageSizesOf(w.views);
-    options.refusals = &refused;
+    // Only the final adjustment's refusals and notes are kept.
+    options.refusals = o.intermediate ? nullptr : &refused;
     const int iterations = bundleAdjust(options, w.K, w.D, w.P, Flags(n, 0), Flags(n, 0), groups, w.lists, w.X);
     if (o.centreDeviations)
         w.centreDeviations = centreDeviations(options, w.K, w.D, w.P, Flags(n, 0), groups, w.lists, w.X);
@@ -411,7 +412,7 @@ bool ViewCluster::bundleAdjustCluster(const ClusterAdjustmentOptions& options, s
     if (!refilterWorkingSet(w, options, iterations))
         return false;
     writeWorkingSet(*this, w, options);
-    if (!options.intermediate && (options.adjustPrincipalPoint || refinesLens(options)))
+    if (!options.intermediate && (options.adjustFocal || options.adjustPrincipalPoint || refinesLens(options)))
         mIntrinsicsRefusals = refusals;
     return true;
 }

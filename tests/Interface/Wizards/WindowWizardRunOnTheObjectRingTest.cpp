@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QTest>
 #include <QTextBrowser>
@@ -44,6 +45,7 @@
 #include "Workspace/WorkspaceStereoPointCloud.h"
 #include "Workspace/WorkspaceStereoTexturedMesh.h"
 #include "support/RenderedScene.h"
+#include "support/TestPaths.h"
 #include "support/Waiting.h"
 #include "Workspace/WorkspaceDocumentKinds.h"
 
@@ -104,14 +106,17 @@ struct WizardRunOnTheObjectRing : ::testing::Test, InterfaceTest::WindowFixture 
         BatchPhotoImport import;
         return import.import(photos, settings);
     }
-    // The wizard on its run page with every phase chosen.
-    void openOnRunPage(ProjectWizard& wizard, const BatchPhotoImport::CameraList& cameras)
+    // The wizard on its run page with every phase chosen (or the orientation
+    // alone).
+    void openOnRunPage(ProjectWizard& wizard, const BatchPhotoImport::CameraList& cameras, bool everyPhase = true)
     {
         for (const auto& camera : cameras)
             wizard.cameras().push_back(camera);
-        wizard.setComputeDense(true);
-        wizard.setComputeMesh(true);
-        wizard.setComputeTexture(true);
+        if (everyPhase) {
+            wizard.setComputeDense(true);
+            wizard.setComputeMesh(true);
+            wizard.setComputeTexture(true);
+        }
         wizard.setStartId(wizard.pageIds().run);
         wizard.restart();
         wizard.show();
@@ -232,6 +237,57 @@ TEST_F(WizardRunOnTheObjectRing, EveryPhaseAddsItsElementAndTheResultsPageTellsW
         yes += table->item(row, 1)->text() == "YES" ? 1 : 0;
     EXPECT_EQ(yes, static_cast<int>(oriented));
     InterfaceTest::screenshot(wizard, "project-wizard-ring-results");
+}
+
+// The Middlebury dino ring (shared data) through the wizard, orientation
+// only: the photographs leave the estimated focal length loose, which the
+// results page says with its standard deviation, and it names every
+// photograph it did not orient with the reason.
+TEST_F(WizardRunOnTheObjectRing, TheDinoRingsLooseFocalAndEveryPhotoNotOrientedAreNamedOnTheResultsPage)
+{
+    const std::string ring = VeskTest::sharedDataPath("middlebury/dinoSparseRing");
+    if (!QFileInfo::exists(QString::fromStdString(ring + "/dinoSR_par.txt")))
+        GTEST_SKIP() << "no dino ring in " << ring;
+    chooseSettings();
+    ASSERT_FALSE(HasFatalFailure());
+    BatchPhotoImport import;
+    const BatchPhotoImport::CameraList cameras = import.import(QString::fromStdString(ring), settings);
+    ASSERT_EQ(cameras.size(), 16u);
+    ProjectWizard wizard(window->services(), false);
+    openOnRunPage(wizard, cameras, false);
+    auto& page = *qobject_cast<ProjectWizardRunPage*>(wizard.currentPage());
+    page.setAutosave([](bool) {});
+    QTest::mouseClick(page.runButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitForTheChain(page));
+    ASSERT_TRUE(wizard.orientationSucceeded()) << wizard.lastRunSummary().line();
+    ASSERT_EQ(wizard.currentId(), wizard.pageIds().results);
+
+    auto& results = *qobject_cast<ProjectWizardResultsPage*>(wizard.currentPage());
+    const QString text = results.runSummaryLabel()->text();
+    EXPECT_TRUE(results.runSummaryLabel()->isVisible());
+    EXPECT_TRUE(QRegularExpression("focal length kept: the observations determine it only loosely \\(standard "
+                                   "deviation \\d+ px, \\d+\\.\\d % of \\d+\\.\\d px; at most 1 %\\)")
+                    .match(text)
+                    .hasMatch())
+        << text.toStdString();
+    // Each reason is one clause: "NAME[, NAME...] not oriented: ..." or
+    // "NAME left out: ...".
+    const QStringList clauses = text.split(QRegularExpression("; |\n"));
+    QTableWidget* table = results.camerasTable();
+    ASSERT_EQ(table->rowCount(), 16);
+    int named = 0;
+    for (int row = 0; row < 16; ++row) {
+        if (table->item(row, 1)->text() == "YES")
+            continue;
+        const QString name = QRegularExpression::escape(table->item(row, 0)->text());
+        const QRegularExpression reason("^(.+, )?" + name + "(, .+)? (not oriented|left out): ");
+        EXPECT_TRUE(std::any_of(clauses.begin(), clauses.end(),
+                                [&](const QString& clause) { return reason.match(clause).hasMatch(); }))
+            << table->item(row, 0)->text().toStdString() << " in " << text.toStdString();
+        ++named;
+    }
+    EXPECT_GT(named, 0);
+    InterfaceTest::screenshot(wizard, "project-wizard-dino-results");
 }
 
 // The progress display of the run as the progress dialog is: a press of its
