@@ -1,7 +1,5 @@
 #include "Rendering/OrbitCameraController.h"
 
-#include "Rendering/EulerAngles.h"
-
 #include <algorithm>
 #include <cmath>
 
@@ -182,31 +180,9 @@ void OrbitCameraController::clampParameters()
     mPitch = orbitWrapDegrees(mPitch);
 }
 
-Eigen::Quaterniond OrbitCameraController::upFrame() const
-{
-    // Turns y onto the scene's up, about x where it can (z up: +90 degrees
-    // about x), so that a level view keeps the scene upright.
-    return Eigen::Quaterniond::FromTwoVectors(Eigen::Vector3d::UnitY(), environment().upDirection());
-}
-
-Eigen::Quaterniond OrbitCameraController::levelled(const Eigen::Quaterniond& orientation) const
-{
-    const Eigen::Quaterniond frame = upFrame();
-    double yaw, pitch, roll;
-    EulerAngles::toYXZ((frame.conjugate() * orientation.normalized()).toRotationMatrix(), yaw, pitch, roll);
-    return (frame * Eigen::Quaterniond(EulerAngles::fromYXZ(yaw, pitch, 0.0))).normalized();
-}
-
-double OrbitCameraController::rollOf(const Eigen::Quaterniond& orientation) const
-{
-    double yaw, pitch, roll;
-    EulerAngles::toYXZ((upFrame().conjugate() * orientation.normalized()).toRotationMatrix(), yaw, pitch, roll);
-    return roll * 180.0 / M_PI;
-}
-
 Eigen::Quaterniond OrbitCameraController::rotation() const
 {
-    return Eigen::Quaterniond(upFrame() * Eigen::AngleAxisd(orbitRadians(mYaw), Eigen::Vector3d::UnitY()) *
+    return Eigen::Quaterniond(Eigen::AngleAxisd(orbitRadians(mYaw), Eigen::Vector3d::UnitY()) *
                               Eigen::AngleAxisd(orbitRadians(mPitch), Eigen::Vector3d::UnitX()) *
                               Eigen::AngleAxisd(orbitRadians(mRoll), Eigen::Vector3d::UnitZ()))
         .normalized();
@@ -214,9 +190,8 @@ Eigen::Quaterniond OrbitCameraController::rotation() const
 
 void OrbitCameraController::setAnglesFrom(const Eigen::Quaterniond& orientation)
 {
-    // F R = orientation with R = Ry(yaw) Rx(pitch) Rz(roll) in the up
-    // frame F: R(1,2) = -sin(pitch).
-    const Eigen::Matrix3d m = (upFrame().conjugate() * orientation.normalized()).toRotationMatrix();
+    // R = Ry(yaw) Rx(pitch) Rz(roll): R(1,2) = -sin(pitch).
+    const Eigen::Matrix3d m = orientation.normalized().toRotationMatrix();
     const double pitch = std::asin(std::clamp(-m(1, 2), -1.0, 1.0));
     double yaw;
     if (pitch < M_PI_2 && pitch > -M_PI_2)

@@ -27,8 +27,6 @@ protected:
     ControllerScene() : settings(false, true)
     {
         frame.setShift(Eigen::Vector3d(5e6, 5e6, 300));
-        // The angles below are written for a y-up scene.
-        settings.setValue("Application", "UpAxis", std::string("Y"));
         logs = new Ogre::LogManager;
         logs->createLog("", true, false, true);
         root = std::make_unique<Ogre::Root>("", "", "");
@@ -161,32 +159,6 @@ TEST_F(ControllerScene, APoseSetInALevelledStyleIsTheOneTheNextFrameShows)
         EXPECT_NEAR(orientation.angularDistance(rolled), 0.9, 1e-6) << "style " << style << " keeps no roll";
         frameAfter(0.01f);
         expectPose(controller->viewCamera(), position, orientation, 1e-6);
-    }
-}
-
-// In a z-up scene the orbit and pivot styles level about z: a view along a
-// horizontal axis with z up is kept as it is, and a rolled one loses its
-// roll about the view axis, so that z stays up on the screen.
-TEST_F(ControllerScene, AZUpSceneIsLevelledAboutZ)
-{
-    settings.setValue("Application", "UpAxis", std::string("Z"));
-    const Eigen::Vector3d x = Eigen::Vector3d::UnitX(), y = Eigen::Vector3d::UnitY(), z = Eigen::Vector3d::UnitZ();
-    // Camera axes (right, up, back) as columns.
-    const auto pose = [](const Eigen::Vector3d& right, const Eigen::Vector3d& up, const Eigen::Vector3d& back) {
-        Eigen::Matrix3d m;
-        m << right, up, back;
-        return Eigen::Quaterniond(m);
-    };
-    const Eigen::Quaterniond views[] = {pose(y, z, x), pose(-y, z, -x), pose(x, z, -y), pose(-x, z, y)};
-    for (int style : {1, 2}) {
-        controller->setCameraStyle(style);
-        for (const Eigen::Quaterniond& view : views) {
-            controller->setCameraPose(Eigen::Vector3d(5e6 + 2, 5e6 - 1, 301), view);
-            EXPECT_LT(controller->cameraOrientation().angularDistance(view), 1e-9) << "style " << style;
-            const Eigen::Quaterniond rolled(view * Eigen::AngleAxisd(0.4, Eigen::Vector3d::UnitZ()));
-            controller->setCameraPose(Eigen::Vector3d(5e6 + 2, 5e6 - 1, 301), rolled);
-            EXPECT_LT(controller->cameraOrientation().angularDistance(view), 1e-9) << "style " << style;
-        }
     }
 }
 
