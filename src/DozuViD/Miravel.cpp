@@ -107,26 +107,6 @@ std::vector<std::size_t> contentOrder(const Miravel::CameraList& cameras)
     return order;
 }
 
-// Hands the cameras' ids out again in the list's order. A track lists its
-// cameras by id and every sum over them follows that order, so the ids must
-// follow the run's order as well. Left alone when two cameras share an id or
-// one already observes points (their tracks are ordered by the ids as they are).
-void renumberInOrder(const Miravel::CameraList& cameras)
-{
-    std::vector<std::int32_t> ids;
-    ids.reserve(cameras.size());
-    for (const Pointer0<Camera>& camera : cameras) {
-        if (camera->isOriented())
-            return;
-        ids.push_back(camera->getId());
-    }
-    std::sort(ids.begin(), ids.end());
-    if (std::adjacent_find(ids.begin(), ids.end()) != ids.end())
-        return;
-    for (std::size_t i = 0; i < cameras.size(); ++i)
-        cameras[i]->setId(ids[i]);
-}
-
 } // namespace
 
 void Miravel::beginRun()
@@ -257,7 +237,6 @@ bool Miravel::runPipeline()
         mCameras[i] = given[order[i]];
         givenIndex[i] = static_cast<std::int32_t>(order[i]);
     }
-    renumberInOrder(mCameras);
     const bool ok = runPipelineInContentOrder();
     mCameras = given;
     // The merges name the photographs by their place in the caller's list.
