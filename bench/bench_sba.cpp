@@ -22,6 +22,7 @@
 #include "VeskCore/Logger.h"
 #include "Platform/SystemInfo.h"
 #include "VeskCore/Threads/PassiveWaitPolicy.h"
+#include "RunGoogleBenchmarks.h"
 
 #include <ceres/ceres.h>
 #include <ceres/rotation.h>
@@ -965,10 +966,5 @@ int main(int argc, char** argv)
         }
         return sideBySide(problems, threadCounts, runs, verbose, only, plotFolder);
     }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runGoogleBenchmarks(argc, argv);
 }
