@@ -28,6 +28,8 @@ public:
     const CameraKeyMapper* keyMapper() const override { return mKeyMapper; }
     const WorkspaceDocument* document() const override { return mDocument; }
     Eigen::Affine3d worldTransform() const override { return mWorldTransform; }
+    // Application/UpAxis ("Y", else Z) turned by the workspace transform.
+    Eigen::Vector3d upDirection() const override;
     std::optional<Eigen::Vector3d> pickSurface(double x, double y) const override;
 
 private:

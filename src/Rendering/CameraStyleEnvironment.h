@@ -24,6 +24,9 @@ public:
     virtual const WorkspaceDocument* document() const { return nullptr; }
     // Workspace coordinates to world coordinates.
     virtual Eigen::Affine3d worldTransform() const { return Eigen::Affine3d::Identity(); }
+    // The scene's up direction in world coordinates, unit length: the axis
+    // the orbit and pivot styles turn about and keep up.
+    virtual Eigen::Vector3d upDirection() const { return Eigen::Vector3d::UnitY(); }
     // The world position of the model surface seen at the render widget's
     // pixel (x, y), if the ray through it hits one.
     virtual std::optional<Eigen::Vector3d> pickSurface(double /*x*/, double /*y*/) const { return std::nullopt; }

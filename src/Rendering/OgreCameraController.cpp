@@ -306,11 +306,8 @@ void OgreCameraController::animateTo(const Eigen::Vector3d& position, const Eige
         photoCamera ? Eigen::Vector3d(1, -1, -1).asDiagonal().toDenseMatrix() : Eigen::Matrix3d::Identity();
     Eigen::Matrix3d rotation = orientation.normalized().toRotationMatrix();
     const bool levelled = mActiveStyle == mOrbit.get() || mActiveStyle == mPivot.get();
-    if (levelled && !photoCamera) {
-        double yaw, pitch, roll;
-        EulerAngles::toYXZ(rotation, yaw, pitch, roll);
-        rotation = EulerAngles::fromYXZ(yaw, pitch, 0.0);
-    }
+    if (levelled && !photoCamera)
+        rotation = static_cast<OrbitCameraController*>(mActiveStyle)->levelled(orientation).toRotationMatrix();
     const Eigen::Quaterniond end(rotation * flip);
     mFlightKeepsRoll = photoCamera;
 
@@ -345,9 +342,8 @@ void OgreCameraController::stepAnimation(float seconds)
         // The orbit and pivot styles keep a photo's tilt until the next
         // sync.
         if (mFlightKeepsRoll && (mActiveStyle == mOrbit.get() || mActiveStyle == mPivot.get())) {
-            double yaw, pitch, roll;
-            EulerAngles::toYXZ(mAnimation->orientation().normalized().toRotationMatrix(), yaw, pitch, roll);
-            static_cast<OrbitCameraController*>(mActiveStyle)->setRoll(roll * 180.0 / M_PI);
+            auto* orbit = static_cast<OrbitCameraController*>(mActiveStyle);
+            orbit->setRoll(orbit->rollOf(mAnimation->orientation()));
         }
         mFlightKeepsRoll = false;
         emit animationStopped();

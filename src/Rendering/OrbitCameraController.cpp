@@ -1,5 +1,7 @@
 #include "Rendering/OrbitCameraController.h"
 
+#include "Rendering/EulerAngles.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -34,6 +36,21 @@ const double kOrbitOrthoMaximum = 10000.0;
 double orbitRadians(double orbitDegrees) { return orbitDegrees * M_PI / 180.0; }
 
 double orbitDegrees(double orbitRadians) { return orbitRadians * 180.0 / M_PI; }
+
+// Sine and cosine of an angle in degrees, exact at whole quarter turns
+// (std::cos(M_PI / 2) is 6e-17, not 0).
+void orbitSinCos(double degrees, double& s, double& c)
+{
+    if (std::isfinite(degrees) && std::fmod(degrees, 90.0) == 0.0) {
+        const long long quarter = static_cast<long long>(std::llround(degrees / 90.0)) % 4;
+        const double sines[4] = {0.0, 1.0, 0.0, -1.0};
+        s = sines[(quarter + 4) % 4];
+        c = sines[(quarter + 5) % 4];
+        return;
+    }
+    s = std::sin(orbitRadians(degrees));
+    c = std::cos(orbitRadians(degrees));
+}
 
 // Into [0, 360) in single precision.
 double orbitWrapDegrees(double angle)
@@ -180,18 +197,54 @@ void OrbitCameraController::clampParameters()
     mPitch = orbitWrapDegrees(mPitch);
 }
 
+Eigen::Matrix3d OrbitCameraController::upFrame() const
+{
+    // Turns y onto the scene's up u about the axis v = y x u (z up: +90
+    // degrees about x), so that a level view keeps the scene upright:
+    // R = I + [v] + [v]^2 / (1 + y . u), which has no rounding where u is an
+    // axis. Straight down it turns half about x.
+    const Eigen::Vector3d u = environment().upDirection();
+    const double c = u.y();
+    if (!(1.0 + c > 1e-12))
+        return Eigen::Vector3d(1.0, -1.0, -1.0).asDiagonal();
+    Eigen::Matrix3d k;
+    k << 0.0, u.x(), 0.0, -u.x(), 0.0, -u.z(), 0.0, u.z(), 0.0;
+    return Eigen::Matrix3d::Identity() + k + k * k / (1.0 + c);
+}
+
+Eigen::Quaterniond OrbitCameraController::levelled(const Eigen::Quaterniond& orientation) const
+{
+    const Eigen::Matrix3d frame = upFrame();
+    double yaw, pitch, roll;
+    EulerAngles::toYXZ(frame.transpose() * orientation.normalized().toRotationMatrix(), yaw, pitch, roll);
+    return Eigen::Quaterniond(frame * EulerAngles::fromYXZ(yaw, pitch, 0.0)).normalized();
+}
+
+double OrbitCameraController::rollOf(const Eigen::Quaterniond& orientation) const
+{
+    double yaw, pitch, roll;
+    EulerAngles::toYXZ(upFrame().transpose() * orientation.normalized().toRotationMatrix(), yaw, pitch, roll);
+    return roll * 180.0 / M_PI;
+}
+
 Eigen::Quaterniond OrbitCameraController::rotation() const
 {
-    return Eigen::Quaterniond(Eigen::AngleAxisd(orbitRadians(mYaw), Eigen::Vector3d::UnitY()) *
-                              Eigen::AngleAxisd(orbitRadians(mPitch), Eigen::Vector3d::UnitX()) *
-                              Eigen::AngleAxisd(orbitRadians(mRoll), Eigen::Vector3d::UnitZ()))
-        .normalized();
+    double sy, cy, sx, cx, sz, cz;
+    orbitSinCos(mYaw, sy, cy);
+    orbitSinCos(mPitch, sx, cx);
+    orbitSinCos(mRoll, sz, cz);
+    Eigen::Matrix3d ry, rx, rz;
+    ry << cy, 0.0, sy, 0.0, 1.0, 0.0, -sy, 0.0, cy;
+    rx << 1.0, 0.0, 0.0, 0.0, cx, -sx, 0.0, sx, cx;
+    rz << cz, -sz, 0.0, sz, cz, 0.0, 0.0, 0.0, 1.0;
+    return Eigen::Quaterniond(upFrame() * ry * rx * rz).normalized();
 }
 
 void OrbitCameraController::setAnglesFrom(const Eigen::Quaterniond& orientation)
 {
-    // R = Ry(yaw) Rx(pitch) Rz(roll): R(1,2) = -sin(pitch).
-    const Eigen::Matrix3d m = orientation.normalized().toRotationMatrix();
+    // F R = orientation with R = Ry(yaw) Rx(pitch) Rz(roll) in the up
+    // frame F: R(1,2) = -sin(pitch).
+    const Eigen::Matrix3d m = upFrame().transpose() * orientation.normalized().toRotationMatrix();
     const double pitch = std::asin(std::clamp(-m(1, 2), -1.0, 1.0));
     double yaw;
     if (pitch < M_PI_2 && pitch > -M_PI_2)

@@ -1,6 +1,7 @@
 #pragma once
 // The orbit camera style: the camera sits at a distance from a target
-// point, looking at it, turned by yaw and pitch (degrees). A left or middle
+// point, looking at it, turned by yaw about the scene's up direction and
+// pitch (degrees), so that a level view keeps the scene upright. A left or middle
 // drag turns it, with the pan key held moves the target sideways, with the
 // zoom key held dollies the target along the view axis; the wheel zooms by
 // 7 % of the distance a notch (17.5 % with Shift). On activation the target
@@ -29,6 +30,11 @@ public:
     // and every new state levels the view again.
     double roll() const { return mRoll; }
     void setRoll(double degrees) { mRoll = degrees; }
+    // An orientation as the style levels it: its roll about the view axis,
+    // measured in the up frame, dropped.
+    Eigen::Quaterniond levelled(const Eigen::Quaterniond& orientation) const;
+    // That roll, in degrees.
+    double rollOf(const Eigen::Quaterniond& orientation) const;
     double distance() const { return mDistance; }
     void setZoomSpeed(double speed) { mZoomSpeed = speed; }
     double zoomSpeed() const { return mZoomSpeed; }
@@ -64,7 +70,11 @@ protected:
     // Keeps the distance between 1.2 x near and far / 1.2, the angles in
     // [0, 360).
     void clampParameters();
-    // The rotation of yaw, pitch and roll: Ry Rx Rz.
+    // The rotation from y up to the scene's up direction; exact where the
+    // up direction is an axis.
+    Eigen::Matrix3d upFrame() const;
+    // The rotation of yaw, pitch and roll in the up frame: F Ry Rx Rz, exact
+    // at whole quarter turns, so that a view along an axis stays on it.
     Eigen::Quaterniond rotation() const;
     // Yaw and pitch (degrees) of an orientation; its roll is dropped (the
     // style's roll is 0 after).

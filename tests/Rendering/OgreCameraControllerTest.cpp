@@ -27,6 +27,8 @@ protected:
     ControllerScene() : settings(false, true)
     {
         frame.setShift(Eigen::Vector3d(5e6, 5e6, 300));
+        // The angles below are written for a y-up scene.
+        settings.setValue("Application", "UpAxis", std::string("Y"));
         logs = new Ogre::LogManager;
         logs->createLog("", true, false, true);
         root = std::make_unique<Ogre::Root>("", "", "");
@@ -160,6 +162,51 @@ TEST_F(ControllerScene, APoseSetInALevelledStyleIsTheOneTheNextFrameShows)
         frameAfter(0.01f);
         expectPose(controller->viewCamera(), position, orientation, 1e-6);
     }
+}
+
+// In a z-up scene the orbit and pivot styles level about z: a view along a
+// horizontal axis with z up is kept as it is, and a rolled one loses its
+// roll about the view axis, so that z stays up on the screen.
+TEST_F(ControllerScene, AZUpSceneIsLevelledAboutZ)
+{
+    settings.setValue("Application", "UpAxis", std::string("Z"));
+    const Eigen::Vector3d x = Eigen::Vector3d::UnitX(), y = Eigen::Vector3d::UnitY(), z = Eigen::Vector3d::UnitZ();
+    // Camera axes (right, up, back) as columns.
+    const auto pose = [](const Eigen::Vector3d& right, const Eigen::Vector3d& up, const Eigen::Vector3d& back) {
+        Eigen::Matrix3d m;
+        m << right, up, back;
+        return Eigen::Quaterniond(m);
+    };
+    const Eigen::Quaterniond views[] = {pose(y, z, x), pose(-y, z, -x), pose(x, z, -y), pose(-x, z, y)};
+    for (int style : {1, 2}) {
+        controller->setCameraStyle(style);
+        for (const Eigen::Quaterniond& view : views) {
+            controller->setCameraPose(Eigen::Vector3d(5e6 + 2, 5e6 - 1, 301), view);
+            EXPECT_LT(controller->cameraOrientation().angularDistance(view), 1e-9) << "style " << style;
+            const Eigen::Quaterniond rolled(view * Eigen::AngleAxisd(0.4, Eigen::Vector3d::UnitZ()));
+            controller->setCameraPose(Eigen::Vector3d(5e6 + 2, 5e6 - 1, 301), rolled);
+            EXPECT_LT(controller->cameraOrientation().angularDistance(view), 1e-9) << "style " << style;
+        }
+    }
+}
+
+// A view straight down, with y up on the screen, stays exactly that in the
+// orbit and pivot styles whichever axis is up: no rounding moves the ray
+// through the centre off the vertical.
+TEST_F(ControllerScene, AViewStraightDownIsKeptExactly)
+{
+    for (const char* up : {"Y", "Z"})
+        for (int style : {1, 2}) {
+            SCOPED_TRACE(std::string(up) + " up, style " + std::to_string(style));
+            settings.setValue("Application", "UpAxis", std::string(up));
+            controller->setCameraStyle(style);
+            controller->setCameraPose(Eigen::Vector3d(5e6, 5e6, 312), Eigen::Quaterniond::Identity());
+            frameAfter(0.01f);
+            EXPECT_EQ(controller->cameraOrientation().coeffs(), Eigen::Quaterniond::Identity().coeffs());
+            const ViewCamera::Ray ray = controller->cameraToViewportRay(0.5, 0.5);
+            EXPECT_EQ(ray.direction, -Eigen::Vector3d::UnitZ());
+            EXPECT_EQ(ray.origin.head<2>(), controller->cameraPosition().head<2>());
+        }
 }
 
 TEST_F(ControllerScene, StyleNumbersSwitchAndAreStored)

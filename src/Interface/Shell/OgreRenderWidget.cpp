@@ -302,6 +302,11 @@ void OgreRenderWidget::keyPressEvent(QKeyEvent* event)
             camera->wheelMoved(&wheel);
             break;
         }
+        // 1, 3 and 7: the front, the right side seen from the front (the
+        // left vector's side) and the top.
+        case Qt::Key_1: view->setFrontView(); break;
+        case Qt::Key_3: view->setLeftView(); break;
+        case Qt::Key_7: view->setUpView(); break;
         case Qt::Key_2: view->setDownView(); break;
         case Qt::Key_4: view->setLeftView(); break;
         case Qt::Key_6: view->setRightView(); break;

@@ -114,11 +114,18 @@ protected:
     // added to the project.
     std::vector<Eigen::Vector3d> addPointGrid(const Eigen::Vector3d& offset = Eigen::Vector3d::Zero())
     {
-        VeskCore::Pointer0<DozuViD::PointCloud> cloud(new DozuViD::PointCloud);
         std::vector<Eigen::Vector3d> points;
         for (int i = 0; i < 3; ++i)
             for (int j = 0; j < 3; ++j)
                 points.push_back(offset + Eigen::Vector3d(-2.0 + 2.0 * i, -1.5 + 1.5 * j, 0.0));
+        addWhitePoints(points, "Tie points");
+        return points;
+    }
+
+    // White points added to the project as one sparse cloud.
+    void addWhitePoints(const std::vector<Eigen::Vector3d>& points, const std::string& name)
+    {
+        VeskCore::Pointer0<DozuViD::PointCloud> cloud(new DozuViD::PointCloud);
         for (const Eigen::Vector3d& p : points) {
             auto* point = new DozuViD::Point;
             point->setPosition(p.x(), p.y(), p.z());
@@ -126,9 +133,8 @@ protected:
             cloud->addPoint(point);
         }
         WorkspacePointCloudPtr element(new WorkspacePointCloud(cloud));
-        element->setName("Tie points");
+        element->setName(name);
         addPointCloud(document, element);
-        return points;
     }
 
     void sendMouse(QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons)
@@ -236,6 +242,57 @@ TEST_F(View3D, KeypadViewsAndNoKeysDuringAFlight)
     EXPECT_TRUE(render->viewport().activeViewport()->message().empty());
     EXPECT_TRUE(controller().isAnimating());
     controller().stopMotion();
+}
+
+// The keypad's views of a Z-up model in each camera style: 1 the front, 3
+// the right side seen from the front (+x), 7 the top, and 2, 4, 6, 8 the
+// views from below, from +x, from -x and from above. Each looks along its axis with the model upright on the
+// screen (the top views with the back up), as drawn.
+TEST_F(View3D, KeypadViewsShowAZUpModelUpright)
+{
+    ASSERT_NE(QString::fromStdString(settings.getString("Application", "UpAxis")).toUpper(), "Y");
+    // A post along +Z and one point towards the back (+Y), on the ground.
+    const Eigen::Vector3d foot(0, 0, 0), head(0, 0, 3), back(0, 2, 0);
+    addWhitePoints({foot, Eigen::Vector3d(0, 0, 1.5), head, back}, "Post");
+
+    const Eigen::Vector3d x = Eigen::Vector3d::UnitX(), y = Eigen::Vector3d::UnitY(), z = Eigen::Vector3d::UnitZ();
+    const struct {
+        Qt::Key key;
+        const char* view;
+        Eigen::Vector3d looking, up;
+        // Two points of the model, the second above the first on the screen.
+        Eigen::Vector3d lower, upper;
+    } cases[] = {
+        {Qt::Key_1, "front", y, z, foot, head},   {Qt::Key_3, "side", -x, z, foot, head},
+        {Qt::Key_7, "top", -z, y, foot, back},    {Qt::Key_2, "below", z, -y, back, foot},
+        {Qt::Key_4, "left", -x, z, foot, head},   {Qt::Key_6, "right", x, z, foot, head},
+        {Qt::Key_8, "above", -z, y, foot, back},
+    };
+    for (int style : {1, 2, 0}) {
+        controller().setCameraStyle(style);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.view) + " view, style " + std::to_string(style));
+            // A turned, tilted start, so that no view is where the last left it.
+            render->viewport().activeViewport()->lookAt(Eigen::Vector3d(7, -9, 4), Eigen::Vector3d::Zero(),
+                                                        Eigen::Vector3d(0.3, 0, 1));
+            drawFrame();
+            const long before = frames->count();
+            QTest::keyClick(widget, c.key, Qt::KeypadModifier);
+            const Eigen::Quaterniond q = controller().cameraOrientation();
+            EXPECT_LT((q * -Eigen::Vector3d::UnitZ() - c.looking).norm(), 1e-6)
+                << (q * -Eigen::Vector3d::UnitZ()).transpose();
+            EXPECT_LT((q * Eigen::Vector3d::UnitY() - c.up).norm(), 1e-6) << (q * Eigen::Vector3d::UnitY()).transpose();
+            drawFrame();
+            ASSERT_GT(frames->count(), before);
+            const Picture image =
+                grabView(QString("view3d-keypad-%1-style%2").arg(c.view).arg(style));
+            for (const Eigen::Vector3d& p : {c.lower, c.upper})
+                EXPECT_GT(brightest(image, project(p), 2), 200) << "point " << p.transpose();
+            const QPointF lower = project(c.lower), upper = project(c.upper);
+            EXPECT_LT(upper.y(), lower.y() - 20.0) << "upright on the screen";
+            EXPECT_NEAR(upper.x(), lower.x(), 1.0) << "not leaning";
+        }
+    }
 }
 
 // Typed digits within 200 ms form one camera number and the view flies to
