@@ -1,8 +1,6 @@
 #include "Rendering/CameraControllerEnvironment.h"
 
-#include <QString>
-
-#include "VeskCore/Settings/Settings.h"
+#include "Workspace/UpAxis.h"
 
 CameraControllerEnvironment::CameraControllerEnvironment() = default;
 
@@ -10,9 +8,7 @@ CameraControllerEnvironment::~CameraControllerEnvironment() = default;
 
 Eigen::Vector3d CameraControllerEnvironment::upDirection() const
 {
-    const bool yUp = mSettings && QString::fromStdString(mSettings->getString("Application", "UpAxis"))
-                                          .compare(QLatin1String("Y"), Qt::CaseInsensitive) == 0;
-    const Eigen::Vector3d up = mWorldTransform.linear() * (yUp ? Eigen::Vector3d::UnitY() : Eigen::Vector3d::UnitZ());
+    const Eigen::Vector3d up = mWorldTransform.linear() * upAxis(mSettings);
     return up.norm() > 0.0 ? Eigen::Vector3d(up.normalized()) : Eigen::Vector3d::UnitY();
 }
 
