@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The whole batch job (orientation, dense cloud, mesh, texture) on the
-# Herz-Jesus photographs alone (Strecha, ../shared/data), THREADS threads
+# Herz-Jesus photographs alone (Strecha, ../shared/data; DATA_FOLDER names
+# another set of the same layout, castle-P19), THREADS threads
 # (default 4), pinned to the cores CPUS (a taskset list, e.g. 4-7; default
 # the first THREADS cores this shell may use): each phase's time and counts from the job's summary, the
 # dense cloud's seconds per megapixel-view, the peak RSS, and the textured
@@ -29,7 +30,7 @@ mkdir "$work/photos"
 for f in "$data"/images/*.jpg; do ln -s "$(readlink -f "$f")" "$work/photos/"; done
 full_job_file "$work/run/hj.xml" "$work/photos" "$threads"
 full_job_run "$work/run/hj.xml" taskset -c "$cpus"
-echo "Herz-Jesus-P8, $(nproc) CPUs, $threads threads on cores $cpus, load $(cut -d' ' -f1 /proc/loadavg), exit status $status"
+echo "$(basename "$data"), $(nproc) CPUs, $threads threads on cores $cpus, load $(cut -d' ' -f1 /proc/loadavg), exit status $status"
 grep -E '^  (phase|cameras|sparse cloud|dense cloud|mesh|textured mesh)' "$work/stdout" || true
 # Megapixel-views of the dense cloud: every photograph at its full size.
 mpviews=$(python3 -c "

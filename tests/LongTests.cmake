@@ -9,6 +9,7 @@
 # when it passes about 10 s.
 set(_vesk_long_tests
   tools.BatchRunsTheSampleScene 289
+  tools.BatchMeshesCastleWhole 200
   Interface.MapRoadUnderXvfb 247
   RenderedStereoDepthMaps.ObjectRingFromItsPhotographs 147
   tools.BatchRunsEightViewsOfTheSample 88

@@ -97,6 +97,7 @@ void visitMesh(Options& o, Store& s, Visit visit)
     visit(s, group, "OctreeDepth", o.octreeDepth);
     visit(s, group, "DepthTrim", o.depthTrim);
     visit(s, group, "PointWeight", o.pointWeight);
+    visit(s, group, "KNNormal", o.normalNeighbours);
     visit(s, group, "UsePhotoconsistency", o.refine);
     visitRefinement(o.refinement, s, visit);
 }

@@ -141,7 +141,8 @@ public:
     cloudFromStereoPoints(const std::vector<VeskBramor::VolumePoint>& points, const CameraList& cameras,
                           const VeskCore::Settings* settings, bool withColors, bool withNormals);
 
-    // The meshing stage on the dense cloud: screened Poisson (usePoisson) or
+    // The meshing stage on the dense cloud: screened Poisson (usePoisson), on
+    // normals from Surface/KNNormal neighbours (the cloud keeps its own), or
     // the edge-preserving mesher, long edges trimmed by the Surface setting
     // EdgeLengthTrimScale, then the dense mesh with normals, visibility,
     // colours when asked and its unseen vertices removed, cropped to the

@@ -33,8 +33,16 @@ bool BramorEngine::runMeshing(const VeskCore::OrientedBox&, VeskCore::ProgressBa
     if (usePoisson) {
         if (progress)
             progress->resetTicks(8, "Mesh Computation");
-        ok = runScreenedPoisson(VeskBramor::PoissonMeshingContext(mSettings, mStereoPointCloud), vertices, triangles,
-                                abortFlag(), pauseFlag(), progress, &mSummary);
+        VeskBramor::PoissonMeshingContext context(mSettings, mStereoPointCloud);
+        // The smooth surface takes normals from Surface/KNNormal neighbours;
+        // the cloud keeps its own.
+        VeskBramor::StereoPointCloud::Matrix3Xf normals;
+        if (mStereoPointCloud->hasVisibility()) {
+            VeskCore::logLine("Computing normals...");
+            normals = mStereoPointCloud->estimateNormals(mSettings ? mSettings->getInt("Surface", "KNNormal") : 0);
+            context.normals = &normals;
+        }
+        ok = runScreenedPoisson(context, vertices, triangles, abortFlag(), pauseFlag(), progress, &mSummary);
     } else {
         if (progress)
             progress->resetTicks(6, "Mesh Computation");

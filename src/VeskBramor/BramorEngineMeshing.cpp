@@ -31,7 +31,8 @@ bool BramorEngine::runScreenedPoisson(const VeskBramor::PoissonMeshingContext& c
     Poisson::PoissonContext poisson;
     poisson.settings = context.settings;
     poisson.positions = &cloud.positions();
-    poisson.normals = &cloud.normals();
+    poisson.normals = context.normals && context.normals->cols() == cloud.positions().cols() ? context.normals
+                                                                                             : &cloud.normals();
     poisson.threadCount = 1;
     Poisson::PoissonRunSummary run;
     const bool ok = Poisson::runScreenedPoisson(poisson, vertices, triangles, abortFlag, pauseFlag, progress, &run);

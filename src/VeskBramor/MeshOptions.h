@@ -17,6 +17,8 @@ struct MeshOptions {
     // Screening weight of the samples' positions against the normals' fit
     // (0: unscreened, the surface follows only the normals).
     double pointWeight = 0.0;
+    // Neighbours of each point's normal for the Poisson surface.
+    int normalNeighbours = 100;
     bool refine = false;
     RefinementOptions refinement;
 

@@ -1,7 +1,8 @@
 #pragma once
 // What the meshing stage hands the screened Poisson driver: the settings
-// store (may be absent) and a counted reference to the dense cloud, held
-// for the call.
+// store (may be absent), a counted reference to the dense cloud, held for
+// the call, and the normals to take instead of the cloud's (one per main
+// point), when given.
 #include "VeskBramor/StereoPointCloud.h"
 #include "VeskCore/memory/Pointer0.h"
 
@@ -19,6 +20,7 @@ struct PoissonMeshingContext {
 
     const VeskCore::Settings* settings;
     VeskCore::Pointer0<StereoPointCloud> cloud;
+    const StereoPointCloud::Matrix3Xf* normals = nullptr;
 };
 
 } // namespace VeskBramor

@@ -93,6 +93,10 @@ bool SmallPhotoPolicy::adapt(MeshOptions& options, unsigned int largestSide)
     // sample, the Poisson surface covers 64 % of the object against 41 %, the
     // refined one 89.7 % against 89.0 %).
     options.pointWeight = std::max(options.pointWeight, kPointWeight);
+    // Their objects' relief spans few points: normals from the Poisson
+    // stage's 100 neighbours flatten it, from the dense cloud's 30 they keep
+    // it (on the sample, 90.7 % of the object covered against under 90 %).
+    options.normalNeighbours = std::min(options.normalNeighbours, kNormalNeighbours);
     VeskCore::logLine("The photographs' long side is ", largestSide,
                       " pixels: the mesh is refined photoconsistently at their full resolution until its energy "
                       "falls by less than ",
@@ -100,6 +104,7 @@ bool SmallPhotoPolicy::adapt(MeshOptions& options, unsigned int largestSide)
                       refinement.maxIterations, " at each level) with triangles of ", refinement.targetReprojectionArea,
                       " pixels, steps of ", refinement.gradientStep, " with a momentum of ", refinement.momentum, " and ", refinement.neighbours,
                       " neighbours per photograph, an elasticity ratio of ", refinement.ratioElasticity,
+                      ", on normals from ", options.normalNeighbours, " neighbours",
                       ", screened with a point weight of ", options.pointWeight,
                       " and trimmed at depth ", options.depthTrim);
     return true;

@@ -3,7 +3,8 @@
 // size. Photographs of at most kLargestSide pixels on their long side carry
 // little detail per pixel and cost little to process: the depth maps are
 // computed at their full resolution from at least kNeighbourCameras
-// neighbours each, the mesh is trimmed at least at the octree's last level
+// neighbours each, the Poisson surface takes normals from at most
+// kNormalNeighbours neighbours, the mesh is trimmed at least at the octree's last level
 // but one (at most at kTrimDepth, the finest level their samples support),
 // refined photoconsistently at their full resolution with triangles of at
 // most kTriangleArea pixels (remeshed to that size, coarser or not), steps of at least kGradientStep and each view
@@ -40,6 +41,7 @@ public:
     static constexpr int kNeighbourCameras = 5;
     static constexpr int kTrimDepth = 7;
     static constexpr double kPointWeight = 10.0;
+    static constexpr int kNormalNeighbours = 30;
     static constexpr double kTriangleArea = 14.0;
 
     // The longest image side of the cameras (0 without any).

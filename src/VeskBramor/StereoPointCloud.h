@@ -161,6 +161,9 @@ public:
     // normals from the nearest neighbours turned towards the cameras.
     void computeColors();
     void computeNormals(int neighbourCount);
+    // The normals computeNormals would set (from neighbourCount neighbours,
+    // 30 below 3), without setting them.
+    Matrix3Xf estimateNormals(int neighbourCount) const;
 
     // Densification points sampled on the surface reconstructed from the
     // main points, up to targetCount points in all; false, with nothing

@@ -105,15 +105,20 @@ void StereoPointCloud::computeNormals(int neighbourCount)
 {
     VESK_CHECK(hasVisibility(), , "Trying to call the method on a mesh without a valid visibility");
     VeskCore::logLine("Computing normals...");
+    mNormals = estimateNormals(neighbourCount);
+}
+
+StereoPointCloud::Matrix3Xf StereoPointCloud::estimateNormals(int neighbourCount) const
+{
     const int k = neighbourCount < 3 ? 30 : neighbourCount;
     SmoothNormalEstimator estimator{Eigen::MatrixXd(mPositions)};
     estimator.estimate(0, k);
-    mNormals = estimator.getNormals();
+    Matrix3Xf normals = estimator.getNormals();
     const Eigen::Index n = mPositions.cols();
-    if (mNormals.cols() != n)
-        mNormals = Matrix3Xf::Zero(3, n);
-    for (Eigen::Index i = 0; i < n; ++i) {
-        const Eigen::Vector3f normal = mNormals.col(i);
+    if (normals.cols() != n)
+        normals = Matrix3Xf::Zero(3, n);
+    for (Eigen::Index i = 0; i < n && static_cast<std::size_t>(i) < mVisibility.size(); ++i) {
+        const Eigen::Vector3f normal = normals.col(i);
         int away = 0, towards = 0;
         for (const VisibilityEntry& e : mVisibility[static_cast<std::size_t>(i)]) {
             if (e.camera >= mCameras.size() || !mCameras[e.camera])
@@ -125,8 +130,9 @@ void StereoPointCloud::computeNormals(int neighbourCount)
             (d.dot(normal) > 0 ? away : towards) += 1;
         }
         if (towards < away)
-            mNormals.col(i) = -normal;
+            normals.col(i) = -normal;
     }
+    return normals;
 }
 
 } // namespace VeskBramor

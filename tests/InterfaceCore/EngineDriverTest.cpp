@@ -304,6 +304,7 @@ TEST(StageOptionsMapping, DefaultsAgreeAndACommitWritesOnlyWhatChanged)
     EXPECT_EQ(read.octreeDepth, defaults.octreeDepth);
     EXPECT_EQ(read.depthTrim, defaults.depthTrim);
     EXPECT_EQ(read.pointWeight, defaults.pointWeight);
+    EXPECT_EQ(read.normalNeighbours, defaults.normalNeighbours);
     EXPECT_EQ(read.refine, defaults.refine);
     const VeskBramor::RefinementOptions& r = read.refinement;
     const VeskBramor::RefinementOptions& d = defaults.refinement;

@@ -234,3 +234,27 @@ TEST(MeshingStage, BuildsTheDenseMeshAndCropsItToTheSparseBox)
     EXPECT_FALSE(empty.runMeshing(VeskCore::OrientedBox(), nullptr, true, false));
     EXPECT_FALSE(empty.getStereoMesh());
 }
+
+TEST(MeshingStage, PoissonTakesNormalsFromTheNeighboursAndLeavesTheCloudsOwn)
+{
+    VeskCore::SettingsXml settings;
+    BramorEngine::setDefaultDenseSettings(&settings);
+    settings.setValue("Surface", "OctreeDepth", 6);
+    settings.setValue("Surface", "KNNormal", 40);
+    Pointer0<StereoPointCloud> cloud = sampledSphere(4000, 1.0);
+    // Every other stored normal points inwards: a surface on those normals
+    // folds through the sphere; normals from the neighbours, turned towards
+    // the cameras that see each point, give the sphere.
+    for (Eigen::Index i = 1; i < cloud->normals().cols(); i += 2)
+        cloud->normals().col(i) *= -1.0f;
+    const StereoPointCloud::Matrix3Xf stored = cloud->normals();
+    Pointer0<DozuViD::PointCloud> sparse(new DozuViD::PointCloud);
+    sparse->getBoundingBox() = VeskCore::AABB(Eigen::Vector3d(-3, -3, -3), Eigen::Vector3d(3, 3, 3));
+    BramorEngine engine(&settings, cloud->getCameras(), sparse, cloud, false);
+    ASSERT_TRUE(engine.runMeshing(VeskCore::OrientedBox(), nullptr, true, false));
+    const Pointer0<VeskBramor::StereoMesh> mesh = engine.getStereoMesh();
+    ASSERT_TRUE(mesh);
+    EXPECT_GT(mesh->getNumVertices(), 1000u);
+    EXPECT_LT(maxRadialError(mesh->vertices(), 1.0), 0.03);
+    EXPECT_TRUE(cloud->normals() == stored);
+}

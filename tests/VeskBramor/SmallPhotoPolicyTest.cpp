@@ -13,8 +13,8 @@ using VeskBramor::SmallPhotoPolicy;
 // the refinement and the texture at their full resolution, at least five
 // neighbours per depth map, at least 200 refinement iterations until the
 // energy settles, with steps of at least 0.2, at most 3 neighbours per view
-// and the thin plate alone as regularity; larger ones, or none, keep the
-// options.
+// and the thin plate alone as regularity, and normals from at most 30
+// neighbours; larger ones, or none, keep the options.
 TEST(SmallPhotoPolicy, DepthMapsRefinementAndTextureFollowTheLargestPhotograph)
 {
     struct Case {
@@ -48,6 +48,7 @@ TEST(SmallPhotoPolicy, DepthMapsRefinementAndTextureFollowTheLargestPhotograph)
         EXPECT_EQ(mesh.refinement.maxResolutionPercent, c.adapted ? 100 : 50);
         EXPECT_EQ(mesh.depthTrim, c.trimAfter);
         EXPECT_EQ(mesh.pointWeight, c.adapted ? 10.0 : 0.0);
+        EXPECT_EQ(mesh.normalNeighbours, c.adapted ? 30 : 100);
         EXPECT_EQ(mesh.refinement.maxIterations, c.adapted ? 228 : 40); // 0.98^228 < 1 %
         EXPECT_EQ(mesh.refinement.convergenceThreshold, c.adapted ? 0.01 : 0.0);
         EXPECT_EQ(mesh.refinement.momentum, c.adapted ? 0.6 : 0.0);
@@ -63,8 +64,8 @@ TEST(SmallPhotoPolicy, DepthMapsRefinementAndTextureFollowTheLargestPhotograph)
         EXPECT_EQ(mesh.check(), "");
     }
     // More depth-map neighbours or iterations, a stricter threshold, smaller
-    // triangles, a longer step, fewer refinement neighbours or a stronger
-    // screening that a user set stay.
+    // triangles, a longer step, fewer refinement or normal neighbours or a
+    // stronger screening that a user set stay.
     VeskBramor::DenseCloudOptions dense;
     dense.nearestCameras = 8;
     VeskBramor::MeshOptions mesh;
@@ -74,6 +75,7 @@ TEST(SmallPhotoPolicy, DepthMapsRefinementAndTextureFollowTheLargestPhotograph)
     mesh.refinement.gradientStep = 0.3;
     mesh.refinement.neighbours = 2;
     mesh.pointWeight = 20.0;
+    mesh.normalNeighbours = 12;
     SmallPhotoPolicy::adapt(dense, 640);
     SmallPhotoPolicy::adapt(mesh, 640);
     EXPECT_EQ(dense.nearestCameras, 8);
@@ -83,6 +85,7 @@ TEST(SmallPhotoPolicy, DepthMapsRefinementAndTextureFollowTheLargestPhotograph)
     EXPECT_EQ(mesh.refinement.gradientStep, 0.3);
     EXPECT_EQ(mesh.refinement.neighbours, 2);
     EXPECT_EQ(mesh.pointWeight, 20.0);
+    EXPECT_EQ(mesh.normalNeighbours, 12);
 
     VeskCore::Pointer0<DozuViD::Camera> portrait(new DozuViD::Camera);
     portrait->setImagePath("upright.jpg", 480, 640);

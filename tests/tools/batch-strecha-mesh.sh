@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
-# The whole batch job on the eight Herz-Jesus photographs (shared data) with
-# the close-range "Fast" orientation and dense cloud and the "Default" mesh:
-# every photograph is oriented and the textured mesh, read in Open3D with
-# identical positions merged, has the triangles the host reported and no
-# non-manifold edge or vertex (the portal's surface crosses the Poisson
-# grid at its corners, and its crop leaves fans that meet at one vertex).
-#   batch-herz-jesus.sh VESK_BATCH SHARED_DATA
+# The whole batch job on one Strecha photograph set (shared data) with the
+# close-range presets PRESET for the orientation and the dense cloud, the
+# "Default" mesh and THREADS threads: every photograph is oriented and the
+# textured mesh, read in Open3D with identical positions merged, has the
+# triangles the host reported, no non-manifold edge or vertex, and one
+# connected piece holding at least 99.5 % of its triangles (a ground patch
+# that the crop to the sparse box cuts off its walls is a piece of its own).
+#   batch-strecha-mesh.sh VESK_BATCH SHARED_DATA SET PRESET THREADS
 # VESK_SHARED_DATA, when set, names the shared data instead; exit status 77
 # (skipped) when the photographs or Open3D are not there.
 set -euo pipefail
-batch="$1" data="${VESK_SHARED_DATA:-$2}/strecha/Herz-Jesus-P8"
-[ -d "$data/images" ] || { echo "no Herz-Jesus photographs in $data"; exit 77; }
+batch="$1" set="$3" preset="$4" threads="$5"
+data="${VESK_SHARED_DATA:-$2}/strecha/$set"
+[ -d "$data/images" ] || { echo "no $set photographs in $data"; exit 77; }
 /usr/bin/python3 -c "import open3d" 2>/dev/null || { echo "no Open3D for /usr/bin/python3"; exit 77; }
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -18,6 +20,7 @@ mkdir -p "$work/photos" "$work/out" "$work/tmp"
 export TMPDIR="$work/tmp" QT_QPA_PLATFORM=offscreen
 # The photographs alone (K.txt is not one).
 for f in "$data"/images/*.jpg; do ln -s "$(readlink -f "$f")" "$work/photos/"; done
+photos=$(ls "$work/photos" | wc -l)
 cat > "$work/job.xml" <<XML
 <?xml version="1.0"?>
 <Settings>
@@ -25,11 +28,11 @@ cat > "$work/job.xml" <<XML
   <Entry key="InputDirectory" value="photos"/>
   <Entry key="OutputDirectory" value="out"/>
   <Entry key="Phase" value="MiravelStereoSurfaceTexture"/>
-  <Entry key="Threads" value="2"/>
+  <Entry key="Threads" value="$threads"/>
   <Entry key="MiravelPresetCategory" value="Close Range"/>
-  <Entry key="MiravelPresetName" value="Fast"/>
+  <Entry key="MiravelPresetName" value="$preset"/>
   <Entry key="StereoPresetCategory" value="Close Range"/>
-  <Entry key="StereoPresetName" value="Fast"/>
+  <Entry key="StereoPresetName" value="$preset"/>
   <Entry key="SurfacePresetCategory" value="Close Range"/>
   <Entry key="SurfacePresetName" value="Default"/>
  </Category>
@@ -40,7 +43,7 @@ status=0
 grep -v '^\[' "$work/stdout" || true
 echo "exit status $status"
 [ "$status" -eq 0 ]
-grep -q '^  cameras: 8 of 8 oriented$' "$work/stdout"
+grep -q "^  cameras: $photos of $photos oriented\$" "$work/stdout"
 triangles=$(sed -n 's/^  textured mesh: [0-9]* vertices, \([0-9]*\) triangles.*/\1/p' "$work/stdout")
 [ "${triangles:-0}" -gt 0 ]
 /usr/bin/python3 - "$work/out/job-textured.obj" "$triangles" <<'PY'
@@ -58,11 +61,18 @@ mesh.remove_duplicated_vertices()
 vertices = np.asarray(mesh.vertices)
 edges = np.asarray(mesh.get_non_manifold_edges(True))
 pinched = np.asarray(mesh.get_non_manifold_vertices())
+clusters, sizes, _ = mesh.cluster_connected_triangles()
+clusters, sizes = np.asarray(clusters), np.asarray(sizes)
+share = 100.0 * sizes.max() / reported
 print(f"{reported} triangles, {len(vertices)} positions: {len(edges)} non-manifold edges, "
-      f"{len(pinched)} non-manifold vertices")
+      f"{len(pinched)} non-manifold vertices; {len(sizes)} pieces, the largest {share:.3f} % of the triangles")
 for a, b in edges[:10]:
     print("non-manifold edge", vertices[a], vertices[b])
 for v in pinched[:10]:
     print("non-manifold vertex", vertices[v])
-sys.exit(1 if len(edges) or len(pinched) else 0)
+triangles = np.asarray(mesh.triangles)
+for piece in np.argsort(-sizes)[1:4]:
+    corners = vertices[triangles[clusters == piece].ravel()]
+    print(f"piece of {sizes[piece]} triangles from {corners.min(0)} to {corners.max(0)}")
+sys.exit(1 if len(edges) or len(pinched) or share < 99.5 else 0)
 PY
