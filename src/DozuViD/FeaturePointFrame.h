@@ -50,6 +50,7 @@ public:
     unsigned char getLabel() const { return mLabel; }
     unsigned char getClassByte() const { return mLabel; }
     std::int32_t getCameraId() const { return mCameraId; }
+    void setCameraId(std::int32_t id) { mCameraId = id; }
     std::int32_t getSerial() const { return mSerial; }
     // Camera id in the low 32 bits, serial in the high 32 bits.
     std::uint64_t getIds() const;

@@ -9,11 +9,14 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 
 #include <Eigen/Dense>
 
 #include "DozuViD/Camera.h"
 #include "DozuViD/CameraCalibration.h"
+#include "DozuViD/FeaturePointFrame.h"
 #include "DozuViD/Clusterization/ConstrainedBa.h"
 #include "DozuViD/MiravelDefaults.h"
 #include "DozuViD/MiravelSettingsOverlay.h"
@@ -105,6 +108,64 @@ std::vector<std::size_t> contentOrder(const Miravel::CameraList& cameras)
     for (const auto& key : keys)
         order.push_back(key.second);
     return order;
+}
+
+// A track lists its cameras by id and every sum over it follows that order,
+// so for the run the cameras carry their ids sorted and handed out in the
+// run's order. Returns each camera's own id, in the list's order; empty (and
+// the ids stay) when two cameras share an id or one already observes points,
+// whose tracks are ordered by the ids as they are.
+std::vector<std::int32_t> lendIdsInOrder(const Miravel::CameraList& cameras)
+{
+    std::vector<std::int32_t> own;
+    own.reserve(cameras.size());
+    for (const Pointer0<Camera>& camera : cameras) {
+        if (camera->isOriented())
+            return {};
+        own.push_back(camera->getId());
+    }
+    std::vector<std::int32_t> sorted = own;
+    std::sort(sorted.begin(), sorted.end());
+    if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end())
+        return {};
+    for (std::size_t i = 0; i < cameras.size(); ++i)
+        cameras[i]->setId(sorted[i]);
+    return own;
+}
+
+// Gives the cameras their own ids back, and everything the run left that
+// names a camera by id follows: the cloud's tracks list their cameras in the
+// order of those ids again, and the keypoints name their camera by it.
+void returnIds(const Miravel::CameraList& cameras, const std::vector<std::int32_t>& own, PointCloud* cloud)
+{
+    if (own.empty())
+        return;
+    std::unordered_map<std::int32_t, std::int32_t> ownOf;
+    for (std::size_t i = 0; i < cameras.size(); ++i) {
+        ownOf[cameras[i]->getId()] = own[i];
+        cameras[i]->setId(own[i]);
+    }
+    std::unordered_set<FeaturePointFrame*> keypoints;
+    for (const Pointer0<Camera>& camera : cameras)
+        keypoints.insert(camera->getFeaturePoints().begin(), camera->getFeaturePoints().end());
+    if (cloud)
+        for (Point* point : cloud->getPoints()) {
+            if (!point)
+                continue;
+            // Built afresh: the map's order is that of the lent ids.
+            Point::ObservationMap reordered(point->getObservations().begin(), point->getObservations().end());
+            point->getObservations().swap(reordered);
+            keypoints.insert(point->getFeaturePoints().begin(), point->getFeaturePoints().end());
+        }
+    for (FeaturePointFrame* keypoint : keypoints) {
+        if (!keypoint)
+            continue;
+        const auto found = ownOf.find(keypoint->getCameraId());
+        if (keypoint->getCamera())
+            keypoint->setCameraId(keypoint->getCamera()->getId());
+        else if (found != ownOf.end())
+            keypoint->setCameraId(found->second);
+    }
 }
 
 } // namespace
@@ -237,7 +298,16 @@ bool Miravel::runPipeline()
         mCameras[i] = given[order[i]];
         givenIndex[i] = static_cast<std::int32_t>(order[i]);
     }
-    const bool ok = runPipelineInContentOrder();
+    const std::vector<std::int32_t> own = lendIdsInOrder(mCameras);
+    bool ok = false;
+    try {
+        ok = runPipelineInContentOrder();
+    } catch (...) {
+        returnIds(mCameras, own, mPointCloud.get());
+        mCameras = given;
+        throw;
+    }
+    returnIds(mCameras, own, mPointCloud.get());
     mCameras = given;
     // The merges name the photographs by their place in the caller's list.
     const auto place = [&](std::int32_t id) {

@@ -523,6 +523,63 @@ TEST(MiddleburyMiravel, OrientsTheTempleAndDinoRings)
     }
 }
 
+// The temple ring's photographs under other ids (ascending in the photos'
+// order, then reversed): the same cameras, bit for bit, and each camera
+// keeps the id it came with, which the cloud's tracks and keypoints name it
+// by afterwards.
+TEST(MiddleburyMiravel, OtherCameraIdsGiveTheSameCamerasAndStayTheCallers)
+{
+    const std::string folder = middleburyFolder("templeSparseRing");
+    if (!std::filesystem::exists(folder))
+        GTEST_SKIP() << "the Middlebury rings are not in " << folder;
+    std::vector<VeskTest::SceneCamera> cameras;
+    std::string error;
+    ASSERT_TRUE(VeskTest::readCameraFile(folder + "/templeSR_par.txt", folder, cameras, error)) << error;
+    std::vector<Eigen::MatrixXd> first;
+    for (const bool reversed : {false, true}) {
+        SCOPED_TRACE(reversed ? "ids reversed" : "ids ascending");
+        SceneJob job(cameras);
+        std::vector<std::int32_t> ids;
+        for (const Pointer0<Camera>& camera : job.cameras)
+            ids.push_back(camera->getId());
+        if (reversed) {
+            std::reverse(ids.begin(), ids.end());
+            for (std::size_t i = 0; i < ids.size(); ++i)
+                job.cameras[i]->setId(ids[i]);
+        }
+        Miravel engine(job.cameras, &job.settings, nullptr);
+        ASSERT_TRUE(engine.runPipeline());
+        ASSERT_TRUE(engine.getPointCloud());
+        ASSERT_GE(engine.getOrientedCameras().size(), 13u);
+        for (std::size_t i = 0; i < job.cameras.size(); ++i) {
+            EXPECT_EQ(job.cameras[i]->getId(), ids[i]) << i;
+            if (!reversed)
+                first.push_back(job.cameras[i]->getProjectionMatrix());
+            else
+                EXPECT_TRUE(job.cameras[i]->getProjectionMatrix() == first[i]) << i;
+            for (const Camera::Observation& o : job.cameras[i]->getPoints())
+                EXPECT_TRUE(o.first->hasObservation(job.cameras[i].get())) << i;
+        }
+        std::size_t observations = 0, keypoints = 0;
+        for (const Point* point : engine.getPointCloud()->getPoints()) {
+            std::int32_t last = -1;
+            for (const auto& observation : point->getObservations()) {
+                EXPECT_LT(last, observation.first->getId());
+                last = observation.first->getId();
+                EXPECT_TRUE(point->hasObservation(observation.first));
+                ++observations;
+            }
+            for (const FeaturePointFrame* keypoint : point->getFeaturePoints())
+                if (keypoint->getCamera()) {
+                    EXPECT_EQ(keypoint->getCameraId(), keypoint->getCamera()->getId());
+                    ++keypoints;
+                }
+        }
+        EXPECT_GT(observations, 1000u);
+        EXPECT_GT(keypoints, 1000u);
+    }
+}
+
 namespace {
 
 // The views whose azimuth about the ring's axis lies in [from, to) degrees.
