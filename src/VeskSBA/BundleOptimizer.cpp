@@ -271,7 +271,14 @@ void BundleOptimizer::getIntrinsicRange(int camera, int& first, int& count) cons
     count = perGroup;
 }
 
-void BundleOptimizer::computeJacobian(BlockMap cb, BlockMap pb, BlockMap ib, int camera, int point, int)
+void BundleOptimizer::computeJacobian(BlockMap cb, BlockMap pb, BlockMap ib, int camera, int point, int observation)
+{
+    computeWeightedJacobian(cb, pb, ib, camera, point, observation, 1.0);
+}
+
+// Every derivative is multiplied by the weight as it is stored.
+void BundleOptimizer::computeWeightedJacobian(BlockMap cb, BlockMap pb, BlockMap ib, int camera, int point, int,
+                                              double weight)
 {
     const BundleCamera& cam = (*cameras)[static_cast<std::size_t>(camera)];
     const LensDistortion& d = (*distortions)[static_cast<std::size_t>(camera)];
@@ -300,27 +307,28 @@ void BundleOptimizer::computeJacobian(BlockMap cb, BlockMap pb, BlockMap ib, int
     // A = diag(fx, fy) Ddist P, P = [iz 0 -x iz; 0 iz -y iz].
     const double a00 = fx * dxdx * iz, a01 = fx * dxdy * iz, a02 = -fx * (dxdx * x + dxdy * y) * iz;
     const double a10 = fy * dxdy * iz, a11 = fy * dydy * iz, a12 = -fy * (dxdy * x + dydy * y) * iz;
+    const double m = weight;
 
     double* c = cb.data();
     if (cam.fixed) {
         std::fill(c, c + 12, 0.0);
     } else {
         if (adjustPositions) {
-            c[0] = a00; c[1] = a10;
-            c[2] = a01; c[3] = a11;
-            c[4] = a02; c[5] = a12;
+            c[0] = a00 * m; c[1] = a10 * m;
+            c[2] = a01 * m; c[3] = a11 * m;
+            c[4] = a02 * m; c[5] = a12 * m;
         } else {
             std::fill(c, c + 6, 0.0);
         }
         if (adjustRotations) {
             // A times -[RX]x.
             const double vx = rx.x(), vy = rx.y(), vz = rx.z();
-            c[6] = -a01 * vz + a02 * vy;
-            c[7] = -a11 * vz + a12 * vy;
-            c[8] = a00 * vz - a02 * vx;
-            c[9] = a10 * vz - a12 * vx;
-            c[10] = -a00 * vy + a01 * vx;
-            c[11] = -a10 * vy + a11 * vx;
+            c[6] = (-a01 * vz + a02 * vy) * m;
+            c[7] = (-a11 * vz + a12 * vy) * m;
+            c[8] = (a00 * vz - a02 * vx) * m;
+            c[9] = (a10 * vz - a12 * vx) * m;
+            c[10] = (-a00 * vy + a01 * vx) * m;
+            c[11] = (-a10 * vy + a11 * vx) * m;
         } else {
             std::fill(c + 6, c + 12, 0.0);
         }
@@ -329,8 +337,8 @@ void BundleOptimizer::computeJacobian(BlockMap cb, BlockMap pb, BlockMap ib, int
     const Eigen::Matrix3d& R = cam.R;
     double* p = pb.data();
     for (int j = 0; j < 3; ++j) {
-        p[2 * j] = a00 * R(0, j) + a01 * R(1, j) + a02 * R(2, j);
-        p[2 * j + 1] = a10 * R(0, j) + a11 * R(1, j) + a12 * R(2, j);
+        p[2 * j] = (a00 * R(0, j) + a01 * R(1, j) + a02 * R(2, j)) * m;
+        p[2 * j + 1] = (a10 * R(0, j) + a11 * R(1, j) + a12 * R(2, j)) * m;
     }
 
     if (cam.fixed || ib.cols() == 0)
@@ -338,8 +346,8 @@ void BundleOptimizer::computeJacobian(BlockMap cb, BlockMap pb, BlockMap ib, int
     double* q = ib.data();
     int k = 0;
     auto column = [&](double u, double v) {
-        q[2 * k] = u;
-        q[2 * k + 1] = v;
+        q[2 * k] = u * m;
+        q[2 * k + 1] = v * m;
         ++k;
     };
     if (adjustFocal)

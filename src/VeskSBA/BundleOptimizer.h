@@ -106,6 +106,8 @@ protected:
     double errorOffset(const VectorBlockArray& residuals, const Eigen::VectorXd& multipliers) override;
     void computeJacobian(BlockMap cameraBlock, BlockMap pointBlock, BlockMap intrinsicBlock, int camera,
                          int point, int observation) override;
+    void computeWeightedJacobian(BlockMap cameraBlock, BlockMap pointBlock, BlockMap intrinsicBlock, int camera,
+                                 int point, int observation, double weight) override;
     void getIntrinsicRange(int camera, int& first, int& count) const override;
     double getParameterNorm() override;
     void updateCameras(const VectorBlockArray& deltas) override;

@@ -257,17 +257,17 @@ inline void prefetchLink(const SparseBlockLayout& L, const double* links, const 
     __builtin_prefetch(v + 64);
 }
 
-// Observations read out of memory order: how far ahead their blocks are
-// fetched, and the fetch of n doubles from p.
+// Observations' slots written out of memory order: how far ahead their
+// cache lines are fetched, and the fetch of n doubles from p for writing.
 constexpr int kObservationPrefetchAhead = 8;
 
-inline void prefetchRange(const double* p, int n)
+inline void prefetchRangeForWriting(double* p, int n)
 {
-    const char* begin = reinterpret_cast<const char*>(p);
-    const char* end = reinterpret_cast<const char*>(p + n);
-    for (const char* c = begin; c < end; c += 64)
-        __builtin_prefetch(c);
-    __builtin_prefetch(end - 1);
+    char* begin = reinterpret_cast<char*>(p);
+    char* end = reinterpret_cast<char*>(p + n);
+    for (char* c = begin; c < end; c += 64)
+        __builtin_prefetch(c, 1);
+    __builtin_prefetch(end - 1, 1);
 }
 
 } // namespace
@@ -278,8 +278,13 @@ struct LMOptimizerSparse::Work {
 
     VectorBlockArray residuals, trial;
     Eigen::VectorXd multipliers;
+    // Per slot (an observation of a free point, in point order) its weighted
+    // Jacobian's blocks and its residual; the most intrinsics any camera's
+    // observations depend on.
     MatrixBlockArray camJ, ptJ;
     std::vector<double> intrJ;
+    VectorBlockArray slotResiduals;
+    int widestRange = 0;
 
     // Normal equations: U per free camera, V per free point, Q per segment,
     // D per free camera, and the W and transposed E blocks of the links.
@@ -394,23 +399,11 @@ void LMOptimizerSparse::getIntrinsicRange(int, int& first, int& count) const
     count = intrinsicCount;
 }
 
-void LMOptimizerSparse::computeJacobians(Work& w)
-{
-    for (int i = 0; i < observationCount; ++i)
-        jacobianOfObservation(w, i);
-}
-
-// Shares the observations out over the threads of the enclosing parallel
-// region.
-void LMOptimizerSparse::computeJacobiansParallel(Work& w)
-{
-    const int nObs = observationCount;
-#pragma omp for schedule(static, kChunk)
-    for (int i = 0; i < nObs; ++i)
-        jacobianOfObservation(w, i);
-}
-
-void LMOptimizerSparse::jacobianOfObservation(Work& w, int i)
+// The weighted derivatives of observation i into cb, pb and ib (its
+// camera's range of intrinsics), those of a held camera, point or intrinsic
+// zero; false, with nothing written, when the observation depends on
+// nothing free.
+bool LMOptimizerSparse::jacobianOfObservation(Work& w, int i, double* cbData, double* pbData, double* ibData)
 {
     const SparseBlockLayout& L = w.L;
     const int c = (*cameraIndex)[static_cast<std::size_t>(i)];
@@ -422,25 +415,28 @@ void LMOptimizerSparse::jacobianOfObservation(Work& w, int i)
     // With its camera and point held an observation still depends on the
     // camera's free intrinsics.
     if (!camFree && !ptFree && rangeCount <= clip)
-        return;
+        return false;
     const int od = observationDim;
-    BlockMap cb(w.camJ.data(i), od, cameraBlockSize);
-    BlockMap pb(w.ptJ.data(i), od, pointBlockSize);
-    BlockMap ib(w.intrJ.data() + L.intrOffset[static_cast<std::size_t>(i)], od, rangeCount);
-    computeJacobian(cb, pb, ib, c, p, i);
+    BlockMap cb(cbData, od, cameraBlockSize);
+    BlockMap pb(pbData, od, pointBlockSize);
+    BlockMap ib(ibData, od, rangeCount);
+    computeWeightedJacobian(cb, pb, ib, c, p, i, w.multipliers[i]);
     if (!camFree)
         cb.setZero();
     if (!ptFree)
         pb.setZero();
     if (clip > 0)
         ib.leftCols(clip).setZero();
-    const double wi = w.multipliers[i];
-    if (L.freeCameras > 0)
-        cb *= wi;
-    if (L.freePoints > 0)
-        pb *= wi;
-    if (L.freeIntrinsics > 0)
-        ib *= wi;
+    return true;
+}
+
+void LMOptimizerSparse::computeWeightedJacobian(BlockMap cameraBlock, BlockMap pointBlock, BlockMap intrinsicBlock,
+                                                int camera, int point, int observation, double weight)
+{
+    computeJacobian(cameraBlock, pointBlock, intrinsicBlock, camera, point, observation);
+    cameraBlock *= weight;
+    pointBlock *= weight;
+    intrinsicBlock *= weight;
 }
 
 void LMOptimizerSparse::evaluateResiduals(Work& w, VectorBlockArray& residuals, double& error)
@@ -476,82 +472,131 @@ void LMOptimizerSparse::evaluateResiduals(Work& w, VectorBlockArray& residuals, 
         error += v;
 }
 
-// Gradient blocks and normal-equation blocks from the weighted Jacobians and
-// the negated weighted residuals, shared out over the threads of the
+// The weighted Jacobians, the gradient blocks and the normal-equation blocks
+// from the negated weighted residuals, shared out over the threads of the
 // enclosing parallel region. Every block is summed by one thread in
 // observation order, so threads do not change the result.
+//
+// Camera by camera, each observation's derivatives are computed and its
+// camera's blocks summed; those of a free point's observation are kept,
+// with its residual, at its slot (in point order). The points' blocks are
+// then summed from the slots, which each point reads in memory order.
 template <int OD, int CBS, int PBS>
 void LMOptimizerSparse::buildNormalEquationsOf(Work& w)
 {
     const SparseBlockLayout& L = w.L;
-    const int od = observationDim;
-    const int cbs = cameraBlockSize;
-    const int pbs = pointBlockSize;
-    const std::vector<int>& cams = *cameraIndex;
+    const int od = OD > 0 ? OD : observationDim;
+    const int cbs = CBS > 0 ? CBS : cameraBlockSize;
+    const int pbs = PBS > 0 ? PBS : pointBlockSize;
 
     // Cameras: U, camera gradient, D, and the per-camera parts of Q and the
-    // intrinsic gradient (every camera, held ones included).
-#pragma omp for schedule(dynamic, 1) nowait
-    for (int cam = 0; cam < cameraCount; ++cam) {
+    // intrinsic gradient (every camera, held ones included), each summed in
+    // the thread's own buffers and stored once: the blocks of neighbouring
+    // cameras share cache lines, and the threads summing them in place took
+    // those lines from each other at every observation.
+    std::vector<double> sums;
+    // The blocks of two held points' observations in turn.
+    const std::size_t rowsSize = static_cast<std::size_t>(od) * (cbs + pbs + w.widestRange);
+    std::vector<double> scratch(2 * rowsSize);
+#pragma omp for schedule(dynamic, 1)
+    for (int n = 0; n < cameraCount; ++n) {
+        const int cam = L.camOrder[static_cast<std::size_t>(n)];
         const bool free = cam >= fixedCameras;
         const int fc = cam - fixedCameras;
         const int segCount = L.camSegCount[static_cast<std::size_t>(cam)];
         const int clip = L.camClip[static_cast<std::size_t>(cam)];
-        double* u = free ? w.U.data(fc) : nullptr;
-        double* gc = free ? w.camGrad.data(fc) : nullptr;
-        double* d = (free && segCount > 0) ? w.D.data() + L.dOffset[static_cast<std::size_t>(fc)] : nullptr;
-        double* qp = segCount > 0 ? w.qPartial.data() + w.qPartialOffset[static_cast<std::size_t>(cam)] : nullptr;
-        double* gp = segCount > 0 ? w.gPartial.data() + w.qPartialOffset[static_cast<std::size_t>(cam)] : nullptr;
-        if (u) {
-            std::fill(u, u + cbs * cbs, 0.0);
-            std::fill(gc, gc + cbs, 0.0);
-        }
-        if (d)
-            std::fill(d, d + cbs * segCount, 0.0);
-        if (qp) {
-            std::fill(qp, qp + segCount * segCount, 0.0);
-            std::fill(gp, gp + segCount, 0.0);
-        }
-        const int obsEnd = L.camObsStart[static_cast<std::size_t>(cam) + 1];
-        for (int k = L.camObsStart[static_cast<std::size_t>(cam)]; k < obsEnd; ++k) {
-            // A camera's observations lie far apart: fetch a later one's
-            // blocks while this one is summed.
-            if (k + kObservationPrefetchAhead < obsEnd) {
-                const int next = L.camObs[static_cast<std::size_t>(k + kObservationPrefetchAhead)];
-                prefetchRange(w.camJ.data(next), od * cbs);
-                prefetchRange(w.residuals.data(next), od);
-                if (segCount > 0)
-                    prefetchRange(w.intrJ.data() + L.intrOffset[static_cast<std::size_t>(next)] + clip * od,
-                                  od * segCount);
-            }
-            const int i = L.camObs[static_cast<std::size_t>(k)];
-            const double* jc = w.camJ.data(i);
-            const double* e = w.residuals.data(i);
-            const double* ji = w.intrJ.data() + L.intrOffset[static_cast<std::size_t>(i)] + clip * od;
-            if (u) {
+        const bool hasU = free, hasD = free && segCount > 0, hasQ = segCount > 0;
+        const std::size_t uSize = static_cast<std::size_t>(cbs) * cbs;
+        const std::size_t dSize = static_cast<std::size_t>(cbs) * segCount;
+        const std::size_t qSize = static_cast<std::size_t>(segCount) * segCount;
+        sums.assign(uSize + cbs + dSize + qSize + segCount, 0.0);
+        double* u = sums.data();
+        double* gc = u + uSize;
+        double* d = gc + cbs;
+        double* qp = d + dSize;
+        double* gp = qp + qSize;
+        auto add = [&](const double* jc, const double* ji, const double* e) {
+            if (hasU) {
                 addTransposeProductUpper<OD, CBS>(u, cbs, jc, od, cbs);
                 addTransposeVector<OD, CBS>(gc, jc, e, od, cbs);
             }
-            if (d)
+            if (hasD)
                 withSegmentSize(segCount, [&](auto S) {
                     addTransposeProduct<OD, CBS, decltype(S)::value>(d, cbs, jc, ji, od, cbs, segCount);
                 });
-            if (qp) {
+            if (hasQ) {
                 withSegmentSize(segCount, [&](auto S) {
                     addTransposeProductUpper<OD, decltype(S)::value>(qp, segCount, ji, od, segCount);
                     addTransposeVector<OD, decltype(S)::value>(gp, ji, e, od, segCount);
                 });
             }
+        };
+        // An observation's blocks are summed once the next one's are
+        // computed: read at once, values just stored in pieces wait for
+        // those stores to complete.
+        const double* lastCam = nullptr;
+        const double* lastIntr = nullptr;
+        const double* lastResidual = nullptr;
+        const int obsBegin = L.camObsStart[static_cast<std::size_t>(cam)];
+        const int obsEnd = L.camObsStart[static_cast<std::size_t>(cam) + 1];
+        for (int k = obsBegin; k < obsEnd; ++k) {
+            if (k + kObservationPrefetchAhead < obsEnd) {
+                const int ahead = L.obsSlot[static_cast<std::size_t>(L.camObs[static_cast<std::size_t>(k + kObservationPrefetchAhead)])];
+                if (ahead >= 0) {
+                    prefetchRangeForWriting(w.camJ.data(ahead), od * cbs);
+                    prefetchRangeForWriting(w.ptJ.data(ahead), od * pbs);
+                    prefetchRangeForWriting(w.slotResiduals.data(ahead), od);
+                    if (segCount > 0)
+                        prefetchRangeForWriting(w.intrJ.data() + L.slotIntrOffset[static_cast<std::size_t>(ahead)],
+                                                od * L.camRangeCount[static_cast<std::size_t>(cam)]);
+                }
+            }
+            const int i = L.camObs[static_cast<std::size_t>(k)];
+            const int slot = L.obsSlot[static_cast<std::size_t>(i)];
+            double* jc;
+            double* jp;
+            double* ji;
+            if (slot >= 0) {
+                jc = w.camJ.data(slot);
+                jp = w.ptJ.data(slot);
+                ji = w.intrJ.data() + L.slotIntrOffset[static_cast<std::size_t>(slot)];
+            } else {
+                jc = scratch.data() + (k & 1) * rowsSize;
+                jp = jc + od * cbs;
+                ji = jp + od * pbs;
+            }
+            const bool computed = jacobianOfObservation(w, i, jc, jp, ji);
+            const double* e = w.residuals.data(i);
+            if (computed && slot >= 0) {
+                double* kept = w.slotResiduals.data(slot);
+                for (int r = 0; r < od; ++r)
+                    kept[r] = e[r];
+            }
+            if (lastCam)
+                add(lastCam, lastIntr, lastResidual);
+            lastCam = computed ? jc : nullptr;
+            lastIntr = ji + clip * od;
+            lastResidual = e;
         }
-        if (u)
+        if (lastCam)
+            add(lastCam, lastIntr, lastResidual);
+        if (hasU) {
             mirrorUpper(u, cbs, cbs);
-        if (qp)
+            std::copy(u, u + uSize, w.U.data(fc));
+            std::copy(gc, gc + cbs, w.camGrad.data(fc));
+        }
+        if (hasD)
+            std::copy(d, d + dSize, w.D.data() + L.dOffset[static_cast<std::size_t>(fc)]);
+        if (hasQ) {
             mirrorUpper(qp, segCount, segCount);
+            const std::size_t offset = static_cast<std::size_t>(w.qPartialOffset[static_cast<std::size_t>(cam)]);
+            std::copy(qp, qp + qSize, w.qPartial.data() + offset);
+            std::copy(gp, gp + segCount, w.gPartial.data() + offset);
+        }
     }
 
     // Points: V, the point gradient, and the blocks of the point's links
     // (W with every free camera, the transpose of E with every segment).
-    const int ptObsEnd = L.ptObsStart.empty() ? 0 : L.ptObsStart.back();
 #pragma omp for schedule(dynamic, 64)
     for (int p = 0; p < L.freePoints; ++p) {
         double* v = w.V.data(p);
@@ -561,32 +606,19 @@ void LMOptimizerSparse::buildNormalEquationsOf(Work& w)
         std::fill(w.links.data() + L.pointValues[static_cast<std::size_t>(p)],
                   w.links.data() + L.pointValues[static_cast<std::size_t>(p) + 1], 0.0);
         for (int k = L.ptObsStart[static_cast<std::size_t>(p)]; k < L.ptObsStart[static_cast<std::size_t>(p) + 1]; ++k) {
-            // A point's observations lie far apart: fetch the blocks of an
-            // observation a few ahead (of this point or the next ones).
-            if (k + kObservationPrefetchAhead < ptObsEnd) {
-                const int next = L.ptObs[static_cast<std::size_t>(k + kObservationPrefetchAhead)];
-                prefetchRange(w.ptJ.data(next), od * pbs);
-                prefetchRange(w.camJ.data(next), od * cbs);
-                prefetchRange(w.residuals.data(next), od);
-                __builtin_prefetch(&L.obsCamLink[static_cast<std::size_t>(next)]);
-                __builtin_prefetch(&L.obsSegLink[static_cast<std::size_t>(next)]);
-                __builtin_prefetch(&cams[static_cast<std::size_t>(next)]);
-                __builtin_prefetch(&L.intrOffset[static_cast<std::size_t>(next)]);
-            }
-            const int i = L.ptObs[static_cast<std::size_t>(k)];
-            const double* jp = w.ptJ.data(i);
+            const std::size_t slot = static_cast<std::size_t>(k);
+            const double* jp = w.ptJ.data(k);
             addTransposeProductUpper<OD, PBS>(v, pbs, jp, od, pbs);
-            addTransposeVector<OD, PBS>(gpnt, jp, w.residuals.data(i), od, pbs);
-            const int camLink = L.obsCamLink[static_cast<std::size_t>(i)];
+            addTransposeVector<OD, PBS>(gpnt, jp, w.slotResiduals.data(k), od, pbs);
+            const int camLink = L.slotCamLink[slot];
             if (camLink >= 0)
                 addTransposeProduct<OD, CBS, PBS>(w.links.data() + L.linkOffset[static_cast<std::size_t>(camLink)], cbs,
-                                                  w.camJ.data(i), jp, od, cbs, pbs);
-            const int segLink = L.obsSegLink[static_cast<std::size_t>(i)];
+                                                  w.camJ.data(k), jp, od, cbs, pbs);
+            const int segLink = L.slotSegLink[slot];
             if (segLink >= 0) {
-                const int cam = cams[static_cast<std::size_t>(i)];
+                const int cam = L.slotCamera[slot];
                 const int count = L.segments[static_cast<std::size_t>(L.camSeg[static_cast<std::size_t>(cam)])].count;
-                const double* ji = w.intrJ.data() + L.intrOffset[static_cast<std::size_t>(i)] +
-                                   L.camClip[static_cast<std::size_t>(cam)] * od;
+                const double* ji = w.intrJ.data() + L.slotIntrOffset[slot] + L.camClip[static_cast<std::size_t>(cam)] * od;
                 double* e = w.links.data() + L.linkOffset[static_cast<std::size_t>(segLink)] +
                             L.camSegOffset[static_cast<std::size_t>(cam)];
                 const int segCount = L.camSegCount[static_cast<std::size_t>(cam)];
@@ -607,10 +639,6 @@ void LMOptimizerSparse::buildNormalEquations(Work& w)
     const bool fixedSizes = observationDim == 2 && cbs == 6 && pbs == 3;
 #pragma omp parallel if (threaded())
     {
-        if (threaded())
-            computeJacobiansParallel(w);
-        else
-            computeJacobians(w);
         if (fixedSizes)
             buildNormalEquationsOf<2, 6, 3>(w);
         else
@@ -1182,9 +1210,14 @@ void LMOptimizerSparse::beginRun()
     const int nObs = observationCount;
     w.residuals.resize(nObs, od);
     w.trial.resize(nObs, od);
-    w.camJ.resize(nObs, od, cbs);
-    w.ptJ.resize(nObs, od, pbs);
-    w.intrJ.assign(L.intrOffset.back(), 0.0);
+    const int slots = static_cast<int>(L.ptObs.size());
+    w.camJ.resize(slots, od, cbs);
+    w.ptJ.resize(slots, od, pbs);
+    w.intrJ.assign(L.slotIntrOffset.back(), 0.0);
+    w.slotResiduals.resize(slots, od);
+    w.widestRange = 0;
+    for (int count : L.camRangeCount)
+        w.widestRange = std::max(w.widestRange, count);
     w.U.resize(L.freeCameras, cbs, cbs);
     w.V.resize(L.freePoints, pbs, pbs);
     w.Q.assign(static_cast<std::size_t>(L.qSize), 0.0);

@@ -114,6 +114,12 @@ protected:
     // Called concurrently for different observations when multithreaded.
     virtual void computeJacobian(BlockMap cameraBlock, BlockMap pointBlock, BlockMap intrinsicBlock,
                                  int camera, int point, int observation) = 0;
+    // computeJacobian's derivatives times weight (the observation's
+    // multiplier), which the default applies afterwards. A problem that
+    // multiplies each derivative as it stores it spares the wide reads of
+    // the narrow stores just made, which wait until those stores complete.
+    virtual void computeWeightedJacobian(BlockMap cameraBlock, BlockMap pointBlock, BlockMap intrinsicBlock,
+                                         int camera, int point, int observation, double weight);
     // The intrinsic parameters first .. first+count-1 that observations of a
     // camera may depend on. The default is every intrinsic parameter. Two
     // cameras' ranges are either equal or disjoint.
@@ -177,9 +183,8 @@ private:
     struct Work;
     std::unique_ptr<Work> work;
     void evaluateResiduals(Work& w, VectorBlockArray& residuals, double& error);
-    void computeJacobians(Work& w);
-    void computeJacobiansParallel(Work& w);
-    void jacobianOfObservation(Work& w, int observation);
+    bool jacobianOfObservation(Work& w, int observation, double* cameraBlock, double* pointBlock,
+                               double* intrinsicBlock);
     void buildNormalEquations(Work& w);
     template <int OD, int CBS, int PBS>
     void buildNormalEquationsOf(Work& w);

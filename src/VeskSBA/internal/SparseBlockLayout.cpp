@@ -260,13 +260,6 @@ void SparseBlockLayout::buildSegments(const Problem& problem)
 void SparseBlockLayout::buildLists()
 {
     const int nObs = observationCount;
-    intrOffset.assign(static_cast<std::size_t>(nObs) + 1, 0);
-    for (int i = 0; i < nObs; ++i) {
-        const int c = (*cams)[static_cast<std::size_t>(i)];
-        const int count = (c >= 0 && c < cameraCount) ? camRangeCount[static_cast<std::size_t>(c)] : 0;
-        intrOffset[static_cast<std::size_t>(i) + 1] =
-            intrOffset[static_cast<std::size_t>(i)] + static_cast<std::size_t>(observationDim * count);
-    }
     auto lists = [nObs](int groups, auto key, std::vector<int>& start, std::vector<int>& list) {
         start.assign(static_cast<std::size_t>(groups) + 1, 0);
         for (int i = 0; i < nObs; ++i) {
@@ -285,6 +278,26 @@ void SparseBlockLayout::buildLists()
     };
     lists(cameraCount, [this](int i) { return (*cams)[static_cast<std::size_t>(i)]; }, camObsStart, camObs);
     lists(freePoints, [this](int i) { return (*pts)[static_cast<std::size_t>(i)] - fixedPoints; }, ptObsStart, ptObs);
+    const std::size_t slots = ptObs.size();
+    obsSlot.assign(static_cast<std::size_t>(nObs), -1);
+    slotCamera.assign(slots, -1);
+    slotIntrOffset.assign(slots + 1, 0);
+    for (std::size_t k = 0; k < slots; ++k) {
+        const int i = ptObs[k];
+        const int c = (*cams)[static_cast<std::size_t>(i)];
+        const int count = (c >= 0 && c < cameraCount) ? camRangeCount[static_cast<std::size_t>(c)] : 0;
+        obsSlot[static_cast<std::size_t>(i)] = static_cast<int>(k);
+        slotCamera[k] = c;
+        slotIntrOffset[k + 1] = slotIntrOffset[k] + static_cast<std::size_t>(observationDim * count);
+    }
+    camOrder.resize(static_cast<std::size_t>(cameraCount));
+    for (int c = 0; c < cameraCount; ++c)
+        camOrder[static_cast<std::size_t>(c)] = c;
+    auto observationsOf = [this](int c) {
+        return camObsStart[static_cast<std::size_t>(c) + 1] - camObsStart[static_cast<std::size_t>(c)];
+    };
+    std::stable_sort(camOrder.begin(), camOrder.end(),
+                     [&](int a, int b) { return observationsOf(a) > observationsOf(b); });
     dOffset.assign(static_cast<std::size_t>(freeCameras), 0);
     dSize = 0;
     for (int c = 0; c < freeCameras; ++c) {
@@ -387,8 +400,8 @@ void SparseBlockLayout::buildLinks(const std::vector<int>& pbStart, const std::v
         pointValues[static_cast<std::size_t>(p) + 1] = linkValues;
     }
 
-    obsCamLink.assign(static_cast<std::size_t>(observationCount), -1);
-    obsSegLink.assign(static_cast<std::size_t>(observationCount), -1);
+    slotCamLink.assign(ptObs.size(), -1);
+    slotSegLink.assign(ptObs.size(), -1);
     for (int p = 0; p < freePoints; ++p) {
         const int first = linkStart[static_cast<std::size_t>(p)];
         const int last = linkStart[static_cast<std::size_t>(p) + 1];
@@ -399,12 +412,11 @@ void SparseBlockLayout::buildLinks(const std::vector<int>& pbStart, const std::v
             return -1;
         };
         for (int k = ptObsStart[static_cast<std::size_t>(p)]; k < ptObsStart[static_cast<std::size_t>(p) + 1]; ++k) {
-            const int i = ptObs[static_cast<std::size_t>(k)];
-            const int cam = (*cams)[static_cast<std::size_t>(i)];
+            const int cam = slotCamera[static_cast<std::size_t>(k)];
             if (cam >= fixedCameras)
-                obsCamLink[static_cast<std::size_t>(i)] = find(cam - fixedCameras);
+                slotCamLink[static_cast<std::size_t>(k)] = find(cam - fixedCameras);
             if (camSeg[static_cast<std::size_t>(cam)] >= 0)
-                obsSegLink[static_cast<std::size_t>(i)] = find(freeCameras + camSeg[static_cast<std::size_t>(cam)]);
+                slotSegLink[static_cast<std::size_t>(k)] = find(freeCameras + camSeg[static_cast<std::size_t>(cam)]);
         }
     }
 

@@ -62,10 +62,16 @@ public:
     // ones that are held, its segment (-1 without free intrinsics), where its
     // free columns start in the segment and how many there are.
     std::vector<int> camRangeCount, camClip, camSeg, camSegOffset, camSegCount;
-    // Offset of every observation's intrinsic block (observationDim x count).
-    std::vector<std::size_t> intrOffset;
     // Observations per camera (all cameras) and per free point.
     std::vector<int> camObsStart, camObs, ptObsStart, ptObs;
+    // The observations of free points in point order (ptObs) are slots:
+    // per observation its slot (-1 for one of a held point), per slot its
+    // camera and the offset of its intrinsic block (observationDim x the
+    // camera's range count; one more at the end).
+    std::vector<int> obsSlot, slotCamera;
+    std::vector<std::size_t> slotIntrOffset;
+    // The cameras by falling observation count, ties by index.
+    std::vector<int> camOrder;
     // D block of every free camera (cameraBlockSize x camSegCount).
     std::vector<int> dOffset;
     int dSize = 0;
@@ -85,9 +91,9 @@ public:
     std::size_t linkValues = 0;
     // Where the link values of every free point start (one more at the end).
     std::vector<std::size_t> pointValues;
-    // Per observation: the link of its (camera, point) pair and of its
-    // (segment, point) pair, -1 where there is none.
-    std::vector<int> obsCamLink, obsSegLink;
+    // Per slot: the link of its (camera, point) pair and of its (segment,
+    // point) pair, -1 where there is none.
+    std::vector<int> slotCamLink, slotSegLink;
     // Links of every camera-side block, by point.
     std::vector<int> blockLinkStart, blockLinks;
 
