@@ -201,8 +201,9 @@ void MeshWizardSettingsPage::onSmoothnessLevelChanged(int index)
 {
     if (mSettings) {
         const PhaseWizardRules::Smoothness s = PhaseWizardRules::smoothnessOfSlider(index);
-        // The options commit the same weight on a later change.
+        // The options commit the same weight and neighbours on a later change.
         mOptions.pointWeight = s.hasPointWeight ? s.pointWeight : 0.0;
+        mOptions.normalNeighbours = s.knNormal;
         mSettings->setValue(surfaceGroup, "KNNormal", s.knNormal);
         mSettings->setValue(surfaceGroup, "SmoothingIterations", s.smoothingIterations);
         if (s.hasPointWeight)
