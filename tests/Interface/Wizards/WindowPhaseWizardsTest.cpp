@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QImage>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTextEdit>
@@ -240,12 +241,14 @@ TEST_F(WorkflowWizards, DenseRunUsesTheOrientedCamerasAndTheFirstSparseCloud)
     EXPECT_EQ(run->stereoDriver()->settings(), &run->runSettings());
     EXPECT_TRUE(run->summary()->toPlainText().startsWith("Dense Reconstruction\n\n\tPreset type: "));
 
-    // Back to the advanced page, a change, and again: a new driver with it.
-    const BramorDriverQt* before = run->stereoDriver();
+    // Back to the advanced page, a change, and again: a new driver with it
+    // (the old one is gone; its address may be handed out again).
+    const QPointer<BramorDriverQt> before = run->stereoDriver();
     wizard.back();
     edited().setValue("Stereo", "NoiseFiltering", 0.4);
     wizard.next();
-    EXPECT_NE(run->stereoDriver(), before);
+    EXPECT_TRUE(before.isNull());
+    ASSERT_NE(run->stereoDriver(), nullptr);
     EXPECT_DOUBLE_EQ(run->runSettings().getDouble("Stereo", "NoiseFiltering"), 0.4);
     edited().setValue("Stereo", "NoiseFiltering", 0.1);
     EXPECT_DOUBLE_EQ(run->runSettings().getDouble("Stereo", "NoiseFiltering"), 0.4) << "a snapshot";
