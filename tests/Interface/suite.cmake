@@ -168,8 +168,20 @@ if(VESK_XVFB_RUN)
   add_test(NAME Interface.ChangeReferenceSystemUnderXvfb
     COMMAND ${VESK_XVFB_RUN} $<TARGET_FILE:test_Interface> "--gtest_filter=ChangeReferenceSystem_*")
   set_tests_properties(Interface.ChangeReferenceSystemUnderXvfb PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=xcb" LABELS "Interface;gui" TIMEOUT 300)
+    ENVIRONMENT "QT_QPA_PLATFORM=xcb;VESK_HERZ_JESUS_PROJECT=${CMAKE_BINARY_DIR}/test-artifacts/herz-jesus-batch/job.cvn"
+    LABELS "Interface;gui" TIMEOUT 300 FIXTURES_REQUIRED herz_jesus_project)
 endif()
+# The Herz-Jesus portal's project, oriented from its photographs alone by
+# tools.BatchMeshesHerzJesusManifold, given a system.
+set(hook "${CMAKE_CURRENT_BINARY_DIR}/test_Interface_herz_jesus_project.cmake")
+file(WRITE "${hook}"
+  "foreach(t IN LISTS test_Interface_TESTS)\n"
+  "  if(t MATCHES [==[^ChangeReferenceSystem_\\.TheHerzJesus]==])\n"
+  "    set_tests_properties(\"\${t}\" PROPERTIES FIXTURES_REQUIRED herz_jesus_project\n"
+  "      ENVIRONMENT [==[VESK_HERZ_JESUS_PROJECT=${CMAKE_BINARY_DIR}/test-artifacts/herz-jesus-batch/job.cvn]==])\n"
+  "  endif()\n"
+  "endforeach()\n")
+set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${hook}")
 
 # The elevation-model viewer from the Utilities menu, under a real X server.
 if(VESK_XVFB_RUN)

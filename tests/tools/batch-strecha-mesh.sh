@@ -6,7 +6,9 @@
 # triangles the host reported, no non-manifold edge or vertex, and one
 # connected piece holding at least 99.5 % of its triangles (a ground patch
 # that the crop to the sparse box cuts off its walls is a piece of its own).
-#   batch-strecha-mesh.sh VESK_BATCH SHARED_DATA SET PRESET THREADS
+#   batch-strecha-mesh.sh VESK_BATCH SHARED_DATA SET PRESET THREADS [KEEP]
+# KEEP, when given, is a folder that receives the job's output folder (its
+# project among it) once the job has succeeded, for the tests that read it.
 # VESK_SHARED_DATA, when set, names the shared data instead; exit status 77
 # (skipped) when the photographs or Open3D are not there.
 set -euo pipefail
@@ -43,6 +45,11 @@ status=0
 grep -v '^\[' "$work/stdout" || true
 echo "exit status $status"
 [ "$status" -eq 0 ]
+if [ -n "${6:-}" ]; then
+  rm -rf "$6"
+  mkdir -p "$6"
+  cp -r "$work/out/." "$6/"
+fi
 grep -q "^  cameras: $photos of $photos oriented\$" "$work/stdout"
 triangles=$(sed -n 's/^  textured mesh: [0-9]* vertices, \([0-9]*\) triangles.*/\1/p' "$work/stdout")
 [ "${triangles:-0}" -gt 0 ]

@@ -6,6 +6,7 @@
 // project's system.
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -232,6 +233,47 @@ TEST_F(ChangeReferenceSystem_, ALocalProjectIsNamedOnlyOnceTheUserConfirmsItsCoo
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(centreOf(i), centres[std::size_t(i)]) << "named, not moved";
     EXPECT_EQ(document.undoStack()->count(), 1);
+}
+
+// The Herz-Jesus portal's project as the batch job oriented it from its
+// eight photographs alone (kept by tools.BatchMeshesHerzJesusManifold),
+// given a system in US survey feet: No leaves it local, Yes names the
+// system on cameras that stay where they were.
+TEST_F(ChangeReferenceSystem_, TheHerzJesusProjectFromItsPhotosAloneIsNamedOnlyOnceTheUserConfirms)
+{
+    const QString project = qEnvironmentVariable("VESK_HERZ_JESUS_PROJECT");
+    if (project.isEmpty() || !QFileInfo::exists(project))
+        GTEST_SKIP() << "VESK_HERZ_JESUS_PROJECT names no project: run it through ctest, after "
+                        "tools.BatchMeshesHerzJesusManifold";
+    ASSERT_TRUE(document.load(project, false));
+    ASSERT_EQ(document.projectionMethod(), "");
+    ASSERT_EQ(document.getCameras(true).size(), 8u);
+    std::vector<Eigen::Vector3d> loaded;
+    for (int i = 0; i < 8; ++i)
+        loaded.push_back(centreOf(i));
+    const int steps = document.undoStack()->count();
+    const QString unit = document.unitOfMeasurement(), shown = projectDockText();
+    EXPECT_TRUE(shown.startsWith("Coordinate system: Local coordinates")) << shown.toStdString();
+    prompts.take();
+
+    prompts.buttons.push_back(QMessageBox::No);
+    EXPECT_FALSE(changeTo({"EPSG:2230"})) << "No keeps the dialog open";
+    bool asked = false;
+    for (const std::string& line : prompts.take())
+        asked = asked || line.rfind("question The project has no position in any coordinate system", 0) == 0;
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(document.projectionMethod(), "");
+    EXPECT_EQ(document.unitOfMeasurement(), unit);
+    EXPECT_EQ(document.undoStack()->count(), steps);
+    EXPECT_EQ(projectDockText(), shown);
+
+    prompts.buttons.push_back(QMessageBox::Yes);
+    ASSERT_TRUE(changeTo({"EPSG:2230"}));
+    EXPECT_EQ(ProjectCoordinateSystem::epsgCode(document.projectionMethod()), 2230);
+    EXPECT_EQ(document.unitOfMeasurement(), "ft");
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(centreOf(i), loaded[std::size_t(i)]) << "named, not moved";
+    EXPECT_EQ(document.undoStack()->count(), steps + 1);
 }
 
 namespace {
