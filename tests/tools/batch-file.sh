@@ -1,9 +1,10 @@
 # Sourced by the batch host's test scripts.
-# batch_file FILE [PHASE] [ENTRIES] [CATEGORIES]: a batch file of PHASE
-# (default the orientation) on photos/ into out/ with two threads and the
-# shipped close-range presets, with ENTRIES (more <Entry> lines) in its
-# category and CATEGORIES (whole <Category> elements, whose values win over
-# the presets') after it.
+# batch_file FILE [PHASE] [ENTRIES] [CATEGORIES] [THREADS] [PRESET]: a batch
+# file of PHASE (default the orientation) on photos/ into out/ with THREADS
+# threads (default 2) and the shipped close-range orientation preset PRESET
+# (default "Default"), with ENTRIES (more <Entry> lines) in its category and
+# CATEGORIES (whole <Category> elements, whose values win over the presets')
+# after it.
 batch_file() {
   cat > "$1" <<XML
 <?xml version="1.0"?>
@@ -12,9 +13,9 @@ batch_file() {
   <Entry key="InputDirectory" value="photos"/>
   <Entry key="OutputDirectory" value="out"/>
   <Entry key="Phase" value="${2:-Miravel}"/>
-  <Entry key="Threads" value="2"/>
+  <Entry key="Threads" value="${5:-2}"/>
   <Entry key="MiravelPresetCategory" value="Close Range"/>
-  <Entry key="MiravelPresetName" value="Default"/>
+  <Entry key="MiravelPresetName" value="${6:-Default}"/>
   ${3:-}
  </Category>
  ${4:-}

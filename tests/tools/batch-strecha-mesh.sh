@@ -12,6 +12,7 @@
 # VESK_SHARED_DATA, when set, names the shared data instead; exit status 77
 # (skipped) when the photographs or Open3D are not there.
 set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/batch-file.sh"
 batch="$1" set="$3" preset="$4" threads="$5"
 data="${VESK_SHARED_DATA:-$2}/strecha/$set"
 [ -d "$data/images" ] || { echo "no $set photographs in $data"; exit 77; }
@@ -23,23 +24,10 @@ export TMPDIR="$work/tmp" QT_QPA_PLATFORM=offscreen
 # The photographs alone (K.txt is not one).
 for f in "$data"/images/*.jpg; do ln -s "$(readlink -f "$f")" "$work/photos/"; done
 photos=$(ls "$work/photos" | wc -l)
-cat > "$work/job.xml" <<XML
-<?xml version="1.0"?>
-<Settings>
- <Category name="Batch">
-  <Entry key="InputDirectory" value="photos"/>
-  <Entry key="OutputDirectory" value="out"/>
-  <Entry key="Phase" value="MiravelStereoSurfaceTexture"/>
-  <Entry key="Threads" value="$threads"/>
-  <Entry key="MiravelPresetCategory" value="Close Range"/>
-  <Entry key="MiravelPresetName" value="$preset"/>
-  <Entry key="StereoPresetCategory" value="Close Range"/>
-  <Entry key="StereoPresetName" value="$preset"/>
-  <Entry key="SurfacePresetCategory" value="Close Range"/>
-  <Entry key="SurfacePresetName" value="Default"/>
- </Category>
-</Settings>
-XML
+batch_file "$work/job.xml" MiravelStereoSurfaceTexture "<Entry key=\"StereoPresetCategory\" value=\"Close Range\"/>
+  <Entry key=\"StereoPresetName\" value=\"$preset\"/>
+  <Entry key=\"SurfacePresetCategory\" value=\"Close Range\"/>
+  <Entry key=\"SurfacePresetName\" value=\"Default\"/>" "" "$threads" "$preset"
 status=0
 "$batch" "$work/job.xml" > "$work/stdout" 2>&1 || status=$?
 grep -v '^\[' "$work/stdout" || true
